@@ -1,0 +1,304 @@
+#include "platform/gdi.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// A pixel buffer with a guard band: each row is wider than the DC and the buffer
+// has spare rows, all filled with a marker, so writes outside the DC show up.
+struct Canvas {
+    static constexpr std::uint8_t kGuard = 0xA5;
+    int width, height, bytes, pitch;
+    std::vector<std::uint8_t> memory;
+    HDC dc;
+
+    Canvas(int w, int h, plat::DcFormat format)
+        : width(w), height(h), bytes(format == plat::DcFormat::Xrgb8888 ? 4 : 2),
+          pitch(w * bytes + 16), memory(static_cast<size_t>(pitch) * (h + 2), kGuard) {
+        std::memset(first(), 0, static_cast<size_t>(pitch) * h);
+        for (int y = 0; y < h; ++y) std::memset(first() + y * pitch + w * bytes, kGuard, 16);
+        dc = plat::CreatePixelDC(first(), w, h, pitch, format);
+    }
+    ~Canvas() { DeleteDC(dc); }
+    std::uint8_t* first() { return memory.data() + pitch; }  // one guard row above
+
+    bool guardIntact() const {
+        for (int i = 0; i < pitch; ++i)
+            if (memory[i] != kGuard || memory[memory.size() - 1 - i] != kGuard) return false;
+        for (int y = 0; y < height; ++y)
+            for (int i = width * bytes; i < pitch; ++i)
+                if (memory[static_cast<size_t>(pitch) * (y + 1) + i] != kGuard) return false;
+        return true;
+    }
+    std::uint32_t raw(int x, int y) const {
+        std::uint32_t v = 0;
+        std::memcpy(&v, memory.data() + static_cast<size_t>(pitch) * (y + 1) + x * bytes, bytes);
+        return v;
+    }
+    // Pixels that are not black, with their bounding box.
+    int inked(RECT* box = nullptr) const {
+        int n = 0;
+        RECT b{width, height, -1, -1};
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                if (raw(x, y) != 0) {
+                    ++n;
+                    b = {std::min<LONG>(b.left, x), std::min<LONG>(b.top, y), std::max<LONG>(b.right, x), std::max<LONG>(b.bottom, y)};
+                }
+        if (box) *box = b;
+        return n;
+    }
+};
+
+HFONT makeFont(int height, const char* face = "MS Sans Serif", int weight = FW_NORMAL) {
+    return CreateFontA(height, 0, 0, 0, weight, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                       NONANTIALIASED_QUALITY, VARIABLE_PITCH, face);
+}
+
+// What a colour becomes in memory and what GetPixel reads back, per format.
+TEST(Gdi, PixelPackingPerFormat) {
+    struct Case { plat::DcFormat format; COLORREF colour; std::uint32_t memory; COLORREF readBack; };
+    const Case cases[] = {
+        {plat::DcFormat::Rgb565, RGB(255, 0, 0), 0xF800, RGB(255, 0, 0)},
+        {plat::DcFormat::Rgb565, RGB(0, 255, 0), 0x07E0, RGB(0, 255, 0)},
+        {plat::DcFormat::Rgb565, RGB(0, 0, 255), 0x001F, RGB(0, 0, 255)},
+        {plat::DcFormat::Rgb565, RGB(255, 255, 0), 0xFFE0, RGB(255, 255, 0)},
+        {plat::DcFormat::Rgb565, RGB(8, 8, 8), 0x0841, RGB(8, 8, 8)},
+        {plat::DcFormat::Rgb555, RGB(255, 0, 0), 0x7C00, RGB(255, 0, 0)},
+        {plat::DcFormat::Rgb555, RGB(0, 255, 0), 0x03E0, RGB(0, 255, 0)},
+        {plat::DcFormat::Rgb555, RGB(255, 0, 255), 0x7C1F, RGB(255, 0, 255)},
+        {plat::DcFormat::Rgb555, RGB(7, 7, 7), 0x0000, RGB(0, 0, 0)},
+        {plat::DcFormat::Xrgb8888, RGB(0x12, 0x34, 0x56), 0x123456, RGB(0x12, 0x34, 0x56)},
+    };
+    for (const Case& c : cases) {
+        Canvas canvas(4, 4, c.format);
+        EXPECT_EQ(SetPixel(canvas.dc, 2, 1, c.colour), c.readBack);
+        EXPECT_EQ(canvas.raw(2, 1), c.memory) << std::hex << c.colour;
+        EXPECT_EQ(GetPixel(canvas.dc, 2, 1), c.readBack);
+        EXPECT_EQ(GetPixel(canvas.dc, 4, 1), CLR_INVALID);
+        EXPECT_EQ(SetPixel(canvas.dc, -1, 0, c.colour), CLR_INVALID);
+        EXPECT_TRUE(canvas.guardIntact());
+    }
+}
+
+TEST(Gdi, CreatePixelDCRejectsBadBuffers) {
+    std::uint16_t pixels[16];
+    EXPECT_EQ(plat::CreatePixelDC(nullptr, 4, 4, 8, plat::DcFormat::Rgb565), nullptr);
+    EXPECT_EQ(plat::CreatePixelDC(pixels, 0, 4, 8, plat::DcFormat::Rgb565), nullptr);
+    EXPECT_EQ(plat::CreatePixelDC(pixels, 4, 4, 6, plat::DcFormat::Rgb565), nullptr);
+    EXPECT_EQ(plat::CreatePixelDC(pixels, 4, 4, 8, plat::DcFormat::Xrgb8888), nullptr);
+}
+
+// Fills and frames stay inside the DC and exclude right and bottom.
+TEST(Gdi, FillsAndFramesAreClipped) {
+    struct Case { RECT rect; bool frameOnly; int expectedPixels; };
+    const Case cases[] = {
+        {{1, 1, 4, 3}, false, 6},
+        {{-5, -5, 2, 2}, false, 4},
+        {{6, 6, 20, 20}, false, 4},
+        {{-100, -100, 100, 100}, false, 64},
+        {{3, 3, 3, 9}, false, 0},
+        {{5, 2, 1, 6}, false, 0},
+        {{0, 0, 8, 8}, true, 28},
+        {{2, 2, 5, 5}, true, 8},
+        {{-1, -1, 9, 9}, true, 0},
+    };
+    for (const Case& c : cases) {
+        Canvas canvas(8, 8, plat::DcFormat::Rgb565);
+        HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+        EXPECT_EQ(c.frameOnly ? FrameRect(canvas.dc, &c.rect, red) : FillRect(canvas.dc, &c.rect, red), 1);
+        EXPECT_EQ(canvas.inked(), c.expectedPixels) << c.rect.left << "," << c.rect.top << " " << c.frameOnly;
+        EXPECT_TRUE(canvas.guardIntact());
+        DeleteObject(red);
+    }
+}
+
+TEST(Gdi, NullBrushAndPenDrawNothing) {
+    Canvas canvas(8, 8, plat::DcFormat::Rgb565);
+    const RECT all{0, 0, 8, 8};
+    FillRect(canvas.dc, &all, reinterpret_cast<HBRUSH>(GetStockObject(NULL_BRUSH)));
+    SelectObject(canvas.dc, GetStockObject(NULL_PEN));
+    SelectObject(canvas.dc, GetStockObject(NULL_BRUSH));
+    Rectangle(canvas.dc, 0, 0, 8, 8);
+    EXPECT_EQ(canvas.inked(), 0);
+    SelectObject(canvas.dc, GetStockObject(WHITE_PEN));
+    Rectangle(canvas.dc, 0, 0, 8, 8);
+    EXPECT_EQ(canvas.inked(), 28);
+}
+
+// A font's cell height follows the sign convention of CreateFontA.
+TEST(Gdi, FontHeightConvention) {
+    Canvas canvas(8, 8, plat::DcFormat::Rgb565);
+    for (int height : {13, 18, 24, 40}) {
+        HFONT cell = makeFont(height);
+        HFONT em = makeFont(-height);
+        ASSERT_NE(cell, nullptr);
+        ASSERT_NE(em, nullptr);
+        TEXTMETRICA m{};
+        SelectObject(canvas.dc, cell);
+        ASSERT_TRUE(GetTextMetricsA(canvas.dc, &m));
+        EXPECT_NEAR(m.tmHeight, height, 1) << height;
+        EXPECT_EQ(m.tmHeight, m.tmAscent + m.tmDescent);
+        EXPECT_GT(m.tmAveCharWidth, 0);
+        SelectObject(canvas.dc, em);
+        ASSERT_TRUE(GetTextMetricsA(canvas.dc, &m));
+        EXPECT_GT(m.tmHeight, height) << "the cell of an em height is taller";
+        SelectObject(canvas.dc, GetStockObject(SYSTEM_FONT));
+        DeleteObject(cell);
+        DeleteObject(em);
+    }
+}
+
+TEST(Gdi, FacesResolveThroughFontconfig) {
+    for (const char* face : {"MS Sans Serif", "Comic Sans MS", "Arial", "", "No Such Face At All"})
+        EXPECT_FALSE(plat::MatchFontFile(face, FW_NORMAL, false).empty()) << face;
+}
+
+// Transparent text only lays ink in the text colour inside its extent; opaque
+// text fills the whole extent with the background first.
+TEST(Gdi, TextOutInkAndBackground) {
+    for (int mode : {TRANSPARENT, OPAQUE}) {
+        Canvas canvas(120, 40, plat::DcFormat::Rgb565);
+        HFONT font = makeFont(18, "Comic Sans MS");
+        SelectObject(canvas.dc, font);
+        SetTextColor(canvas.dc, RGB(255, 255, 0));
+        SetBkColor(canvas.dc, RGB(0, 0, 255));
+        EXPECT_EQ(SetBkMode(canvas.dc, mode), OPAQUE);
+        const char text[] = "Hola Señor";
+        SIZE size{};
+        ASSERT_TRUE(GetTextExtentPoint32A(canvas.dc, text, 10, &size));
+        EXPECT_GT(size.cx, 30);
+        EXPECT_NEAR(size.cy, 18, 1);
+        ASSERT_TRUE(TextOutA(canvas.dc, 5, 7, text, 10));
+
+        RECT box{};
+        const int n = canvas.inked(&box);
+        EXPECT_GE(box.left, 5);
+        EXPECT_GE(box.top, 7);
+        EXPECT_LT(box.right, 5 + size.cx);
+        EXPECT_LT(box.bottom, 7 + size.cy);
+        int yellow = 0, blue = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 120; ++x) {
+                yellow += canvas.raw(x, y) == 0xFFE0;
+                blue += canvas.raw(x, y) == 0x001F;
+            }
+        EXPECT_GT(yellow, 20);
+        if (mode == TRANSPARENT) {
+            EXPECT_EQ(yellow, n) << "non-antialiased ink is the text colour only";
+        } else {
+            EXPECT_EQ(yellow + blue, size.cx * size.cy);
+        }
+        EXPECT_TRUE(canvas.guardIntact());
+        SelectObject(canvas.dc, GetStockObject(SYSTEM_FONT));
+        DeleteObject(font);
+    }
+}
+
+// Text is clipped to the DC; a long string far past the edge writes nothing outside.
+TEST(Gdi, TextClipsAtTheEdges) {
+    Canvas canvas(30, 10, plat::DcFormat::Xrgb8888);
+    HFONT font = makeFont(-20);
+    SelectObject(canvas.dc, font);
+    SetBkMode(canvas.dc, OPAQUE);
+    SetBkColor(canvas.dc, RGB(1, 2, 3));
+    EXPECT_TRUE(TextOutA(canvas.dc, -7, -5, "WWWWWWWWWWWWWWWWWWWW", 20));
+    EXPECT_TRUE(TextOutA(canvas.dc, 500, 500, "x", 1));
+    EXPECT_TRUE(TextOutA(canvas.dc, 0, 0, "", 0));
+    EXPECT_FALSE(TextOutA(canvas.dc, 0, 0, "x", -1));
+    EXPECT_TRUE(canvas.guardIntact());
+    SelectObject(canvas.dc, GetStockObject(SYSTEM_FONT));
+    DeleteObject(font);
+}
+
+// Line breaks, word wrap and alignment of DrawTextA, measured with DT_CALCRECT
+// and with the ink it lays.
+TEST(Gdi, DrawTextLayout) {
+    Canvas canvas(200, 100, plat::DcFormat::Rgb565);
+    HFONT font = makeFont(-11);
+    SelectObject(canvas.dc, font);
+    TEXTMETRICA m{};
+    GetTextMetricsA(canvas.dc, &m);
+    SIZE word{};
+    GetTextExtentPoint32A(canvas.dc, "Texturas", 8, &word);
+
+    struct Case { const char* text; int width; UINT format; int lines; };
+    const Case cases[] = {
+        {"Texturas de baja calidad", 200, DT_LEFT, 1},
+        {"Texturas de baja calidad\n(tarjetas)", 200, DT_LEFT, 2},
+        {"Texturas de baja calidad\r\n(tarjetas)", 200, DT_LEFT, 2},
+        {"Texturas de baja calidad\n(tarjetas)", 200, DT_SINGLELINE, 1},
+        {"Texturas de baja calidad", word.cx + 2, DT_WORDBREAK, 3},
+        {"Texturas de baja calidad", word.cx + 2, DT_LEFT, 1},
+        {"Texturas", 3, DT_WORDBREAK, 1},
+        {"", 100, DT_WORDBREAK, 1},
+    };
+    for (const Case& c : cases) {
+        RECT r{0, 0, c.width, 0};
+        EXPECT_EQ(DrawTextA(canvas.dc, c.text, -1, &r, c.format | DT_CALCRECT), c.lines * m.tmHeight) << c.text;
+        EXPECT_EQ(r.bottom, c.lines * m.tmHeight);
+    }
+    EXPECT_EQ(canvas.inked(), 0) << "DT_CALCRECT draws nothing";
+
+    // "&OK" shows as "OK" unless DT_NOPREFIX.
+    RECT a{0, 0, 200, 20}, b{0, 0, 200, 20};
+    DrawTextA(canvas.dc, "&OK", -1, &a, DT_CALCRECT);
+    DrawTextA(canvas.dc, "OK", -1, &b, DT_CALCRECT);
+    EXPECT_EQ(a.right, b.right);
+    DrawTextA(canvas.dc, "&OK", -1, &a, DT_CALCRECT | DT_NOPREFIX);
+    EXPECT_GT(a.right, b.right);
+
+    // Centred and right-aligned ink sits where the alignment puts it.
+    struct Align { UINT format; int expectLeft; };
+    SetTextColor(canvas.dc, RGB(255, 255, 255));
+    SetBkMode(canvas.dc, TRANSPARENT);
+    SIZE okSize{};
+    GetTextExtentPoint32A(canvas.dc, "OK", 2, &okSize);
+    for (const Align& al : {Align{DT_LEFT, 0}, Align{DT_CENTER, (200 - okSize.cx) / 2}, Align{DT_RIGHT, 200 - okSize.cx}}) {
+        Canvas fresh(200, 30, plat::DcFormat::Rgb565);
+        SelectObject(fresh.dc, font);
+        SetTextColor(fresh.dc, RGB(255, 255, 255));
+        SetBkMode(fresh.dc, TRANSPARENT);
+        RECT r{0, 0, 200, 30};
+        DrawTextA(fresh.dc, "OK", -1, &r, al.format | DT_SINGLELINE | DT_VCENTER);
+        RECT box{};
+        ASSERT_GT(fresh.inked(&box), 0);
+        EXPECT_NEAR(box.left, al.expectLeft, 3) << al.format;
+        EXPECT_NEAR((box.top + box.bottom) / 2, 15, 3);
+        SelectObject(fresh.dc, GetStockObject(SYSTEM_FONT));
+    }
+    SelectObject(canvas.dc, GetStockObject(SYSTEM_FONT));
+    DeleteObject(font);
+}
+
+// Deleting a font that a DC still uses keeps it alive until it is deselected.
+TEST(Gdi, DeletingASelectedFontIsDeferred) {
+    Canvas canvas(40, 20, plat::DcFormat::Rgb565);
+    HFONT font = makeFont(12);
+    SelectObject(canvas.dc, font);
+    EXPECT_TRUE(DeleteObject(font));
+    EXPECT_TRUE(TextOutA(canvas.dc, 0, 0, "ok", 2));
+    EXPECT_EQ(SelectObject(canvas.dc, GetStockObject(SYSTEM_FONT)), reinterpret_cast<HGDIOBJ>(font));
+    EXPECT_TRUE(DeleteObject(GetStockObject(SYSTEM_FONT)));
+    EXPECT_TRUE(TextOutA(canvas.dc, 0, 0, "ok", 2)) << "stock objects survive DeleteObject";
+}
+
+TEST(Gdi, Cp1252ToUtf8) {
+    struct Case { const char* cp1252; const char* utf8; };
+    const Case cases[] = {
+        {"abc", "abc"},
+        {"\xf3", "\xc3\xb3"},
+        {"\x80", "\xe2\x82\xac"},
+        {"\x9f", "\xc5\xb8"},
+        {"\x81", "\xc2\x81"},
+        {"\xa0\xff", "\xc2\xa0\xc3\xbf"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(plat::Cp1252ToUtf8(c.cp1252, -1), c.utf8) << c.utf8;
+    EXPECT_EQ(plat::Cp1252ToUtf8("abc", 2), "ab");
+    EXPECT_EQ(plat::Cp1252ToUtf8(nullptr, 3), "");
+}
+
+}  // namespace
