@@ -1,0 +1,869 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "paths.h"
+
+namespace plat {
+namespace detail {
+
+namespace {
+
+// Unicode code points of Windows-1252 bytes 0x80..0x9F (the five unassigned
+// bytes map to the C1 controls of the same value).
+constexpr char16_t kHigh[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+void appendUtf8(std::string& out, unsigned cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+int cp1252Byte(unsigned cp) {
+    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<int>(cp);
+    for (int i = 0; i < 32; ++i)
+        if (kHigh[i] == cp) return 0x80 + i;
+    return -1;
+}
+
+}  // namespace
+
+std::string cp1252ToUtf8(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (unsigned char c : text) appendUtf8(out, c >= 0x80 && c < 0xA0 ? kHigh[c - 0x80] : c);
+    return out;
+}
+
+std::string utf8ToCp1252(const std::string& text, bool* exact) {
+    std::string out;
+    out.reserve(text.size());
+    bool ok = true;
+    for (size_t i = 0; i < text.size();) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        unsigned cp = 0;
+        size_t len = 0;
+        if (c < 0x80) { cp = c; len = 1; }
+        else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; len = 2; }
+        else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; len = 3; }
+        else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; len = 4; }
+        bool valid = len != 0 && i + len <= text.size();
+        for (size_t k = 1; valid && k < len; ++k) {
+            unsigned char cc = static_cast<unsigned char>(text[i + k]);
+            if ((cc & 0xC0) != 0x80) valid = false;
+            cp = (cp << 6) | (cc & 0x3F);
+        }
+        int b = valid ? cp1252Byte(cp) : -1;
+        if (b < 0) {
+            ok = false;
+            out += '?';
+            i += valid ? len : 1;
+        } else {
+            out += static_cast<char>(b);
+            i += len;
+        }
+    }
+    if (exact) *exact = ok;
+    return out;
+}
+
+std::string foldKey(const std::string& text) {
+    std::string out = text;
+    for (char& ch : out) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if (c >= 'a' && c <= 'z') c -= 0x20;
+        else if (c >= 0xE0 && c <= 0xFE && c != 0xF7) c -= 0x20;
+        else if (c == 0x9A || c == 0x9C || c == 0x9E) c -= 0x10;
+        else if (c == 0xFF) c = 0x9F;
+        ch = static_cast<char>(c);
+    }
+    return out;
+}
+
+}  // namespace detail
+}  // namespace plat
+
+namespace {
+
+using plat::detail::foldKey;
+
+std::string parentOf(const std::string& hostPath) {
+    size_t slash = hostPath.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return hostPath.substr(0, slash);
+}
+
+// --- Folder listing cache ---------------------------------------------------
+// One listing per folder, checked against the folder's change time and inode
+// on every use, and dropped by the program's own changes (NoteGamePathChanged).
+
+struct Listing {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    timespec mtime{};
+    timespec readAt{};  // when the listing was read
+    std::unordered_set<std::string> names;               // names on disk
+    std::unordered_map<std::string, std::string> byKey;  // folded name -> name on disk
+};
+
+constexpr size_t kMaxCachedFolders = 4096;
+
+std::mutex g_cacheMutex;
+std::unordered_map<std::string, Listing> g_cache;
+
+bool sameStamp(const Listing& l, const struct stat& st) {
+    return l.dev == st.st_dev && l.ino == st.st_ino && l.mtime.tv_sec == st.st_mtim.tv_sec &&
+           l.mtime.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+// Reads a folder into a listing; false when it cannot be read.
+bool readListing(const std::string& dir, const struct stat& st, Listing& out) {
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    DIR* d = opendir(dir.c_str());
+    if (!d) return false;
+    out = Listing{};
+    out.readAt = now;
+    out.dev = st.st_dev;
+    out.ino = st.st_ino;
+    out.mtime = st.st_mtim;
+    while (dirent* e = readdir(d)) {
+        std::string disk = e->d_name;
+        if (disk == "." || disk == "..") continue;
+        std::string key = foldKey(plat::detail::utf8ToCp1252(disk));
+        auto it = out.byKey.find(key);
+        // Two names that differ only in case: the smaller one wins, so the
+        // choice does not depend on the order the folder lists them in.
+        if (it == out.byKey.end() || disk < it->second) out.byKey[key] = disk;
+        out.names.insert(std::move(disk));
+    }
+    closedir(d);
+    return true;
+}
+
+// A listing read within this many seconds of the folder's last change may
+// miss a change made in the same time-stamp tick; a miss then reads it again.
+constexpr time_t kRacySeconds = 2;
+
+bool isRacy(const Listing& l) { return l.readAt.tv_sec - l.mtime.tv_sec <= kRacySeconds; }
+
+// Finds the disk name of one part (Windows-1252) in a folder; empty when absent.
+std::string lookupPart(const std::string& dir, const std::string& part) {
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
+    const std::string exact = plat::detail::cp1252ToUtf8(part);
+    const std::string key = foldKey(part);
+    std::lock_guard<std::mutex> lock(g_cacheMutex);
+    auto it = g_cache.find(dir);
+    bool fresh = false;
+    if (it == g_cache.end() || !sameStamp(it->second, st)) {
+        if (g_cache.size() >= kMaxCachedFolders) g_cache.clear();
+        Listing l;
+        if (!readListing(dir, st, l)) return {};
+        it = g_cache.insert_or_assign(dir, std::move(l)).first;
+        fresh = true;
+    }
+    for (;;) {
+        const Listing& l = it->second;
+        if (l.names.count(exact)) return exact;
+        auto hit = l.byKey.find(key);
+        if (hit != l.byKey.end()) return hit->second;
+        if (fresh || !isRacy(l) || !readListing(dir, st, it->second)) return {};
+        fresh = true;
+    }
+}
+
+}  // namespace
+
+bool plat::detail::splitParts(const std::string& name, std::vector<std::string>& parts) {
+    size_t i = 0;
+    while (i <= name.size()) {
+        size_t j = name.find_first_of("/\\", i);
+        if (j == std::string::npos) j = name.size();
+        std::string part = name.substr(i, j - i);
+        if (part == "..") {
+            if (parts.empty()) return false;
+            parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(std::move(part));
+        }
+        i = j + 1;
+    }
+    return true;
+}
+
+namespace {
+
+using plat::detail::splitParts;
+
+// Parts of a host folder, in Windows-1252 for comparison with game names.
+std::vector<std::string> rootParts(const std::string& hostRoot) {
+    std::vector<std::string> parts;
+    splitParts(plat::detail::utf8ToCp1252(hostRoot), parts);
+    return parts;
+}
+
+bool startsWithParts(const std::vector<std::string>& parts, const std::vector<std::string>& root) {
+    if (parts.size() < root.size()) return false;
+    for (size_t i = 0; i < root.size(); ++i)
+        if (foldKey(parts[i]) != foldKey(root[i])) return false;
+    return true;
+}
+
+void logRefused(const char* name) {
+    std::fprintf(stderr, "files: refused name outside the game folder: %s\n", name);
+}
+
+bool isDirectory(const std::string& hostPath) {
+    struct stat st;
+    return stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool isReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
+
+// True when the host path is an existing file that Windows would not let the
+// program write (the read-only attribute). Checked by hand so that the rule
+// holds even for a user who may write anything.
+bool existingReadOnly(const std::string& hostPath) {
+    struct stat st;
+    return stat(hostPath.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && isReadOnly(st);
+}
+
+}  // namespace
+
+namespace plat {
+namespace detail {
+
+std::string windowsFolder() {
+    if (const char* env = std::getenv("BRENMOOR_WINDOWS_DIR"); env && *env) return env;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
+        return std::string(xdg) + "/brenmoor";
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) {
+        const passwd* pw = getpwuid(geteuid());
+        home = pw && pw->pw_dir ? pw->pw_dir : "/tmp";
+    }
+    return std::string(home) + "/.config/brenmoor";
+}
+
+std::string currentFolder() {
+    std::vector<char> buf(4096);
+    while (!getcwd(buf.data(), buf.size())) {
+        if (errno != ERANGE || buf.size() > (1u << 20)) return ".";
+        buf.resize(buf.size() * 2);
+    }
+    return buf.data();
+}
+
+std::string resolveUnder(const std::string& hostRoot, const std::vector<std::string>& parts,
+                         size_t first, Resolve how, bool* found) {
+    std::string path = hostRoot;
+    if (found) *found = true;
+    for (size_t i = first; i < parts.size(); ++i) {
+        std::string disk = lookupPart(path, parts[i]);
+        if (disk.empty()) {
+            if (how == Resolve::Existing || i + 1 != parts.size()) return {};
+            disk = cp1252ToUtf8(parts[i]);
+            if (found) *found = false;
+        }
+        if (path.empty() || path.back() != '/') path += '/';
+        path += disk;
+    }
+    return path;
+}
+
+}  // namespace detail
+
+bool ResolveGamePath(const char* name, std::string& out, Resolve how) {
+    if (!name || !*name) return false;
+    const std::string given = name;
+    if (given.size() >= 2 && given[1] == ':') {
+        logRefused(name);
+        return false;
+    }
+    std::vector<std::string> parts;
+    if (!splitParts(given, parts)) {
+        logRefused(name);
+        return false;
+    }
+    const bool absolute = given[0] == '/' || given[0] == '\\';
+    std::string root;
+    size_t first = 0;
+    if (!absolute) {
+        root = detail::currentFolder();
+    } else {
+        for (const std::string& candidate : {detail::currentFolder(), detail::windowsFolder()}) {
+            std::vector<std::string> rp = rootParts(candidate);
+            if (startsWithParts(parts, rp)) {
+                root = candidate;
+                first = rp.size();
+                break;
+            }
+        }
+        if (root.empty()) {
+            logRefused(name);
+            return false;
+        }
+    }
+    if (first == parts.size()) {  // the folder itself
+        out = root;
+        return true;
+    }
+    std::string path = detail::resolveUnder(root, parts, first, how, nullptr);
+    if (path.empty()) return false;
+    out = std::move(path);
+    return true;
+}
+
+void NoteGamePathChanged(const std::string& hostPath) {
+    std::lock_guard<std::mutex> lock(g_cacheMutex);
+    g_cache.erase(hostPath);
+    g_cache.erase(parentOf(hostPath));
+}
+
+}  // namespace plat
+
+FILE* GameFileOpen(const char* name, const char* mode) {
+    if (!mode || !*mode) return nullptr;
+    const bool creates = mode[0] == 'w' || mode[0] == 'a';
+    const bool writes = creates || std::strchr(mode, '+');
+    std::string host;
+    if (!plat::ResolveGamePath(name, host, creates ? plat::Resolve::Create : plat::Resolve::Existing))
+        return nullptr;
+    if (isDirectory(host)) return nullptr;
+    if (writes && existingReadOnly(host)) return nullptr;
+    // The C library here has no text mode: "t" is dropped, "b" is harmless.
+    std::string hostMode;
+    for (const char* m = mode; *m; ++m)
+        if (*m != 't') hostMode += *m;
+    struct stat before;
+    const bool existed = stat(host.c_str(), &before) == 0;
+    FILE* f = std::fopen(host.c_str(), hostMode.c_str());
+    if (f && !existed) plat::NoteGamePathChanged(host);
+    return f;
+}
+
+// --- Directory search --------------------------------------------------------
+
+namespace {
+
+// One wildcard pass: '*' any run, '?' one character (none at a '.' or the end
+// of the name, as on Windows), other characters case-blind.
+bool wildMatch(const std::string& pat, const std::string& name) {
+    size_t p = 0, n = 0, starP = std::string::npos, starN = 0;
+    while (true) {
+        if (p < pat.size() && pat[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (p < pat.size() && pat[p] == '?') {
+            ++p;
+            if (n < name.size() && name[n] != '.') ++n;
+        } else if (p < pat.size() && n < name.size() && pat[p] == name[n]) {
+            ++p;
+            ++n;
+        } else if (p == pat.size() && n == name.size()) {
+            return true;
+        } else if (starP != std::string::npos && starN < name.size()) {
+            n = ++starN;
+            p = starP + 1;
+        } else {
+            return false;
+        }
+    }
+}
+
+}  // namespace
+
+namespace plat::detail {
+
+// Windows wildcard rules on Windows-1252 names: a pattern ending in ".*" also
+// matches names without a dot ("*.*" matches everything), one ending in "."
+// matches names without an extension ("*." lists names without a dot).
+bool wildcardMatch(const std::string& pattern, const std::string& name) {
+    const std::string p = foldKey(pattern), n = foldKey(name);
+    if (wildMatch(p, n)) return true;
+    const bool noDot = n.find('.') == std::string::npos;
+    if (noDot && p.size() >= 2 && p.compare(p.size() - 2, 2, ".*") == 0)
+        return wildMatch(p.substr(0, p.size() - 2), n);
+    if (noDot && !p.empty() && p.back() == '.') return wildMatch(p.substr(0, p.size() - 1), n);
+    return false;
+}
+
+}  // namespace plat::detail
+
+namespace {
+
+struct Search {
+    std::vector<_finddata_t> found;
+    size_t next = 0;
+};
+
+constexpr size_t kMaxSearches = 1024;
+
+std::mutex g_searchMutex;
+std::map<std::intptr_t, Search> g_searches;
+std::intptr_t g_nextSearch = 1;
+
+unsigned attribOf(const struct stat& st) {
+    unsigned a = S_ISDIR(st.st_mode) ? _A_SUBDIR : _A_ARCH;
+    if (!S_ISDIR(st.st_mode) && isReadOnly(st)) a |= _A_RDONLY;
+    return a;
+}
+
+bool fillFound(const std::string& hostPath, const std::string& name, _finddata_t& fd) {
+    struct stat st;
+    if (stat(hostPath.c_str(), &st) != 0 || name.size() >= sizeof fd.name) return false;
+    fd = _finddata_t{};
+    fd.attrib = attribOf(st);
+    fd.time_create = st.st_ctime;
+    fd.time_access = st.st_atime;
+    fd.time_write = st.st_mtime;
+    fd.size = S_ISDIR(st.st_mode) ? 0
+              : static_cast<std::uint64_t>(st.st_size) > 0xFFFFFFFFu
+                  ? 0xFFFFFFFFu
+                  : static_cast<std::uint32_t>(st.st_size);
+    std::memcpy(fd.name, name.c_str(), name.size() + 1);
+    return true;
+}
+
+// Lists the entries of a folder matching a pattern: "." and ".." first (as a
+// Windows folder that is not a drive root lists them), then by folded name.
+std::vector<_finddata_t> collect(const std::string& dir, const std::string& pattern) {
+    std::vector<_finddata_t> out;
+    for (const char* dot : {".", ".."}) {
+        _finddata_t fd;
+        if (dir != "/" && plat::detail::wildcardMatch(pattern, dot) &&
+            fillFound(dir + "/" + dot, dot, fd))
+            out.push_back(fd);
+    }
+    DIR* d = opendir(dir.c_str());
+    if (!d) return out;
+    std::vector<std::pair<std::string, std::string>> names;  // folded, Windows-1252
+    while (dirent* e = readdir(d)) {
+        std::string disk = e->d_name;
+        if (disk == "." || disk == "..") continue;
+        bool exact = false;
+        std::string name = plat::detail::utf8ToCp1252(disk, &exact);
+        // A name Windows-1252 cannot spell could not be opened by the game.
+        if (!exact || !plat::detail::wildcardMatch(pattern, name)) continue;
+        names.emplace_back(foldKey(name), name);
+    }
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    for (const auto& [key, name] : names) {
+        _finddata_t fd;
+        if (fillFound(dir + "/" + plat::detail::cp1252ToUtf8(name), name, fd)) out.push_back(fd);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::intptr_t _findfirst(const char* pattern, _finddata_t* found) {
+    if (!pattern || !found) return -1;
+    std::string given = pattern;
+    size_t cut = given.find_last_of("/\\");
+    std::string folder = cut == std::string::npos ? std::string() : given.substr(0, cut + 1);
+    std::string mask = cut == std::string::npos ? given : given.substr(cut + 1);
+    if (mask.empty()) return -1;
+    std::string dir;
+    if (folder.empty()) dir = plat::detail::currentFolder();
+    else if (!plat::ResolveGamePath(folder.c_str(), dir) || !isDirectory(dir)) return -1;
+    Search s;
+    s.found = collect(dir, mask);
+    if (s.found.empty()) return -1;
+    *found = s.found[0];
+    s.next = 1;
+    std::lock_guard<std::mutex> lock(g_searchMutex);
+    if (g_searches.size() >= kMaxSearches) return -1;
+    std::intptr_t h = g_nextSearch++;
+    g_searches.emplace(h, std::move(s));
+    return h;
+}
+
+int _findnext(std::intptr_t handle, _finddata_t* found) {
+    std::lock_guard<std::mutex> lock(g_searchMutex);
+    auto it = g_searches.find(handle);
+    if (!found || it == g_searches.end() || it->second.next >= it->second.found.size()) return -1;
+    *found = it->second.found[it->second.next++];
+    return 0;
+}
+
+int _findclose(std::intptr_t handle) {
+    std::lock_guard<std::mutex> lock(g_searchMutex);
+    return g_searches.erase(handle) ? 0 : -1;
+}
+
+// --- Files and folders -----------------------------------------------------
+
+namespace {
+
+bool resolveExisting(LPCSTR name, std::string& host, struct stat& st) {
+    return plat::ResolveGamePath(name, host, plat::Resolve::Existing) &&
+           stat(host.c_str(), &st) == 0;
+}
+
+// Resolves a name for a new entry; *exists tells whether it is already there.
+bool resolveTarget(LPCSTR name, std::string& host, bool& exists) {
+    if (!plat::ResolveGamePath(name, host, plat::Resolve::Create)) return false;
+    struct stat st;
+    exists = lstat(host.c_str(), &st) == 0;
+    return true;
+}
+
+// Copies a whole file to a temporary beside the target, then renames it into
+// place, so the target is never seen half-written.
+bool copyWhole(const std::string& from, const std::string& to, const struct stat& srcStat) {
+    int in = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return false;
+    std::string tmp = to + ".XXXXXX";
+    int out = mkstemp(tmp.data());
+    if (out < 0) {
+        close(in);
+        return false;
+    }
+    bool ok = true;
+    std::vector<char> buf(1 << 16);
+    while (ok) {
+        ssize_t n = read(in, buf.data(), buf.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        for (ssize_t done = 0; ok && done < n;) {
+            ssize_t w = write(out, buf.data() + done, static_cast<size_t>(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            ok = w > 0;
+            done += w > 0 ? w : 0;
+        }
+    }
+    close(in);
+    // Keeps the write time and the read-only bit, as a Windows copy does.
+    const timespec times[2] = {srcStat.st_atim, srcStat.st_mtim};
+    ok = ok && futimens(out, times) == 0 && fchmod(out, srcStat.st_mode & 07777) == 0;
+    ok = close(out) == 0 && ok;
+    if (ok) ok = rename(tmp.c_str(), to.c_str()) == 0;
+    if (!ok) unlink(tmp.c_str());
+    return ok;
+}
+
+}  // namespace
+
+BOOL DeleteFileA(LPCSTR name) {
+    std::string host;
+    struct stat st;
+    if (!resolveExisting(name, host, st) || S_ISDIR(st.st_mode) || isReadOnly(st)) return FALSE;
+    if (unlink(host.c_str()) != 0) return FALSE;
+    plat::NoteGamePathChanged(host);
+    return TRUE;
+}
+
+BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
+    std::string src, dst;
+    struct stat st;
+    bool exists = false;
+    if (!resolveExisting(from, src, st) || S_ISDIR(st.st_mode) || !resolveTarget(to, dst, exists))
+        return FALSE;
+    if (exists) {
+        struct stat dt;
+        if (failIfExists || stat(dst.c_str(), &dt) != 0 || S_ISDIR(dt.st_mode) || isReadOnly(dt) ||
+            (dt.st_dev == st.st_dev && dt.st_ino == st.st_ino))
+            return FALSE;
+    }
+    if (!copyWhole(src, dst, st)) return FALSE;
+    plat::NoteGamePathChanged(dst);
+    return TRUE;
+}
+
+BOOL MoveFileA(LPCSTR from, LPCSTR to) {
+    std::string src, dst;
+    struct stat st;
+    bool exists = false;
+    if (!resolveExisting(from, src, st) || !resolveTarget(to, dst, exists)) return FALSE;
+    if (exists) {
+        // Only a change of letter case of the same entry is allowed onto itself.
+        struct stat dt;
+        if (stat(dst.c_str(), &dt) != 0 || dt.st_dev != st.st_dev || dt.st_ino != st.st_ino)
+            return FALSE;
+        std::vector<std::string> parts;
+        splitParts(to, parts);
+        dst = parentOf(dst) + "/" + plat::detail::cp1252ToUtf8(parts.back());
+    }
+    if (rename(src.c_str(), dst.c_str()) != 0) return FALSE;
+    plat::NoteGamePathChanged(src);
+    plat::NoteGamePathChanged(dst);
+    return TRUE;
+}
+
+DWORD GetFileAttributesA(LPCSTR name) {
+    std::string host;
+    struct stat st;
+    if (!resolveExisting(name, host, st)) return INVALID_FILE_ATTRIBUTES;
+    return attribOf(st);
+}
+
+BOOL SetFileAttributesA(LPCSTR name, DWORD attributes) {
+    std::string host;
+    struct stat st;
+    if (!resolveExisting(name, host, st)) return FALSE;
+    // Folders keep their write bit: on Windows the read-only flag does not stop
+    // files being made in a folder.
+    if (S_ISDIR(st.st_mode)) return TRUE;
+    mode_t mode = st.st_mode & 07777;
+    if (attributes & FILE_ATTRIBUTE_READONLY) {
+        mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
+    } else if (isReadOnly(st)) {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode |= static_cast<mode_t>((S_IWUSR | S_IWGRP | S_IWOTH) & ~mask) | S_IWUSR;
+    }
+    return chmod(host.c_str(), mode) == 0 ? TRUE : FALSE;
+}
+
+BOOL CreateDirectoryA(LPCSTR name, void* /*security*/) {
+    std::string host;
+    bool exists = false;
+    if (!resolveTarget(name, host, exists) || exists) return FALSE;
+    if (mkdir(host.c_str(), 0777) != 0) return FALSE;
+    plat::NoteGamePathChanged(host);
+    return TRUE;
+}
+
+BOOL RemoveDirectoryA(LPCSTR name) {
+    std::string host;
+    struct stat st;
+    if (!resolveExisting(name, host, st) || !S_ISDIR(st.st_mode)) return FALSE;
+    if (host == plat::detail::currentFolder() || rmdir(host.c_str()) != 0) return FALSE;
+    plat::NoteGamePathChanged(host);
+    return TRUE;
+}
+
+namespace {
+
+// Copies text into a caller's buffer the Windows way: the length without the
+// NUL, or the size needed with the NUL when the buffer is too small.
+DWORD copyOut(const std::string& text, LPSTR buffer, DWORD size) {
+    if (!buffer || size <= text.size()) return static_cast<DWORD>(text.size() + 1);
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    return static_cast<DWORD>(text.size());
+}
+
+}  // namespace
+
+DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer) {
+    return copyOut(plat::detail::utf8ToCp1252(plat::detail::currentFolder()), buffer, size);
+}
+
+BOOL SetCurrentDirectoryA(LPCSTR name) {
+    std::string host;
+    struct stat st;
+    if (!resolveExisting(name, host, st) || !S_ISDIR(st.st_mode)) return FALSE;
+    return chdir(host.c_str()) == 0 ? TRUE : FALSE;
+}
+
+UINT GetWindowsDirectoryA(LPSTR buffer, UINT size) {
+    std::string dir = plat::detail::windowsFolder();
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    return copyOut(plat::detail::utf8ToCp1252(dir), buffer, size);
+}
+
+BOOL GetUserNameA(LPSTR buffer, DWORD* size) {
+    if (!size) return FALSE;
+    std::string name;
+    if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_name) name = pw->pw_name;
+    else if (const char* user = std::getenv("USER"); user && *user) name = user;
+    else name = "player";
+    name = plat::detail::utf8ToCp1252(name);
+    const DWORD needed = static_cast<DWORD>(name.size() + 1);
+    if (!buffer || *size < needed) {
+        *size = needed;
+        return FALSE;
+    }
+    std::memcpy(buffer, name.c_str(), needed);
+    *size = needed;
+    return TRUE;
+}
+
+namespace {
+
+DWORD clampBytes(unsigned long long kib) {
+    const unsigned long long bytes = kib * 1024ull;
+    return bytes > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<DWORD>(bytes);
+}
+
+}  // namespace
+
+void GlobalMemoryStatus(MEMORYSTATUS* status) {
+    if (!status) return;
+    unsigned long long total = 0, avail = 0, freeKb = 0, swapTotal = 0, swapFree = 0;
+    bool haveAvail = false;
+    std::ifstream in("/proc/meminfo");
+    std::string key;
+    unsigned long long value = 0;
+    std::string unit;
+    while (in >> key >> value) {
+        std::getline(in, unit);
+        if (key == "MemTotal:") total = value;
+        else if (key == "MemAvailable:") { avail = value; haveAvail = true; }
+        else if (key == "MemFree:") freeKb = value;
+        else if (key == "SwapTotal:") swapTotal = value;
+        else if (key == "SwapFree:") swapFree = value;
+    }
+    if (!haveAvail) avail = freeKb;
+    *status = MEMORYSTATUS{};
+    status->dwLength = sizeof(MEMORYSTATUS);
+    status->dwMemoryLoad = total ? static_cast<DWORD>((total - std::min(avail, total)) * 100 / total) : 0;
+    status->dwTotalPhys = clampBytes(total);
+    status->dwAvailPhys = clampBytes(avail);
+    status->dwTotalPageFile = clampBytes(total + swapTotal);
+    status->dwAvailPageFile = clampBytes(avail + swapFree);
+    // A 32-bit Windows program sees 2 GB of address space.
+    status->dwTotalVirtual = 0x7FFE0000u;
+    status->dwAvailVirtual = 0x7FFE0000u;
+}
+
+// --- Handles from CreateFileA ----------------------------------------------
+
+namespace {
+
+struct FileHandle {
+    int fd;
+};
+
+std::mutex g_handleMutex;
+std::unordered_set<FileHandle*> g_handles;
+
+int fdOf(HANDLE h) {
+    std::lock_guard<std::mutex> lock(g_handleMutex);
+    auto it = g_handles.find(static_cast<FileHandle*>(h));
+    return it == g_handles.end() ? -1 : (*it)->fd;
+}
+
+}  // namespace
+
+HANDLE CreateFileA(LPCSTR name, DWORD access, DWORD /*share*/, void* /*security*/,
+                   DWORD creation, DWORD /*flags*/, HANDLE /*templateFile*/) {
+    int oflags = O_CLOEXEC;
+    const bool reads = access & GENERIC_READ, writes = access & GENERIC_WRITE;
+    oflags |= writes ? (reads ? O_RDWR : O_WRONLY) : O_RDONLY;
+    switch (creation) {
+        case CREATE_NEW: oflags |= O_CREAT | O_EXCL; break;
+        case CREATE_ALWAYS: oflags |= O_CREAT | O_TRUNC; break;
+        case OPEN_EXISTING: break;
+        case OPEN_ALWAYS: oflags |= O_CREAT; break;
+        case TRUNCATE_EXISTING: oflags |= O_TRUNC; break;
+        default: return INVALID_HANDLE_VALUE;
+    }
+    if ((oflags & O_TRUNC) && !writes) return INVALID_HANDLE_VALUE;
+    std::string host;
+    const bool mayCreate = oflags & O_CREAT;
+    if (!plat::ResolveGamePath(name, host, mayCreate ? plat::Resolve::Create : plat::Resolve::Existing))
+        return INVALID_HANDLE_VALUE;
+    struct stat st;
+    const bool existed = stat(host.c_str(), &st) == 0;
+    if (existed && (S_ISDIR(st.st_mode) || ((writes || (oflags & O_TRUNC)) && isReadOnly(st))))
+        return INVALID_HANDLE_VALUE;
+    int fd = open(host.c_str(), oflags, 0666);
+    if (fd < 0) return INVALID_HANDLE_VALUE;
+    if (!existed) plat::NoteGamePathChanged(host);
+    auto* h = new FileHandle{fd};
+    std::lock_guard<std::mutex> lock(g_handleMutex);
+    g_handles.insert(h);
+    return h;
+}
+
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD n, DWORD* done, void* /*overlapped*/) {
+    if (done) *done = 0;
+    const int fd = fdOf(file);
+    if (fd < 0 || (!buffer && n)) return FALSE;
+    DWORD got = 0;
+    while (got < n) {
+        ssize_t r = read(fd, static_cast<char*>(buffer) + got, n - got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return FALSE;
+        if (r == 0) break;
+        got += static_cast<DWORD>(r);
+    }
+    if (done) *done = got;
+    return TRUE;
+}
+
+BOOL WriteFile(HANDLE file, LPCVOID data, DWORD n, DWORD* done, void* /*overlapped*/) {
+    if (done) *done = 0;
+    const int fd = fdOf(file);
+    if (fd < 0 || (!data && n)) return FALSE;
+    DWORD put = 0;
+    while (put < n) {
+        ssize_t w = write(fd, static_cast<const char*>(data) + put, n - put);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) break;
+        put += static_cast<DWORD>(w);
+    }
+    if (done) *done = put;
+    return put == n ? TRUE : FALSE;
+}
+
+DWORD SetFilePointer(HANDLE file, LONG distance, LONG* distanceHigh, DWORD method) {
+    const int fd = fdOf(file);
+    const int whence = method == FILE_BEGIN ? SEEK_SET : method == FILE_CURRENT ? SEEK_CUR
+                     : method == FILE_END ? SEEK_END : -1;
+    if (fd < 0 || whence < 0) return INVALID_SET_FILE_POINTER;
+    std::int64_t offset = distance;
+    if (distanceHigh)
+        offset = static_cast<std::int64_t>((static_cast<std::uint64_t>(static_cast<std::uint32_t>(*distanceHigh)) << 32) |
+                                           static_cast<std::uint32_t>(distance));
+    off_t pos = lseek(fd, static_cast<off_t>(offset), whence);
+    if (pos < 0) return INVALID_SET_FILE_POINTER;
+    if (distanceHigh) *distanceHigh = static_cast<LONG>(static_cast<std::uint64_t>(pos) >> 32);
+    else if (pos > 0xFFFFFFFF) return INVALID_SET_FILE_POINTER;
+    return static_cast<DWORD>(pos & 0xFFFFFFFF);
+}
+
+DWORD GetFileSize(HANDLE file, DWORD* high) {
+    const int fd = fdOf(file);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0) return INVALID_FILE_SIZE;
+    const auto size = static_cast<std::uint64_t>(st.st_size);
+    if (high) *high = static_cast<DWORD>(size >> 32);
+    return static_cast<DWORD>(size & 0xFFFFFFFF);
+}
+
+bool plat::CloseFileHandle(HANDLE handle) {
+    FileHandle* h = static_cast<FileHandle*>(handle);
+    {
+        std::lock_guard<std::mutex> lock(g_handleMutex);
+        if (!g_handles.erase(h)) return false;
+    }
+    const int rc = close(h->fd);
+    delete h;
+    return rc == 0;
+}

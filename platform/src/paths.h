@@ -1,0 +1,33 @@
+#pragma once
+// Shared by the file and ini services: Windows-1252 text, case folding and the
+// resolution of game names below a host folder.
+
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace plat::detail {
+
+// Windows-1252 bytes to UTF-8 (the names on disk).
+std::string cp1252ToUtf8(const std::string& text);
+// UTF-8 to Windows-1252; characters it cannot hold become '?'. *exact (when
+// given) is false when that happened or the input was not valid UTF-8.
+std::string utf8ToCp1252(const std::string& text, bool* exact = nullptr);
+// Upper-case fold of Windows-1252 text, for case-blind comparison.
+std::string foldKey(const std::string& text);
+// The host path of the Windows folder (it need not exist yet).
+std::string windowsFolder();
+// The host path of the current folder.
+std::string currentFolder();
+// Windows wildcard match of a name against a pattern (Windows-1252, case-blind).
+bool wildcardMatch(const std::string& pattern, const std::string& name);
+// Splits a name at slashes and backslashes, dropping empty and "." parts and
+// applying ".."; false when ".." climbs above the start.
+bool splitParts(const std::string& name, std::vector<std::string>& parts);
+// Resolves parts[first..] below hostRoot case-blind; empty when not found.
+// With Resolve::Create the last part may be new; *found tells whether it existed.
+std::string resolveUnder(const std::string& hostRoot, const std::vector<std::string>& parts,
+                         size_t first, Resolve how, bool* found);
+
+}  // namespace plat::detail

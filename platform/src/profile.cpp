@@ -1,0 +1,377 @@
+#include "platform/profile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "paths.h"
+
+namespace {
+
+using plat::detail::foldKey;
+
+// Larger files are not settings: they are refused rather than read whole.
+constexpr off_t kMaxIniBytes = 16 << 20;
+
+// --- Locating and reading the file ---------------------------------------------
+
+// Creates the Windows folder (and its parents) when it is missing.
+bool makeFolders(const std::string& dir) {
+    for (size_t i = 1; i <= dir.size(); ++i) {
+        if (i != dir.size() && dir[i] != '/') continue;
+        std::string prefix = dir.substr(0, i);
+        if (mkdir(prefix.c_str(), 0777) != 0 && errno != EEXIST) return false;
+    }
+    return true;
+}
+
+// Host path of an ini file: a bare name lies in the Windows folder, any other
+// name is a game path.
+bool iniPath(LPCSTR file, bool forWrite, std::string& host) {
+    if (!file || !*file) return false;
+    const plat::Resolve how = forWrite ? plat::Resolve::Create : plat::Resolve::Existing;
+    if (std::strpbrk(file, "/\\:") == nullptr) {
+        std::vector<std::string> parts;
+        if (!plat::detail::splitParts(file, parts) || parts.size() != 1) return false;
+        const std::string root = plat::detail::windowsFolder();
+        if (forWrite && !makeFolders(root)) return false;
+        host = plat::detail::resolveUnder(root, parts, 0, how, nullptr);
+        return !host.empty();
+    }
+    return plat::ResolveGamePath(file, host, how);
+}
+
+// Reads a whole file; false when it is missing, unreadable or too large.
+bool readAll(const std::string& host, std::string& bytes) {
+    int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok && st.st_size > kMaxIniBytes) {
+        std::fprintf(stderr, "profile: %s is too large to be a settings file\n", host.c_str());
+        ok = false;
+    }
+    bytes.clear();
+    char buf[16384];
+    while (ok) {
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        bytes.append(buf, static_cast<size_t>(n));
+        ok = bytes.size() <= static_cast<size_t>(kMaxIniBytes);
+    }
+    close(fd);
+    return ok;
+}
+
+// Replaces a file whole: a temporary beside it is written, flushed and renamed
+// over it, so a reader sees the old file or the new one, never a mix.
+bool replaceFile(const std::string& host, const std::string& bytes) {
+    struct stat st;
+    const bool existed = stat(host.c_str(), &st) == 0;
+    mode_t mode;
+    if (existed) {
+        mode = st.st_mode & 07777;
+    } else {
+        const mode_t mask = umask(0);
+        umask(mask);
+        mode = 0666 & ~mask;
+    }
+    std::string tmp = host + ".XXXXXX";
+    int fd = mkstemp(tmp.data());
+    if (fd < 0) return false;
+    bool ok = true;
+    for (size_t done = 0; ok && done < bytes.size();) {
+        ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
+        if (w < 0 && errno == EINTR) continue;
+        ok = w > 0;
+        done += w > 0 ? static_cast<size_t>(w) : 0;
+    }
+    ok = ok && fchmod(fd, mode) == 0 && fsync(fd) == 0;
+    ok = close(fd) == 0 && ok;
+    if (ok) ok = rename(tmp.c_str(), host.c_str()) == 0;
+    if (!ok) unlink(tmp.c_str());
+    plat::NoteGamePathChanged(host);
+    return ok;
+}
+
+// --- Parsing -----------------------------------------------------------------
+
+enum class Kind { Other, Section, Key };
+
+struct Line {
+    size_t start;    // first byte
+    size_t end;      // end of the text (before CR LF / LF)
+    size_t next;     // start of the following line
+    Kind kind;
+    std::string name;   // section name or key (trimmed)
+    std::string value;  // value (trimmed); empty for a line without '='
+    bool bare;          // a key line without '='
+};
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+    return s;
+}
+
+std::vector<Line> parse(const std::string& bytes) {
+    std::vector<Line> lines;
+    size_t pos = 0;
+    while (pos < bytes.size()) {
+        size_t nl = bytes.find('\n', pos);
+        Line l{};
+        l.start = pos;
+        l.next = nl == std::string::npos ? bytes.size() : nl + 1;
+        l.end = nl == std::string::npos ? bytes.size() : nl;
+        if (l.end > l.start && bytes[l.end - 1] == '\r') --l.end;
+        std::string_view text = trim(std::string_view(bytes).substr(l.start, l.end - l.start));
+        if (text.empty() || text.front() == ';') {
+            l.kind = Kind::Other;
+        } else if (text.front() == '[') {
+            l.kind = Kind::Section;
+            size_t close = text.find(']');
+            l.name = trim(text.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+        } else {
+            l.kind = Kind::Key;
+            size_t eq = text.find('=');
+            l.bare = eq == std::string_view::npos;
+            l.name = trim(text.substr(0, eq));
+            if (!l.bare) l.value = trim(text.substr(eq + 1));
+        }
+        pos = l.next;
+        lines.push_back(std::move(l));
+    }
+    return lines;
+}
+
+// Index of the first line after the section header at h (the next header or the end).
+size_t sectionEnd(const std::vector<Line>& lines, size_t h) {
+    size_t i = h + 1;
+    while (i < lines.size() && lines[i].kind != Kind::Section) ++i;
+    return i;
+}
+
+bool sameName(const std::string& a, const char* b) { return foldKey(a) == foldKey(b); }
+
+// Headers of every section with this name, in file order.
+std::vector<size_t> sectionsNamed(const std::vector<Line>& lines, const char* section) {
+    std::vector<size_t> out;
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (lines[i].kind == Kind::Section && sameName(lines[i].name, section)) out.push_back(i);
+    return out;
+}
+
+// The line holding section/key, or -1.
+long findKey(const std::vector<Line>& lines, const char* section, const char* key) {
+    for (size_t h : sectionsNamed(lines, section))
+        for (size_t i = h + 1, e = sectionEnd(lines, h); i < e; ++i)
+            if (lines[i].kind == Kind::Key && sameName(lines[i].name, key)) return static_cast<long>(i);
+    return -1;
+}
+
+// A value without the quotes around it ("x" or 'x').
+std::string unquote(const std::string& v) {
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        return v.substr(1, v.size() - 2);
+    return v;
+}
+
+// --- Copying into the caller's buffer --------------------------------------------
+
+// One string: the count copied without the NUL (size-1 when cut).
+DWORD copyValue(const std::string& v, LPSTR out, DWORD size) {
+    const size_t n = std::min<size_t>(v.size(), size - 1);
+    std::memcpy(out, v.data(), n);
+    out[n] = '\0';
+    return static_cast<DWORD>(n);
+}
+
+// NUL-ended strings with an extra NUL at the end: the count without the last
+// NUL, or size-2 when cut (the buffer then still ends in two NULs).
+DWORD copyList(const std::vector<std::string>& items, LPSTR out, DWORD size) {
+    if (size < 2) {
+        out[0] = '\0';
+        return 0;
+    }
+    size_t pos = 0;
+    for (const std::string& item : items) {
+        if (pos + item.size() + 1 > size - 1) {
+            const size_t room = size - 2 - pos;
+            std::memcpy(out + pos, item.data(), room);
+            out[size - 2] = '\0';
+            out[size - 1] = '\0';
+            return size - 2;
+        }
+        std::memcpy(out + pos, item.data(), item.size());
+        pos += item.size();
+        out[pos++] = '\0';
+    }
+    out[pos] = '\0';
+    if (pos == 0) out[1] = '\0';
+    return static_cast<DWORD>(pos);
+}
+
+// Names in file order, each once (case-blind).
+void addOnce(std::vector<std::string>& list, std::vector<std::string>& keys, const std::string& name) {
+    std::string k = foldKey(name);
+    if (std::find(keys.begin(), keys.end(), k) != keys.end()) return;
+    keys.push_back(std::move(k));
+    list.push_back(name);
+}
+
+bool loadIni(LPCSTR file, std::string& bytes) {
+    std::string host;
+    return iniPath(file, false, host) && readAll(host, bytes);
+}
+
+// Text for a written line: a value or name stops at a line end, which would
+// otherwise add lines (keys, sections) to the file.
+std::string oneLine(const char* s) {
+    std::string v = s;
+    size_t cut = v.find_first_of("\r\n");
+    if (cut != std::string::npos) v.resize(cut);
+    return v;
+}
+
+std::string lineEndOf(const std::string& bytes) {
+    size_t nl = bytes.find('\n');
+    if (nl == std::string::npos) return "\r\n";
+    return nl > 0 && bytes[nl - 1] == '\r' ? "\r\n" : "\n";
+}
+
+}  // namespace
+
+DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR out,
+                               DWORD size, LPCSTR file) {
+    if (!out || size == 0) return 0;
+    std::string bytes;
+    const bool loaded = loadIni(file, bytes);
+    const std::vector<Line> lines = loaded ? parse(bytes) : std::vector<Line>{};
+    if (!section || !key) {
+        std::vector<std::string> list, seen;
+        if (!section) {
+            for (const Line& l : lines)
+                if (l.kind == Kind::Section) addOnce(list, seen, l.name);
+        } else {
+            for (size_t h : sectionsNamed(lines, section))
+                for (size_t i = h + 1, e = sectionEnd(lines, h); i < e; ++i)
+                    if (lines[i].kind == Kind::Key) addOnce(list, seen, lines[i].name);
+        }
+        return copyList(list, out, size);
+    }
+    long at = findKey(lines, section, key);
+    if (at >= 0) return copyValue(unquote(lines[static_cast<size_t>(at)].value), out, size);
+    std::string def = defaultValue ? defaultValue : "";
+    while (!def.empty() && isBlank(def.back())) def.pop_back();
+    return copyValue(def, out, size);
+}
+
+UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR file) {
+    if (!section || !key) return static_cast<UINT>(defaultValue);
+    std::string bytes;
+    if (!loadIni(file, bytes)) return static_cast<UINT>(defaultValue);
+    const std::vector<Line> lines = parse(bytes);
+    long at = findKey(lines, section, key);
+    const std::string v = at >= 0 ? unquote(lines[static_cast<size_t>(at)].value) : std::string();
+    if (v.empty()) return static_cast<UINT>(defaultValue);
+    // A leading number: optional sign, then 0x hex or decimal digits; the rest
+    // is ignored and no digits give 0. Arithmetic wraps at 32 bits.
+    size_t i = 0;
+    bool negative = false;
+    if (v[i] == '-' || v[i] == '+') negative = v[i++] == '-';
+    std::uint32_t n = 0;
+    if (i + 1 < v.size() && v[i] == '0' && (v[i + 1] == 'x' || v[i + 1] == 'X')) {
+        for (i += 2; i < v.size() && std::isxdigit(static_cast<unsigned char>(v[i])); ++i) {
+            const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(v[i])));
+            n = n * 16 + static_cast<std::uint32_t>(c <= '9' ? c - '0' : c - 'a' + 10);
+        }
+    } else {
+        for (; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i) n = n * 10 + static_cast<std::uint32_t>(v[i] - '0');
+    }
+    return negative ? 0u - n : n;
+}
+
+DWORD GetPrivateProfileSectionA(LPCSTR section, LPSTR out, DWORD size, LPCSTR file) {
+    if (!out || size == 0) return 0;
+    std::string bytes;
+    std::vector<std::string> items;
+    if (section && loadIni(file, bytes)) {
+        const std::vector<Line> lines = parse(bytes);
+        for (size_t h : sectionsNamed(lines, section))
+            for (size_t i = h + 1, e = sectionEnd(lines, h); i < e; ++i)
+                if (lines[i].kind == Kind::Key)
+                    items.push_back(lines[i].bare ? lines[i].name : lines[i].name + "=" + lines[i].value);
+    }
+    return copyList(items, out, size);
+}
+
+BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR file) {
+    if (!section) return key || value ? FALSE : TRUE;  // all NULL: nothing cached to flush
+    std::string host;
+    if (!iniPath(file, true, host)) return FALSE;
+    std::string bytes;
+    struct stat st;
+    const bool exists = stat(host.c_str(), &st) == 0;
+    if (exists && (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0 || !readAll(host, bytes)))
+        return FALSE;
+    const std::vector<Line> lines = parse(bytes);
+    const std::string eol = lineEndOf(bytes);
+    std::string result;
+
+    if (!key || !value) {
+        // Deletion: drop the section's lines, or the key's lines, wherever they are.
+        std::vector<bool> drop(lines.size(), false);
+        bool any = false;
+        for (size_t h : sectionsNamed(lines, section)) {
+            const size_t e = sectionEnd(lines, h);
+            for (size_t i = key ? h + 1 : h; i < e; ++i)
+                if (!key || (lines[i].kind == Kind::Key && sameName(lines[i].name, key)))
+                    drop[i] = any = true;
+        }
+        if (!any) return TRUE;
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (!drop[i]) result.append(bytes, lines[i].start, lines[i].next - lines[i].start);
+        return replaceFile(host, result) ? TRUE : FALSE;
+    }
+
+    const std::string v = oneLine(value);
+    long at = findKey(lines, section, key);
+    if (at >= 0) {
+        const Line& l = lines[static_cast<size_t>(at)];
+        result = bytes.substr(0, l.start) + l.name + "=" + v + bytes.substr(l.end);
+    } else {
+        const std::string entry = oneLine(key) + "=" + v;
+        std::vector<size_t> heads = sectionsNamed(lines, section);
+        if (!heads.empty()) {
+            // After the section's last key (or its header), before trailing blanks and comments.
+            const size_t h = heads.front();
+            size_t last = h;
+            for (size_t i = h + 1, e = sectionEnd(lines, h); i < e; ++i)
+                if (lines[i].kind == Kind::Key) last = i;
+            const size_t pos = lines[last].next;
+            const bool needsBreak = bytes[pos - 1] != '\n';  // the file's last line has no line end
+            result = bytes.substr(0, pos) + (needsBreak ? eol : "") + entry + eol + bytes.substr(pos);
+        } else {
+            result = bytes;
+            if (!result.empty() && result.back() != '\n') result += eol;
+            result += "[" + oneLine(section) + "]" + eol + entry + eol;
+        }
+    }
+    return replaceFile(host, result) ? TRUE : FALSE;
+}
