@@ -12,54 +12,61 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <tuple>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "paths.h"
+#include "platform/gdi.h"
 
 namespace plat {
 namespace detail {
 
 namespace {
 
-// Unicode code points of Windows-1252 bytes 0x80..0x9F (the five unassigned
-// bytes map to the C1 controls of the same value).
-constexpr char16_t kHigh[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-void appendUtf8(std::string& out, unsigned cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
+// Decodes one UTF-8 sequence at text[i]: its code point and length, or false.
+bool decodeUtf8(const std::string& text, size_t i, unsigned& cp, size_t& len) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) { cp = c; len = 1; }
+    else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; len = 2; }
+    else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; len = 3; }
+    else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; len = 4; }
+    else return false;
+    if (i + len > text.size()) return false;
+    for (size_t k = 1; k < len; ++k) {
+        const unsigned char cc = static_cast<unsigned char>(text[i + k]);
+        if ((cc & 0xC0) != 0x80) return false;
+        cp = (cp << 6) | (cc & 0x3F);
     }
+    return true;
 }
 
+// The Windows-1252 byte of a code point, or -1. Bytes 0x80..0x9F are found
+// through the forward table of the text service.
 int cp1252Byte(unsigned cp) {
     if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<int>(cp);
-    for (int i = 0; i < 32; ++i)
-        if (kHigh[i] == cp) return 0x80 + i;
+    static const std::vector<unsigned> high = [] {
+        std::vector<unsigned> codes;
+        for (int b = 0x80; b < 0xA0; ++b) {
+            const char byte = static_cast<char>(b);
+            unsigned code = 0;
+            size_t len = 0;
+            decodeUtf8(plat::Cp1252ToUtf8(&byte, 1), 0, code, len);
+            codes.push_back(code);
+        }
+        return codes;
+    }();
+    for (size_t i = 0; i < high.size(); ++i)
+        if (high[i] == cp) return static_cast<int>(0x80 + i);
     return -1;
 }
 
 }  // namespace
 
 std::string cp1252ToUtf8(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (unsigned char c : text) appendUtf8(out, c >= 0x80 && c < 0xA0 ? kHigh[c - 0x80] : c);
-    return out;
+    return plat::Cp1252ToUtf8(text.data(), static_cast<int>(text.size()));
 }
 
 std::string utf8ToCp1252(const std::string& text, bool* exact) {
@@ -67,28 +74,13 @@ std::string utf8ToCp1252(const std::string& text, bool* exact) {
     out.reserve(text.size());
     bool ok = true;
     for (size_t i = 0; i < text.size();) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
         unsigned cp = 0;
         size_t len = 0;
-        if (c < 0x80) { cp = c; len = 1; }
-        else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; len = 2; }
-        else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; len = 3; }
-        else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; len = 4; }
-        bool valid = len != 0 && i + len <= text.size();
-        for (size_t k = 1; valid && k < len; ++k) {
-            unsigned char cc = static_cast<unsigned char>(text[i + k]);
-            if ((cc & 0xC0) != 0x80) valid = false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        int b = valid ? cp1252Byte(cp) : -1;
-        if (b < 0) {
-            ok = false;
-            out += '?';
-            i += valid ? len : 1;
-        } else {
-            out += static_cast<char>(b);
-            i += len;
-        }
+        const bool valid = decodeUtf8(text, i, cp, len);
+        const int b = valid ? cp1252Byte(cp) : -1;
+        ok = ok && b >= 0;
+        out += b >= 0 ? static_cast<char>(b) : '?';
+        i += valid ? len : 1;
     }
     if (exact) *exact = ok;
     return out;
@@ -421,8 +413,14 @@ bool wildcardMatch(const std::string& pattern, const std::string& name) {
 
 namespace {
 
+// One entry found by a search, before it is copied into the caller's record.
+struct Found {
+    struct stat st;
+    std::string name;  // Windows-1252
+};
+
 struct Search {
-    std::vector<_finddata_t> found;
+    std::vector<Found> found;
     size_t next = 0;
 };
 
@@ -438,57 +436,45 @@ unsigned attribOf(const struct stat& st) {
     return a;
 }
 
-bool fillFound(const std::string& hostPath, const std::string& name, _finddata_t& fd) {
-    struct stat st;
-    if (stat(hostPath.c_str(), &st) != 0 || name.size() >= sizeof fd.name) return false;
-    fd = _finddata_t{};
-    fd.attrib = attribOf(st);
-    fd.time_create = st.st_ctime;
-    fd.time_access = st.st_atime;
-    fd.time_write = st.st_mtime;
-    fd.size = S_ISDIR(st.st_mode) ? 0
-              : static_cast<std::uint64_t>(st.st_size) > 0xFFFFFFFFu
-                  ? 0xFFFFFFFFu
-                  : static_cast<std::uint32_t>(st.st_size);
-    std::memcpy(fd.name, name.c_str(), name.size() + 1);
-    return true;
+std::uint64_t sizeOf(const struct stat& st) {
+    return S_ISDIR(st.st_mode) ? 0 : static_cast<std::uint64_t>(st.st_size);
 }
 
 // Lists the entries of a folder matching a pattern: "." and ".." first (as a
 // Windows folder that is not a drive root lists them), then by folded name.
-std::vector<_finddata_t> collect(const std::string& dir, const std::string& pattern) {
-    std::vector<_finddata_t> out;
-    for (const char* dot : {".", ".."}) {
-        _finddata_t fd;
-        if (dir != "/" && plat::detail::wildcardMatch(pattern, dot) &&
-            fillFound(dir + "/" + dot, dot, fd))
-            out.push_back(fd);
-    }
+// A name Windows-1252 cannot spell, or too long for a record, is left out: the
+// game could not open it.
+std::vector<Found> collect(const std::string& dir, const std::string& pattern) {
+    std::vector<Found> out;
+    auto add = [&](const std::string& disk, const std::string& name) {
+        Found f;
+        if (name.size() < MAX_PATH && stat((dir + "/" + disk).c_str(), &f.st) == 0) {
+            f.name = name;
+            out.push_back(std::move(f));
+        }
+    };
+    for (const char* dot : {".", ".."})
+        if (dir != "/" && plat::detail::wildcardMatch(pattern, dot)) add(dot, dot);
     DIR* d = opendir(dir.c_str());
     if (!d) return out;
-    std::vector<std::pair<std::string, std::string>> names;  // folded, Windows-1252
+    std::vector<std::tuple<std::string, std::string, std::string>> names;  // folded, name, disk
     while (dirent* e = readdir(d)) {
         std::string disk = e->d_name;
         if (disk == "." || disk == "..") continue;
         bool exact = false;
         std::string name = plat::detail::utf8ToCp1252(disk, &exact);
-        // A name Windows-1252 cannot spell could not be opened by the game.
-        if (!exact || !plat::detail::wildcardMatch(pattern, name)) continue;
-        names.emplace_back(foldKey(name), name);
+        if (exact && plat::detail::wildcardMatch(pattern, name))
+            names.emplace_back(foldKey(name), std::move(name), std::move(disk));
     }
     closedir(d);
     std::sort(names.begin(), names.end());
-    for (const auto& [key, name] : names) {
-        _finddata_t fd;
-        if (fillFound(dir + "/" + plat::detail::cp1252ToUtf8(name), name, fd)) out.push_back(fd);
-    }
+    for (const auto& [key, name, disk] : names) add(disk, name);
     return out;
 }
 
-}  // namespace
-
-std::intptr_t _findfirst(const char* pattern, _finddata_t* found) {
-    if (!pattern || !found) return -1;
+// Starts a search: a handle (from 1) and the first entry, or -1.
+std::intptr_t startSearch(const char* pattern, Found& first) {
+    if (!pattern) return -1;
     std::string given = pattern;
     size_t cut = given.find_last_of("/\\");
     std::string folder = cut == std::string::npos ? std::string() : given.substr(0, cut + 1);
@@ -500,7 +486,7 @@ std::intptr_t _findfirst(const char* pattern, _finddata_t* found) {
     Search s;
     s.found = collect(dir, mask);
     if (s.found.empty()) return -1;
-    *found = s.found[0];
+    first = s.found[0];
     s.next = 1;
     std::lock_guard<std::mutex> lock(g_searchMutex);
     if (g_searches.size() >= kMaxSearches) return -1;
@@ -509,18 +495,86 @@ std::intptr_t _findfirst(const char* pattern, _finddata_t* found) {
     return h;
 }
 
-int _findnext(std::intptr_t handle, _finddata_t* found) {
+bool nextFound(std::intptr_t handle, Found& f) {
     std::lock_guard<std::mutex> lock(g_searchMutex);
     auto it = g_searches.find(handle);
-    if (!found || it == g_searches.end() || it->second.next >= it->second.found.size()) return -1;
-    *found = it->second.found[it->second.next++];
+    if (it == g_searches.end() || it->second.next >= it->second.found.size()) return false;
+    f = it->second.found[it->second.next++];
+    return true;
+}
+
+bool endSearch(std::intptr_t handle) {
+    std::lock_guard<std::mutex> lock(g_searchMutex);
+    return g_searches.erase(handle) != 0;
+}
+
+void toFindData(const Found& f, _finddata_t& fd) {
+    fd = _finddata_t{};
+    fd.attrib = attribOf(f.st);
+    fd.time_create = f.st.st_ctime;
+    fd.time_access = f.st.st_atime;
+    fd.time_write = f.st.st_mtime;
+    fd.size = static_cast<std::uint32_t>(std::min<std::uint64_t>(sizeOf(f.st), 0xFFFFFFFFu));
+    std::memcpy(fd.name, f.name.c_str(), f.name.size() + 1);
+}
+
+// 100 ns steps since 1601, the Windows file time.
+FILETIME fileTime(const timespec& t) {
+    const std::uint64_t v = (static_cast<std::uint64_t>(t.tv_sec) + 11644473600ull) * 10000000ull +
+                            static_cast<std::uint64_t>(t.tv_nsec) / 100;
+    return FILETIME{static_cast<DWORD>(v & 0xFFFFFFFF), static_cast<DWORD>(v >> 32)};
+}
+
+void toFindData(const Found& f, WIN32_FIND_DATAA& fd) {
+    fd = WIN32_FIND_DATAA{};
+    fd.dwFileAttributes = attribOf(f.st);
+    fd.ftCreationTime = fileTime(f.st.st_ctim);
+    fd.ftLastAccessTime = fileTime(f.st.st_atim);
+    fd.ftLastWriteTime = fileTime(f.st.st_mtim);
+    fd.nFileSizeHigh = static_cast<DWORD>(sizeOf(f.st) >> 32);
+    fd.nFileSizeLow = static_cast<DWORD>(sizeOf(f.st) & 0xFFFFFFFF);
+    std::memcpy(fd.cFileName, f.name.c_str(), f.name.size() + 1);
+}
+
+// Search handles of FindFirstFileA are the search numbers, kept apart from
+// pointers to other kernel objects.
+HANDLE toHandle(std::intptr_t search) { return reinterpret_cast<HANDLE>(search); }
+std::intptr_t fromHandle(HANDLE h) { return reinterpret_cast<std::intptr_t>(h); }
+
+}  // namespace
+
+std::intptr_t _findfirst(const char* pattern, _finddata_t* found) {
+    Found f;
+    std::intptr_t h = found ? startSearch(pattern, f) : -1;
+    if (h != -1) toFindData(f, *found);
+    return h;
+}
+
+int _findnext(std::intptr_t handle, _finddata_t* found) {
+    Found f;
+    if (!found || !nextFound(handle, f)) return -1;
+    toFindData(f, *found);
     return 0;
 }
 
-int _findclose(std::intptr_t handle) {
-    std::lock_guard<std::mutex> lock(g_searchMutex);
-    return g_searches.erase(handle) ? 0 : -1;
+int _findclose(std::intptr_t handle) { return endSearch(handle) ? 0 : -1; }
+
+HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* found) {
+    Found f;
+    std::intptr_t h = found ? startSearch(pattern, f) : -1;
+    if (h == -1) return INVALID_HANDLE_VALUE;
+    toFindData(f, *found);
+    return toHandle(h);
 }
+
+BOOL FindNextFileA(HANDLE search, WIN32_FIND_DATAA* found) {
+    Found f;
+    if (!found || !nextFound(fromHandle(search), f)) return FALSE;
+    toFindData(f, *found);
+    return TRUE;
+}
+
+BOOL FindClose(HANDLE search) { return endSearch(fromHandle(search)) ? TRUE : FALSE; }
 
 // --- Files and folders -----------------------------------------------------
 

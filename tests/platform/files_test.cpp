@@ -102,6 +102,17 @@ std::vector<std::string> search(const std::string& pattern) {
     return names;
 }
 
+std::vector<std::string> searchWin32(const std::string& pattern) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA fd;
+    HANDLE h = FindFirstFileA(pattern.c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return names;
+    do names.push_back(fd.cFileName);
+    while (FindNextFileA(h, &fd));
+    EXPECT_TRUE(FindClose(h));
+    return names;
+}
+
 TEST_F(Files, WildcardSearchFollowsWindowsRules) {
     for (const char* name : {"a.txt", "B.TXT", "readme", "x.tar.gz", "Ab.pcx", "abc.pcx"})
         dir.Write(std::string("Find/") + name, "");
@@ -123,7 +134,10 @@ TEST_F(Files, WildcardSearchFollowsWindowsRules) {
         {"nofolder\\*.*", {}},
         {"..\\*.*", {}},
     };
-    for (const Case& c : cases) EXPECT_EQ(search(c.pattern), c.expected) << c.pattern;
+    for (const Case& c : cases) {
+        EXPECT_EQ(search(c.pattern), c.expected) << c.pattern;
+        EXPECT_EQ(searchWin32(c.pattern), c.expected) << c.pattern;
+    }
 }
 
 TEST_F(Files, SearchRecordCarriesAttributesSizeAndTime) {
@@ -144,6 +158,18 @@ TEST_F(Files, SearchRecordCarriesAttributesSizeAndTime) {
     ASSERT_NE(h = _findfirst("data", &fd), -1);
     EXPECT_EQ(fd.attrib & _A_SUBDIR, _A_SUBDIR);
     _findclose(h);
+
+    WIN32_FIND_DATAA wfd;
+    HANDLE wh = FindFirstFileA("gfx\\WALL.PCX", &wfd);
+    ASSERT_NE(wh, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(wfd.nFileSizeLow, 10u);
+    EXPECT_EQ(wfd.dwFileAttributes, FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE);
+    const std::uint64_t ft = (std::uint64_t{wfd.ftLastWriteTime.dwHighDateTime} << 32) |
+                             wfd.ftLastWriteTime.dwLowDateTime;
+    EXPECT_EQ(ft / 10000000u - 11644473600u, static_cast<std::uint64_t>(st.st_mtime));
+    EXPECT_FALSE(FindNextFileA(wh, &wfd));
+    EXPECT_TRUE(FindClose(wh));
+    EXPECT_FALSE(FindClose(wh));
 }
 
 // Names on disk are UTF-8; the game spells them in Windows-1252.
@@ -153,6 +179,12 @@ TEST_F(Files, NamesAreWindows1252OnTheGameSide) {
     ASSERT_TRUE(plat::ResolveGamePath("CANCI\xD3N.TXT", out));
     EXPECT_EQ(out, game() + "/Canci\xC3\xB3n.txt");
     EXPECT_EQ(search("canc*"), std::vector<std::string>{"Canci\xF3n.txt"});
+    dir.Write("Precio\xE2\x82\xAC.txt", "x");  // the euro sign, 0x80 in Windows-1252
+    ASSERT_TRUE(plat::ResolveGamePath("precio\x80.TXT", out));
+    EXPECT_EQ(out, game() + "/Precio\xE2\x82\xAC.txt");
+    dir.Write("snow\xE2\x98\x83.txt", "x");    // no Windows-1252 spelling: not listed
+    dir.Write("snow.txt", "x");
+    EXPECT_EQ(search("snow*"), std::vector<std::string>{"snow.txt"});
 }
 
 TEST_F(Files, ReadOnlyFilesRefuseWritesAndDeletion) {

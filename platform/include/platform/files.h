@@ -66,6 +66,33 @@ int _findnext(std::intptr_t handle, _finddata_t* found);
 // Ends a search: 0, or -1 for an unknown handle.
 int _findclose(std::intptr_t handle);
 
+// A Windows file time: 100-nanosecond steps since 1601-01-01 UTC.
+struct FILETIME {
+    DWORD dwLowDateTime;
+    DWORD dwHighDateTime;
+};
+
+// One entry found by FindFirstFileA / FindNextFileA.
+struct WIN32_FIND_DATAA {
+    DWORD dwFileAttributes;  // FILE_ATTRIBUTE_* bits
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    DWORD nFileSizeHigh;
+    DWORD nFileSizeLow;
+    DWORD dwReserved0;
+    DWORD dwReserved1;
+    char cFileName[MAX_PATH];      // the name on disk, Windows-1252
+    char cAlternateFileName[14];   // always empty
+};
+
+// Starts a wildcard search (same rules as _findfirst); INVALID_HANDLE_VALUE when nothing matches.
+HANDLE FindFirstFileA(LPCSTR pattern, WIN32_FIND_DATAA* found);
+// Next entry of a search; FALSE at the end.
+BOOL FindNextFileA(HANDLE search, WIN32_FIND_DATAA* found);
+// Ends a search from FindFirstFileA.
+BOOL FindClose(HANDLE search);
+
 // Deletes a file (not a folder).
 BOOL DeleteFileA(LPCSTR name);
 // Copies a file; with failIfExists an existing target is left alone and FALSE returned.
