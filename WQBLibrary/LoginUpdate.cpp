@@ -40,6 +40,8 @@ std::string Hex8(std::uint32_t v) {
 void LoginClient::FailUpdate(StatusText id, const std::string& why) {
     net_.DebugLog(why);
     if (LoginSession* s = Find(loginSession_)) {
+        // What was received of a refused download cannot be trusted for a resume.
+        if (s->downloading) DeleteResumeFile();
         s->downloading = false;
         s->files.clear();
     }
@@ -219,7 +221,8 @@ void LoginClient::StoreReceivedFile(LoginSession& s) {
         data.resize(h.a);
         std::uint64_t skip = ResumeHeaderSize(h);
         std::vector<std::uint8_t> header(skip);
-        complete = f && ReadDataBlock(f.get(), skip, header.data()) && ReadDataBlock(f.get(), h.a, data.data());
+        complete = f && ReadDataBlock(f.get(), skip, header.data()) &&
+                   (h.a == 0 || ReadDataBlock(f.get(), h.a, data.data()));
     }
     DeleteResumeFile();
     std::string name;

@@ -86,6 +86,7 @@ std::uint8_t* ReadDataBlock(DataFile* file, std::size_t count, std::uint8_t* buf
 
 bool WriteDataBlock(DataFile* file, std::size_t count, const void* buffer) {
     if (!file || (count && !buffer)) return false;
+    if (count == 0) return true;
     return std::fwrite(buffer, 1, count, file->stream) == count && std::fflush(file->stream) == 0;
 }
 
