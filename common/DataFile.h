@@ -1,12 +1,12 @@
 #pragma once
 // Block access to the files of the game folder, as the update code uses it.
-// Names are game names: backslashes or slashes, any letter case.
+// Names are game names (backslashes or slashes, any letter case), resolved by
+// the platform inside the game folder.
 // Every call takes a null handle safely and reports failure with 0 or null.
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <string>
 
 struct DataFile;
 
@@ -35,10 +35,6 @@ std::uint8_t ReadDataByte(DataFile* file);
 bool DeleteDataFile(const char* name);
 // Creates a folder; true when it exists afterwards.
 bool CreateDataFolder(const char* name);
-
-// Path on disk of a game name inside the current folder; empty when the name
-// is empty or would leave the folder.
-bool DataFileDiskPath(const char* name, std::string& out);
 
 struct DataFileCloser {
     void operator()(DataFile* f) const { CloseDataFile(f); }

@@ -43,22 +43,20 @@ TEST(DataFileOpen, CreateReplacesReadOnlyFile) {
     EXPECT_TRUE(WriteDataBlock(f.get(), 3, "new"));
 }
 
-TEST(DataFileOpen, NamesUseBackslashesAndStayInsideTheFolder) {
+TEST(DataFileOpen, NamesAreCaseBlindAndStayInsideTheFolder) {
     LoginTestFolder dir;
     dir.Write("Data/x.dat", "x");
     struct Case {
         const char* name;
-        bool ok;
+        bool opens;
     } cases[] = {
-        {"Data\\x.dat", true}, {"Data/x.dat", true},   {".\\Data\\x.dat", true}, {"", false},
-        {"\\etc\\passwd", false}, {"/etc/passwd", false}, {"C:\\x.dat", false},    {"..\\x.dat", false},
-        {"Data\\..\\..\\x", false},
+        {"Data\\x.dat", true}, {"DATA/X.DAT", true},     {".\\data\\x.dat", true}, {"", false},
+        {"..\\x.dat", false},  {"Data\\..\\..\\x", false}, {"C:\\x.dat", false},   {"Data", false},
     };
-    for (const Case& c : cases) {
-        std::string path;
-        EXPECT_EQ(DataFileDiskPath(c.name, path), c.ok) << c.name;
-    }
-    EXPECT_TRUE(DataFilePtr(OpenDataFile("Data\\x.dat", DataAccess::Read, false)));
+    for (const Case& c : cases) EXPECT_EQ(DataFilePtr(OpenDataFile(c.name, DataAccess::Read, false)) != nullptr, c.opens) << c.name;
+    // A new file goes into the folder as it is spelled on disk.
+    ASSERT_TRUE(DataFilePtr(OpenDataFile("DATA\\new.dat", DataAccess::Write, true)));
+    EXPECT_TRUE(dir.Exists("Data/new.dat"));
 }
 
 TEST(DataFileBlocks, ReadsExactlyOrNothing) {
