@@ -5,6 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -77,6 +81,8 @@ bool readAll(const std::string& host, std::string& bytes) {
     return ok;
 }
 
+void forget(const std::string& host);
+
 // Replaces a file whole: a temporary beside it is written, flushed and renamed
 // over it, so a reader sees the old file or the new one, never a mix.
 bool replaceFile(const std::string& host, const std::string& bytes) {
@@ -105,6 +111,7 @@ bool replaceFile(const std::string& host, const std::string& bytes) {
     if (ok) ok = rename(tmp.c_str(), host.c_str()) == 0;
     if (!ok) unlink(tmp.c_str());
     plat::NoteGamePathChanged(host);
+    forget(host);
     return ok;
 }
 
@@ -118,6 +125,7 @@ struct Line {
     size_t next;     // start of the following line
     Kind kind;
     std::string name;   // section name or key (trimmed)
+    std::string folded; // name folded for case-blind comparison
     std::string value;  // value (trimmed); empty for a line without '='
     bool bare;          // a key line without '='
 };
@@ -155,34 +163,103 @@ std::vector<Line> parse(const std::string& bytes) {
             if (!l.bare) l.value = trim(text.substr(eq + 1));
         }
         pos = l.next;
+        l.folded = foldKey(l.name);
         lines.push_back(std::move(l));
     }
     return lines;
 }
 
-// Index of the first line after the section header at h (the next header or the end).
-size_t sectionEnd(const std::vector<Line>& lines, size_t h) {
-    size_t i = h + 1;
-    while (i < lines.size() && lines[i].kind != Kind::Section) ++i;
-    return i;
+// A parsed file: its bytes, its lines and the headers of each section name.
+struct Ini {
+    std::string bytes;
+    std::vector<Line> lines;
+    std::unordered_map<std::string, std::vector<size_t>> sections;  // folded name -> headers
+
+    explicit Ini(std::string b) : bytes(std::move(b)), lines(parse(bytes)) {
+        for (size_t i = 0; i < lines.size(); ++i)
+            if (lines[i].kind == Kind::Section) sections[lines[i].folded].push_back(i);
+    }
+
+    // Headers of every section with this name, in file order.
+    const std::vector<size_t>& sectionsNamed(const char* section) const {
+        static const std::vector<size_t> none;
+        auto it = sections.find(foldKey(section));
+        return it == sections.end() ? none : it->second;
+    }
+
+    // Index of the first line after the section header at h (the next header or the end).
+    size_t sectionEnd(size_t h) const {
+        size_t i = h + 1;
+        while (i < lines.size() && lines[i].kind != Kind::Section) ++i;
+        return i;
+    }
+
+    // The line holding section/key, or -1.
+    long findKey(const char* section, const char* key) const {
+        const std::string k = foldKey(key);
+        for (size_t h : sectionsNamed(section))
+            for (size_t i = h + 1, e = sectionEnd(h); i < e; ++i)
+                if (lines[i].kind == Kind::Key && lines[i].folded == k) return static_cast<long>(i);
+        return -1;
+    }
+};
+
+// --- Cache of parsed files ------------------------------------------------------
+// The engine reads single keys from large files (NPC texts) during play. A parsed
+// file is kept while its inode, size and change time stay the same; a file read
+// within a few seconds of its last change is read again each time, since a
+// change in the same time-stamp tick would not show.
+
+struct Cached {
+    std::string host;
+    dev_t dev;
+    ino_t ino;
+    off_t size;
+    timespec mtime;
+    bool racy;
+    std::shared_ptr<const Ini> ini;
+};
+
+constexpr size_t kCachedFiles = 8;
+constexpr time_t kRacySeconds = 2;
+
+std::mutex g_iniMutex;
+std::vector<Cached> g_ini;  // most recently used last
+
+void forget(const std::string& host) {
+    std::lock_guard<std::mutex> lock(g_iniMutex);
+    g_ini.erase(std::remove_if(g_ini.begin(), g_ini.end(), [&](const Cached& c) { return c.host == host; }),
+                g_ini.end());
 }
 
-bool sameName(const std::string& a, const char* b) { return foldKey(a) == foldKey(b); }
-
-// Headers of every section with this name, in file order.
-std::vector<size_t> sectionsNamed(const std::vector<Line>& lines, const char* section) {
-    std::vector<size_t> out;
-    for (size_t i = 0; i < lines.size(); ++i)
-        if (lines[i].kind == Kind::Section && sameName(lines[i].name, section)) out.push_back(i);
-    return out;
-}
-
-// The line holding section/key, or -1.
-long findKey(const std::vector<Line>& lines, const char* section, const char* key) {
-    for (size_t h : sectionsNamed(lines, section))
-        for (size_t i = h + 1, e = sectionEnd(lines, h); i < e; ++i)
-            if (lines[i].kind == Kind::Key && sameName(lines[i].name, key)) return static_cast<long>(i);
-    return -1;
+// The parsed file, or null when it is missing or unreadable.
+std::shared_ptr<const Ini> loadIni(LPCSTR file) {
+    std::string host;
+    if (!iniPath(file, false, host)) return nullptr;
+    struct stat st;
+    if (stat(host.c_str(), &st) != 0) return nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_iniMutex);
+        for (size_t i = 0; i < g_ini.size(); ++i) {
+            const Cached& c = g_ini[i];
+            if (c.host == host && !c.racy && c.dev == st.st_dev && c.ino == st.st_ino && c.size == st.st_size &&
+                c.mtime.tv_sec == st.st_mtim.tv_sec && c.mtime.tv_nsec == st.st_mtim.tv_nsec) {
+                std::rotate(g_ini.begin() + static_cast<long>(i), g_ini.begin() + static_cast<long>(i) + 1, g_ini.end());
+                return g_ini.back().ini;
+            }
+        }
+    }
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::string bytes;
+    if (!readAll(host, bytes) || stat(host.c_str(), &st) != 0) return nullptr;
+    auto ini = std::make_shared<const Ini>(std::move(bytes));
+    forget(host);
+    std::lock_guard<std::mutex> lock(g_iniMutex);
+    if (g_ini.size() >= kCachedFiles) g_ini.erase(g_ini.begin());
+    g_ini.push_back(Cached{host, st.st_dev, st.st_ino, st.st_size, st.st_mtim,
+                           now.tv_sec - st.st_mtim.tv_sec <= kRacySeconds, ini});
+    return ini;
 }
 
 // A value without the quotes around it ("x" or 'x').
@@ -228,16 +305,8 @@ DWORD copyList(const std::vector<std::string>& items, LPSTR out, DWORD size) {
 }
 
 // Names in file order, each once (case-blind).
-void addOnce(std::vector<std::string>& list, std::vector<std::string>& keys, const std::string& name) {
-    std::string k = foldKey(name);
-    if (std::find(keys.begin(), keys.end(), k) != keys.end()) return;
-    keys.push_back(std::move(k));
-    list.push_back(name);
-}
-
-bool loadIni(LPCSTR file, std::string& bytes) {
-    std::string host;
-    return iniPath(file, false, host) && readAll(host, bytes);
+void addOnce(std::vector<std::string>& list, std::unordered_set<std::string>& seen, const Line& l) {
+    if (seen.insert(l.folded).second) list.push_back(l.name);
 }
 
 // Text for a written line: a value or name stops at a line end, which would
@@ -260,35 +329,31 @@ std::string lineEndOf(const std::string& bytes) {
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR out,
                                DWORD size, LPCSTR file) {
     if (!out || size == 0) return 0;
-    std::string bytes;
-    const bool loaded = loadIni(file, bytes);
-    const std::vector<Line> lines = loaded ? parse(bytes) : std::vector<Line>{};
+    const std::shared_ptr<const Ini> ini = loadIni(file);
     if (!section || !key) {
-        std::vector<std::string> list, seen;
-        if (!section) {
-            for (const Line& l : lines)
-                if (l.kind == Kind::Section) addOnce(list, seen, l.name);
-        } else {
-            for (size_t h : sectionsNamed(lines, section))
-                for (size_t i = h + 1, e = sectionEnd(lines, h); i < e; ++i)
-                    if (lines[i].kind == Kind::Key) addOnce(list, seen, lines[i].name);
+        std::vector<std::string> list;
+        std::unordered_set<std::string> seen;
+        if (ini && !section) {
+            for (const Line& l : ini->lines)
+                if (l.kind == Kind::Section) addOnce(list, seen, l);
+        } else if (ini) {
+            for (size_t h : ini->sectionsNamed(section))
+                for (size_t i = h + 1, e = ini->sectionEnd(h); i < e; ++i)
+                    if (ini->lines[i].kind == Kind::Key) addOnce(list, seen, ini->lines[i]);
         }
         return copyList(list, out, size);
     }
-    long at = findKey(lines, section, key);
-    if (at >= 0) return copyValue(unquote(lines[static_cast<size_t>(at)].value), out, size);
+    const long at = ini ? ini->findKey(section, key) : -1;
+    if (at >= 0) return copyValue(unquote(ini->lines[static_cast<size_t>(at)].value), out, size);
     std::string def = defaultValue ? defaultValue : "";
     while (!def.empty() && isBlank(def.back())) def.pop_back();
     return copyValue(def, out, size);
 }
 
 UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR file) {
-    if (!section || !key) return static_cast<UINT>(defaultValue);
-    std::string bytes;
-    if (!loadIni(file, bytes)) return static_cast<UINT>(defaultValue);
-    const std::vector<Line> lines = parse(bytes);
-    long at = findKey(lines, section, key);
-    const std::string v = at >= 0 ? unquote(lines[static_cast<size_t>(at)].value) : std::string();
+    const std::shared_ptr<const Ini> ini = section && key ? loadIni(file) : nullptr;
+    const long at = ini ? ini->findKey(section, key) : -1;
+    const std::string v = at >= 0 ? unquote(ini->lines[static_cast<size_t>(at)].value) : std::string();
     if (v.empty()) return static_cast<UINT>(defaultValue);
     // A leading number: optional sign, then 0x hex or decimal digits; the rest
     // is ignored and no digits give 0. Arithmetic wraps at 32 bits.
@@ -309,14 +374,14 @@ UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR 
 
 DWORD GetPrivateProfileSectionA(LPCSTR section, LPSTR out, DWORD size, LPCSTR file) {
     if (!out || size == 0) return 0;
-    std::string bytes;
     std::vector<std::string> items;
-    if (section && loadIni(file, bytes)) {
-        const std::vector<Line> lines = parse(bytes);
-        for (size_t h : sectionsNamed(lines, section))
-            for (size_t i = h + 1, e = sectionEnd(lines, h); i < e; ++i)
-                if (lines[i].kind == Kind::Key)
-                    items.push_back(lines[i].bare ? lines[i].name : lines[i].name + "=" + lines[i].value);
+    const std::shared_ptr<const Ini> ini = section ? loadIni(file) : nullptr;
+    if (ini) {
+        for (size_t h : ini->sectionsNamed(section))
+            for (size_t i = h + 1, e = ini->sectionEnd(h); i < e; ++i) {
+                const Line& l = ini->lines[i];
+                if (l.kind == Kind::Key) items.push_back(l.bare ? l.name : l.name + "=" + l.value);
+            }
     }
     return copyList(items, out, size);
 }
@@ -330,45 +395,47 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
     const bool exists = stat(host.c_str(), &st) == 0;
     if (exists && (!S_ISREG(st.st_mode) || (st.st_mode & S_IWUSR) == 0 || !readAll(host, bytes)))
         return FALSE;
-    const std::vector<Line> lines = parse(bytes);
-    const std::string eol = lineEndOf(bytes);
+    const Ini ini(std::move(bytes));
+    const std::vector<Line>& lines = ini.lines;
+    const std::string& old = ini.bytes;
+    const std::string eol = lineEndOf(old);
     std::string result;
 
     if (!key || !value) {
         // Deletion: drop the section's lines, or the key's lines, wherever they are.
+        const std::string k = key ? foldKey(key) : std::string();
         std::vector<bool> drop(lines.size(), false);
         bool any = false;
-        for (size_t h : sectionsNamed(lines, section)) {
-            const size_t e = sectionEnd(lines, h);
+        for (size_t h : ini.sectionsNamed(section)) {
+            const size_t e = ini.sectionEnd(h);
             for (size_t i = key ? h + 1 : h; i < e; ++i)
-                if (!key || (lines[i].kind == Kind::Key && sameName(lines[i].name, key)))
-                    drop[i] = any = true;
+                if (!key || (lines[i].kind == Kind::Key && lines[i].folded == k)) drop[i] = any = true;
         }
         if (!any) return TRUE;
         for (size_t i = 0; i < lines.size(); ++i)
-            if (!drop[i]) result.append(bytes, lines[i].start, lines[i].next - lines[i].start);
+            if (!drop[i]) result.append(old, lines[i].start, lines[i].next - lines[i].start);
         return replaceFile(host, result) ? TRUE : FALSE;
     }
 
     const std::string v = oneLine(value);
-    long at = findKey(lines, section, key);
+    const long at = ini.findKey(section, key);
     if (at >= 0) {
         const Line& l = lines[static_cast<size_t>(at)];
-        result = bytes.substr(0, l.start) + l.name + "=" + v + bytes.substr(l.end);
+        result = old.substr(0, l.start) + l.name + "=" + v + old.substr(l.end);
     } else {
         const std::string entry = oneLine(key) + "=" + v;
-        std::vector<size_t> heads = sectionsNamed(lines, section);
+        const std::vector<size_t>& heads = ini.sectionsNamed(section);
         if (!heads.empty()) {
             // After the section's last key (or its header), before trailing blanks and comments.
             const size_t h = heads.front();
             size_t last = h;
-            for (size_t i = h + 1, e = sectionEnd(lines, h); i < e; ++i)
+            for (size_t i = h + 1, e = ini.sectionEnd(h); i < e; ++i)
                 if (lines[i].kind == Kind::Key) last = i;
             const size_t pos = lines[last].next;
-            const bool needsBreak = bytes[pos - 1] != '\n';  // the file's last line has no line end
-            result = bytes.substr(0, pos) + (needsBreak ? eol : "") + entry + eol + bytes.substr(pos);
+            const bool needsBreak = old[pos - 1] != '\n';  // the file's last line has no line end
+            result = old.substr(0, pos) + (needsBreak ? eol : "") + entry + eol + old.substr(pos);
         } else {
-            result = bytes;
+            result = old;
             if (!result.empty() && result.back() != '\n') result += eol;
             result += "[" + oneLine(section) + "]" + eol + entry + eol;
         }

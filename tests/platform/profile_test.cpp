@@ -1,5 +1,6 @@
 #include "platform/profile.h"
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -154,6 +155,31 @@ TEST_F(Profile, WritesNewFilesAndKeepsLineEnds) {
     EXPECT_FALSE(WritePrivateProfileStringA("A", "k", "v", "nofolder\\x.ini"));
     EXPECT_FALSE(WritePrivateProfileStringA("A", "k", "v", "..\\x.ini"));
     EXPECT_FALSE(WritePrivateProfileStringA(nullptr, "k", "v", "data\\config\\New.ini"));
+}
+
+// Parsed files are kept between reads; a change by any writer must show at once.
+TEST_F(Profile, ReadsSeeEveryChange) {
+    auto code = [&] {
+        char out[8];
+        GetPrivateProfileStringA("Language", "Code", "", out, sizeof out, kFile);
+        return std::string(out);
+    };
+    const auto path = dir.game() / "Data/Config/Client.INI";
+    EXPECT_EQ(code(), "EN");
+    dir.Write("Data/Config/Client.INI", "[Language]\r\nCode=FR\r\n");  // same tick, other writer
+    EXPECT_EQ(code(), "FR");
+    dir.Write("Data/Config/Client.INI", "[Language]\r\nCode=DE\r\n");  // same size too
+    EXPECT_EQ(code(), "DE");
+    const auto past = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    std::filesystem::last_write_time(path, past);
+    EXPECT_EQ(code(), "DE");
+    EXPECT_EQ(code(), "DE");  // from the kept copy
+    dir.Write("Data/Config/Client.INI", "[Language]\r\nCode=IT\r\n");
+    EXPECT_EQ(code(), "IT");
+    ASSERT_TRUE(WritePrivateProfileStringA("language", "code", "PT", kFile));
+    EXPECT_EQ(code(), "PT");
+    std::filesystem::remove(path);
+    EXPECT_EQ(code(), "");
 }
 
 TEST_F(Profile, ReadOnlyFileIsNotWritten) {
