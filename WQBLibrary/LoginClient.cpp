@@ -120,7 +120,7 @@ void LoginClient::Connect(const std::string& nick, const std::string& host, std:
     loginPending_ = false;
     updateDone_ = false;
     lastRoom_ = -1;
-    loginSession_ = net_.Connect(host, nick.empty() ? "<doe>" : nick, forUpdating ? 667 : 666, localPort);
+    loginSession_ = net_.Connect(host, nick.empty() ? "<doe>" : nick, forUpdating ? updateServerNumber_ : loginServerNumber_, localPort);
 }
 
 void LoginClient::LeaveAllSessions() {

@@ -96,6 +96,12 @@ public:
     void LoadStatusTexts(const std::function<std::string(const char* key)>& lookup);
     const std::string& Status(StatusText id) const { return statusTexts_[id]; }
     void SetLoginKey(std::uint32_t key) { loginKey_ = key; }
+    // Server numbers of the login and update servers (666 and 667; test
+    // servers listen elsewhere).
+    void SetServerNumbers(int login, int update) {
+        loginServerNumber_ = login;
+        updateServerNumber_ = update;
+    }
 
     // Commands.
     void Connect(const std::string& nick, const std::string& host, std::uint16_t localPort, bool forUpdating);
@@ -161,4 +167,6 @@ private:
     std::vector<std::uint8_t> storedLogin_;
     int lastRoom_ = -1;
     std::uint32_t loginKey_ = kDefaultLoginKey;
+    int loginServerNumber_ = 666;
+    int updateServerNumber_ = 667;
 };

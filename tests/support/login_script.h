@@ -1,0 +1,46 @@
+#pragma once
+// The scripted login and update server's behaviour, apart from the network:
+// it answers the client's server packets with the packets a real server would
+// send (account list, characters, server list, message of the day, file list
+// and files), and can cut a download or send malformed packets.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "WQBLibrary/LoginClient.h"
+#include "WQBLibrary/LoginTypes.h"
+#include "update_fileset.h"
+
+struct LoginScriptAccount {
+    std::string password;
+    AccountData data;
+};
+
+struct LoginScript {
+    std::uint32_t loginKey = kDefaultLoginKey;
+    std::map<std::string, LoginScriptAccount> accounts;
+    // User names rejected with a given reason whatever the password.
+    std::map<std::string, std::uint8_t> rejections;
+    std::vector<ChannelEntry> channels = {{1, "General"}, {2, "Comercio"}};
+    std::vector<ServerEntry> servers = {{5, {1, 100, "Brenmoor I", "127.0.0.1"}}};
+    std::string motd = "Bienvenidos a Brenmoor";
+    UpdateFileSet files;
+    std::size_t chunk = 300;
+    // The first file answer stops after this many bytes and the server drops
+    // the client (SIZE_MAX: never).
+    std::size_t cutAfter = SIZE_MAX;
+    // Packets sent instead of the normal answer to a login (hostile tests).
+    std::vector<UpdatePacket> loginAnswerOverride;
+
+    struct Reply {
+        std::vector<UpdatePacket> packets;
+        bool dropClient = false;
+    };
+    // The answer to server packet type from player (whose id keys the login data).
+    Reply Answer(std::uint32_t player, std::uint32_t type, const std::uint8_t* p, std::size_t size);
+};
+
+// Reads the user name and password of the login data (name, NUL, password, NUL).
+bool LoginSplitCredentials(const std::vector<std::uint8_t>& data, std::string& user, std::string& password);
