@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "WQBLibrary/LoginClient.h"
+#include "login_events.h"
 
 struct SentPacket {
     std::uint32_t session;
@@ -99,30 +100,6 @@ public:
     std::uint32_t nextSession = 1;
 
 private:
-    static const char* TextOf(const PostedEvent& e) {
-        switch (e.message) {
-        case UPDATEMSG_STATUS:
-        case LOGINMSG_CHANNEL:
-        case LOGINMSG_PLAYERADDED:
-        case LOGINMSG_SYSTEMTEXT:
-        case LOGINMSG_ROOMDATA:
-        case LOGINMSG_TEXT:
-            return reinterpret_cast<const char*>(e.wParam);
-        case LOGINMSG_ROOMCHAT:
-        case LOGINMSG_PLAYERNAMECHANGED:
-            return reinterpret_cast<const char*>(e.lParam);
-        default:
-            return nullptr;
-        }
-    }
-    static void Release(PostedEvent& e) {
-        switch (e.message) {
-        case LOGINMSG_LOGINACCEPTED: delete reinterpret_cast<AccountData*>(e.wParam); break;
-        case LOGINMSG_CHARCREATED: delete reinterpret_cast<NewCharacter*>(e.wParam); break;
-        case LOGINMSG_SERVERADDED: delete reinterpret_cast<ServerInfo*>(e.lParam); break;
-        case LOGINMSG_AVAILABLESERVERS: delete reinterpret_cast<LoginDataBlock*>(e.lParam); break;
-        case LOGINMSG_OFFENCESLIST: delete reinterpret_cast<LoginDataBlock*>(e.wParam); break;
-        default: std::free(const_cast<char*>(TextOf(e))); break;
-        }
-    }
+    static const char* TextOf(const PostedEvent& e) { return LoginEventText(e.message, e.wParam, e.lParam); }
+    static void Release(PostedEvent& e) { LoginEventRelease(e.message, e.wParam, e.lParam); }
 };
