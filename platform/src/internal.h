@@ -70,6 +70,9 @@ void WakeAllQueues();
 // Appends a posted message and wakes the queue. Lock held.
 void PostLocked(ThreadQueue& queue, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Releases a thread or event handle (CloseHandle); false when it is not one.
+bool CloseKernelObject(HANDLE handle);
+
 // Thread ids for threads made by CreateThread.
 DWORD NewThreadId();
 void AdoptThreadId(DWORD id);

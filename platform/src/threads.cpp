@@ -140,9 +140,9 @@ DWORD WaitForSingleObject(HANDLE handle, DWORD ms) {
     return WAIT_OBJECT_0;
 }
 
-BOOL CloseHandle(HANDLE handle) {
+bool plat::detail::CloseKernelObject(HANDLE handle) {
     std::lock_guard lock(g_handleMutex);
-    return g_handles.erase(handle) ? TRUE : FALSE;
+    return g_handles.erase(handle) != 0;
 }
 
 HANDLE CreateEventA(SECURITY_ATTRIBUTES*, BOOL manualReset, BOOL initialState, LPCSTR) {
