@@ -182,6 +182,35 @@ TEST_F(Profile, ReadsSeeEveryChange) {
     EXPECT_EQ(code(), "");
 }
 
+// Damaged or odd files give a defined answer, never a crash.
+TEST_F(Profile, OddFilesReadAndWriteSafely) {
+    struct Case { std::string bytes; const char* read; std::string afterWrite; };
+    const Case cases[] = {
+        {"", "d", "[a]\r\nk=w\r\n"},
+        {"[a]", "d", "[a]\r\nk=w\r\n"},                       // no line end at all
+        {"[a]\nk", "", "[a]\nk=w"},                             // a bare key, no line end
+        {"  [ A ] junk\n k = v ", "v", "  [ A ] junk\nk=w"},
+        {"[a\nk=v\n", "v", "[a\nk=w\n"},                       // unclosed header
+        {"k=v\n[b]\nk=x\n", "d", "k=v\n[b]\nk=x\n[a]\nk=w\n"}, // a key before any section
+        {std::string("[a]\nk=\0v\n", 9), "", std::string("[a]\nk=w\n", 8)},
+        {"[a]\r\n\r\n;k=c\r\n[b]\r\n", "d", "[a]\r\nk=w\r\n\r\n;k=c\r\n[b]\r\n"},
+    };
+    for (const Case& c : cases) {
+        dir.Write("odd.ini", c.bytes);
+        char out[16];
+        GetPrivateProfileStringA("a", "k", "d", out, sizeof out, ".\\odd.ini");
+        EXPECT_STREQ(out, c.read) << c.bytes;
+        EXPECT_TRUE(WritePrivateProfileStringA("a", "k", "w", ".\\odd.ini")) << c.bytes;
+        EXPECT_EQ(dir.Read("odd.ini"), c.afterWrite) << c.bytes;
+    }
+    // Too large to be a settings file: refused, not read whole.
+    dir.Write("big.ini", "[a]\nk=v\n");
+    std::filesystem::resize_file(dir.game() / "big.ini", (16u << 20) + 1);
+    char out[16];
+    EXPECT_EQ(GetPrivateProfileStringA("a", "k", "d", out, sizeof out, ".\\big.ini"), 1u);
+    EXPECT_FALSE(WritePrivateProfileStringA("a", "k", "w", ".\\big.ini"));
+}
+
 TEST_F(Profile, ReadOnlyFileIsNotWritten) {
     ASSERT_TRUE(SetFileAttributesA(kFile, FILE_ATTRIBUTE_READONLY));
     EXPECT_FALSE(WritePrivateProfileStringA("Language", "Code", "ES", kFile));
