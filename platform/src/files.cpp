@@ -86,6 +86,29 @@ std::string utf8ToCp1252(const std::string& text, bool* exact) {
     return out;
 }
 
+size_t writeFully(int fd, const void* data, size_t n) {
+    size_t put = 0;
+    while (put < n) {
+        const ssize_t w = write(fd, static_cast<const char*>(data) + put, n - put);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) break;
+        put += static_cast<size_t>(w);
+    }
+    return put;
+}
+
+long readFully(int fd, void* buffer, size_t n) {
+    size_t got = 0;
+    while (got < n) {
+        const ssize_t r = read(fd, static_cast<char*>(buffer) + got, n - got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return -1;
+        if (r == 0) break;
+        got += static_cast<size_t>(r);
+    }
+    return static_cast<long>(got);
+}
+
 std::string foldKey(const std::string& text) {
     std::string out = text;
     for (char& ch : out) {
@@ -606,20 +629,8 @@ bool copyWhole(const std::string& from, const std::string& to, const struct stat
     }
     bool ok = true;
     std::vector<char> buf(1 << 16);
-    while (ok) {
-        ssize_t n = read(in, buf.data(), buf.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        for (ssize_t done = 0; ok && done < n;) {
-            ssize_t w = write(out, buf.data() + done, static_cast<size_t>(n - done));
-            if (w < 0 && errno == EINTR) continue;
-            ok = w > 0;
-            done += w > 0 ? w : 0;
-        }
-    }
+    for (long n; ok && (n = plat::detail::readFully(in, buf.data(), buf.size())) != 0;)
+        ok = n > 0 && plat::detail::writeFully(out, buf.data(), static_cast<size_t>(n)) == static_cast<size_t>(n);
     close(in);
     // Keeps the write time and the read-only bit, as a Windows copy does.
     const timespec times[2] = {srcStat.st_atim, srcStat.st_mtim};
@@ -859,15 +870,9 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD n, DWORD* done, void* /*overlapp
     if (done) *done = 0;
     const int fd = fdOf(file);
     if (fd < 0 || (!buffer && n)) return FALSE;
-    DWORD got = 0;
-    while (got < n) {
-        ssize_t r = read(fd, static_cast<char*>(buffer) + got, n - got);
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return FALSE;
-        if (r == 0) break;
-        got += static_cast<DWORD>(r);
-    }
-    if (done) *done = got;
+    const long got = plat::detail::readFully(fd, buffer, n);
+    if (got < 0) return FALSE;
+    if (done) *done = static_cast<DWORD>(got);
     return TRUE;
 }
 
@@ -875,14 +880,8 @@ BOOL WriteFile(HANDLE file, LPCVOID data, DWORD n, DWORD* done, void* /*overlapp
     if (done) *done = 0;
     const int fd = fdOf(file);
     if (fd < 0 || (!data && n)) return FALSE;
-    DWORD put = 0;
-    while (put < n) {
-        ssize_t w = write(fd, static_cast<const char*>(data) + put, n - put);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) break;
-        put += static_cast<DWORD>(w);
-    }
-    if (done) *done = put;
+    const size_t put = plat::detail::writeFully(fd, data, n);
+    if (done) *done = static_cast<DWORD>(put);
     return put == n ? TRUE : FALSE;
 }
 

@@ -30,4 +30,9 @@ bool splitParts(const std::string& name, std::vector<std::string>& parts);
 std::string resolveUnder(const std::string& hostRoot, const std::vector<std::string>& parts,
                          size_t first, Resolve how, bool* found);
 
+// Writes n bytes (retrying short writes); the count written, n on success.
+size_t writeFully(int fd, const void* data, size_t n);
+// Reads up to n bytes (stopping at the end of the file); the count, or -1 on error.
+long readFully(int fd, void* buffer, size_t n);
+
 }  // namespace plat::detail

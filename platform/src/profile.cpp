@@ -67,15 +67,9 @@ bool readAll(const std::string& host, std::string& bytes) {
     }
     bytes.clear();
     char buf[16384];
-    while (ok) {
-        ssize_t n = read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        bytes.append(buf, static_cast<size_t>(n));
-        ok = bytes.size() <= static_cast<size_t>(kMaxIniBytes);
+    for (long n; ok && (n = plat::detail::readFully(fd, buf, sizeof buf)) != 0;) {
+        ok = n > 0 && bytes.size() + static_cast<size_t>(n) <= static_cast<size_t>(kMaxIniBytes);
+        if (ok) bytes.append(buf, static_cast<size_t>(n));
     }
     close(fd);
     return ok;
@@ -99,13 +93,7 @@ bool replaceFile(const std::string& host, const std::string& bytes) {
     std::string tmp = host + ".XXXXXX";
     int fd = mkstemp(tmp.data());
     if (fd < 0) return false;
-    bool ok = true;
-    for (size_t done = 0; ok && done < bytes.size();) {
-        ssize_t w = write(fd, bytes.data() + done, bytes.size() - done);
-        if (w < 0 && errno == EINTR) continue;
-        ok = w > 0;
-        done += w > 0 ? static_cast<size_t>(w) : 0;
-    }
+    bool ok = plat::detail::writeFully(fd, bytes.data(), bytes.size()) == bytes.size();
     ok = ok && fchmod(fd, mode) == 0 && fsync(fd) == 0;
     ok = close(fd) == 0 && ok;
     if (ok) ok = rename(tmp.c_str(), host.c_str()) == 0;
