@@ -1,0 +1,190 @@
+// The process's audio output: a lock-free list of sources mixed in float and
+// clipped to 16 bits, played by SDL2's audio thread or read by tests (headless).
+
+#include "audio_output.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "platform/dsound.h"
+
+namespace plat::audio {
+namespace {
+
+using SourceList = std::vector<std::shared_ptr<Source>>;
+
+std::atomic<std::shared_ptr<const SourceList>> g_sources{std::make_shared<const SourceList>()};
+std::mutex g_writers;  // serialises changes of the list (never taken by the mixer)
+SDL_AudioDeviceID g_device = 0;
+std::atomic<bool> g_headlessPresent{true};
+
+bool WantsSdl() {
+    const char* backend = std::getenv("BRENMOOR_BACKEND");
+    return backend && std::strcmp(backend, "sdl") == 0;
+}
+
+void SdlCallback(void*, Uint8* stream, int bytes) {
+    MixOutput(reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(bytes) / 4);
+}
+
+bool OpenSdlDevice() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        std::fprintf(stderr, "audio: no audio subsystem: %s\n", SDL_GetError());
+        return false;
+    }
+    SDL_AudioSpec want{};
+    want.freq = kAudioOutputRate;
+    want.format = AUDIO_S16SYS;
+    want.channels = 2;
+    want.samples = 1024;
+    want.callback = SdlCallback;
+    SDL_AudioSpec have{};
+    g_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (g_device == 0) {
+        std::fprintf(stderr, "audio: cannot open the audio device: %s\n", SDL_GetError());
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    SDL_PauseAudioDevice(g_device, 0);
+    return true;
+}
+
+void CloseSdlDevice() {
+    SDL_CloseAudioDevice(g_device);
+    g_device = 0;
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+// Sample of a channel (0 or 1) of a frame, in 16-bit units.
+template <int Bits, int Channels>
+inline float SampleAt(const std::uint8_t* bytes, std::uint32_t frame, int channel) {
+    if constexpr (Bits == 8) {
+        return (static_cast<float>(bytes[frame * Channels + channel]) - 128.0f) * 256.0f;
+    } else {
+        std::size_t at = (static_cast<std::size_t>(frame) * Channels + channel) * 2;
+        return static_cast<float>(static_cast<std::int16_t>(bytes[at] | (bytes[at + 1] << 8)));
+    }
+}
+
+template <int Bits, int Channels>
+std::uint64_t MixFormat(const Pcm& pcm, std::uint64_t pos, std::uint64_t step, bool looping, float gainL,
+                        float gainR, float* mix, std::size_t frames, bool* ended) {
+    const std::uint8_t* bytes = pcm.bytes;
+    const std::uint32_t count = pcm.frames;
+    const std::uint64_t span = static_cast<std::uint64_t>(count) << 32;
+    if (count == 0) {
+        *ended = !looping;
+        return 0;
+    }
+    if (looping && pos >= span) pos %= span;
+    for (std::size_t n = 0; n < frames; ++n) {
+        std::uint32_t i = static_cast<std::uint32_t>(pos >> 32);
+        if (i >= count) {
+            if (!looping) {
+                *ended = true;
+                return 0;
+            }
+            pos %= span;
+            i = static_cast<std::uint32_t>(pos >> 32);
+        }
+        // The frame after the last is the first when looping, else the last again.
+        std::uint32_t next = i + 1 < count ? i + 1 : (looping ? 0 : i);
+        float t = static_cast<float>(pos & 0xFFFFFFFFu) * (1.0f / 4294967296.0f);
+        float l0 = SampleAt<Bits, Channels>(bytes, i, 0);
+        float left = l0 + (SampleAt<Bits, Channels>(bytes, next, 0) - l0) * t;
+        float right = left;
+        if constexpr (Channels == 2) {
+            float r0 = SampleAt<Bits, Channels>(bytes, i, 1);
+            right = r0 + (SampleAt<Bits, Channels>(bytes, next, 1) - r0) * t;
+        }
+        mix[n * 2] += left * gainL;
+        mix[n * 2 + 1] += right * gainR;
+        pos += step;
+    }
+    return pos;
+}
+
+}  // namespace
+
+std::uint64_t MixPcm(const Pcm& pcm, std::uint64_t pos, std::uint64_t step, bool looping, float gainLeft,
+                     float gainRight, float* mix, std::size_t frames, bool* ended) {
+    auto fn = pcm.bits == 8 ? (pcm.channels == 2 ? MixFormat<8, 2> : MixFormat<8, 1>)
+                            : (pcm.channels == 2 ? MixFormat<16, 2> : MixFormat<16, 1>);
+    return fn(pcm, pos, step, looping, gainLeft, gainRight, mix, frames, ended);
+}
+
+float DecibelGain(std::int32_t hundredths) {
+    if (hundredths <= -10000) return 0.0f;
+    return static_cast<float>(std::pow(10.0, hundredths / 2000.0));
+}
+
+bool AddSource(std::shared_ptr<Source> source) {
+    std::lock_guard lock(g_writers);
+    auto list = g_sources.load();
+    if (list->empty()) {
+        if (WantsSdl()) {
+            if (!OpenSdlDevice()) return false;
+        } else if (!g_headlessPresent) {
+            return false;
+        }
+    }
+    auto next = std::make_shared<SourceList>(*list);
+    next->push_back(std::move(source));
+    g_sources.store(std::move(next));
+    return true;
+}
+
+void RemoveSource(const Source* source) {
+    std::lock_guard lock(g_writers);
+    auto list = g_sources.load();
+    auto next = std::make_shared<SourceList>();
+    for (const auto& s : *list)
+        if (s.get() != source) next->push_back(s);
+    if (next->size() == list->size()) return;
+    bool last = next->empty();
+    g_sources.store(std::move(next));
+    if (last && g_device != 0) CloseSdlDevice();
+}
+
+void MixOutput(std::int16_t* out, std::size_t frames) {
+    constexpr std::size_t kBlock = 512;
+    float mix[kBlock * 2];
+    auto list = g_sources.load();
+    while (frames > 0) {
+        std::size_t n = std::min(frames, kBlock);
+        std::fill_n(mix, n * 2, 0.0f);
+        for (const auto& source : *list) source->MixInto(mix, n);
+        for (std::size_t i = 0; i < n * 2; ++i) {
+            float v = std::nearbyint(mix[i]);
+            out[i] = static_cast<std::int16_t>(std::clamp(v, -32768.0f, 32767.0f));
+        }
+        out += n * 2;
+        frames -= n;
+    }
+}
+
+bool OutputIsDevice() { return g_device != 0 || WantsSdl(); }
+
+bool HeadlessDevicePresent() { return g_headlessPresent; }
+
+}  // namespace plat::audio
+
+namespace plat {
+
+bool ReadMixedAudio(std::int16_t* out, std::size_t frames) {
+    if (audio::OutputIsDevice()) return false;
+    audio::MixOutput(out, frames);
+    return true;
+}
+
+void SetHeadlessSoundDevice(bool present) { audio::g_headlessPresent = present; }
+
+}  // namespace plat
