@@ -59,7 +59,7 @@ std::vector<WaveCase> WaveCases() {
         {"no format chunk", wav::Riff({{"data", Zeros(4)}}), WAVE_NOTWAVEFILE},
         {"format chunk of 14 bytes", wav::Riff({{"fmt ", Zeros(14)}, {"data", Zeros(4)}}), WAVE_NOTWAVEFILE},
         {"zero bytes per second", wav::Riff({{"fmt ", zeroRate}, {"data", Zeros(4)}}), WAVE_NOTWAVEFILE},
-        {"extra format bytes past the chunk", wav::Riff({{"fmt ", wav::Format(0xFFFE, 1, 22050, 16, Zeros(2)), 20}, {"data", Zeros(4)}}), WAVE_NOTWAVEFILE},
+        {"extra format bytes past the chunk", wav::Riff({{"fmt ", wav::Format(0xFFFE, 1, 22050, 16, Zeros(8)), 20}, {"data", Zeros(4)}}), WAVE_NOTWAVEFILE},
     };
 }
 
@@ -149,7 +149,6 @@ TEST_F(WaveTest, SaveWritesFormatFactAndData) {
 }
 
 TEST_F(WaveTest, DebugFileLines) {
-    Write("KVDdebug.txt", {'o', 'l', 'd', '\r', '\n'});
     ASSERT_TRUE(InitSound(nullptr));
     KVDLog("value %d", 5);
     KVDLog("cut here\nnot written %d", 1);
@@ -161,6 +160,23 @@ TEST_F(WaveTest, DebugFileLines) {
               "value 5\r\ncut hereafter\r\n"
               "Releasing sample list...\r\nSample list is empty!!\r\n"
               "------------------------------\r\nReleasing DirectSound...\r\nDirectSound released!!!\r\n");
+}
+
+// The file of an earlier run is replaced by the first line of a new one (the
+// check runs in a new process, where nothing has been written yet).
+TEST_F(WaveTest, DebugFileStartsAnewEachRun) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Write("KVDdebug.txt", {'o', 'l', 'd', '\r', '\n'});
+    EXPECT_EXIT(
+        {
+            KVDLog("first");
+            KVDLog("second");
+            bool fresh = ReadText("KVDdebug.txt") == "first\r\nsecond\r\n";
+            std::filesystem::current_path(previous_);
+            std::filesystem::remove_all(folder_);
+            std::exit(fresh ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
