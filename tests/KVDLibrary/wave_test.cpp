@@ -172,8 +172,7 @@ TEST_F(WaveTest, DebugFileStartsAnewEachRun) {
             KVDLog("first");
             KVDLog("second");
             bool fresh = ReadText("KVDdebug.txt") == "first\r\nsecond\r\n";
-            std::filesystem::current_path(previous_);
-            std::filesystem::remove_all(folder_);
+            LeaveFolder();
             std::exit(fresh ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
