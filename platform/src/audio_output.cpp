@@ -14,6 +14,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/backend.h"
 #include "platform/dsound.h"
 
 namespace plat::audio {
@@ -26,10 +27,7 @@ std::mutex g_writers;  // serialises changes of the list (never taken by the mix
 SDL_AudioDeviceID g_device = 0;
 std::atomic<bool> g_headlessPresent{true};
 
-bool WantsSdl() {
-    const char* backend = std::getenv("BRENMOOR_BACKEND");
-    return backend && std::strcmp(backend, "sdl") == 0;
-}
+bool WantsSdl() { return plat::ActiveBackend() == plat::Backend::Sdl; }
 
 void SdlCallback(void*, Uint8* stream, int bytes) {
     MixOutput(reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(bytes) / 4);

@@ -52,7 +52,7 @@ protected:
     }
     // A 22050 Hz 16-bit mono sample of ms milliseconds.
     static SAMPLE* LoadMs(std::uint32_t ms, std::uint32_t user) {
-        wav::Bytes file = wav::PcmWave(1, 22050, 16, wav::Bytes(ms * 441 / 10 * 2, 0));
+        wav::Bytes file = wav::PcmWave(1, 22050, 16, wav::Bytes(ms * 441 / 10, 0));
         return LoadSampleFromMemory(file.data(), static_cast<std::uint32_t>(file.size()), user);
     }
     // Moves the clock and runs the timers that came due.
