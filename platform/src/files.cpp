@@ -300,6 +300,10 @@ std::string currentFolder() {
 
 std::string resolveUnder(const std::string& hostRoot, const std::vector<std::string>& parts,
                          size_t first, Resolve how, bool* found) {
+    // Characters no Windows name can hold (wildcards, stream and device syntax).
+    for (size_t i = first; i < parts.size(); ++i)
+        for (unsigned char c : parts[i])
+            if (c < 0x20 || std::strchr("<>:\"|?*", c)) return {};
     std::string path = hostRoot;
     if (found) *found = true;
     for (size_t i = first; i < parts.size(); ++i) {

@@ -65,6 +65,10 @@ TEST_F(Files, ResolvesCaseBlindAndRefusesNamesLeavingTheGameFolder) {
         {g + "\\..\\outside.txt", plat::Resolve::Create, "<none>"},
         {g + "x\\Servers.Ini", plat::Resolve::Existing, "<none>"},
         {"", plat::Resolve::Existing, "<none>"},
+        // Names Windows cannot hold.
+        {"data\\a*.txt", plat::Resolve::Create, "<none>"},
+        {"data\\file.txt:stream", plat::Resolve::Create, "<none>"},
+        {"data\\line\nbreak", plat::Resolve::Create, "<none>"},
     };
     for (const Case& c : cases) EXPECT_EQ(resolved(c.name, c.how), c.expected) << c.name;
 }
