@@ -1,0 +1,614 @@
+#include "Orvane/PackedFile.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "Orvane/Login.h"
+#include "Orvane/Memory.h"
+#include "Orvane/String.h"
+#include "platform/files.h"
+
+const char kPackSignature[16] = "PACKED BY GARVO";
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kModule = "Orvane/PackedFile";
+constexpr std::uint32_t kVersion = 1;
+constexpr std::uint32_t kEntryFixedSize = 13;  // offset, unpacked, stored, compressed
+// Deflate never expands data by more than this factor on inflation; a directory
+// that claims more is lying about the entry.
+constexpr std::uint64_t kMaxInflateRatio = 1032;
+
+std::uint32_t GetU32(const std::uint8_t* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+void PutU32(std::uint8_t* p, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+// The directory's order: bytes compared unsigned after folding A-Z to a-z.
+int CompareNoCase(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        int ca = static_cast<unsigned char>(*a), cb = static_cast<unsigned char>(*b);
+        if (ca >= 'A' && ca <= 'Z') ca += 32;
+        if (cb >= 'A' && cb <= 'Z') cb += 32;
+        if (ca != cb || !ca) return ca - cb;
+    }
+}
+
+// Size of an open file, or -1.
+long FileSize(FILE* f) {
+    if (std::fseek(f, 0, SEEK_END) != 0) return -1;
+    long size = std::ftell(f);
+    std::rewind(f);
+    return size;
+}
+
+// A heap block for file data; never null for a size of 0, because a stream
+// slot with null data counts as free.
+std::uint8_t* AllocData(std::size_t size) {
+    return static_cast<std::uint8_t*>(MemAlloc(size ? size : 1, kModule, __LINE__));
+}
+
+bool AssertStream(const PFSTREAM* stream, const char* op) {
+    if (stream && stream->data) return true;
+    LogPrintf("\n%s --> assertion failed: %s (%s)", op, stream ? "stream->data" : "stream", kModule);
+    return false;
+}
+
+}  // namespace
+
+PackedFile::PackedFile() = default;
+
+PackedFile::~PackedFile() { Reset(); }
+
+void PackedFile::FreeDirectory() {
+    FreePointerMember(directory_);
+    FreePointerMember(names_);
+    count_ = 0;
+    archive_.reset();
+    path_ = nullptr;
+}
+
+void PackedFile::Reset() {
+    FreeDirectory();
+    CloseAll();
+    FreePointerMember(readBuffer_);
+    readBufferSize_ = 0;
+    ResetBuild();
+}
+
+void PackedFile::CloseAll() {
+    for (PFSTREAM& s : streams_) PFClose(&s);
+}
+
+int PackedFile::ReadDirectory(const char* archive) {
+    if (!archive) return 0;
+    FILE* raw = GameFileOpen(archive, "rb");
+    if (!raw) return 0;
+    std::unique_ptr<FILE, FileCloser> file(raw);
+    auto bad = [&](const char* why) {
+        LogPrintf("\nPackedFile::ReadDirectory --> %s: %s", archive, why);
+        return 0;
+    };
+
+    long fileSize = FileSize(raw);
+    if (fileSize < static_cast<long>(kPackHeaderSize)) return bad("shorter than its header");
+    if (static_cast<unsigned long>(fileSize) > UINT32_MAX) return bad("larger than 4 GB");
+    std::uint8_t header[kPackHeaderSize];
+    if (std::fread(header, 1, sizeof header, raw) != sizeof header) return bad("header unreadable");
+    if (!StrEqualNoCaseN(reinterpret_cast<const char*>(header), kPackSignature, sizeof kPackSignature))
+        return bad("not a packed file");
+
+    std::uint32_t count = GetU32(header + 148);
+    // Every entry takes at least its NUL and 13 bytes.
+    if (count > (fileSize - kPackHeaderSize) / (kEntryFixedSize + 1))
+        return bad("entry count does not fit the file");
+
+    auto* dir = static_cast<PackEntry*>(MemAlloc(sizeof(PackEntry) * (count ? count : 1), kModule, __LINE__));
+    std::string names;
+    std::vector<std::size_t> nameAt(count);
+    if (!dir) return bad("out of memory");
+    for (std::uint32_t i = 0; i < count; ++i) {
+        nameAt[i] = names.size();
+        int c;
+        int n = 0;
+        while ((c = std::getc(raw)) > 0 && n < kPackMaxName) {
+            names.push_back(static_cast<char>(c));
+            ++n;
+        }
+        if (c != 0) {
+            MemFree(dir);
+            return bad(c == EOF ? "directory past the end of the file" : "entry name too long");
+        }
+        names.push_back('\0');
+        std::uint8_t fixed[kEntryFixedSize];
+        if (std::fread(fixed, 1, sizeof fixed, raw) != sizeof fixed) {
+            MemFree(dir);
+            return bad("directory past the end of the file");
+        }
+        PackEntry& e = dir[i];
+        e.offset = GetU32(fixed);
+        e.unpacked = GetU32(fixed + 4);
+        e.stored = GetU32(fixed + 8);
+        e.compressed = fixed[12];
+        const char* why = nullptr;
+        if (static_cast<std::uint64_t>(e.offset) + e.stored > static_cast<std::uint64_t>(fileSize))
+            why = "entry data past the end of the file";
+        else if (e.compressed > 1)
+            why = "bad compressed flag";
+        else if (!e.compressed && e.stored != e.unpacked)
+            why = "stored entry whose sizes differ";
+        else if (e.compressed && e.unpacked > e.stored * kMaxInflateRatio + 64)
+            why = "compressed entry claims an impossible size";
+        if (why) {
+            LogPrintf("\nPackedFile::ReadDirectory --> %s: entry %s", archive, names.c_str() + nameAt[i]);
+            MemFree(dir);
+            return bad(why);
+        }
+    }
+
+    char* pool = static_cast<char*>(MemAlloc(names.size() + 1, kModule, __LINE__));
+    if (!pool) {
+        MemFree(dir);
+        return bad("out of memory");
+    }
+    std::memcpy(pool, names.data(), names.size());
+    for (std::uint32_t i = 0; i < count; ++i) dir[i].name = pool + nameAt[i];
+
+    FreeDirectory();
+    directory_ = dir;
+    names_ = pool;
+    count_ = count;
+    path_ = archive;
+    archive_ = std::move(file);
+    return 1;
+}
+
+int PackedFile::FindEntry(const char* name) const {
+    if (!name || !directory_) return -1;
+    std::uint32_t lo = 0, hi = count_;
+    while (lo < hi) {
+        std::uint32_t mid = lo + (hi - lo) / 2;
+        int cmp = CompareNoCase(directory_[mid].name, name);
+        if (cmp == 0) return static_cast<int>(mid);
+        if (cmp < 0) lo = mid + 1;
+        else hi = mid;
+    }
+    return -1;
+}
+
+PFSTREAM* PackedFile::FreeSlot() {
+    for (PFSTREAM& s : streams_)
+        if (!s.data) return &s;
+    return nullptr;
+}
+
+PFSTREAM* PackedFile::Open(const char* name, const char* mode) {
+    if (!name || !mode) return nullptr;
+    PFSTREAM* slot = FreeSlot();
+    if (!slot) return nullptr;
+    if (OpenLoose(name, slot)) return slot;
+    int index = FindEntry(name);
+    if (index < 0) return nullptr;
+    return OpenEntryData(directory_[index], slot) ? slot : nullptr;
+}
+
+bool PackedFile::OpenLoose(const char* name, PFSTREAM* slot) {
+    FILE* raw = GameFileOpen(name, "rb");
+    if (!raw) return false;
+    std::unique_ptr<FILE, FileCloser> file(raw);
+    long size = FileSize(raw);
+    if (size < 0 || static_cast<unsigned long>(size) > UINT32_MAX) return false;  // a folder, or too big
+    std::uint8_t* data = AllocData(static_cast<std::size_t>(size));
+    if (!data) return false;
+    if (std::fread(data, 1, static_cast<std::size_t>(size), raw) != static_cast<std::size_t>(size)) {
+        LogPrintf("\nPackedFile::Open --> %s: loose file unreadable", name);
+        MemFree(data);
+        return false;
+    }
+    *slot = PFSTREAM{data, 0, static_cast<std::uint32_t>(size), this};
+    return true;
+}
+
+bool PackedFile::OpenEntryData(const PackEntry& e, PFSTREAM* slot) {
+    FILE* f = archive_.get();
+    if (!f) return false;
+    auto bad = [&](const char* why) {
+        LogPrintf("\nPackedFile::Open --> %s in %s: %s", e.name, path_.Text(), why);
+        return false;
+    };
+    if (std::fseek(f, static_cast<long>(e.offset), SEEK_SET) != 0) return bad("seek failed");
+
+    if (!e.compressed) {
+        std::uint8_t* data = AllocData(e.stored);
+        if (!data) return bad("out of memory");
+        if (std::fread(data, 1, e.stored, f) != e.stored) {
+            MemFree(data);
+            return bad("short read");
+        }
+        *slot = PFSTREAM{data, 0, e.unpacked, this};
+        return true;
+    }
+
+    if (readBufferSize_ < e.stored) {
+        FreePointerMember(readBuffer_);
+        readBufferSize_ = 0;
+        readBuffer_ = AllocData(e.stored);
+        if (!readBuffer_) return bad("out of memory");
+        readBufferSize_ = e.stored;
+    }
+    if (std::fread(readBuffer_, 1, e.stored, f) != e.stored) return bad("short read");
+    std::uint8_t* data = AllocData(e.unpacked);
+    if (!data) return bad("out of memory");
+    uLongf length = e.unpacked;
+    int rc = uncompress(data, &length, readBuffer_, e.stored);
+    if (rc != Z_OK || length != e.unpacked) {
+        MemFree(data);
+        return bad(rc == Z_OK ? "inflates to a different size" : "corrupt compressed data");
+    }
+    *slot = PFSTREAM{data, 0, e.unpacked, this};
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Searches.
+
+int PackedFile::FindMatch(const char* pattern, std::uint32_t from) const {
+    // A linear scan: a binary search would need the pattern's wildcard order to
+    // agree with the directory's order, which it does not for all characters.
+    for (std::uint32_t i = from; i < count_; ++i)
+        if (StrMatch(directory_[i].name, pattern)) return static_cast<int>(i);
+    return -1;
+}
+
+void PackedFile::FillFound(int index, datafind* found) const {
+    const PackEntry& e = directory_[index];
+    found->name = StrFileName(e.name);
+    found->size = e.unpacked;
+}
+
+std::intptr_t PackedFile::FindFirst(const char* pattern, datafind* found) {
+    if (!found || !pattern) return -1;
+    found->owner = this;
+    found->pattern = pattern;
+    _finddata_t disk;
+    std::intptr_t handle = _findfirst(pattern, &disk);
+    if (handle != -1) {
+        found->fromDisk = 1;
+        found->name = disk.name;
+        found->size = disk.size;
+        return handle;
+    }
+    found->fromDisk = 0;
+    int index = FindMatch(pattern, 0);
+    if (index < 0) return -1;
+    FillFound(index, found);
+    return index;
+}
+
+int PackedFile::FindNext(std::intptr_t* handle, datafind* found) {
+    if (!found || !handle) {
+        LogPrintf("\nPackedFile::FindNext --> assertion failed: datafind (%s)", kModule);
+        return -1;
+    }
+    if (found->fromDisk) {
+        _finddata_t disk;
+        if (_findnext(*handle, &disk) != 0) return -1;
+        found->name = disk.name;
+        found->size = disk.size;
+        return 0;
+    }
+    if (*handle < 0) return -1;
+    int index = FindMatch(found->pattern.Text(), static_cast<std::uint32_t>(*handle) + 1);
+    if (index < 0) return -1;
+    *handle = index;
+    FillFound(index, found);
+    return 0;
+}
+
+int PackedFile::FindClose(std::intptr_t* handle, datafind* found) {
+    if (found && found->fromDisk && handle) return _findclose(*handle);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Streams.
+
+std::size_t PFRead(void* buffer, std::size_t itemSize, std::size_t count, PFSTREAM* stream) {
+    if (!buffer) {
+        LogPrintf("\nPFRead --> assertion failed: buffer (%s)", kModule);
+        return 0;
+    }
+    if (!AssertStream(stream, "PFRead") || itemSize == 0 || count == 0) return 0;
+    if (stream->position >= stream->size) return 0;
+    std::size_t remaining = stream->size - stream->position;
+    std::size_t n = count > remaining / itemSize ? remaining + 1 : itemSize * count;  // no overflow
+    if (n > remaining) {
+        n = remaining;
+        count = n / itemSize;
+    }
+    std::memcpy(buffer, stream->data + stream->position, n);
+    stream->position += static_cast<std::uint32_t>(n);
+    return count;
+}
+
+int PFSeek(PFSTREAM* stream, std::int32_t offset, int origin) {
+    if (!AssertStream(stream, "PFSeek")) return 0;
+    auto delta = static_cast<std::uint32_t>(offset);
+    switch (origin) {
+        case 0: stream->position = delta; break;
+        case 1: stream->position += delta; break;
+        case 2: stream->position = stream->size + delta; break;
+        default: break;
+    }
+    return 0;
+}
+
+std::uint32_t PFTell(PFSTREAM* stream) { return AssertStream(stream, "PFTell") ? stream->position : 0; }
+
+int PFGetc(PFSTREAM* stream) {
+    if (!AssertStream(stream, "PFGetc") || stream->position >= stream->size) return -1;
+    return stream->data[stream->position++];
+}
+
+int PFEof(PFSTREAM* stream) {
+    return AssertStream(stream, "PFEof") ? stream->position >= stream->size : 1;
+}
+
+std::uint32_t PFSize(PFSTREAM* stream) { return AssertStream(stream, "PFSize") ? stream->size : 0; }
+
+void PFClose(PFSTREAM* stream) {
+    if (!stream || !stream->data) return;
+    MemFree(stream->data);
+    *stream = PFSTREAM{};
+}
+
+// ---------------------------------------------------------------------------
+// Builder.
+
+namespace {
+
+struct BuildItem {
+    std::string host;  // where the file lies on disk
+    std::string name;  // its name in the archive
+    std::uint32_t size = 0;
+    std::uint32_t stored = 0;
+    std::uint8_t compressed = 0;
+};
+
+// A name on disk (UTF-8) as a game name (Windows-1252); false for characters
+// outside Latin-1.
+bool ToGameName(const std::string& utf8, std::string& out) {
+    out.clear();
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        auto c = static_cast<unsigned char>(utf8[i]);
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if ((c & 0xE0) == 0xC0 && i + 1 < utf8.size()) {
+            unsigned cp = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3Fu);
+            if (cp < 0xA0 || cp > 0xFF) return false;
+            out.push_back(static_cast<char>(cp));
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsStoredExtension(const char* name) {
+    const char* ext = StrExtension(name);
+    return ext && (StrEqualNoCase(ext, "RLZ") || StrEqualNoCase(ext, "JPG") || StrEqualNoCase(ext, "ZIP"));
+}
+
+// Adds one file under its archive name; false (with the reason) when it cannot be packed.
+bool AddFile(const fs::path& host, const std::string& name, std::vector<BuildItem>& items,
+             std::string& error) {
+    std::error_code ec;
+    std::uintmax_t size = fs::file_size(host, ec);
+    if (ec) return error = "cannot read " + host.string(), false;
+    if (size > UINT32_MAX) return error = "larger than 4 GB: " + host.string(), false;
+    if (name.size() > static_cast<std::size_t>(kPackMaxName)) return error = "name too long: " + name, false;
+    BuildItem item;
+    item.host = host.string();
+    item.name = name;
+    item.size = item.stored = static_cast<std::uint32_t>(size);
+    items.push_back(std::move(item));
+    return true;
+}
+
+// Adds every file below folder, each named prefix + "\\" + its path below folder.
+bool AddFolder(const fs::path& folder, const std::string& prefix, std::vector<BuildItem>& items,
+               std::string& error) {
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec)) continue;
+        std::string relative;
+        if (!ToGameName(it->path().lexically_relative(folder).generic_string(), relative))
+            return error = "name not in Windows-1252: " + it->path().string(), false;
+        std::replace(relative.begin(), relative.end(), '/', '\\');
+        if (!AddFile(it->path(), prefix + "\\" + relative, items, error)) return false;
+    }
+    if (ec) return error = "cannot list " + folder.string(), false;
+    return true;
+}
+
+bool WriteAll(FILE* f, const void* data, std::size_t n) { return n == 0 || std::fwrite(data, 1, n, f) == n; }
+
+}  // namespace
+
+struct PackedFile::BuildState {
+    std::vector<BuildItem> items;
+    std::string archive;
+    std::uint32_t dataStart = 0;
+};
+
+void PackedFile::ResetBuild() {
+    delete build_;
+    build_ = nullptr;
+    buildFolder_ = nullptr;
+    buildIndex_ = 0;
+}
+
+bool PackedFile::BuildFail(const char* what, const char* name) {
+    LogPrintf("\nPackedFile::Build --> %s: %s", name ? name : "", what);
+    buildError_ = what;  // name may lie in the build state: copy it before the reset
+    if (name) (buildError_ += ": ") += name;
+    ResetBuild();
+    return false;
+}
+
+int PackedFile::BuildBegin(const char* folder, const char* names, const char* archive) {
+    ResetBuild();
+    buildError_ = nullptr;
+    if (!folder || !archive) return BuildFail("no folder or archive name", nullptr), -1;
+    path_ = archive;
+    build_ = new BuildState;
+    build_->archive = archive;
+    std::vector<BuildItem>& items = build_->items;
+    std::string error;
+
+    fs::path root = fs::path(folder).lexically_normal();
+    if (!root.has_filename()) root = root.parent_path();
+    std::error_code ec;
+    if (!names) {
+        // The folder's own name heads every entry name.
+        if (!fs::is_directory(root, ec)) return BuildFail("not a folder", folder), -1;
+        std::string prefix;
+        if (!ToGameName(root.filename().string(), prefix))
+            return BuildFail("name not in Windows-1252", folder), -1;
+        buildFolder_ = root.parent_path().string().c_str();
+        if (!AddFolder(root, prefix, items, error)) return BuildFail(error.c_str(), folder), -1;
+    } else {
+        buildFolder_ = root.string().c_str();
+        for (const char* n = names; *n; n += std::strlen(n) + 1) {
+            std::string host = n;
+            std::replace(host.begin(), host.end(), '\\', '/');
+            fs::path p = root / host;
+            bool ok = true;
+            if (fs::is_directory(p, ec)) ok = AddFolder(p, n, items, error);
+            else if (fs::is_regular_file(p, ec)) ok = AddFile(p, n, items, error);
+            else break;  // the list ends at the first name that does not exist
+            if (!ok) return BuildFail(error.c_str(), n), -1;
+        }
+    }
+
+    std::sort(items.begin(), items.end(), [](const BuildItem& a, const BuildItem& b) {
+        return CompareNoCase(a.name.c_str(), b.name.c_str()) < 0;
+    });
+    for (std::size_t i = 1; i < items.size(); ++i)
+        if (CompareNoCase(items[i - 1].name.c_str(), items[i].name.c_str()) == 0)
+            return BuildFail("two files differ only in letter case", items[i].name.c_str()), -1;
+
+    std::uint64_t dirSize = 0;
+    for (BuildItem& item : items) {
+        dirSize += item.name.size() + 1 + kEntryFixedSize;
+        item.compressed = IsStoredExtension(item.name.c_str()) ? 0 : 1;
+    }
+    if (kPackHeaderSize + dirSize > UINT32_MAX) return BuildFail("directory too large", archive), -1;
+    build_->dataStart = static_cast<std::uint32_t>(kPackHeaderSize + dirSize);
+
+    FILE* f = std::fopen(archive, "wb");
+    if (!f) return BuildFail("cannot create the archive", archive), -1;
+    std::uint8_t header[kPackHeaderSize] = {};
+    std::memcpy(header, kPackSignature, sizeof kPackSignature);
+    PutU32(header + 16, kVersion);
+    PutU32(header + 148, static_cast<std::uint32_t>(items.size()));
+    bool ok = WriteAll(f, header, sizeof header);
+    for (const BuildItem& item : items) {
+        std::uint8_t fixed[kEntryFixedSize];
+        PutU32(fixed, build_->dataStart);
+        PutU32(fixed + 4, item.size);
+        PutU32(fixed + 8, item.stored);
+        fixed[12] = item.compressed;
+        ok = ok && WriteAll(f, item.name.c_str(), item.name.size() + 1) && WriteAll(f, fixed, sizeof fixed);
+    }
+    ok = (std::fclose(f) == 0) && ok;
+    if (!ok) return BuildFail("write failed", archive), -1;
+    buildIndex_ = 0;
+    return static_cast<int>(items.size());
+}
+
+int PackedFile::BuildStep() {
+    if (!build_) return -1;
+    std::vector<BuildItem>& items = build_->items;
+    if (buildIndex_ >= items.size()) return FinishBuild() ? 1 : -1;
+
+    BuildItem& item = items[buildIndex_];
+    std::vector<std::uint8_t> data(item.size);
+    FILE* in = std::fopen(item.host.c_str(), "rb");
+    bool read = in && (data.empty() || std::fread(data.data(), 1, data.size(), in) == data.size());
+    if (in) std::fclose(in);
+    if (!read) return BuildFail("cannot read the file", item.host.c_str()), -1;
+
+    const std::uint8_t* out = data.data();
+    std::vector<std::uint8_t> packed;
+    item.stored = item.size;
+    if (item.compressed) {
+        uLongf length = compressBound(item.size);
+        packed.resize(length);
+        // Compressed data is kept only when it saves at least 5 %.
+        if (compress(packed.data(), &length, data.data(), item.size) == Z_OK &&
+            static_cast<std::uint64_t>(length) * 100 <= static_cast<std::uint64_t>(item.size) * 95) {
+            out = packed.data();
+            item.stored = static_cast<std::uint32_t>(length);
+        } else {
+            item.compressed = 0;
+        }
+    }
+
+    FILE* f = std::fopen(build_->archive.c_str(), "ab");
+    bool ok = f && WriteAll(f, out, item.stored);
+    ok = f && (std::fclose(f) == 0) && ok;
+    if (!ok) return BuildFail("write failed", build_->archive.c_str()), -1;
+    ++buildIndex_;
+    if (buildIndex_ < items.size()) return 0;
+    return FinishBuild() ? 1 : -1;
+}
+
+// Writes every entry's final offset, stored size and compressed flag into the
+// directory; the data lie back to back in directory order.
+bool PackedFile::FinishBuild() {
+    FILE* f = std::fopen(build_->archive.c_str(), "rb+");
+    if (!f) return BuildFail("cannot reopen the archive", build_->archive.c_str());
+    std::uint64_t offset = build_->dataStart;
+    long at = kPackHeaderSize;
+    bool ok = true;
+    for (const BuildItem& item : build_->items) {
+        if (offset > UINT32_MAX) {
+            ok = false;
+            break;
+        }
+        at += static_cast<long>(item.name.size() + 1);
+        std::uint8_t v[4];
+        PutU32(v, static_cast<std::uint32_t>(offset));
+        ok = ok && std::fseek(f, at, SEEK_SET) == 0 && WriteAll(f, v, 4);
+        PutU32(v, item.stored);
+        ok = ok && std::fseek(f, at + 8, SEEK_SET) == 0 && WriteAll(f, v, 4) &&
+             WriteAll(f, &item.compressed, 1);
+        at += kEntryFixedSize;
+        offset += item.stored;
+    }
+    ok = (std::fclose(f) == 0) && ok;
+    if (!ok) return BuildFail("write failed", build_->archive.c_str());
+    buildIndex_ = static_cast<std::uint32_t>(build_->items.size());
+    return true;
+}
+
+int BuildPackedFile(const char* folder, const char* archive) {
+    PackedFile pack;
+    if (pack.BuildBegin(folder, nullptr, archive) < 0) return 0;
+    int step;
+    while ((step = pack.BuildStep()) == 0) {
+    }
+    return step == 1;
+}

@@ -1,0 +1,427 @@
+#include "Orvane/PackedFile.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Orvane/Login.h"
+#include "debug_log.h"
+#include "game_folder.h"
+#include "pak_writer.h"
+
+namespace {
+
+std::string StreamBytes(PFSTREAM* s) {
+    return s ? std::string(reinterpret_cast<const char*>(s->data), s->size) : std::string("<null>");
+}
+
+// Opens name from pack and returns its bytes, closing the stream again.
+std::string OpenBytes(PackedFile& pack, const char* name) {
+    PFSTREAM* s = pack.Open(name, "rb");
+    std::string bytes = StreamBytes(s);
+    if (s) PFClose(s);
+    return bytes;
+}
+
+}  // namespace
+
+// A folder with compressed and stored entries, nested folders and mixed letter
+// case packs with the builder and reads back byte for byte under any case.
+TEST(PackedFileBuilder, RoundTrip) {
+    TempGameFolder game;
+    FreshDebugLog();
+    struct File {
+        const char* disk;    // below src/GFX
+        const char* lookup;  // the name asked for, in another case
+        std::string bytes;
+        int compressed;      // expected flag in the directory
+    };
+    const File files[] = {
+        {"TEXTURAS/Wall.pcx", "gfx\\texturas\\WALL.PCX", TextBytes(5000, 1), 1},
+        {"TEXTURAS/sub/deep/a.TXT", "GFX\\Texturas\\Sub\\DEEP\\A.txt", TextBytes(300, 2), 1},
+        {"photo.JPG", "gfx\\photo.jpg", TextBytes(4000, 3), 0},     // JPG is never compressed
+        {"pack.zip", "GFX\\PACK.ZIP", TextBytes(4000, 4), 0},       // nor ZIP
+        {"depth.Rlz", "GFX\\DEPTH.RLZ", TextBytes(4000, 5), 0},     // nor RLZ
+        {"noise.bin", "GFX\\NOISE.BIN", NoiseBytes(3000, 6), 0},    // saves nothing: stored
+        {"empty.dat", "GFX\\EMPTY.DAT", "", 0},
+        {"Mixed/CaSe.Ini", "GFX\\MIXED\\CASE.INI", "[A]\r\nb=1\r\n", 0},  // too small to gain 5 %
+    };
+    for (const File& f : files) WriteHostFile(std::string("src/GFX/") + f.disk, f.bytes);
+
+    ASSERT_EQ(BuildPackedFile("src/GFX", "GFX.pak"), 1);
+    PackedFile pack;
+    ASSERT_EQ(pack.ReadDirectory("GFX.pak"), 1);
+    EXPECT_EQ(pack.Count(), std::size(files));
+    for (const File& f : files) {
+        SCOPED_TRACE(f.lookup);
+        int index = pack.FindEntry(f.lookup);
+        ASSERT_GE(index, 0);
+        EXPECT_EQ(pack.Entry(index).compressed, f.compressed);
+        EXPECT_EQ(OpenBytes(pack, f.lookup), f.bytes);
+    }
+    // Entry names carry the packed folder's name and backslashes, sorted case-blind.
+    EXPECT_STREQ(pack.Entry(0).name, "GFX\\depth.Rlz");
+    EXPECT_STREQ(pack.Entry(pack.Count() - 1).name, "GFX\\TEXTURAS\\Wall.pcx");
+}
+
+// The builder writes the same bytes every time, with a zeroed reserved area.
+TEST(PackedFileBuilder, DeterministicBytes) {
+    TempGameFolder game;
+    FreshDebugLog();
+    WriteHostFile("src/DATA/b.txt", TextBytes(2000, 1));
+    WriteHostFile("src/DATA/A/c.txt", TextBytes(700, 2));
+    ASSERT_EQ(BuildPackedFile("src/DATA", "one.pak"), 1);
+    ASSERT_EQ(BuildPackedFile("src/DATA", "two.pak"), 1);
+    std::string one = ReadHostFile("one.pak");
+    EXPECT_EQ(one, ReadHostFile("two.pak"));
+    ASSERT_GT(one.size(), 152u);
+    EXPECT_EQ(one.substr(0, 16), std::string("PACKED BY GARVO\0", 16));
+    EXPECT_EQ(one.substr(16, 4), std::string("\1\0\0\0", 4));
+    EXPECT_EQ(one.substr(20, 128), std::string(128, '\0'));
+    EXPECT_EQ(one.substr(148, 4), std::string("\2\0\0\0", 4));
+}
+
+// A list of names packs those files and folders, up to the first missing name.
+TEST(PackedFileBuilder, NameList) {
+    TempGameFolder game;
+    FreshDebugLog();
+    WriteHostFile("src/GFX/a.txt", "a");
+    WriteHostFile("src/DATA/x.txt", "x");
+    WriteHostFile("src/DATA/y.txt", "y");
+    WriteHostFile("src/LATER/z.txt", "z");
+    const char names[] = "GFX\0DATA\\x.txt\0MISSING\0LATER\0";
+    PackedFile builder;
+    ASSERT_EQ(builder.BuildBegin("src", names, "list.pak"), 2);
+    while (builder.BuildStep() == 0) {
+    }
+    PackedFile pack;
+    ASSERT_EQ(pack.ReadDirectory("list.pak"), 1);
+    ASSERT_EQ(pack.Count(), 2u);
+    EXPECT_STREQ(pack.Entry(0).name, "DATA\\x.txt");
+    EXPECT_STREQ(pack.Entry(1).name, "GFX\\a.txt");
+}
+
+// Build failures are reported as errors with a reason, never as progress.
+TEST(PackedFileBuilder, Errors) {
+    TempGameFolder game;
+    FreshDebugLog();
+    WriteHostFile("clash/DATA/a.txt", "1");
+    WriteHostFile("clash/DATA/A.TXT", "2");
+    WriteHostFile("ok/DATA/a.txt", "1");
+    struct Case {
+        const char* folder;
+        const char* archive;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"missing/DATA", "x.pak", "not a folder"},
+        {"clash/DATA", "x.pak", "letter case"},
+        {"ok/DATA", "no/such/folder/x.pak", "cannot create"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        PackedFile builder;
+        EXPECT_EQ(builder.BuildBegin(c.folder, nullptr, c.archive), -1);
+        EXPECT_NE(std::string(builder.BuildError()).find(c.reason), std::string::npos) << builder.BuildError();
+        EXPECT_EQ(builder.BuildStep(), -1);
+    }
+
+    // A file that vanishes between the directory and its data is an error.
+    WriteHostFile("gone/DATA/a.txt", "1");
+    PackedFile builder;
+    ASSERT_EQ(builder.BuildBegin("gone/DATA", nullptr, "gone.pak"), 1);
+    std::filesystem::remove("gone/DATA/a.txt");
+    EXPECT_EQ(builder.BuildStep(), -1);
+    EXPECT_NE(ReadDebugLog().find("cannot read the file"), std::string::npos);
+}
+
+// A loose file of the entry's name wins over the archive; the name is matched
+// to the disk case-blind.
+TEST(PackedFile, LooseFileWins) {
+    TempGameFolder game;
+    FreshDebugLog();
+    PakWriter w;
+    w.Add("GFX\\TEXTURAS\\WALL.PCX", "packed", true);
+    w.Write("GFX.pak");
+    WriteHostFile("gfx/texturas/wall.pcx", "loose");
+    PackedFile pack;
+    ASSERT_EQ(pack.ReadDirectory("GFX.pak"), 1);
+    EXPECT_EQ(OpenBytes(pack, "GFX\\TEXTURAS\\WALL.PCX"), "loose");
+    std::filesystem::remove("gfx/texturas/wall.pcx");
+    EXPECT_EQ(OpenBytes(pack, "GFX\\TEXTURAS\\WALL.PCX"), "packed");
+}
+
+// Five streams at most per archive, loose files included.
+TEST(PackedFile, FiveStreams) {
+    TempGameFolder game;
+    FreshDebugLog();
+    PakWriter w;
+    w.Add("DATA\\A.TXT", "a");
+    w.Write("DATA.pak");
+    WriteHostFile("LOOSE.TXT", "l");
+    PackedFile pack;
+    ASSERT_EQ(pack.ReadDirectory("DATA.pak"), 1);
+    std::vector<PFSTREAM*> open;
+    for (int i = 0; i < 5; ++i) open.push_back(pack.Open("DATA\\A.TXT", "rb"));
+    for (PFSTREAM* s : open) ASSERT_NE(s, nullptr);
+    EXPECT_EQ(pack.Open("LOOSE.TXT", "rb"), nullptr);
+    PFClose(open[2]);
+    PFSTREAM* again = pack.Open("LOOSE.TXT", "rb");
+    EXPECT_EQ(again, open[2]);  // the freed slot is reused
+    EXPECT_EQ(StreamBytes(again), "l");
+    pack.CloseAll();
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(pack.Slot(i)->data, nullptr);
+}
+
+// An empty file still takes a slot (its data is not null).
+TEST(PackedFile, EmptyFileHoldsItsSlot) {
+    TempGameFolder game;
+    FreshDebugLog();
+    PakWriter w;
+    w.Add("E.DAT", "");
+    w.Write("E.pak");
+    PackedFile pack;
+    ASSERT_EQ(pack.ReadDirectory("E.pak"), 1);
+    PFSTREAM* s = pack.Open("E.DAT", "rb");
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(PFSize(s), 0u);
+    EXPECT_EQ(PFGetc(s), -1);
+    EXPECT_NE(pack.Open("E.DAT", "rb"), s);
+}
+
+// Reads, seeks and byte reads on a 10-byte stream, one operation per line.
+TEST(PackedFile, StreamOperations) {
+    TempGameFolder game;
+    FreshDebugLog();
+    PakWriter w;
+    w.Add("TEN", "0123456789");
+    w.Write("T.pak");
+    PackedFile pack;
+    ASSERT_EQ(pack.ReadDirectory("T.pak"), 1);
+    PFSTREAM* s = pack.Open("TEN", "rb");
+    ASSERT_NE(s, nullptr);
+
+    enum Op { Seek, Read, Getc };
+    struct Case {
+        Op op;
+        int a, b;             // Seek: offset, origin; Read: item size, count
+        long result;          // returned value
+        const char* bytes;    // bytes copied by Read
+        std::uint32_t tell;   // position afterwards
+        int eof;
+    };
+    const Case cases[] = {
+        {Read, 4, 1, 1, "0123", 4, 0},
+        {Read, 4, 2, 1, "456789", 10, 1},   // 6 bytes left: both copied, one whole item
+        {Read, 4, 1, 0, "", 10, 1},         // nothing left
+        {Getc, 0, 0, -1, "", 10, 1},
+        {Seek, 0, 2, 0, "", 10, 1},         // origin 2, offset 0: at the size
+        {Seek, -3, 1, 0, "", 7, 0},
+        {Getc, 0, 0, '7', "", 8, 0},
+        {Seek, 20, 2, 0, "", 30, 1},        // past the end is allowed
+        {Getc, 0, 0, -1, "", 30, 1},
+        {Seek, -5, 0, 0, "", 0xFFFFFFFBu, 1},  // before the start counts as past the end
+        {Read, 1, 1, 0, "", 0xFFFFFFFBu, 1},
+        {Seek, 2, 0, 0, "", 2, 0},
+        {Seek, 1, 7, 0, "", 2, 0},          // unknown origin: no change
+        {Read, 3, 1, 1, "234", 5, 0},
+    };
+    int line = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(++line);
+        char buffer[32] = {};
+        long result = 0;
+        switch (c.op) {
+            case Seek: result = PFSeek(s, c.a, c.b); break;
+            case Read: result = static_cast<long>(PFRead(buffer, c.a, c.b, s)); break;
+            case Getc: result = PFGetc(s); break;
+        }
+        EXPECT_EQ(result, c.result);
+        EXPECT_STREQ(buffer, c.bytes);
+        EXPECT_EQ(PFTell(s), c.tell);
+        EXPECT_EQ(PFEof(s), c.eof);
+    }
+    PFClose(s);
+    PFClose(s);  // a free slot is left alone
+    EXPECT_EQ(PFGetc(nullptr), -1);
+    EXPECT_EQ(PFRead(nullptr, 1, 1, s), 0u);
+}
+
+// Header and signature rules, and an archive without entries.
+TEST(PackedFile, Headers) {
+    TempGameFolder game;
+    FreshDebugLog();
+    struct Case {
+        const char* signature;
+        int ok;
+    };
+    const Case cases[] = {
+        {"PACKED BY GARVO", 1},
+        {"packed by garvo", 1},   // compared case-blind
+        {"PACKED BY GARVX", 0},
+        {"PACKED BY GARV", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.signature);
+        PakWriter w;
+        w.signature = c.signature;
+        w.Add("DATA\\A.TXT", "a");
+        w.Write("S.pak");
+        PackedFile pack;
+        EXPECT_EQ(pack.ReadDirectory("S.pak"), c.ok);
+    }
+
+    PakWriter empty;
+    empty.Write("EMPTY.pak");
+    PackedFile pack;
+    ASSERT_EQ(pack.ReadDirectory("EMPTY.pak"), 1);
+    EXPECT_EQ(pack.Count(), 0u);
+    EXPECT_EQ(pack.FindEntry("A"), -1);
+    EXPECT_EQ(pack.Open("A", "rb"), nullptr);
+    EXPECT_EQ(pack.ReadDirectory("MISSING.pak"), 0);
+    EXPECT_EQ(pack.ReadDirectory(nullptr), 0);
+}
+
+// Hostile archives are refused with a line in the debug log, never read past
+// their end nor handed out with bytes that were not in the file.
+TEST(PackedFile, MalformedDirectories) {
+    TempGameFolder game;
+    FreshDebugLog();
+    auto good = [] {
+        PakWriter w;
+        w.Add("DATA\\A.TXT", TextBytes(1000, 1), true);
+        w.Add("DATA\\B.TXT", "plain bytes");
+        return w;
+    };
+    const std::size_t full = good().Bytes().size();
+    struct Case {
+        const char* what;
+        void (*tamper)(PakWriter&);
+        std::size_t cut;  // bytes kept (0: all)
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"header cut", nullptr, 100, "shorter than its header"},
+        {"count too large", [](PakWriter& w) { w.count = 1000; }, 0, "count does not fit"},
+        {"count huge", [](PakWriter& w) { w.count = 0xFFFFFFFF; }, 0, "count does not fit"},
+        {"name without NUL", [](PakWriter& w) { w.entries[0].name = "A" + std::string(200, 'N'); }, 152 + 100,
+         "directory past the end"},
+        {"fields cut", [](PakWriter& w) { w.entries[0].name = "A" + std::string(200, 'N'); }, 152 + 202 + 5,
+         "directory past the end"},
+        {"name too long", [](PakWriter& w) { w.entries[0].name = std::string(600, 'N'); }, 0, "name too long"},
+        {"offset past end", [](PakWriter& w) { w.entries[1].offset = 1u << 30; }, 0, "past the end of the file"},
+        {"offset wraps", [](PakWriter& w) { w.entries[1].offset = 0xFFFFFFF0u; }, 0, "past the end of the file"},
+        {"stored size past end", [](PakWriter& w) { w.entries[1].storedSize = 1u << 20; }, 0, "past the end of the file"},
+        {"data cut", nullptr, full - 3, "past the end of the file"},
+        {"stored sizes differ", [](PakWriter& w) { w.entries[1].unpacked = 1000; }, 0, "sizes differ"},
+        {"bad flag", [](PakWriter& w) { w.entries[1].compressed = 7; }, 0, "bad compressed flag"},
+        {"impossible size", [](PakWriter& w) { w.entries[0].unpacked = 0xFFFFFFF0u; }, 0, "impossible size"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PakWriter w = good();
+        if (c.tamper) c.tamper(w);
+        FreshDebugLog();
+        if (c.cut) w.Write("BAD.pak", c.cut);
+        else w.Write("BAD.pak");
+        PackedFile pack;
+        EXPECT_EQ(pack.ReadDirectory("BAD.pak"), 0);
+        EXPECT_EQ(pack.Count(), 0u);
+        EXPECT_EQ(pack.Open("DATA\\A.TXT", "rb"), nullptr);
+        EXPECT_NE(ReadDebugLog().find(c.reason), std::string::npos) << ReadDebugLog();
+    }
+}
+
+// Entries whose zlib data do not inflate to the directory's size are not opened.
+TEST(PackedFile, MalformedCompressedEntries) {
+    TempGameFolder game;
+    FreshDebugLog();
+    const std::string text = TextBytes(3000, 9);
+    struct Case {
+        const char* what;
+        void (*tamper)(PakWriter::Entry&);
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"inflates short", [](PakWriter::Entry& e) { e.unpacked += 10; }, "different size"},
+        {"inflates long", [](PakWriter::Entry& e) { e.unpacked -= 10; }, "corrupt"},
+        {"garbage", [](PakWriter::Entry& e) { e.stored.replace(2, 8, "garbage!"); }, "corrupt"},
+        {"not zlib at all", [](PakWriter::Entry& e) { e.stored = std::string(40, 'x'); }, "corrupt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FreshDebugLog();
+        PakWriter w;
+        c.tamper(w.Add("DATA\\T.TXT", text, true));
+        w.Add("DATA\\U.TXT", text, true);
+        w.Write("Z.pak");
+        PackedFile pack;
+        ASSERT_EQ(pack.ReadDirectory("Z.pak"), 1);
+        EXPECT_EQ(pack.Open("DATA\\T.TXT", "rb"), nullptr);
+        EXPECT_NE(ReadDebugLog().find(c.reason), std::string::npos);
+        EXPECT_EQ(OpenBytes(pack, "DATA\\U.TXT"), text);  // the archive stays usable
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(pack.Slot(i)->data, nullptr);
+    }
+}
+
+// Wildcard searches over the directory find every match, including names in
+// which '_' meets a letter (where the directory's order and the pattern's
+// upper-case order disagree).
+TEST(PackedFile, FindOverDirectory) {
+    TempGameFolder game;
+    FreshDebugLog();
+    PakWriter w;
+    for (const char* name : {"GFX\\PARCHES\\ROOM1_p1_x_1_2.pcx", "GFX\\PARCHES\\ROOM1_pB_x_3_4.pcx",
+                             "GFX\\PARCHES\\ROOM1A_p1_x_1_1.pcx", "GFX\\PARCHES\\ROOM10_p1_x_1_1.pcx",
+                             "GFX\\PARCHES\\ROOM1_P2_x_5_6.pcx", "GFX\\OTHER.pcx"})
+        w.Add(name, name);
+    w.Write("GFX.pak");
+    PackedFile pack;
+    ASSERT_EQ(pack.ReadDirectory("GFX.pak"), 1);
+
+    struct Case {
+        const char* pattern;
+        std::vector<std::string> names;
+    };
+    const Case cases[] = {
+        {"GFX\\PARCHES\\ROOM1_p*_x_*_*.pcx", {"ROOM1_p1_x_1_2.pcx", "ROOM1_P2_x_5_6.pcx", "ROOM1_pB_x_3_4.pcx"}},
+        {"gfx\\parches\\room1a*", {"ROOM1A_p1_x_1_1.pcx"}},
+        {"GFX\\OTHER.PC?", {"OTHER.pcx"}},
+        {"GFX\\NONE*", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        datafind found;
+        std::vector<std::string> names;
+        std::intptr_t h = pack.FindFirst(c.pattern, &found);
+        for (int r = h == -1 ? -1 : 0; r == 0; r = pack.FindNext(&h, &found)) {
+            names.push_back(found.name.Text());
+            EXPECT_EQ(found.fromDisk, 0);
+            EXPECT_EQ(found.owner, &pack);
+        }
+        EXPECT_EQ(pack.FindClose(&h, &found), 0);
+        EXPECT_EQ(names, c.names);
+    }
+    EXPECT_EQ(pack.FindNext(nullptr, nullptr), -1);
+}
+
+// When any loose file matches, the search runs over loose files only.
+TEST(PackedFile, FindOverLooseFiles) {
+    TempGameFolder game;
+    FreshDebugLog();
+    PakWriter w;
+    w.Add("DATA\\A1.TXT", "packed");
+    w.Write("DATA.pak");
+    WriteHostFile("DATA/a2.txt", "12345");
+    PackedFile pack;
+    ASSERT_EQ(pack.ReadDirectory("DATA.pak"), 1);
+    datafind found;
+    std::intptr_t h = pack.FindFirst("DATA\\A*.TXT", &found);
+    ASSERT_NE(h, -1);
+    EXPECT_EQ(found.fromDisk, 1);
+    EXPECT_STREQ(found.name.Text(), "a2.txt");
+    EXPECT_EQ(found.size, 5u);
+    EXPECT_EQ(pack.FindNext(&h, &found), -1);
+    EXPECT_EQ(pack.FindClose(&h, &found), 0);
+}
