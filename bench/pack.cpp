@@ -1,0 +1,130 @@
+// Reading every entry of a 10,000-entry archive through the pack set, beside
+// inflating the same entries straight from memory with zlib. BM_Ratio reports
+// the pack set's time over zlib's as the counter "ratio".
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Orvane/Login.h"
+#include "Orvane/MultiPackFile.h"
+#include "pak_writer.h"
+
+namespace {
+
+constexpr int kEntries = 10000;
+
+struct Archive {
+    std::filesystem::path root;
+    std::vector<std::string> names;
+    std::string bytes;  // the whole archive, for the zlib side
+    std::vector<PackEntry> entries;
+
+    Archive() {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "bench-pack-XXXXXX").string();
+        if (!mkdtemp(tmpl.data())) std::abort();
+        root = tmpl;
+        std::filesystem::current_path(root);
+        LogEnabled = 0;
+        // Game-like files of 1 to 16 KB: mostly text and tables, some noise.
+        for (int i = 0; i < kEntries; ++i) {
+            std::size_t size = 1024 + (i * 7919u) % (15 * 1024);
+            std::string data = i % 8 == 0 ? NoiseBytes(size / 4, i) + TextBytes(size - size / 4, i)
+                                          : TextBytes(size, i);
+            char name[64];
+            std::snprintf(name, sizeof name, "src/DATA/F%02d/file%05d.dat", i % 50, i);
+            WriteHostFile(name, data);
+        }
+        if (!BuildPackedFile("src/DATA", "DATA.pak")) std::abort();
+        if (!PackSet.Add("DATA")) std::abort();
+        bytes = ReadHostFile("DATA.pak");
+        PackedFile pack;
+        pack.ReadDirectory("DATA.pak");
+        for (std::uint32_t i = 0; i < pack.Count(); ++i) {
+            entries.push_back(pack.Entry(i));
+            names.push_back(pack.Entry(i).name);
+        }
+        for (PackEntry& e : entries) e.name = nullptr;  // points into pack, which goes now
+        // The platform re-reads a folder listing on a miss while the folder
+        // changed in the last two seconds; a game reads folders that have not.
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+    }
+    ~Archive() {
+        PackSet.Clear();
+        std::error_code ec;
+        std::filesystem::remove_all(root, ec);
+    }
+};
+
+Archive& TheArchive() {
+    static Archive archive;
+    return archive;
+}
+
+void ReadThroughPackSet(const Archive& a) {
+    for (const std::string& name : a.names) {
+        PFSTREAM* s = PackSet.Open(name.c_str(), "rb");
+        if (!s) std::abort();
+        benchmark::DoNotOptimize(s->data[s->size / 2]);
+        PFClose(s);
+    }
+}
+
+void InflateDirectly(const Archive& a) {
+    const auto* base = reinterpret_cast<const Bytef*>(a.bytes.data());
+    for (const PackEntry& e : a.entries) {
+        auto* out = static_cast<Bytef*>(std::malloc(e.unpacked ? e.unpacked : 1));
+        if (e.compressed) {
+            uLongf length = e.unpacked;
+            if (uncompress(out, &length, base + e.offset, e.stored) != Z_OK) std::abort();
+        } else {
+            std::memcpy(out, base + e.offset, e.stored);
+        }
+        benchmark::DoNotOptimize(out[e.unpacked / 2]);
+        std::free(out);
+    }
+}
+
+void BM_PackSet(benchmark::State& state) {
+    const Archive& a = TheArchive();
+    for (auto _ : state) ReadThroughPackSet(a);
+    state.SetItemsProcessed(state.iterations() * kEntries);
+}
+BENCHMARK(BM_PackSet)->Unit(benchmark::kMillisecond);
+
+void BM_Zlib(benchmark::State& state) {
+    const Archive& a = TheArchive();
+    for (auto _ : state) InflateDirectly(a);
+    state.SetItemsProcessed(state.iterations() * kEntries);
+}
+BENCHMARK(BM_Zlib)->Unit(benchmark::kMillisecond);
+
+// Both readers in turn within each iteration, so that both see the same machine state.
+void BM_Ratio(benchmark::State& state) {
+    const Archive& a = TheArchive();
+    using Clock = std::chrono::steady_clock;
+    Clock::duration pack{}, zlib{};
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        ReadThroughPackSet(a);
+        auto t1 = Clock::now();
+        InflateDirectly(a);
+        auto t2 = Clock::now();
+        pack += t1 - t0;
+        zlib += t2 - t1;
+    }
+    state.counters["ratio"] = static_cast<double>(pack.count()) / static_cast<double>(zlib.count());
+}
+BENCHMARK(BM_Ratio)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();
