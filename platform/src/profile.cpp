@@ -157,6 +157,9 @@ std::vector<Line> parse(const std::string& bytes) {
     return lines;
 }
 
+// A section or key name given by a caller, as the file's names are compared.
+std::string nameKey(const char* name) { return foldKey(std::string(trim(name))); }
+
 // A parsed file: its bytes, its lines and the headers of each section name.
 struct Ini {
     std::string bytes;
@@ -171,7 +174,7 @@ struct Ini {
     // Headers of every section with this name, in file order.
     const std::vector<size_t>& sectionsNamed(const char* section) const {
         static const std::vector<size_t> none;
-        auto it = sections.find(foldKey(section));
+        auto it = sections.find(nameKey(section));
         return it == sections.end() ? none : it->second;
     }
 
@@ -184,7 +187,7 @@ struct Ini {
 
     // The line holding section/key, or -1.
     long findKey(const char* section, const char* key) const {
-        const std::string k = foldKey(key);
+        const std::string k = nameKey(key);
         for (size_t h : sectionsNamed(section))
             for (size_t i = h + 1, e = sectionEnd(h); i < e; ++i)
                 if (lines[i].kind == Kind::Key && lines[i].folded == k) return static_cast<long>(i);
@@ -391,7 +394,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
 
     if (!key || !value) {
         // Deletion: drop the section's lines, or the key's lines, wherever they are.
-        const std::string k = key ? foldKey(key) : std::string();
+        const std::string k = key ? nameKey(key) : std::string();
         std::vector<bool> drop(lines.size(), false);
         bool any = false;
         for (size_t h : ini.sectionsNamed(section)) {

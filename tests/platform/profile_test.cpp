@@ -1,9 +1,12 @@
 #include "platform/profile.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -41,6 +44,7 @@ TEST_F(Profile, ReadsValuesAndDefaults) {
     struct Case { const char* section; const char* key; const char* def; DWORD size; const char* value; DWORD result; };
     const Case cases[] = {
         {"language", "CODE", "x", 64, "EN", 2},              // case-blind, blanks trimmed
+        {" Language ", " code", "x", 64, "EN", 2},
         {"NET", "host", "x", 64, "play.example", 12},        // quotes stripped
         {"Net", "Quoted", "x", 64, "42", 2},
         {"Net", "Empty", "x", 64, "", 0},
@@ -209,6 +213,34 @@ TEST_F(Profile, OddFilesReadAndWriteSafely) {
     char out[16];
     EXPECT_EQ(GetPrivateProfileStringA("a", "k", "d", out, sizeof out, ".\\big.ini"), 1u);
     EXPECT_FALSE(WritePrivateProfileStringA("a", "k", "w", ".\\big.ini"));
+}
+
+// Readers on other threads see the old file or the new one, never a mix.
+TEST_F(Profile, ReadersNeverSeeHalfWrittenFiles) {
+    std::string big = "[Language]\r\nCode=AA\r\n";
+    for (int i = 0; i < 500; ++i) big += "Filler" + std::to_string(i) + "=" + std::string(40, 'x') + "\r\n";
+    big += "[End]\r\nMark=AA\r\n";
+    dir.Write("Data/Config/Client.INI", big);
+    std::atomic<bool> stop{false};
+    std::atomic<int> bad{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 3; ++t)
+        readers.emplace_back([&] {
+            while (!stop) {
+                char code[8], mark[8];
+                GetPrivateProfileStringA("Language", "Code", "", code, sizeof code, kFile);
+                GetPrivateProfileStringA("End", "Mark", "", mark, sizeof mark, kFile);
+                if (std::strlen(code) != 2 || std::strlen(mark) != 2) ++bad;
+            }
+        });
+    for (int i = 0; i < 20; ++i) {
+        const std::string v(2, static_cast<char>('A' + i % 26));
+        ASSERT_TRUE(WritePrivateProfileStringA("Language", "Code", v.c_str(), kFile));
+        ASSERT_TRUE(WritePrivateProfileStringA("End", "Mark", v.c_str(), kFile));
+    }
+    stop = true;
+    for (std::thread& r : readers) r.join();
+    EXPECT_EQ(bad, 0);
 }
 
 TEST_F(Profile, ReadOnlyFileIsNotWritten) {
