@@ -51,7 +51,8 @@ enum class Resolve {
 // False when the name is refused or (for Existing) not found.
 bool ResolveGamePath(const char* name, std::string& out, Resolve how = Resolve::Existing);
 
-// Tells the name cache that the program changed the folder holding hostPath.
+// Drops the cached listings of hostPath and its folder after the program made,
+// renamed or deleted it there (other changes are found by the folder stamps).
 void NoteGamePathChanged(const std::string& hostPath);
 
 }  // namespace plat
