@@ -1,0 +1,48 @@
+#pragma once
+// A scripted login and update server in a child process, on the network
+// library's standalone server over loopback UDP, and the window and message
+// pump a test process needs to talk to it through the network library.
+
+#include <sys/types.h>
+
+#include <functional>
+
+#include "login_script.h"
+#include "platform/types.h"
+
+// A server number whose UDP port (25000 + number) is free right now.
+int LoginFreeServerNumber();
+
+class LoginServerProcess {
+public:
+    LoginServerProcess() = default;
+    ~LoginServerProcess();
+    LoginServerProcess(const LoginServerProcess&) = delete;
+    LoginServerProcess& operator=(const LoginServerProcess&) = delete;
+
+    // Forks the server with its script; true once it listens. Call before the
+    // test process starts any thread of its own.
+    bool Start(const LoginScript& script);
+    int serverNumber() const { return number_; }
+
+private:
+    pid_t pid_ = -1;
+    int number_ = 0;
+};
+
+// A hidden window whose messages pass through the network library's
+// dispatcher, as the game's main window does.
+class LoginTestWindow {
+public:
+    LoginTestWindow();
+    ~LoginTestWindow();
+    LoginTestWindow(const LoginTestWindow&) = delete;
+    LoginTestWindow& operator=(const LoginTestWindow&) = delete;
+
+    HWND hwnd() const { return hwnd_; }
+    // Pumps messages until done() is true; false after timeoutMs.
+    bool PumpUntil(const std::function<bool()>& done, DWORD timeoutMs = 15000);
+
+private:
+    HWND hwnd_ = nullptr;
+};
