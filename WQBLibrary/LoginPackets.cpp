@@ -11,6 +11,9 @@ namespace {
 constexpr std::size_t kObjectEntrySize = 10;
 // Smallest file list entry: an empty name's NUL and four u32.
 constexpr std::size_t kMinFileEntrySize = 17;
+// A game folder holds thousands of files; a list claiming more is refused
+// before it can take gigabytes.
+constexpr std::uint32_t kMaxFileListEntries = 1u << 20;
 
 bool ReadObjectList(ByteReader& r, std::uint16_t count, std::vector<ObjectEntry>& out) {
     out.clear();
@@ -147,6 +150,7 @@ bool ParseFileList(const std::uint8_t* p, std::size_t size, std::vector<FileList
     std::uint32_t n = r.u32();
     if (!r.ok()) return false;
     if (n == 0) return true;
+    if (n > kMaxFileListEntries) return false;
     std::vector<std::uint8_t> list;
     if (!UnpackZBlock(r.cursor(), r.remaining(), list)) return false;
     if (n > list.size() / kMinFileEntrySize) return false;
