@@ -1,0 +1,121 @@
+// The real program under X: its window appears, the player opens the device
+// list, picks an entry, ticks a box and presses OK; the engine ini holds it.
+#include "Setup/Setup.h"
+
+#include "game_folder.h"
+#include "platform/profile.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+// Runs a command and returns its first line of output.
+std::string run(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char line[256];
+        if (fgets(line, sizeof line, p)) out = line;
+        pclose(p);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+
+struct Point { int x, y; };
+
+// Where the controls are: the same dialog, made here on the headless backend,
+// has the same layout as the program's (same template, same fonts).
+struct Layout {
+    Point deviceList, secondDevice, zbufferBox, ok;
+};
+
+Layout measure() {
+    RegisterSetupResources();
+    HWND dialog = CreateDialogParamA(nullptr, MAKEINTRESOURCEA(IDD_SETUP), nullptr, nullptr, 0);
+    auto rect = [&](int id) {
+        RECT r{};
+        GetWindowRect(GetDlgItem(dialog, id), &r);
+        POINT a{r.left, r.top}, b{r.right, r.bottom};
+        ScreenToClient(dialog, &a);
+        ScreenToClient(dialog, &b);
+        return RECT{a.x, a.y, b.x, b.y};
+    };
+    RECT line{0, 0, 0, 8};
+    MapDialogRect(dialog, &line);
+    const int itemHeight = line.bottom + 2;
+    const RECT list = rect(IDC_DEVICE_LIST), check = rect(IDC_CHECK_ZBUFFER), ok = rect(IDC_OK);
+    Layout l{{(list.left + list.right) / 2, (list.top + list.bottom) / 2},
+             {(list.left + list.right) / 2, static_cast<int>(list.bottom) + 1 + itemHeight + itemHeight / 2},
+             {static_cast<int>(check.left) + 6, (check.top + check.bottom) / 2},
+             {(ok.left + ok.right) / 2, (ok.top + ok.bottom) / 2}};
+    DestroyWindow(dialog);
+    return l;
+}
+
+bool waitForExit(pid_t pid, int* status, std::chrono::seconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (waitpid(pid, status, WNOHANG) == pid) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+TEST(SetupProgram, DrivenWithTheMouseUnderX) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    TempGameFolder folder;
+    const Layout layout = measure();
+
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setenv("BRENMOOR_BACKEND", "sdl", 1);
+        execl(SETUP_PROGRAM, "setup", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    const std::string window =
+        run("timeout 20 xdotool search --sync --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null");
+    if (window.empty()) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        FAIL() << "the setup window did not appear";
+    }
+    auto clickAt = [&](Point p) {
+        const std::string cmd = "xdotool mousemove --window " + window + " " + std::to_string(p.x) + " " +
+                                std::to_string(p.y) + " click 1";
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    };
+    clickAt(layout.deviceList);
+    clickAt(layout.secondDevice);
+    clickAt(layout.zbufferBox);
+    clickAt(layout.ok);
+
+    int status = 0;
+    if (!waitForExit(pid, &status, std::chrono::seconds(20))) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        FAIL() << "setup did not end after OK";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    char value[256];
+    GetPrivateProfileStringA("GUIDS", "VIDEO", "", value, sizeof value, kEngineIni);
+    EXPECT_STREQ(value, "{0,0,0,0,0,0,0,0,0,0,0}");
+    GetPrivateProfileStringA("GUIDS", "3D", "", value, sizeof value, kEngineIni);
+    EXPECT_EQ(value, FormatGuid(IID_IDirect3DRGBDevice));
+    EXPECT_EQ(GetPrivateProfileIntA("FLAGS", "ALTERNATIVE_DEPTH", -1, kEngineIni), 1u);
+    EXPECT_EQ(GetPrivateProfileIntA("FLAGS", "LOW_MEMORY", -1, kEngineIni), 0u);
+}
+
+}  // namespace
