@@ -1,6 +1,7 @@
 #include "platform/dialog.h"
 
 #include "platform/backend.h"
+#include "platform/clock.h"
 #include "platform/input.h"
 
 #include <gtest/gtest.h>
@@ -35,10 +36,12 @@ struct Command {
     bool operator==(const Command&) const = default;
 };
 std::vector<Command> commands;
+std::vector<WPARAM> timers;
 int endWith = -1;  // >= 0: the dialog ends with this result on IDOK
 
 INT_PTR recordingProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     if (message == WM_INITDIALOG) return TRUE;
+    if (message == WM_TIMER) timers.push_back(wParam);
     if (message == WM_COMMAND) {
         commands.push_back({LOWORD(wParam), HIWORD(wParam)});
         if (LOWORD(wParam) == IDOK && endWith >= 0) EndDialog(dialog, endWith);
@@ -51,6 +54,7 @@ class DialogTest : public ::testing::Test {
 protected:
     void SetUp() override {
         commands.clear();
+        timers.clear();
         endWith = -1;
         dialog = CreateDialogIndirectParamA(nullptr, &kTemplate, nullptr, recordingProc, 0);
         ASSERT_NE(dialog, nullptr);
@@ -278,6 +282,21 @@ TEST_F(DialogTest, Keyboard) {
     key(VK_RETURN);
     key(VK_ESCAPE);
     EXPECT_EQ(commands, (std::vector<Command>{{IDOK, BN_CLICKED}, {IDCANCEL, BN_CLICKED}}));
+}
+
+// The dialog procedure gets its window's timers.
+TEST_F(DialogTest, Timers) {
+    plat::SetTestClock(1000);
+    ASSERT_NE(SetTimer(dialog, 2, 20, nullptr), 0u);
+    plat::AdvanceTestClock(25);
+    pump();
+    plat::AdvanceTestClock(20);
+    pump();
+    KillTimer(dialog, 2);
+    plat::AdvanceTestClock(40);
+    pump();
+    plat::UseRealClock();
+    EXPECT_EQ(timers, (std::vector<WPARAM>{2, 2}));
 }
 
 TEST_F(DialogTest, CloseIsCancel) {
