@@ -76,19 +76,31 @@ TEST(SetupProgram, DrivenWithTheMouseUnderX) {
     TempGameFolder folder;
     const Layout layout = measure();
 
+    const std::string errors = (folder.game() / "stderr.txt").string();
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         setenv("BRENMOOR_BACKEND", "sdl", 1);
+        if (!freopen(errors.c_str(), "w", stderr)) _exit(126);
         execl(SETUP_PROGRAM, "setup", static_cast<char*>(nullptr));
         _exit(127);
     }
-    const std::string window =
-        run("timeout 20 xdotool search --sync --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null");
-    if (window.empty()) {
+    auto stop = [&] {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
-        FAIL() << "the setup window did not appear";
+    };
+    std::string window;
+    for (int tries = 0; tries < 200 && window.empty(); ++tries) {
+        if (folder.Read("stderr.txt").find("SDL2 backend unavailable") != std::string::npos) {
+            stop();
+            GTEST_SKIP() << "the program has no SDL2 backend";
+        }
+        window = run("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null");
+        if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    if (window.empty()) {
+        stop();
+        FAIL() << "the setup window did not appear: " << folder.Read("stderr.txt");
     }
     auto clickAt = [&](Point p) {
         const std::string cmd = "xdotool mousemove --window " + window + " " + std::to_string(p.x) + " " +
@@ -103,11 +115,10 @@ TEST(SetupProgram, DrivenWithTheMouseUnderX) {
 
     int status = 0;
     if (!waitForExit(pid, &status, std::chrono::seconds(20))) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
+        stop();
         FAIL() << "setup did not end after OK";
     }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << " " << folder.Read("stderr.txt");
 
     char value[256];
     GetPrivateProfileStringA("GUIDS", "VIDEO", "", value, sizeof value, kEngineIni);
