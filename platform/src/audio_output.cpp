@@ -1,4 +1,4 @@
-// The process's audio output: a lock-free list of sources mixed in float and
+// The process's audio output: a list of sources swapped whole, mixed in float and
 // clipped to 16 bits, played by SDL2's audio thread or read by tests (headless).
 
 #include "audio_output.h"
@@ -22,7 +22,7 @@ namespace {
 
 using SourceList = std::vector<std::shared_ptr<Source>>;
 
-std::atomic<std::shared_ptr<const SourceList>> g_sources{std::make_shared<const SourceList>()};
+SharedSlot<const SourceList> g_sources{std::make_shared<const SourceList>()};
 std::mutex g_writers;  // serialises changes of the list (never taken by the mixer)
 SDL_AudioDeviceID g_device = 0;
 std::atomic<bool> g_headlessPresent{true};

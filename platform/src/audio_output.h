@@ -1,13 +1,43 @@
 #pragma once
 // The one audio output of the process: the sources (sound devices, the CD
 // player) mixed into interleaved 16-bit stereo at plat::kAudioOutputRate. The
-// source list is swapped whole, so the audio thread reads it without a lock.
+// source list is swapped whole, so the audio thread never waits for a change.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
 namespace plat::audio {
+
+// A shared_ptr that the main thread replaces and the audio thread copies. The
+// copy and the swap hold a spin flag only while a reference count moves; the
+// object a swap lets go of is released outside it.
+template <class T>
+class SharedSlot {
+public:
+    explicit SharedSlot(std::shared_ptr<T> value = nullptr) : value_(std::move(value)) {}
+    std::shared_ptr<T> load() const {
+        Hold hold(flag_);
+        return value_;
+    }
+    void store(std::shared_ptr<T> value) {
+        Hold hold(flag_);
+        value_.swap(value);
+    }
+
+private:
+    struct Hold {
+        explicit Hold(std::atomic_flag& f) : flag(f) {
+            while (flag.test_and_set(std::memory_order_acquire)) {
+            }
+        }
+        ~Hold() { flag.clear(std::memory_order_release); }
+        std::atomic_flag& flag;
+    };
+    mutable std::atomic_flag flag_ = ATOMIC_FLAG_INIT;
+    std::shared_ptr<T> value_;
+};
 
 class Source {
 public:

@@ -91,7 +91,7 @@ private:
     }
 
     std::mutex writers_;
-    std::atomic<std::shared_ptr<const VoiceList>> voices_{std::make_shared<const VoiceList>()};
+    plat::audio::SharedSlot<const VoiceList> voices_{std::make_shared<const VoiceList>()};
 };
 
 class Buffer final : public IDirectSoundBuffer {

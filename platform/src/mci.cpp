@@ -96,7 +96,7 @@ public:
     std::shared_ptr<Plan> Current() const { return plan_.load(); }
 
 private:
-    std::atomic<std::shared_ptr<Plan>> plan_;
+    plat::audio::SharedSlot<Plan> plan_;
 };
 
 struct Drive {

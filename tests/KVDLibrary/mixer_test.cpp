@@ -2,6 +2,8 @@
 // sum of the playing samples at their volume, pan and frequency.
 
 #include <array>
+#include <atomic>
+#include <thread>
 
 #include "KVDLibrary/KVD.h"
 #include "platform/dsound.h"
@@ -170,6 +172,36 @@ TEST_F(MixerTest, WithoutADeviceNothingLoadsOrPlays) {
     FreeSample(nullptr);
     EXPECT_FALSE(IsSamplePlaying(nullptr));
     plat::SetHeadlessSoundDevice(true);
+}
+
+// The audio thread mixes while the main thread plays, stops, duplicates and frees
+// samples and opens, plays and closes the CD; nothing it reads may be freed under
+// it (run under AddressSanitizer).
+TEST_F(MixerTest, MixingThreadAndMainThreadDoNotCollide) {
+    Write("CDAUDIO/Track01.wav", wav::PcmWave(2, 44100, 16, wav::Bytes(40000, 1)));
+    Write("CDAUDIO/Track02.wav", wav::PcmWave(1, 22050, 8, wav::Bytes(30000, 2)));
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        std::vector<std::int16_t> out(256 * 2);
+        while (!done) plat::ReadMixedAudio(out.data(), 256);
+    });
+    for (int round = 0; round < 300; ++round) {
+        SAMPLE* a = LoadMono();
+        SAMPLE* b = DuplicateSample(a, 0);
+        PlaySample(a, round & 1);
+        SetSampleFrequency(b, 11025 + round * 100);
+        PlaySample(b, TRUE);
+        StopSample(a);
+        PlaySampleNoStop(a, FALSE);
+        FreeSample(a);
+        FreeSample(b);
+        if (round % 10 == 0) OpenCDAudio(nullptr, 0);
+        PlayCDTrack(1 + round % 2);
+        if (round % 3 == 0) StopCDAudio();
+        if (round % 10 == 9) CloseCDAudio();
+    }
+    done = true;
+    audio.join();
 }
 
 // The buffer calls refuse values outside their ranges and formats they cannot play.

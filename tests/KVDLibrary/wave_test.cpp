@@ -56,6 +56,7 @@ std::vector<WaveCase> WaveCases() {
         {"not RIFF", Bytes{'R', 'I', 'F', 'X', 4, 0, 0, 0, 'W', 'A', 'V', 'E'}, WAVE_NOTWAVEFILE},
         {"RIFF of another form", wav::Riff({{"fmt ", wav::PcmFormat(1, 22050, 16)}, {"data", Zeros(4)}}, "AVI "), WAVE_NOTWAVEFILE},
         {"empty file", Bytes{}, WAVE_NOTWAVEFILE},
+        {"chunk size past the end before the format", wav::Riff({{"junk", Zeros(4), 0xFFFFFFFFu}, {"fmt ", wav::PcmFormat(1, 22050, 16)}}), WAVE_NOTWAVEFILE},
         {"no format chunk", wav::Riff({{"data", Zeros(4)}}), WAVE_NOTWAVEFILE},
         {"format chunk of 14 bytes", wav::Riff({{"fmt ", Zeros(14)}, {"data", Zeros(4)}}), WAVE_NOTWAVEFILE},
         {"zero bytes per second", wav::Riff({{"fmt ", zeroRate}, {"data", Zeros(4)}}), WAVE_NOTWAVEFILE},
