@@ -190,9 +190,20 @@ RECT intersect(const RECT& a, const RECT& b) {
 
 void fill(DeviceContext& dc, RECT r, COLORREF colour) {
     r = intersect(r, dc.clip);
-    const Rgb c = fromColour(colour);
-    for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x) writePixel(dc, x, y, c);
+    if (r.right <= r.left) return;
+    // Pack the colour once through a scratch pixel, then fill whole rows.
+    DeviceContext one = dc;
+    std::uint32_t packed = 0;
+    one.pixels = reinterpret_cast<std::uint8_t*>(&packed);
+    writePixel(one, 0, 0, fromColour(colour));
+    const size_t count = static_cast<size_t>(r.right - r.left);
+    for (int y = r.top; y < r.bottom; ++y) {
+        std::uint8_t* row = dc.pixels + static_cast<std::ptrdiff_t>(y) * dc.pitch;
+        if (dc.format == plat::DcFormat::Xrgb8888)
+            std::fill_n(reinterpret_cast<std::uint32_t*>(row) + r.left, count, packed);
+        else
+            std::fill_n(reinterpret_cast<std::uint16_t*>(row) + r.left, count, static_cast<std::uint16_t>(packed));
+    }
 }
 
 void frame(DeviceContext& dc, const RECT& r, COLORREF colour) {
@@ -239,9 +250,7 @@ void drawLine(DeviceContext& dc, int x, int y, const char* text, int length, con
             } else {
                 std::uint32_t p;
                 std::memcpy(&p, row + (px - x) * 4, 4);
-                Uint8 r, g, b, a;
-                SDL_GetRGBA(p, glyphs->format, &r, &g, &b, &a);
-                alpha = a;
+                alpha = static_cast<int>((p & glyphs->format->Amask) >> glyphs->format->Ashift);
             }
             if (alpha == 0) continue;
             if (alpha == 255) {
@@ -351,6 +360,8 @@ std::string MatchFontFile(const char* face, int weight, bool italic) {
 HDC CreatePixelDC(void* pixels, int width, int height, int pitch, DcFormat format) {
     const int bytes = format == DcFormat::Xrgb8888 ? 4 : 2;
     if (!pixels || width <= 0 || height <= 0 || pitch < width * bytes) return nullptr;
+    // Rows are filled a whole pixel at a time: the memory must be aligned to pixels.
+    if (reinterpret_cast<std::uintptr_t>(pixels) % bytes != 0 || pitch % bytes != 0) return nullptr;
     std::lock_guard lock(gdiLock);
     auto* dc = new DeviceContext{static_cast<std::uint8_t*>(pixels), width, height, pitch, format,
                                  RECT{0, 0, width, height}, stockObject(SYSTEM_FONT),

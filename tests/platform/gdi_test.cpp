@@ -85,11 +85,13 @@ TEST(Gdi, PixelPackingPerFormat) {
 }
 
 TEST(Gdi, CreatePixelDCRejectsBadBuffers) {
-    std::uint16_t pixels[16];
+    alignas(4) std::uint16_t pixels[16];
     EXPECT_EQ(plat::CreatePixelDC(nullptr, 4, 4, 8, plat::DcFormat::Rgb565), nullptr);
     EXPECT_EQ(plat::CreatePixelDC(pixels, 0, 4, 8, plat::DcFormat::Rgb565), nullptr);
     EXPECT_EQ(plat::CreatePixelDC(pixels, 4, 4, 6, plat::DcFormat::Rgb565), nullptr);
     EXPECT_EQ(plat::CreatePixelDC(pixels, 4, 4, 8, plat::DcFormat::Xrgb8888), nullptr);
+    EXPECT_EQ(plat::CreatePixelDC(pixels, 3, 4, 7, plat::DcFormat::Rgb565), nullptr) << "odd pitch";
+    EXPECT_EQ(plat::CreatePixelDC(reinterpret_cast<char*>(pixels) + 1, 2, 2, 8, plat::DcFormat::Rgb565), nullptr);
 }
 
 // Fills and frames stay inside the DC and exclude right and bottom.

@@ -95,7 +95,7 @@ namespace plat {
 // Pixel layouts a DC can draw into.
 enum class DcFormat { Rgb565, Rgb555, Xrgb8888 };
 
-// A DC over caller-owned pixels (pitch in bytes); the memory must outlive it.
+// A DC over caller-owned pixels (pitch in bytes, both aligned to the pixel size); the memory must outlive it.
 HDC CreatePixelDC(void* pixels, int width, int height, int pitch, DcFormat format);
 // The font file that fontconfig chooses for a face (empty when none).
 std::string MatchFontFile(const char* face, int weight, bool italic);
