@@ -109,9 +109,14 @@ void UseBackend(Backend backend) {
         Lock lock(StateMutex());
         anyWindow = !AllWindows().empty();
     }
-    std::lock_guard lock(g_backendMutex);
-    g_choice = backend;
-    if (!anyWindow) g_backend.reset();
+    {
+        std::lock_guard lock(g_backendMutex);
+        g_choice = backend;
+        if (anyWindow) return;
+        g_backend.reset();
+    }
+    // Started now, so SDL belongs to the thread that chose it.
+    TheBackend();
 }
 
 Backend ActiveBackend() { return TheBackend().kind(); }
