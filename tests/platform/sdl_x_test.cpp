@@ -11,6 +11,7 @@
 #include "platform/input.h"
 #include "platform/window.h"
 #include "window_fixture.h"
+#include "x_display.h"
 
 namespace {
 
@@ -37,6 +38,9 @@ bool SeenCount(std::initializer_list<UINT> messages, std::size_t count) {
 TEST(SdlBackend, XKeyboardAndMouseEventsArriveAsWindowsMessages) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
     ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0) << "xdotool is needed";
+    // A display of its own: other tests' windows and pointer moves stay out.
+    PrivateXDisplay display;
+    ASSERT_TRUE(display.ok());
     plat::UseBackend(plat::Backend::Sdl);
     ASSERT_EQ(plat::ActiveBackend(), plat::Backend::Sdl);
 

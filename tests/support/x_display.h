@@ -1,0 +1,27 @@
+#pragma once
+// A private X server (Xvfb) for one test, so tests that move the pointer or
+// take the keyboard focus cannot disturb each other on a shared display.
+
+#include <string>
+#include <sys/types.h>
+
+class PrivateXDisplay {
+public:
+    // Starts Xvfb (1024x768x24) and points DISPLAY at it for this process and its children.
+    PrivateXDisplay();
+    // Stops the server and gives DISPLAY its old value back.
+    ~PrivateXDisplay();
+    PrivateXDisplay(const PrivateXDisplay&) = delete;
+    PrivateXDisplay& operator=(const PrivateXDisplay&) = delete;
+
+    // True when the server runs.
+    bool ok() const { return pid_ > 0 && !name_.empty(); }
+    // Its display name, e.g. ":5".
+    const std::string& name() const { return name_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+    std::string previous_;
+    bool hadPrevious_ = false;
+};
