@@ -52,9 +52,14 @@ int MultiPackFile::Add(const char* base) {
 }
 
 PFSTREAM* MultiPackFile::Open(const char* name, const char* mode) {
+    if (!name || !mode) return nullptr;
+    // The first archive with a free slot looks for a loose file; the disk
+    // gives the others the same answer, so they skip it.
+    bool looseTried = false;
     for (Node* n = tail_; n; n = n->prev) {
-        if (!n->pack) continue;
-        if (PFSTREAM* s = n->pack->Open(name, mode)) return s;
+        if (!n->pack || !n->pack->HasFreeSlot()) continue;
+        if (PFSTREAM* s = n->pack->Open(name, mode, !looseTried)) return s;
+        looseTried = true;
     }
     return nullptr;
 }

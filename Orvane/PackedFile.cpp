@@ -67,6 +67,35 @@ bool AssertStream(const PFSTREAM* stream, const char* op) {
 
 }  // namespace
 
+// A zlib stream kept for the life of the archive: resetting it costs far less
+// than setting one up for every entry.
+struct PackedFile::Inflater {
+    z_stream zs{};
+    bool ready = false;
+
+    ~Inflater() {
+        if (ready) inflateEnd(&zs);
+    }
+
+    // Inflates a whole zlib stream into out; Z_OK only when it ends exactly
+    // at outSize bytes, else the zlib error (Z_BUF_ERROR for a size mismatch).
+    int Run(const std::uint8_t* in, std::uint32_t inSize, std::uint8_t* out, std::uint32_t outSize) {
+        if (!ready) {
+            if (inflateInit(&zs) != Z_OK) return Z_MEM_ERROR;
+            ready = true;
+        } else {
+            inflateReset(&zs);
+        }
+        zs.next_in = const_cast<Bytef*>(in);
+        zs.avail_in = inSize;
+        zs.next_out = out;
+        zs.avail_out = outSize ? outSize : 1;  // out always has a byte
+        int rc = inflate(&zs, Z_FINISH);
+        if (rc == Z_STREAM_END) return zs.total_out == outSize ? Z_OK : Z_BUF_ERROR;
+        return rc == Z_OK ? Z_BUF_ERROR : rc;
+    }
+};
+
 PackedFile::PackedFile() = default;
 
 PackedFile::~PackedFile() { Reset(); }
@@ -84,6 +113,8 @@ void PackedFile::Reset() {
     CloseAll();
     FreePointerMember(readBuffer_);
     readBufferSize_ = 0;
+    delete inflater_;
+    inflater_ = nullptr;
     ResetBuild();
 }
 
@@ -193,11 +224,11 @@ PFSTREAM* PackedFile::FreeSlot() {
     return nullptr;
 }
 
-PFSTREAM* PackedFile::Open(const char* name, const char* mode) {
+PFSTREAM* PackedFile::Open(const char* name, const char* mode, bool looseFirst) {
     if (!name || !mode) return nullptr;
     PFSTREAM* slot = FreeSlot();
     if (!slot) return nullptr;
-    if (OpenLoose(name, slot)) return slot;
+    if (looseFirst && OpenLoose(name, slot)) return slot;
     int index = FindEntry(name);
     if (index < 0) return nullptr;
     return OpenEntryData(directory_[index], slot) ? slot : nullptr;
@@ -250,11 +281,11 @@ bool PackedFile::OpenEntryData(const PackEntry& e, PFSTREAM* slot) {
     if (std::fread(readBuffer_, 1, e.stored, f) != e.stored) return bad("short read");
     std::uint8_t* data = AllocData(e.unpacked);
     if (!data) return bad("out of memory");
-    uLongf length = e.unpacked;
-    int rc = uncompress(data, &length, readBuffer_, e.stored);
-    if (rc != Z_OK || length != e.unpacked) {
+    if (!inflater_) inflater_ = new Inflater;
+    int rc = inflater_->Run(readBuffer_, e.stored, data, e.unpacked);
+    if (rc != Z_OK) {
         MemFree(data);
-        return bad(rc == Z_OK ? "inflates to a different size" : "corrupt compressed data");
+        return bad(rc == Z_BUF_ERROR ? "does not inflate to its size" : "corrupt compressed data");
     }
     *slot = PFSTREAM{data, 0, e.unpacked, this};
     return true;

@@ -58,7 +58,11 @@ public:
     // Reads the header and directory; 0 for a missing or malformed archive (logged).
     int ReadDirectory(const char* archive);
     // Opens a loose file or an entry; null when no slot is free or it is nowhere.
-    PFSTREAM* Open(const char* name, const char* mode);
+    PFSTREAM* Open(const char* name, const char* mode) { return Open(name, mode, true); }
+    // As Open; without looseFirst the disk is not asked (the caller already did).
+    PFSTREAM* Open(const char* name, const char* mode, bool looseFirst);
+    // True while one of the five stream slots is free.
+    bool HasFreeSlot() { return FreeSlot() != nullptr; }
     // Index of the entry with that name (case-blind); -1 when none.
     int FindEntry(const char* name) const;
     // Closes every open stream.
@@ -111,6 +115,8 @@ private:
     STRING buildError_;
     std::uint32_t buildIndex_ = 0;
     BuildState* build_ = nullptr;
+    struct Inflater;
+    Inflater* inflater_ = nullptr;        // one zlib stream, reset for every entry
     std::uint8_t* readBuffer_ = nullptr;  // stored bytes of a compressed entry
     std::size_t readBufferSize_ = 0;
     struct FileCloser {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,9 @@ TEST(MultiPackFile, BusyArchiveIsPassedOver) {
     std::vector<PFSTREAM*> held;
     for (int i = 0; i < 5; ++i) held.push_back(set.Open("X", "rb"));
     EXPECT_EQ(OpenBytes(set, "X"), "older");
+    WriteHostFile("x", "loose");  // the older archive looks for loose files now
+    EXPECT_EQ(OpenBytes(set, "X"), "loose");
+    std::filesystem::remove("x");
     set.CloseAll();
     EXPECT_EQ(OpenBytes(set, "X"), "newer");
 }

@@ -344,8 +344,8 @@ TEST(PackedFile, MalformedCompressedEntries) {
         const char* reason;
     };
     const Case cases[] = {
-        {"inflates short", [](PakWriter::Entry& e) { e.unpacked += 10; }, "different size"},
-        {"inflates long", [](PakWriter::Entry& e) { e.unpacked -= 10; }, "corrupt"},
+        {"inflates short", [](PakWriter::Entry& e) { e.unpacked += 10; }, "does not inflate to its size"},
+        {"inflates long", [](PakWriter::Entry& e) { e.unpacked -= 10; }, "does not inflate to its size"},
         {"garbage", [](PakWriter::Entry& e) { e.stored.replace(2, 8, "garbage!"); }, "corrupt"},
         {"not zlib at all", [](PakWriter::Entry& e) { e.stored = std::string(40, 'x'); }, "corrupt"},
     };
