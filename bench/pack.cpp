@@ -11,7 +11,6 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Orvane/Login.h"
@@ -53,9 +52,12 @@ struct Archive {
             names.push_back(pack.Entry(i).name);
         }
         for (PackEntry& e : entries) e.name = nullptr;  // points into pack, which goes now
-        // The platform re-reads a folder listing on a miss while the folder
-        // changed in the last two seconds; a game reads folders that have not.
-        std::this_thread::sleep_for(std::chrono::seconds(3));
+        // Shipped data is old: age the folders so the platform's name cache
+        // trusts their stamps, as it does in a game folder.
+        const auto past = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+        for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+            std::filesystem::last_write_time(e.path(), past);
+        std::filesystem::last_write_time(root, past);
     }
     ~Archive() {
         PackSet.Clear();
