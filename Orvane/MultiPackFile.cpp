@@ -65,10 +65,12 @@ PFSTREAM* MultiPackFile::Open(const char* name, const char* mode) {
 }
 
 std::intptr_t MultiPackFile::FindFirst(const char* pattern, datafind* found) {
+    bool diskAsked = false;  // as with Open: the disk answers every archive alike
     for (Node* n = tail_; n; n = n->prev) {
         if (!n->pack) continue;
-        std::intptr_t handle = n->pack->FindFirst(pattern, found);
+        std::intptr_t handle = n->pack->FindFirst(pattern, found, !diskAsked);
         if (handle != -1) return handle;
+        diskAsked = true;
     }
     return -1;
 }

@@ -308,12 +308,12 @@ void PackedFile::FillFound(int index, datafind* found) const {
     found->size = e.unpacked;
 }
 
-std::intptr_t PackedFile::FindFirst(const char* pattern, datafind* found) {
+std::intptr_t PackedFile::FindFirst(const char* pattern, datafind* found, bool diskFirst) {
     if (!found || !pattern) return -1;
     found->owner = this;
     found->pattern = pattern;
     _finddata_t disk;
-    std::intptr_t handle = _findfirst(pattern, &disk);
+    std::intptr_t handle = diskFirst ? _findfirst(pattern, &disk) : -1;
     if (handle != -1) {
         found->fromDisk = 1;
         found->name = disk.name;

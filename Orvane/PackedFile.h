@@ -71,7 +71,9 @@ public:
     void Reset();
 
     // Starts a search (loose files when any matches, else the directory); a handle or -1.
-    std::intptr_t FindFirst(const char* pattern, datafind* found);
+    std::intptr_t FindFirst(const char* pattern, datafind* found) { return FindFirst(pattern, found, true); }
+    // As FindFirst; without diskFirst only the directory is searched (the caller asked the disk).
+    std::intptr_t FindFirst(const char* pattern, datafind* found, bool diskFirst);
     // Next match: 0, or -1 at the end.
     int FindNext(std::intptr_t* handle, datafind* found);
     // Ends a search (only a search over loose files holds anything).

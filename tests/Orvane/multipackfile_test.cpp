@@ -157,6 +157,15 @@ TEST(MultiPackFile, FindInNewestArchive) {
     EXPECT_STREQ(found.name.Text(), "A3");
     EXPECT_EQ(found.owner->FindNext(&h, &found), -1);
     EXPECT_EQ(set.FindFirst("P\\B*", &found), -1);
+
+    // Loose files that match hide every archive.
+    WriteHostFile("p/a9", "9");
+    h = set.FindFirst("P\\A*", &found);
+    ASSERT_NE(h, -1);
+    EXPECT_EQ(found.fromDisk, 1);
+    EXPECT_STREQ(found.name.Text(), "a9");
+    EXPECT_EQ(found.owner->FindNext(&h, &found), -1);
+    EXPECT_EQ(found.owner->FindClose(&h, &found), 0);
 }
 
 // Removing archives keeps the list whole; a removed archive's open streams go with it.
