@@ -1,0 +1,176 @@
+#pragma once
+// The ZRN2 network library: the one entry the game and the launcher use
+// (NetworkCommand), the notifications it posts to the main window, the chain of
+// message procedures with the session registry, and the library's logging.
+
+#include <atomic>
+#include <cstdint>
+
+#include "platform/types.h"
+
+// Notifications posted to the main window (lParam points to a NetMsgRecord).
+enum : UINT {
+    NETMSG_FIRST = 1035,
+    NETMSG_CONNECTEDTOSERVER = 1035,
+    NETMSG_CONNECTFAILED = 1036,
+    NETMSG_SERVERASKSLEAVE = 1037,
+    NETMSG_SESSIONCLOSED = 1038,
+    NETMSG_UNKNOWNLEAVE = 1039,
+    NETMSG_SERVERPACKET = 1040,
+    NETMSG_ROOMPACKET = 1041,
+    NETMSG_PLAYERPACKET = 1042,
+    NETMSG_SERVERPACKET_NG = 1043,
+    NETMSG_ROOMPACKET_NG = 1044,
+    NETMSG_PLAYERPACKET_NG = 1045,
+    NETMSG_CONSOLEOUTPUT = 1046,
+    NETMSG_PLAYERENTERED = 1047,
+    NETMSG_PLAYERLEFT = 1048,
+    NETMSG_SESSIONLOST = 1050,
+    NETMSG_ROOMCONFIRMED = 1051,
+    NETMSG_ROOMENTERED = 1052,
+    NETMSG_ROOMDATA = 1053,
+    NETMSG_PLAYERRENAMED = 1054,
+    NETMSG_PLAYERLISTCHANGED = 1055,
+    NETMSG_ALLACKED = 1056,
+    NETMSG_QUEUENOTEMPTY = 1057,
+    NETMSG_PINGSENT = 1058,
+    NETMSG_PINGANSWER = 1059,
+    NETMSG_SERVERSTARTED = 1060,
+    NETMSG_SERVERSTARTFAILED = 1061,
+    NETMSG_SERVERLOST = 1062,
+    NETMSG_SERVERBROKEN = 1063,
+    NETMSG_UNKNOWNCLOSE = 1064,
+    NETMSG_SRV_PLAYERJOINED = 1065,
+    NETMSG_SRV_PLAYERLEFT = 1066,
+    NETMSG_SRV_PLAYERDROPPED = 1067,
+    NETMSG_SRV_PLAYERREMOVED = 1068,
+    NETMSG_SRV_SERVERPACKET = 1069,
+    NETMSG_SRV_ROOMPACKET = 1070,
+    NETMSG_SRV_SERVERPACKET_NG = 1071,
+    NETMSG_SRV_ROOMPACKET_NG = 1072,
+    NETMSG_SRV_ENTEREDROOM = 1073,
+    NETMSG_SRV_LEFTROOM = 1074,
+    NETMSG_SRV_ROOMADDED = 1075,
+    NETMSG_SRV_ROOMREMOVED = 1076,
+    NETMSG_SRV_PLAYERRENAMED = 1077,
+    NETMSG_SRV_ALLACKED = 1078,
+    NETMSG_SRV_QUEUENOTEMPTY = 1079,
+    NETMSG_SRV_CLIENTPING = 1080,
+    NETMSG_LAST = 1080,
+    NETMSG_RANGE_LAST = 1120,  // the requests share the packing up to here
+};
+
+// Requests of NetworkCommand.
+enum : UINT {
+    NETCMD_START = 1081,
+    NETCMD_CONNECT = 1082,
+    NETCMD_RESERVED = 1083,
+    NETCMD_LEAVE = 1084,
+    NETCMD_LEAVE2 = 1085,
+    NETCMD_SHUTDOWN = 1086,
+    NETCMD_SENDSERVER = 1087,
+    NETCMD_SENDROOM = 1088,
+    NETCMD_SENDPLAYER = 1089,
+    NETCMD_SENDSERVER_NG = 1090,
+    NETCMD_SENDROOM_NG = 1091,
+    NETCMD_SENDPLAYER_NG = 1092,
+    NETCMD_PLAYERDATA = 1093,
+    NETCMD_PINGINTERVAL = 1094,
+    NETCMD_STARTSERVER = 1095,
+    NETCMD_CLOSESERVER = 1100,
+    NETCMD_KICK = 1101,
+    NETCMD_REMOVEPLAYER = 1102,
+    NETCMD_SAS_SENDPLAYER = 1103,
+    NETCMD_SAS_SENDPLAYER_NG = 1104,
+    NETCMD_SAS_SENDROOM = 1105,
+    NETCMD_SAS_SENDROOM_NG = 1106,
+    NETCMD_SAS_SENDALL = 1107,
+    NETCMD_SAS_SENDALL_NG = 1108,
+    NETCMD_SAS_SENDALLROOMS = 1109,
+    NETCMD_SAS_SENDALLROOMS_NG = 1110,
+    NETCMD_SAS_PLAYERDATA = 1111,
+    NETCMD_ADDROOM = 1112,
+    NETCMD_REMOVEROOM = 1113,
+    NETCMD_ENTERROOM = 1114,
+    NETCMD_LEAVEROOM = 1115,
+    NETCMD_ROOMDATA = 1116,
+    NETCMD_SENDROOMENTERED = 1117,
+    NETCMD_RENAME = 1118,
+    NETCMD_ROOMDATA2 = 1120,
+};
+
+// Packed with every message of 1035..1120: the receiver frees it.
+struct NetMsgRecord {
+    DWORD_PTR data;  // the notification's data word, often a heap block
+    DWORD session;
+};
+
+// A game packet as notifications 1040..1045 and 1069..1072 carry it: the type
+// (code minus its family base), the payload size, then the payload, zero-filled
+// with 8 spare bytes so a text payload always ends in a NUL.
+struct NetPacketBlock {
+    DWORD type;
+    DWORD size;
+    BYTE data[1];
+};
+// Allocates a zero-filled packet block for a payload of the given size.
+NetPacketBlock* NewNetPacketBlock(DWORD type, const void* payload, DWORD size);
+
+// Heap block of 1047 and 1065. The registry takes over both data blocks; the
+// name is freed with the block after the procedures ran.
+struct NetPlayerBlock {
+    char* name;
+    BYTE* secondBlock;
+    BYTE* firstBlock;
+    DWORD address;  // host order; 1065 only
+};
+
+// A registered message procedure; 0 stops the chain for this message.
+using NetMsgProc = DWORD (*)(HWND window, UINT message, WPARAM wParam, DWORD_PTR data, DWORD session);
+
+enum SessionState : DWORD {
+    SESSION_UNKNOWN = 0,
+    SESSION_CONNECTED = 2,
+    SESSION_CONNECTFAILED = 3,
+    SESSION_LEAVING = 4,
+    SESSION_CLOSED = 5,
+    SESSION_LOST = 6,
+    SESSION_OWNSERVER = 7,
+};
+
+// --- Layer 3: procedures and registry (main thread only) ---
+// Adds a procedure at the end of the chain; a known one keeps its first id.
+DWORD RegisterProc(NetMsgProc proc);
+// Removes a procedure by id; the others keep their order.
+void UnregisterProc(DWORD id);
+// The window hook: 0 when the library consumed the message, 1 to go on.
+DWORD CALLBACK DispatchNetMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Registry queries.
+DWORD GetSessionState(DWORD session);
+DWORD* GetPlayerIds(DWORD session);  // heap array (free with delete[]), null when none
+DWORD GetPlayerCount(DWORD session);
+const char* GetPlayerName(DWORD player, DWORD session);
+void SetPlayerData(DWORD procId, DWORD player, DWORD_PTR data, DWORD session);
+DWORD_PTR GetPlayerData(DWORD procId, DWORD player, DWORD session);
+DWORD TakeRoomNumber(DWORD session);
+void SetSessionState(DWORD state, DWORD session);
+// Drops every procedure and session (program end, tests).
+void ResetNetRegistry();
+
+// --- Layer 2: the command entry ---
+// The single entry of the library; arguments as the request table gives them.
+DWORD NetworkCommand(UINT request, DWORD_PTR a1 = 0, DWORD_PTR a2 = 0, DWORD_PTR a3 = 0,
+                     DWORD_PTR a4 = 0, DWORD_PTR a5 = 0, DWORD_PTR a6 = 0);
+// Posts a message to the main window once, packing 1035..1120 in a NetMsgRecord;
+// false when there is no window or the post failed (the caller keeps the data).
+bool NotifyGame(UINT message, WPARAM wParam, DWORD_PTR data, DWORD session);
+
+// --- Logging ---
+// The library's debug level (0 at start); a line of tier n needs a level >= n.
+extern std::atomic<BYTE> NetDebugLevel;
+// A line to the debug file and, as 1046, to the main window.
+void ConsolePrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A line to the debug file alone.
+void DebugLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The launcher runs without the debug file: the console print then only posts.
+void SetNetDebugFile(bool enabled);
