@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -46,9 +47,9 @@ void VConsolePrint(const char* format, std::va_list args) {
     std::snprintf(prefixed, sizeof prefixed, "Console >> %s", line);
     WriteDebugFile("Console >> %s", prefixed);
     std::size_t len = std::strlen(line) + 1;
-    char* copy = new char[len];
+    char* copy = static_cast<char*>(std::malloc(len));
     std::memcpy(copy, line, len);
-    if (!NotifyGame(NETMSG_CONSOLEOUTPUT, len, reinterpret_cast<DWORD_PTR>(copy), 0)) delete[] copy;
+    if (!NotifyGame(NETMSG_CONSOLEOUTPUT, len, reinterpret_cast<DWORD_PTR>(copy), 0)) std::free(copy);
 }
 
 void VDebugLog(const char* format, std::va_list args) {

@@ -149,7 +149,7 @@ public:
     void StartJoin(u32 now);                                     // 2029
     void Leave(u32 now);                                         // 2030
     void FatalError();                                           // 2031
-    void CloseServer();                                          // 2033
+    void CloseServer(u32 now);                                   // 2033
     void Send(u32 destination, bool guaranteed, Bytes datagram, u32 now);  // 2025
     void Receive(u32 address, u16 port, u8* data, std::size_t size, u32 arrival, u32 now);  // 2028
     void Tick(u32 now);                                          // 15 ms timer
@@ -213,5 +213,92 @@ private:
     std::list<FlightRef> inFlight_;
     std::list<LinkPeer*> multiList_;
 };
+
+}  // namespace zrn2
+
+// --- The threaded link over a real socket ---
+
+#include "platform/winsock.h"
+
+namespace zrn2 {
+
+// Thread messages between the layers.
+enum : unsigned {
+    L2MSG_DATA = 2024,           // layer 1 -> layer 2: a Layer1Data block
+    L1MSG_SEND = 2025,           // layer 2 -> send thread: a SendBlock
+    L2MSG_SENDROOM = 2026,
+    L2MSG_SENDOTHER = 2027,
+    L1MSG_DATAGRAM = 2028,       // receive thread -> send thread: a Datagram
+    L1MSG_JOIN = 2029,
+    L1MSG_LEAVE = 2030,
+    L1MSG_FATAL = 2031,
+    L1MSG_SERVERCLOSE = 2033,
+};
+
+class UdpLink;
+
+// What a link hands to the thread that owns it (message 2024).
+struct Layer1Data {
+    u32 source;
+    u32 destination;
+    Bytes data;
+    UdpLink* link;
+    u32 serial;  // the link's serial, told apart from a later link at the same address
+};
+
+// One link: a socket, its receive thread and its send thread, which alone
+// runs the LinkNet. Made and torn down by the thread that receives its data.
+class UdpLink final : public LinkIo {
+public:
+    UdpLink(bool client, u32 session);
+    ~UdpLink() override;
+
+    u32 kind;      // 0 client, 1 server
+    u32 session;
+    u32 serial;    // unique per link of the run
+    LinkNet net;
+    std::string name;
+    u32 port = 0;
+    std::string nick;
+    SOCKET sock = INVALID_SOCKET;
+    u32 localAddress = 0;  // host order
+    u16 localPort = 0;
+    DWORD owner = 0;       // thread that receives 2024
+    HANDLE sendThread = nullptr;
+    DWORD sendThreadId = 0;
+    HANDLE receiveThread = nullptr;
+    DWORD receiveThreadId = 0;
+
+    bool SendDatagram(u32 address, u16 port, const u8* data, std::size_t size) override;
+    void Deliver(u32 source, u32 destination, Bytes data) override;
+    void Notify(u32 message, u32 player, u32 data) override;
+    u32 Random() override;
+};
+
+// Starts the library clock and Winsock 2.0; false when either fails.
+bool StartClock();
+// Library time in hundredths of a second; 0 before StartClock.
+u32 ReadClock();
+// Cleans Winsock up after StartClock.
+void StopClock();
+
+// A client link to host:port, joining as nick; null on failure.
+UdpLink* StartClientLink(const char* host, const char* nick, u32 session, u32 port, u32 localPort);
+// A server link on the port; null on failure.
+UdpLink* StartStandaloneServer(const char* name, u32 session, u32 port);
+// Cuts a payload into pieces and posts each to the link's send thread.
+void Layer1Send(u32 source, u32 destination, bool guaranteed, const u8* data, std::size_t size, UdpLink* link,
+                u8 fragmentCount, u8 fragmentIndex);
+// Asks a client link to leave (2030).
+void RequestLeave(UdpLink* link);
+// Asks a server link to drop every peer (2033).
+void RequestServerClose(UdpLink* link);
+// Tear a link down: close the socket, end both threads, free everything.
+void DisconnectFromServer(UdpLink* link);
+void DestroyServer(UdpLink* link);
+// Sends one datagram; on failure logs and posts 2031 to the send thread.
+int SendUDPPacket(u32 address, u16 port, const u8* data, std::size_t size, UdpLink* link);
+// Frees the block a layer message carries (used when draining a queue).
+void FreeLayerMessage(unsigned message, LPARAM lParam);
 
 }  // namespace zrn2

@@ -169,7 +169,11 @@ void LinkNet::FatalError() {
     Close(kEventLost);
 }
 
-void LinkNet::CloseServer() {
+void LinkNet::CloseServer(u32 now) {
+    now_ = now;
+    // What waits in multipackets (the leave messages of a closing server) goes
+    // out before the peers are dropped.
+    while (!multiList_.empty()) SendMultipacket(*multiList_.front(), now_);
     while (!peers_.empty()) {
         u32 id = peers_.begin()->first;
         Bytes extra;

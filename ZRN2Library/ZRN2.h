@@ -99,7 +99,8 @@ enum : UINT {
     NETCMD_ROOMDATA2 = 1120,
 };
 
-// Packed with every message of 1035..1120: the receiver frees it.
+// Packed with every message of 1035..1120: the receiver frees it (delete).
+// Heap blocks that notifications carry are malloc blocks, freed with std::free.
 struct NetMsgRecord {
     DWORD_PTR data;  // the notification's data word, often a heap block
     DWORD session;
@@ -147,7 +148,7 @@ void UnregisterProc(DWORD id);
 DWORD CALLBACK DispatchNetMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Registry queries.
 DWORD GetSessionState(DWORD session);
-DWORD* GetPlayerIds(DWORD session);  // heap array (free with delete[]), null when none
+DWORD* GetPlayerIds(DWORD session);  // malloc array the caller frees, null when none
 DWORD GetPlayerCount(DWORD session);
 const char* GetPlayerName(DWORD player, DWORD session);
 void SetPlayerData(DWORD procId, DWORD player, DWORD_PTR data, DWORD session);

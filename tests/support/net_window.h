@@ -1,0 +1,59 @@
+#pragma once
+// A main window for network tests: its procedure runs the library's dispatcher,
+// and a registered procedure records every notification with copies of what it
+// carried, so a test can wait for and read them.
+
+#include <string>
+#include <vector>
+
+#include "ZRN2Library/Wire.h"
+#include "ZRN2Library/ZRN2.h"
+#include "platform/window.h"
+
+namespace nettest {
+
+struct Note {
+    UINT message;
+    WPARAM wParam;
+    DWORD_PTR data;
+    DWORD session;
+    std::string text;    // a text the notification carried (names, console lines)
+    DWORD type = 0;      // game packets: the type
+    zrn2::Bytes bytes;   // game packets: the payload; room data: the bytes
+};
+
+class NetWindow {
+public:
+    NetWindow();
+    ~NetWindow();
+    NetWindow(const NetWindow&) = delete;
+    NetWindow& operator=(const NetWindow&) = delete;
+
+    HWND hwnd = nullptr;
+    DWORD procId = 0;
+    std::vector<Note> notes;
+
+    // Dispatches what is queued for the window.
+    void Pump();
+    // Pumps until pred() holds or timeoutMs of real time passed; true when it held.
+    template <class Pred>
+    bool PumpUntil(Pred pred, unsigned timeoutMs = 10000) {
+        for (unsigned waited = 0;; waited += 2) {
+            Pump();
+            if (pred()) return true;
+            if (waited >= timeoutMs) return false;
+            SleepReal(2);
+        }
+    }
+    std::size_t Count(UINT message) const;
+    std::size_t Count(UINT message, DWORD session) const;
+    // The notes of one message, in order.
+    std::vector<Note> All(UINT message) const;
+    // Messages that are not console lines, in order.
+    std::vector<UINT> Sequence() const;
+
+private:
+    static void SleepReal(unsigned ms);
+};
+
+}  // namespace nettest
