@@ -62,6 +62,7 @@ NetWindow::~NetWindow() {
     Pump();  // what is still queued carries heap blocks
     UnregisterProc(procId);
     g_current = nullptr;
+    Pump();
     DestroyWindow(hwnd);
 }
 
@@ -96,6 +97,32 @@ std::vector<UINT> NetWindow::Sequence() const {
     for (const Note& note : notes)
         if (note.message != NETMSG_CONSOLEOUTPUT) out.push_back(note.message);
     return out;
+}
+
+}  // namespace nettest
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <random>
+
+namespace nettest {
+
+DWORD FreeServerNumber() {
+    std::random_device device;
+    for (int tries = 0; tries < 200; ++tries) {
+        DWORD number = 1 + device() % 9998;
+        int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(u_short(25000 + number));
+        a.sin_addr.s_addr = htonl(INADDR_ANY);
+        bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        ::close(fd);
+        if (free) return number;
+    }
+    return 0;
 }
 
 }  // namespace nettest

@@ -57,3 +57,8 @@ private:
 };
 
 }  // namespace nettest
+
+namespace nettest {
+// A server number (1..9998) whose UDP port 25000 + number is free right now.
+DWORD FreeServerNumber();
+}  // namespace nettest

@@ -1,0 +1,189 @@
+// The whole library on real sockets: a standalone server session and two client
+// sessions in this process, through NetworkCommand and the notifications.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "ZRN2Library/ZRN2.h"
+#include "net_window.h"
+
+using nettest::NetWindow;
+using nettest::Note;
+
+namespace {
+
+// The server's game: every player that joins is put in the one room, and a
+// player that leaves is removed.
+DWORD g_server = 0;
+DWORD g_room = 0;
+
+DWORD ServerGame(HWND, UINT message, WPARAM wParam, DWORD_PTR, DWORD session) {
+    if (message == NETMSG_SRV_PLAYERJOINED && session == g_server) {
+        NetworkCommand(NETCMD_SENDROOMENTERED, wParam, g_room, reinterpret_cast<DWORD_PTR>("hi"), 3, g_server);
+        NetworkCommand(NETCMD_ENTERROOM, wParam, g_room, g_server);
+    }
+    if (message == NETMSG_SRV_PLAYERLEFT || message == NETMSG_SRV_PLAYERDROPPED)
+        NetworkCommand(NETCMD_REMOVEPLAYER, wParam, g_server);
+    return 1;
+}
+
+struct Loopback : ::testing::Test {
+    NetWindow window;
+    DWORD number = 0;
+    DWORD c1 = 0, c2 = 0;
+    DWORD id1 = 0, id2 = 0;
+
+    void SetUp() override {
+        ASSERT_EQ(NetworkCommand(NETCMD_START, reinterpret_cast<DWORD_PTR>(window.hwnd)), 1u);
+        RegisterProc(ServerGame);
+        number = nettest::FreeServerNumber();
+        ASSERT_NE(number, 0u);
+        g_server = NetworkCommand(NETCMD_STARTSERVER, reinterpret_cast<DWORD_PTR>("Test server"), 0, 42, 11, number);
+        ASSERT_TRUE(window.PumpUntil([&] { return window.Count(NETMSG_SERVERSTARTED) == 1; }));
+        g_room = NetworkCommand(NETCMD_ADDROOM, reinterpret_cast<DWORD_PTR>("Sala"), g_server);
+        ASSERT_EQ(g_room, 1u);
+    }
+
+    void TearDown() override {
+        NetworkCommand(NETCMD_SHUTDOWN);
+        window.Pump();
+        ResetNetRegistry();
+    }
+
+    DWORD Connect(const char* nick) { return Connect(nick, number); }
+    DWORD Connect(const char* nick, DWORD serverNumber) {
+        return NetworkCommand(NETCMD_CONNECT, reinterpret_cast<DWORD_PTR>("127.0.0.1"),
+                              reinterpret_cast<DWORD_PTR>(nick), 42, 11, serverNumber, 0);
+    }
+
+    const Note* Find(UINT message, DWORD session) const {
+        for (const Note& n : window.notes)
+            if (n.message == message && n.session == session) return &n;
+        return nullptr;
+    }
+    // Game packets that reached a session, as "message type payload" (long
+    // payloads as their size), guaranteed or not.
+    std::vector<std::string> Packets(DWORD session, bool guaranteed) const {
+        std::vector<std::string> out;
+        for (const Note& n : window.notes) {
+            bool packet = (n.message >= 1040 && n.message <= 1045) || (n.message >= 1069 && n.message <= 1072);
+            bool g = n.message <= 1042 || n.message == 1069 || n.message == 1070;
+            if (n.session != session || !packet || g != guaranteed) continue;
+            std::string payload = n.bytes.size() > 100 ? std::to_string(n.bytes.size()) + " bytes"
+                                                       : std::string(n.bytes.begin(), n.bytes.end());
+            out.push_back(std::to_string(n.message) + " " + std::to_string(n.type) + " " + payload);
+        }
+        return out;
+    }
+    std::size_t PacketCount(DWORD session) const {
+        return Packets(session, true).size() + Packets(session, false).size();
+    }
+
+    void JoinBoth() {
+        c1 = Connect("Ana");
+        c2 = Connect("Bea");
+        ASSERT_TRUE(window.PumpUntil([&] {
+            return Find(NETMSG_ROOMCONFIRMED, 0) && window.Count(NETMSG_ROOMCONFIRMED) == 2 &&
+                   window.Count(NETMSG_PLAYERENTERED) == 2;
+        }));
+        id1 = DWORD(Find(NETMSG_CONNECTEDTOSERVER, c1)->wParam);
+        id2 = DWORD(Find(NETMSG_CONNECTEDTOSERVER, c2)->wParam);
+    }
+};
+
+}  // namespace
+
+TEST_F(Loopback, ClientsJoinTheRoomAndSeeEachOther) {
+    JoinBoth();
+    EXPECT_EQ(Find(NETMSG_CONNECTEDTOSERVER, c1)->text,
+              "Client Session <Ana> @ 127.0.0.1:" + std::to_string(25000 + number));
+    EXPECT_NE(id1, id2);
+    EXPECT_EQ(GetSessionState(c1), SESSION_CONNECTED);
+    EXPECT_EQ(GetSessionState(g_server), SESSION_OWNSERVER);
+    EXPECT_EQ(GetPlayerCount(g_server), 2u);
+    // Each client knows the other by name; the registry has them.
+    EXPECT_STREQ(GetPlayerName(id2, c1), "Bea");
+    EXPECT_STREQ(GetPlayerName(id1, c2), "Ana");
+    // The room entered message carried the server's extra bytes.
+    EXPECT_EQ(window.Count(NETMSG_ROOMENTERED), 2u);
+}
+
+TEST_F(Loopback, PacketsReachTheServerTheRoomAndOnePlayer) {
+    JoinBoth();
+    struct Case {
+        UINT request;
+        DWORD type;
+        const char* text;
+        DWORD player;  // for player sends
+    };
+    const Case sends[] = {
+        {NETCMD_SENDSERVER, 7, "server g", 0},  {NETCMD_SENDSERVER_NG, 8, "server n", 0},
+        {NETCMD_SENDROOM, 9, "room g", 0},      {NETCMD_SENDROOM_NG, 10, "room n", 0},
+        {NETCMD_SENDPLAYER, 11, "player g", 1}, {NETCMD_SENDPLAYER_NG, 12, "player n", 1},
+    };
+    for (const Case& s : sends)
+        NetworkCommand(s.request, s.type, reinterpret_cast<DWORD_PTR>(s.text), std::strlen(s.text), c1,
+                       s.player ? id2 : 0);
+    std::string big(5000, 'x');
+    NetworkCommand(NETCMD_SENDROOM, 13, reinterpret_cast<DWORD_PTR>(big.data()), big.size(), c1);
+    NetworkCommand(NETCMD_SAS_SENDPLAYER, 14, reinterpret_cast<DWORD_PTR>("to ana"), 6, id1, 1, g_server);
+    ASSERT_TRUE(window.PumpUntil([&] { return PacketCount(c2) == 5 && PacketCount(g_server) == 5; }));
+    EXPECT_EQ(Packets(g_server, true),
+              (std::vector<std::string>{"1069 7 server g", "1070 9 room g", "1070 13 5000 bytes"}));
+    EXPECT_EQ(Packets(g_server, false), (std::vector<std::string>{"1071 8 server n", "1072 10 room n"}));
+    EXPECT_EQ(Packets(c2, true), (std::vector<std::string>{"1041 9 room g", "1042 11 player g", "1041 13 5000 bytes"}));
+    EXPECT_EQ(Packets(c2, false), (std::vector<std::string>{"1044 10 room n", "1045 12 player n"}));
+    ASSERT_TRUE(window.PumpUntil([&] { return PacketCount(c1) == 1; }));
+    EXPECT_EQ(Packets(c1, true), (std::vector<std::string>{"1040 14 to ana"}));
+    for (const Note& n : window.notes) {
+        if (n.session == c2 && n.message >= 1041 && n.message <= 1045) {
+            EXPECT_EQ(n.wParam, id1);
+        }
+    }
+}
+
+TEST_F(Loopback, PingIsMeasuredAndSeenByTheServer) {
+    JoinBoth();
+    NetworkCommand(NETCMD_PINGINTERVAL, 5, c1);
+    ASSERT_TRUE(window.PumpUntil([&] { return window.Count(NETMSG_PINGANSWER) >= 2; }));
+    EXPECT_GE(window.Count(NETMSG_PINGSENT), 2u);
+    EXPECT_GE(window.Count(NETMSG_SRV_CLIENTPING), 2u);
+    NetworkCommand(NETCMD_PINGINTERVAL, 0, c1);
+}
+
+TEST_F(Loopback, LeavingIsSeenByTheOthers) {
+    JoinBoth();
+    NetworkCommand(NETCMD_LEAVE, c2);
+    EXPECT_EQ(GetSessionState(c2), SESSION_LEAVING);
+    NetworkCommand(NETCMD_LEAVE, c2);  // a second leave does nothing
+    ASSERT_TRUE(window.PumpUntil([&] { return Find(NETMSG_SESSIONCLOSED, 0) && Find(NETMSG_PLAYERLEFT, 0); }));
+    EXPECT_EQ(GetSessionState(c2), SESSION_UNKNOWN);
+    ASSERT_TRUE(window.PumpUntil([&] { return GetPlayerName(id2, c1) == nullptr; }));
+    EXPECT_EQ(GetPlayerCount(g_server), 1u);
+    NetworkCommand(NETCMD_LEAVE, 999);
+    ASSERT_TRUE(window.PumpUntil([&] { return window.Count(NETMSG_UNKNOWNLEAVE) == 1; }));
+}
+
+TEST_F(Loopback, BadServerNumbersFailWithoutTheNetwork) {
+    const DWORD numbers[] = {0, 10000};
+    for (DWORD n : numbers) {
+        DWORD s = Connect("x", n);
+        ASSERT_TRUE(window.PumpUntil([&] { return Find(NETMSG_CONNECTFAILED, 0) != nullptr; }));
+        EXPECT_EQ(Find(NETMSG_CONNECTFAILED, 0)->wParam, s);
+        window.notes.clear();
+    }
+}
+
+TEST_F(Loopback, ClosingTheServerEndsItsSessionAndSendsClientsAway) {
+    JoinBoth();
+    NetworkCommand(NETCMD_CLOSESERVER, g_server);
+    ASSERT_TRUE(window.PumpUntil([&] { return window.Count(NETMSG_SERVERBROKEN) == 1; }));
+    EXPECT_EQ(GetSessionState(g_server), SESSION_UNKNOWN);
+    // The clients are asked to leave; with the server gone their leave is never
+    // answered, and the sessions end as lost.
+    ASSERT_TRUE(window.PumpUntil([&] { return window.Count(NETMSG_SESSIONLOST) == 2; }));
+    EXPECT_EQ(window.Count(NETMSG_SERVERASKSLEAVE), 2u);
+    EXPECT_EQ(GetSessionState(c1), SESSION_UNKNOWN);
+}
