@@ -66,6 +66,8 @@ struct InputState {
     HWND capture = nullptr;
 };
 
+constexpr std::size_t kMaxTyped = 256;
+
 std::mutex g_inputMutex;  // taken after the state lock, never before it
 InputState g_input;
 
@@ -146,8 +148,10 @@ void PostInput(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam, const std:
             return;
         }
     }
-    if (typed) queue->typed.push_back(TypedText{static_cast<UINT>(wParam), *typed});
-    PostLocked(*queue, hwnd, message, wParam, lParam);
+    if (!PostLocked(*queue, hwnd, message, wParam, lParam) || !typed) return;
+    // A thread that never translates its keys must not collect their texts for ever.
+    if (queue->typed.size() >= kMaxTyped) queue->typed.pop_front();
+    queue->typed.push_back(TypedText{static_cast<UINT>(wParam), *typed});
 }
 
 // Where a mouse event at client point p of a top-level window goes, and the point in that window.

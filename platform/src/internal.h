@@ -67,8 +67,11 @@ void CreateQueue(DWORD threadId);
 void EndThreadQueue(DWORD threadId);
 // Wakes every waiting GetMessageA (the test clock moved).
 void WakeAllQueues();
-// Appends a posted message and wakes the queue. Lock held.
-void PostLocked(ThreadQueue& queue, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+// Most messages a queue holds; posts beyond fail, as on Windows, so a flood
+// cannot take all memory (posters that must get through retry).
+constexpr std::size_t kMaxPosted = 10000;
+// Appends a posted message and wakes the queue; false when the queue is full. Lock held.
+bool PostLocked(ThreadQueue& queue, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Releases a thread or event handle (CloseHandle); false when it is not one.
 bool CloseKernelObject(HANDLE handle);

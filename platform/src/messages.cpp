@@ -178,9 +178,11 @@ void WakeAllQueues() {
     for (auto& [id, queue] : Queues()) queue->wake.notify_all();
 }
 
-void PostLocked(ThreadQueue& queue, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+bool PostLocked(ThreadQueue& queue, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (queue.posted.size() >= kMaxPosted) return false;
     queue.posted.push_back(MakeMessage(hwnd, message, wParam, lParam));
     queue.wake.notify_all();
+    return true;
 }
 
 }  // namespace plat::detail
@@ -190,17 +192,13 @@ using namespace plat::detail;
 BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     Lock lock(StateMutex());
     ThreadQueue* queue = QueueFor(hwnd);
-    if (!queue) return FALSE;
-    PostLocked(*queue, hwnd, message, wParam, lParam);
-    return TRUE;
+    return queue && PostLocked(*queue, hwnd, message, wParam, lParam) ? TRUE : FALSE;
 }
 
 BOOL PostThreadMessageA(DWORD threadId, UINT message, WPARAM wParam, LPARAM lParam) {
     Lock lock(StateMutex());
     ThreadQueue* queue = FindQueue(threadId);
-    if (!queue) return FALSE;
-    PostLocked(*queue, nullptr, message, wParam, lParam);
-    return TRUE;
+    return queue && PostLocked(*queue, nullptr, message, wParam, lParam) ? TRUE : FALSE;
 }
 
 LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

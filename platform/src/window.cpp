@@ -691,27 +691,20 @@ BOOL GetWindowRect(HWND hwnd, RECT* rect) {
     return TRUE;
 }
 
-BOOL ClientToScreen(HWND hwnd, POINT* point) {
+// Moves a point by a window's client origin (sign 1: client to screen, -1: back).
+static BOOL OffsetByClientOrigin(HWND hwnd, POINT* point, int sign) {
     if (!point) return FALSE;
     Lock lock(StateMutex());
     Window* window = FindWindowLocked(hwnd);
     if (!window) return FALSE;
     const POINT origin = ClientOriginLocked(*window);
-    point->x += origin.x;
-    point->y += origin.y;
+    point->x += sign * origin.x;
+    point->y += sign * origin.y;
     return TRUE;
 }
 
-BOOL ScreenToClient(HWND hwnd, POINT* point) {
-    if (!point) return FALSE;
-    Lock lock(StateMutex());
-    Window* window = FindWindowLocked(hwnd);
-    if (!window) return FALSE;
-    const POINT origin = ClientOriginLocked(*window);
-    point->x -= origin.x;
-    point->y -= origin.y;
-    return TRUE;
-}
+BOOL ClientToScreen(HWND hwnd, POINT* point) { return OffsetByClientOrigin(hwnd, point, 1); }
+BOOL ScreenToClient(HWND hwnd, POINT* point) { return OffsetByClientOrigin(hwnd, point, -1); }
 
 BOOL AdjustWindowRectEx(RECT* rect, DWORD style, BOOL, DWORD exStyle) {
     if (!rect) return FALSE;

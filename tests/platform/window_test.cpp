@@ -5,6 +5,7 @@
 
 #include "platform/backend.h"
 #include "platform/input.h"
+#include "platform/threads.h"
 #include "platform/window.h"
 #include "window_fixture.h"
 
@@ -214,6 +215,19 @@ TEST(Messages, RetrievalOrderAndFilters) {
         }
     }
     EXPECT_EQ(GetMessageA(&msg, reinterpret_cast<HWND>(0x4321), 0, 0), -1);
+}
+
+TEST(Messages, AFullQueueRefusesPostsUntilItIsRead) {
+    HWND w = MakeTopLevel();
+    int accepted = 0;
+    while (accepted < 20000 && PostMessageA(w, WM_USER, static_cast<WPARAM>(accepted), 0)) ++accepted;
+    EXPECT_EQ(accepted, 10000);
+    EXPECT_FALSE(PostThreadMessageA(GetCurrentThreadId(), WM_USER, 0, 0));
+    MSG msg;
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.wParam, 0u);
+    EXPECT_TRUE(PostThreadMessageA(GetCurrentThreadId(), WM_USER, 1, 0));
+    EXPECT_FALSE(PostMessageA(w, WM_USER, 0, 0));
 }
 
 TEST(Messages, QuitComesAfterPostedMessagesAndPaintOnce) {
