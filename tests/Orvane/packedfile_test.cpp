@@ -152,6 +152,28 @@ TEST(PackedFile, LooseFileWins) {
     EXPECT_EQ(OpenBytes(pack, "GFX\\TEXTURAS\\WALL.PCX"), "packed");
 }
 
+// Loose names resolve case-blind with backslashes, and only inside the game folder.
+TEST(PackedFile, LooseNamesStayInTheGameFolder) {
+    TempGameFolder game;
+    WriteHostFile(game.game().parent_path() / "SECRET.TXT", "outside");
+    WriteHostFile("Inside.txt", "inside");
+    const std::string outside = (game.game().parent_path() / "SECRET.TXT").string();
+    struct Case {
+        std::string name;
+        const char* bytes;
+    };
+    const Case cases[] = {
+        {"inside.TXT", "inside"},
+        {"data\\..\\INSIDE.TXT", "inside"},
+        {"..\\SECRET.TXT", "<null>"},
+        {"DATA\\..\\..\\SECRET.TXT", "<null>"},
+        {outside, "<null>"},
+        {"C:\\SECRET.TXT", "<null>"},
+    };
+    PackedFile pack;  // no directory: loose files only
+    for (const Case& c : cases) EXPECT_EQ(OpenBytes(pack, c.name.c_str()), c.bytes) << c.name;
+}
+
 // Five streams at most per archive, loose files included.
 TEST(PackedFile, FiveStreams) {
     TempGameFolder game;
