@@ -3,6 +3,7 @@
 #include "Setup/Setup.h"
 
 #include "game_folder.h"
+#include "x_display.h"
 #include "platform/profile.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +74,9 @@ bool waitForExit(pid_t pid, int* status, std::chrono::seconds limit) {
 
 TEST(SetupProgram, DrivenWithTheMouseUnderX) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    // A display of its own: other tests' windows and pointer moves stay out.
+    PrivateXDisplay display;
+    ASSERT_TRUE(display.ok());
     TempGameFolder folder;
     const Layout layout = measure();
 
