@@ -921,6 +921,11 @@ HCURSOR SetCursor(HCURSOR cursor) {
     return previous;
 }
 
+HCURSOR GetCursor() {
+    Lock lock(StateMutex());
+    return g_cursor.cursor;
+}
+
 BOOL ClipCursor(const RECT* rect) {
     HWND active = GetActiveWindow();
     {

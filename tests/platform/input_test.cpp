@@ -259,3 +259,40 @@ TEST(Input, MouseGoesToTheChildUnderThePointerOrTheCapture) {
     EXPECT_EQ(WindowFromPoint({120, 60}), button);
     EXPECT_EQ(WindowFromPoint({1000, 60}), nullptr);
 }
+
+TEST(Input, CursorShapeCountAndClip) {
+    HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
+    HCURSOR beam = LoadCursorA(nullptr, IDC_IBEAM);
+    EXPECT_EQ(GetCursor(), arrow);
+    // The pointer over a window of a class with a cursor takes that cursor (DefWindowProcA, WM_SETCURSOR).
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = RecordingProc;
+    wc.hCursor = beam;
+    wc.lpszClassName = "TextArea";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    HWND w = CreateWindowExA(0, "TextArea", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr, nullptr,
+                             nullptr);
+    plat::MouseMoveInput(w, 10, 10);
+    EXPECT_EQ(GetCursor(), beam);
+    EXPECT_EQ(SetCursor(nullptr), beam);
+    EXPECT_EQ(GetCursor(), nullptr);
+
+    struct Step {
+        BOOL show;
+        int count;
+    };
+    for (const Step& s : {Step{FALSE, -1}, Step{FALSE, -2}, Step{TRUE, -1}, Step{TRUE, 0}, Step{TRUE, 1}})
+        EXPECT_EQ(ShowCursor(s.show), s.count);
+
+    RECT clip;
+    ASSERT_TRUE(GetClipCursor(&clip));
+    EXPECT_EQ(clip.right, GetSystemMetrics(SM_CXSCREEN));  // free: the whole screen
+    const RECT box{10, 20, 650, 500};
+    ClipCursor(&box);
+    GetClipCursor(&clip);
+    EXPECT_EQ(clip.left, 10);
+    EXPECT_EQ(clip.bottom, 500);
+    ClipCursor(nullptr);
+    GetClipCursor(&clip);
+    EXPECT_EQ(clip.left, 0);
+}

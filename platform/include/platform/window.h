@@ -308,6 +308,8 @@ UINT GetDoubleClickTime();
 int ShowCursor(BOOL show);
 // Sets the cursor shape (null hides it); returns the previous one.
 HCURSOR SetCursor(HCURSOR cursor);
+// The cursor shape set last.
+HCURSOR GetCursor();
 // Keeps the pointer inside a screen rectangle (null frees it).
 BOOL ClipCursor(const RECT* rect);
 // The current clip rectangle (the whole screen when free).
