@@ -166,6 +166,12 @@ void sunkenEdge(HDC dc, const RECT& r) {
     edge(dc, inset(r, 1), kDark, kLight);
 }
 
+// A frame cut into the face: a shadow line with a highlight beside it.
+void etchedFrame(HDC dc, const RECT& r) {
+    edge(dc, {r.left, r.top, r.right - 1, r.bottom - 1}, kShadow, kShadow);
+    edge(dc, {r.left + 1, r.top + 1, r.right, r.bottom}, kHighlight, kHighlight);
+}
+
 // A dotted focus frame.
 void focusFrame(HDC dc, const RECT& r) {
     for (int x = r.left; x < r.right; x += 2) {
@@ -209,8 +215,7 @@ void paintButton(Dialog& d, HDC dc, Control& c, RECT r, bool enabled, bool focus
     case BS_GROUPBOX: {
         const int half = d.itemHeight / 2;
         RECT box{r.left, r.top + half, r.right, r.bottom};
-        edge(dc, {box.left, box.top, box.right - 1, box.bottom - 1}, kShadow, kShadow);
-        edge(dc, {box.left + 1, box.top + 1, box.right, box.bottom}, kHighlight, kHighlight);
+        etchedFrame(dc, box);
         if (!label.empty()) {
             RECT t{r.left + 8, r.top, r.right - 8, r.top + d.itemHeight};
             RECT size = t;
@@ -276,7 +281,17 @@ void paintStatic(Dialog& d, HDC dc, Control& c, RECT r, bool enabled) {
         edge(dc, r, kShadow, kHighlight);
         r = inset(r, 1);
     }
+    if (c.style & WS_BORDER) {
+        edge(dc, r, kDark, kDark);
+        r = inset(r, 1);
+    }
     switch (c.type()) {
+    case SS_BLACKFRAME:
+        edge(dc, r, kDark, kDark);
+        return;
+    case SS_ETCHEDFRAME:
+        etchedFrame(dc, r);
+        return;
     case SS_OWNERDRAW:
         if (!c.filled) fillColour(dc, r, kWindow);
         c.filled = true;
@@ -296,7 +311,8 @@ void paintStatic(Dialog& d, HDC dc, Control& c, RECT r, bool enabled) {
     }
     default: {
         UINT format = c.type() == SS_CENTER ? DT_CENTER : c.type() == SS_RIGHT ? DT_RIGHT : DT_LEFT;
-        format |= c.type() == SS_LEFTNOWORDWRAP ? 0 : DT_WORDBREAK;
+        if (c.style & SS_CENTERIMAGE) format |= DT_SINGLELINE | DT_VCENTER;
+        else if (c.type() != SS_LEFTNOWORDWRAP) format |= DT_WORDBREAK;
         text(d, dc, windowText(c.hwnd), r, format, enabled);
     }
     }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -13,7 +14,8 @@
 
 namespace {
 
-enum : int { kGroup = 100, kCheck = 101, kCombo = 102, kLabel = 103, kDisabled = 104, kPainted = 105 };
+enum : int { kGroup = 100, kCheck = 101, kCombo = 102, kLabel = 103, kDisabled = 104, kPainted = 105,
+             kStatus = 106, kFrame = 107 };
 
 // The group box comes first, as resource scripts write it: it must not hide
 // the controls inside it from the pointer.
@@ -26,6 +28,8 @@ const DialogItemTemplate kItems[] = {
     {"BUTTON", "Cancel", IDCANCEL, WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, 130, 28, 50, 14},
     {"BUTTON", "Off", kDisabled, WS_VISIBLE | WS_TABSTOP | WS_DISABLED | BS_PUSHBUTTON, 130, 46, 50, 14},
     {"STATIC", "", kPainted, WS_VISIBLE | SS_OWNERDRAW, 4, 70, 60, 10},
+    {"STATIC", "OK", kStatus, WS_VISIBLE | SS_CENTER | SS_CENTERIMAGE | SS_SUNKEN, 70, 68, 50, 14},
+    {"STATIC", "", kFrame, WS_VISIBLE | SS_ETCHEDFRAME, 128, 66, 56, 18},
 };
 const DialogTemplate kTemplate = {DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE,
                                   "Test dialog", 0, 0, 190, 90, "MS Sans Serif", 8, kItems,
@@ -346,6 +350,23 @@ TEST_F(DialogTest, PaintsAndKeepsProgramPaintedAreas) {
     EXPECT_EQ(count(offText, 0x000000), 0);
     const RECT area = rectOf(kPainted);
     EXPECT_EQ(count(area, 0xFF0000), (area.right - area.left) * (area.bottom - area.top));
+
+    // A sunken, centred status line: shadow above, highlight below, its text in the middle.
+    const RECT status = rectOf(kStatus);
+    EXPECT_EQ(pixel(status.left + 5, status.top), 0x808080u);
+    EXPECT_EQ(pixel(status.left + 5, status.bottom - 1), 0xFFFFFFu);
+    RECT ink{status.right, status.bottom, status.left, status.top};
+    for (int y = status.top + 1; y < status.bottom - 1; ++y)
+        for (int x = status.left + 1; x < status.right - 1; ++x)
+            if (pixel(x, y) == 0) ink = {std::min<LONG>(ink.left, x), std::min<LONG>(ink.top, y),
+                                         std::max<LONG>(ink.right, x), std::max<LONG>(ink.bottom, y)};
+    EXPECT_NEAR(ink.left - status.left, status.right - ink.right, 3) << "centred across";
+    EXPECT_NEAR(ink.top - status.top, status.bottom - ink.bottom, 4) << "centred down";
+    // An etched frame: a shadow line and a highlight line inside it.
+    const RECT frameRect = rectOf(kFrame);
+    EXPECT_EQ(pixel(frameRect.left + 8, frameRect.top), 0x808080u);
+    EXPECT_EQ(pixel(frameRect.left + 8, frameRect.top + 1), 0xFFFFFFu);
+    EXPECT_EQ(pixel(frameRect.left + 8, frameRect.top + 5), 0xC0C0C0u);
 }
 
 // A modal dialog runs its own loop, disables its owner meanwhile and returns
