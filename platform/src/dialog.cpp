@@ -630,7 +630,8 @@ LRESULT comboMessage(Control& c, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: {
         const bool alt = message == WM_SYSKEYDOWN;
-        if (wParam == VK_F4 || (alt && (wParam == VK_DOWN || wParam == VK_UP))) {
+        // F4 or Alt+arrow opens and closes the list; Alt+F4 is the window's.
+        if ((!alt && wParam == VK_F4) || (alt && (wParam == VK_DOWN || wParam == VK_UP))) {
             if (c.dropped) {
                 const int hot = c.hot;
                 comboOpen(c, false);

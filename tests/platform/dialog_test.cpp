@@ -285,7 +285,14 @@ TEST_F(DialogTest, Keyboard) {
     SetFocus(GetDlgItem(dialog, kCheck));
     key(VK_RETURN);
     key(VK_ESCAPE);
-    EXPECT_EQ(commands, (std::vector<Command>{{IDOK, BN_CLICKED}, {IDCANCEL, BN_CLICKED}}));
+    // Alt+F4 closes the window even from a list (closing is Cancel).
+    SetFocus(GetDlgItem(dialog, kCombo));
+    plat::KeyInput(dialog, VK_MENU, true);
+    key(VK_F4);
+    plat::KeyInput(dialog, VK_MENU, false);
+    pump();
+    EXPECT_FALSE(dropped());
+    EXPECT_EQ(commands, (std::vector<Command>{{IDOK, BN_CLICKED}, {IDCANCEL, BN_CLICKED}, {IDCANCEL, BN_CLICKED}}));
 }
 
 // The dialog procedure gets its window's timers.
