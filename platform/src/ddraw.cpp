@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "devices.h"
+#include "platform/gdi.h"
 #include "present.h"
 
 namespace {
@@ -142,6 +143,16 @@ public:
             Memory memory);
     ~Surface() override;
 
+    // The members of a flip or mip chain share the root's count: the chain
+    // lives while any member is held.
+    ULONG AddRef() override { return root_ ? root_->AddRef() : ++refs_; }
+    ULONG Release() override {
+        if (root_) return root_->Release();
+        ULONG left = --refs_;
+        if (left == 0) delete this;
+        return left;
+    }
+
     HRESULT QueryInterface(const GUID& iid, void** out) override;
     HRESULT AddAttachedSurface(IDirectDrawSurface7* surface) override;
     HRESULT DeleteAttachedSurface(DWORD flags, IDirectDrawSurface7* surface) override;
@@ -165,8 +176,7 @@ public:
     HRESULT IsLost() override;
     HRESULT Restore() override;
 
-    // Links built by CreateSurface for flip and mip chains; the chain's root
-    // holds a reference to each further member.
+    // Links built by CreateSurface for flip and mip chains; the root owns the members.
     void AddImplicit(Surface* next) {
         next->root_ = root_ ? root_ : this;
         chain_.push_back(next);
@@ -212,7 +222,7 @@ private:
     Palette* palette_ = nullptr;
     Clipper* clipper_ = nullptr;
     Surface* root_ = nullptr;         // first member of this surface's chain
-    std::vector<Surface*> chain_;     // further members (root only), in order
+    std::vector<Surface*> chain_;     // further members (root only, owned), in order
     std::vector<Surface*> attached_;  // explicitly attached (Z-buffer)
     DWORD backBufferCount_ = 0, mipMapCount_ = 0;
 };
@@ -323,10 +333,11 @@ Surface::Surface(DirectDraw* owner, DWORD width, DWORD height, const DDPIXELFORM
 }
 
 Surface::~Surface() {
-    for (Surface* s : chain_) s->Release();
+    for (Surface* s : chain_) delete s;
     for (Surface* s : attached_) s->Release();
     if (palette_) palette_->Release();
     if (clipper_) clipper_->Release();
+    if (dc_) DeleteDC(dc_);
     if (memory_ == Memory::Video) g_videoMemoryUsed -= static_cast<DWORD>(pixels_.size());
     if (owner_) {
         owner_->Unregister(this);
@@ -659,11 +670,24 @@ HRESULT Surface::GetDC(HDC* dc) {
     if (!dc) return DDERR_INVALIDPARAMS;
     *dc = nullptr;
     if (HRESULT hr = CheckUsable(); FAILED(hr)) return hr;
-    return DDERR_CANTCREATEDC;
+    // GDI draws into the display's own layouts only, as the drivers of the time did.
+    plat::DcFormat layout;
+    if (format_.dwRGBBitCount == 32 && (format_.dwFlags & DDPF_RGB)) layout = plat::DcFormat::Xrgb8888;
+    else if (format_.dwRGBBitCount == 16 && format_.dwRGBAlphaBitMask == 0 && format_.dwGBitMask == 0x7E0)
+        layout = plat::DcFormat::Rgb565;
+    else if (format_.dwRGBBitCount == 16 && format_.dwRGBAlphaBitMask == 0 && format_.dwGBitMask == 0x3E0)
+        layout = plat::DcFormat::Rgb555;
+    else
+        return DDERR_CANTCREATEDC;
+    dc_ = plat::CreatePixelDC(pixels_.data(), static_cast<int>(width_), static_cast<int>(height_), pitch_, layout);
+    if (!dc_) return DDERR_CANTCREATEDC;
+    *dc = dc_;
+    return DD_OK;
 }
 
 HRESULT Surface::ReleaseDC(HDC dc) {
     if (!dc || dc != dc_) return DDERR_NODC;
+    DeleteDC(dc_);
     dc_ = nullptr;
     if (WritesShow()) Show();
     return DD_OK;
