@@ -86,8 +86,12 @@ VIDEO::VIDEO() {
 }
 
 VIDEO::~VIDEO() {
-    LogPrintf("\nDestructor of VIDEO called");
-    ReleaseVideo();
+    // The global object dies after the platform's own statics; it only logs
+    // when there is still something to release (the game releases video first).
+    if (initialised) {
+        LogPrintf("\nDestructor of VIDEO called");
+        ReleaseVideo();
+    }
     if (CurrentVideo == this) CurrentVideo = nullptr;
 }
 

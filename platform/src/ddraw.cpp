@@ -253,6 +253,7 @@ public:
         for (Surface* s : surfaces_) s->Lose();
     }
     HWND Window() const { return window_; }
+    bool Exclusive() const { return exclusive_; }
     void PrimaryGone() { hasPrimary_ = false; }
 
     static std::vector<DirectDraw*>& Live() {
@@ -710,7 +711,8 @@ HRESULT Surface::Restore() {
 void Surface::Show() {
     if (!owner_) return;
     const Surface* front = root_ ? root_ : this;
-    plat::ShowPrimary(owner_->Window(), front->clipper_ ? front->clipper_->Window() : nullptr, front->pixels_.data(),
+    plat::ShowPrimary(owner_->Window(), owner_->Exclusive(), front->clipper_ ? front->clipper_->Window() : nullptr,
+                      front->pixels_.data(),
                       static_cast<int>(front->width_), static_cast<int>(front->height_), front->pitch_,
                       front->format_.dwRGBBitCount == 32 ? plat::ShownFormat::Xrgb8888
                       : front->format_.dwGBitMask == 0x3E0 ? plat::ShownFormat::Rgb555
@@ -755,11 +757,15 @@ HRESULT DirectDraw::SetDisplayMode(DWORD width, DWORD height, DWORD bpp, DWORD, 
     modeWidth_ = width;
     modeHeight_ = height;
     modeBpp_ = bpp;
+    plat::ShowFullscreen(window_, static_cast<int>(width), static_cast<int>(height));
     return DD_OK;
 }
 
 HRESULT DirectDraw::RestoreDisplayMode() {
-    if (modeWidth_) LoseAll();
+    if (modeWidth_) {
+        LoseAll();
+        plat::ShowFullscreen(window_, 0, 0);
+    }
     modeWidth_ = modeHeight_ = modeBpp_ = 0;
     return DD_OK;
 }
