@@ -1,0 +1,82 @@
+// The real SDL2 backend on an X server: a windowed frame presented by the video
+// system reads back from an X screenshot pixel for pixel as the back buffer
+// held it. Skipped without a display.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "Orvane/AppFrame.h"
+#include "Orvane/Video.h"
+#include "platform/backend.h"
+#include "video_session.h"
+#include "x_display.h"
+
+namespace {
+
+// Lets the backend map and draw the window.
+void PumpFor(std::chrono::milliseconds time) {
+    const auto end = std::chrono::steady_clock::now() + time;
+    while (std::chrono::steady_clock::now() < end) {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// A pattern where neighbouring pixels differ in every channel.
+WORD PatternPixel(int x, int y) { return static_cast<WORD>((x * 2654435761u + y * 40503u) >> 7); }
+
+TEST(VideoSdl, ScreenshotShowsTheBackBufferPixelForPixel) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    ASSERT_EQ(std::system("command -v import >/dev/null"), 0) << "imagemagick's import is needed";
+    PrivateXDisplay display;
+    ASSERT_TRUE(display.ok());
+    plat::UseBackend(plat::Backend::Sdl);
+    ASSERT_EQ(plat::ActiveBackend(), plat::Backend::Sdl);
+    {
+        VideoSession session(true);
+        ASSERT_TRUE(session.started());
+        ASSERT_EQ(Video.renderWidth, 640);
+        ASSERT_EQ(Video.renderHeight, 480);
+        DDSURFACEDESC2 d{};
+        auto* base = static_cast<BYTE*>(SFCLock(BackBlock->surface, &d));
+        ASSERT_NE(base, nullptr);
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x) reinterpret_cast<WORD*>(base + y * d.lPitch)[x] = PatternPixel(x, y);
+        SFCUnlock(BackBlock->surface);
+        // A few frames, as the frame loop presents them: the host applies the
+        // window's size between frames.
+        PumpFor(std::chrono::milliseconds(300));
+        for (int i = 0; i < 3; ++i) {
+            PresentFrame();
+            PumpFor(std::chrono::milliseconds(100));
+        }
+        const std::string shot = (session.folder().game() / "shot.rgb").string();
+        const std::string command =
+            "import -window " + std::to_string(plat::NativeWindowId(MainWindow)) + " -depth 8 rgb:" + shot;
+        ASSERT_EQ(std::system(command.c_str()), 0);
+        std::ifstream in(shot, std::ios::binary);
+        const std::string rgb((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(rgb.size(), 640u * 480u * 3u);
+        int wrong = 0;
+        for (int y = 0; y < 480; ++y) {
+            for (int x = 0; x < 640; ++x) {
+                const auto* p = reinterpret_cast<const BYTE*>(rgb.data()) + (y * 640 + x) * 3;
+                // The display widens 5:6:5 to 8 bits per channel; the top bits are the pixel.
+                const WORD seen = RGBTo565(p[0], p[1], p[2]);
+                if (seen != PatternPixel(x, y) && ++wrong <= 5)
+                    ADD_FAILURE() << "pixel " << x << "," << y << " shows " << seen << " for " << PatternPixel(x, y);
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+    plat::UseBackend(plat::Backend::Headless);
+}
+
+}  // namespace
