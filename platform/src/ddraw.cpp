@@ -78,6 +78,25 @@ bool ValidRect(const RECT& r, DWORD width, DWORD height) {
 class DirectDraw;
 class Surface;
 
+// Copies a row of 16-bit pixels except those equal to the key, eight at a time
+// with vector compares. Source and destination never overlap here (copies
+// within one surface go through a snapshot).
+void CopyKeyed16(WORD* dest, const WORD* src, LONG count, WORD key) {
+    using Lanes = std::uint16_t __attribute__((vector_size(16)));
+    const Lanes keys = {key, key, key, key, key, key, key, key};
+    LONG x = 0;
+    for (; x + 8 <= count; x += 8) {
+        Lanes s, d;
+        std::memcpy(&s, src + x, sizeof s);
+        std::memcpy(&d, dest + x, sizeof d);
+        const Lanes keep = reinterpret_cast<Lanes>(s == keys);  // all ones where the key is
+        d = (d & keep) | (s & ~keep);
+        std::memcpy(dest + x, &d, sizeof d);
+    }
+    for (; x < count; ++x)
+        if (src[x] != key) dest[x] = src[x];
+}
+
 // Reference counting shared by every object of this layer.
 template <class Interface>
 class RefCounted : public Interface {
@@ -442,6 +461,13 @@ void Surface::Copy(const RECT& dest, Surface& source, const RECT& src, const DDC
         BYTE* drow = Row(dest.top + y) + static_cast<size_t>(dest.left) * bpp;
         if (plain) {
             std::memmove(drow, srow, static_cast<size_t>(dw) * bpp);
+            continue;
+        }
+        if (bpp == 2 && srcKey && !destKey && dw == sw && srcKey->dwColorSpaceLowValue == srcKey->dwColorSpaceHighValue) {
+            // The common sprite copy: one key value, no stretch. Written as a select
+            // so that the compiler turns it into vector blends.
+            const WORD key = static_cast<WORD>(srcKey->dwColorSpaceLowValue);
+            CopyKeyed16(reinterpret_cast<WORD*>(drow), reinterpret_cast<const WORD*>(srow), dw, key);
             continue;
         }
         for (LONG x = 0; x < dw; ++x) {

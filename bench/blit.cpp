@@ -1,0 +1,132 @@
+// Full-screen 640 x 480 x 16 copies through the DirectDraw layer: BltFast with
+// and without a colour key, and the present of a flip chain, each reported
+// beside memcpy of the same bytes (counter "vs_memcpy": time / memcpy time).
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "platform/ddraw.h"
+#include "platform/window.h"
+
+namespace {
+
+constexpr int kWidth = 640, kHeight = 480;
+constexpr size_t kBytes = kWidth * kHeight * 2;
+
+// Nanoseconds of one memcpy of a full 16-bit screen, best of a few runs.
+double MemcpyNanos() {
+    static double best = 0;
+    if (best > 0) return best;
+    std::vector<char> a(kBytes, 1), b(kBytes, 2);
+    best = 1e30;
+    for (int run = 0; run < 5; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < 50; ++i) {
+            std::memcpy(b.data(), a.data(), kBytes);
+            benchmark::DoNotOptimize(b.data());
+            benchmark::ClobberMemory();
+        }
+        const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / 50;
+        if (ns < best) best = ns;
+    }
+    return best;
+}
+
+LRESULT Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
+
+struct Screen {
+    Screen() {
+        WNDCLASSA wc{};
+        wc.lpfnWndProc = Proc;
+        wc.lpszClassName = "BenchBlit";
+        RegisterClassA(&wc);
+        window = CreateWindowExA(0, "BenchBlit", "bench", WS_POPUP, 0, 0, kWidth, kHeight, nullptr, nullptr, nullptr,
+                                 nullptr);
+        void* out = nullptr;
+        DirectDrawCreateEx(nullptr, &out, IID_IDirectDraw7, nullptr);
+        dd = static_cast<IDirectDraw7*>(out);
+        dd->SetCooperativeLevel(window, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE);
+        dd->SetDisplayMode(kWidth, kHeight, 16, 0, 0);
+        DDSURFACEDESC2 d{};
+        d.dwSize = 124;
+        d.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+        d.dwBackBufferCount = 1;
+        d.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+        dd->CreateSurface(&d, &front, nullptr);
+        DDSCAPS2 caps{DDSCAPS_BACKBUFFER, 0, 0, 0};
+        front->GetAttachedSurface(&caps, &back);
+        d.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+        d.dwWidth = kWidth;
+        d.dwHeight = kHeight;
+        d.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
+        dd->CreateSurface(&d, &image, nullptr);
+        // Every fourth pixel is the key colour: keyed copies cannot run in long spans.
+        DDSURFACEDESC2 l{};
+        l.dwSize = 124;
+        image->Lock(nullptr, &l, DDLOCK_WAIT, nullptr);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                reinterpret_cast<WORD*>(static_cast<BYTE*>(l.lpSurface) + y * l.lPitch)[x] =
+                    x % 4 == 0 ? 0 : static_cast<WORD>(x * 31 + y);
+        image->Unlock(nullptr);
+        DDCOLORKEY key{0, 0};
+        image->SetColorKey(DDCKEY_SRCBLT, &key);
+    }
+    ~Screen() {
+        image->Release();
+        back->Release();
+        front->Release();
+        dd->Release();
+        DestroyWindow(window);
+    }
+    HWND window = nullptr;
+    IDirectDraw7* dd = nullptr;
+    IDirectDrawSurface7 *front = nullptr, *back = nullptr, *image = nullptr;
+};
+
+template <class Op>
+void Measure(benchmark::State& state, Op op) {
+    double total = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        op();
+        total += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBytes));
+    state.counters["vs_memcpy"] = total / static_cast<double>(state.iterations()) / MemcpyNanos();
+}
+
+void BM_Memcpy(benchmark::State& state) {
+    std::vector<char> a(kBytes, 1), b(kBytes, 2);
+    Measure(state, [&] {
+        std::memcpy(b.data(), a.data(), kBytes);
+        benchmark::ClobberMemory();
+    });
+}
+
+void BM_BltFast(benchmark::State& state) {
+    Screen s;
+    Measure(state, [&] { s.back->BltFast(0, 0, s.image, nullptr, DDBLTFAST_WAIT); });
+}
+
+void BM_BltFastKeyed(benchmark::State& state) {
+    Screen s;
+    Measure(state, [&] { s.back->BltFast(0, 0, s.image, nullptr, DDBLTFAST_WAIT | DDBLTFAST_SRCCOLORKEY); });
+}
+
+void BM_Present(benchmark::State& state) {
+    Screen s;
+    Measure(state, [&] { s.front->Flip(nullptr, DDFLIP_WAIT); });
+}
+
+BENCHMARK(BM_Memcpy);
+BENCHMARK(BM_BltFast);
+BENCHMARK(BM_BltFastKeyed);
+BENCHMARK(BM_Present);
+
+}  // namespace
+
+BENCHMARK_MAIN();
