@@ -90,7 +90,14 @@ protected:
     // Pumps until one more event of that number arrived.
     bool WaitFor(unsigned message) {
         std::size_t before = Count(message);
-        return window->PumpUntil([&] { return Count(message) > before; });
+        bool ok = window->PumpUntil([&] { return Count(message) > before; });
+        if (!ok) ADD_FAILURE() << "events so far: " << Trace();
+        return ok;
+    }
+    std::string Trace() const {
+        std::string out;
+        for (const Event& e : events) out += std::to_string(e.message) + (e.text.empty() ? " " : "<" + e.text + "> ");
+        return out;
     }
     // Runs one update session against the server; true when it ended (1133).
     bool UpdateSession() {
@@ -163,6 +170,30 @@ TEST_F(LoginLoopback, LoginCreatesAndDeletesACharacter) {
     EXPECT_EQ(created->created->slot, 1);
     EXPECT_EQ(LoginRecordName(created->created->record), "Nueva");
     EXPECT_EQ(Last(LOGINMSG_CHARDELETED)->wParam, 1u);
+}
+
+TEST_F(LoginLoopback, RoomSystemTextAndChat) {
+    script.accounts["ana"] = {"clave", LoginMakeAccount(1)};
+    Start();
+    onEvent = [this](const Event& e) {
+        SendCredentialsOnConnect(e);
+        if (e.message == LOGINMSG_LOGINACCEPTED) {
+            LoginCommand(LOGINCMD_ROOMCHAT, reinterpret_cast<DWORD_PTR>("antes de sala"));  // no room yet: dropped
+            LoginCommand(LOGINCMD_SETROOM, 3);
+        }
+        if (e.message == LOGINMSG_ENTEREDINROOM) LoginCommand(LOGINCMD_ROOMCHAT, reinterpret_cast<DWORD_PTR>("hola sala"));
+        if (e.message == LOGINMSG_TEXT && e.text.rfind("eco: ", 0) == 0) LoginCommand(LOGINCMD_DISCONNECT);
+    };
+    Login("ana", "clave");
+    ASSERT_TRUE(WaitFor(LOGINMSG_DISCONNECTED));
+    ASSERT_TRUE(Last(LOGINMSG_ENTEREDINROOM));
+    EXPECT_NE(Last(LOGINMSG_ENTEREDINROOM)->wParam, 0u);
+    ASSERT_TRUE(Last(LOGINMSG_SYSTEMTEXT));
+    EXPECT_EQ(Last(LOGINMSG_SYSTEMTEXT)->text, "Bienvenido a la sala");
+    ASSERT_TRUE(Last(LOGINMSG_ROOMDATA));
+    EXPECT_EQ(Last(LOGINMSG_ROOMDATA)->text, "Sala de pruebas");
+    EXPECT_EQ(Last(LOGINMSG_TEXT)->text, "eco: hola sala");
+    for (const Event& e : events) EXPECT_NE(e.text, "eco: antes de sala");
 }
 
 TEST_F(LoginLoopback, RejectedLoginForEachReason) {

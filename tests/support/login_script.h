@@ -26,6 +26,11 @@ struct LoginScript {
     std::vector<ChannelEntry> channels = {{1, "General"}, {2, "Comercio"}};
     std::vector<ServerEntry> servers = {{5, {1, 100, "Brenmoor I", "127.0.0.1"}}};
     std::string motd = "Bienvenidos a Brenmoor";
+    // Sent as a room system text to the room a client asks for; a room chat
+    // line comes back to its sender as a server text "eco: <line>".
+    std::string roomGreeting = "Bienvenido a la sala";
+    // The text that comes with the room placement.
+    std::string roomText = "Sala de pruebas";
     UpdateFileSet files;
     std::size_t chunk = 300;
     // The first file answer stops after this many bytes and the server drops

@@ -39,6 +39,31 @@ bool PortFree(int port) {
 // State of the server child (one per process).
 LoginScript* g_script = nullptr;
 int g_readyFd = -1;
+DWORD g_room = 0;
+
+void SendTo(DWORD player, DWORD session, std::uint32_t type, const std::vector<std::uint8_t>& payload) {
+    NetworkCommand(NETCMD_SAS_SENDPLAYER, type, reinterpret_cast<DWORD_PTR>(payload.data()), payload.size(), player, 1,
+                   session);
+}
+
+std::vector<std::uint8_t> TextBytes(const std::string& text) {
+    std::vector<std::uint8_t> out(text.begin(), text.end());
+    out.push_back(0);
+    return out;
+}
+
+// A client that chooses a room is put in the server's one room and greeted there.
+void EnterRoom(DWORD player, DWORD session) {
+    if (!g_room) g_room = NetworkCommand(NETCMD_ADDROOM, reinterpret_cast<DWORD_PTR>("Sala"), session);
+    // As a game server does: tell the client its room (with a text), then put it there.
+    std::vector<std::uint8_t> roomText = TextBytes(g_script->roomText);
+    NetworkCommand(NETCMD_SENDROOMENTERED, player, g_room, reinterpret_cast<DWORD_PTR>(roomText.data()),
+                   roomText.size(), session);
+    NetworkCommand(NETCMD_ENTERROOM, player, g_room, session);
+    std::vector<std::uint8_t> greeting = TextBytes(g_script->roomGreeting);
+    NetworkCommand(NETCMD_SAS_SENDROOM, kRoomSystemPacket, reinterpret_cast<DWORD_PTR>(greeting.data()),
+                   greeting.size(), g_room, 1, session);
+}
 
 void Ready(char c) {
     if (g_readyFd < 0) return;
@@ -59,11 +84,18 @@ DWORD ServerProc(HWND, UINT message, WPARAM wParam, DWORD_PTR data, DWORD sessio
         const auto* block = reinterpret_cast<const NetPacketBlock*>(data);
         if (!block) break;
         DWORD player = static_cast<DWORD>(wParam);
+        if (block->type == PKT_SETROOM) EnterRoom(player, session);
         LoginScript::Reply reply = g_script->Answer(player, block->type, block->data, block->size);
-        for (const UpdatePacket& p : reply.packets)
-            NetworkCommand(NETCMD_SAS_SENDPLAYER, p.type, reinterpret_cast<DWORD_PTR>(p.payload.data()),
-                           p.payload.size(), player, 1, session);
+        for (const UpdatePacket& p : reply.packets) SendTo(player, session, p.type, p.payload);
         if (reply.dropClient) NetworkCommand(NETCMD_KICK, player, session);
+        break;
+    }
+    case NETMSG_SRV_ROOMPACKET:
+    case NETMSG_SRV_ROOMPACKET_NG: {
+        const auto* block = reinterpret_cast<const NetPacketBlock*>(data);
+        if (block && block->type == kRoomChatPacket)
+            SendTo(static_cast<DWORD>(wParam), session, PKT_TEXT,
+                   TextBytes("eco: " + std::string(reinterpret_cast<const char*>(block->data))));
         break;
     }
     default: break;
