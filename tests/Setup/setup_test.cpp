@@ -1,13 +1,18 @@
 #include "Setup/Setup.h"
 
 #include "game_folder.h"
+#include "platform/input.h"
 #include "platform/profile.h"
+#include "platform/threads.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -293,6 +298,38 @@ TEST_F(SetupDialog, EnumeratesThePlatformDevices) {
         rgb = rgb || d.guid == IID_IDirect3DRGBDevice;
     }
     EXPECT_TRUE(hal && rgb);
+}
+
+// The whole program on the headless backend: its dialog comes up, Enter presses
+// OK, the ini is written and the program ends with code 0.
+TEST(SetupProgramHeadless, EnterWritesAndEnds) {
+    TempGameFolder folder;
+    std::atomic<DWORD> thread{0};
+    int code = -1;
+    std::thread program([&] {
+        thread = GetCurrentThreadId();
+        code = SetupMain(nullptr);
+    });
+    HWND dialog = nullptr;
+    for (int tries = 0; tries < 500 && !dialog; ++tries) {
+        dialog = GetActiveWindow();
+        if (!dialog) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (!dialog) {
+        while (!thread) std::this_thread::yield();
+        PostThreadMessageA(thread, WM_QUIT, 0, 0);
+    } else {
+        plat::KeyInput(dialog, VK_RETURN, true);
+        plat::KeyInput(dialog, VK_RETURN, false);
+    }
+    program.join();
+    ASSERT_NE(dialog, nullptr) << "the dialog did not come up";
+    EXPECT_EQ(code, 0);
+    char value[256];
+    GetPrivateProfileStringA("GUIDS", "VIDEO", "", value, sizeof value, kEngineIni);
+    EXPECT_STREQ(value, "{0,0,0,0,0,0,0,0,0,0,0}");
+    GetPrivateProfileStringA("GUIDS", "3D", "", value, sizeof value, kEngineIni);
+    EXPECT_EQ(value, FormatGuid(IID_IDirect3DHALDevice));
 }
 
 // A driver that cannot be created stays in the list without devices.
