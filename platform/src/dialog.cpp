@@ -49,7 +49,6 @@ struct Control {
     int hot = -1;           // highlighted entry of the open list
     int top = 0;            // first entry shown in the open list
     int droppedHeight = 0;  // the template's height, list included
-    bool openingClick = false;
     // Bitmaps and program-painted areas.
     int order = 0;          // place in the template: painting and tab order
     int bitmap = 0;
@@ -587,7 +586,6 @@ LRESULT comboMessage(Control& c, UINT message, WPARAM wParam, LPARAM lParam) {
         SetFocus(c.hwnd);
         if (!c.dropped) {
             comboOpen(c, true);
-            c.openingClick = true;
         } else if (onBox) {
             comboOpen(c, false);
         } else if (comboHit(c, x, y) < 0) {
@@ -607,13 +605,12 @@ LRESULT comboMessage(Control& c, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_LBUTTONUP:
         if (c.dropped) {
             const int index = comboHit(c, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
-            // The release of the click that opened the list keeps it open,
-            // unless the pointer was dragged onto an entry.
+            // A release over an entry chooses it (also after a drag from the
+            // box); elsewhere, as after the click that opened it, the list stays.
             if (index >= 0) {
                 comboOpen(c, false);
                 comboSelect(c, index, true);
             }
-            c.openingClick = false;
         }
         return 0;
     case WM_MOUSEWHEEL:

@@ -446,8 +446,6 @@ GdiObject* stockObject(int which) {
     return o;
 }
 
-bool selectable(HDC dc, GdiObject* o) { return dc && o; }
-
 GdiObject* selectInto(DeviceContext& dc, GdiObject* o) {
     GdiObject** slot = o->kind == Kind::Font ? &dc.font : o->kind == Kind::Brush ? &dc.brush : &dc.pen;
     GdiObject* old = *slot;
@@ -500,7 +498,7 @@ BOOL DeleteObject(HFONT font) { return DeleteObject(reinterpret_cast<HGDIOBJ>(fo
 BOOL DeleteObject(HBRUSH brush) { return DeleteObject(reinterpret_cast<HGDIOBJ>(brush)); }
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
-    if (!selectable(dc, obj(object))) return nullptr;
+    if (!dc || !obj(object)) return nullptr;
     std::lock_guard lock(gdiLock);
     return handle(selectInto(*ctx(dc), obj(object)));
 }
