@@ -883,8 +883,9 @@ HWND CreateDialogIndirectParamA(HINSTANCE instance, const DialogTemplate* t, HWN
     auto py = [&](int du) { return mulDiv(du, d.baseY, 8); };
 
     const DWORD style = (t->style & ~WS_VISIBLE) | WS_POPUP;
+    const DWORD exStyle = t->style & DS_MODALFRAME ? WS_EX_DLGMODALFRAME : 0;  // a fixed frame, caption or not
     RECT frame{0, 0, px(t->cx), py(t->cy)};
-    AdjustWindowRectEx(&frame, style, FALSE, 0);
+    AdjustWindowRectEx(&frame, style, FALSE, exStyle);
     const int w = frame.right - frame.left, h = frame.bottom - frame.top;
     int x = px(t->x), y = py(t->y);
     if (t->style & DS_CENTER) {
@@ -896,7 +897,7 @@ HWND CreateDialogIndirectParamA(HINSTANCE instance, const DialogTemplate* t, HWN
         x += origin.x;
         y += origin.y;
     }
-    HWND hwnd = CreateWindowExA(0, kDialogClass, t->caption ? t->caption : "", style, x, y, w, h, owner, nullptr,
+    HWND hwnd = CreateWindowExA(exStyle, kDialogClass, t->caption ? t->caption : "", style, x, y, w, h, owner, nullptr,
                                 instance, nullptr);
     if (!hwnd) {
         DeleteObject(d.font);
