@@ -369,7 +369,9 @@ void TEXANIM::Update() {
     if (lastTime == 0 || direction == 4) lastTime = now;
     wrapped = 0;
     const float f = static_cast<float>(now - lastTime) * speed + fraction;
-    const int n = static_cast<int>(f);
+    // A wild speed or a long pause must not overflow the step count or stall here.
+    constexpr float kMostSteps = 1e6f;
+    const int n = !(f >= 1.0f) ? 0 : f >= kMostSteps ? static_cast<int>(kMostSteps) : static_cast<int>(f);
     if (n < 1) return;
     if (direction == 1) StepForward(n);
     else StepBackward(n);
@@ -394,7 +396,8 @@ void TEXANIM::StepForward(int n) {
             frameIndex = endIndex;
             current = end;
         } else if (loopMode == 1) {
-            frameIndex = startIndex + (frameIndex - startIndex) % (endIndex - startIndex + 1);
+            const int span = endIndex - startIndex + 1;  // not positive for a reversed range
+            frameIndex = span > 0 ? startIndex + (frameIndex - startIndex) % span : startIndex;
         } else if (loopMode == 2 && direction == 1) {
             direction = 2;
             frameIndex = endIndex;
@@ -421,7 +424,7 @@ void TEXANIM::StepBackward(int n) {
             current = start;
         } else if (loopMode == 1) {
             const int span = endIndex - startIndex + 1;
-            frameIndex = endIndex - (endIndex - frameIndex) % span;
+            frameIndex = span > 0 ? endIndex - (endIndex - frameIndex) % span : startIndex;
         } else if (loopMode == 2 && direction == 2) {
             direction = 1;
             frameIndex = startIndex;

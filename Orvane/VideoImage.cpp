@@ -171,23 +171,29 @@ DWORD* ReduceImage(const DWORD* src, int w, int h, int tw, int th) {
     return out;
 }
 
-// True when the 3D device only takes square textures; set by the 3D device module.
+// The 3D devices of this platform take textures of any shape (no square-only caps).
 bool SquareTexturesOnly() { return false; }
+
+// Opens a PCX file for decoding and checks its geometry; null (logged) when unusable.
+PFSTREAM* OpenPcxImage(const char* fileName, int* width, int* height, int* bytesPerLine) {
+    if (!fileName) return nullptr;
+    PFSTREAM* stream = OpenPcx(fileName);
+    if (stream && !PcxGeometry(width, height, bytesPerLine)) {
+        PFClose(stream);
+        return nullptr;
+    }
+    return stream;
+}
 
 }  // namespace
 
 DWORD* LoadPCX(const char* fileName) {
     LogPrintf("\nvoid * LoadPCX (STRING FileName)");
     LogPrintf("\nLoading PCX file %s", fileName ? fileName : "");
-    if (!fileName) return nullptr;
-    PFSTREAM* stream = OpenPcx(fileName);
-    if (!stream) return nullptr;
     int width = 0, height = 0, bytesPerLine = 0;
+    PFSTREAM* stream = OpenPcxImage(fileName, &width, &height, &bytesPerLine);
+    if (!stream) return nullptr;
     DWORD* image = nullptr;
-    if (!PcxGeometry(&width, &height, &bytesPerLine)) {
-        PFClose(stream);
-        return nullptr;
-    }
     if (PcxHeader.planes == 3) {
         LogPrintf("\nBPP: RGB 24 (8:8:8) 16.8Mc");
         image = AllocImage(width, height);
@@ -340,15 +346,10 @@ int BLOCK::Load(const char* fileName, DWORD flags) {
 IDirectDrawSurface7* SFCLoadPCX(const char* fileName) {
     LogPrintf("\nIDirectDrawSurface7 *SFCLoadPCX (STRING FileName)");
     LogPrintf("\nLoading PCX file %s", fileName ? fileName : "");
-    if (!fileName) return nullptr;
-    PFSTREAM* stream = OpenPcx(fileName);
-    if (!stream) return nullptr;
     int width = 0, height = 0, bytesPerLine = 0;
+    PFSTREAM* stream = OpenPcxImage(fileName, &width, &height, &bytesPerLine);
+    if (!stream) return nullptr;
     IDirectDrawSurface7* surface = nullptr;
-    if (!PcxGeometry(&width, &height, &bytesPerLine)) {
-        PFClose(stream);
-        return nullptr;
-    }
     if (PcxHeader.planes == 3) {
         LogPrintf("\nBPP: RGB 24 (8:8:8) 16.8Mc");
         int depth = 24;

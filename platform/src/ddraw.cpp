@@ -641,38 +641,42 @@ HRESULT Surface::GetColorKey(DWORD flags, DDCOLORKEY* key) {
     return DD_OK;
 }
 
+namespace {
+
+// Replaces a held reference (either may be null).
+template <class T>
+void Hold(T*& slot, T* value) {
+    if (value) value->AddRef();
+    if (slot) slot->Release();
+    slot = value;
+}
+
+// Hands out a held reference, or `none` when nothing is held.
+template <class Held, class Interface>
+HRESULT HandOut(Held* held, Interface** out, HRESULT none) {
+    if (!out) return DDERR_INVALIDPARAMS;
+    *out = held;
+    if (!held) return none;
+    held->AddRef();
+    return DD_OK;
+}
+
+}  // namespace
+
 HRESULT Surface::SetPalette(IDirectDrawPalette* palette) {
     if (palette && !(format_.dwFlags & DDPF_PALETTEINDEXED8)) return DDERR_NOTPALETTIZED;
-    auto* p = static_cast<Palette*>(palette);
-    if (p) p->AddRef();
-    if (palette_) palette_->Release();
-    palette_ = p;
+    Hold(palette_, static_cast<Palette*>(palette));
     return DD_OK;
 }
 
-HRESULT Surface::GetPalette(IDirectDrawPalette** palette) {
-    if (!palette) return DDERR_INVALIDPARAMS;
-    *palette = palette_;
-    if (!palette_) return DDERR_NOPALETTEATTACHED;
-    palette_->AddRef();
-    return DD_OK;
-}
+HRESULT Surface::GetPalette(IDirectDrawPalette** palette) { return HandOut(palette_, palette, DDERR_NOPALETTEATTACHED); }
 
 HRESULT Surface::SetClipper(IDirectDrawClipper* clipper) {
-    auto* c = static_cast<Clipper*>(clipper);
-    if (c) c->AddRef();
-    if (clipper_) clipper_->Release();
-    clipper_ = c;
+    Hold(clipper_, static_cast<Clipper*>(clipper));
     return DD_OK;
 }
 
-HRESULT Surface::GetClipper(IDirectDrawClipper** clipper) {
-    if (!clipper) return DDERR_INVALIDPARAMS;
-    *clipper = clipper_;
-    if (!clipper_) return DDERR_NOCLIPPERATTACHED;
-    clipper_->AddRef();
-    return DD_OK;
-}
+HRESULT Surface::GetClipper(IDirectDrawClipper** clipper) { return HandOut(clipper_, clipper, DDERR_NOCLIPPERATTACHED); }
 
 HRESULT Surface::Lock(RECT* rect, DDSURFACEDESC2* desc, DWORD, HANDLE) {
     if (!desc) return DDERR_INVALIDPARAMS;

@@ -145,27 +145,50 @@ TEST_F(VideoPcx, HostileHeadersAreRefused) {
     EXPECT_EQ(LoadPCX("MISSING.PCX"), nullptr);
 }
 
-TEST(VideoPcxBlocks, ImagesFromAnArchiveDrawKeyed) {
+// Pixels of a row of the back buffer from x on.
+std::vector<WORD> BackRow(int x, int y, int count) {
+    DDSURFACEDESC2 d{};
+    auto* base = static_cast<BYTE*>(SFCLock(BackBlock->surface, &d));
+    if (!base) return {};
+    const WORD* row = reinterpret_cast<const WORD*>(base + y * d.lPitch) + x;
+    std::vector<WORD> out(row, row + count);
+    SFCUnlock(BackBlock->surface);
+    return out;
+}
+
+TEST(VideoPcxBlocks, ImagesFromAnArchiveDrawKeyedScaledAndInPart) {
     VideoSession session;
     ASSERT_TRUE(session.started());
     PakWriter pak;
     pak.Add("GFX\\SPRITE.PCX", WritePcx24(3, 1, {0xFF0000, 0x000000, 0x0000FF}), true);
+    pak.Add("GFX\\ICON.PCX", WritePcx8(3, 2, {1, 2, 1, 2, 1, 0}, {0x000000, 0xFF0000, 0x00FF00}));
     pak.Write(session.folder().game() / "GFX.pak");
     ASSERT_EQ(PackSet.Add("GFX"), 1);
     BLOCK* sprite = LoadBlock("GFX\\SPRITE.PCX", 0);
+    BLOCK* icon = LoadBlock("gfx\\icon.pcx", 0);
     ASSERT_NE(sprite, nullptr);
+    ASSERT_NE(icon, nullptr);
     EXPECT_STREQ(sprite->name, "SPRITE.PCX");
-    EXPECT_EQ(sprite->width, 3);
-    SFCClear(BackBlock->surface, 0x00FF00);
+    EXPECT_EQ(icon->width, 3);
+    EXPECT_EQ(icon->height, 2);
+    constexpr WORD r = 0xF800, g = 0x07E0, b = 0x001F, k = 0x0000, w = 0xFFFF;
+    SFCClear(BackBlock->surface, 0xFFFFFF);
     sprite->Draw(10, 20, BackBlock, 1);
-    DDSURFACEDESC2 d{};
-    auto* base = static_cast<BYTE*>(SFCLock(BackBlock->surface, &d));
-    ASSERT_NE(base, nullptr);
-    const WORD* row = reinterpret_cast<const WORD*>(base + 20 * d.lPitch);
-    EXPECT_EQ((std::vector<WORD>{row[9], row[10], row[11], row[12], row[13]}),
-              (std::vector<WORD>{0x07E0, 0xF800, 0x07E0, 0x001F, 0x07E0}));
-    SFCUnlock(BackBlock->surface);
+    icon->DrawScaled(100, 100, 6, 4, BackBlock, 0);
+    icon->DrawPart(1, 1, 2, 1, 200, 200, 2, 1, BackBlock, 1);
+    const struct {
+        const char* name;
+        int x, y;
+        std::vector<WORD> expected;
+    } cases[] = {
+        {"keyed", 9, 20, {w, r, w, b, w}},
+        {"scaled top", 100, 100, {r, r, g, g, r, r}},
+        {"scaled bottom", 100, 103, {g, g, r, r, k, k}},
+        {"part keyed", 199, 200, {w, r, w, w}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(BackRow(c.x, c.y, static_cast<int>(c.expected.size())), c.expected) << c.name;
     FreeBlock(sprite);
+    FreeBlock(icon);
     EXPECT_EQ(LoadBlock("GFX\\NOTHERE.PCX", 0), nullptr);
     PackSet.Clear();
 }

@@ -7,6 +7,7 @@
 #include "debug_log.h"
 #include "platform/ddraw.h"
 #include "platform/profile.h"
+#include "platform/window.h"
 
 std::string GuidText(const GUID& g) {
     char text[128];
@@ -31,6 +32,7 @@ VideoSession::VideoSession(bool windowed, bool display555) {
 VideoSession::~VideoSession() {
     Video.ReleaseVideo();
     DestroyMainWindow();
+    UnregisterClassA("Vornhal", nullptr);  // the next session registers it again
     plat::SetDisplay555(false);
     AppActive = 0;
 }
