@@ -64,16 +64,26 @@ struct HostWindow {
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* texture = nullptr;
     int textureWidth = 0, textureHeight = 0;
-    PixelFormat textureFormat = PixelFormat::Rgb565;
     bool fullscreen = false;
+    bool bordered = false;
+    RECT windowed{};  // client area to return to from full screen
 };
 
-Uint32 SdlFormat(PixelFormat format) {
-    switch (format) {
-    case PixelFormat::Rgb565: return SDL_PIXELFORMAT_RGB565;
-    case PixelFormat::Rgb555: return SDL_PIXELFORMAT_RGB555;
-    default: return SDL_PIXELFORMAT_RGB888;
-    }
+// 16-bit pixels to XRGB with each channel's top bits repeated below, so full
+// channels become 255 and the result does not depend on the renderer.
+const std::vector<std::uint32_t>& ExpansionTable(PixelFormat format) {
+    static const auto build = [](int greenBits) {
+        std::vector<std::uint32_t> table(65536);
+        const int redShift = 5 + greenBits;
+        auto expand = [](unsigned v, int bits) { return (v << (8 - bits)) | (v >> (2 * bits - 8)); };
+        for (unsigned p = 0; p < 65536; ++p) {
+            const unsigned r = (p >> redShift) & 31, g = (p >> 5) & ((1u << greenBits) - 1), b = p & 31;
+            table[p] = expand(r, 5) << 16 | expand(g, greenBits) << 8 | expand(b, 5);
+        }
+        return table;
+    };
+    static const std::vector<std::uint32_t> rgb565 = build(6), rgb555 = build(5);
+    return format == PixelFormat::Rgb565 ? rgb565 : rgb555;
 }
 
 class SdlBackend final : public BackendImpl {
@@ -111,6 +121,8 @@ public:
         }
         // Software rendering: exact pixels at 1:1 and no GL driver needed.
         host.renderer = SDL_CreateRenderer(host.window, -1, SDL_RENDERER_SOFTWARE);
+        host.windowed = client;
+        host.bordered = !(flags & SDL_WINDOW_BORDERLESS);
         windows_[hwnd] = host;
     }
 
@@ -137,10 +149,9 @@ public:
 
     void placeWindow(HWND hwnd, RECT client) override {
         auto it = windows_.find(hwnd);
-        if (it == windows_.end() || it->second.fullscreen) return;
-        SDL_SetWindowPosition(it->second.window, client.left, client.top);
-        SDL_SetWindowSize(it->second.window, std::max<int>(1, client.right - client.left),
-                          std::max<int>(1, client.bottom - client.top));
+        if (it == windows_.end()) return;
+        it->second.windowed = client;
+        if (!it->second.fullscreen) place(it->second.window, client);
     }
 
     void setTitle(HWND hwnd, const std::string& title) override {
@@ -154,17 +165,27 @@ public:
             height <= 0 || pitch < width * bytesPerPixel)
             return false;
         HostWindow& host = it->second;
-        if (!host.texture || host.textureWidth != width || host.textureHeight != height ||
-            host.textureFormat != format) {
+        if (!host.texture || host.textureWidth != width || host.textureHeight != height) {
             if (host.texture) SDL_DestroyTexture(host.texture);
-            host.texture = SDL_CreateTexture(host.renderer, SdlFormat(format), SDL_TEXTUREACCESS_STREAMING, width,
-                                             height);
+            host.texture = SDL_CreateTexture(host.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                             width, height);
             host.textureWidth = width;
             host.textureHeight = height;
-            host.textureFormat = format;
             if (!host.texture) return false;
         }
-        SDL_UpdateTexture(host.texture, nullptr, pixels, pitch);
+        if (format == PixelFormat::Xrgb8888) {
+            SDL_UpdateTexture(host.texture, nullptr, pixels, pitch);
+        } else {
+            const auto& table = ExpansionTable(format);
+            converted_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+            for (int y = 0; y < height; ++y) {
+                const auto* row = reinterpret_cast<const std::uint16_t*>(static_cast<const std::uint8_t*>(pixels) +
+                                                                          static_cast<std::size_t>(y) * pitch);
+                std::uint32_t* out = converted_.data() + static_cast<std::size_t>(y) * width;
+                for (int x = 0; x < width; ++x) out[x] = table[row[x]];
+            }
+            SDL_UpdateTexture(host.texture, nullptr, converted_.data(), width * 4);
+        }
         SDL_SetRenderDrawColor(host.renderer, 0, 0, 0, 255);
         SDL_RenderClear(host.renderer);
         SDL_RenderCopy(host.renderer, host.texture, nullptr, nullptr);
@@ -172,15 +193,25 @@ public:
         return true;
     }
 
+    // Full screen is a borderless window over the whole display: it needs no
+    // window manager and no mode change, and the renderer scales the frame.
     bool setFullscreen(HWND hwnd, int width, int height) override {
         auto it = windows_.find(hwnd);
         if (!onSdlThread() || it == windows_.end()) return false;
         HostWindow& host = it->second;
         host.fullscreen = width > 0 && height > 0;
-        if (SDL_SetWindowFullscreen(host.window, host.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
-            return false;
-        // The renderer scales the presentation to the display and maps the pointer back.
-        if (host.renderer) SDL_RenderSetLogicalSize(host.renderer, host.fullscreen ? width : 0, host.fullscreen ? height : 0);
+        if (host.fullscreen) {
+            const SIZE screen = screenSize();
+            SDL_SetWindowBordered(host.window, SDL_FALSE);
+            place(host.window, {0, 0, screen.cx, screen.cy});
+            SDL_RaiseWindow(host.window);
+        } else {
+            SDL_SetWindowBordered(host.window, host.bordered ? SDL_TRUE : SDL_FALSE);
+            place(host.window, host.windowed);
+        }
+        // The renderer letterboxes the presentation and maps the pointer back to it.
+        if (host.renderer)
+            SDL_RenderSetLogicalSize(host.renderer, host.fullscreen ? width : 0, host.fullscreen ? height : 0);
         return true;
     }
 
@@ -322,6 +353,12 @@ private:
         return nullptr;
     }
 
+    static void place(SDL_Window* window, RECT client) {
+        SDL_SetWindowPosition(window, client.left, client.top);
+        SDL_SetWindowSize(window, std::max<int>(1, client.right - client.left),
+                          std::max<int>(1, client.bottom - client.top));
+    }
+
     static bool ButtonOf(Uint8 sdlButton, MouseButton& button) {
         switch (sdlButton) {
         case SDL_BUTTON_LEFT: button = MouseButton::Left; return true;
@@ -362,6 +399,7 @@ private:
     DWORD thread_;
     std::map<HWND, HostWindow> windows_;
     std::array<SDL_Cursor*, 5> cursors_{};
+    std::vector<std::uint32_t> converted_;
 };
 
 }  // namespace

@@ -120,3 +120,93 @@ TEST(SdlBackend, XKeyboardAndMouseEventsArriveAsWindowsMessages) {
     }
     DestroyWindow(w);
 }
+
+namespace {
+
+// The window's pixels as the X server holds them, as 8-bit R, G, B.
+std::vector<std::uint8_t> Screenshot(const std::string& window) {
+    const std::string command = "import -window " + window + " -depth 8 rgb:-";
+    std::vector<std::uint8_t> bytes;
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+        std::uint8_t buffer[4096];
+        std::size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) bytes.insert(bytes.end(), buffer, buffer + n);
+        pclose(pipe);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+TEST(SdlBackend, PresentedPixelsReachTheScreen) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    PrivateXDisplay display;
+    ASSERT_TRUE(display.ok());
+    plat::UseBackend(plat::Backend::Sdl);
+    ASSERT_EQ(plat::ActiveBackend(), plat::Backend::Sdl);
+    HWND w = MakeTopLevel(WS_POPUP, {0, 0, 64, 48});
+    ShowWindow(w, SW_SHOW);
+    PumpUntil([] { return false; }, std::chrono::milliseconds(200));
+
+    // 32-bit pixels arrive exactly, row by row with the caller's pitch.
+    constexpr int kW = 64, kH = 48, kPitch = kW + 3;
+    std::vector<std::uint32_t> xrgb(static_cast<std::size_t>(kPitch) * kH, 0xDEADBEEF);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) xrgb[y * kPitch + x] = (x * 4u) << 16 | (y * 5u) << 8 | ((x + y) & 0xFF);
+    ASSERT_TRUE(plat::PresentWindow(w, xrgb.data(), kW, kH, kPitch * 4, plat::PixelFormat::Xrgb8888));
+    PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    const std::string id = std::to_string(plat::NativeWindowId(w));
+    auto shot = Screenshot(id);
+    ASSERT_EQ(shot.size(), static_cast<std::size_t>(kW * kH * 3));
+    int wrong = 0;
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const std::uint32_t p = xrgb[y * kPitch + x];
+            const std::uint8_t* s = &shot[(y * kW + x) * 3];
+            wrong += s[0] != ((p >> 16) & 0xFF) || s[1] != ((p >> 8) & 0xFF) || s[2] != (p & 0xFF);
+        }
+    EXPECT_EQ(wrong, 0);
+
+    // 16-bit 5:6:5 and 5:5:5: full channels become full bytes.
+    struct Case {
+        plat::PixelFormat format;
+        std::uint16_t pixel;
+        std::uint8_t r, g, b;
+    };
+    const Case cases[] = {
+        {plat::PixelFormat::Rgb565, 0xF800, 255, 0, 0},   {plat::PixelFormat::Rgb565, 0x07E0, 0, 255, 0},
+        {plat::PixelFormat::Rgb565, 0x001F, 0, 0, 255},   {plat::PixelFormat::Rgb565, 0xFFFF, 255, 255, 255},
+        {plat::PixelFormat::Rgb555, 0x7C00, 255, 0, 0},   {plat::PixelFormat::Rgb555, 0x03E0, 0, 255, 0},
+        {plat::PixelFormat::Rgb555, 0x0000, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::uint16_t> frame(kW * kH, c.pixel);
+        ASSERT_TRUE(plat::PresentWindow(w, frame.data(), kW, kH, kW * 2, c.format));
+        PumpUntil([] { return false; }, std::chrono::milliseconds(50));
+        shot = Screenshot(id);
+        ASSERT_EQ(shot.size(), static_cast<std::size_t>(kW * kH * 3));
+        EXPECT_EQ(shot[0], c.r) << std::hex << c.pixel;
+        EXPECT_EQ(shot[1], c.g) << std::hex << c.pixel;
+        EXPECT_EQ(shot[2], c.b) << std::hex << c.pixel;
+    }
+
+    // Full screen: a 640x480 frame scaled to the 1024x768 display; quadrants keep their colours.
+    ASSERT_TRUE(plat::SetWindowFullscreen(w, 640, 480));
+    PumpUntil([] { return false; }, std::chrono::milliseconds(200));
+    std::vector<std::uint16_t> quads(640 * 480);
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) quads[y * 640 + x] = x < 320 ? (y < 240 ? 0xF800 : 0x07E0) : (y < 240 ? 0x001F : 0xFFFF);
+    ASSERT_TRUE(plat::PresentWindow(w, quads.data(), 640, 480, 1280, plat::PixelFormat::Rgb565));
+    PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    shot = Screenshot("root");
+    ASSERT_EQ(shot.size(), static_cast<std::size_t>(1024 * 768 * 3));
+    auto at = [&](int x, int y) {
+        const std::uint8_t* s = &shot[(y * 1024 + x) * 3];
+        return std::uint32_t{s[0]} << 16 | std::uint32_t{s[1]} << 8 | s[2];
+    };
+    EXPECT_EQ(at(10, 10), 0xFF0000u);
+    EXPECT_EQ(at(1013, 10), 0x0000FFu);
+    EXPECT_EQ(at(10, 757), 0x00FF00u);
+    EXPECT_EQ(at(1013, 757), 0xFFFFFFu);
+    DestroyWindow(w);
+}
