@@ -405,6 +405,9 @@ private:
 }  // namespace
 
 std::unique_ptr<BackendImpl> MakeSdlBackend() {
+    // The window surface of the software renderer stays in X memory: no GL
+    // driver (and its threads) behind it.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "SDL video not started: %s\n", SDL_GetError());
         return nullptr;
