@@ -1,0 +1,5 @@
+// The world container and its render passes.
+
+#include "Orvane/World.h"
+
+FRAMESTATE FrameState;

@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include "Orvane/Object.h"
+#include "Orvane/String.h"
+#include "Orvane/World.h"
+#include "platform/clock.h"
+
+namespace {
+
+// An animation controller driven by the test clock, one engine frame per step.
+class Playback : public testing::Test {
+protected:
+    void SetUp() override { plat::SetTestClock(5000); }
+    void TearDown() override {
+        for (ANIMATION* a : made_) {
+            a->Free();
+            delete a;
+        }
+        plat::UseRealClock();
+    }
+
+    ANIMATION* Make(int frames, int interruptible = 0, int blendIn = 0, int blendOut = 0) {
+        auto* a = new ANIMATION;
+        EXPECT_EQ(a->Create("anim", frames, 1), 1);
+        a->interruptible = interruptible;
+        a->blendSwitch = blendIn || blendOut;
+        a->blendInFrames = blendIn;
+        a->blendOutFrames = blendOut;
+        made_.push_back(a);
+        return a;
+    }
+
+    // One engine frame after ms milliseconds.
+    void Frame(DWORD ms) {
+        plat::AdvanceTestClock(ms);
+        ++FrameState.frameStamp;
+        UpdateAnimation(s);
+    }
+
+    AnimState s;
+    std::vector<ANIMATION*> made_;
+};
+
+}  // namespace
+
+TEST_F(Playback, RunsAtThirtyFramesPerSecondOncePerFrame) {
+    ANIMATION* a = Make(100);
+    SetAnimation(s, a, 0);
+    Frame(0);  // the first update after a start only stamps the clock
+    EXPECT_EQ(s.current, 0.0f);
+    Frame(1000);
+    EXPECT_NEAR(s.current, 30.0f, 1e-3f);
+    EXPECT_EQ(s.frameA, 30);
+    EXPECT_EQ(s.frameB, 31);
+
+    plat::AdvanceTestClock(500);
+    UpdateAnimation(s);  // same engine frame: nothing moves
+    EXPECT_EQ(s.frameA, 30);
+    Frame(0);
+    EXPECT_EQ(s.frameA, 45);
+}
+
+TEST_F(Playback, EndRepeatAndQueue) {
+    ANIMATION* ten = Make(10);
+    SetAnimation(s, ten, 0);
+    Frame(0);
+    Frame(400);  // frame 12 of a 0..9 range played once: idle again
+    EXPECT_EQ(s.animation, nullptr);
+    EXPECT_EQ(s.last, 65535);
+    EXPECT_EQ(s.ended, 1);
+    Frame(100);
+    EXPECT_EQ(s.ended, 0);
+
+    // Three plays, then the queued request.
+    AnimState fresh;
+    s = fresh;
+    ANIMATION* next = Make(50);
+    SetAnimation(s, ten, 3);
+    SetAnimation(s, next, 0);  // waits: the playing animation cannot be interrupted
+    Frame(0);
+    int restarts = 0;
+    for (int i = 0; i < 40 && s.animation == ten; ++i) {
+        Frame(100);  // 3 frames at a time
+        restarts += s.ended;
+    }
+    EXPECT_EQ(restarts, 3);
+    EXPECT_EQ(s.animation, next);
+    EXPECT_TRUE(s.queue.empty());
+}
+
+TEST_F(Playback, LoopingGivesWay) {
+    const struct {
+        int interruptible;
+        bool startsAtOnce;
+    } cases[] = {{1, true}, {0, false}};
+    for (const auto& c : cases) {
+        AnimState fresh;
+        s = fresh;
+        ANIMATION* loop = Make(10, c.interruptible);
+        ANIMATION* other = Make(20);
+        SetAnimation(s, loop, -1);
+        Frame(0);
+        for (int i = 0; i < 10; ++i) Frame(100);  // loops on and on
+        EXPECT_EQ(s.animation, loop);
+        SetAnimation(s, other, 0);
+        EXPECT_EQ(s.animation == other, c.startsAtOnce);
+        EXPECT_EQ(s.IsQueued(other), 1);
+        for (int i = 0; i < 4 && s.animation == loop; ++i) Frame(100);
+        EXPECT_EQ(s.animation, other);  // at the latest at the end of the current loop
+    }
+}
+
+// A waiting request for an interruptible animation is dropped by a later request.
+TEST_F(Playback, InterruptibleWaitingRequestIsDropped) {
+    ANIMATION* busy = Make(10);
+    ANIMATION* dropped = Make(10, 1);
+    ANIMATION* later = Make(10);
+    SetAnimation(s, busy, 0);
+    SetAnimation(s, dropped, 0);
+    SetAnimation(s, later, 0);
+    EXPECT_EQ(s.IsQueued(dropped), 0);
+    Frame(0);
+    Frame(400);
+    EXPECT_EQ(s.animation, later);
+}
+
+TEST_F(Playback, BlendAtTheEnd) {
+    ANIMATION* from = Make(10, 0, 0, 2);
+    ANIMATION* to = Make(30, 0, 3, 0);
+    SetAnimation(s, from, 0);
+    SetAnimationRange(s, to, 4, 20, 0);
+    Frame(0);
+    Frame(300);  // frame 9 reached: blend over 2 + 3 frame-times
+    EXPECT_EQ(s.blending, 1);
+    EXPECT_EQ(s.reachedEnd, 1);
+    EXPECT_FLOAT_EQ(s.rate, 0.03f / 5);
+    EXPECT_EQ(s.frameA, 9);
+    EXPECT_EQ(s.target, to);
+    EXPECT_EQ(s.frameB, 4);
+    Frame(100);
+    EXPECT_NEAR(s.fraction, 0.6f, 1e-4f);
+    Frame(100);  // five frame-times in all
+    Frame(0);
+    EXPECT_EQ(s.blending, 0);
+    EXPECT_EQ(s.animation, to);
+    EXPECT_EQ(s.frameA, 4);
+    EXPECT_FLOAT_EQ(s.rate, 0.03f);
+}
+
+TEST_F(Playback, BlendAtOnce) {
+    ANIMATION* from = Make(100, 1, 0, 2);
+    ANIMATION* to = Make(30, 0, 2, 0);
+    SetAnimation(s, from, 0);
+    Frame(0);
+    Frame(400);  // frame 12
+    SetAnimation(s, to, 0);
+    EXPECT_EQ(s.blending, 1);
+    EXPECT_EQ(s.blendEnd, 13);
+    EXPECT_EQ(s.current, 12.0f);
+    Frame(0);
+    for (int i = 0; i < 5 && s.animation == from; ++i) Frame(50);
+    EXPECT_EQ(s.animation, to);
+    EXPECT_EQ(s.blending, 0);
+}
+
+TEST_F(Playback, PausedAndFrozen) {
+    const struct {
+        int state;
+        int frameAfter;
+    } cases[] = {{3, 3}, {0, 153 - 100 - 1}};  // frozen: 150 frames at once, carried past the end of 0..100
+    for (const auto& c : cases) {
+        AnimState fresh;
+        s = fresh;
+        SetAnimation(s, Make(101), -1);
+        Frame(0);
+        Frame(100);
+        s.playState = c.state;
+        Frame(5000);
+        EXPECT_EQ(s.frameA, 3);
+        s.playState = 1;
+        Frame(0);
+        EXPECT_EQ(s.frameA, c.frameAfter) << c.state;
+    }
+}
+
+TEST_F(Playback, SetFrame) {
+    SetAnimation(s, Make(40), 0);
+    s.SetFrame(12.7f);
+    Frame(0);
+    EXPECT_EQ(s.frameA, 12);
+    EXPECT_NEAR(s.fraction, 0.7f, 1e-5f);
+}
+
+// Ranges beyond the keys are cut to the animation; a one-frame range ends and
+// starts again without hanging on the carried time.
+TEST_F(Playback, RangesStayInsideTheKeys) {
+    ANIMATION* a = Make(10);
+    SetAnimationRange(s, a, 4, 500, 0);
+    EXPECT_EQ(s.first, 4);
+    EXPECT_EQ(s.last, 9);
+    AnimState other;
+    SetAnimationRange(other, a, 50, 60, 0);
+    EXPECT_EQ(other.first, 9);
+    EXPECT_EQ(other.last, 9);
+
+    AnimState one;
+    SetAnimationRange(one, a, 3, 3, -1);
+    ++FrameState.frameStamp;
+    UpdateAnimation(one);
+    plat::AdvanceTestClock(100000);
+    ++FrameState.frameStamp;
+    UpdateAnimation(one);
+    EXPECT_EQ(one.animation, a);
+    EXPECT_EQ(one.frameA, 3);
+    EXPECT_EQ(one.ended, 1);
+
+    ANIMATION empty;  // no keys: nothing to play
+    AnimState idle;
+    SetAnimation(idle, &empty, 0);
+    EXPECT_EQ(idle.animation, nullptr);
+}
+
+TEST(Animation, CreateFindAndFree) {
+    ANIMATION a;
+    ASSERT_EQ(a.Create("walk", 5, 3), 1);
+    EXPECT_EQ(a.frameCountF, 5.0f);
+    a.tracks[1].name = StrDup("Bip01 Pelvis");
+    EXPECT_EQ(FindAnimationRecord(&a, "BIP01 pelvis"), &a.tracks[1]);
+    EXPECT_EQ(FindAnimationRecord(&a, "Bip01"), nullptr);
+    EXPECT_EQ(a.tracks[2].keys[4].rotation.w, 1.0f);
+    a.Free();
+    EXPECT_EQ(a.trackCount, 0);
+    EXPECT_EQ(a.name, nullptr);
+
+    ANIMATION bad;
+    EXPECT_EQ(bad.Create(nullptr, 0, 1), 0);
+    EXPECT_EQ(bad.Create(nullptr, 1 << 30, 1), 0);
+    bad.Free();
+}
