@@ -11,6 +11,8 @@
 #include "Orvane/Video.h"
 #include "platform/backend.h"
 #include "platform/clock.h"
+#include "platform/gdi.h"
+#include "game_folder.h"
 #include "video_session.h"
 
 namespace {
@@ -117,7 +119,7 @@ TEST_F(AppFrame, CloseIsSwallowedAndGuardedSystemCommandsFiltered) {
 
 LRESULT ConsumingHook(HWND, UINT message, WPARAM, LPARAM) { return message == WM_ACTIVATE ? 0 : 1; }
 
-TEST_F(AppFrame, HookConsumesBeforeThePrecedure) {
+TEST_F(AppFrame, HookConsumesBeforeTheProcedure) {
     WindowHook = ConsumingHook;
     SendMessageA(MainWindow, WM_ACTIVATE, WA_INACTIVE, 0);
     EXPECT_EQ(AppActive, 1);
@@ -162,6 +164,42 @@ TEST_F(AppFrame, TimerFollowsTheClockInMilliseconds) {
     plat::AdvanceTestClock(250);
     EXPECT_EQ(GetTimer(), 1250u);
     EXPECT_EQ(EngineTime, 1250u);
+}
+
+std::vector<std::string> order;
+void GameInit() {
+    order.push_back(AppFont ? "init with font" : "init without font");
+    WriteEngineIni(GUID{}, IID_IDirect3DHALDevice);
+    order.push_back(Video.Init(640, 480, 16, 1, 0) ? "video" : "no video");
+    AppActive = 1;
+}
+void GameRun() {
+    ExecuteLoop(nullptr, Frame, nullptr, 477);
+    order.push_back("ran " + std::to_string(trace.frames));
+}
+void GameShutdown() {
+    order.push_back(MainWindow ? "shutdown with window" : "shutdown without window");
+    Video.ReleaseVideo();
+}
+
+TEST(AppFrameWinMain, RunsTheGameBetweenStartAndShutdown) {
+    TempGameFolder folder;
+    trace = Trace{};
+    trace.stopAfter = 2;
+    GameInitFunc = GameInit;
+    GameRunFunc = GameRun;
+    GameShutdownFunc = GameShutdown;
+    EXPECT_EQ(WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL), 0);
+    GameInitFunc = nullptr;
+    GameRunFunc = nullptr;
+    GameShutdownFunc = nullptr;
+    EXPECT_EQ(order, (std::vector<std::string>{"init with font", "video", "ran 2", "shutdown with window"}));
+    EXPECT_EQ(MainWindow, nullptr);
+    EXPECT_EQ(ScreenWidth, GetSystemMetrics(SM_CXSCREEN));
+    DeleteObject(AppFont);
+    AppFont = nullptr;
+    AppActive = 0;
+    UnregisterClassA("Vornhal", nullptr);
 }
 
 TEST(AppFrameWindowed, PaintPresentsTheBackBufferIntoTheClientArea) {
