@@ -23,6 +23,7 @@ DWORD g_videoMemoryTotal = 64u << 20;
 DWORD g_videoMemoryUsed = 0;
 bool g_display555 = false;
 plat::DeviceFactory g_deviceFactory = nullptr;
+plat::VertexBufferFactory g_vertexBufferFactory = nullptr;
 
 constexpr DWORD kMaxSurfaceSide = 8192;
 constexpr BYTE kRestoredByte = 0xCD;  // what a restored surface holds until refilled
@@ -334,6 +335,12 @@ public:
         if (!plat::FindDevice3D(device)) return DDERR_INVALIDPARAMS;
         if (!g_deviceFactory) return DDERR_UNSUPPORTED;
         return g_deviceFactory(device, target, out);
+    }
+    HRESULT CreateVertexBuffer(D3DVERTEXBUFFERDESC* desc, IDirect3DVertexBuffer7** out, DWORD) override {
+        if (!out || !desc) return DDERR_INVALIDPARAMS;
+        *out = nullptr;
+        if (!g_vertexBufferFactory) return DDERR_UNSUPPORTED;
+        return g_vertexBufferFactory(desc, out);
     }
 private:
     DirectDraw* dd_;
@@ -1030,5 +1037,6 @@ void LoseSurfaces() {
 void SetVideoMemory(DWORD bytes) { g_videoMemoryTotal = bytes; }
 
 void SetDeviceFactory(DeviceFactory factory) { g_deviceFactory = factory; }
+void SetVertexBufferFactory(VertexBufferFactory factory) { g_vertexBufferFactory = factory; }
 
 }  // namespace plat

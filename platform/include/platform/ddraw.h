@@ -11,6 +11,8 @@ struct IDirectDrawSurface7;
 struct IDirectDrawPalette;
 struct IDirectDrawClipper;
 struct IDirect3DDevice7;
+struct IDirect3DVertexBuffer7;
+struct D3DVERTEXBUFFERDESC;
 
 // ---- Results -------------------------------------------------------------
 constexpr HRESULT MakeDDHResult(int code) { return static_cast<HRESULT>(0x88760000u | static_cast<unsigned>(code)); }
@@ -268,6 +270,8 @@ struct IDirect3D7 : IUnknown {
     virtual HRESULT EnumZBufferFormats(const GUID& device, LPD3DENUMPIXELFORMATSCALLBACK callback, LPVOID context) = 0;
     // Creates the 3D device on a render target; fails until a device is registered (SetDeviceFactory).
     virtual HRESULT CreateDevice(const GUID& device, IDirectDrawSurface7* target, IDirect3DDevice7** out) = 0;
+    // Creates a vertex buffer; fails until the 3D device layer is installed (SetVertexBufferFactory).
+    virtual HRESULT CreateVertexBuffer(D3DVERTEXBUFFERDESC* desc, IDirect3DVertexBuffer7** out, DWORD flags) = 0;
 };
 
 // ---- Entry points --------------------------------------------------------------
@@ -291,5 +295,8 @@ void SetVideoMemory(DWORD bytes);
 // Builds the 3D device of IDirect3D7::CreateDevice (installed by the 3D device layer).
 using DeviceFactory = HRESULT (*)(const GUID& device, IDirectDrawSurface7* target, IDirect3DDevice7** out);
 void SetDeviceFactory(DeviceFactory factory);
+// Builds the vertex buffers of IDirect3D7::CreateVertexBuffer (installed by the 3D device layer).
+using VertexBufferFactory = HRESULT (*)(D3DVERTEXBUFFERDESC* desc, IDirect3DVertexBuffer7** out);
+void SetVertexBufferFactory(VertexBufferFactory factory);
 
 }  // namespace plat
