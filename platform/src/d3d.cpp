@@ -1,0 +1,789 @@
+// The software 3D device: keeps the device state the way the interface
+// describes it, turns vertices of the flexible formats into screen or clip
+// space, assembles primitives and hands them to the rasteriser. Surfaces are
+// locked for the length of one draw call, so drawing does not depend on
+// BeginScene/EndScene.
+
+#include "platform/d3d.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <vector>
+
+#include "devices.h"
+#include "raster.h"
+
+namespace {
+
+using plat::raster::Vertex;
+
+template <class Interface>
+class Counted : public Interface {
+public:
+    ULONG AddRef() override { return ++refs_; }
+    ULONG Release() override {
+        const ULONG n = --refs_;
+        if (n == 0) delete this;
+        return n;
+    }
+    HRESULT QueryInterface(const GUID&, void** out) override {
+        if (out) *out = nullptr;
+        return E_NOINTERFACE;
+    }
+private:
+    std::atomic<ULONG> refs_{1};
+};
+
+// ---- Vertex buffers ------------------------------------------------------------------
+
+class VertexBuffer final : public Counted<IDirect3DVertexBuffer7> {
+public:
+    VertexBuffer(const D3DVERTEXBUFFERDESC& desc, DWORD stride)
+        : desc_(desc), data_(static_cast<std::size_t>(stride) * desc.dwNumVertices) {}
+    HRESULT Lock(DWORD, LPVOID* data, DWORD* size) override {
+        if (!data) return DDERR_INVALIDPARAMS;
+        *data = nullptr;
+        if (optimised_) return D3DERR_VERTEXBUFFEROPTIMIZED;
+        if (locked_) return D3DERR_VERTEXBUFFERLOCKED;
+        locked_ = true;
+        *data = data_.data();
+        if (size) *size = static_cast<DWORD>(data_.size());
+        return DD_OK;
+    }
+    HRESULT Unlock() override {
+        if (!locked_) return DDERR_NOTLOCKED;
+        locked_ = false;
+        return DD_OK;
+    }
+    HRESULT Optimize(IDirect3DDevice7*, DWORD) override {
+        if (locked_) return D3DERR_VERTEXBUFFERLOCKED;
+        optimised_ = true;
+        return DD_OK;
+    }
+    HRESULT GetVertexBufferDesc(D3DVERTEXBUFFERDESC* desc) override {
+        if (!desc) return DDERR_INVALIDPARAMS;
+        *desc = desc_;
+        return DD_OK;
+    }
+    bool Locked() const { return locked_; }
+    const BYTE* Data() const { return data_.data(); }
+    DWORD Count() const { return desc_.dwNumVertices; }
+    DWORD Fvf() const { return desc_.dwFVF; }
+    static VertexBuffer* From(IDirect3DVertexBuffer7* b) { return static_cast<VertexBuffer*>(b); }
+
+private:
+    D3DVERTEXBUFFERDESC desc_;
+    std::vector<BYTE> data_;
+    bool locked_ = false, optimised_ = false;
+};
+
+// Byte offsets of the parts of a flexible vertex format; stride 0 when it is not one we draw.
+struct Layout {
+    DWORD stride = 0;
+    bool transformed = false;
+    int normal = -1, diffuse = -1, specular = -1, tex = -1;
+};
+
+Layout LayoutOf(DWORD fvf) {
+    Layout l;
+    DWORD at;
+    switch (fvf & D3DFVF_POSITION_MASK) {
+    case D3DFVF_XYZ: at = 12; break;
+    case D3DFVF_XYZRHW: at = 16; l.transformed = true; break;
+    default: return l;
+    }
+    if (fvf & D3DFVF_NORMAL) l.normal = static_cast<int>(at), at += 12;
+    if (fvf & D3DFVF_RESERVED1) at += 4;
+    if (fvf & D3DFVF_DIFFUSE) l.diffuse = static_cast<int>(at), at += 4;
+    if (fvf & D3DFVF_SPECULAR) l.specular = static_cast<int>(at), at += 4;
+    const DWORD texCount = (fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT;
+    if (texCount > 8) return l;
+    if (texCount) l.tex = static_cast<int>(at);
+    at += 8 * texCount;
+    l.stride = at;
+    return l;
+}
+
+HRESULT CreateVertexBuffer(D3DVERTEXBUFFERDESC* desc, IDirect3DVertexBuffer7** out) {
+    const Layout l = LayoutOf(desc->dwFVF);
+    if (!l.stride) return D3DERR_INVALIDVERTEXFORMAT;
+    if (desc->dwNumVertices == 0 || desc->dwNumVertices > 0xFFFF) return D3DERR_VBUF_CREATE_FAILED;
+    *out = new VertexBuffer(*desc, l.stride);
+    return DD_OK;
+}
+
+// ---- Matrices and colours --------------------------------------------------------------
+
+D3DMATRIX Identity() {
+    D3DMATRIX m{};
+    for (int i = 0; i < 4; ++i) m.m[i][i] = 1.0f;
+    return m;
+}
+
+D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
+    D3DMATRIX r{};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            for (int k = 0; k < 4; ++k) r.m[i][j] += a.m[i][k] * b.m[k][j];
+    return r;
+}
+
+void SetColour(D3DCOLOR c, float* out) {  // a[R..A] or a[SR..FOG]
+    out[0] = static_cast<float>((c >> 16) & 255);
+    out[1] = static_cast<float>((c >> 8) & 255);
+    out[2] = static_cast<float>(c & 255);
+    out[3] = static_cast<float>(c >> 24);
+}
+
+float ReadFloat(const BYTE* p) {
+    float f;
+    std::memcpy(&f, p, 4);
+    return f;
+}
+
+DWORD ReadDword(const BYTE* p) {
+    DWORD d;
+    std::memcpy(&d, p, 4);
+    return d;
+}
+
+// ---- Locked surfaces of one draw call -------------------------------------------------
+
+class SurfaceLock {
+public:
+    SurfaceLock() = default;
+    SurfaceLock(const SurfaceLock&) = delete;
+    SurfaceLock& operator=(const SurfaceLock&) = delete;
+    ~SurfaceLock() {
+        if (locked_) surface_->Unlock(nullptr);
+        if (surface_ && owned_) surface_->Release();
+    }
+    // Locks a surface; owned means this lock holds a reference to release.
+    bool Lock(IDirectDrawSurface7* surface, bool owned) {
+        surface_ = surface;
+        owned_ = owned;
+        desc_ = DDSURFACEDESC2{};
+        desc_.dwSize = sizeof(desc_);
+        locked_ = surface && SUCCEEDED(surface->Lock(nullptr, &desc_, DDLOCK_WAIT, nullptr));
+        return locked_;
+    }
+    const DDSURFACEDESC2& Desc() const { return desc_; }
+    BYTE* Pixels() const { return static_cast<BYTE*>(desc_.lpSurface); }
+
+private:
+    IDirectDrawSurface7* surface_ = nullptr;
+    bool owned_ = false, locked_ = false;
+    DDSURFACEDESC2 desc_{};
+};
+
+bool TexelFormatOf(const DDPIXELFORMAT& f, plat::raster::TexelFormat* out) {
+    using plat::raster::TexelFormat;
+    const bool alpha = (f.dwFlags & DDPF_ALPHAPIXELS) && f.dwRGBAlphaBitMask;
+    if (!(f.dwFlags & DDPF_RGB)) return false;
+    if (f.dwRGBBitCount == 16) {
+        if (f.dwRBitMask == 0xF800 && f.dwGBitMask == 0x07E0 && f.dwBBitMask == 0x001F) *out = TexelFormat::Rgb565;
+        else if (f.dwRBitMask == 0x7C00 && f.dwGBitMask == 0x03E0 && f.dwBBitMask == 0x001F)
+            *out = alpha ? TexelFormat::Argb1555 : TexelFormat::Xrgb1555;
+        else if (f.dwRBitMask == 0x0F00 && f.dwGBitMask == 0x00F0 && f.dwBBitMask == 0x000F && alpha)
+            *out = TexelFormat::Argb4444;
+        else return false;
+        return true;
+    }
+    if (f.dwRGBBitCount == 32 && f.dwRBitMask == 0xFF0000 && f.dwGBitMask == 0xFF00 && f.dwBBitMask == 0xFF) {
+        *out = alpha ? TexelFormat::Argb8888 : TexelFormat::Xrgb8888;
+        return true;
+    }
+    return false;
+}
+
+constexpr DDPIXELFORMAT kTextureFormats[] = {
+    {sizeof(DDPIXELFORMAT), DDPF_RGB, 0, {16}, {0xF800}, {0x07E0}, {0x001F}, 0},
+    {sizeof(DDPIXELFORMAT), DDPF_RGB, 0, {16}, {0x7C00}, {0x03E0}, {0x001F}, 0},
+    {sizeof(DDPIXELFORMAT), DDPF_RGB | DDPF_ALPHAPIXELS, 0, {16}, {0x7C00}, {0x03E0}, {0x001F}, 0x8000},
+    {sizeof(DDPIXELFORMAT), DDPF_RGB | DDPF_ALPHAPIXELS, 0, {16}, {0x0F00}, {0x00F0}, {0x000F}, 0xF000},
+    {sizeof(DDPIXELFORMAT), DDPF_RGB, 0, {32}, {0xFF0000}, {0xFF00}, {0xFF}, 0},
+    {sizeof(DDPIXELFORMAT), DDPF_RGB | DDPF_ALPHAPIXELS, 0, {32}, {0xFF0000}, {0xFF00}, {0xFF}, 0xFF000000},
+};
+
+// ---- The device ---------------------------------------------------------------------------
+
+class Device final : public Counted<IDirect3DDevice7> {
+public:
+    Device(const plat::Device3D& kind, IDirectDrawSurface7* target) : kind_(kind) {
+        target->AddRef();
+        target_ = target;
+        std::fill(std::begin(rs_), std::end(rs_), 0u);
+        std::fill(std::begin(tss_), std::end(tss_), 0u);
+        rs_[D3DRENDERSTATE_TEXTUREPERSPECTIVE] = 1;
+        rs_[D3DRENDERSTATE_ZENABLE] = HasZ() ? D3DZB_TRUE : D3DZB_FALSE;
+        rs_[D3DRENDERSTATE_FILLMODE] = D3DFILL_SOLID;
+        rs_[D3DRENDERSTATE_SHADEMODE] = D3DSHADE_GOURAUD;
+        rs_[D3DRENDERSTATE_ZWRITEENABLE] = 1;
+        rs_[D3DRENDERSTATE_SRCBLEND] = D3DBLEND_ONE;
+        rs_[D3DRENDERSTATE_DESTBLEND] = D3DBLEND_ZERO;
+        rs_[D3DRENDERSTATE_CULLMODE] = D3DCULL_CCW;
+        rs_[D3DRENDERSTATE_ZFUNC] = D3DCMP_LESSEQUAL;
+        rs_[D3DRENDERSTATE_ALPHAFUNC] = D3DCMP_ALWAYS;
+        rs_[D3DRENDERSTATE_LIGHTING] = 1;
+        tss_[D3DTSS_COLOROP] = D3DTOP_MODULATE;
+        tss_[D3DTSS_COLORARG1] = D3DTA_TEXTURE;
+        tss_[D3DTSS_COLORARG2] = D3DTA_CURRENT;
+        tss_[D3DTSS_ALPHAOP] = D3DTOP_SELECTARG1;
+        tss_[D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
+        tss_[D3DTSS_ALPHAARG2] = D3DTA_CURRENT;
+        tss_[D3DTSS_ADDRESS] = D3DTADDRESS_WRAP;
+        tss_[D3DTSS_MAGFILTER] = D3DTFG_POINT;
+        tss_[D3DTSS_MINFILTER] = D3DTFN_POINT;
+        tss_[D3DTSS_MIPFILTER] = D3DTFP_NONE;
+        for (auto* m : {&world_, &view_, &projection_}) *m = Identity();
+        FullViewport();
+    }
+    ~Device() override {
+        if (texture_) texture_->Release();
+        target_->Release();
+    }
+
+    HRESULT GetCaps(D3DDEVICEDESC7* desc) override {
+        if (!desc) return DDERR_INVALIDPARAMS;
+        *desc = plat::DeviceDesc(kind_);
+        return DD_OK;
+    }
+    HRESULT EnumTextureFormats(LPD3DENUMPIXELFORMATSCALLBACK callback, LPVOID context) override {
+        if (!callback) return DDERR_INVALIDPARAMS;
+        for (DDPIXELFORMAT f : kTextureFormats)
+            if (callback(&f, context) == D3DENUMRET_CANCEL) break;
+        return DD_OK;
+    }
+    HRESULT BeginScene() override {
+        ++scenes_;
+        return DD_OK;
+    }
+    HRESULT EndScene() override {
+        if (scenes_ > 0) --scenes_;
+        return DD_OK;
+    }
+    HRESULT GetDirect3D(IDirect3D7** out) override {
+        if (out) *out = nullptr;
+        return DDERR_UNSUPPORTED;
+    }
+    HRESULT SetRenderTarget(IDirectDrawSurface7* target, DWORD) override {
+        if (!target) return DDERR_INVALIDPARAMS;
+        DDSURFACEDESC2 d{};
+        d.dwSize = sizeof(d);
+        if (FAILED(target->GetSurfaceDesc(&d)) || d.ddpfPixelFormat.dwRGBBitCount != 16)
+            return DDERR_INVALIDPIXELFORMAT;
+        target->AddRef();
+        target_->Release();
+        target_ = target;
+        FullViewport();
+        return DD_OK;
+    }
+    HRESULT GetRenderTarget(IDirectDrawSurface7** out) override {
+        if (!out) return DDERR_INVALIDPARAMS;
+        target_->AddRef();
+        *out = target_;
+        return DD_OK;
+    }
+    HRESULT Clear(DWORD count, D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z, DWORD) override;
+    HRESULT SetTransform(D3DTRANSFORMSTATETYPE which, D3DMATRIX* m) override {
+        D3DMATRIX* slot = Transform(which);
+        if (!slot || !m) return DDERR_INVALIDPARAMS;
+        *slot = *m;
+        return DD_OK;
+    }
+    HRESULT GetTransform(D3DTRANSFORMSTATETYPE which, D3DMATRIX* m) override {
+        D3DMATRIX* slot = Transform(which);
+        if (!slot || !m) return DDERR_INVALIDPARAMS;
+        *m = *slot;
+        return DD_OK;
+    }
+    HRESULT SetViewport(D3DVIEWPORT7* v) override {
+        int w = 0, h = 0;
+        if (!v || !TargetSize(&w, &h)) return DDERR_INVALIDPARAMS;
+        if (v->dwWidth == 0 || v->dwHeight == 0 || v->dwX + v->dwWidth > static_cast<DWORD>(w) ||
+            v->dwY + v->dwHeight > static_cast<DWORD>(h) || v->dwX >= static_cast<DWORD>(w) ||
+            v->dwY >= static_cast<DWORD>(h))
+            return DDERR_INVALIDPARAMS;
+        viewport_ = *v;
+        return DD_OK;
+    }
+    HRESULT GetViewport(D3DVIEWPORT7* v) override {
+        if (!v) return DDERR_INVALIDPARAMS;
+        *v = viewport_;
+        return DD_OK;
+    }
+    HRESULT SetMaterial(D3DMATERIAL7* m) override {
+        if (!m) return DDERR_INVALIDPARAMS;
+        material_ = *m;
+        return DD_OK;
+    }
+    HRESULT GetMaterial(D3DMATERIAL7* m) override {
+        if (!m) return DDERR_INVALIDPARAMS;
+        *m = material_;
+        return DD_OK;
+    }
+    HRESULT SetLight(DWORD index, D3DLIGHT7* light) override {
+        if (!light || light->dltType < D3DLIGHT_POINT || light->dltType > D3DLIGHT_DIRECTIONAL)
+            return DDERR_INVALIDPARAMS;
+        lights_[index].light = *light;
+        return DD_OK;
+    }
+    HRESULT GetLight(DWORD index, D3DLIGHT7* light) override {
+        auto it = lights_.find(index);
+        if (!light || it == lights_.end()) return DDERR_INVALIDPARAMS;
+        *light = it->second.light;
+        return DD_OK;
+    }
+    HRESULT LightEnable(DWORD index, BOOL enable) override {
+        auto it = lights_.find(index);
+        if (it == lights_.end()) {
+            // Enabling a light that was never set gives it the default light, as the interface does.
+            D3DLIGHT7 def{};
+            def.dltType = D3DLIGHT_DIRECTIONAL;
+            def.dcvDiffuse = {1, 1, 1, 0};
+            def.dvDirection = {0, 0, 1};
+            it = lights_.emplace(index, Light{def, false}).first;
+        }
+        it->second.enabled = enable != 0;
+        return DD_OK;
+    }
+    HRESULT GetLightEnable(DWORD index, BOOL* enable) override {
+        auto it = lights_.find(index);
+        if (!enable || it == lights_.end()) return DDERR_INVALIDPARAMS;
+        *enable = it->second.enabled;
+        return DD_OK;
+    }
+    HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override {
+        if (state >= D3DRENDERSTATE_COUNT) return DDERR_INVALIDPARAMS;
+        rs_[state] = value;
+        return DD_OK;
+    }
+    HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) override {
+        if (state >= D3DRENDERSTATE_COUNT || !value) return DDERR_INVALIDPARAMS;
+        *value = rs_[state];
+        return DD_OK;
+    }
+    HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, LPVOID vertices, DWORD count, DWORD) override {
+        if (!vertices) return DDERR_INVALIDPARAMS;
+        return Draw(type, fvf, static_cast<const BYTE*>(vertices), count, nullptr, count);
+    }
+    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, LPVOID vertices, DWORD vertexCount, WORD* indices,
+                                 DWORD indexCount, DWORD) override {
+        if (!vertices || !indices) return DDERR_INVALIDPARAMS;
+        return Draw(type, fvf, static_cast<const BYTE*>(vertices), vertexCount, indices, indexCount);
+    }
+    HRESULT DrawPrimitiveVB(D3DPRIMITIVETYPE type, IDirect3DVertexBuffer7* buffer, DWORD start, DWORD count,
+                            DWORD) override {
+        const BYTE* data = nullptr;
+        if (HRESULT hr = BufferRange(buffer, start, count, &data); FAILED(hr)) return hr;
+        return Draw(type, VertexBuffer::From(buffer)->Fvf(), data, count, nullptr, count);
+    }
+    HRESULT DrawIndexedPrimitiveVB(D3DPRIMITIVETYPE type, IDirect3DVertexBuffer7* buffer, DWORD start,
+                                   DWORD vertexCount, WORD* indices, DWORD indexCount, DWORD) override {
+        const BYTE* data = nullptr;
+        if (!indices) return DDERR_INVALIDPARAMS;
+        if (HRESULT hr = BufferRange(buffer, start, vertexCount, &data); FAILED(hr)) return hr;
+        return Draw(type, VertexBuffer::From(buffer)->Fvf(), data, vertexCount, indices, indexCount);
+    }
+    HRESULT SetTexture(DWORD stage, IDirectDrawSurface7* texture) override {
+        if (stage != 0) return DDERR_INVALIDPARAMS;
+        if (texture) texture->AddRef();
+        if (texture_) texture_->Release();
+        texture_ = texture;
+        return DD_OK;
+    }
+    HRESULT GetTexture(DWORD stage, IDirectDrawSurface7** texture) override {
+        if (stage != 0 || !texture) return DDERR_INVALIDPARAMS;
+        if (texture_) texture_->AddRef();
+        *texture = texture_;
+        return DD_OK;
+    }
+    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD value) override {
+        if (stage != 0 || state >= D3DTSS_COUNT) return DDERR_INVALIDPARAMS;
+        tss_[state] = value;
+        return DD_OK;
+    }
+    HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE state, DWORD* value) override {
+        if (stage != 0 || state >= D3DTSS_COUNT || !value) return DDERR_INVALIDPARAMS;
+        *value = tss_[state];
+        return DD_OK;
+    }
+
+private:
+    struct Light { D3DLIGHT7 light; bool enabled; };
+
+    // Surfaces locked and states resolved for one draw call.
+    struct Frame {
+        SurfaceLock colour, depth;
+        std::deque<SurfaceLock> textureLocks{};
+        plat::raster::Target target{};
+        plat::raster::State state{};
+        plat::raster::Texture texture{};
+    };
+
+    D3DMATRIX* Transform(D3DTRANSFORMSTATETYPE which) {
+        switch (which) {
+        case D3DTRANSFORMSTATE_WORLD: return &world_;
+        case D3DTRANSFORMSTATE_VIEW: return &view_;
+        case D3DTRANSFORMSTATE_PROJECTION: return &projection_;
+        }
+        return nullptr;
+    }
+    bool TargetSize(int* w, int* h) {
+        DDSURFACEDESC2 d{};
+        d.dwSize = sizeof(d);
+        if (FAILED(target_->GetSurfaceDesc(&d))) return false;
+        *w = static_cast<int>(d.dwWidth);
+        *h = static_cast<int>(d.dwHeight);
+        return true;
+    }
+    void FullViewport() {
+        int w = 0, h = 0;
+        TargetSize(&w, &h);
+        viewport_ = {0, 0, static_cast<DWORD>(w), static_cast<DWORD>(h), 0.0f, 1.0f};
+    }
+    IDirectDrawSurface7* ZSurface() {
+        DDSCAPS2 caps{DDSCAPS_ZBUFFER, 0, 0, 0};
+        IDirectDrawSurface7* z = nullptr;
+        return SUCCEEDED(target_->GetAttachedSurface(&caps, &z)) ? z : nullptr;
+    }
+    bool HasZ() {
+        IDirectDrawSurface7* z = ZSurface();
+        if (z) z->Release();
+        return z != nullptr;
+    }
+    HRESULT BufferRange(IDirect3DVertexBuffer7* buffer, DWORD start, DWORD count, const BYTE** data) {
+        if (!buffer) return DDERR_INVALIDPARAMS;
+        VertexBuffer* vb = VertexBuffer::From(buffer);
+        if (vb->Locked()) return D3DERR_VERTEXBUFFERLOCKED;
+        if (start > vb->Count() || count > vb->Count() - start) return DDERR_INVALIDPARAMS;
+        *data = vb->Data() + static_cast<std::size_t>(start) * LayoutOf(vb->Fvf()).stride;
+        return DD_OK;
+    }
+
+    HRESULT Begin(Frame& f);
+    void ResolveState(Frame& f);
+    void BindTexture(Frame& f);
+    Vertex ReadVertex(const Layout& l, const BYTE* p, const D3DMATRIX& wvp) const;
+    void LightVertex(const Layout& l, const BYTE* p, Vertex& v) const;
+    HRESULT Draw(D3DPRIMITIVETYPE type, DWORD fvf, const BYTE* data, DWORD vertexCount, const WORD* indices,
+                 DWORD count);
+
+    const plat::Device3D& kind_;
+    IDirectDrawSurface7* target_ = nullptr;
+    IDirectDrawSurface7* texture_ = nullptr;
+    DWORD rs_[D3DRENDERSTATE_COUNT];
+    DWORD tss_[D3DTSS_COUNT];
+    D3DMATRIX world_{}, view_{}, projection_{};
+    D3DVIEWPORT7 viewport_{};
+    D3DMATERIAL7 material_{};
+    std::map<DWORD, Light> lights_;
+    int scenes_ = 0;
+};
+
+HRESULT Device::Begin(Frame& f) {
+    if (!f.colour.Lock(target_, false)) return DDERR_SURFACEBUSY;
+    const DDSURFACEDESC2& d = f.colour.Desc();
+    if (d.ddpfPixelFormat.dwRGBBitCount != 16) return DDERR_INVALIDPIXELFORMAT;
+    f.target.colour = f.colour.Pixels();
+    f.target.colourPitch = d.lPitch;
+    f.target.rgb555 = d.ddpfPixelFormat.dwGBitMask == 0x03E0;
+    f.target.width = static_cast<int>(d.dwWidth);
+    f.target.height = static_cast<int>(d.dwHeight);
+    if (IDirectDrawSurface7* z = ZSurface(); z && f.depth.Lock(z, true)) {
+        const DDSURFACEDESC2& zd = f.depth.Desc();
+        // A Z-buffer smaller than the target or not 16 bits deep is not used.
+        if (zd.ddpfPixelFormat.dwZBufferBitDepth == 16 && zd.dwWidth >= d.dwWidth && zd.dwHeight >= d.dwHeight) {
+            f.target.depth = f.depth.Pixels();
+            f.target.depthPitch = zd.lPitch;
+        }
+    } else if (z) {
+        z->Release();
+    }
+    // The viewport was checked against the target when set; a smaller new target clips it again.
+    f.state.clipLeft = static_cast<int>(std::min<DWORD>(viewport_.dwX, d.dwWidth));
+    f.state.clipTop = static_cast<int>(std::min<DWORD>(viewport_.dwY, d.dwHeight));
+    f.state.clipRight = static_cast<int>(std::min<DWORD>(viewport_.dwX + viewport_.dwWidth, d.dwWidth));
+    f.state.clipBottom = static_cast<int>(std::min<DWORD>(viewport_.dwY + viewport_.dwHeight, d.dwHeight));
+    return DD_OK;
+}
+
+plat::raster::Blend BlendOf(DWORD b) {
+    using plat::raster::Blend;
+    switch (b) {
+    case D3DBLEND_ZERO: return Blend::Zero;
+    case D3DBLEND_SRCCOLOR: return Blend::SrcColor;
+    case D3DBLEND_INVSRCCOLOR: return Blend::InvSrcColor;
+    case D3DBLEND_SRCALPHA: return Blend::SrcAlpha;
+    case D3DBLEND_INVSRCALPHA: return Blend::InvSrcAlpha;
+    case D3DBLEND_DESTALPHA: return Blend::One;  // the 16-bit target has no alpha: it reads as opaque
+    case D3DBLEND_INVDESTALPHA: return Blend::Zero;
+    case D3DBLEND_DESTCOLOR: return Blend::DestColor;
+    case D3DBLEND_INVDESTCOLOR: return Blend::InvDestColor;
+    default: return Blend::One;
+    }
+}
+
+plat::raster::Compare CompareOf(DWORD c) {
+    if (c < D3DCMP_NEVER || c > D3DCMP_ALWAYS) return plat::raster::Compare::Always;
+    return static_cast<plat::raster::Compare>(c - D3DCMP_NEVER);
+}
+
+plat::raster::Op OpOf(DWORD op) {
+    using plat::raster::Op;
+    switch (op) {
+    case D3DTOP_SELECTARG1: return Op::Arg1;
+    case D3DTOP_SELECTARG2: return Op::Arg2;
+    case D3DTOP_MODULATE: return Op::Modulate;
+    default: return Op::Disable;
+    }
+}
+
+plat::raster::Arg ArgOf(DWORD a) {
+    return (a & 0xF) == D3DTA_TEXTURE ? plat::raster::Arg::Texture : plat::raster::Arg::Diffuse;
+}
+
+void Device::ResolveState(Frame& f) {
+    using namespace plat::raster;
+    State& s = f.state;
+    s.zEnable = rs_[D3DRENDERSTATE_ZENABLE] != D3DZB_FALSE;
+    s.zWrite = rs_[D3DRENDERSTATE_ZWRITEENABLE] != 0;
+    s.zFunc = CompareOf(rs_[D3DRENDERSTATE_ZFUNC]);
+    s.blend = rs_[D3DRENDERSTATE_ALPHABLENDENABLE] != 0;
+    s.srcBlend = BlendOf(rs_[D3DRENDERSTATE_SRCBLEND]);
+    s.destBlend = BlendOf(rs_[D3DRENDERSTATE_DESTBLEND]);
+    s.alphaTest = rs_[D3DRENDERSTATE_ALPHATESTENABLE] != 0;
+    s.alphaFunc = CompareOf(rs_[D3DRENDERSTATE_ALPHAFUNC]);
+    s.alphaRef = static_cast<int>(rs_[D3DRENDERSTATE_ALPHAREF] & 255);
+    s.colourOp = OpOf(tss_[D3DTSS_COLOROP]);
+    s.alphaOp = OpOf(tss_[D3DTSS_ALPHAOP]);
+    s.colourArg1 = ArgOf(tss_[D3DTSS_COLORARG1]);
+    s.colourArg2 = ArgOf(tss_[D3DTSS_COLORARG2]);
+    s.alphaArg1 = ArgOf(tss_[D3DTSS_ALPHAARG1]);
+    s.alphaArg2 = ArgOf(tss_[D3DTSS_ALPHAARG2]);
+    s.magLinear = tss_[D3DTSS_MAGFILTER] == D3DTFG_LINEAR;
+    s.minLinear = tss_[D3DTSS_MINFILTER] == D3DTFN_LINEAR;
+    s.mipmaps = tss_[D3DTSS_MIPFILTER] == D3DTFP_POINT || tss_[D3DTSS_MIPFILTER] == D3DTFP_LINEAR;
+    s.clampAddress = tss_[D3DTSS_ADDRESS] == D3DTADDRESS_CLAMP;
+    s.colourKey = rs_[D3DRENDERSTATE_COLORKEYENABLE] != 0;
+    s.flat = rs_[D3DRENDERSTATE_SHADEMODE] == D3DSHADE_FLAT;
+    s.fog = rs_[D3DRENDERSTATE_FOGENABLE] != 0;
+    s.fogColour = rs_[D3DRENDERSTATE_FOGCOLOR] & 0xFFFFFF;
+    s.specular = rs_[D3DRENDERSTATE_SPECULARENABLE] != 0;
+    s.perspective = rs_[D3DRENDERSTATE_TEXTUREPERSPECTIVE] != 0;
+    switch (rs_[D3DRENDERSTATE_CULLMODE]) {
+    case D3DCULL_NONE: s.cull = Cull::None; break;
+    case D3DCULL_CW: s.cull = Cull::Clockwise; break;
+    default: s.cull = Cull::CounterClockwise; break;
+    }
+    s.wireframe = rs_[D3DRENDERSTATE_FILLMODE] == D3DFILL_WIREFRAME;
+    s.pointFill = rs_[D3DRENDERSTATE_FILLMODE] == D3DFILL_POINT;
+    if (!f.target.depth) s.zEnable = false;
+    BindTexture(f);
+}
+
+// Locks the bound texture (and its mip levels when they are used) for the draw call.
+void Device::BindTexture(Frame& f) {
+    if (!texture_) return;
+    plat::raster::Texture& t = f.texture;
+    const int most = f.state.mipmaps ? 16 : 1;
+    IDirectDrawSurface7* level = texture_;
+    for (int i = 0; i < most && level; ++i) {
+        f.textureLocks.emplace_back();
+        SurfaceLock& lock = f.textureLocks.back();
+        if (!lock.Lock(level, i > 0)) break;
+        const DDSURFACEDESC2& d = lock.Desc();
+        plat::raster::TexelFormat format;
+        if (!TexelFormatOf(d.ddpfPixelFormat, &format) || (i > 0 && format != t.format)) break;
+        t.format = format;
+        t.levels.push_back({lock.Pixels(), static_cast<int>(d.lPitch), static_cast<int>(d.dwWidth),
+                            static_cast<int>(d.dwHeight)});
+        DDSCAPS2 caps{DDSCAPS_MIPMAP, 0, 0, 0};
+        IDirectDrawSurface7* next = nullptr;
+        level = i + 1 < most && SUCCEEDED(level->GetAttachedSurface(&caps, &next)) ? next : nullptr;
+    }
+    if (t.levels.empty()) return;  // a texture we cannot read draws as untextured
+    DDCOLORKEY key{};
+    if (SUCCEEDED(texture_->GetColorKey(DDCKEY_SRCBLT, &key))) {
+        t.keyed = true;
+        t.keyLow = key.dwColorSpaceLowValue;
+        t.keyHigh = std::max(key.dwColorSpaceLowValue, key.dwColorSpaceHighValue);
+    }
+    if (!f.state.colourKey) t.keyed = false;
+    f.state.texture = &t;
+}
+
+void Device::LightVertex(const Layout& l, const BYTE* p, Vertex& v) const {
+    // Diffuse lighting of untransformed vertices with normals: ambient, emissive and
+    // the enabled directional and point lights against the material.
+    D3DVECTOR pos{ReadFloat(p), ReadFloat(p + 4), ReadFloat(p + 8)};
+    D3DVECTOR n{ReadFloat(p + l.normal), ReadFloat(p + l.normal + 4), ReadFloat(p + l.normal + 8)};
+    auto xform = [&](D3DVECTOR a, float w) {
+        return D3DVECTOR{a.x * world_.m[0][0] + a.y * world_.m[1][0] + a.z * world_.m[2][0] + w * world_.m[3][0],
+                         a.x * world_.m[0][1] + a.y * world_.m[1][1] + a.z * world_.m[2][1] + w * world_.m[3][1],
+                         a.x * world_.m[0][2] + a.y * world_.m[1][2] + a.z * world_.m[2][2] + w * world_.m[3][2]};
+    };
+    pos = xform(pos, 1.0f);
+    n = xform(n, 0.0f);
+    const float len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+    if (len > 0) n = {n.x / len, n.y / len, n.z / len};
+    const DWORD amb = rs_[D3DRENDERSTATE_AMBIENT];
+    float c[3] = {material_.emissive.r + material_.ambient.r * static_cast<float>((amb >> 16) & 255) / 255.0f,
+                  material_.emissive.g + material_.ambient.g * static_cast<float>((amb >> 8) & 255) / 255.0f,
+                  material_.emissive.b + material_.ambient.b * static_cast<float>(amb & 255) / 255.0f};
+    for (const auto& [index, entry] : lights_) {
+        if (!entry.enabled) continue;
+        const D3DLIGHT7& L = entry.light;
+        D3DVECTOR dir;
+        float atten = 1.0f;
+        if (L.dltType == D3DLIGHT_DIRECTIONAL) {
+            dir = {-L.dvDirection.x, -L.dvDirection.y, -L.dvDirection.z};
+        } else {
+            dir = {L.dvPosition.x - pos.x, L.dvPosition.y - pos.y, L.dvPosition.z - pos.z};
+            const float d = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
+            if (d > L.dvRange) continue;
+            const float q = L.dvAttenuation0 + L.dvAttenuation1 * d + L.dvAttenuation2 * d * d;
+            atten = q > 0 ? 1.0f / q : 1.0f;
+        }
+        const float dl = std::sqrt(dir.x * dir.x + dir.y * dir.y + dir.z * dir.z);
+        if (dl <= 0) continue;
+        const float k = (n.x * dir.x + n.y * dir.y + n.z * dir.z) / dl * atten;
+        if (k <= 0) continue;
+        c[0] += material_.diffuse.r * L.dcvDiffuse.r * k + material_.ambient.r * L.dcvAmbient.r;
+        c[1] += material_.diffuse.g * L.dcvDiffuse.g * k + material_.ambient.g * L.dcvAmbient.g;
+        c[2] += material_.diffuse.b * L.dcvDiffuse.b * k + material_.ambient.b * L.dcvAmbient.b;
+    }
+    for (int i = 0; i < 3; ++i) v.a[plat::raster::R + i] = std::clamp(c[i], 0.0f, 1.0f) * 255.0f;
+    v.a[plat::raster::A] = std::clamp(material_.diffuse.a, 0.0f, 1.0f) * 255.0f;
+}
+
+Vertex Device::ReadVertex(const Layout& l, const BYTE* p, const D3DMATRIX& wvp) const {
+    using namespace plat::raster;
+    Vertex v{};
+    const float x = ReadFloat(p), y = ReadFloat(p + 4), z = ReadFloat(p + 8);
+    if (l.transformed) {
+        v.x = x, v.y = y, v.z = z, v.w = ReadFloat(p + 12);
+    } else {
+        v.x = x * wvp.m[0][0] + y * wvp.m[1][0] + z * wvp.m[2][0] + wvp.m[3][0];
+        v.y = x * wvp.m[0][1] + y * wvp.m[1][1] + z * wvp.m[2][1] + wvp.m[3][1];
+        v.z = x * wvp.m[0][2] + y * wvp.m[1][2] + z * wvp.m[2][2] + wvp.m[3][2];
+        v.w = x * wvp.m[0][3] + y * wvp.m[1][3] + z * wvp.m[2][3] + wvp.m[3][3];
+    }
+    SetColour(l.diffuse >= 0 ? ReadDword(p + l.diffuse) : 0xFFFFFFFFu, &v.a[R]);
+    SetColour(l.specular >= 0 ? ReadDword(p + l.specular) : 0xFF000000u, &v.a[SR]);
+    if (l.tex >= 0) v.a[U] = ReadFloat(p + l.tex), v.a[V] = ReadFloat(p + l.tex + 4);
+    if (!l.transformed && l.normal >= 0 && rs_[D3DRENDERSTATE_LIGHTING]) LightVertex(l, p, v);
+    return v;
+}
+
+HRESULT Device::Draw(D3DPRIMITIVETYPE type, DWORD fvf, const BYTE* data, DWORD vertexCount, const WORD* indices,
+                     DWORD count) {
+    const Layout l = LayoutOf(fvf);
+    if (!l.stride) return D3DERR_INVALIDVERTEXFORMAT;
+    if (type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN) return D3DERR_INVALIDPRIMITIVETYPE;
+    if (vertexCount > 0xFFFF || count > 0xFFFF) return DDERR_INVALIDPARAMS;
+    if (count == 0 || vertexCount == 0) return DD_OK;
+    Frame f;
+    if (HRESULT hr = Begin(f); FAILED(hr)) return hr;
+    ResolveState(f);
+
+    const D3DMATRIX wvp = Multiply(Multiply(world_, view_), projection_);
+    std::vector<Vertex> verts(vertexCount);
+    for (DWORD i = 0; i < vertexCount; ++i) verts[i] = ReadVertex(l, data + static_cast<std::size_t>(i) * l.stride, wvp);
+    const plat::raster::ViewportMap map{static_cast<float>(viewport_.dwX), static_cast<float>(viewport_.dwY),
+                                        static_cast<float>(viewport_.dwWidth), static_cast<float>(viewport_.dwHeight),
+                                        viewport_.dvMinZ, viewport_.dvMaxZ};
+    // The i-th vertex of the primitive stream, or null for an index out of range.
+    auto at = [&](DWORD i) -> const Vertex* {
+        const DWORD k = indices ? indices[i] : i;
+        return k < vertexCount ? &verts[k] : nullptr;
+    };
+    auto triangle = [&](const Vertex* a, const Vertex* b, const Vertex* c) {
+        if (!a || !b || !c) return;
+        if (l.transformed) plat::raster::DrawTriangle(f.state, f.target, *a, *b, *c);
+        else plat::raster::DrawClipTriangle(f.state, f.target, map, *a, *b, *c);
+    };
+    auto screen = [&](const Vertex& v) { return l.transformed ? v : plat::raster::Project(map, v); };
+    auto visible = [&](const Vertex* v) { return v && (l.transformed || (v->w > 0 && v->z >= 0 && v->z <= v->w)); };
+    auto line = [&](const Vertex* a, const Vertex* b) {
+        if (visible(a) && visible(b)) plat::raster::DrawLine(f.state, f.target, screen(*a), screen(*b));
+    };
+    switch (type) {
+    case D3DPT_POINTLIST:
+        for (DWORD i = 0; i < count; ++i)
+            if (visible(at(i))) plat::raster::DrawPoint(f.state, f.target, screen(*at(i)));
+        break;
+    case D3DPT_LINELIST:
+        for (DWORD i = 0; i + 1 < count; i += 2) line(at(i), at(i + 1));
+        break;
+    case D3DPT_LINESTRIP:
+        for (DWORD i = 0; i + 1 < count; ++i) line(at(i), at(i + 1));
+        break;
+    case D3DPT_TRIANGLELIST:
+        for (DWORD i = 0; i + 2 < count; i += 3) triangle(at(i), at(i + 1), at(i + 2));
+        break;
+    case D3DPT_TRIANGLESTRIP:
+        // Every second triangle is turned round so that all keep the strip's winding.
+        for (DWORD i = 0; i + 2 < count; ++i) {
+            if (i & 1) triangle(at(i + 1), at(i), at(i + 2));
+            else triangle(at(i), at(i + 1), at(i + 2));
+        }
+        break;
+    case D3DPT_TRIANGLEFAN:
+        for (DWORD i = 1; i + 1 < count; ++i) triangle(at(0), at(i), at(i + 1));
+        break;
+    }
+    return DD_OK;
+}
+
+HRESULT Device::Clear(DWORD count, D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z, DWORD) {
+    if (count && !rects) return DDERR_INVALIDPARAMS;
+    Frame f;
+    if (HRESULT hr = Begin(f); FAILED(hr)) return hr;
+    if ((flags & D3DCLEAR_ZBUFFER) && !f.target.depth) return D3DERR_ZBUFFER_NOTPRESENT;
+    const D3DRECT whole{f.state.clipLeft, f.state.clipTop, f.state.clipRight, f.state.clipBottom};
+    const std::uint16_t pixel = plat::raster::PackColour(colour & 0xFFFFFF, f.target.rgb555);
+    const std::uint16_t depth = plat::raster::DepthValue(z);
+    for (DWORD i = 0; i < (count ? count : 1); ++i) {
+        const D3DRECT r = count ? rects[i] : whole;
+        const LONG x1 = std::max(r.x1, whole.x1), y1 = std::max(r.y1, whole.y1);
+        const LONG x2 = std::min(r.x2, whole.x2), y2 = std::min(r.y2, whole.y2);
+        for (LONG y = y1; y < y2; ++y) {
+            if (flags & D3DCLEAR_TARGET) {
+                auto* row = reinterpret_cast<std::uint16_t*>(f.target.colour + static_cast<std::size_t>(y) * f.target.colourPitch);
+                std::fill(row + x1, row + std::max(x1, x2), pixel);
+            }
+            if (flags & D3DCLEAR_ZBUFFER) {
+                auto* row = reinterpret_cast<std::uint16_t*>(f.target.depth + static_cast<std::size_t>(y) * f.target.depthPitch);
+                std::fill(row + x1, row + std::max(x1, x2), depth);
+            }
+        }
+    }
+    return DD_OK;
+}
+
+HRESULT CreateDevice(const GUID& guid, IDirectDrawSurface7* target, IDirect3DDevice7** out) {
+    const plat::Device3D* kind = plat::FindDevice3D(guid);
+    if (!kind) return DDERR_INVALIDPARAMS;
+    DDSURFACEDESC2 d{};
+    d.dwSize = sizeof(d);
+    if (FAILED(target->GetSurfaceDesc(&d))) return DDERR_INVALIDOBJECT;
+    if (d.ddpfPixelFormat.dwRGBBitCount != 16) return DDERR_INVALIDPIXELFORMAT;
+    *out = new Device(*kind, target);
+    return DD_OK;
+}
+
+}  // namespace
+
+namespace plat {
+
+void InstallSoftwareDevice() {
+    SetDeviceFactory(CreateDevice);
+    SetVertexBufferFactory(::CreateVertexBuffer);
+}
+
+}  // namespace plat

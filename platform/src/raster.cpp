@@ -1,0 +1,562 @@
+// Triangle set-up and scan conversion with exact fixed-point edge functions
+// (4 sub-pixel bits, top-left fill rule, pixel centres at whole coordinates),
+// attributes from plane equations, and one templated pixel routine shared by
+// spans, lines and points.
+
+#include "raster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+namespace plat::raster {
+namespace {
+
+constexpr int kMaxPoly = 16;
+constexpr float kGuard = 2048.0f;  // screen-space clipping is needed only beyond this margin
+
+// Interpolated values, in the order the pixel routine reads them.
+enum Val { VZ, VW, VU, VV, VR, VG, VB, VA, VSR, VSG, VSB, VFOG, kVals };
+
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {  // b > 0
+    std::int64_t q = a / b;
+    if ((a % b) != 0 && a < 0) --q;
+    return q;
+}
+
+int FloorToInt(float f) {
+    if (!(f > -1.0e9f && f < 1.0e9f)) return 0;
+    return static_cast<int>(std::floor(f));
+}
+
+int Clamp255(float f) {
+    if (!(f > 0.0f)) return 0;
+    if (f >= 255.0f) return 255;
+    return static_cast<int>(f);
+}
+
+bool Passes(Compare c, int value, int reference) {
+    switch (c) {
+    case Compare::Never: return false;
+    case Compare::Less: return value < reference;
+    case Compare::Equal: return value == reference;
+    case Compare::LessEqual: return value <= reference;
+    case Compare::Greater: return value > reference;
+    case Compare::NotEqual: return value != reference;
+    case Compare::GreaterEqual: return value >= reference;
+    case Compare::Always: return true;
+    }
+    return true;
+}
+
+inline int Expand5(unsigned v) { return static_cast<int>((v << 3) | (v >> 2)); }
+inline int Expand6(unsigned v) { return static_cast<int>((v << 2) | (v >> 4)); }
+inline int Expand4(unsigned v) { return static_cast<int>(v * 17); }
+
+std::uint32_t FetchRaw(const TextureLevel& l, TexelFormat f, int x, int y) {
+    const std::uint8_t* row = l.pixels + static_cast<std::size_t>(y) * l.pitch;
+    switch (f) {
+    case TexelFormat::Xrgb8888:
+    case TexelFormat::Argb8888: {
+        std::uint32_t p;
+        std::memcpy(&p, row + x * 4, 4);
+        return p;
+    }
+    default: {
+        std::uint16_t p;
+        std::memcpy(&p, row + x * 2, 2);
+        return p;
+    }
+    }
+}
+
+void Decode(TexelFormat f, std::uint32_t p, float out[4]) {
+    int r, g, b, a = 255;
+    switch (f) {
+    case TexelFormat::Rgb565: r = Expand5(p >> 11); g = Expand6((p >> 5) & 63); b = Expand5(p & 31); break;
+    case TexelFormat::Xrgb1555: r = Expand5((p >> 10) & 31); g = Expand5((p >> 5) & 31); b = Expand5(p & 31); break;
+    case TexelFormat::Argb1555:
+        r = Expand5((p >> 10) & 31); g = Expand5((p >> 5) & 31); b = Expand5(p & 31); a = (p & 0x8000) ? 255 : 0;
+        break;
+    case TexelFormat::Argb4444:
+        a = Expand4(p >> 12); r = Expand4((p >> 8) & 15); g = Expand4((p >> 4) & 15); b = Expand4(p & 15);
+        break;
+    case TexelFormat::Xrgb8888: r = (p >> 16) & 255; g = (p >> 8) & 255; b = p & 255; break;
+    case TexelFormat::Argb8888: a = p >> 24; r = (p >> 16) & 255; g = (p >> 8) & 255; b = p & 255; break;
+    default: r = g = b = 0; break;
+    }
+    out[0] = static_cast<float>(r);
+    out[1] = static_cast<float>(g);
+    out[2] = static_cast<float>(b);
+    out[3] = static_cast<float>(a);
+}
+
+void Unpack(std::uint16_t p, bool rgb555, float out[3]) {
+    if (rgb555) {
+        out[0] = static_cast<float>(Expand5((p >> 10) & 31));
+        out[1] = static_cast<float>(Expand5((p >> 5) & 31));
+    } else {
+        out[0] = static_cast<float>(Expand5(p >> 11));
+        out[1] = static_cast<float>(Expand6((p >> 5) & 63));
+    }
+    out[2] = static_cast<float>(Expand5(p & 31));
+}
+
+std::uint16_t Pack(int r, int g, int b, bool rgb555) {
+    if (rgb555) return static_cast<std::uint16_t>(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
+    return static_cast<std::uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+}
+
+float Factor(Blend b, int channel, const float src[4], const float dst[3]) {
+    switch (b) {
+    case Blend::Zero: return 0.0f;
+    case Blend::One: return 1.0f;
+    case Blend::SrcColor: return src[channel] * (1.0f / 255.0f);
+    case Blend::InvSrcColor: return 1.0f - src[channel] * (1.0f / 255.0f);
+    case Blend::SrcAlpha: return src[3] * (1.0f / 255.0f);
+    case Blend::InvSrcAlpha: return 1.0f - src[3] * (1.0f / 255.0f);
+    case Blend::DestColor: return dst[channel] * (1.0f / 255.0f);
+    case Blend::InvDestColor: return 1.0f - dst[channel] * (1.0f / 255.0f);
+    }
+    return 1.0f;
+}
+
+// What one primitive's pixels need, resolved once per primitive.
+struct PixelCtx {
+    const State* s;
+    const Target* t;
+    const TextureLevel* level = nullptr;
+    TexelFormat format = TexelFormat::Rgb565;
+    bool linear = false;
+    bool perspective = true;
+    int maskX = -1, maskY = -1;  // wrap masks of power-of-two sizes, -1 otherwise
+    float fog[3] = {0, 0, 0};
+};
+
+int Wrap(int i, int size, int mask, bool clamp) {
+    if (clamp) return std::clamp(i, 0, size - 1);
+    if (mask >= 0) return i & mask;
+    i %= size;
+    return i < 0 ? i + size : i;
+}
+
+// Samples the bound texture; false when the texel is colour-keyed out.
+bool Sample(const PixelCtx& c, float u, float v, float out[4]) {
+    const TextureLevel& l = *c.level;
+    const Texture& tex = *c.s->texture;
+    const bool clamp = c.s->clampAddress;
+    auto keyed = [&](std::uint32_t raw) { return tex.keyed && raw >= tex.keyLow && raw <= tex.keyHigh; };
+    if (!c.linear) {
+        const int x = Wrap(FloorToInt(u * static_cast<float>(l.width)), l.width, c.maskX, clamp);
+        const int y = Wrap(FloorToInt(v * static_cast<float>(l.height)), l.height, c.maskY, clamp);
+        const std::uint32_t raw = FetchRaw(l, c.format, x, y);
+        if (keyed(raw)) return false;
+        Decode(c.format, raw, out);
+        return true;
+    }
+    const float fu = u * static_cast<float>(l.width) - 0.5f, fv = v * static_cast<float>(l.height) - 0.5f;
+    const int x0 = FloorToInt(fu), y0 = FloorToInt(fv);
+    const float ax = fu - static_cast<float>(x0), ay = fv - static_cast<float>(y0);
+    const int xs[2] = {Wrap(x0, l.width, c.maskX, clamp), Wrap(x0 + 1, l.width, c.maskX, clamp)};
+    const int ys[2] = {Wrap(y0, l.height, c.maskY, clamp), Wrap(y0 + 1, l.height, c.maskY, clamp)};
+    std::uint32_t raw[4] = {FetchRaw(l, c.format, xs[0], ys[0]), FetchRaw(l, c.format, xs[1], ys[0]),
+                            FetchRaw(l, c.format, xs[0], ys[1]), FetchRaw(l, c.format, xs[1], ys[1])};
+    // The nearest texel decides keying; keyed neighbours take its colour so no key colour bleeds in.
+    const std::uint32_t nearest = raw[(ax >= 0.5f ? 1 : 0) + (ay >= 0.5f ? 2 : 0)];
+    if (tex.keyed) {
+        if (keyed(nearest)) return false;
+        for (std::uint32_t& r : raw)
+            if (keyed(r)) r = nearest;
+    }
+    float t[4][4];
+    for (int i = 0; i < 4; ++i) Decode(c.format, raw[i], t[i]);
+    const float w[4] = {(1 - ax) * (1 - ay), ax * (1 - ay), (1 - ax) * ay, ax * ay};
+    for (int k = 0; k < 4; ++k) out[k] = t[0][k] * w[0] + t[1][k] * w[1] + t[2][k] * w[2] + t[3][k] * w[3];
+    return true;
+}
+
+float Combine(Op op, Arg a1, Arg a2, float tex, float diffuse) {
+    const float x = a1 == Arg::Texture ? tex : diffuse;
+    const float y = a2 == Arg::Texture ? tex : diffuse;
+    switch (op) {
+    case Op::Disable: return diffuse;
+    case Op::Arg1: return x;
+    case Op::Arg2: return y;
+    case Op::Modulate: return x * y * (1.0f / 255.0f);
+    }
+    return diffuse;
+}
+
+template <bool Tex, bool Blended>
+inline void ShadePixel(const PixelCtx& c, int x, int y, const float* v) {
+    const State& s = *c.s;
+    const Target& t = *c.t;
+    std::uint16_t* zp = nullptr;
+    int zi = 0;
+    if (s.zEnable && t.depth) {
+        zp = reinterpret_cast<std::uint16_t*>(t.depth + static_cast<std::size_t>(y) * t.depthPitch) + x;
+        zi = DepthValue(v[VZ]);
+        if (!Passes(s.zFunc, zi, *zp)) return;
+    }
+    float tex[4] = {255.0f, 255.0f, 255.0f, 255.0f};
+    if constexpr (Tex) {
+        float u = v[VU], w = v[VV];
+        if (c.perspective) {
+            const float inv = 1.0f / v[VW];
+            u *= inv;
+            w *= inv;
+        }
+        if (!Sample(c, u, w, tex)) return;
+    }
+    float src[4];
+    for (int k = 0; k < 3; ++k) src[k] = Combine(s.colourOp, s.colourArg1, s.colourArg2, tex[k], v[VR + k]);
+    src[3] = Combine(s.alphaOp, s.alphaArg1, s.alphaArg2, tex[3], v[VA]);
+    if (s.alphaTest && !Passes(s.alphaFunc, Clamp255(src[3]), s.alphaRef)) return;
+    if (s.specular)
+        for (int k = 0; k < 3; ++k) src[k] += v[VSR + k];
+    if (s.fog) {
+        const float f = std::clamp(v[VFOG] * (1.0f / 255.0f), 0.0f, 1.0f);
+        for (int k = 0; k < 3; ++k) src[k] = src[k] * f + c.fog[k] * (1.0f - f);
+    }
+    std::uint16_t* cp = reinterpret_cast<std::uint16_t*>(t.colour + static_cast<std::size_t>(y) * t.colourPitch) + x;
+    if constexpr (Blended) {
+        float dst[3];
+        Unpack(*cp, t.rgb555, dst);
+        for (int k = 0; k < 3; ++k) src[k] = std::min(src[k], 255.0f);
+        src[3] = std::clamp(src[3], 0.0f, 255.0f);
+        float out[3];
+        for (int k = 0; k < 3; ++k)
+            out[k] = src[k] * Factor(s.srcBlend, k, src, dst) + dst[k] * Factor(s.destBlend, k, src, dst);
+        *cp = Pack(Clamp255(out[0] + 0.5f), Clamp255(out[1] + 0.5f), Clamp255(out[2] + 0.5f), t.rgb555);
+    } else {
+        *cp = Pack(Clamp255(src[0] + 0.5f), Clamp255(src[1] + 0.5f), Clamp255(src[2] + 0.5f), t.rgb555);
+    }
+    if (zp && s.zWrite) *zp = static_cast<std::uint16_t>(zi);
+}
+
+using PixelFn = void (*)(const PixelCtx&, int, int, const float*);
+
+PixelFn ChoosePixel(const State& s, bool textured) {
+    if (textured) return s.blend ? ShadePixel<true, true> : ShadePixel<true, false>;
+    return s.blend ? ShadePixel<false, true> : ShadePixel<false, false>;
+}
+
+// Picks the texture level and filter for a primitive covering pixelArea pixels
+// with texelArea texels of level 0.
+void ChooseLevel(PixelCtx& c, float texelArea, float pixelArea) {
+    const Texture& tex = *c.s->texture;
+    const float lod = pixelArea > 0.0f && texelArea > 0.0f ? 0.5f * std::log2(texelArea / pixelArea) : 0.0f;
+    int level = 0;
+    if (lod <= 0.0f) {
+        c.linear = c.s->magLinear;
+    } else {
+        c.linear = c.s->minLinear;
+        if (c.s->mipmaps) level = std::min(static_cast<int>(tex.levels.size()) - 1, static_cast<int>(lod + 0.5f));
+    }
+    c.level = &tex.levels[static_cast<std::size_t>(level)];
+    const TextureLevel& l = *c.level;
+    c.maskX = (l.width & (l.width - 1)) == 0 ? l.width - 1 : -1;
+    c.maskY = (l.height & (l.height - 1)) == 0 ? l.height - 1 : -1;
+}
+
+PixelCtx MakeCtx(const State& s, const Target& t) {
+    PixelCtx c;
+    c.s = &s;
+    c.t = &t;
+    c.format = s.texture ? s.texture->format : TexelFormat::Rgb565;
+    c.perspective = s.perspective;
+    c.fog[0] = static_cast<float>((s.fogColour >> 16) & 255);
+    c.fog[1] = static_cast<float>((s.fogColour >> 8) & 255);
+    c.fog[2] = static_cast<float>(s.fogColour & 255);
+    return c;
+}
+
+bool Textured(const State& s) {
+    if (!s.texture || s.texture->levels.empty() || !s.texture->levels[0].pixels) return false;
+    auto usesTexture = [](Op op, Arg a1, Arg a2) {
+        return (op == Op::Arg1 && a1 == Arg::Texture) || (op == Op::Arg2 && a2 == Arg::Texture) ||
+               (op == Op::Modulate && (a1 == Arg::Texture || a2 == Arg::Texture));
+    };
+    return usesTexture(s.colourOp, s.colourArg1, s.colourArg2) || usesTexture(s.alphaOp, s.alphaArg1, s.alphaArg2) ||
+           s.colourKey;
+}
+
+// Values of a screen vertex in the order the pixel routine reads them.
+void VertexValues(const Vertex& v, bool perspective, float out[kVals]) {
+    out[VZ] = v.z;
+    out[VW] = v.w;
+    out[VU] = perspective ? v.a[U] * v.w : v.a[U];
+    out[VV] = perspective ? v.a[V] * v.w : v.a[V];
+    for (int k = 0; k < 8; ++k) out[VR + k] = v.a[R + k];
+}
+
+void Rasterise(const State& s, const Target& t, const Vertex* v0, const Vertex* v1, const Vertex* v2) {
+    std::int64_t X[3], Y[3];
+    const Vertex* v[3] = {v0, v1, v2};
+    for (int i = 0; i < 3; ++i) {
+        X[i] = std::llrint(static_cast<double>(v[i]->x) * 16.0);
+        Y[i] = std::llrint(static_cast<double>(v[i]->y) * 16.0);
+    }
+    std::int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+    if (area == 0) return;
+    // With y downwards a positive area winds clockwise on the screen.
+    if ((s.cull == Cull::CounterClockwise && area < 0) || (s.cull == Cull::Clockwise && area > 0)) return;
+    if (s.wireframe || s.pointFill) {
+        for (int i = 0; i < 3; ++i) {
+            if (s.wireframe) DrawLine(s, t, *v[i], *v[(i + 1) % 3]);
+            else DrawPoint(s, t, *v[i]);
+        }
+        return;
+    }
+    if (area < 0) {
+        std::swap(v[1], v[2]);
+        std::swap(X[1], X[2]);
+        std::swap(Y[1], Y[2]);
+        area = -area;
+    }
+
+    const bool textured = Textured(s);
+    PixelCtx ctx = MakeCtx(s, t);
+    float vals[3][kVals];
+    for (int i = 0; i < 3; ++i) VertexValues(*v[i], ctx.perspective, vals[i]);
+
+    const float fx[3] = {static_cast<float>(X[0]) / 16.0f, static_cast<float>(X[1]) / 16.0f,
+                         static_cast<float>(X[2]) / 16.0f};
+    const float fy[3] = {static_cast<float>(Y[0]) / 16.0f, static_cast<float>(Y[1]) / 16.0f,
+                         static_cast<float>(Y[2]) / 16.0f};
+    const float cross = static_cast<float>(static_cast<double>(area) / 256.0);
+    float ddx[kVals], ddy[kVals];
+    for (int k = 0; k < kVals; ++k) {
+        const float a1 = vals[1][k] - vals[0][k], a2 = vals[2][k] - vals[0][k];
+        ddx[k] = (a1 * (fy[2] - fy[0]) - a2 * (fy[1] - fy[0])) / cross;
+        ddy[k] = (a2 * (fx[1] - fx[0]) - a1 * (fx[2] - fx[0])) / cross;
+    }
+    if (textured) {
+        const Texture& tex = *s.texture;
+        const float du1 = v[1]->a[U] - v[0]->a[U], dv1 = v[1]->a[V] - v[0]->a[V];
+        const float du2 = v[2]->a[U] - v[0]->a[U], dv2 = v[2]->a[V] - v[0]->a[V];
+        const float texels = std::fabs(du1 * dv2 - du2 * dv1) * static_cast<float>(tex.levels[0].width) *
+                             static_cast<float>(tex.levels[0].height);
+        ChooseLevel(ctx, texels, cross);
+    }
+    const PixelFn pixel = ChoosePixel(s, textured);
+
+    // Edge functions E(P) = dx * (Py - Ya) - dy * (Px - Xa), positive inside;
+    // pixels on an edge belong to it only when it is a top or a left edge.
+    struct Edge { std::int64_t dx, dy, c; };
+    Edge e[3];
+    for (int i = 0; i < 3; ++i) {
+        const int j = (i + 1) % 3;
+        e[i].dx = X[j] - X[i];
+        e[i].dy = Y[j] - Y[i];
+        const std::int64_t bias = (e[i].dy < 0 || (e[i].dy == 0 && e[i].dx > 0)) ? 0 : -1;
+        e[i].c = e[i].dy * X[i] - e[i].dx * Y[i] + bias;  // c(py) = c + dx * 16 * py
+    }
+    const std::int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
+    const std::int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
+    const int rowFirst = static_cast<int>(std::max<std::int64_t>(FloorDiv(minY + 15, 16), s.clipTop));
+    const int rowLast = static_cast<int>(std::min<std::int64_t>(FloorDiv(maxY, 16), s.clipBottom - 1));
+    const std::int64_t colFirst = std::max<std::int64_t>(FloorDiv(minX + 15, 16), s.clipLeft);
+    const std::int64_t colLast = std::min<std::int64_t>(FloorDiv(maxX, 16), s.clipRight - 1);
+
+    float start[kVals];
+    for (int py = rowFirst; py <= rowLast; ++py) {
+        std::int64_t xl = colFirst, xr = colLast;
+        for (const Edge& g : e) {
+            const std::int64_t c = g.c + g.dx * 16 * py;
+            if (g.dy == 0) {
+                if (c < 0) xr = xl - 1;
+            } else if (g.dy < 0) {
+                xl = std::max(xl, -FloorDiv(c, -g.dy * 16));  // c + k * px >= 0
+            } else {
+                xr = std::min(xr, FloorDiv(c, g.dy * 16));  // c - k * px >= 0
+            }
+        }
+        if (xl > xr) continue;
+        const float ox = static_cast<float>(xl) - fx[0], oy = static_cast<float>(py) - fy[0];
+        for (int k = 0; k < kVals; ++k) start[k] = vals[0][k] + ddx[k] * ox + ddy[k] * oy;
+        float cur[kVals];
+        for (std::int64_t px = xl; px <= xr; ++px) {
+            const float n = static_cast<float>(px - xl);
+            for (int k = 0; k < kVals; ++k) cur[k] = start[k] + ddx[k] * n;
+            pixel(ctx, static_cast<int>(px), py, cur);
+        }
+    }
+}
+
+// Sutherland-Hodgman against one plane; dist >= 0 is inside.
+template <class Dist, class Lerp>
+int ClipAgainst(const Vertex* in, int n, Vertex* out, Dist dist, Lerp lerp) {
+    int m = 0;
+    for (int i = 0; i < n && m < kMaxPoly - 1; ++i) {
+        const Vertex& a = in[i];
+        const Vertex& b = in[(i + 1) % n];
+        const float da = dist(a), db = dist(b);
+        if (da >= 0) out[m++] = a;
+        if ((da >= 0) != (db >= 0)) out[m++] = lerp(a, b, da / (da - db));
+    }
+    return m;
+}
+
+Vertex LerpLinear(const Vertex& a, const Vertex& b, float t) {
+    Vertex r;
+    r.x = a.x + (b.x - a.x) * t;
+    r.y = a.y + (b.y - a.y) * t;
+    r.z = a.z + (b.z - a.z) * t;
+    r.w = a.w + (b.w - a.w) * t;
+    for (int k = 0; k < kAttrs; ++k) r.a[k] = a.a[k] + (b.a[k] - a.a[k]) * t;
+    return r;
+}
+
+// Screen-space interpolation: texture coordinates follow the perspective.
+Vertex LerpScreen(const Vertex& a, const Vertex& b, float t) {
+    Vertex r = LerpLinear(a, b, t);
+    if (r.w != 0.0f) {
+        r.a[U] = (a.a[U] * a.w + (b.a[U] * b.w - a.a[U] * a.w) * t) / r.w;
+        r.a[V] = (a.a[V] * a.w + (b.a[V] * b.w - a.a[V] * a.w) * t) / r.w;
+    }
+    return r;
+}
+
+bool Finite(const Vertex& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.w); }
+
+// Clips a screen polygon to z in [0, 1] and the guard band, then draws it as a fan.
+void DrawScreenPolygon(const State& s, const Target& t, Vertex* poly, int n) {
+    for (int i = 0; i < n; ++i)
+        if (!Finite(poly[i])) return;
+    const float gl = static_cast<float>(s.clipLeft) - kGuard, gr = static_cast<float>(s.clipRight) + kGuard;
+    const float gt = static_cast<float>(s.clipTop) - kGuard, gb = static_cast<float>(s.clipBottom) + kGuard;
+    bool needZ = false, needGuard = false;
+    for (int i = 0; i < n; ++i) {
+        needZ |= poly[i].z < 0.0f || poly[i].z > 1.0f;
+        needGuard |= poly[i].x < gl || poly[i].x > gr || poly[i].y < gt || poly[i].y > gb;
+    }
+    Vertex buf[kMaxPoly];
+    Vertex* cur = poly;
+    Vertex* other = buf;
+    auto pass = [&](auto dist) {
+        n = ClipAgainst(cur, n, other, dist, LerpScreen);
+        std::swap(cur, other);
+    };
+    if (needZ) {
+        pass([](const Vertex& v) { return v.z; });
+        pass([](const Vertex& v) { return 1.0f - v.z; });
+    }
+    if (needGuard) {
+        pass([gl](const Vertex& v) { return v.x - gl; });
+        pass([gr](const Vertex& v) { return gr - v.x; });
+        pass([gt](const Vertex& v) { return v.y - gt; });
+        pass([gb](const Vertex& v) { return gb - v.y; });
+    }
+    for (int i = 1; i + 1 < n; ++i) Rasterise(s, t, &cur[0], &cur[i], &cur[i + 1]);
+}
+
+void FlatColours(Vertex* poly, int n) {
+    for (int i = 1; i < n; ++i)
+        for (int k = R; k <= FOG; ++k) poly[i].a[k] = poly[0].a[k];
+}
+
+}  // namespace
+
+std::uint16_t PackColour(std::uint32_t rgb, bool rgb555) {
+    return Pack(static_cast<int>((rgb >> 16) & 255), static_cast<int>((rgb >> 8) & 255), static_cast<int>(rgb & 255),
+                rgb555);
+}
+
+void DrawTriangle(const State& state, const Target& target, const Vertex& v0, const Vertex& v1, const Vertex& v2) {
+    Vertex poly[kMaxPoly] = {v0, v1, v2};
+    if (state.flat) FlatColours(poly, 3);
+    DrawScreenPolygon(state, target, poly, 3);
+}
+
+Vertex Project(const ViewportMap& map, const Vertex& v) {
+    Vertex r = v;
+    const float rhw = 1.0f / v.w;
+    r.x = map.x + (1.0f + v.x * rhw) * map.width * 0.5f;
+    r.y = map.y + (1.0f - v.y * rhw) * map.height * 0.5f;
+    r.z = map.minZ + v.z * rhw * (map.maxZ - map.minZ);
+    r.w = rhw;
+    return r;
+}
+
+void DrawClipTriangle(const State& state, const Target& target, const ViewportMap& map, const Vertex& v0,
+                      const Vertex& v1, const Vertex& v2) {
+    Vertex a[kMaxPoly] = {v0, v1, v2}, b[kMaxPoly];
+    if (state.flat) FlatColours(a, 3);
+    int n = 3;
+    Vertex* cur = a;
+    Vertex* other = b;
+    auto pass = [&](auto dist) {
+        n = ClipAgainst(cur, n, other, dist, LerpLinear);
+        std::swap(cur, other);
+    };
+    pass([](const Vertex& v) { return v.w - 1.0e-6f; });
+    pass([](const Vertex& v) { return v.z; });
+    pass([](const Vertex& v) { return v.w - v.z; });
+    if (n < 3) return;
+    Vertex screen[kMaxPoly];
+    for (int i = 0; i < n; ++i) screen[i] = Project(map, cur[i]);
+    DrawScreenPolygon(state, target, screen, n);
+}
+
+void DrawLine(const State& s, const Target& t, const Vertex& v0, const Vertex& v1) {
+    if (!Finite(v0) || !Finite(v1)) return;
+    // Clip the segment to the viewport (pixel centres lie on whole coordinates).
+    const float lo[2] = {static_cast<float>(s.clipLeft) - 0.5f, static_cast<float>(s.clipTop) - 0.5f};
+    const float hi[2] = {static_cast<float>(s.clipRight) - 0.5f, static_cast<float>(s.clipBottom) - 0.5f};
+    const float p0[2] = {v0.x, v0.y}, d[2] = {v1.x - v0.x, v1.y - v0.y};
+    float t0 = 0.0f, t1 = 1.0f;
+    for (int k = 0; k < 2; ++k) {
+        if (d[k] == 0.0f) {
+            if (p0[k] < lo[k] || p0[k] >= hi[k]) return;
+            continue;
+        }
+        float a = (lo[k] - p0[k]) / d[k], b = (hi[k] - p0[k]) / d[k];
+        if (a > b) std::swap(a, b);
+        t0 = std::max(t0, a);
+        t1 = std::min(t1, b);
+    }
+    if (t0 > t1) return;
+    const Vertex a = LerpLinear(v0, v1, t0), b = LerpLinear(v0, v1, t1);
+    State flat = s;
+    flat.perspective = false;
+    PixelCtx ctx = MakeCtx(flat, t);
+    const bool textured = Textured(flat);
+    if (textured) ctx.level = &flat.texture->levels[0], ctx.linear = false, ctx.maskX = ctx.maskY = -1;
+    const PixelFn pixel = ChoosePixel(flat, textured);
+    const int steps = std::max(1, static_cast<int>(std::ceil(std::max(std::fabs(b.x - a.x), std::fabs(b.y - a.y)))));
+    float va[kVals], vb[kVals], cur[kVals];
+    VertexValues(a, false, va);
+    VertexValues(b, false, vb);
+    if (s.flat) {  // a flat line takes the colours of its first vertex
+        VertexValues(v0, false, cur);
+        std::copy(cur + VR, cur + kVals, va + VR);
+        std::copy(cur + VR, cur + kVals, vb + VR);
+    }
+    // The last pixel is left out, so the segments of a strip touch without overlapping.
+    for (int i = 0; i < steps; ++i) {
+        const float f = static_cast<float>(i) / static_cast<float>(steps);
+        const int x = static_cast<int>(std::lrint(a.x + (b.x - a.x) * f));
+        const int y = static_cast<int>(std::lrint(a.y + (b.y - a.y) * f));
+        if (x < s.clipLeft || x >= s.clipRight || y < s.clipTop || y >= s.clipBottom) continue;
+        for (int k = 0; k < kVals; ++k) cur[k] = va[k] + (vb[k] - va[k]) * f;
+        pixel(ctx, x, y, cur);
+    }
+}
+
+void DrawPoint(const State& s, const Target& t, const Vertex& v) {
+    if (!Finite(v) || !(v.x > -1.0e6f && v.x < 1.0e6f && v.y > -1.0e6f && v.y < 1.0e6f)) return;
+    const int x = static_cast<int>(std::lrint(v.x)), y = static_cast<int>(std::lrint(v.y));
+    if (x < s.clipLeft || x >= s.clipRight || y < s.clipTop || y >= s.clipBottom) return;
+    State flat = s;
+    flat.perspective = false;
+    PixelCtx ctx = MakeCtx(flat, t);
+    const bool textured = Textured(flat);
+    if (textured) ctx.level = &flat.texture->levels[0], ctx.linear = false, ctx.maskX = ctx.maskY = -1;
+    float vals[kVals];
+    VertexValues(v, false, vals);
+    ChoosePixel(flat, textured)(ctx, x, y, vals);
+}
+
+}  // namespace plat::raster
