@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "WQBLibrary/LoginClient.h"
+#include "WQBLibrary/LoginEvents.h"
 #include "WQBLibrary/LoginSettings.h"
 #include "ZRN2Library/ZRN2.h"
 #include "platform/window.h"
@@ -40,7 +41,8 @@ public:
         NetworkCommand(NETCMD_SENDROOM, type, reinterpret_cast<DWORD_PTR>(data), size, session);
     }
     void Post(unsigned message, WPARAM wParam, LPARAM lParam) override {
-        NotifyGame(message, wParam, static_cast<DWORD_PTR>(lParam), 0);
+        // An event that cannot be posted is dropped with its data.
+        if (!NotifyGame(message, wParam, static_cast<DWORD_PTR>(lParam), 0)) FreeLoginEventData(message, wParam, lParam);
     }
     void StartKeepAlive() override {
         StopKeepAlive();

@@ -5,7 +5,8 @@
 //
 // Ownership of event data: a heap text is std::malloc'd and freed by the
 // receiver with std::free; a record (AccountData, NewCharacter, ServerInfo,
-// LoginDataBlock) is a C++ object the receiver deletes.
+// LoginDataBlock) is a C++ object the receiver deletes. FreeLoginEventData
+// (LoginEvents.h) does either for any event.
 
 #include <array>
 #include <cstdint>

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "WQBLibrary/LoginClient.h"
-#include "login_events.h"
+#include "WQBLibrary/LoginEvents.h"
 
 struct SentPacket {
     std::uint32_t session;
@@ -101,5 +101,5 @@ public:
 
 private:
     static const char* TextOf(const PostedEvent& e) { return LoginEventText(e.message, e.wParam, e.lParam); }
-    static void Release(PostedEvent& e) { LoginEventRelease(e.message, e.wParam, e.lParam); }
+    static void Release(PostedEvent& e) { FreeLoginEventData(e.message, e.wParam, e.lParam); }
 };

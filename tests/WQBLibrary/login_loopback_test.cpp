@@ -13,7 +13,7 @@
 #include "WQBLibrary/UpdateFiles.h"
 #include "ZRN2Library/ZRN2.h"
 #include "common/ByteReader.h"
-#include "login_events.h"
+#include "WQBLibrary/LoginEvents.h"
 #include "login_records.h"
 #include "login_server.h"
 #include "login_testdir.h"
@@ -67,7 +67,7 @@ protected:
         if (const char* t = LoginEventText(message, wParam, lParam)) e.text = t;
         if (message == LOGINMSG_LOGINACCEPTED) e.account = *reinterpret_cast<AccountData*>(wParam);
         if (message == LOGINMSG_CHARCREATED) e.created = *reinterpret_cast<NewCharacter*>(wParam);
-        LoginEventRelease(message, wParam, lParam);
+        FreeLoginEventData(message, wParam, lParam);
         current->events.push_back(e);
         if (current->onEvent) current->onEvent(current->events.back());
         return 1;

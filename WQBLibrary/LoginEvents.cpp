@@ -1,4 +1,4 @@
-#include "login_events.h"
+#include "WQBLibrary/LoginEvents.h"
 
 #include <cstdlib>
 
@@ -21,7 +21,7 @@ const char* LoginEventText(unsigned message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-void LoginEventRelease(unsigned message, WPARAM wParam, LPARAM lParam) {
+void FreeLoginEventData(unsigned message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case LOGINMSG_LOGINACCEPTED: delete reinterpret_cast<AccountData*>(wParam); break;
     case LOGINMSG_CHARCREATED: delete reinterpret_cast<NewCharacter*>(wParam); break;
