@@ -276,9 +276,10 @@ public:
     bool Exclusive() const { return exclusive_; }
     void PrimaryGone() { hasPrimary_ = false; }
 
+    // Never destroyed: a DirectDraw object may outlive the statics of this file at exit.
     static std::vector<DirectDraw*>& Live() {
-        static std::vector<DirectDraw*> live;
-        return live;
+        static auto* live = new std::vector<DirectDraw*>;
+        return *live;
     }
 
 private:

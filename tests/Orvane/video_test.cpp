@@ -8,6 +8,7 @@
 #include "debug_log.h"
 #include "game_folder.h"
 #include "platform/backend.h"
+#include "platform/gdi.h"
 #include "platform/profile.h"
 #include "video_session.h"
 
@@ -102,6 +103,29 @@ TEST(Video, ViewRectKeepsFractionsInFloatsOnly) {
     Video.RestoreViewport();
     EXPECT_FLOAT_EQ(ViewBottom, 479.9f);
     EXPECT_FLOAT_EQ(ViewNear, 2.5f);
+}
+
+TEST(Video, PrintfWritesYellowTextOnTheBackBuffer) {
+    VideoSession session;
+    ASSERT_TRUE(session.started());
+    AppFont = CreateFontA(18, 0, 0, 0, 400, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                          NONANTIALIASED_QUALITY, VARIABLE_PITCH, "Comic Sans MS");
+    SFCClear(Video.backSurface, 0);
+    Video.Printf(20, 30, "FPS %d", 60);
+    DDSURFACEDESC2 d{};
+    auto* base = static_cast<BYTE*>(SFCLock(Video.backSurface, &d));
+    int yellow = 0, elsewhere = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            const WORD p = reinterpret_cast<const WORD*>(base + y * d.lPitch)[x];
+            const bool inText = x >= 20 && x < 120 && y >= 30 && y < 54;
+            if (p == 0xFFE0) (inText ? yellow : elsewhere)++;
+        }
+    SFCUnlock(Video.backSurface);
+    EXPECT_GT(yellow, 20);
+    EXPECT_EQ(elsewhere, 0);
+    DeleteObject(AppFont);
+    AppFont = nullptr;
 }
 
 TEST(Video, DriverSelectionByName) {
