@@ -68,6 +68,15 @@ TEST_F(LoginClientTest, LeaveWithoutSessionsEndsAtOnce) {
     EXPECT_FALSE(net.keepAlive);
 }
 
+TEST_F(LoginClientTest, AbortStopsAndLeaves) {
+    Connected();
+    client.AbortUpdate();
+    EXPECT_EQ(net.Messages(), (std::vector<unsigned>{UPDATEMSG_STATUS, UPDATEMSG_STOPPED}));
+    EXPECT_EQ(net.Statuses(), std::vector<std::string>{"Proceso de actualización interrumpido..."});
+    EXPECT_EQ(net.leavesNow, (std::vector<std::uint32_t>{1}));
+    EXPECT_EQ(net.leaves, (std::vector<std::uint32_t>{1}));
+}
+
 TEST_F(LoginClientTest, RoomChoiceAndChat) {
     Connected();
     client.RoomChat("nadie me oye");  // no room yet: dropped
