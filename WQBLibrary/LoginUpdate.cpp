@@ -68,11 +68,11 @@ void LoginClient::OnFileList(std::uint32_t session, const std::uint8_t* p, std::
     if (list.empty()) return NothingToUpdate(ERROR_LIB_UPDATENOTREQUIRED);
 
     // Every name must stay inside the game folder before any file is looked at.
-    for (FileListEntry& e : list) {
+    // The names stay as listed: the server finds its files by them.
+    for (const FileListEntry& e : list) {
         std::string safe;
         if (!CheckUpdateName(e.name, safe))
             return FailUpdate(ERROR_LIB_UPDATEERROR, "Nombre de fichero rechazado <" + e.name + ">");
-        e.name = std::move(safe);
     }
 
     std::vector<LocalRecord> needed;
@@ -173,9 +173,9 @@ void LoginClient::OnFileHeader(std::uint32_t session, const std::uint8_t* p, std
     PostStatus(ERROR_LIB_GETTINGFILE, static_cast<int>(s->index + 1), static_cast<int>(s->files.size()),
                std::string(BaseNameOf(safe)).c_str());
     s->downloading = true;
-    s->current = FileListEntry{safe, h.a, h.b, h.c, h.d};
+    s->current = FileListEntry{h.name, h.a, h.b, h.c, h.d};
     s->received = h.offset;
-    if (h.offset == 0 && !CreateResumeFile(ResumeHeader{h.a, h.b, h.c, h.d, safe}))
+    if (h.offset == 0 && !CreateResumeFile(ResumeHeader{h.a, h.b, h.c, h.d, h.name}))
         return FailUpdate(ERROR_LIB_WRITINGPROBLEMS, "No se puede crear " + std::string(kResumeFileName));
     net_.Post(UPDATEMSG_BYTECOUNTS, static_cast<WPARAM>(s->total), h.a);
 }

@@ -80,7 +80,7 @@ TEST_F(UpdateTest, PlainFilesContainerAndNestedFolders) {
     auto readme = Content("readme", 30), big = Content("X", 5000), deep = Content("deep", 9);
     files.AddPlain("readme.txt", readme);
     files.AddQuopak("Data\\X.dat.qpk", "X.dat", big);
-    files.AddPlain("Data\\Sub\\Deep\\y.bin", deep);
+    files.AddPlain("Data/Sub/Deep/y.bin", deep);  // a server may list with slashes
     files.AddPlain("same.txt", Content("same", 12));
     files.AddPlain("empty.txt", {});
     dir.Write("same.txt", Content("same", 12));  // already up to date
