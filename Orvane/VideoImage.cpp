@@ -23,7 +23,9 @@ static_assert(sizeof(PCXHEADER) == 128, "the PCX header record is 128 bytes");
 
 namespace {
 
+// Far above any picture of the game; a few header bytes must not claim gigabytes.
 constexpr int kMaxPcxSide = 8192;
+constexpr long kMaxPcxPixels = 4096L * 4096L;
 constexpr char kMarker[6] = {'T', 'A', 'L', 'M', 'O', '\0'};
 
 void ReadHeaderFields(const BYTE* raw) {
@@ -65,7 +67,8 @@ bool PcxGeometry(int* width, int* height, int* bytesPerLine) {
     *width = PcxHeader.xmax - PcxHeader.xmin + 1;
     *height = PcxHeader.ymax - PcxHeader.ymin + 1;
     *bytesPerLine = PcxHeader.bytesPerLine;
-    if (*width <= 0 || *height <= 0 || *width > kMaxPcxSide || *height > kMaxPcxSide || *bytesPerLine < *width) {
+    if (*width <= 0 || *height <= 0 || *width > kMaxPcxSide || *height > kMaxPcxSide ||
+        static_cast<long>(*width) * *height > kMaxPcxPixels || *bytesPerLine < *width) {
         LogPrintf("\nError, PCX size %dx%d with %d bytes per line", *width, *height, *bytesPerLine);
         return false;
     }

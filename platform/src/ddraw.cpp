@@ -26,6 +26,7 @@ plat::DeviceFactory g_deviceFactory = nullptr;
 plat::VertexBufferFactory g_vertexBufferFactory = nullptr;
 
 constexpr DWORD kMaxSurfaceSide = 8192;
+constexpr DWORD kMaxBackBuffers = 15;
 constexpr BYTE kRestoredByte = 0xCD;  // what a restored surface holds until refilled
 
 DDPIXELFORMAT RgbFormat(DWORD bits, DWORD r, DWORD g, DWORD b, DWORD a = 0) {
@@ -828,6 +829,7 @@ HRESULT DirectDraw::CreateChain(const DDSURFACEDESC2& d, DWORD width, DWORD heig
     const DWORD caps = d.ddsCaps.dwCaps;
     const DWORD caps2 = d.ddsCaps.dwCaps2;
     const bool flipChain = (caps & DDSCAPS_FLIP) && (d.dwFlags & DDSD_BACKBUFFERCOUNT) && d.dwBackBufferCount > 0;
+    if (flipChain && d.dwBackBufferCount > kMaxBackBuffers) return DDERR_INVALIDPARAMS;
     const bool mipChain = (caps & DDSCAPS_MIPMAP) && (caps & DDSCAPS_COMPLEX);
     DWORD levels = 1;
     if (mipChain) {
@@ -836,7 +838,6 @@ HRESULT DirectDraw::CreateChain(const DDSURFACEDESC2& d, DWORD width, DWORD heig
         levels = (d.dwFlags & DDSD_MIPMAPCOUNT) && d.dwMipMapCount ? std::min(d.dwMipMapCount, most) : most;
     }
     const DWORD count = flipChain ? 1 + d.dwBackBufferCount : levels;
-    if (count > 16 && flipChain) return DDERR_INVALIDPARAMS;
 
     // Check the budget for the whole chain before making any of it.
     if (memory == Memory::Video) {
@@ -846,7 +847,8 @@ HRESULT DirectDraw::CreateChain(const DDSURFACEDESC2& d, DWORD width, DWORD heig
             need += static_cast<uint64_t>((w * bpp + 63) & ~63u) * h;
             if (mipChain) w = std::max(1u, w / 2), h = std::max(1u, h / 2);
         }
-        if (need > g_videoMemoryTotal - g_videoMemoryUsed) return DDERR_OUTOFVIDEOMEMORY;
+        if (g_videoMemoryUsed > g_videoMemoryTotal || need > g_videoMemoryTotal - g_videoMemoryUsed)
+            return DDERR_OUTOFVIDEOMEMORY;
     }
     const DWORD memCaps = memory == Memory::System ? DDSCAPS_SYSTEMMEMORY : DDSCAPS_VIDEOMEMORY | DDSCAPS_LOCALVIDMEM;
     const DWORD baseCaps = (caps & ~(DDSCAPS_SYSTEMMEMORY | DDSCAPS_VIDEOMEMORY | DDSCAPS_LOCALVIDMEM |
@@ -946,7 +948,7 @@ void DirectDraw::FillCaps(DDCAPS* caps) const {
     caps->dwCaps = DDCAPS_3D | DDCAPS_BLT | DDCAPS_BLTSTRETCH | DDCAPS_BLTCOLORFILL | DDCAPS_COLORKEY | DDCAPS_PALETTE;
     caps->dwZBufferBitDepths = DDBD_16;
     caps->dwVidMemTotal = g_videoMemoryTotal;
-    caps->dwVidMemFree = g_videoMemoryTotal - g_videoMemoryUsed;
+    caps->dwVidMemFree = g_videoMemoryUsed < g_videoMemoryTotal ? g_videoMemoryTotal - g_videoMemoryUsed : 0;
     caps->ddsCaps.dwCaps = DDSCAPS_BACKBUFFER | DDSCAPS_COMPLEX | DDSCAPS_FLIP | DDSCAPS_FRONTBUFFER |
                            DDSCAPS_OFFSCREENPLAIN | DDSCAPS_PALETTE | DDSCAPS_PRIMARYSURFACE | DDSCAPS_SYSTEMMEMORY |
                            DDSCAPS_TEXTURE | DDSCAPS_3DDEVICE | DDSCAPS_VIDEOMEMORY | DDSCAPS_ZBUFFER |

@@ -122,6 +122,10 @@ TEST_F(VideoPcx, HostileHeadersAreRefused) {
     huge.xmax = 30000;
     huge.ymax = 30000;
     huge.bytesPerLine = 30002;
+    PcxOptions wide;  // each side allowed, the area not
+    wide.xmax = 8191;
+    wide.ymax = 8191;
+    wide.bytesPerLine = 8192;
     const struct {
         const char* name;
         std::string file;
@@ -133,6 +137,7 @@ TEST_F(VideoPcx, HostileHeadersAreRefused) {
         {"line shorter than the width", WritePcx24(4, 4, std::vector<std::uint32_t>(16), shortLine), "\nError, PCX size"},
         {"negative size", WritePcx24(1, 1, one, negative), "\nError, PCX size"},
         {"huge", WritePcx24(1, 1, one, huge), "\nError, PCX size"},
+        {"huge area", WritePcx24(1, 1, one, wide), "\nError, PCX size"},
         {"header cut", WritePcx24(1, 1, one).substr(0, 60), "\nError, File is not a PCX"},
         {"palette cut", WritePcx8(2, 2, {0, 1, 2, 3}, {}).substr(0, 128 + 700), "\nError, PCX palette missing"},
     };
@@ -154,6 +159,29 @@ std::vector<WORD> BackRow(int x, int y, int count) {
     std::vector<WORD> out(row, row + count);
     SFCUnlock(BackBlock->surface);
     return out;
+}
+
+TEST_F(VideoPcx, MutatedFilesNeverReadOutOfBounds) {
+    // Byte flips and cuts of valid files: each load gives an image or a refusal,
+    // never a read or write outside its buffers (the sanitizers watch).
+    const std::string seeds[] = {WritePcx24(7, 5, Pattern(7, 5)),
+                                 WritePcx8(5, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
+                                           std::vector<std::uint32_t>(256, 0x445566))};
+    unsigned state = 12345;
+    auto next = [&] { return state = state * 1103515245u + 12345u, (state >> 16) & 0x7FFF; };
+    int loaded = 0;
+    for (int round = 0; round < 300; ++round) {
+        std::string file = seeds[round % 2];
+        for (int flips = 1 + static_cast<int>(next() % 4); flips > 0; --flips)
+            file[next() % file.size()] = static_cast<char>(next());
+        if (round % 3 == 0) file.resize(next() % file.size());
+        folder_.Write("FUZZ.PCX", file);
+        if (DWORD* image = LoadPCX("FUZZ.PCX")) {
+            ++loaded;
+            std::free(image);
+        }
+    }
+    EXPECT_GT(loaded, 0);
 }
 
 TEST(VideoPcxBlocks, ImagesFromAnArchiveDrawKeyedScaledAndInPart) {

@@ -240,6 +240,9 @@ TEST_P(DDrawSurface, FlipChainTradesBuffersAndPrimaryNeedsExclusiveMode) {
     EXPECT_EQ(dd_->CreateSurface(&d, &front, nullptr), DDERR_NOEXCLUSIVEMODE);
     ASSERT_EQ(dd_->SetCooperativeLevel(window, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
     ASSERT_EQ(dd_->SetDisplayMode(640, 480, 16, 0, 0), DD_OK);
+    d.dwBackBufferCount = 0xFFFFFFFF;  // would wrap the chain's length
+    EXPECT_EQ(dd_->CreateSurface(&d, &front, nullptr), DDERR_INVALIDPARAMS);
+    d.dwBackBufferCount = 1;
     ASSERT_EQ(dd_->CreateSurface(&d, &front, nullptr), DD_OK);
     surfaces_.push_back(front);
     DDSCAPS2 caps{DDSCAPS_BACKBUFFER, 0, 0, 0};
