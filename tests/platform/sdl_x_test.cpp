@@ -83,6 +83,15 @@ TEST(SdlBackend, XKeyboardAndMouseEventsArriveAsWindowsMessages) {
         EXPECT_EQ(g_kept[i].message, expectedKeys[i].message) << "#" << i;
         EXPECT_EQ(g_kept[i].wParam, expectedKeys[i].wParam) << "#" << i;
     }
+    // A Spanish keyboard: the key left of 1 types the Windows-1252 byte 0xBA.
+    ASSERT_EQ(std::system(("setxkbmap es && xdotool windowfocus --sync " + id + " key masculine").c_str()), 0);
+    const std::size_t before = g_kept.size();
+    PumpUntil([&] { return SeenCount(keyMessages, before + 3); });
+    ASSERT_EQ(g_kept.size(), before + 3);
+    EXPECT_EQ(g_kept[before].message, WM_KEYDOWN);
+    EXPECT_EQ(g_kept[before].wParam, VK_OEM_3);
+    EXPECT_EQ(g_kept[before + 1].message, WM_CHAR);
+    EXPECT_EQ(g_kept[before + 1].wParam, 0xBAu);
     // Key-downs carry the scan code; key-ups the transition bits.
     EXPECT_EQ((g_kept[0].lParam >> 16) & 0xFF, 0x1E);
     EXPECT_EQ(static_cast<DWORD>(g_kept[2].lParam) >> 30, 3u);
