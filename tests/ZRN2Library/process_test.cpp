@@ -1,0 +1,70 @@
+// The library's standalone server and two clients as separate processes on
+// loopback, directly and through a relay that drops, duplicates and reorders.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "net_peer.h"
+#include "net_window.h"
+
+using nettest::ClientScript;
+using nettest::PeerProcess;
+
+namespace {
+
+struct Run {
+    double drop, duplicate, reorder;
+    int count;
+};
+
+void ExpectLines(const PeerProcess& p, const std::vector<std::string>& lines, const char* who) {
+    std::string all;
+    for (const std::string& l : p.Lines()) all += "\n  " + l;
+    for (const std::string& l : lines) EXPECT_TRUE(p.Has(l)) << who << " did not report \"" << l << "\"; it said:" << all;
+}
+
+void TwoClientsAndAServer(const Run& run) {
+    DWORD number = nettest::FreeServerNumber();
+    DWORD relayNumber = number;
+    bool relayed = run.drop > 0 || run.duplicate > 0 || run.reorder > 0;
+    while (relayed && relayNumber == number) relayNumber = nettest::FreeServerNumber();
+    ASSERT_NE(number, 0u);
+    ASSERT_NE(relayNumber, 0u);
+
+    // Every process is forked before this one starts a thread (the relay's).
+    PeerProcess server([&](int fd) { return nettest::RunPeerServer(fd, number, 2); });
+    ClientScript ana{"Ana", "Bea", relayNumber, run.count, true};
+    ClientScript bea{"Bea", "Ana", relayNumber, run.count, false};
+    PeerProcess a([&](int fd) { return nettest::RunPeerClient(fd, ana); });
+    PeerProcess b([&](int fd) { return nettest::RunPeerClient(fd, bea); });
+    std::unique_ptr<nettest::Relay> relay;
+    if (relayed) {
+        relay = std::make_unique<nettest::Relay>(relayNumber, static_cast<unsigned short>(25000 + number), run.drop,
+                                                 run.duplicate, run.reorder, 7);
+        ASSERT_TRUE(relay->Ok());
+    }
+
+    EXPECT_EQ(a.Wait(90000), 0);
+    EXPECT_EQ(b.Wait(90000), 0);
+    EXPECT_EQ(server.Wait(20000), 0);
+    std::string n = std::to_string(run.count);
+    ExpectLines(a, {"saw Bea enter", "ping", "got room " + n + " in order", "got player " + n + " in order", "closed"},
+                "Ana");
+    ExpectLines(b, {"saw Ana enter", "ping", "got room " + n + " in order", "got player " + n + " in order",
+                    "saw Ana leave", "closed"},
+                "Bea");
+    ExpectLines(server, {"ready", "joined Ana", "joined Bea", "left Ana", "left Bea", "Ana sent server " + n + " in order",
+                         "Bea sent server " + n + " in order"},
+                "the server");
+    if (relay) {
+        EXPECT_GT(relay->Dropped(), 0u);
+    }
+}
+
+}  // namespace
+
+TEST(Processes, TwoClientsExchangeThroughTheServer) { TwoClientsAndAServer({0, 0, 0, 20}); }
+
+TEST(Processes, NothingGuaranteedIsLostThroughALossyRelay) { TwoClientsAndAServer({0.1, 0.1, 0.1, 10}); }
