@@ -73,6 +73,7 @@ DWORD Nests(HWND, UINT m, WPARAM, DWORD_PTR, DWORD) {
 class Chain : public ::testing::Test {
 protected:
     void SetUp() override {
+        SetNetDebugFile(false);
         ResetNetRegistry();
         g_calls.clear();
         g_stopAt = 0;
