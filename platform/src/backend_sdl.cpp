@@ -382,7 +382,11 @@ private:
             break;
         case SDL_WINDOWEVENT_MINIMIZED: HostMinimizedWindow(hwnd, true); break;
         case SDL_WINDOWEVENT_RESTORED: HostMinimizedWindow(hwnd, false); break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED: FocusInput(hwnd, true); break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            FocusInput(hwnd, true);
+            // A paint wakes a program that sleeps in GetMessageA while inactive.
+            InvalidateRect(hwnd, nullptr, FALSE);
+            break;
         case SDL_WINDOWEVENT_FOCUS_LOST: FocusInput(hwnd, false); break;
         case SDL_WINDOWEVENT_CLOSE: SendMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0); break;
         default: break;
