@@ -284,3 +284,41 @@ TEST(Threads, CriticalSectionIsRecursiveAndExcludesOthers) {
     EXPECT_EQ(InterlockedExchange(&value, 9), 5);
     EXPECT_EQ(value, 9);
 }
+
+namespace {
+
+struct Ending {
+    HANDLE ready, go;
+    HWND window = nullptr;
+};
+
+DWORD WINAPI OwnWindowThenEnd(LPVOID p) {
+    auto* job = static_cast<Ending*>(p);
+    job->window = MakeEchoWindow();
+    SetEvent(job->ready);
+    WaitForSingleObject(job->go, INFINITE);  // never pumps: sends to it wait
+    return 0;
+}
+
+DWORD WINAPI SendToEnding(LPVOID p) {
+    auto* job = static_cast<Ending*>(p);
+    return static_cast<DWORD>(SendMessageA(job->window, kNumber, 1, 0) + 100);
+}
+
+}  // namespace
+
+TEST(Threads, AThreadThatEndsReleasesWhoeverWaitsOnItsWindows) {
+    Ending job{CreateEventA(nullptr, TRUE, FALSE, nullptr), CreateEventA(nullptr, TRUE, FALSE, nullptr)};
+    HANDLE owner = CreateThread(nullptr, 0, OwnWindowThenEnd, &job, 0, nullptr);
+    ASSERT_EQ(WaitForSingleObject(job.ready, 5000), WAIT_OBJECT_0);
+    HANDLE sender = CreateThread(nullptr, 0, SendToEnding, &job, 0, nullptr);
+    EXPECT_EQ(WaitForSingleObject(sender, 50), WAIT_TIMEOUT);  // the owner does not pump
+    SetEvent(job.go);
+    ASSERT_EQ(WaitForSingleObject(sender, 5000), WAIT_OBJECT_0);
+    DWORD code = 0;
+    GetExitCodeThread(sender, &code);
+    EXPECT_EQ(code, 100u);  // SendMessageA gave 0
+    WaitForSingleObject(owner, 5000);
+    EXPECT_FALSE(IsWindow(job.window));  // the thread's windows went with it
+    for (HANDLE h : {owner, sender, job.ready, job.go}) CloseHandle(h);
+}
