@@ -213,52 +213,56 @@ protected:
 };
 
 struct IDirectDrawPalette : IUnknown {
-    virtual HRESULT GetEntries(DWORD flags, DWORD first, DWORD count, PALETTEENTRY* out) = 0;
-    virtual HRESULT SetEntries(DWORD flags, DWORD first, DWORD count, const PALETTEENTRY* in) = 0;
+    virtual HRESULT GetEntries(DWORD flags, DWORD first, DWORD count, PALETTEENTRY* out) = 0;  // of the 256
+    virtual HRESULT SetEntries(DWORD flags, DWORD first, DWORD count, const PALETTEENTRY* in) = 0;  // of the 256
 };
 
 struct IDirectDrawClipper : IUnknown {
     virtual HRESULT SetHWnd(DWORD flags, HWND window) = 0;   // clip blits to the window's client area
-    virtual HRESULT GetHWnd(HWND* window) = 0;
+    virtual HRESULT GetHWnd(HWND* window) = 0;                // the window set, or null
 };
 
 struct IDirectDrawSurface7 : IUnknown {
     virtual HRESULT AddAttachedSurface(IDirectDrawSurface7* surface) = 0;       // Z-buffer onto a render target
-    virtual HRESULT DeleteAttachedSurface(DWORD flags, IDirectDrawSurface7* surface) = 0;
+    virtual HRESULT DeleteAttachedSurface(DWORD flags, IDirectDrawSurface7* surface) = 0;  // explicit ones only
     virtual HRESULT GetAttachedSurface(DDSCAPS2* caps, IDirectDrawSurface7** out) = 0;  // adds a reference
     // Copies a rectangle (stretched when sizes differ) or fills one (DDBLT_COLORFILL).
     virtual HRESULT Blt(RECT* dest, IDirectDrawSurface7* source, RECT* sourceRect, DWORD flags, DDBLTFX* fx) = 0;
     // Copies without clipping or stretching; a rectangle that does not fit is refused.
     virtual HRESULT BltFast(DWORD x, DWORD y, IDirectDrawSurface7* source, RECT* sourceRect, DWORD flags) = 0;
     virtual HRESULT Flip(IDirectDrawSurface7* target, DWORD flags) = 0;         // rotates the flip chain and shows it
-    virtual HRESULT GetCaps(DDSCAPS2* caps) = 0;
-    virtual HRESULT GetSurfaceDesc(DDSURFACEDESC2* desc) = 0;
+    virtual HRESULT GetCaps(DDSCAPS2* caps) = 0;                // with where the memory is
+    virtual HRESULT GetSurfaceDesc(DDSURFACEDESC2* desc) = 0;   // size, pitch, format, caps, keys
     virtual HRESULT GetPixelFormat(DDPIXELFORMAT* format) = 0;
     virtual HRESULT SetColorKey(DWORD flags, DDCOLORKEY* key) = 0;              // null key removes it
-    virtual HRESULT GetColorKey(DWORD flags, DDCOLORKEY* key) = 0;
-    virtual HRESULT SetPalette(IDirectDrawPalette* palette) = 0;
-    virtual HRESULT GetPalette(IDirectDrawPalette** palette) = 0;
-    virtual HRESULT SetClipper(IDirectDrawClipper* clipper) = 0;
-    virtual HRESULT GetClipper(IDirectDrawClipper** clipper) = 0;
+    virtual HRESULT GetColorKey(DWORD flags, DDCOLORKEY* key) = 0;  // DDERR_NOCOLORKEY when none
+    virtual HRESULT SetPalette(IDirectDrawPalette* palette) = 0;    // 8-bit surfaces only
+    virtual HRESULT GetPalette(IDirectDrawPalette** palette) = 0;   // adds a reference
+    virtual HRESULT SetClipper(IDirectDrawClipper* clipper) = 0;    // Blt then clips; BltFast refuses
+    virtual HRESULT GetClipper(IDirectDrawClipper** clipper) = 0;   // adds a reference
+    // The pixels (of a rectangle, or all) with the pitch; the surface is busy until Unlock.
     virtual HRESULT Lock(RECT* rect, DDSURFACEDESC2* desc, DWORD flags, HANDLE event) = 0;
-    virtual HRESULT Unlock(RECT* rect) = 0;
+    virtual HRESULT Unlock(RECT* rect) = 0;                     // a primary is shown again
     virtual HRESULT GetDC(HDC* dc) = 0;      // a GDI device context over the pixels
-    virtual HRESULT ReleaseDC(HDC dc) = 0;
+    virtual HRESULT ReleaseDC(HDC dc) = 0;   // ends the DC; a primary is shown again
     virtual HRESULT IsLost() = 0;            // DDERR_SURFACELOST after a loss until Restore
     virtual HRESULT Restore() = 0;           // gives the memory back; the contents are undefined
 };
 
 struct IDirectDraw7 : IUnknown {
-    virtual HRESULT SetCooperativeLevel(HWND window, DWORD flags) = 0;
+    virtual HRESULT SetCooperativeLevel(HWND window, DWORD flags) = 0;  // normal, or exclusive full screen
+    // 16 or 32 bpp, exclusive mode only; the window goes full screen and video surfaces are lost.
     virtual HRESULT SetDisplayMode(DWORD width, DWORD height, DWORD bpp, DWORD refresh, DWORD flags) = 0;
-    virtual HRESULT RestoreDisplayMode() = 0;
-    virtual HRESULT GetDisplayMode(DDSURFACEDESC2* desc) = 0;
+    virtual HRESULT RestoreDisplayMode() = 0;   // back to the desktop
+    virtual HRESULT GetDisplayMode(DDSURFACEDESC2* desc) = 0;   // size and pixel format in force
+    // A surface, flip chain or mip chain from a description (see the formats above).
     virtual HRESULT CreateSurface(DDSURFACEDESC2* desc, IDirectDrawSurface7** out, IUnknown* outer) = 0;
+    // A 256-entry palette (DDPCAPS_8BIT) holding a copy of the entries.
     virtual HRESULT CreatePalette(DWORD flags, PALETTEENTRY* entries, IDirectDrawPalette** out, IUnknown* outer) = 0;
     virtual HRESULT CreateClipper(DWORD flags, IDirectDrawClipper** out, IUnknown* outer) = 0;
-    virtual HRESULT GetCaps(DDCAPS* driverCaps, DDCAPS* emulationCaps) = 0;
-    virtual HRESULT GetDeviceIdentifier(DDDEVICEIDENTIFIER2* id, DWORD flags) = 0;
-    virtual HRESULT RestoreAllSurfaces() = 0;
+    virtual HRESULT GetCaps(DDCAPS* driverCaps, DDCAPS* emulationCaps) = 0;  // DDCAPS_3D among them
+    virtual HRESULT GetDeviceIdentifier(DDDEVICEIDENTIFIER2* id, DWORD flags) = 0;  // from the driver table
+    virtual HRESULT RestoreAllSurfaces() = 0;   // every lost surface of this object
 };
 
 using LPD3DENUMDEVICESCALLBACK7 = HRESULT (*)(LPSTR description, LPSTR name, D3DDEVICEDESC7* desc, LPVOID context);
@@ -266,7 +270,8 @@ using LPD3DENUMPIXELFORMATSCALLBACK = HRESULT (*)(DDPIXELFORMAT* format, LPVOID 
 constexpr HRESULT D3DENUMRET_CANCEL = 0, D3DENUMRET_OK = 1;
 
 struct IDirect3D7 : IUnknown {
-    virtual HRESULT EnumDevices(LPD3DENUMDEVICESCALLBACK7 callback, LPVOID context) = 0;
+    virtual HRESULT EnumDevices(LPD3DENUMDEVICESCALLBACK7 callback, LPVOID context) = 0;  // the device table
+    // The depth formats of an offered device.
     virtual HRESULT EnumZBufferFormats(const GUID& device, LPD3DENUMPIXELFORMATSCALLBACK callback, LPVOID context) = 0;
     // Creates the 3D device on a render target; fails until a device is registered (SetDeviceFactory).
     virtual HRESULT CreateDevice(const GUID& device, IDirectDrawSurface7* target, IDirect3DDevice7** out) = 0;
