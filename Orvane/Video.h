@@ -168,11 +168,9 @@ void ShutdownVideo();
 
 // ---- Surfaces -----------------------------------------------------------------
 
-// Set by the 3D device module: the device in use and its texture-format enumeration.
-// Without them textures get no pixel format and cannot be created.
+// Set by the Direct3D device module: the device in use, whose texture formats
+// ChoosePixelFormat enumerates. Without it textures get no format and fail.
 extern IDirect3DDevice7* (*CurrentD3DDevice)();
-extern HRESULT (*EnumDeviceTextureFormats)(IDirect3DDevice7* device, LPD3DENUMPIXELFORMATSCALLBACK callback,
-                                           LPVOID context);
 
 int CreateSurface7(IDirectDrawSurface7** surface, int width, int height, int* bitDepth, DWORD flags);
 bool CreateSurfaceFromBuffer(const DWORD* pixels, IDirectDrawSurface7** surface, int width, int height,

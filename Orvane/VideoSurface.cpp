@@ -11,6 +11,7 @@
 #include "Orvane/AppFrame.h"
 #include "Orvane/Login.h"
 #include "Orvane/Video.h"
+#include "platform/d3d.h"
 
 int TextureShift = 0;
 int TextureFiltering = 1;
@@ -116,15 +117,14 @@ HRESULT ChooseFormatCallback(DDPIXELFORMAT* f, LPVOID context) {
 }  // namespace
 
 IDirect3DDevice7* (*CurrentD3DDevice)() = nullptr;
-HRESULT (*EnumDeviceTextureFormats)(IDirect3DDevice7*, LPD3DENUMPIXELFORMATSCALLBACK, LPVOID) = nullptr;
 
 void ChoosePixelFormat(IDirect3DDevice7* device, int bitDepth, int wantAlpha, DDPIXELFORMAT* format) {
-    if (!device || !EnumDeviceTextureFormats) {
+    if (!device) {
         LogPrintf("\nERROR: ChoosePixelFormat: D3DDevice NULL");
         return;
     }
     FormatChoice choice{bitDepth, wantAlpha, DDPIXELFORMAT{}};
-    EnumDeviceTextureFormats(device, ChooseFormatCallback, &choice);
+    device->EnumTextureFormats(ChooseFormatCallback, &choice);
     *format = choice.best;
 }
 

@@ -7,7 +7,10 @@
 #include <deque>
 #include <vector>
 
+#include "Orvane/MultiPackFile.h"
 #include "Orvane/Video.h"
+#include "pcx_writer.h"
+#include "platform/d3d.h"
 #include "video_session.h"
 
 namespace {
@@ -159,6 +162,61 @@ TEST_F(VideoTexture, PalettisedLevelsGetTheDefaultPalette) {
         const PALETTEENTRY p = DefaultPaletteEntry(c.index);
         EXPECT_EQ((std::vector<int>{p.peRed, p.peGreen, p.peBlue}), (std::vector<int>{c.r, c.g, c.b})) << c.index;
     }
+}
+
+IDirect3DDevice7* TheDevice = nullptr;
+
+TEST(VideoTextureFiles, TexturesLoadThroughTheDevice) {
+    VideoSession session;
+    ASSERT_TRUE(session.started());
+    PackSet.Add("LOOSE");
+    plat::InstallSoftwareDevice();
+    ASSERT_EQ(DDrawObject->QueryInterface(IID_IDirect3D7, reinterpret_cast<void**>(&D3DObject)), DD_OK);
+    ASSERT_EQ(D3DObject->CreateDevice(IID_IDirect3DHALDevice, BackBlock->surface, &TheDevice), DD_OK);
+    CurrentD3DDevice = [] { return TheDevice; };
+    Video.hardware3D = 1;
+    std::vector<std::uint32_t> image(16 * 8, 0xFF0000);
+    for (int i = 0; i < 16 * 8; i += 2) image[static_cast<size_t>(i)] = 0x0000FF;  // red and blue columns
+    session.folder().Write("TEX.PCX", WritePcx24(16, 8, image));
+    const struct {
+        const char* name;
+        DWORD flags;
+        int shift;
+        int width, height;
+        DWORD alphaMask, greenMask, levels;
+        WORD firstPixel;
+    } cases[] = {
+        {"plain", BF_TEXTURE, 0, 16, 8, 0, 0x07E0, 0, 0x001F},
+        {"alpha", BF_TEXTURE | BF_ALPHA, 0, 16, 8, 0xF000, 0x00F0, 0, 0xF00F},
+        {"mip-mapped", BF_TEXTURE | BF_MIPMAP, 0, 16, 8, 0, 0x07E0, 4, 0x001F},
+        // A quarter of each side: pairs of columns average to purple.
+        {"low memory", BF_TEXTURE, 2, 4, 2, 0, 0x07E0, 0, RGBTo565(127, 0, 127)},
+        {"too small to reduce", BF_TEXTURE, 4, 16, 8, 0, 0x07E0, 0, 0x001F},
+    };
+    for (const auto& c : cases) {
+        TextureShift = c.shift;
+        BLOCK block;
+        ASSERT_EQ(LoadImageBlock("TEX.PCX", &block, c.flags, 0), 1) << c.name;
+        EXPECT_EQ(block.width, c.width) << c.name;
+        EXPECT_EQ(block.height, c.height) << c.name;
+        EXPECT_TRUE(block.state & BS_TEXTURE) << c.name;
+        DDSURFACEDESC2 d{};
+        d.dwSize = 124;
+        ASSERT_EQ(block.surface->GetSurfaceDesc(&d), DD_OK) << c.name;
+        EXPECT_EQ(d.ddpfPixelFormat.dwRGBAlphaBitMask, c.alphaMask) << c.name;
+        EXPECT_EQ(d.ddpfPixelFormat.dwGBitMask, c.greenMask) << c.name;
+        EXPECT_EQ(d.dwMipMapCount, c.levels) << c.name;
+        EXPECT_TRUE(d.ddsCaps.dwCaps2 & DDSCAPS2_TEXTUREMANAGE) << c.name;
+        EXPECT_EQ(*static_cast<WORD*>(block.Lock(&d)), c.firstPixel) << c.name;
+        block.Unlock();
+        block.Delete();
+    }
+    TextureShift = 0;
+    Video.hardware3D = 0;
+    CurrentD3DDevice = nullptr;
+    TheDevice->Release();
+    TheDevice = nullptr;
+    PackSet.Clear();
 }
 
 }  // namespace
