@@ -3,7 +3,7 @@
 // Every surface is a byte array with a padded pitch. Surfaces "in video memory"
 // count against a budget and can be lost (a test hook or a mode change); they
 // keep their memory while lost but refuse access until restored, and restoring
-// scrambles them, so owners must refill them as on the original platform.
+// scrambles them, so owners must refill them as they must on Windows.
 
 #include "platform/ddraw.h"
 
@@ -791,7 +791,7 @@ HRESULT DirectDraw::SetDisplayMode(DWORD width, DWORD height, DWORD bpp, DWORD, 
     if (width < 320 || height < 200 || width > 2048 || height > 1536 || (bpp != 16 && bpp != 32))
         return DDERR_INVALIDMODE;
     if (width == modeWidth_ && height == modeHeight_ && bpp == modeBpp_) return DD_OK;
-    // A mode switch takes video memory away from every surface, as on the original.
+    // A mode switch takes video memory away from every surface, as it does on Windows.
     LoseAll();
     modeWidth_ = width;
     modeHeight_ = height;

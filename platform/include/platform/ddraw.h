@@ -118,7 +118,7 @@ struct DDPIXELFORMAT {
     DWORD dwRGBAlphaBitMask;
 };
 struct DDSURFACEDESC2 {
-    DWORD dwSize;  // 124, the size of the record on the original platform
+    DWORD dwSize;  // 124, the record's size on 32-bit Windows
     DWORD dwFlags;
     DWORD dwHeight;
     DWORD dwWidth;
@@ -293,7 +293,7 @@ namespace plat {
 
 // Display pixel format of the 16-bit modes: 5:6:5 (default) or 5:5:5 (tests).
 void SetDisplay555(bool on);
-// Marks every video-memory surface lost, as a mode switch on the original did.
+// Marks every video-memory surface lost, as a mode switch does on Windows.
 void LoseSurfaces();
 // Bytes of video memory; surfaces asking for more than is left fail (default 64 MiB).
 void SetVideoMemory(DWORD bytes);
