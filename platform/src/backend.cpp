@@ -113,7 +113,9 @@ void UseBackend(Backend backend) {
         std::lock_guard lock(g_backendMutex);
         g_choice = backend;
         if (anyWindow) return;
-        g_backend.reset();
+        // Kept, not freed: another thread may still be inside the old one.
+        static std::vector<std::unique_ptr<BackendImpl>> retired;
+        if (g_backend) retired.push_back(std::move(g_backend));
     }
     // Started now, so SDL belongs to the thread that chose it.
     TheBackend();

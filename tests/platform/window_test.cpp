@@ -1,6 +1,7 @@
 // Windows, classes, the message queue of one thread, and the headless backend.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/backend.h"
@@ -279,6 +280,28 @@ TEST(Messages, DefaultProcedure) {
         EXPECT_EQ(IsWindow(w) == FALSE, c.destroys) << std::hex << c.message << " " << c.wParam;
         DestroyWindow(w);
     }
+}
+
+TEST(Backend, EnvironmentOverridesTheProgramsChoice) {
+    struct Case {
+        const char* env;
+        plat::Backend chosen;
+        plat::Backend active;
+    };
+    const Case cases[] = {
+        {"headless", plat::Backend::Sdl, plat::Backend::Headless},
+        {"nonsense", plat::Backend::Headless, plat::Backend::Headless},  // unknown values are ignored
+        {nullptr, plat::Backend::Headless, plat::Backend::Headless},
+    };
+    for (const Case& c : cases) {
+        if (c.env)
+            setenv("BRENMOOR_BACKEND", c.env, 1);
+        else
+            unsetenv("BRENMOOR_BACKEND");
+        plat::UseBackend(c.chosen);
+        EXPECT_EQ(plat::ActiveBackend(), c.active) << (c.env ? c.env : "unset");
+    }
+    unsetenv("BRENMOOR_BACKEND");
 }
 
 TEST(Backend, HeadlessRecordsMessageBoxesAndFrames) {
