@@ -18,6 +18,14 @@ struct SmartPtrRelease {
     static void Destroy(T* object) { MemDelete(object); }
 };
 
+struct MATERIAL;
+// A material's last release runs its destructor (which releases its texture) and
+// frees it.
+template <>
+struct SmartPtrRelease<MATERIAL> {
+    static void Destroy(MATERIAL* material);
+};
+
 // A shared handle: the object and a separately allocated 32-bit count shared by
 // every handle of that object. An empty handle still owns a count block of its own.
 // Objects handed to a handle come from the engine allocator (MemNew / MemAlloc).
@@ -69,6 +77,46 @@ private:
     T* object_;
     std::uint32_t* count_;
 };
+
+// Intrusive doubly linked lists: the owner keeps head and tail, each element its
+// own links. Appends go to the tail.
+template <class T>
+void ListAppend(T*& head, T*& tail, T* e, T* T::*next, T* T::*prev) {
+    e->*next = nullptr;
+    e->*prev = tail;
+    if (tail) tail->*next = e;
+    else head = e;
+    tail = e;
+}
+
+// Takes an element out; head and tail follow, the element's links are cleared.
+template <class T>
+void ListUnlink(T*& head, T*& tail, T* e, T* T::*next, T* T::*prev) {
+    if (e->*prev) (e->*prev)->*next = e->*next;
+    else if (head == e) head = e->*next;
+    if (e->*next) (e->*next)->*prev = e->*prev;
+    else if (tail == e) tail = e->*prev;
+    e->*next = nullptr;
+    e->*prev = nullptr;
+}
+
+// Destroys every element of a list linked through next (MemDelete, after
+// before(element)) and empties it.
+template <class T, class Before>
+void ListDestroy(T*& head, T*& tail, Before before) {
+    for (T* e = head; e;) {
+        T* following = e->next;
+        before(e);
+        MemDelete(e);
+        e = following;
+    }
+    head = tail = nullptr;
+}
+
+template <class T>
+void ListDestroy(T*& head, T*& tail) {
+    ListDestroy(head, tail, [](T*) {});
+}
 
 // A colour of four floats 0..1, stored alpha first; built as COLOR(r, g, b, a).
 struct COLOR {

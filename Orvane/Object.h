@@ -1,9 +1,11 @@
 #pragma once
-// Keyframe animations and the controller that plays them on a model instance.
+// Meshes and named points of a model instance, keyframe animations and the
+// controller that plays them.
 
 #include <cstdint>
 #include <deque>
 
+#include "Orvane/Containers.h"
 #include "Orvane/Vector.h"
 
 class COMPLEX;
@@ -108,3 +110,185 @@ void SetAnimation(AnimState& state, ANIMATION* animation, int repeat);
 void SetAnimationRange(AnimState& state, ANIMATION* animation, int first, int last, int repeat);
 // The per-frame step; once per engine frame.
 void UpdateAnimation(AnimState& state);
+
+// ---- Meshes and named points ---------------------------------------------------
+
+struct WORLD;
+struct MATERIAL;
+struct D3DTLVERTEX;
+struct OBJECT;
+class COMPLEX;
+
+// The "none" value of limit searches and height queries.
+constexpr float kNoHeight = -2147450880.0f;
+constexpr float kLimitStart = 2147450880.0f;
+
+// A vertex of a mesh.
+struct MeshVertex {
+    VECTOR position;      // local frame
+    VECTOR view;          // after the per-frame transform
+    VECTOR normal;        // local frame
+    float screenDepth;    // z / w after projection
+    float screenX, screenY;
+    std::uint8_t fog;     // fog or highlight amount of the last transform
+    std::uint8_t lit[3];  // red, green, blue after lighting
+    std::uint8_t spare;
+    std::uint8_t base[3];  // red, green, blue from the file or the light precalculation
+    std::uint8_t stamp;    // world vertex stamp of the last transform; 0 never
+    float u, v;
+};
+
+// A triangle of a mesh.
+struct MeshFace {
+    MeshVertex* corner[3];  // into the mesh's vertex array
+    std::uint8_t spare[4];
+    float plane[4];         // a, b, c, d with a x + b y + c z + d = 0
+    float uv[3][2];         // u, v at each corner
+    std::uint8_t flag;
+    std::uint8_t material;  // number in the world's material library
+};
+
+// One material group of a mesh.
+struct TextureSlot {
+    std::int32_t materialNumber = 0;
+    SmartPtr<MATERIAL> material;
+    std::int32_t firstFace = 0, endFace = 0;
+    std::int32_t firstVertex = 0, vertexCount = 0;
+    std::uint16_t indexCount = 0;
+    std::uint16_t* indices = nullptr;  // three per face into the whole vertex array
+};
+
+// What a height query found.
+struct HeightHit {
+    MeshFace* face;
+    VECTOR normal;
+    float height;
+};
+
+// Mesh flag bits.
+constexpr std::uint32_t OBJECT_DRAWN = 0x01, OBJECT_WORLDBOX = 0x10, OBJECT_HIGHLIGHT = 0x20, OBJECT_LIGHTING = 0x40;
+constexpr int kMaxSubObjects = 16;
+// Longest run of faces one sub-object takes (3 indexes each stay below 65536).
+constexpr int kMaxRunFaces = 21745;
+
+struct OBJECT {
+    WORLD* world;
+    COMPLEX* owner = nullptr;
+    char* name = nullptr;
+    OBJECT* next = nullptr;
+    OBJECT* prev = nullptr;
+    OBJECT* parent = nullptr;
+    std::int32_t depth = 0;
+    std::int32_t unused = 0;
+    std::int32_t vertexCount = 0, faceCount = 0, vertexCapacity = 0, faceCapacity = 0;
+    MeshVertex* vertices = nullptr;
+    MeshFace* faces = nullptr;
+    MeshVertex* nextVertex = nullptr;
+    MeshFace* nextFace = nullptr;
+    VECTOR localBox[8] = {};
+    VECTOR worldBox[8] = {};
+    VECTOR offset{0, 0, 0};
+    VECTOR scale{1, 1, 1};
+    VECTOR angles{0, 0, 0};
+    QUATERNION rotation;
+    QUATERNION baseRotation;
+    MATRIX localMatrix, loadWorldMatrix, worldMatrix;
+    std::int32_t frameStamp = -1;
+    VECTOR extra{0, 0, 0};
+    VECTOR pivot{0, 0, 0};
+    VECTOR loadWorldTranslation{0, 0, 0};
+    VECTOR pivotParent{0, 0, 0};  // translation relative to the parent
+    VECTOR min{0, 0, 0}, max{0, 0, 0}, size{0, 0, 0}, localCentre{0, 0, 0};
+    VECTOR worldCentre{0, 0, 0};  // refreshed by the owner's update
+    float radius = 0.0f, radiusSquared = 0.0f;
+    std::int32_t trackIndex = -1;
+    std::uint32_t flags = 0x61;
+    std::int32_t colorKey = 0;
+    std::int32_t blending = 0;
+    std::int32_t alpha = 255;
+    COLOR color{1, 1, 1, 1};
+    COLOR emissive;  // r, g, b stored times 255
+    AnimState* animState;
+    AnimState ownState;
+    std::uint8_t prepared = 0;
+    std::int32_t subObjectCount = 0;
+    TextureSlot slots[kMaxSubObjects];
+    SmartPtr<D3DTLVERTEX> transformed;  // one per vertex, shared with copies
+
+    OBJECT();
+    ~OBJECT();
+    OBJECT(const OBJECT&) = delete;
+    OBJECT& operator=(const OBJECT&) = delete;
+
+    int Alloc(int vertexCapacity, int faceCapacity);
+    // Appends are refused past the capacity given to Alloc, and faces whose corner
+    // indexes do not name an appended vertex are refused.
+    MeshVertex* AddVertex(float x, float y, float z);
+    MeshVertex* AddVertexCopy(const MeshVertex& vertex);
+    MeshFace* AddFace(int i0, int i1, int i2);
+    MeshFace* AddFaceCopy(const MeshFace& face);
+    void SetLimits(const VECTOR& min, const VECTOR& max);
+    void ComputeLimits();
+
+    void Scale(float sx, float sy, float sz);
+    void Translate(float dx, float dy, float dz);
+    void Transform(const MATRIX& matrix);
+    void SetRotation(float ax, float ay, float az);
+    void Rotate(float dax, float day, float daz);
+    void RotateByQuat(const QUATERNION& q);
+    void UpdateWorldMatrix();
+    void UpdateWorldBox();
+    void WorldToLocal(const VECTOR& point, VECTOR& out) const;
+    void WorldToLocal2D(const VECTOR& point, VECTOR& out) const;
+    float GetHeightAt(float x, float z, HeightHit* hit) const;
+    float GetMaxHeightAt(float x, float z, HeightHit* hit) const;
+    int GetDepth() const;
+    void Centroid(VECTOR& out) const;
+
+    OBJECT* FindInList(const char* name, int limit);
+    OBJECT* MatchInList(const char* pattern, int limit);
+    OBJECT* FindNext(const char* name);
+    OBJECT* FindPrev(const char* name);
+    OBJECT* FindNear(const char* name);
+
+    int CountMaterials() const;
+    void SetBlending(int mode);
+    void SetColor(const COLOR& colour);
+    void SetEmissive(const COLOR& colour);
+    void ClearVertexColours();
+    void ResetVertexStamps();
+    static void SetFaceCorners(MeshFace& face, OBJECT& mesh, int i0, int i1, int i2);
+    void Noop() {}
+    int UnshareVertices();
+    void ComputeNormals(unsigned options);
+
+    OBJECT* Clone() const;
+    void Delete();
+};
+
+// Static-mesh preparation: material groups, optional vertex duplication, index lists
+// and the transformed-vertex array. Options: bit 0 sort faces by material, bit 1 one
+// vertex per (position, normal, u, v), bit 2 fill the index lists.
+struct CStaticObj {
+    static void Done(OBJECT& mesh, unsigned options);
+};
+
+struct DUMMY {
+    WORLD* world = nullptr;
+    char* name = nullptr;
+    DUMMY* next = nullptr;
+    DUMMY* prev = nullptr;
+    VECTOR position{0, 0, 0};
+    QUATERNION rotation{0, 0, 0, 0};
+    VECTOR extra{0, 0, 0};
+
+    DUMMY();
+    ~DUMMY() { Delete(); }
+    DUMMY(const DUMMY&) = delete;
+    DUMMY& operator=(const DUMMY&) = delete;
+
+    DUMMY* MatchNext(const char* pattern);
+    DUMMY* MatchPrev(const char* pattern);
+    DUMMY* Clone() const;
+    void Delete();
+};

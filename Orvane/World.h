@@ -40,3 +40,117 @@ struct FRAMESTATE {
 };
 
 extern FRAMESTATE FrameState;
+
+struct ANIMATION;
+struct CAMERA;
+struct LIGHT;
+struct SPRITE3D;
+struct FLARE;
+struct MATLIB;
+
+// A debug line of the world (27 bytes in the engine's record).
+struct Line3D {
+    VECTOR a, b;
+    std::uint8_t red, green, blue;
+};
+
+// Record counts of the shared scene pools.
+constexpr int kDeferredRecords = 7000, kClipVertexRecords = 1000, kPolygonRecords = 2000;
+// Point lights the light pass keeps in view of one camera.
+constexpr int kMaxVisiblePointLights = 512;
+
+// A record of the frame's deferred (transparent) items.
+struct DeferredRecord {
+    void* item;
+    DeferredRecord* next;
+    void* owner;  // the mesh whose polygon it is
+};
+
+// The shared scene pools, one set for all worlds (null while not allocated).
+extern DeferredRecord* DeferredPool;
+extern struct MeshVertex* ClipVertexPool;
+extern struct MeshFace* PolygonPool;
+
+struct WORLD {
+    char* name = nullptr;
+    std::uint32_t complexCount = 0, transparentCount = 0, opaqueCount = 0, flareCount = 0, cameraCount = 0;
+    std::uint32_t lightCount = 0, directionalLightCount = 0, pointLightCount = 0, sprite3DCount = 0;
+    std::int32_t lines3DUsed = 0, lines3DCapacity = 0;
+    std::uint32_t animationCount = 0;
+    std::uint8_t ambient[4] = {0, 10, 10, 10};  // bytes 1-3 are red, green, blue
+    std::uint32_t vertexStamp = 255;
+    std::uint32_t frameCounter = 0xFFFFFFFE;
+    COMPLEX* complexHead = nullptr;
+    COMPLEX* complexTail = nullptr;
+    COMPLEX* drawListHead = nullptr;
+    COMPLEX* transparentHead = nullptr;
+    COMPLEX* transparentTail = nullptr;
+    COMPLEX* opaqueHead = nullptr;
+    COMPLEX* opaqueTail = nullptr;
+    SPRITE3D* sprite3DHead = nullptr;
+    SPRITE3D* sprite3DTail = nullptr;
+    SPRITE3D* visibleSpriteHead = nullptr;
+    FLARE* flareHead = nullptr;
+    FLARE* flareTail = nullptr;
+    CAMERA* cameraHead = nullptr;
+    CAMERA* cameraTail = nullptr;
+    ANIMATION* animationHead = nullptr;
+    ANIMATION* animationTail = nullptr;
+    LIGHT* visiblePointLights[kMaxVisiblePointLights] = {};
+    std::uint32_t visiblePointLightCount = 0;
+    LIGHT* lightHead = nullptr;
+    LIGHT* lightTail = nullptr;
+    MATLIB* materialLibrary = nullptr;
+    Line3D* lines3D = nullptr;
+    CAMERA* currentCamera = nullptr;
+    std::uint32_t changed = 1;
+    DeferredRecord* sortBuffer = nullptr;  // null: the shared pool in its current allocation
+    DeferredRecord* complexAlphaFirst = nullptr;
+    DeferredRecord* complexAlphaLast = nullptr;
+    DeferredRecord* spriteAlphaFirst = nullptr;
+    DeferredRecord* spriteAlphaLast = nullptr;
+
+    WORLD();
+    ~WORLD();
+    WORLD(const WORLD&) = delete;
+    WORLD& operator=(const WORLD&) = delete;
+
+    // Empties the world; it may be initialised again.
+    void Delete();
+    void DeleteComplexes();
+    void DeleteAnis();
+    void Delete3DLines();
+
+    static std::uint32_t AllocLists();
+    static void FreeLists();
+    void SetSortBuffer(DeferredRecord* buffer);
+
+    void AddComplex(COMPLEX* complex);
+    void RemoveComplex(COMPLEX* complex);
+    void AddTransparent(COMPLEX* complex);
+    void AddOpaque(COMPLEX* complex);
+    void RemoveTransparent(COMPLEX* complex);
+    void RemoveOpaque(COMPLEX* complex);
+    COMPLEX* LoadComplex(const char* fileName, std::uint32_t flags);
+    std::int32_t ComplexIndex(const COMPLEX* complex) const;
+    COMPLEX* FindComplex(const char* name) const;
+    struct DUMMY* FindDummy(const char* name) const;
+    struct OBJECT* FindObject(const char* name) const;
+    void UpdateBounds();
+    void SetScale(float x, float y, float z);
+    void ResetVertexStamps();
+    void NotifyComplexes();
+    void ResetVertexLight();
+
+    void AddAnimation(ANIMATION* animation);
+    void RemoveAnimation(ANIMATION* animation);
+    ANIMATION* FindAnimation(const char* name) const;
+
+    std::uint32_t Allocate3DLines(int count);
+    void Reset3DLines() { lines3DUsed = 0; }
+    void AddLine3D(float x1, float y1, float z1, float x2, float y2, float z2);
+    void SetLine3D(int i, float x1, float y1, float z1, float x2, float y2, float z2);
+};
+
+// The world the engine works on; a new complex or mesh takes its owner from it.
+extern WORLD* ActiveWorld;

@@ -1,0 +1,641 @@
+// The model instance: lists, placement, cloning, per-frame update, limits and loading.
+
+#include "Orvane/Complex.h"
+
+#include <cstring>
+
+#include "Orvane/Login.h"
+#include "Orvane/Memory.h"
+#include "Orvane/String.h"
+#include "Orvane/World.h"
+#include "tests/support/scene_standin.h"
+
+namespace {
+
+constexpr const char* kModule = "Orvane/Complex";
+
+float LargestComponent(const VECTOR& v) { return v.x > v.y ? (v.x > v.z ? v.x : v.z) : (v.y > v.z ? v.y : v.z); }
+
+void LogVector(const char* label, const VECTOR& v) {
+    LogPrintf("\n\t\t %s [ X: %f Y: %f Z: %f ]", label, v.x, v.y, v.z);
+}
+
+void LogLimits(const VECTOR& min, const VECTOR& max, const VECTOR& size, const VECTOR& centre) {
+    LogVector("Min   ", min);
+    LogVector("Max   ", max);
+    LogVector("Size  ", size);
+    LogVector("LocalCenter", centre);
+}
+
+void Grow(VECTOR& lo, VECTOR& hi, const VECTOR& p) {
+    lo = {std::fmin(lo.x, p.x), std::fmin(lo.y, p.y), std::fmin(lo.z, p.z)};
+    hi = {std::fmax(hi.x, p.x), std::fmax(hi.y, p.y), std::fmax(hi.z, p.z)};
+}
+
+void BoxFromMinMax(VECTOR (&box)[8], const VECTOR& min, const VECTOR& max) {
+    BBOX b;
+    b.FromMinMax(min, max);
+    std::memcpy(box, b.corner, sizeof box);
+}
+
+const char kDashes[] = "\n-----------------------------------------------------------";
+
+}  // namespace
+
+int (*LoadQLNModel)(COMPLEX* complex, const char* fileName, std::uint32_t flags) = nullptr;
+
+COMPLEX::COMPLEX() : world(ActiveWorld) { SetBlending(0); }
+
+COMPLEX::~COMPLEX() {
+    Delete();
+    anim.queue.clear();
+}
+
+COMPLEX* COMPLEX::Create(const char* fileName, std::uint32_t loadFlags) {
+    COMPLEX* c = MemNew<COMPLEX>(kModule, __LINE__);
+    if (!c) return nullptr;
+    if (!c->Load(fileName, loadFlags)) {
+        MemDelete(c);
+        return nullptr;
+    }
+    return c;
+}
+
+// ---- Objects, dummies, search ----------------------------------------------------
+
+void COMPLEX::AddObject(OBJECT* o) {
+    if (!o) return;
+    o->owner = this;
+    o->world = world;
+    o->animState = animState;
+    vertexCount += o->vertexCount;
+    faceCount += o->faceCount;
+    if (o->trackIndex == -1) o->trackIndex = objectCount;
+    ListAppend(objects, lastObject, o, &OBJECT::next, &OBJECT::prev);
+    ++objectCount;
+}
+
+void COMPLEX::RemoveObject(OBJECT* o) {
+    if (!o) return;
+    vertexCount -= o->vertexCount;
+    faceCount -= o->faceCount;
+    ListUnlink(objects, lastObject, o, &OBJECT::next, &OBJECT::prev);
+    --objectCount;
+}
+
+void COMPLEX::AddDummy(DUMMY* d) {
+    if (!d) return;
+    ListAppend(dummies, lastDummy, d, &DUMMY::next, &DUMMY::prev);
+    ++dummyCount;
+}
+
+void COMPLEX::RemoveDummy(DUMMY* d) {
+    if (!d) return;
+    ListUnlink(dummies, lastDummy, d, &DUMMY::next, &DUMMY::prev);
+    --dummyCount;
+}
+
+OBJECT* COMPLEX::NewObject(const char* objectName) {
+    OBJECT* o = MemNew<OBJECT>(kModule, __LINE__);
+    if (!o) return nullptr;
+    o->name = StrDup(objectName);
+    o->pivot = {0, 0, 0};
+    AddObject(o);
+    return o;
+}
+
+OBJECT* COMPLEX::NewObject(const char* objectName, int vertices, int facesWanted) {
+    OBJECT* o = MemNew<OBJECT>(kModule, __LINE__);
+    if (!o) return nullptr;
+    QuatIdentity(o->rotation);
+    QuatIdentity(o->baseRotation);
+    if (!o->Alloc(vertices, facesWanted)) {
+        MemDelete(o);
+        return nullptr;
+    }
+    o->name = StrDup(objectName);
+    o->pivot = {0, 0, 0};
+    AddObject(o);
+    return o;
+}
+
+void COMPLEX::ReplaceObject(OBJECT* old, OBJECT* r) {
+    if (!old || !r) return;
+    r->next = old->next;
+    r->prev = old->prev;
+    if (old->prev) old->prev->next = r;
+    else if (objects == old) objects = r;
+    if (old->next) old->next->prev = r;
+    else if (lastObject == old) lastObject = r;
+    old->next = old->prev = nullptr;
+
+    r->parent = old->parent;
+    r->depth = old->depth;
+    r->offset = old->offset, r->scale = old->scale, r->angles = old->angles;
+    r->rotation = old->rotation, r->baseRotation = old->baseRotation;
+    r->pivot = old->pivot, r->loadWorldTranslation = old->loadWorldTranslation, r->pivotParent = old->pivotParent;
+    r->localMatrix = old->localMatrix, r->loadWorldMatrix = old->loadWorldMatrix, r->worldMatrix = old->worldMatrix;
+    r->trackIndex = old->trackIndex;
+    r->owner = old->owner;
+    r->world = old->world;
+    r->animState = animState;
+    vertexCount += r->vertexCount - old->vertexCount;
+    faceCount += r->faceCount - old->faceCount;
+    for (OBJECT* o = objects; o; o = o->next)
+        if (o->parent == old) o->parent = r;
+}
+
+OBJECT* COMPLEX::FindObject(const char* wanted) const {
+    for (OBJECT* o = objects; o; o = o->next)
+        if (StrEqualNoCase(o->name, wanted)) return o;
+    return nullptr;
+}
+
+OBJECT* COMPLEX::MatchObject(const char* pattern) const {
+    for (OBJECT* o = objects; o; o = o->next)
+        if (StrMatch(o->name, pattern)) return o;
+    return nullptr;
+}
+
+DUMMY* COMPLEX::FindDummy(const char* wanted) const {
+    for (DUMMY* d = dummies; d; d = d->next)
+        if (StrEqualNoCase(d->name, wanted)) return d;
+    return nullptr;
+}
+
+DUMMY* COMPLEX::MatchDummy(const char* pattern) const {
+    for (DUMMY* d = dummies; d; d = d->next)
+        if (StrMatch(d->name, pattern)) return d;
+    return nullptr;
+}
+
+int COMPLEX::IndexOfDummy(const DUMMY* dummy) const {
+    int i = 0;
+    for (const DUMMY* d = dummies; d; d = d->next, ++i)
+        if (d == dummy) return i;
+    return -1;
+}
+
+const VECTOR* COMPLEX::GetDummyPosition(const char* wanted) const {
+    static const VECTOR zero(0, 0, 0);
+    const DUMMY* d = FindDummy(wanted);
+    return d ? &d->position : &zero;
+}
+
+// ---- Placement -----------------------------------------------------------------
+
+void COMPLEX::SetRotation(float ax, float ay, float az) {
+    angles = {ax, ay, az};
+    orientation = QuatAxisAngle(0, ax) * QuatAxisAngle(1, ay) * QuatAxisAngle(2, az);
+}
+
+void COMPLEX::SetRotation(const VECTOR* a) {
+    angles = *a;
+    orientation = QuatAxisAngle(2, a->z) * QuatAxisAngle(0, a->x) * QuatAxisAngle(1, a->y);
+}
+
+void COMPLEX::Rotate(float dx, float dy, float dz) {
+    angles += VECTOR(dx, dy, dz);
+    NormalizeAngles(angles);
+    orientation *= QuatAxisAngle(0, dx) * QuatAxisAngle(1, dy) * QuatAxisAngle(2, dz);
+}
+
+void COMPLEX::Rotate(const VECTOR* d) {
+    angles += *d;
+    NormalizeAngles(angles);
+    orientation *= QuatAxisAngle(2, d->z) * QuatAxisAngle(0, d->x) * QuatAxisAngle(1, d->y);
+}
+
+void COMPLEX::Rotate(const QUATERNION* rotation) { orientation *= *rotation; }
+
+void COMPLEX::SetScaleFactors(float sx, float sy, float sz) {
+    scale = {sx, sy, sz};
+    if (sx != 1.0f || sy != 1.0f || sz != 1.0f) scaled = 1;
+}
+
+MATRIX COMPLEX::PlacementMatrix() const {
+    MATRIX r;
+    QuatToMatrix(orientation.x, orientation.y, orientation.z, orientation.w, r);
+    MATRIX m;
+    m.SetTranslation(VECTOR(-centre.x, -centre.y, -centre.z) - offset);
+    m = m * r;
+    if (scaled) MatrixScaleColumns(m, scale.x, scale.y, scale.z);
+    m.SetTranslation(m.Translation() + position);
+    return m;
+}
+
+void COMPLEX::UpdateMatrix() {
+    if (frameStamp == FrameState.frameStamp) return;
+    frameStamp = FrameState.frameStamp;
+    matrix = PlacementMatrix();
+}
+
+void COMPLEX::Update() {
+    UpdateMatrix();
+    for (OBJECT* o = objects; o; o = o->next) o->UpdateWorldMatrix();
+}
+
+void COMPLEX::WorldToLocal(const VECTOR* point, VECTOR* out) const {
+    if (frameStamp < FrameState.frameStamp) return;
+    VectorRotateTransposed(*point - matrix.Translation(), matrix, *out);
+}
+
+void COMPLEX::UpdateWorldBox() {
+    for (int i = 0; i < 8; ++i) worldBox[i] = localBox[i] * matrix;
+    flags |= COMPLEX_WORLDBOX;
+}
+
+// ---- Look ----------------------------------------------------------------------
+
+void COMPLEX::SetColor(const COLOR* colour) {
+    for (OBJECT* o = objects; o; o = o->next) o->SetColor(*colour);
+}
+
+void COMPLEX::SetEmissive(const COLOR* colour) {
+    for (OBJECT* o = objects; o; o = o->next) o->SetEmissive(*colour);
+}
+
+void COMPLEX::SetBlending(int mode) {
+    blending = mode != 0;
+    for (OBJECT* o = objects; o; o = o->next) o->SetBlending(mode);
+}
+
+void COMPLEX::ClearBlending() {
+    for (OBJECT* o = objects; o; o = o->next) o->SetBlending(0);
+}
+
+void COMPLEX::SetAlpha(int a) {
+    for (OBJECT* o = objects; o; o = o->next) {
+        o->alpha = a & 255;
+        if (o->blending == 0) o->SetBlending(2);
+    }
+}
+
+void COMPLEX::SetColorKey(int on) {
+    for (OBJECT* o = objects; o; o = o->next) o->colorKey = on ? 1 : 0;
+}
+
+void COMPLEX::SetObjectFlags() {
+    for (OBJECT* o = objects; o; o = o->next) o->flags |= OBJECT_HIGHLIGHT | OBJECT_LIGHTING;
+    flags |= COMPLEX_LIGHTING;
+}
+
+void COMPLEX::ClearObjectFlags() {
+    for (OBJECT* o = objects; o; o = o->next) o->flags &= ~(OBJECT_HIGHLIGHT | OBJECT_LIGHTING);
+    flags &= ~COMPLEX_LIGHTING;
+}
+
+void COMPLEX::ClearVertexColours() {
+    for (OBJECT* o = objects; o; o = o->next) o->ClearVertexColours();
+}
+
+int COMPLEX::UnshareVertices() {
+    for (OBJECT* o = objects; o; o = o->next)
+        if (o->UnshareVertices() != 1) return 0;
+    return 1;
+}
+
+void COMPLEX::ResetVertexStamps() {
+    for (OBJECT* o = objects; o; o = o->next) o->ResetVertexStamps();
+}
+
+void COMPLEX::VisitObjects() {
+    for (OBJECT* o = objects; o; o = o->next) o->Noop();
+}
+
+// ---- Cloning and deletion ------------------------------------------------------
+
+COMPLEX* COMPLEX::Clone() {
+    COMPLEX* copy = MemNew<COMPLEX>(kModule, __LINE__);
+    if (!copy) return nullptr;
+    for (OBJECT* o = objects; o; o = o->next) {
+        OBJECT* c = o->Clone();
+        if (!c) {
+            MemDelete(copy);
+            return nullptr;
+        }
+        copy->AddObject(c);
+    }
+    LinkClonedParents(copy);
+    for (DUMMY* d = dummies; d; d = d->next) {
+        DUMMY* c = d->Clone();
+        if (!c) {
+            MemDelete(copy);
+            return nullptr;
+        }
+        copy->AddDummy(c);
+    }
+    copy->vertexCount = vertexCount, copy->faceCount = faceCount, copy->objectCount = objectCount;
+    copy->lightCount = lightCount, copy->dummyCount = dummyCount;
+    std::memcpy(copy->localBox, localBox, sizeof localBox);
+    std::memcpy(copy->worldBox, worldBox, sizeof worldBox);
+    copy->position = position, copy->scale = scale, copy->angles = angles, copy->orientation = orientation;
+    copy->matrix = matrix, copy->frameStamp = frameStamp;
+    copy->min = min, copy->max = max, copy->size = size, copy->centre = centre, copy->worldCentre = worldCentre;
+    copy->radius = radius, copy->radiusSquared = radiusSquared, copy->offset = offset;
+    copy->preUpdate = preUpdate;
+    copy->flags = flags;
+    copy->rootVector = rootVector, copy->rootLength = rootLength, copy->rootLengthInverse = rootLengthInverse;
+    return copy;
+}
+
+void COMPLEX::LinkClonedParents(COMPLEX* copy) {
+    for (OBJECT *o = objects, *c = copy->objects; o && c; o = o->next, c = c->next)
+        c->parent = o->parent ? copy->FindObject(o->parent->name) : nullptr;
+}
+
+void COMPLEX::DeleteObjects() {
+    ListDestroy(objects, lastObject);
+    objectCount = 0;
+}
+
+void COMPLEX::DeleteDummies() {
+    LogPrintf("\nCOMPLEX::DeleteDummies () --> Destruyendo dummies");
+    ListDestroy(dummies, lastDummy);
+    dummyCount = 0;
+}
+
+void COMPLEX::Delete() {
+    if (name) LogPrintf("\nCOMPLEX::Delete () --> Destruyendo complex %s", name);
+    else LogPrintf("\nCOMPLEX::Delete () --> Destruyendo complex without name");
+    StrFree(&name);
+    DeleteObjects();
+    DeleteDummies();
+}
+
+// ---- Per-frame update ----------------------------------------------------------
+
+void COMPLEX::UpdateFrame() {
+    const MATRIX m = PlacementMatrix();
+    worldCentre = centre * m;
+    visible = 2;
+    matrix = m;
+    frameStamp = FrameState.frameStamp;
+    // Culling against the current camera's view joins here once the camera exists.
+
+    if (animState->animation) {
+        UpdateAnimation(*animState);
+        if (flags & COMPLEX_ROOTMOTION) {
+            VECTOR scratch;
+            GetAnimMovement(&scratch, 1.0f, 0, nullptr);
+        }
+    }
+    for (OBJECT* o = objects; o; o = o->next) {
+        AnimState& s = *o->animState;
+        if (s.frameStamp != static_cast<std::int32_t>(FrameState.frameStamp)) UpdateAnimation(s);
+        const ANIMATION *a = s.animation, *b = s.target;
+        const int i = o->trackIndex;
+        MATRIX local;
+        // Keys are read only inside both animations' tracks and frames.
+        if (a && b && i >= 0 && i < a->trackCount && i < b->trackCount && s.frameA >= 0 && s.frameA < a->frameCount &&
+            s.frameB >= 0 && s.frameB < b->frameCount) {
+            const AnimKey& ka = a->tracks[i].keys[s.frameA];
+            const AnimKey& kb = b->tracks[i].keys[s.frameB];
+            QUATERNION q;
+            QuatLerp(ka.rotation, kb.rotation, q, s.fraction);
+            VECTOR p = ka.translation + VectorScale(kb.translation - ka.translation, s.fraction);
+            if ((flags & COMPLEX_RELATIVEKEYS) && o->parent)
+                p = p - a->tracks[i].keys[0].translation + o->pivotParent;
+            else if (flags & COMPLEX_RESTTRANSLATION)
+                p = o->pivotParent;
+            q *= o->rotation;
+            QuatToMatrix(q.x, q.y, q.z, q.w, local);
+            local.SetTranslation(p + o->offset);
+        } else {
+            const QUATERNION q = o->baseRotation * o->rotation;
+            QuatToMatrix(q.x, q.y, q.z, q.w, local);
+            local.SetTranslation(o->pivotParent + o->offset);
+        }
+        o->worldMatrix = local * (o->parent ? o->parent->worldMatrix : m);
+        o->frameStamp = static_cast<std::int32_t>(FrameState.frameStamp);
+        o->worldCentre = o->localCentre * o->worldMatrix;
+    }
+}
+
+void COMPLEX::Render() {}
+
+void COMPLEX::UpdateAndRender() {
+    flags &= ~COMPLEX_WORLDBOX;
+    if (!(flags & COMPLEX_ACTIVE)) return;
+    if (preUpdate) preUpdate();
+    UpdateFrame();
+    if (visible) Render();
+}
+
+VECTOR* COMPLEX::GetAnimMovement(VECTOR* out, float factor, std::uint32_t options, MoveTracker* tracker) {
+    if (!tracker) tracker = &moveTracker;
+    AnimState& s = *animState;
+    ANIMATION* a = s.animation;
+    bool changed = false;
+    if (tracker->animation != a) {
+        tracker->last = {0, 0, 0};
+        tracker->lastFrame = 0;
+        changed = true;
+    }
+    tracker->animation = a;
+    *out = {0, 0, 0};
+    if (!a) {
+        tracker->last = {0, 0, 0};
+        tracker->lastFrame = 0;
+        return out;
+    }
+    const VECTOR* t = tracker->table ? tracker->table : a->movement;
+    if (!t) return out;
+    if (!visible) UpdateAnimation(s);
+
+    const int n = static_cast<int>(s.current);
+    const float u = s.current - static_cast<float>(n);
+    const int first = s.first, last = s.last;
+    // The table holds one entry per frame of the animation; frames outside it give no movement.
+    if (first < 0 || last >= a->frameCount || n < 0 || n > last) return out;
+    const VECTOR base = first >= 1 ? t[first - 1] : VECTOR(0, 0, 0);
+    const VECTOR va = t[n] - base;
+    const VECTOR vb = n + 1 > last ? (t[first] - base) + va : t[n + 1] - base;
+    VECTOR p = va + VectorScale(vb - va, u);
+
+    const VECTOR old = tracker->last;
+    tracker->last = p;
+    if (s.ended && !changed) p += t[last] - base;
+    VECTOR d = p - old;
+    if (flags & COMPLEX_RELATIVEKEYS) d *= a->restLengthInverse * rootLength;
+    if (!(options & 2)) {
+        MATRIX r;
+        r = orientation;
+        d = VECTOR(d.x * r.m[0][0] + d.y * r.m[1][0] + d.z * r.m[2][0], d.x * r.m[0][1] + d.y * r.m[1][1] + d.z * r.m[2][1],
+                   d.x * r.m[0][2] + d.y * r.m[1][2] + d.z * r.m[2][2]);
+    }
+    if (!(options & 4)) d *= factor;
+    tracker->lastFrame = n;
+    if (!(options & 1)) {
+        position.x += d.x;
+        position.z += d.z;
+    }
+    *out = d;
+    return out;
+}
+
+float COMPLEX::GetHeightAt(float x, float z, HeightHit* hit) {
+    for (OBJECT* o = objects; o; o = o->next) {
+        const float h = o->GetHeightAt(x, z, hit);
+        if (h != kNoHeight) return h;
+    }
+    return kNoHeight;
+}
+
+float COMPLEX::GetMaxHeightAt(float x, float z, HeightHit* hit) {
+    float best = kNoHeight;
+    for (OBJECT* o = objects; o; o = o->next) {
+        const float h = o->GetMaxHeightAt(x, z, hit);
+        if (h > best) best = h;
+    }
+    return best;
+}
+
+// ---- Limits and loading --------------------------------------------------------
+
+int COMPLEX::Load(const char* fileName, std::uint32_t loadFlags) {
+    const int result = LoadByExtension(fileName, loadFlags);
+    if (!result) LogPrintf("\nError loading model %s", fileName ? fileName : "");
+    return result;
+}
+
+int COMPLEX::LoadByExtension(const char* fileName, std::uint32_t loadFlags) {
+    const char* dot = fileName ? std::strrchr(fileName, '.') : nullptr;
+    if (!dot || !(StrEqualNoCase(dot + 1, "QLN") || StrEqualNoCase(dot + 1, "HSC"))) {
+        LogPrintf("\nERROR: File extent don't support");
+        return 0;
+    }
+    if (!LoadQLNModel) return 0;
+    return LoadQLNModel(this, fileName, loadFlags) == 1 ? 1 : 0;
+}
+
+void COMPLEX::ComputeLimits(int recentre) {
+    VECTOR lo(kLimitStart, kLimitStart, kLimitStart), hi(-kLimitStart, -kLimitStart, -kLimitStart);
+    for (OBJECT* o = objects; o; o = o->next) {
+        Grow(lo, hi, o->min * o->loadWorldMatrix);
+        Grow(lo, hi, o->max * o->loadWorldMatrix);
+    }
+    min = lo, max = hi;
+    size = max - min;
+    centre = min + VectorScale(size, 0.5f);
+    offset = VECTOR(-centre.x, -centre.y, -centre.z);
+    LogPrintf("\n--------------- COMPLEX WORLD LIMITS -----------------------");
+    LogLimits(min, max, size, centre);
+    LogPrintf("%s", kDashes);
+
+    if (recentre) {
+        offset = {0, 0, 0};
+        const VECTOR c = centre;
+        for (OBJECT* o = objects; o; o = o->next) {
+            o->loadWorldTranslation = o->loadWorldMatrix.Translation() - c;
+            if (!o->parent) o->pivotParent = o->loadWorldTranslation;
+            o->localMatrix.SetTranslation(o->pivotParent);
+            o->loadWorldMatrix.SetTranslation(o->loadWorldTranslation);
+        }
+        min = min - c, max = max - c, centre = centre - c;
+        position = c;
+    }
+    radius = LargestComponent(size) / 2.0f;
+    radiusSquared = radius * radius;
+    BoxFromMinMax(localBox, min, max);
+    LogPrintf("%s", kDashes);
+    LogPrintf("\n\nLimits of the complex %s", name ? name : "");
+    LogLimits(min, max, size, centre);
+    LogPrintf("\n\t\t Radio  [ %f ]", radius);
+    LogVector("Pos   ", position);
+    LogPrintf("%s", kDashes);
+}
+
+void COMPLEX::RecomputeLimits() {
+    VECTOR lo(kLimitStart, kLimitStart, kLimitStart), hi(-kLimitStart, -kLimitStart, -kLimitStart);
+    for (OBJECT* o = objects; o; o = o->next) {
+        o->ComputeLimits();
+        Grow(lo, hi, o->min);
+        Grow(lo, hi, o->max);
+    }
+    min = lo, max = hi;
+    size = max - min;
+    centre = min + VectorScale(size, 0.5f);
+    radius = LargestComponent(size) / 2.0f;
+    radiusSquared = radius * radius;
+    BoxFromMinMax(localBox, min, max);
+    LogPrintf("\n***********************************************************");
+    LogPrintf("\n\nLimits of the complex %s", name ? name : "");
+    LogLimits(min, max, size, centre);
+    LogPrintf("\n\t\t Radio  [ %f ]", radius);
+    LogPrintf("\n***********************************************************");
+}
+
+void COMPLEX::ReportTransparency() {
+    auto colourKey = [](OBJECT* o) {
+        o->colorKey = 1;
+        LogPrintf("\n\tObject: %s is using maskara (COLOR-KEY)", o->name);
+    };
+    auto alphaBlend = [](OBJECT* o) {
+        LogPrintf("\n\tObject: %s is using trasparency (ALPHA-BLENDING)", o->name);
+        o->alpha = 255;
+        if (o->blending == 0) o->SetBlending(2);
+    };
+    auto inverseBlend = [](OBJECT* o) {
+        LogPrintf("\n\tObject: %s is using inverse trasparency (INVALPHA-BLENDING)", o->name);
+        o->SetBlending(3);
+        o->alpha = 255;
+    };
+    for (OBJECT* o = objects; o; o = o->next) {
+        if (!o->name || !o->name[0]) continue;
+        const char c0 = o->name[0], c1 = o->name[1];
+        if (c0 == '$') {
+            colourKey(o);
+            if (c1 == '@') alphaBlend(o);
+            else if (c1 == '#') inverseBlend(o);
+        } else if (c0 == '@') {
+            alphaBlend(o);
+            if (c1 == '$') colourKey(o);
+        } else if (c0 == '#') {
+            inverseBlend(o);
+            if (c1 == '$') colourKey(o);
+        }
+    }
+}
+
+int COMPLEX::MapAnimationTracks(ANIMATION* a) {
+    if (!a) return 0;
+    if (a->trackTable && a->trackTableLength != objectCount) {
+        FreePointerMember(a->trackTable);
+        a->trackTableLength = 0;
+    }
+    if (!a->trackTable) {
+        a->trackTable = static_cast<AnimTrack**>(
+            MemAlloc(sizeof(AnimTrack*) * (objectCount ? objectCount : 1), kModule, __LINE__));
+        if (!a->trackTable) return 0;
+    }
+    for (int i = 0; i < objectCount; ++i) a->trackTable[i] = nullptr;
+    a->trackTableLength = objectCount;
+    for (int t = 0; t < a->trackCount; ++t) {
+        const OBJECT* o = FindObject(a->tracks[t].name);
+        if (o && o->trackIndex >= 0 && o->trackIndex < a->trackTableLength) a->trackTable[o->trackIndex] = &a->tracks[t];
+    }
+    return 1;
+}
+
+void COMPLEX::SetScale(float sx, float sy, float sz) {
+    for (OBJECT* o = objects; o; o = o->next) o->Scale(sx, sy, sz);
+    auto mul = [&](VECTOR& v) { v = {v.x * sx, v.y * sy, v.z * sz}; };
+    for (VECTOR* v : {&min, &max, &centre, &offset, &rootVector}) mul(*v);
+    size = max - min;
+    rootLength = rootVector.Length();
+    if (rootLength == 0.0f) rootLength = 1.0f;
+    rootLengthInverse = 1.0f / rootLength;
+    radius = LargestComponent(size) / 2.0f;
+    radiusSquared = radius * radius;
+    BoxFromMinMax(localBox, min, max);
+}
+
+void COMPLEX::AddMarkerLines() {
+    if (!world || world->lines3DUsed + 1 >= world->lines3DCapacity) return;
+    const float d = size.z, w = size.x;
+    const VECTOR& p = position;
+    world->SetLine3D(world->lines3DUsed, p.x, p.y, p.z + d, p.x, p.y, p.z + 2 * d);
+    world->SetLine3D(world->lines3DUsed + 1, p.x, p.y, p.z + 2 * d, p.x + w, p.y, p.z + 2 * d);
+    world->lines3DUsed += 2;
+}

@@ -1,0 +1,152 @@
+#include "Orvane/World.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Orvane/Complex.h"
+#include "Orvane/Memory.h"
+#include "Orvane/String.h"
+#include "debug_log.h"
+#include "game_folder.h"
+
+namespace {
+
+// The names along a list, forwards, then backwards from the tail (they must agree).
+template <class Next, class Prev>
+std::string Walk(COMPLEX* head, COMPLEX* tail, Next next, Prev prev) {
+    std::string forward, backward;
+    for (COMPLEX* c = head; c; c = c->*next) forward += c->name;
+    for (COMPLEX* c = tail; c; c = c->*prev) backward.insert(0, c->name);
+    return forward == backward ? forward : forward + "|" + backward;
+}
+
+COMPLEX* Named(const char* name, bool transparent) {
+    COMPLEX* c = MemNew<COMPLEX>("test", __LINE__);
+    c->name = StrDup(name);
+    if (transparent) c->flags |= COMPLEX_TRANSPARENT;
+    return c;
+}
+
+}  // namespace
+
+// Main list and sub-lists through adds, removes and a re-flag: head, tail, order and
+// counts stay consistent.
+TEST(World, ComplexListsStayConsistent) {
+    WORLD world;
+    COMPLEX* a = Named("A", false);
+    COMPLEX* b = Named("B", true);
+    COMPLEX* c = Named("C", false);
+    enum Op { Add, Remove, Flag };
+    const struct {
+        Op op;
+        COMPLEX* complex;
+        const char *all, *transparent, *opaque;
+    } steps[] = {
+        {Add, a, "A", "", "A"},
+        {Add, b, "AB", "B", "A"},
+        {Add, c, "ABC", "B", "AC"},
+        {Remove, c, "AB", "B", "A"},  // the tail moves back
+        {Remove, a, "B", "B", ""},    // the head moves on
+        {Flag, a, "B", "B", ""},
+        {Add, a, "BA", "BA", ""},     // flagged transparent before it was added
+        {Add, c, "BAC", "BA", "C"},
+        {Remove, b, "AC", "A", "C"},
+        {Remove, a, "C", "", "C"},
+        {Remove, c, "", "", ""},
+        {Add, nullptr, "", "", ""},
+        {Remove, nullptr, "", "", ""},
+    };
+    for (const auto& s : steps) {
+        if (s.op == Add) world.AddComplex(s.complex);
+        else if (s.op == Remove) world.RemoveComplex(s.complex);
+        else s.complex->flags |= COMPLEX_TRANSPARENT;
+        SCOPED_TRACE(s.all);
+        EXPECT_EQ(Walk(world.complexHead, world.complexTail, &COMPLEX::next, &COMPLEX::prev), s.all);
+        EXPECT_EQ(Walk(world.transparentHead, world.transparentTail, &COMPLEX::nextTransparent,
+                       &COMPLEX::prevTransparent),
+                  s.transparent);
+        EXPECT_EQ(Walk(world.opaqueHead, world.opaqueTail, &COMPLEX::nextOpaque, &COMPLEX::prevOpaque), s.opaque);
+        EXPECT_EQ(world.complexCount, std::string(s.all).size());
+        EXPECT_EQ(world.transparentCount, std::string(s.transparent).size());
+        EXPECT_EQ(world.opaqueCount, std::string(s.opaque).size());
+    }
+    for (COMPLEX* x : {a, b, c}) {
+        EXPECT_EQ(x->world, &world);
+        world.AddComplex(x);
+    }
+    EXPECT_EQ(world.ComplexIndex(c), 2);
+    EXPECT_EQ(world.FindComplex("b"), b);
+    world.DeleteComplexes();  // destroys all three
+    EXPECT_EQ(world.complexHead, nullptr);
+    EXPECT_EQ(world.opaqueCount, 0u);
+}
+
+TEST(World, LoadComplexThatFailsLeavesNothing) {
+    TempGameFolder folder;
+    FreshDebugLog();
+    WORLD world;
+    const std::size_t blocks = MemBlocksInUse();
+    EXPECT_EQ(world.LoadComplex("arbol.txt", 0), nullptr);
+    EXPECT_EQ(world.complexCount, 0u);
+    EXPECT_EQ(MemBlocksInUse(), blocks);
+
+    LoadQLNModel = [](COMPLEX* c, const char*, std::uint32_t) {
+        c->NewObject("Tronco");
+        return 1;
+    };
+    COMPLEX* tree = world.LoadComplex("arbol.qln", 0);
+    LoadQLNModel = nullptr;
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(world.complexHead, tree);
+    EXPECT_NE(world.FindObject("TRONCO"), nullptr);
+    world.Delete();
+    EXPECT_EQ(world.complexCount, 0u);
+    EXPECT_EQ(MemBlocksInUse(), blocks);
+    EXPECT_NE(ReadDebugLog().find("\nWORLD::Delete () --> Destruyendo mundo"), std::string::npos);
+}
+
+TEST(World, LinesStayWithinTheBuffer) {
+    WORLD world;
+    world.AddLine3D(0, 0, 0, 1, 1, 1);  // no buffer: nothing
+    EXPECT_EQ(world.lines3DUsed, 0);
+    ASSERT_EQ(world.Allocate3DLines(2), 1u);
+    for (int i = 0; i < 3; ++i) world.AddLine3D(0, 0, 0, 1, 1, static_cast<float>(i));
+    EXPECT_EQ(world.lines3DUsed, 2);
+    EXPECT_EQ(world.lines3D[1].green, 255);
+    world.SetLine3D(2, 0, 0, 0, 0, 0, 0);  // past the capacity: ignored
+    world.SetLine3D(-1, 0, 0, 0, 0, 0, 0);
+    world.SetLine3D(0, 9, 9, 9, 0, 0, 0);
+    EXPECT_EQ(world.lines3D[0].a.x, 9.0f);
+    EXPECT_EQ(world.lines3D[0].blue, 200);
+    EXPECT_EQ(world.Allocate3DLines(-5), 0u);
+    EXPECT_EQ(world.lines3DCapacity, 0);
+}
+
+TEST(World, SharedPools) {
+    ASSERT_EQ(WORLD::AllocLists(), 1u);
+    EXPECT_NE(DeferredPool, nullptr);
+    EXPECT_NE(ClipVertexPool, nullptr);
+    EXPECT_NE(PolygonPool, nullptr);
+    WORLD world;
+    world.Delete();  // any world's delete frees them
+    EXPECT_EQ(DeferredPool, nullptr);
+    EXPECT_EQ(PolygonPool, nullptr);
+}
+
+TEST(World, AnimationList) {
+    WORLD world;
+    ANIMATION* walk = MemNew<ANIMATION>("test", __LINE__);
+    ANIMATION* run = MemNew<ANIMATION>("test", __LINE__);
+    ASSERT_EQ(walk->Create("Walk", 2, 1), 1);
+    ASSERT_EQ(run->Create("Run", 2, 1), 1);
+    world.AddAnimation(walk);
+    world.AddAnimation(run);
+    EXPECT_EQ(world.FindAnimation("RUN"), run);
+    world.RemoveAnimation(run);
+    EXPECT_EQ(world.animationTail, walk);
+    EXPECT_EQ(world.animationCount, 1u);
+    world.AddAnimation(run);
+    world.DeleteAnis();  // frees both
+    EXPECT_EQ(world.animationHead, nullptr);
+}
