@@ -121,7 +121,7 @@ void Ours(benchmark::State& state) {
     d3d->Release();
     dd->Release();
 }
-BENCHMARK(Ours)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Ours)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #ifdef HAVE_OSMESA
 void Mesa(benchmark::State& state) {
@@ -179,7 +179,7 @@ void Mesa(benchmark::State& state) {
     glDeleteTextures(1, &tex);
     OSMesaDestroyContext(ctx);
 }
-BENCHMARK(Mesa)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(Mesa)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 
 // Collects the time per frame of each run for the ratio printed at the end.
@@ -198,12 +198,15 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto frame = [](const std::string& prefix) {
+        for (const auto& [name, seconds] : g_frameSeconds)
+            if (name.rfind(prefix, 0) == 0) return seconds;
+        return 0.0;
+    };
     for (const char* arg : {"0", "1"}) {
-        const auto ours = g_frameSeconds.find(std::string("Ours/") + arg);
-        const auto mesa = g_frameSeconds.find(std::string("Mesa/") + arg);
-        if (ours != g_frameSeconds.end() && mesa != g_frameSeconds.end())
-            std::printf("%s: Mesa frame time / ours = %.2f\n", *arg == '0' ? "opaque" : "blended",
-                        mesa->second / ours->second);
+        const double ours = frame(std::string("Ours/") + arg), mesa = frame(std::string("Mesa/") + arg);
+        if (ours > 0 && mesa > 0)
+            std::printf("%s: Mesa frame time / ours = %.2f\n", *arg == '0' ? "opaque" : "blended", mesa / ours);
     }
     benchmark::Shutdown();
     return 0;

@@ -14,29 +14,39 @@ namespace plat::raster {
 namespace {
 
 constexpr int kMaxPoly = 16;
+
+#define RASTER_INLINE inline __attribute__((always_inline))
 constexpr float kGuard = 2048.0f;  // screen-space clipping is needed only beyond this margin
 
 // Interpolated values, in the order the pixel routine reads them.
 enum Val { VZ, VW, VU, VV, VR, VG, VB, VA, VSR, VSG, VSB, VFOG, kVals };
 
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {  // b > 0
+// Floor of a / b for b > 0. Within the range the edge functions use, a double
+// quotient is exact enough: a non-integral quotient lies at least 1 / b from
+// the next integer, far beyond the rounding of the division.
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+    if (a > -(std::int64_t{1} << 50) && a < (std::int64_t{1} << 50) && b < (std::int64_t{1} << 24))
+        return static_cast<std::int64_t>(std::floor(static_cast<double>(a) / static_cast<double>(b)));
     std::int64_t q = a / b;
     if ((a % b) != 0 && a < 0) --q;
     return q;
 }
 
-int FloorToInt(float f) {
-    if (!(f > -1.0e9f && f < 1.0e9f)) return 0;
-    return static_cast<int>(std::floor(f));
+RASTER_INLINE int FloorToInt(float f) {
+    // Bounded without branches (min/max); NaN ends at the lower bound.
+    f = f > -1.0e9f ? f : -1.0e9f;
+    f = f < 1.0e9f ? f : 1.0e9f;
+    const int i = static_cast<int>(f);
+    return static_cast<float>(i) > f ? i - 1 : i;
 }
 
-int Clamp255(float f) {
+RASTER_INLINE int Clamp255(float f) {
     if (!(f > 0.0f)) return 0;
     if (f >= 255.0f) return 255;
     return static_cast<int>(f);
 }
 
-bool Passes(Compare c, int value, int reference) {
+RASTER_INLINE bool Passes(Compare c, int value, int reference) {
     switch (c) {
     case Compare::Never: return false;
     case Compare::Less: return value < reference;
@@ -54,7 +64,7 @@ inline int Expand5(unsigned v) { return static_cast<int>((v << 3) | (v >> 2)); }
 inline int Expand6(unsigned v) { return static_cast<int>((v << 2) | (v >> 4)); }
 inline int Expand4(unsigned v) { return static_cast<int>(v * 17); }
 
-std::uint32_t FetchRaw(const TextureLevel& l, TexelFormat f, int x, int y) {
+RASTER_INLINE std::uint32_t FetchRaw(const TextureLevel& l, TexelFormat f, int x, int y) {
     const std::uint8_t* row = l.pixels + static_cast<std::size_t>(y) * l.pitch;
     switch (f) {
     case TexelFormat::Xrgb8888:
@@ -71,7 +81,7 @@ std::uint32_t FetchRaw(const TextureLevel& l, TexelFormat f, int x, int y) {
     }
 }
 
-void Decode(TexelFormat f, std::uint32_t p, float out[4]) {
+RASTER_INLINE void Decode(TexelFormat f, std::uint32_t p, float out[4]) {
     int r, g, b, a = 255;
     switch (f) {
     case TexelFormat::Rgb565: r = Expand5(p >> 11); g = Expand6((p >> 5) & 63); b = Expand5(p & 31); break;
@@ -92,7 +102,7 @@ void Decode(TexelFormat f, std::uint32_t p, float out[4]) {
     out[3] = static_cast<float>(a);
 }
 
-void Unpack(std::uint16_t p, bool rgb555, float out[3]) {
+RASTER_INLINE void Unpack(std::uint16_t p, bool rgb555, float out[3]) {
     if (rgb555) {
         out[0] = static_cast<float>(Expand5((p >> 10) & 31));
         out[1] = static_cast<float>(Expand5((p >> 5) & 31));
@@ -103,12 +113,12 @@ void Unpack(std::uint16_t p, bool rgb555, float out[3]) {
     out[2] = static_cast<float>(Expand5(p & 31));
 }
 
-std::uint16_t Pack(int r, int g, int b, bool rgb555) {
+RASTER_INLINE std::uint16_t Pack(int r, int g, int b, bool rgb555) {
     if (rgb555) return static_cast<std::uint16_t>(((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
     return static_cast<std::uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
 }
 
-float Factor(Blend b, int channel, const float src[4], const float dst[3]) {
+RASTER_INLINE float Factor(Blend b, int channel, const float src[4], const float dst[3]) {
     switch (b) {
     case Blend::Zero: return 0.0f;
     case Blend::One: return 1.0f;
@@ -134,7 +144,7 @@ struct PixelCtx {
     float fog[3] = {0, 0, 0};
 };
 
-int Wrap(int i, int size, int mask, bool clamp) {
+RASTER_INLINE int Wrap(int i, int size, int mask, bool clamp) {
     if (clamp) return std::clamp(i, 0, size - 1);
     if (mask >= 0) return i & mask;
     i %= size;
@@ -142,7 +152,7 @@ int Wrap(int i, int size, int mask, bool clamp) {
 }
 
 // Samples the bound texture; false when the texel is colour-keyed out.
-bool Sample(const PixelCtx& c, float u, float v, float out[4]) {
+RASTER_INLINE bool Sample(const PixelCtx& c, float u, float v, float out[4]) {
     const TextureLevel& l = *c.level;
     const Texture& tex = *c.s->texture;
     const bool clamp = c.s->clampAddress;
@@ -176,7 +186,7 @@ bool Sample(const PixelCtx& c, float u, float v, float out[4]) {
     return true;
 }
 
-float Combine(Op op, Arg a1, Arg a2, float tex, float diffuse) {
+RASTER_INLINE float Combine(Op op, Arg a1, Arg a2, float tex, float diffuse) {
     const float x = a1 == Arg::Texture ? tex : diffuse;
     const float y = a2 == Arg::Texture ? tex : diffuse;
     switch (op) {
@@ -189,7 +199,7 @@ float Combine(Op op, Arg a1, Arg a2, float tex, float diffuse) {
 }
 
 template <bool Tex, bool Blended>
-inline void ShadePixel(const PixelCtx& c, int x, int y, const float* v) {
+RASTER_INLINE void ShadePixel(const PixelCtx& c, int x, int y, const float* v) {
     const State& s = *c.s;
     const Target& t = *c.t;
     std::uint16_t* zp = nullptr;
@@ -291,6 +301,177 @@ void VertexValues(const Vertex& v, bool perspective, float out[kVals]) {
     for (int k = 0; k < 8; ++k) out[VR + k] = v.a[R + k];
 }
 
+// One triangle's edges and attribute planes, ready for scan conversion.
+struct Edge { std::int64_t dx, dy, c; };
+struct Setup {
+    Edge e[3];
+    int rowFirst, rowLast;
+    std::int64_t colFirst, colLast;
+    float base[kVals];  // values at (ox, oy)
+    float ox, oy;
+    float ddx[kVals], ddy[kVals];
+};
+
+// The common engine configuration, in integers: depth LESSEQUAL or ALWAYS,
+// point-sampled wrapping 5:6:5 textures of power-of-two sizes (or none), the
+// diffuse colour, the texture or their product, no fog, specular or alpha test.
+enum class FastColour { Diffuse, Texture, Modulate };
+
+// How an operation combines a texture of alpha 255 (or white) with the diffuse value.
+bool FastOp(Op op, Arg a1, Arg a2, FastColour* out) {
+    const Arg one = op == Op::Arg1 ? a1 : a2;
+    switch (op) {
+    case Op::Disable: *out = FastColour::Diffuse; return true;
+    case Op::Arg1:
+    case Op::Arg2: *out = one == Arg::Texture ? FastColour::Texture : FastColour::Diffuse; return true;
+    case Op::Modulate:
+        if (a1 == a2) return false;
+        *out = FastColour::Modulate;
+        return true;
+    }
+    return false;
+}
+
+bool FastEligible(const PixelCtx& c, bool textured, FastColour* colour, bool* alphaDiffuse) {
+    const State& s = *c.s;
+    if (s.fog || s.specular || s.alphaTest) return false;
+    if (s.zEnable && c.t->depth && s.zFunc != Compare::LessEqual && s.zFunc != Compare::Always) return false;
+    FastColour alpha;
+    if (!FastOp(s.colourOp, s.colourArg1, s.colourArg2, colour) || !FastOp(s.alphaOp, s.alphaArg1, s.alphaArg2, &alpha))
+        return false;
+    *alphaDiffuse = alpha != FastColour::Texture;  // a 5:6:5 texel's alpha is 255
+    if (!textured) return *colour != FastColour::Texture;
+    return !c.linear && c.format == TexelFormat::Rgb565 && !s.clampAddress && c.maskX >= 0 && c.maskY >= 0;
+}
+
+RASTER_INLINE int BlendFactor(Blend b, int src, int srcAlpha, int dst) {  // 0..256
+    switch (b) {
+    case Blend::Zero: return 0;
+    case Blend::One: return 256;
+    case Blend::SrcColor: return src + (src >> 7);
+    case Blend::InvSrcColor: return 256 - (src + (src >> 7));
+    case Blend::SrcAlpha: return srcAlpha + (srcAlpha >> 7);
+    case Blend::InvSrcAlpha: return 256 - (srcAlpha + (srcAlpha >> 7));
+    case Blend::DestColor: return dst + (dst >> 7);
+    case Blend::InvDestColor: return 256 - (dst + (dst >> 7));
+    }
+    return 256;
+}
+
+RASTER_INLINE int Clamp8(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+
+template <bool Tex, bool Blended>
+void FastSpans(const PixelCtx& ctx, const Setup& t, FastColour colour, bool alphaDiffuse) {
+    const State& s = *ctx.s;
+    const Target& tg = *ctx.t;
+    const bool zTest = s.zEnable && tg.depth;
+    const bool zAlways = s.zFunc == Compare::Always;
+    const bool zWrite = zTest && s.zWrite;
+    const bool rgb555 = tg.rgb555;
+    const TextureLevel* l = ctx.level;
+    const float tw = Tex ? static_cast<float>(l->width) : 0.0f, th = Tex ? static_cast<float>(l->height) : 0.0f;
+    const int mx = ctx.maskX, my = ctx.maskY;
+    const bool keyed = Tex && s.texture->keyed;
+    const std::uint32_t keyLow = Tex ? s.texture->keyLow : 0, keyHigh = Tex ? s.texture->keyHigh : 0;
+    const bool alphaBlend = s.srcBlend == Blend::SrcAlpha && s.destBlend == Blend::InvSrcAlpha;
+    auto fixed = [](float f) { return static_cast<std::int32_t>(std::clamp(f, -32768.0f, 32767.0f) * 65536.0f); };
+    const std::int32_t dr = fixed(t.ddx[VR]), dg = fixed(t.ddx[VG]), db = fixed(t.ddx[VB]), da = fixed(t.ddx[VA]);
+    for (int py = t.rowFirst; py <= t.rowLast; ++py) {
+        std::int64_t xl = t.colFirst, xr = t.colLast;
+        for (const Edge& g : t.e) {
+            const std::int64_t c = g.c + g.dx * 16 * py;
+            if (g.dy == 0) {
+                if (c < 0) xr = xl - 1;
+            } else if (g.dy < 0) {
+                xl = std::max(xl, -FloorDiv(c, -g.dy * 16));
+            } else {
+                xr = std::min(xr, FloorDiv(c, g.dy * 16));
+            }
+        }
+        if (xl > xr) continue;
+        const float ox = static_cast<float>(xl) - t.ox, oy = static_cast<float>(py) - t.oy;
+        auto at = [&](int k) { return t.base[k] + t.ddx[k] * ox + t.ddy[k] * oy; };
+        float z = at(VZ), w = at(VW), u = at(VU), v = at(VV);
+        std::int32_t r = fixed(at(VR)), g = fixed(at(VG)), b = fixed(at(VB)), a = fixed(at(VA));
+        std::uint16_t* crow = reinterpret_cast<std::uint16_t*>(tg.colour + static_cast<std::size_t>(py) * tg.colourPitch);
+        std::uint16_t* zrow = zTest ? reinterpret_cast<std::uint16_t*>(tg.depth + static_cast<std::size_t>(py) * tg.depthPitch) : nullptr;
+        for (int px = static_cast<int>(xl); px <= static_cast<int>(xr);
+             ++px, z += t.ddx[VZ], w += t.ddx[VW], u += t.ddx[VU], v += t.ddx[VV], r += dr, g += dg, b += db, a += da) {
+            int zi = 0;
+            if (zTest) {
+                zi = static_cast<int>(std::clamp(z, 0.0f, 1.0f) * 65535.0f + 0.5f);
+                if (!zAlways && zi > zrow[px]) continue;
+            }
+            int sr = Clamp8(r >> 16), sg = Clamp8(g >> 16), sb = Clamp8(b >> 16);
+            const int sa = alphaDiffuse ? Clamp8(a >> 16) : 255;
+            if constexpr (Tex) {
+                float fu = u, fv = v;
+                if (ctx.perspective) {
+                    const float inv = 1.0f / w;
+                    fu *= inv;
+                    fv *= inv;
+                }
+                const int ix = FloorToInt(fu * tw) & mx, iy = FloorToInt(fv * th) & my;
+                const std::uint16_t texel =
+                    reinterpret_cast<const std::uint16_t*>(l->pixels + static_cast<std::size_t>(iy) * l->pitch)[ix];
+                if (keyed && texel >= keyLow && texel <= keyHigh) continue;
+                const int tr = Expand5(texel >> 11u), tgc = Expand6((texel >> 5u) & 63u), tb = Expand5(texel & 31u);
+                if (colour == FastColour::Modulate) {
+                    sr = (sr * tr + 255) >> 8, sg = (sg * tgc + 255) >> 8, sb = (sb * tb + 255) >> 8;
+                } else if (colour == FastColour::Texture) {
+                    sr = tr, sg = tgc, sb = tb;
+                }
+            }
+            std::uint16_t& out = crow[px];
+            if constexpr (Blended) {
+                const unsigned p = out;
+                const int dst[3] = {rgb555 ? Expand5((p >> 10) & 31) : Expand5(p >> 11),
+                                    rgb555 ? Expand5((p >> 5) & 31) : Expand6((p >> 5) & 63), Expand5(p & 31)};
+                const int src[3] = {sr, sg, sb};
+                int res[3];
+                if (alphaBlend) {  // the usual SRCALPHA / INVSRCALPHA pair
+                    const int f = sa + (sa >> 7);
+                    for (int k = 0; k < 3; ++k) res[k] = (src[k] * f + dst[k] * (256 - f) + 128) >> 8;
+                } else {
+                    for (int k = 0; k < 3; ++k)
+                        res[k] = Clamp8((src[k] * BlendFactor(s.srcBlend, src[k], sa, dst[k]) +
+                                         dst[k] * BlendFactor(s.destBlend, src[k], sa, dst[k]) + 128) >> 8);
+                }
+                out = Pack(res[0], res[1], res[2], rgb555);
+            } else {
+                out = Pack(sr, sg, sb, rgb555);
+            }
+            if (zWrite) zrow[px] = static_cast<std::uint16_t>(zi);
+        }
+    }
+}
+
+// Scan-converts the rows of a set-up triangle; each span steps the values across.
+template <bool Tex, bool Blended>
+void Spans(const PixelCtx& ctx, const Setup& t) {
+    float cur[kVals];
+    for (int py = t.rowFirst; py <= t.rowLast; ++py) {
+        std::int64_t xl = t.colFirst, xr = t.colLast;
+        for (const Edge& g : t.e) {
+            const std::int64_t c = g.c + g.dx * 16 * py;
+            if (g.dy == 0) {
+                if (c < 0) xr = xl - 1;
+            } else if (g.dy < 0) {
+                xl = std::max(xl, -FloorDiv(c, -g.dy * 16));  // c + k * px >= 0
+            } else {
+                xr = std::min(xr, FloorDiv(c, g.dy * 16));  // c - k * px >= 0
+            }
+        }
+        if (xl > xr) continue;
+        const float dx = static_cast<float>(xl) - t.ox, dy = static_cast<float>(py) - t.oy;
+        for (int k = 0; k < kVals; ++k) cur[k] = t.base[k] + t.ddx[k] * dx + t.ddy[k] * dy;
+        for (int px = static_cast<int>(xl); px <= static_cast<int>(xr); ++px) {
+            ShadePixel<Tex, Blended>(ctx, px, py, cur);
+            for (int k = 0; k < kVals; ++k) cur[k] += t.ddx[k];
+        }
+    }
+}
+
 void Rasterise(const State& s, const Target& t, const Vertex* v0, const Vertex* v1, const Vertex* v2) {
     std::int64_t X[3], Y[3];
     const Vertex* v[3] = {v0, v1, v2};
@@ -340,48 +521,43 @@ void Rasterise(const State& s, const Target& t, const Vertex* v0, const Vertex* 
                              static_cast<float>(tex.levels[0].height);
         ChooseLevel(ctx, texels, cross);
     }
-    const PixelFn pixel = ChoosePixel(s, textured);
-
     // Edge functions E(P) = dx * (Py - Ya) - dy * (Px - Xa), positive inside;
     // pixels on an edge belong to it only when it is a top or a left edge.
-    struct Edge { std::int64_t dx, dy, c; };
-    Edge e[3];
+    Setup st;
     for (int i = 0; i < 3; ++i) {
         const int j = (i + 1) % 3;
-        e[i].dx = X[j] - X[i];
-        e[i].dy = Y[j] - Y[i];
-        const std::int64_t bias = (e[i].dy < 0 || (e[i].dy == 0 && e[i].dx > 0)) ? 0 : -1;
-        e[i].c = e[i].dy * X[i] - e[i].dx * Y[i] + bias;  // c(py) = c + dx * 16 * py
+        st.e[i].dx = X[j] - X[i];
+        st.e[i].dy = Y[j] - Y[i];
+        const std::int64_t bias = (st.e[i].dy < 0 || (st.e[i].dy == 0 && st.e[i].dx > 0)) ? 0 : -1;
+        st.e[i].c = st.e[i].dy * X[i] - st.e[i].dx * Y[i] + bias;  // c(py) = c + dx * 16 * py
     }
     const std::int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
     const std::int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
-    const int rowFirst = static_cast<int>(std::max<std::int64_t>(FloorDiv(minY + 15, 16), s.clipTop));
-    const int rowLast = static_cast<int>(std::min<std::int64_t>(FloorDiv(maxY, 16), s.clipBottom - 1));
-    const std::int64_t colFirst = std::max<std::int64_t>(FloorDiv(minX + 15, 16), s.clipLeft);
-    const std::int64_t colLast = std::min<std::int64_t>(FloorDiv(maxX, 16), s.clipRight - 1);
-
-    float start[kVals];
-    for (int py = rowFirst; py <= rowLast; ++py) {
-        std::int64_t xl = colFirst, xr = colLast;
-        for (const Edge& g : e) {
-            const std::int64_t c = g.c + g.dx * 16 * py;
-            if (g.dy == 0) {
-                if (c < 0) xr = xl - 1;
-            } else if (g.dy < 0) {
-                xl = std::max(xl, -FloorDiv(c, -g.dy * 16));  // c + k * px >= 0
-            } else {
-                xr = std::min(xr, FloorDiv(c, g.dy * 16));  // c - k * px >= 0
-            }
+    st.rowFirst = static_cast<int>(std::max<std::int64_t>(FloorDiv(minY + 15, 16), s.clipTop));
+    st.rowLast = static_cast<int>(std::min<std::int64_t>(FloorDiv(maxY, 16), s.clipBottom - 1));
+    st.colFirst = std::max<std::int64_t>(FloorDiv(minX + 15, 16), s.clipLeft);
+    st.colLast = std::min<std::int64_t>(FloorDiv(maxX, 16), s.clipRight - 1);
+    st.ox = fx[0];
+    st.oy = fy[0];
+    std::copy(vals[0], vals[0] + kVals, st.base);
+    std::copy(ddx, ddx + kVals, st.ddx);
+    std::copy(ddy, ddy + kVals, st.ddy);
+    FastColour colour;
+    bool alphaDiffuse;
+    if (FastEligible(ctx, textured, &colour, &alphaDiffuse)) {
+        if (textured) {
+            if (s.blend) FastSpans<true, true>(ctx, st, colour, alphaDiffuse);
+            else FastSpans<true, false>(ctx, st, colour, alphaDiffuse);
+        } else {
+            if (s.blend) FastSpans<false, true>(ctx, st, colour, alphaDiffuse);
+            else FastSpans<false, false>(ctx, st, colour, alphaDiffuse);
         }
-        if (xl > xr) continue;
-        const float ox = static_cast<float>(xl) - fx[0], oy = static_cast<float>(py) - fy[0];
-        for (int k = 0; k < kVals; ++k) start[k] = vals[0][k] + ddx[k] * ox + ddy[k] * oy;
-        float cur[kVals];
-        for (std::int64_t px = xl; px <= xr; ++px) {
-            const float n = static_cast<float>(px - xl);
-            for (int k = 0; k < kVals; ++k) cur[k] = start[k] + ddx[k] * n;
-            pixel(ctx, static_cast<int>(px), py, cur);
-        }
+    } else if (textured) {
+        if (s.blend) Spans<true, true>(ctx, st);
+        else Spans<true, false>(ctx, st);
+    } else {
+        if (s.blend) Spans<false, true>(ctx, st);
+        else Spans<false, false>(ctx, st);
     }
 }
 
