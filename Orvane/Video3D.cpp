@@ -91,10 +91,6 @@ void Boxed(const char* stars, const char* message) {
 
 IDirect3DDevice7* TheDevice() { return D3DDevice; }
 
-HRESULT EnumFormats(IDirect3DDevice7* device, LPD3DENUMPIXELFORMATSCALLBACK callback, LPVOID context) {
-    return device->EnumTextureFormats(callback, context);
-}
-
 IDirectDrawSurface7* WatchedZBuffer() { return CurrentVideo3D ? CurrentVideo3D->zBuffer : nullptr; }
 
 }  // namespace
@@ -169,7 +165,6 @@ int VIDEO3D::Init() {
     // The engine's surfaces reach the device through these hooks.
     plat::InstallSoftwareDevice();
     CurrentD3DDevice = TheDevice;
-    EnumDeviceTextureFormats = EnumFormats;
     LostCheckZBuffer = WatchedZBuffer;
     if (!CurrentVideo || !CurrentVideo->initialised) {
         LogPrintf("\nError: Video System has been not initialized");
