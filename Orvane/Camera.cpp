@@ -193,8 +193,8 @@ void CAMERA::Update() {
     const VECTOR* planes[5][3] = {{&tr, &br, &p.apex}, {&bl, &tl, &p.apex}, {&tl, &tr, &p.apex},
                                   {&br, &bl, &p.apex}, {&br, &tr, &tl}};
     for (int i = 0; i < 5; ++i)
-        PlaneFrom3Points(*planes[i][0], *planes[i][1], *planes[i][2], &p.plane[i][0], &p.plane[i][1], &p.plane[i][2],
-                         &p.plane[i][3]);
+        PlaneFrom3Points(*planes[i][0], *planes[i][1], *planes[i][2], p.plane[i][0], p.plane[i][1], p.plane[i][2],
+                         p.plane[i][3]);
     p.direction = d;
     p.unitDirection = d;
     p.unitDirection.Normalize();

@@ -101,11 +101,11 @@ void NormalFrom3Points(const VECTOR& p1, const VECTOR& p2, const VECTOR& p3, VEC
     out.Normalize();
 }
 
-void PlaneFrom3Points(const VECTOR& p1, const VECTOR& p2, const VECTOR& p3, float* a, float* b, float* c, float* d) {
+void PlaneFrom3Points(const VECTOR& p1, const VECTOR& p2, const VECTOR& p3, float& a, float& b, float& c, float& d) {
     VECTOR n;
     NormalFrom3Points(p1, p2, p3, n);
-    *a = n.x, *b = n.y, *c = n.z;
-    *d = -(n.x * p1.x + n.y * p1.y + n.z * p1.z);
+    a = n.x, b = n.y, c = n.z;
+    d = -(n.x * p1.x + n.y * p1.y + n.z * p1.z);
 }
 
 bool IntersectLines2D(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4, float* x,

@@ -28,7 +28,7 @@ extern VECTOR StepScratch;  // written by StepVector
 
 void NormalizeAngles(VECTOR& angles);
 void NormalFrom3Points(const VECTOR& p1, const VECTOR& p2, const VECTOR& p3, VECTOR& out);
-void PlaneFrom3Points(const VECTOR& p1, const VECTOR& p2, const VECTOR& p3, float* a, float* b, float* c, float* d);
+void PlaneFrom3Points(const VECTOR& p1, const VECTOR& p2, const VECTOR& p3, float& a, float& b, float& c, float& d);
 // Crossing of the infinite lines through (x1, y1)-(x2, y2) and (x3, y3)-(x4, y4); false when parallel.
 bool IntersectLines2D(float x1, float y1, float x2, float y2, float x3, float y3, float x4, float y4, float* x,
                       float* y);

@@ -51,7 +51,7 @@ TEST(Math3D, AnglesPlanesAndLines) {
     NormalizeAngles(a);
     ExpectVector(a, 5.7831855f, 0.7168145f, 0.0f);
     float pa, pb, pc, pd;
-    PlaneFrom3Points({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, &pa, &pb, &pc, &pd);
+    PlaneFrom3Points({0, 0, 0}, {1, 0, 0}, {0, 1, 0}, pa, pb, pc, pd);
     EXPECT_EQ(pa, 0.0f);
     EXPECT_EQ(pb, 0.0f);
     EXPECT_EQ(pc, 1.0f);
