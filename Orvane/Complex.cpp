@@ -8,7 +8,8 @@
 #include "Orvane/Memory.h"
 #include "Orvane/String.h"
 #include "Orvane/World.h"
-#include "tests/support/scene_standin.h"
+#include "Orvane/math3d.h"
+#include "platform/d3d.h"
 
 namespace {
 
@@ -544,6 +545,43 @@ void COMPLEX::ComputeLimits(int recentre) {
     LogPrintf("\n\t\t Radio  [ %f ]", radius);
     LogVector("Pos   ", position);
     LogPrintf("%s", kDashes);
+}
+
+void ComputeAnimationLimits(ANIMATION* a, int recentre) {
+    if (!a) return;
+    VECTOR lo(kLimitStart, kLimitStart, kLimitStart), hi(-kLimitStart, -kLimitStart, -kLimitStart);
+    for (int t = 0; t < a->trackCount; ++t) {
+        Grow(lo, hi, a->tracks[t].min * a->tracks[t].worldMatrix);
+        Grow(lo, hi, a->tracks[t].max * a->tracks[t].worldMatrix);
+    }
+    a->min = lo, a->max = hi;
+    a->size = hi - lo;
+    a->centre = lo + VectorScale(a->size, 0.5f);
+    LogPrintf("\n--------------- COMPLEX WORLD LIMITS -----------------------");
+    LogLimits(a->min, a->max, a->size, a->centre);
+    LogPrintf("%s", kDashes);
+    if (recentre) {
+        const VECTOR c = a->centre;
+        for (int t = 0; t < a->trackCount; ++t) {
+            AnimTrack& track = a->tracks[t];
+            if (!track.keys || track.parent) continue;
+            for (int k = 0; k < a->frameCount; ++k) track.keys[k].translation = track.keys[k].translation - c;
+        }
+        a->min = a->min - c, a->max = a->max - c, a->centre = a->centre - c;
+        a->recentre = c;
+    }
+    a->radius = LargestComponent(a->size) / 2.0f;
+    a->radiusSquared = a->radius * a->radius;
+    LogPrintf("%s", kDashes);
+    LogPrintf("\n\nLimits of the animation %s", a->name ? a->name : "");
+    LogLimits(a->min, a->max, a->size, a->centre);
+    LogPrintf("\n\t\t Radio  [ %f ]", a->radius);
+    LogVector("Pos   ", a->recentre);
+    LogPrintf("%s", kDashes);
+}
+
+void PrintMatrix43(const MATRIX* m) {
+    for (const auto& row : m->m) LogPrintf("\n\t%.3f\t%.3f\t%.3f\t", row[0], row[1], row[2]);
 }
 
 void COMPLEX::RecomputeLimits() {

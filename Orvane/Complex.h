@@ -154,5 +154,11 @@ protected:
     void DeleteObjects();
 };
 
+// Limits of an animation from its tracks; with recentre its root tracks' keys are
+// moved so the limits are centred on the origin.
+void ComputeAnimationLimits(ANIMATION* animation, int recentre);
+// Logs the first three columns of each row of a matrix.
+void PrintMatrix43(const MATRIX* m);
+
 // Reads a model file into a complex (the model reader); 1 on success.
 extern int (*LoadQLNModel)(COMPLEX* complex, const char* fileName, std::uint32_t flags);

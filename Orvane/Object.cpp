@@ -12,7 +12,8 @@
 #include "Orvane/Memory.h"
 #include "Orvane/String.h"
 #include "Orvane/World.h"
-#include "tests/support/scene_standin.h"
+#include "Orvane/math3d.h"
+#include "platform/d3d.h"
 
 namespace {
 

@@ -63,6 +63,9 @@ struct ANIMATION {
 
 // The track of a mesh name, or null.
 AnimTrack* FindAnimationRecord(ANIMATION* animation, const char* meshName);
+// Prepares an animation's root motion on a model (options as the movement bits
+// 0x1 ... 0x40000); returns the movement table, or null (also when none was asked).
+VECTOR* SetupMov(ANIMATION* animation, std::uint32_t options, COMPLEX* model, const char* massObject);
 // Frees the movement table of SetupMov.
 void FreeMov(ANIMATION* animation);
 

@@ -5,6 +5,8 @@
 #include <new>
 
 #include "Orvane/AppFrame.h"
+#include "Orvane/Complex.h"
+#include "Orvane/Login.h"
 #include "Orvane/Memory.h"
 #include "Orvane/Object.h"
 #include "Orvane/String.h"
@@ -246,4 +248,112 @@ void UpdateAnimation(AnimState& s) {
         s.timeStamp = now;
     }
     s.fraction = s.current - static_cast<float>(s.frameA);
+}
+
+// ---- Root motion ---------------------------------------------------------------
+
+namespace {
+
+// The axes named by three option bits starting at first; none named means all three.
+struct Axes {
+    bool on[3];
+    Axes(std::uint32_t options, std::uint32_t first) {
+        const bool any = options & (first | first << 1 | first << 2);
+        for (int i = 0; i < 3; ++i) on[i] = !any || (options & (first << i));
+    }
+};
+
+float& Axis(VECTOR& v, int i) { return i == 0 ? v.x : i == 1 ? v.y : v.z; }
+
+}  // namespace
+
+VECTOR* SetupMov(ANIMATION* a, std::uint32_t options, COMPLEX* model, const char* massObject) {
+    if (!a) return nullptr;
+    const char* animName = a->name ? a->name : "";
+    AnimTrack* track = nullptr;
+    if (massObject) {
+        track = FindAnimationRecord(a, massObject);
+        if (!track) {
+            LogPrintf("\nERROR: SetupMov: Object %s not found in animation %s", massObject, animName);
+            return nullptr;
+        }
+    } else {
+        if (a->trackCount < 1 || !a->tracks) {
+            LogPrintf("\nERROR: SetupMov: No Objects in animation %s", animName);
+            return nullptr;
+        }
+        track = &a->tracks[0];
+    }
+    AnimKey* keys = track->keys;
+    const int frames = a->frameCount;
+    if (!keys || frames < 1) return nullptr;
+
+    if (options & 0x3) {
+        if (!model) {
+            LogPrintf("\nERROR: SetupMov: Command Set present but don't indicated figure mode in animation %s", animName);
+            return nullptr;
+        }
+        // Skinned models find their mass object among their vertex groups; a plain
+        // model among its meshes.
+        const OBJECT* mass = model->FindObject(track->name);
+        if (!mass) {
+            LogPrintf("\nWARNING: SetupMov: Not found mass object in FigureMode, using first object in animation %s",
+                      animName);
+            mass = model->objects;
+        }
+        if (!mass) {
+            LogPrintf("\nERROR: SetupMov: No objects in figure mode in animation %s", animName);
+            return nullptr;
+        }
+        a->restVector = mass->localMatrix.Translation();
+        a->restLength = a->restVector.Length();
+        if (a->restLength == 0.0f) a->restLength = 1.0f;
+        a->restLengthInverse = 1.0f / a->restLength;
+        const Axes pin(options, 0x4);
+        VECTOR d = keys[0].translation - a->restVector;
+        for (int k = 0; k < frames; ++k) {
+            for (int i = 0; i < 3; ++i) {
+                if (!pin.on[i]) continue;
+                if (options & 0x1) Axis(keys[k].translation, i) -= Axis(d, i);
+                else Axis(keys[k].translation, i) = Axis(a->restVector, i);
+            }
+        }
+    }
+
+    const Axes clear(options, 0x80);
+    if (options & 0x20) {
+        for (int k = 0; k < frames; ++k)
+            for (int i = 0; i < 3; ++i)
+                if (clear.on[i]) Axis(keys[k].translation, i) = 0.0f;
+    } else if (options & 0x40) {
+        VECTOR first = keys[0].translation;
+        for (int k = 0; k < frames; ++k)
+            for (int i = 0; i < 3; ++i)
+                if (clear.on[i]) Axis(keys[k].translation, i) -= Axis(first, i);
+    }
+
+    if (!(options & 0xC00)) return nullptr;
+    VECTOR base = (options & 0x800) ? keys[0].translation : VECTOR(0, 0, 0);
+    FreeMov(a);
+    a->movement = static_cast<VECTOR*>(MemAllocZero(sizeof(VECTOR) * frames, "Orvane/Object", __LINE__));
+    if (!a->movement) {
+        LogPrintf("\nERROR: SetupMov: Error creating movement table in animation %s", animName);
+        return nullptr;
+    }
+    const Axes move(options, 0x1000);
+    for (int k = 0; k < frames; ++k) {
+        for (int i = 0; i < 3; ++i) {
+            if (!move.on[i]) continue;
+            Axis(a->movement[k], i) = Axis(keys[k].translation, i) - Axis(base, i);
+            Axis(keys[k].translation, i) = Axis(base, i);
+        }
+    }
+    if ((options & 0x8000) && frames >= 2) {
+        const Axes add(options, 0x10000);
+        VECTOR step = a->movement[frames - 1] - a->movement[frames - 2];
+        for (int k = 0; k < frames; ++k)
+            for (int i = 0; i < 3; ++i)
+                if (add.on[i]) Axis(a->movement[k], i) += Axis(step, i);
+    }
+    return a->movement;
 }

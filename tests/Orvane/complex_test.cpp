@@ -321,3 +321,22 @@ TEST(Complex, UpdatePosesMeshesFromKeys) {
     MemDelete(a);
     plat::UseRealClock();
 }
+
+TEST(Complex, AnimationLimitsRecentreRootTracks) {
+    TempGameFolder folder;
+    FreshDebugLog();
+    ANIMATION a;
+    ASSERT_EQ(a.Create("jump", 2, 2), 1);
+    a.tracks[0].max = {2, 4, 2};
+    a.tracks[1].parent = &a.tracks[0];
+    a.tracks[1].min = a.tracks[1].max = {1, 1, 1};
+    for (int k = 0; k < 2; ++k) a.tracks[0].keys[k].translation = a.tracks[1].keys[k].translation = {5, 5, 5};
+    ComputeAnimationLimits(&a, 1);
+    ExpectVector(a.recentre, 1, 2, 1);
+    ExpectVector(a.min, -1, -2, -1);
+    ExpectVector(a.tracks[0].keys[1].translation, 4, 3, 4);  // the root track moves
+    ExpectVector(a.tracks[1].keys[1].translation, 5, 5, 5);  // its child does not
+    EXPECT_FLOAT_EQ(a.radius, 2.0f);
+    a.Free();
+    EXPECT_NE(ReadDebugLog().find("\n\nLimits of the animation jump"), std::string::npos);
+}

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include "Orvane/Complex.h"
 #include "Orvane/Object.h"
 #include "Orvane/String.h"
 #include "Orvane/World.h"
+#include "debug_log.h"
+#include "game_folder.h"
 #include "platform/clock.h"
+
+#include <string>
 
 namespace {
 
@@ -236,4 +241,61 @@ TEST(Animation, CreateFindAndFree) {
     EXPECT_EQ(bad.Create(nullptr, 0, 1), 0);
     EXPECT_EQ(bad.Create(nullptr, 1 << 30, 1), 0);
     bad.Free();
+}
+
+// Root motion from the mass object's track: pinning, the movement table and the
+// last step added, as the game prepares its character animations.
+TEST(Animation, SetupMov) {
+    TempGameFolder folder;
+    FreshDebugLog();
+    const struct {
+        std::uint32_t options;
+        VECTOR keys[3];
+        bool table;
+        VECTOR movement[3];
+    } cases[] = {
+        {0x15, {{1, 2, 1}, {2, 2, 3}, {4, 2, 7}}, false, {}},
+        {0x5415, {{0, 2, 0}, {0, 2, 0}, {0, 2, 0}}, true, {{1, 0, 1}, {2, 0, 3}, {4, 0, 7}}},
+        {0x5D415, {{0, 2, 0}, {0, 2, 0}, {0, 2, 0}}, true, {{3, 0, 5}, {4, 0, 7}, {6, 0, 11}}},
+        {0xC15, {{1, 2, 1}, {1, 2, 1}, {1, 2, 1}}, true, {{0, 0, 0}, {1, 0, 2}, {3, 0, 6}}},  // from the first key
+        {0x22, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}}, false, {}},  // absolute pin, then cleared
+        {0x40, {{0, 0, 0}, {1, 0, 2}, {3, 0, 6}}, false, {}},
+    };
+    for (const auto& c : cases) {
+        COMPLEX model;
+        model.NewObject("Bip01")->localMatrix.SetTranslation({1, 0, 1});
+        ANIMATION a;
+        ASSERT_EQ(a.Create("walk", 3, 1), 1);
+        a.tracks[0].name = StrDup("bip01");
+        const VECTOR keys[3] = {{1, 2, 3}, {2, 2, 5}, {4, 2, 9}};
+        for (int k = 0; k < 3; ++k) a.tracks[0].keys[k].translation = keys[k];
+        VECTOR* table = SetupMov(&a, c.options, &model, "BIP01");
+        SCOPED_TRACE(c.options);
+        EXPECT_EQ(table != nullptr, c.table);
+        for (int k = 0; k < 3; ++k) {
+            const VECTOR& t = a.tracks[0].keys[k].translation;
+            EXPECT_FLOAT_EQ(t.x, c.keys[k].x);
+            EXPECT_FLOAT_EQ(t.y, c.keys[k].y);
+            EXPECT_FLOAT_EQ(t.z, c.keys[k].z);
+            if (!table) continue;
+            EXPECT_FLOAT_EQ(table[k].x, c.movement[k].x);
+            EXPECT_FLOAT_EQ(table[k].y, c.movement[k].y);
+            EXPECT_FLOAT_EQ(table[k].z, c.movement[k].z);
+        }
+        a.Free();
+    }
+
+    ANIMATION none;
+    ASSERT_EQ(none.Create("idle", 2, 0), 1);
+    EXPECT_EQ(SetupMov(&none, 0x400, nullptr, nullptr), nullptr);
+    EXPECT_EQ(SetupMov(&none, 0x400, nullptr, "Bip01"), nullptr);
+    none.Free();
+    ANIMATION one;
+    ASSERT_EQ(one.Create("idle", 2, 1), 1);
+    EXPECT_EQ(SetupMov(&one, 0x1, nullptr, nullptr), nullptr);  // pinning needs a model
+    one.Free();
+    const std::string log = ReadDebugLog();
+    EXPECT_NE(log.find("\nERROR: SetupMov: No Objects in animation idle"), std::string::npos);
+    EXPECT_NE(log.find("\nERROR: SetupMov: Object Bip01 not found in animation idle"), std::string::npos);
+    EXPECT_NE(log.find("don't indicated figure mode in animation idle"), std::string::npos);
 }

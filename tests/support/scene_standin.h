@@ -1,7 +1,4 @@
 #pragma once
-// STAND-IN until the scene code includes the real headers: the engine's math
-// module and the 3D device header are on main now, so this only forwards to them.
-
-#include "Orvane/Vector.h"
-#include "Orvane/math3d.h"
-#include "platform/d3d.h"
+// STAND-IN until the material module is on main: the last release of a shared
+// material. The real one runs the material's destructor (Delete, then the release of
+// its texture handle) and frees it; the scene tests make no materials yet.
