@@ -489,33 +489,48 @@ void DestroyLauncherDialogs() {
     Launcher = LauncherState{};
 }
 
-int LauncherMain(HINSTANCE instance, const char* commandLine) {
-    if (IsSelfInstallCommand(commandLine)) return SelfInstall(CopyFileA, Sleep);
-    SetFileAttributesA(kNewLauncherProgram, FILE_ATTRIBUTE_NORMAL);
-    DeleteFileA(kNewLauncherProgram);
-    if (!CreateLauncherDialogs(instance)) return 1;
-
+bool StartUpdateLibrary() {
     SetNetDebugFile(false);
     if (!NetworkCommand(NETCMD_START, reinterpret_cast<DWORD_PTR>(Launcher.mainDialog))) {
         MessageBoxA(nullptr, text(TEXT_ERROR_WINSOCK), text(TEXT_ERROR_WINSOCK_TITLE), MB_OK | MB_ICONSTOP);
-        DestroyLauncherDialogs();
-        return 0;
+        return false;
     }
     clearSessionFlags();
     InitLoginSystem();
     GetLoginClient().SetServerNumbers(666, Launcher.serverNumber);
     Launcher.procId = RegisterProc(UpdateEventProc);
-    CheckAccountDone();
+    return true;
+}
 
-    MSG msg{};
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-        if (IsDialogMessageA(Launcher.page == 0 ? Launcher.mainDialog : Launcher.accountDialog, &msg)) continue;
+void StopUpdateLibrary() {
+    UnregisterProc(Launcher.procId);
+    Launcher.procId = 0;
+    ShutdownLoginSystem();
+    NetworkCommand(NETCMD_SHUTDOWN);
+}
+
+bool PumpLauncherMessage(MSG& msg) {
+    if (msg.message == WM_QUIT) return false;
+    if (!IsDialogMessageA(Launcher.page == 0 ? Launcher.mainDialog : Launcher.accountDialog, &msg)) {
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
-    UnregisterProc(Launcher.procId);
-    ShutdownLoginSystem();
-    NetworkCommand(NETCMD_SHUTDOWN);
+    return true;
+}
+
+int LauncherMain(HINSTANCE instance, const char* commandLine) {
+    if (IsSelfInstallCommand(commandLine)) return SelfInstall(CopyFileA, Sleep);
+    SetFileAttributesA(kNewLauncherProgram, FILE_ATTRIBUTE_NORMAL);
+    DeleteFileA(kNewLauncherProgram);
+    if (!CreateLauncherDialogs(instance)) return 1;
+    if (!StartUpdateLibrary()) {
+        DestroyLauncherDialogs();
+        return 0;
+    }
+    CheckAccountDone();
+    MSG msg{};
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0) PumpLauncherMessage(msg);
+    StopUpdateLibrary();
     DestroyLauncherDialogs();
     return static_cast<int>(msg.wParam);
 }

@@ -166,5 +166,13 @@ bool CreateLauncherDialogs(HINSTANCE instance);
 // Stops the timer, destroys the dialogs and forgets the state.
 void DestroyLauncherDialogs();
 
+// Starts the network library for the main dialog and the update library with
+// UpdateEventProc; false (and the player told) when the network cannot start.
+bool StartUpdateLibrary();
+// Unregisters the procedure and shuts both libraries down.
+void StopUpdateLibrary();
+// Hands a message taken from the queue to the dialogs; false for WM_QUIT.
+bool PumpLauncherMessage(MSG& msg);
+
 // The whole program; returns the quit code.
 int LauncherMain(HINSTANCE instance, const char* commandLine);
