@@ -235,18 +235,20 @@ void LinkNet::DeliverRecord(LinkPeer& p, const RecvRecord& r) {
 }
 
 void LinkNet::DeliverInOrder(LinkPeer& p) {
+    // Takes a record out of the list, keeping the byte count in step.
     auto take = [&](u32 id) {
         auto it = p.received.find(id);
-        p.receivedBytes -= it->second.data.size();
+        RecvRecord r = std::move(it->second);
+        p.receivedBytes -= r.data.size();
         p.received.erase(it);
+        return r;
     };
     while (!p.received.empty() && p.received.begin()->first == p.lastDelivered + 1) {
         u32 n = p.received.begin()->first;
         RecvRecord& first = p.received.begin()->second;
         u32 c = first.fragmentCount;
         if (c <= 1) {
-            RecvRecord r = std::move(first);
-            take(n);
+            RecvRecord r = take(n);
             p.lastDelivered = n;
             DeliverRecord(p, r);
             if (p.playerId != kServerId) NetLog(3, "Delivered packetID <%d>", int(n));

@@ -160,6 +160,20 @@ TEST(Link, GuaranteedDeliveryIsExactlyOnceAndInOrder) {
     }
 }
 
+// More than the receive bound in all, in order: the bound counts only what is
+// held, so the transfer never stalls.
+TEST(Link, LongTransferPassesTheReceiveBound) {
+    Pair p;
+    ASSERT_TRUE(p.Join());
+    const std::size_t count = 1500;
+    for (u32 i = 0; i < count; ++i) p.client.SendUser(p.ClientId(), 1, true, Payload(i, 900));
+    ASSERT_TRUE(p.net.RunUntil([&] { return p.server.packets.size() == count; }, 200000));
+    const LinkPeer& from = *p.server.link.FindPeer(p.ClientId());
+    EXPECT_GT(count * 900, kReceiveAheadBytes);
+    EXPECT_EQ(from.receivedBytes, 0u);
+    EXPECT_TRUE(from.received.empty());
+}
+
 TEST(Link, UnguaranteedPacketsArriveAsSentWhenTheNetworkIsClean) {
     Pair p;
     ASSERT_TRUE(p.Join());
