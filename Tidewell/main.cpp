@@ -1,8 +1,14 @@
-// The launcher shows real windows; its command line is its arguments joined by spaces.
+// The launcher shows real windows; its command line is its arguments joined by
+// spaces. Without a display it says so and ends rather than waiting invisibly
+// (BRENMOOR_BACKEND=headless still runs it headless); the self-install mode
+// needs no display.
 #include "Tidewell/Launcher.h"
 
 #include "platform/backend.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 int main(int argc, char** argv) {
@@ -12,5 +18,11 @@ int main(int argc, char** argv) {
         commandLine += argv[i];
     }
     plat::UseBackend(plat::Backend::Sdl);
+    const char* forced = std::getenv("BRENMOOR_BACKEND");
+    const bool headlessAsked = forced && std::strcmp(forced, "headless") == 0;
+    if (!IsSelfInstallCommand(commandLine.c_str()) && !headlessAsked && plat::ActiveBackend() != plat::Backend::Sdl) {
+        std::fprintf(stderr, "Vornhal: no display to show the dialogs on\n");
+        return 1;
+    }
     return LauncherMain(nullptr, commandLine.c_str());
 }
