@@ -2,9 +2,12 @@
 
 #include "Orvane/Complex.h"
 
+#include <cmath>
 #include <cstring>
 
+#include "Orvane/Camera.h"
 #include "Orvane/Login.h"
+#include "Orvane/Video3D.h"
 #include "Orvane/Memory.h"
 #include "Orvane/String.h"
 #include "Orvane/World.h"
@@ -372,7 +375,23 @@ void COMPLEX::UpdateFrame() {
     visible = 2;
     matrix = m;
     frameStamp = FrameState.frameStamp;
-    // Culling against the current camera's view joins here once the camera exists.
+    // Culled complexes keep last frame's poses and do not advance their animation.
+    const CAMERA* camera = world ? world->currentCamera : nullptr;
+    if (camera && (flags & COMPLEX_SPHERETEST)) {
+        visible = static_cast<std::uint8_t>(camera->SphereVisible(worldCentre, radius));
+        if (!visible) return;
+    }
+    if (camera && (flags & COMPLEX_BOXTEST)) {
+        // The model-to-camera transform: the placement times the view rows.
+        MATRIX view;
+        for (int r = 0; r < 4; ++r)
+            for (int c = 0; c < 3; ++c) view.m[r][c] = FrameState.viewRows[3 * r + c];
+        BBOX local, inCamera;
+        std::memcpy(local.corner, localBox, sizeof localBox);
+        local.Transform(m * view, inCamera);
+        visible = static_cast<std::uint8_t>(inCamera.InViewPyramid(*camera));
+        if (!visible) return;
+    }
 
     if (animState->animation) {
         UpdateAnimation(*animState);
@@ -413,7 +432,95 @@ void COMPLEX::UpdateFrame() {
     }
 }
 
-void COMPLEX::Render() {}
+namespace {
+
+std::uint8_t ColourByte(float c) {
+    const float r = std::nearbyint(c);
+    return static_cast<std::uint8_t>(r > 255.0f ? 255.0f : r < 0.0f ? 0.0f : r);
+}
+
+// Transforms, lights and draws one mesh: back faces are culled in the mesh's own
+// frame, each vertex is done once per frame (its stamp), and each material group
+// is one indexed draw of the faces left.
+void RenderMesh(OBJECT& o, int scaled, float depthWriteAlphaLimit) {
+    const FRAMESTATE& f = FrameState;
+    D3DTLVERTEX* out = o.transformed.Get();
+    // A mesh whose preparation failed has no transformed vertices or index lists.
+    if (!o.prepared || !out || !o.vertices) return;
+    const float r0 = f.ambientR + o.emissive.r, g0 = f.ambientG + o.emissive.g, b0 = f.ambientB + o.emissive.b;
+    const MATRIX& w = o.worldMatrix;
+    VECTOR eye;
+    if (!scaled) {
+        VectorRotateTransposed(f.cameraPos - w.Translation(), w, eye);
+    } else {
+        eye = f.cameraPos * MatrixInverse(w);
+    }
+    VECTOR sun(0, 0, 0);
+    if (o.flags & OBJECT_HIGHLIGHT) {
+        VectorRotateTransposed(f.sunDir, w, sun);
+    }
+    MATRIX t;
+    MatrixMultiplyTo(w, f.viewProj, t);
+    const int alpha = static_cast<int>(static_cast<float>(o.alpha) * o.color.a);
+    const std::uint32_t alphaBits = static_cast<std::uint32_t>(alpha & 255) << 24;
+
+    SetColorKeyEnable(o.colorKey ? 1 : 0);
+    Video3D.SetAlphaBlending(o.blending);
+    if (o.blending == 0) SetZWriteEnable(1);
+    else if (static_cast<float>(alpha) <= depthWriteAlphaLimit) SetZWriteEnable(0);
+
+    for (int s = 0; s < o.subObjectCount; ++s) {
+        TextureSlot& slot = o.slots[s];
+        if (!slot.indices) continue;
+        int n = 0;
+        for (int fi = slot.firstFace; fi < slot.endFace; ++fi) {
+            const MeshFace& face = o.faces[fi];
+            if (-face.plane[3] > eye.x * face.plane[0] + eye.y * face.plane[1] + eye.z * face.plane[2]) continue;
+            for (MeshVertex* v : face.corner) {
+                const auto index = v - o.vertices;
+                slot.indices[n++] = static_cast<std::uint16_t>(index);
+                if (v->stamp >= f.curStamp) continue;
+                const VECTOR& p = v->position;
+                const float x = p.x * t.m[0][0] + p.y * t.m[1][0] + p.z * t.m[2][0] + t.m[3][0];
+                const float y = p.x * t.m[0][1] + p.y * t.m[1][1] + p.z * t.m[2][1] + t.m[3][1];
+                const float z = p.x * t.m[0][2] + p.y * t.m[1][2] + p.z * t.m[2][2] + t.m[3][2];
+                const float ww = p.x * t.m[0][3] + p.y * t.m[1][3] + p.z * t.m[2][3] + t.m[3][3];
+                const float rhw = 1.0f / ww;
+                v->view = {x, y, z};
+                v->screenX = rhw * x * f.halfWidth + f.centreX;
+                v->screenY = f.centreY - rhw * y * f.halfHeight;
+                v->screenDepth = rhw * z;
+                float cr = r0, cg = g0, cb = b0;
+                const float k = -(sun.x * v->normal.x + sun.y * v->normal.y + sun.z * v->normal.z);
+                if (k > 0.0f) cr += k * f.sunR, cg += k * f.sunG, cb += k * f.sunB;
+                v->lit[0] = ColourByte(cr * o.color.r);
+                v->lit[1] = ColourByte(cg * o.color.g);
+                v->lit[2] = ColourByte(cb * o.color.b);
+                v->fog = 0;
+                v->stamp = f.curStamp;
+                out[index] = {v->screenX, v->screenY, v->screenDepth, rhw,
+                              alphaBits | static_cast<std::uint32_t>(v->lit[0]) << 16 |
+                                  static_cast<std::uint32_t>(v->lit[1]) << 8 | v->lit[2],
+                              static_cast<std::uint32_t>(255 - v->fog) << 24, v->u, v->v};
+            }
+        }
+        const SmartPtr<MATERIAL>* handle =
+            f.materialSlots && slot.materialNumber >= 0 && slot.materialNumber < 256 ? &f.materialSlots[slot.materialNumber]
+                                                                                     : nullptr;
+        BindTexture(handle && handle->Get() ? MaterialSurface(handle->Get()) : nullptr);
+        if (n > 2 && D3DDevice)
+            D3DDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, out, o.vertexCount, slot.indices, n, 0);
+    }
+}
+
+}  // namespace
+
+void COMPLEX::Render() {
+    for (OBJECT* o = objects; o; o = o->next)
+        if (o->flags & OBJECT_DRAWN) RenderMesh(*o, scaled, depthWriteAlphaLimit);
+    Video3D.SetAlphaBlending(0);
+    SetZWriteEnable(1);
+}
 
 void COMPLEX::UpdateAndRender() {
     flags &= ~COMPLEX_WORLDBOX;

@@ -197,10 +197,7 @@ void OBJECT::UpdateWorldBox() {
 }
 
 void OBJECT::WorldToLocal(const VECTOR& point, VECTOR& out) const {
-    const VECTOR d = point - worldMatrix.Translation();
-    const auto& m = worldMatrix.m;
-    out = {d.x * m[0][0] + d.y * m[0][1] + d.z * m[0][2], d.x * m[1][0] + d.y * m[1][1] + d.z * m[1][2],
-           d.x * m[2][0] + d.y * m[2][1] + d.z * m[2][2]};
+    VectorRotateTransposed(point - worldMatrix.Translation(), worldMatrix, out);
 }
 
 void OBJECT::WorldToLocal2D(const VECTOR& point, VECTOR& out) const {

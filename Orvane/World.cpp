@@ -2,6 +2,12 @@
 
 #include "Orvane/World.h"
 
+#include "Orvane/AppFrame.h"
+#include "Orvane/Camera.h"
+#include "Orvane/Clip.h"
+#include "Orvane/Video.h"
+#include "Orvane/Video3D.h"
+#include "Orvane/math3d.h"
 #include "Orvane/Complex.h"
 #include "Orvane/Login.h"
 #include "Orvane/Memory.h"
@@ -43,6 +49,7 @@ void WORLD::Delete() {
     changed = 1;
     ambient[1] = ambient[2] = ambient[3] = 0;
     FreeLists();
+    DeleteCameras();
     Delete3DLines();
     DeleteComplexes();
     DeleteAnis();
@@ -188,6 +195,90 @@ void WORLD::ResetVertexLight() {
     for (COMPLEX* c = complexHead; c; c = c->next) c->ClearVertexColours();
 }
 
+// ---- Cameras -------------------------------------------------------------------
+
+void WORLD::AddCamera(CAMERA* camera) {
+    if (!camera) return;
+    ListAppend(cameraHead, cameraTail, camera, &CAMERA::next, &CAMERA::prev);
+    ++cameraCount;
+    SetCamera(camera);
+}
+
+void WORLD::RemoveCamera(CAMERA* camera) {
+    if (!camera) return;
+    ListUnlink(cameraHead, cameraTail, camera, &CAMERA::next, &CAMERA::prev);
+    --cameraCount;
+}
+
+void WORLD::SetCamera(CAMERA* camera) {
+    if (!camera) return;
+    if (camera != currentCamera || camera->viewport.changed) camera->viewport.Apply();
+    camera->UpdateFocal();
+    const VIEWPORT& v = camera->viewport;
+    camera->centreX = static_cast<float>(v.x) + static_cast<float>(v.width) * camera->centreFractionX;
+    camera->centreY = static_cast<float>(v.y) + static_cast<float>(v.height) * camera->centreFractionY;
+    currentCamera = camera;
+}
+
+namespace {
+
+// A camera of 63 degrees over the whole screen, centred, looking from the origin
+// along +z; null when memory runs out.
+CAMERA* DefaultCamera() {
+    CAMERA* camera = MemNew<CAMERA>(kModule, __LINE__);
+    if (!camera) return nullptr;
+    camera->fov = 63.0f;
+    camera->viewport.SetFullScreen();
+    camera->UpdateFocal();
+    camera->SetCentre();
+    return camera;
+}
+
+}  // namespace
+
+void WORLD::CreateDefaultCamera() {
+    if (complexHead) {
+        CreateDefaultCameraFor(complexHead);
+        return;
+    }
+    LogPrintf("\nCreating default camera (0, 0, 0 to 0, 0, 1000)");
+    CAMERA* camera = NewCamera(VECTOR(0, 0, 0), VECTOR(0, 0, 1000));
+    (void)camera;
+}
+
+void WORLD::CreateDefaultCameraFor(COMPLEX* complex) {
+    if (!complex) return;
+    if (complex->name) LogPrintf("\nCreating default camera heading to complex %s", complex->name);
+    CAMERA* camera = DefaultCamera();
+    if (!camera) return;
+    camera->PlaceOnBox(complex->position, complex->size, 1);
+    AddCamera(camera);
+}
+
+CAMERA* WORLD::NewCamera() {
+    CAMERA* camera = DefaultCamera();
+    AddCamera(camera);
+    return camera;
+}
+
+CAMERA* WORLD::NewCamera(const VECTOR& position, const VECTOR& target) {
+    CAMERA* camera = DefaultCamera();
+    if (!camera) return nullptr;
+    camera->position = position;
+    camera->target = target;
+    AddCamera(camera);
+    return camera;
+}
+
+CAMERA* WORLD::FindCamera(const char* wanted) const { return FindByName(cameraHead, wanted); }
+
+void WORLD::DeleteCameras() {
+    LogPrintf("\nWORLD::DeleteCameras () --> Destruyendo cameras");
+    ListDestroy(cameraHead, cameraTail);
+    cameraCount = 0;
+    currentCamera = nullptr;
+}
+
 // ---- Animations ----------------------------------------------------------------
 
 void WORLD::AddAnimation(ANIMATION* a) {
@@ -233,4 +324,212 @@ void WORLD::AddLine3D(float x1, float y1, float z1, float x2, float y2, float z2
 void WORLD::SetLine3D(int i, float x1, float y1, float z1, float x2, float y2, float z2) {
     if (i < 0 || i >= lines3DCapacity) return;
     StoreLine(lines3D[i], x1, y1, z1, x2, y2, z2, 10, 100, 200);
+}
+
+// ---- Render passes -------------------------------------------------------------
+
+RENDERSTATS RenderStats;
+float DepthScale = 1.0f;
+int SortAlphaObjects = 1;
+
+void SetColorKeyEnable(std::uint32_t on) {
+    if (on == ColorKeyCache || !D3DDevice) return;
+    ColorKeyCache = on;
+    D3DDevice->SetRenderState(D3DRENDERSTATE_COLORKEYENABLE, on);
+}
+
+void SetZWriteEnable(std::uint32_t on) {
+    if (on == ZWriteCache || !D3DDevice) return;
+    ZWriteCache = on;
+    D3DDevice->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, on);
+}
+
+void WORLD::BeginRender() {
+    if (changed) {
+        LogPrintf("\nPrecalculating lights");
+        ResetVertexLight();
+        LogPrintf("\nLights system OK");
+        changed = 0;
+    }
+    if (!DeferredPool || !ClipVertexPool || !PolygonPool) {
+        if (!AllocLists()) LogPrintf("\nERROR: WORLD::Init --> Allocating lists");
+        SetSortBuffer(nullptr);
+    }
+    FRAMESTATE& f = FrameState;
+    f.vertexCursor[0] = f.vertexCursor[1] = reinterpret_cast<std::uint8_t*>(ClipVertexPool);
+    f.polygonCursor[0] = f.polygonCursor[1] = reinterpret_cast<std::uint8_t*>(PolygonPool);
+    f.sortCursor = reinterpret_cast<std::uint8_t*>(sortBuffer ? sortBuffer : DeferredPool);
+    complexAlphaFirst = complexAlphaLast = spriteAlphaFirst = spriteAlphaLast = nullptr;
+    f.drawListTail = &drawListHead;
+    f.drawListCount = 0;
+    f.drawListLast = nullptr;
+    RenderStats = RENDERSTATS();
+
+    if (!currentCamera) {
+        if (cameraHead) SetCamera(cameraHead);
+        else CreateDefaultCamera();
+    }
+    SetCamera(currentCamera);
+    CAMERA* camera = currentCamera;
+    if (!camera) return;  // no memory for a camera: nothing can be drawn
+
+    f.focal = camera->focal;
+    if (CurrentVideo) {
+        CurrentVideo->SaveViewport();
+        const VIEWPORT& v = camera->viewport;
+        CurrentVideo->SetViewRect(v.left, v.top, v.right, v.bottom);
+    }
+    camera->Update();
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 3; ++c) f.viewRows[3 * r + c] = camera->view.m[r][c];
+    f.cameraPos = camera->position;
+    f.centreX = camera->centreX;
+    f.centreY = camera->centreY;
+    f.materialSlots = nullptr;
+    f.twiceCentreY = 2.0f * f.centreY;
+
+    f.stampsReset = 0;
+    vertexStamp += 2;
+    if (vertexStamp >= 255) {
+        ResetVertexStamps();
+        vertexStamp = 2;
+        f.stampsReset = 1;
+    }
+    ++frameCounter;
+    f.frameRestarted = 0;
+    if (frameCounter >= 0xFFFFFFFBu) {
+        frameCounter = 1;
+        f.frameRestarted = 1;
+    }
+    f.frameStamp = frameCounter;
+    f.prevStamp = static_cast<std::uint8_t>(vertexStamp - 1);
+    f.curStamp = static_cast<std::uint8_t>(vertexStamp);
+
+    // Fog and the world's lights join the frame once the light module is in.
+    f.fogOn = 0;
+    f.fogStart = 2147450880.0f;
+    f.fogScale = 1.0f;
+    f.ambientR = ambient[1], f.ambientG = ambient[2], f.ambientB = ambient[3];
+    f.sunDir = {0, -1, 0};
+    f.sunR = f.sunG = f.sunB = 10.0f;
+
+    if (D3DDevice) D3DDevice->BeginScene();
+    camera->GetProjection(f.projection);
+    MatrixMultiplyTo(camera->view, f.projection, f.viewProj);
+    f.halfWidth = static_cast<float>(camera->viewport.width / 2);
+    f.halfHeight = static_cast<float>(camera->viewport.height / 2);
+}
+
+void WORLD::EndRender() {
+    if (ColorKeyCache) SetColorKeyEnable(0);
+    Video3D.AlphaBlendingOff();
+    if (!ZWriteCache) SetZWriteEnable(1);
+    if (CurrentVideo) CurrentVideo->RestoreViewport();
+    if (D3DDevice) D3DDevice->EndScene();
+}
+
+void WORLD::RenderComplexes() {
+    FRAMESTATE& f = FrameState;
+    complexAlphaFirst = reinterpret_cast<DeferredRecord*>(f.sortCursor);
+    drawListHead = nullptr;
+    int count = 0;
+    COMPLEX** tail = &drawListHead;
+    for (COMPLEX* c = complexHead; c; c = c->next) {
+        c->flags &= ~COMPLEX_WORLDBOX;
+        if (!(c->flags & COMPLEX_ACTIVE)) continue;
+        if (c->preUpdate) c->preUpdate();
+        c->UpdateFrame();
+        if (c->visible && !c->notInDrawList) {
+            *tail = c;
+            tail = &c->nextDraw;
+            ++count;
+        }
+    }
+    *tail = nullptr;
+    // Blended complexes go after the opaque ones; both groups keep their order.
+    COMPLEX *opaque = nullptr, **opaqueTail = &opaque, *blended = nullptr, **blendedTail = &blended;
+    for (COMPLEX* c = drawListHead; c && count-- > 0; c = c->nextDraw) {
+        COMPLEX*** to = c->blending ? &blendedTail : &opaqueTail;
+        **to = c;
+        *to = &c->nextDraw;
+    }
+    *blendedTail = nullptr;
+    *opaqueTail = blended;
+    drawListHead = opaque;
+    f.drawListCount = 0;
+    for (COMPLEX* c = drawListHead; c; c = c->nextDraw) ++f.drawListCount;
+
+    GetTimer();
+    for (COMPLEX* c = drawListHead; c; c = c->nextDraw) c->Render();
+    // Deferred records come only from the software triangle path, which nothing calls.
+    complexAlphaFirst = complexAlphaLast = nullptr;
+}
+
+void WORLD::RenderLines3D() {
+    if (!D3DDevice) return;
+    BindTexture(nullptr);
+    const FRAMESTATE& f = FrameState;
+    for (int i = 0; i < lines3DUsed; ++i) {
+        const Line3D& line = lines3D[i];
+        VECTOR p[2];
+        for (int k = 0; k < 2; ++k) {
+            const VECTOR& w = k ? line.b : line.a;
+            p[k] = {w.x * f.viewRows[0] + w.y * f.viewRows[3] + w.z * f.viewRows[6] + f.viewRows[9],
+                    w.x * f.viewRows[1] + w.y * f.viewRows[4] + w.z * f.viewRows[7] + f.viewRows[10],
+                    w.x * f.viewRows[2] + w.y * f.viewRows[5] + w.z * f.viewRows[8] + f.viewRows[11]};
+        }
+        if (p[0].z < ViewNear && p[1].z < ViewNear) continue;
+        for (int k = 0; k < 2; ++k) {
+            if (p[k].z >= ViewNear) continue;
+            const VECTOR& o = p[1 - k];
+            const float t = (ViewNear - p[k].z) / (o.z - p[k].z);
+            p[k] = {p[k].x + (o.x - p[k].x) * t, p[k].y + (o.y - p[k].y) * t, ViewNear};
+        }
+        float sx[2], sy[2];
+        for (int k = 0; k < 2; ++k) {
+            sx[k] = f.centreX + (f.focal / p[k].z) * p[k].x;
+            sy[k] = f.centreY - (f.focal / p[k].z) * p[k].y;
+        }
+        auto inside = [](float x, float y) { return x >= ViewLeft && x <= ViewRight && y >= ViewTop && y <= ViewBottom; };
+        if (!(inside(sx[0], sy[0]) && inside(sx[1], sy[1])) && !ClipLine2D(&sx[0], &sy[0], &sx[1], &sy[1])) continue;
+        D3DTLVERTEX v[2];
+        for (int k = 0; k < 2; ++k) {
+            const float z = DepthScale / p[k].z;
+            v[k] = {sx[k], sy[k], z, 1.0f - z, static_cast<DWORD>(line.red) << 16 | line.green << 8 | line.blue,
+                    0xFF000000u, 0.0f, 0.0f};
+        }
+        D3DDevice->DrawPrimitive(D3DPT_LINELIST, D3DFVF_TLVERTEX, v, 2, 0);
+    }
+}
+
+DeferredRecord* SortAlphaList(DeferredRecord* first) {
+    if (!first) return nullptr;
+    for (int shift = 0; shift < 16; shift += 4) {
+        DeferredRecord *head[16] = {}, *tail[16] = {};
+        for (DeferredRecord* r = first; r;) {
+            DeferredRecord* next = r->next;
+            const auto key = (reinterpret_cast<std::uintptr_t>(r->owner) >> shift) & 15;
+            r->next = nullptr;
+            if (tail[key]) tail[key]->next = r;
+            else head[key] = r;
+            tail[key] = r;
+            r = next;
+        }
+        DeferredRecord** link = &first;
+        for (int b = 15; b >= 0; --b) {
+            if (!head[b]) continue;
+            *link = head[b];
+            link = &tail[b]->next;
+        }
+        *link = nullptr;
+    }
+    return first;
+}
+
+void WORLD::RenderAlphaObjects() {
+    // The complexes pass writes no deferred records (see RenderComplexes); the chain
+    // stays empty and nothing is drawn here.
+    if (!complexAlphaFirst) return;
+    if (SortAlphaObjects) complexAlphaFirst = SortAlphaList(complexAlphaFirst);
+    FrameState.sortCursor = reinterpret_cast<std::uint8_t*>(complexAlphaFirst);
 }

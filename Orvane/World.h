@@ -40,9 +40,26 @@ struct FRAMESTATE {
 };
 
 extern FRAMESTATE FrameState;
+// Per-frame counters of the passes (trianglesDrawn and the six it resets with it).
+struct RENDERSTATS {
+    std::uint32_t trianglesDrawn = 0;
+    std::uint32_t other[6] = {};
+};
+extern RENDERSTATS RenderStats;
+// Depth of a vertex record = DepthScale x its screen depth.
+extern float DepthScale;
+// 1: the deferred triangles are sorted by mesh before they are drawn.
+extern int SortAlphaObjects;
+
+// Colour keying and depth writes through the engine's device caches: each is
+// sent only when it changes.
+void SetColorKeyEnable(std::uint32_t on);
+void SetZWriteEnable(std::uint32_t on);
+// The texture surface of a material (null for none).
+struct IDirectDrawSurface7* MaterialSurface(const MATERIAL* material);
 
 struct ANIMATION;
-struct CAMERA;
+class CAMERA;
 struct LIGHT;
 struct SPRITE3D;
 struct FLARE;
@@ -142,15 +159,37 @@ struct WORLD {
     void NotifyComplexes();
     void ResetVertexLight();
 
+    // Cameras: a camera added becomes current.
+    void AddCamera(CAMERA* camera);
+    void RemoveCamera(CAMERA* camera);
+    void SetCamera(CAMERA* camera);
+    void CreateDefaultCamera();
+    void CreateDefaultCameraFor(COMPLEX* complex);
+    CAMERA* NewCamera();
+    CAMERA* NewCamera(const VECTOR& position, const VECTOR& target);
+    CAMERA* FindCamera(const char* name) const;
+    void DeleteCameras();
+
     void AddAnimation(ANIMATION* animation);
     void RemoveAnimation(ANIMATION* animation);
     ANIMATION* FindAnimation(const char* name) const;
+
+    // Render passes of one frame, in the order the render steps call them.
+    void BeginRender();
+    void RenderComplexes();
+    void RenderLines3D();
+    void ProcessAnimatedMaterials() {}
+    void RenderAlphaObjects();
+    void EndRender();
 
     std::uint32_t Allocate3DLines(int count);
     void Reset3DLines() { lines3DUsed = 0; }
     void AddLine3D(float x1, float y1, float z1, float x2, float y2, float z2);
     void SetLine3D(int i, float x1, float y1, float z1, float x2, float y2, float z2);
 };
+
+// Sorts a chain of deferred records by their owner, larger keys first, stable.
+DeferredRecord* SortAlphaList(DeferredRecord* first);
 
 // The world the engine works on; a new complex or mesh takes its owner from it.
 extern WORLD* ActiveWorld;

@@ -5,3 +5,7 @@
 #include "Orvane/Containers.h"
 
 void SmartPtrRelease<MATERIAL>::Destroy(MATERIAL* material) { MemFree(material); }
+
+#include "Orvane/World.h"
+
+IDirectDrawSurface7* MaterialSurface(const MATERIAL*) { return nullptr; }

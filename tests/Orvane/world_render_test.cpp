@@ -1,0 +1,201 @@
+// The world's frame on a recording 3D device: draw order, back faces, depth writes.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "Orvane/Camera.h"
+#include "Orvane/Complex.h"
+#include "Orvane/Memory.h"
+#include "Orvane/String.h"
+#include "Orvane/Video.h"
+#include "Orvane/Video3D.h"
+#include "Orvane/World.h"
+#include "d3d_recorder.h"
+#include "debug_log.h"
+#include "game_folder.h"
+
+namespace {
+
+// A square of side 20 at depth z in front of the default camera, facing it (or
+// facing away), added to a complex.
+OBJECT* AddSquare(COMPLEX& c, const char* name, float z, bool facingCamera, int blending, int alpha) {
+    OBJECT* o = c.NewObject(name, 4, 2);
+    o->AddVertex(-10, -10, z);
+    o->AddVertex(-10, 10, z);
+    o->AddVertex(10, 10, z);
+    o->AddVertex(10, -10, z);
+    if (facingCamera) {
+        o->AddFace(0, 1, 2);
+        o->AddFace(0, 2, 3);
+    } else {
+        o->AddFace(2, 1, 0);
+        o->AddFace(3, 2, 0);
+    }
+    CStaticObj::Done(*o, 4);
+    if (blending) o->SetBlending(blending);
+    o->alpha = alpha;
+    return o;
+}
+
+// A complex of one square, added to the world.
+COMPLEX* Square(WORLD& world, const char* name, float z, bool facingCamera, int blending = 0, int alpha = 255) {
+    COMPLEX* c = MemNew<COMPLEX>("test", __LINE__);
+    c->name = StrDup(name);
+    c->flags = COMPLEX_ACTIVE;  // no culling by the camera
+    AddSquare(*c, name, z, facingCamera, blending, alpha);
+    world.AddComplex(c);
+    return c;
+}
+
+class WorldFrame : public testing::Test {
+protected:
+    void SetUp() override {
+        FreshDebugLog();
+        saved_ = D3DDevice;
+        D3DDevice = &device_;
+        CurrentBlendMode = 0;
+        ColorKeyCache = 0;
+        ZWriteCache = 1;
+    }
+    void TearDown() override {
+        world.Delete();
+        D3DDevice = saved_;
+        CurrentBlendMode = 0;
+        BoundTexture = nullptr;
+        ColorKeyCache = 0;
+        ZWriteCache = 1;
+    }
+    // One frame: begin, complexes, end; returns the recorded calls.
+    std::vector<std::string> Frame() {
+        device_.Take();
+        world.BeginRender();
+        world.RenderComplexes();
+        world.EndRender();
+        return device_.Take();
+    }
+    static std::vector<std::string> Draws(const std::vector<std::string>& calls) {
+        std::vector<std::string> draws;
+        for (const auto& c : calls)
+            if (c.rfind("DRAWINDEXED", 0) == 0) draws.push_back(c);
+        return draws;
+    }
+
+    TempGameFolder folder_;
+    RecordingDevice device_;
+    IDirect3DDevice7* saved_ = nullptr;
+    WORLD world;
+};
+
+}  // namespace
+
+TEST_F(WorldFrame, DefaultCamera) {
+    Frame();
+    ASSERT_NE(world.currentCamera, nullptr);
+    EXPECT_EQ(world.cameraCount, 1u);
+    EXPECT_EQ(world.currentCamera->position.z, 0.0f);
+    EXPECT_EQ(world.currentCamera->target.z, 1000.0f);
+    EXPECT_NE(ReadDebugLog().find("\nCreating default camera (0, 0, 0 to 0, 0, 1000)"), std::string::npos);
+
+    WORLD other;
+    COMPLEX* box = Square(other, "Caja", 100, true);
+    box->size = {20, 20, 20};
+    other.BeginRender();
+    other.EndRender();
+    ASSERT_NE(other.currentCamera, nullptr);
+    EXPECT_NE(other.currentCamera->position.y, 0.0f);  // placed on the box, above it
+    EXPECT_NE(ReadDebugLog().find("\nCreating default camera heading to complex Caja"), std::string::npos);
+    other.Delete();
+}
+
+// A blended complex that comes first in the world is drawn after the opaque ones.
+TEST_F(WorldFrame, BlendedComplexesAreDrawnLast) {
+    COMPLEX* glass = Square(world, "glass", 100, true, 2, 128);
+    COMPLEX* wall = Square(world, "wall", 200, true);
+    COMPLEX* floor = Square(world, "floor", 300, true);
+    Frame();
+    std::vector<COMPLEX*> order;
+    for (COMPLEX* c = world.drawListHead; c; c = c->nextDraw) order.push_back(c);
+    EXPECT_EQ(order, (std::vector<COMPLEX*>{wall, floor, glass}));
+    EXPECT_EQ(world.complexHead, glass);  // the world's own list is unchanged
+
+    const auto calls = Frame();
+    const auto draws = Draws(calls);
+    ASSERT_EQ(draws.size(), 3u);
+    // Blending is switched on only after the two opaque draws.
+    const auto blendOn = std::find(calls.begin(), calls.end(), "RS 27 1");
+    ASSERT_NE(blendOn, calls.end());
+    EXPECT_EQ(Draws({calls.begin(), blendOn}).size(), 2u);
+}
+
+TEST_F(WorldFrame, FacesTurnedAwayAreNotDrawn) {
+    Square(world, "back", 100, false);
+    EXPECT_TRUE(Draws(Frame()).empty());
+    Square(world, "front", 150, true);
+    const auto draws = Draws(Frame());
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0], "DRAWINDEXED 4 1c4 6");
+
+    // A mesh that could not be prepared is skipped.
+    COMPLEX* broken = Square(world, "broken", 120, true);
+    broken->objects->prepared = 0;
+    EXPECT_EQ(Draws(Frame()).size(), 1u);
+}
+
+// Depth writes: on for opaque meshes, off for blended ones at or under the alpha
+// limit, left as the mesh before left them for blended ones above it.
+TEST_F(WorldFrame, DepthWritesFollowTheAlphaRule) {
+    const struct {
+        int firstBlend, firstAlpha;
+        int blend, alpha;
+        float limit;
+        const char* zAtSecondDraw;
+    } cases[] = {
+        {0, 255, 2, 100, 255.0f, "0"},  // blended, under the limit: off
+        {0, 255, 2, 255, 153.0f, "1"},  // above the limit: the opaque mesh's on stays
+        {2, 50, 2, 255, 153.0f, "0"},   // ... and a blended mesh's off stays
+        {2, 50, 0, 255, 153.0f, "1"},   // opaque: on
+    };
+    for (const auto& c : cases) {
+        COMPLEX* pair = Square(world, "first", 100, true, c.firstBlend, c.firstAlpha);
+        AddSquare(*pair, "second", 200, true, c.blend, c.alpha);
+        pair->depthWriteAlphaLimit = c.limit;
+        const auto calls = Frame();
+        std::string z = "1";  // the cache starts with depth writes on
+        int draws = 0;
+        for (const auto& call : calls) {
+            if (call.rfind("RS 14 ", 0) == 0) z = call.substr(6);
+            if (call.rfind("DRAWINDEXED", 0) == 0 && ++draws == 2) break;
+        }
+        EXPECT_EQ(draws, 2);
+        EXPECT_EQ(z, c.zAtSecondDraw) << c.firstBlend << " " << c.blend << " " << c.alpha << " " << c.limit;
+        EXPECT_EQ(ZWriteCache, 1u);  // the complex restores depth writes when it is done
+        world.DeleteComplexes();
+    }
+}
+
+// A complex behind the camera is culled by its sphere: not drawn, its animation
+// not advanced, its meshes keep their last poses.
+TEST_F(WorldFrame, CulledComplexIsNotUpdated) {
+    COMPLEX* behind = Square(world, "behind", -500, true);
+    COMPLEX* ahead = Square(world, "ahead", 500, true);
+    for (COMPLEX* c : {behind, ahead}) {
+        c->objects->ComputeLimits();
+        c->ComputeLimits(0);
+        c->flags |= COMPLEX_SPHERETEST | COMPLEX_BOXTEST;
+    }
+    ANIMATION* a = MemNew<ANIMATION>("test", __LINE__);
+    ASSERT_EQ(a->Create("spin", 10, 1), 1);
+    SetAnimation(*behind->animState, a, -1);
+    behind->objects->frameStamp = 12345;
+    world.NewCamera(VECTOR(0, 0, 0), VECTOR(0, 0, 1000));
+    const auto draws = Draws(Frame());
+    EXPECT_EQ(behind->visible, 0);
+    EXPECT_EQ(ahead->visible, 2);
+    EXPECT_EQ(draws.size(), 1u);
+    EXPECT_EQ(behind->animState->frameStamp, 0x7FFF7FFF);  // never updated
+    EXPECT_EQ(behind->objects->frameStamp, 12345);
+    world.AddAnimation(a);  // freed with the world
+}
