@@ -16,6 +16,7 @@
 #include "d3d_recorder.h"
 #include "debug_log.h"
 #include "game_folder.h"
+#include "video_session.h"
 
 namespace {
 
@@ -198,4 +199,80 @@ TEST_F(WorldFrame, CulledComplexIsNotUpdated) {
     EXPECT_EQ(behind->animState->frameStamp, 0x7FFF7FFF);  // never updated
     EXPECT_EQ(behind->objects->frameStamp, 12345);
     world.AddAnimation(a);  // freed with the world
+}
+
+// The same rules on the software rasteriser: the pixel at the centre of the screen
+// after one frame of two overlapping squares.
+TEST(WorldOnTheRasteriser, BlendedComplexAddedFirstIsBlendedOverTheOpaqueOne) {
+    VideoSession session;
+    ASSERT_TRUE(session.started());
+    ASSERT_EQ(Video3D.Init(), 1);
+    const struct {
+        bool glassFacesCamera;
+        int blueAtLeast, blueAtMost;  // of the 5-bit blue channel at the centre
+    } cases[] = {
+        {true, 12, 20},  // half of the blue glass over the red wall
+        {false, 0, 2},   // the glass faces away: only the wall
+    };
+    for (const auto& c : cases) {
+        WORLD world;
+        world.NewCamera(VECTOR(0, 0, 0), VECTOR(0, 0, 1000));
+        COMPLEX* glass = Square(world, "glass", 100, c.glassFacesCamera, 3, 128);
+        COLOR blue(0, 0, 1, 1);
+        glass->SetEmissive(&blue);
+        COMPLEX* wall = Square(world, "wall", 200, true);
+        COLOR red(1, 0, 0, 1);
+        wall->SetEmissive(&red);
+        Video3D.Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+        world.BeginRender();
+        world.RenderComplexes();
+        world.EndRender();
+
+        DDSURFACEDESC2 desc{};
+        auto* base = static_cast<BYTE*>(SFCLock(Video.backBlock.surface, &desc));
+        ASSERT_NE(base, nullptr);
+        const WORD pixel = *reinterpret_cast<WORD*>(base + 240 * desc.lPitch + 320 * 2);
+        SFCUnlock(Video.backBlock.surface);
+        SCOPED_TRACE(c.glassFacesCamera);
+        EXPECT_GE(pixel >> 11, 12);  // the wall's red is there either way
+        EXPECT_GE(pixel & 31, c.blueAtLeast);
+        EXPECT_LE(pixel & 31, c.blueAtMost);
+        world.Delete();
+    }
+    ReleaseVideo3D();
+}
+
+TEST_F(WorldFrame, StampsAndFrameCounter) {
+    Frame();  // a new world restarts both on its first frame
+    EXPECT_EQ(world.vertexStamp, 2u);
+    EXPECT_EQ(world.frameCounter, 1u);
+    EXPECT_EQ(FrameState.stampsReset, 1u);
+    EXPECT_EQ(FrameState.frameRestarted, 1u);
+    int resets = 0, frame = 0;
+    for (frame = 1; frame <= 127; ++frame) {
+        world.BeginRender();
+        world.EndRender();
+        if (FrameState.stampsReset) break;
+        ++resets;
+    }
+    EXPECT_EQ(frame, 127);
+    EXPECT_EQ(resets, 126);
+    EXPECT_EQ(world.vertexStamp, 2u);
+    EXPECT_EQ(FrameState.curStamp, 2);
+    EXPECT_EQ(FrameState.prevStamp, 1);
+    EXPECT_EQ(FrameState.frameStamp, 128u);
+}
+
+TEST_F(WorldFrame, LinesBehindTheNearPlane) {
+    world.NewCamera(VECTOR(0, 0, 0), VECTOR(0, 0, 1000));
+    ASSERT_EQ(world.Allocate3DLines(3), 1u);
+    world.AddLine3D(-5, 0, -10, 5, 0, -1);   // both ends behind: nothing
+    world.AddLine3D(-5, 0, -10, 5, 0, 100);  // one end behind: cut, drawn
+    world.AddLine3D(-5, 0, 50, 5, 0, 100);
+    device_.Take();
+    world.BeginRender();
+    world.RenderLines3D();
+    world.EndRender();
+    const auto calls = device_.Take();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "DRAW 2 1c4 2"), 2);
 }
