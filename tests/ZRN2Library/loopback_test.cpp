@@ -187,3 +187,17 @@ TEST_F(Loopback, ClosingTheServerEndsItsSessionAndSendsClientsAway) {
     EXPECT_EQ(window.Count(NETMSG_SERVERASKSLEAVE), 2u);
     EXPECT_EQ(GetSessionState(c1), SESSION_UNKNOWN);
 }
+
+TEST_F(Loopback, PacketTypesAboveTheLimitAreRefused) {
+    JoinBoth();
+    struct Case {
+        DWORD type;
+        const char* text;
+    };
+    const Case sends[] = {{9999, "edge"}, {10000, "over"}, {0, "zero"}, {1, "after"}};
+    for (const Case& s : sends)
+        NetworkCommand(NETCMD_SENDROOM, s.type, reinterpret_cast<DWORD_PTR>(s.text), std::strlen(s.text), c1);
+    ASSERT_TRUE(window.PumpUntil([&] { return PacketCount(c2) == 3; }));
+    window.PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(Packets(c2, true), (std::vector<std::string>{"1041 9999 edge", "1041 0 zero", "1041 1 after"}));
+}
