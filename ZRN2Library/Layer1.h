@@ -186,6 +186,8 @@ private:
     LinkPeer& AddPeer(u32 id, u32 address, u16 port, const std::string& nick, u32 guid, u32 value);
     void RemovePeer(u32 id);
     void RemoveAllPeers();
+    // Reports a server's peer as gone (left or dropped) and removes it.
+    void DropPeer(u32 id, bool dropped);
     u32 NextPlayerId();
     void Report(u32 event, const Bytes& extra = {});
     void DeliverUp(u32 sender, u32 destination, const u8* data, std::size_t size);

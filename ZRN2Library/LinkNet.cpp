@@ -112,6 +112,14 @@ void LinkNet::Report(u32 event, const Bytes& extra) {
     io_.Deliver(0, 0, std::move(b));
 }
 
+void LinkNet::DropPeer(u32 id, bool dropped) {
+    Bytes extra;
+    AppendU32(extra, id);
+    AppendU32(extra, dropped ? 1 : 0);
+    Report(kEventPlayerLeft, extra);
+    RemovePeer(id);
+}
+
 void LinkNet::DeliverUp(u32 sender, u32 destination, const u8* data, std::size_t size) {
     if (size == 0) {
         NetLog(4, "NULL SIZED PACKET RECEIVED AT LAYER 2!!!");
@@ -174,14 +182,7 @@ void LinkNet::CloseServer(u32 now) {
     // What waits in multipackets (the leave messages of a closing server) goes
     // out before the peers are dropped.
     while (!multiList_.empty()) SendMultipacket(*multiList_.front(), now_);
-    while (!peers_.empty()) {
-        u32 id = peers_.begin()->first;
-        Bytes extra;
-        AppendU32(extra, id);
-        AppendU32(extra, 1);
-        Report(kEventPlayerLeft, extra);
-        RemovePeer(id);
-    }
+    while (!peers_.empty()) DropPeer(peers_.begin()->first, true);
     Close(kEventClosed);
 }
 
@@ -333,11 +334,7 @@ void LinkNet::ServerProtocol(u16 type, const Layer1Header& h, u32 address, u16 p
         } else if (p->address == address && p->guid == guid) {
             NetLog(2, "Leave accepted from <%d.%d.%d.%d:%d>!!", ZRN2_ADDR(address, port));
             SendTo(address, port, MakeLeaveAccepted(p->guid, id, now_, h.resendCount));
-            Bytes extra;
-            AppendU32(extra, id);
-            AppendU32(extra, 0);
-            Report(kEventPlayerLeft, extra);
-            RemovePeer(id);
+            DropPeer(id, false);
         } else {
             NetLog(2, "Bad IP:guid for leave request from <%d.%d.%d.%d:%d> DPID <%d>!!", ZRN2_ADDR(address, port),
                    int(id));
@@ -348,11 +345,7 @@ void LinkNet::ServerProtocol(u16 type, const Layer1Header& h, u32 address, u16 p
         if (!p) return;
         if (p->address == address && h.destination == kServerId) {
             NetLog(2, "CONNECTION RESET FROM CLIENT <%d.%d.%d.%d:%d>!!", ZRN2_ADDR(address, port));
-            Bytes extra;
-            AppendU32(extra, id);
-            AppendU32(extra, 0);
-            Report(kEventPlayerLeft, extra);
-            RemovePeer(id);
+            DropPeer(id, false);
         } else {
             NetLog(2, "Bad IP for RESET request from <%d.%d.%d.%d:%d> DPID <%d>!!", ZRN2_ADDR(address, port),
                    int(id));

@@ -141,11 +141,7 @@ void LinkNet::ResendAndDrop(u32 now) {
             Close(kEventLost);
             return;
         }
-        Bytes extra;
-        AppendU32(extra, id);
-        AppendU32(extra, 1);
-        Report(kEventPlayerLeft, extra);
-        RemovePeer(id);
+        DropPeer(id, true);
     }
 }
 

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <type_traits>
 
 #include "ZRN2Library/ZRN2.h"
 #include "net_window.h"
@@ -101,41 +102,49 @@ struct Zrn2Pair {
         window.notes.clear();
         return std::chrono::duration<double>(Clock::now() - start).count();
     }
+    // Sends a batch of guaranteed packets; true once the server has them all.
+    bool Transfer(std::size_t size, std::size_t batch) {
+        std::string payload(size, 'x');
+        std::size_t target = received + batch;
+        for (std::size_t i = 0; i < batch; ++i) Send(1, payload);
+        bool done = Spin([&] { return received >= target; }, 60000);
+        window.notes.clear();
+        return done;
+    }
 };
 
-Zrn2Pair& Zrn2() {
-    static auto pair = std::make_unique<Zrn2Pair>();
+template <class Pair>
+Pair& Shared() {
+    static auto pair = std::make_unique<Pair>();
     return *pair;
 }
 
-void Zrn2Throughput(benchmark::State& state) {
-    Zrn2Pair& p = Zrn2();
+template <class Pair>
+void Throughput(benchmark::State& state) {
+    Pair& p = Shared<Pair>();
     if (!p.ok) {
         state.SkipWithError("no connection");
         return;
     }
     const std::size_t size = std::size_t(state.range(0)), batch = 1000;
     double rtt = p.RoundTrip(600);  // a packet that is sent at once
-    std::string payload(size, 'x');
     auto start = Clock::now();
     for (auto _ : state) {
-        std::size_t target = p.received + batch;
-        for (std::size_t i = 0; i < batch; ++i) p.Send(1, payload);
-        if (!p.Spin([&] { return p.received >= target; }, 60000)) {
+        if (!p.Transfer(size, batch)) {
             state.SkipWithError("transfer stalled");
             break;
         }
-        p.window.notes.clear();
     }
     double seconds = std::chrono::duration<double>(Clock::now() - start).count();
     state.SetBytesProcessed(int64_t(state.iterations() * batch * size));
     state.counters["rtt_us"] = rtt * 1e6;
     state.counters["bytes_per_rtt"] = double(state.iterations() * batch * size) / seconds * rtt;
-    state.counters["window_bytes"] = kWindowBytes;
+    if constexpr (std::is_same_v<Pair, Zrn2Pair>) state.counters["window_bytes"] = kWindowBytes;
 }
 
-void Zrn2RoundTrip(benchmark::State& state) {
-    Zrn2Pair& p = Zrn2();
+template <class Pair>
+void RoundTrip(benchmark::State& state) {
+    Pair& p = Shared<Pair>();
     if (!p.ok) {
         state.SkipWithError("no connection");
         return;
@@ -148,11 +157,12 @@ void Zrn2RoundTrip(benchmark::State& state) {
         }
         state.SetIterationTime(t);
     }
-    state.counters["multipacket_wait_ms"] = state.range(0) + 30 <= 500 ? 250 : 0;
+    if constexpr (std::is_same_v<Pair, Zrn2Pair>)
+        state.counters["multipacket_wait_ms"] = state.range(0) + 32 <= 500 ? 250 : 0;
 }
 
-BENCHMARK(Zrn2Throughput)->Arg(64)->Arg(470)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(Zrn2RoundTrip)->Arg(16)->Arg(600)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_TEMPLATE(Throughput, Zrn2Pair)->Arg(64)->Arg(470)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_TEMPLATE(RoundTrip, Zrn2Pair)->Arg(16)->Arg(600)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 #ifdef HAVE_ENET
 
@@ -239,54 +249,15 @@ struct EnetPair {
         if (!Service([&] { return echoes > before; })) return -1;
         return std::chrono::duration<double>(Clock::now() - start).count();
     }
+    bool Transfer(std::size_t size, std::size_t batch) {
+        std::size_t target = received + batch;
+        for (std::size_t i = 0; i < batch; ++i) Send(1, size);
+        return Service([&] { return received >= target; });
+    }
 };
 
-EnetPair& Enet() {
-    static auto pair = std::make_unique<EnetPair>();
-    return *pair;
-}
-
-void EnetThroughput(benchmark::State& state) {
-    EnetPair& p = Enet();
-    if (!p.ok) {
-        state.SkipWithError("no connection");
-        return;
-    }
-    const std::size_t size = std::size_t(state.range(0)), batch = 1000;
-    double rtt = p.RoundTrip(600);
-    auto start = Clock::now();
-    for (auto _ : state) {
-        std::size_t target = p.received + batch;
-        for (std::size_t i = 0; i < batch; ++i) p.Send(1, size);
-        if (!p.Service([&] { return p.received >= target; })) {
-            state.SkipWithError("transfer stalled");
-            break;
-        }
-    }
-    double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    state.SetBytesProcessed(int64_t(state.iterations() * batch * size));
-    state.counters["rtt_us"] = rtt * 1e6;
-    state.counters["bytes_per_rtt"] = double(state.iterations() * batch * size) / seconds * rtt;
-}
-
-void EnetRoundTrip(benchmark::State& state) {
-    EnetPair& p = Enet();
-    if (!p.ok) {
-        state.SkipWithError("no connection");
-        return;
-    }
-    for (auto _ : state) {
-        double t = p.RoundTrip(std::size_t(state.range(0)));
-        if (t < 0) {
-            state.SkipWithError("no echo");
-            break;
-        }
-        state.SetIterationTime(t);
-    }
-}
-
-BENCHMARK(EnetThroughput)->Arg(64)->Arg(470)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(EnetRoundTrip)->Arg(16)->Arg(600)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK_TEMPLATE(Throughput, EnetPair)->Arg(64)->Arg(470)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_TEMPLATE(RoundTrip, EnetPair)->Arg(16)->Arg(600)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 #endif
 
