@@ -375,7 +375,9 @@ void LinkNet::ClientProtocol(u16 type, const Layer1Header& h, const u8* data, st
         if (h.destination == ownId_ && state_ != kLinkJoining) {
             NetLog(2, "CONNECTION RESET FROM SERVER <%d.%d.%d.%d:%d>!!", ZRN2_ADDR(serverAddress_, serverPort_));
             RemoveAllPeers();
-            Close(kEventLost);
+            // While leaving, a server that no longer knows us has done what the
+            // leave asked (its LEAVEACCEPTED was lost): the link closes normally.
+            Close(state_ == kLinkLeaving ? kEventClosed : kEventLost);
         }
     }
 }

@@ -492,6 +492,22 @@ TEST(Link, UnansweredLeaveEndsAsLost) {
     EXPECT_EQ(leaves, 11u);
 }
 
+// The server forgot the client (its LEAVEACCEPTED was lost) and refuses a late
+// packet: while leaving that ends the link as closed, otherwise as lost.
+TEST(Link, ConnectionResetEndsTheLink) {
+    for (bool leaving : {false, true}) {
+        Pair p;
+        ASSERT_TRUE(p.Join());
+        if (leaving) {
+            p.net.faults.drop = 1;
+            p.client.link.Leave(p.net.now);
+        }
+        Bytes reset = MakeConnectionReset(p.ClientId(), 1, 0);
+        p.client.link.Receive(kServerAddr, kServerPort, reset.data(), reset.size(), p.net.now, p.net.now);
+        EXPECT_EQ(p.client.EventCodes(), (std::vector<u32>{kEventJoined, leaving ? kEventClosed : kEventLost}));
+    }
+}
+
 TEST(Link, LeaveWhileJoiningFails) {
     Pair p;
     p.client.link.StartJoin(p.net.now);
