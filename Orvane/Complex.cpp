@@ -687,6 +687,44 @@ void ComputeAnimationLimits(ANIMATION* a, int recentre) {
     LogPrintf("%s", kDashes);
 }
 
+namespace {
+
+// A world point through the frame's view-projection, onto the screen.
+D3DTLVERTEX ProjectPoint(const VECTOR& p, std::uint32_t colour) {
+    const FRAMESTATE& f = FrameState;
+    const auto& m = f.viewProj.m;
+    const float w = p.x * m[0][3] + p.y * m[1][3] + p.z * m[2][3] + m[3][3];
+    const float rhw = 1.0f / w;
+    return {(p.x * m[0][0] + p.y * m[1][0] + p.z * m[2][0] + m[3][0]) * rhw * f.halfWidth + f.centreX,
+            f.centreY - (p.x * m[0][1] + p.y * m[1][1] + p.z * m[2][1] + m[3][1]) * rhw * f.halfHeight,
+            (p.x * m[0][2] + p.y * m[1][2] + p.z * m[2][2] + m[3][2]) * rhw,
+            rhw,
+            colour,
+            0xFF000000u,
+            0.0f,
+            0.0f};
+}
+
+}  // namespace
+
+void DrawLine3D(const VECTOR* a, const VECTOR* b, std::uint32_t colourA, std::uint32_t colourB) {
+    if (!D3DDevice) return;
+    if (BoundTexture) BindTexture(nullptr);
+    D3DTLVERTEX v[2] = {ProjectPoint(*a, colourA), ProjectPoint(*b, colourB)};
+    D3DDevice->DrawPrimitive(D3DPT_LINELIST, D3DFVF_TLVERTEX, v, 2, 0);
+}
+
+void DrawPoint3D(const VECTOR* p) {
+    if (!D3DDevice) return;
+    if (BoundTexture) BindTexture(nullptr);
+    D3DTLVERTEX v = ProjectPoint(*p, 0x000000FFu);
+    D3DDevice->DrawPrimitive(D3DPT_POINTLIST, D3DFVF_TLVERTEX, &v, 1, 0);
+}
+
+void DrawTriangleTL(D3DTLVERTEX* vertices) {
+    if (D3DDevice) D3DDevice->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, vertices, 3, 0);
+}
+
 void PrintMatrix43(const MATRIX* m) {
     for (const auto& row : m->m) LogPrintf("\n\t%.3f\t%.3f\t%.3f\t", row[0], row[1], row[2]);
 }

@@ -9,6 +9,7 @@
 
 struct WORLD;
 struct LIGHT;
+struct D3DTLVERTEX;
 
 // Class tags: the first field of every model instance.
 constexpr std::uint32_t kClassComplex = 11111, kClassSkinned = 33333, kClassDetail = 44444;
@@ -157,6 +158,11 @@ protected:
 // Limits of an animation from its tracks; with recentre its root tracks' keys are
 // moved so the limits are centred on the origin.
 void ComputeAnimationLimits(ANIMATION* animation, int recentre);
+// Drawing aids between a world's BeginRender and EndRender (no clipping): a line
+// between two world points, a world point, a screen-space triangle.
+void DrawLine3D(const VECTOR* a, const VECTOR* b, std::uint32_t colourA, std::uint32_t colourB);
+void DrawPoint3D(const VECTOR* p);
+void DrawTriangleTL(D3DTLVERTEX* vertices);
 // Logs the first three columns of each row of a matrix.
 void PrintMatrix43(const MATRIX* m);
 

@@ -42,6 +42,38 @@ WORLD::~WORLD() {
     if (ActiveWorld == this) ActiveWorld = nullptr;
 }
 
+std::uint32_t WORLD::Init() {
+    LogPrintf("\nWORLD::Init () --> Inicializando mundo");
+    if (!CurrentVideo) {
+        LogPrintf("\nERROR: WORLD::Init --> Video class doesn't exist");
+        return 0;
+    }
+    if (!CurrentVideo3D) {
+        LogPrintf("\nERROR: WORLD::Init --> Video3D class doesn't exist");
+        return 0;
+    }
+    if (!CurrentVideo->initialised) {
+        LogPrintf("\nERROR: WORLD::Init --> Video class has not been initialized");
+        return 0;
+    }
+    if (!CurrentVideo3D->initialised) {
+        LogPrintf("\nERROR: WORLD::Init --> Video3D class has not been initialized");
+        return 0;
+    }
+    ActiveWorld = this;
+    if (!DeferredPool || !ClipVertexPool || !PolygonPool) {
+        if (!AllocLists()) {
+            LogPrintf("\nERROR: WORLD::Init --> Allocating lists");
+            return 0;
+        }
+    }
+    SetSortBuffer(nullptr);
+    if (!TrigTablesReady[0] || !TrigTablesReady[1] || !TrigTablesReady[2] || !TrigTablesReady[3]) InitTrigTables();
+    // The default material library and its white default material join here with
+    // the material module.
+    return 1;
+}
+
 void WORLD::Delete() {
     if (name) LogPrintf("\nWORLD::Delete () --> Destruyendo mundo %s", name);
     else LogPrintf("\nWORLD::Delete () --> Destruyendo mundo");

@@ -132,6 +132,9 @@ struct WORLD {
     WORLD(const WORLD&) = delete;
     WORLD& operator=(const WORLD&) = delete;
 
+    // Makes the world current and ready to render: 1, or 0 without a started video
+    // system.
+    std::uint32_t Init();
     // Empties the world; it may be initialised again.
     void Delete();
     void DeleteComplexes();

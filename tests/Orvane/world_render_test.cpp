@@ -13,6 +13,7 @@
 #include "Orvane/Video.h"
 #include "Orvane/Video3D.h"
 #include "Orvane/World.h"
+#include "Orvane/math3d.h"
 #include "d3d_recorder.h"
 #include "debug_log.h"
 #include "game_folder.h"
@@ -275,4 +276,41 @@ TEST_F(WorldFrame, LinesBehindTheNearPlane) {
     world.EndRender();
     const auto calls = device_.Take();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "DRAW 2 1c4 2"), 2);
+}
+
+TEST(WorldInit, NeedsTheStartedVideoSystem) {
+    TempGameFolder folder;
+    FreshDebugLog();
+    WORLD world;
+    if (CurrentVideo && !CurrentVideo->initialised) {
+        EXPECT_EQ(world.Init(), 0u);
+        EXPECT_NE(ReadDebugLog().find("\nERROR: WORLD::Init --> Video class has not been initialized"), std::string::npos);
+    }
+    VideoSession session;
+    ASSERT_TRUE(session.started());
+    EXPECT_EQ(world.Init(), 0u);  // the 3D side is not up yet
+    EXPECT_NE(ReadDebugLog().find("\nERROR: WORLD::Init --> Video3D class has not been initialized"), std::string::npos);
+    ASSERT_EQ(Video3D.Init(), 1);
+    WORLD other;  // the world constructed last is the active one
+    EXPECT_EQ(world.Init(), 1u);
+    EXPECT_EQ(ActiveWorld, &world);
+    EXPECT_NE(DeferredPool, nullptr);
+    EXPECT_EQ(TrigTablesReady[3], 1);
+    world.Delete();
+    ReleaseVideo3D();
+}
+
+TEST_F(WorldFrame, DrawingAids) {
+    world.NewCamera(VECTOR(0, 0, 0), VECTOR(0, 0, 1000));
+    world.BeginRender();
+    device_.Take();
+    const VECTOR a(0, 0, 100), b(10, 0, 100);
+    DrawLine3D(&a, &b, 0xFF0000, 0x00FF00);
+    DrawPoint3D(&a);
+    D3DTLVERTEX t[3] = {};
+    DrawTriangleTL(t);
+    world.EndRender();
+    const auto calls = device_.Take();
+    for (const char* call : {"DRAW 2 1c4 2", "DRAW 1 1c4 1", "DRAW 4 1c4 3"})
+        EXPECT_NE(std::find(calls.begin(), calls.end(), call), calls.end()) << call;
 }
