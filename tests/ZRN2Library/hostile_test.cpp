@@ -160,13 +160,21 @@ TEST_F(Hostile, WellFormedSystemMessages) {
                                   Piece(Sys(8, {U16(5), U32(3), Str("abc", false)})), Piece(Sys(6))}));
     server->SendPacket(id, Sys(7, {U32(9), Str("Eva")}));
     server->SendPacket(id, Sys(4, {U32(9)}));
+    server->SendPacket(id, Sys(5, {Piece(Sys(2, {Str("Fer"), U32(10), U32(1), Zeros(11)})),
+                                  Piece(Sys(3, {U32(10), Zeros(42)}))}));
+    // Another room: the client and every player of the old room leave first.
+    server->SendPacket(id, Sys(0, {U16(6)}));
     server->SendPacket(id, Marker(1));
     ASSERT_TRUE(Until([&] { return window.Count(NETMSG_SERVERPACKET) == 1; }));
     EXPECT_EQ(Seen(from), (std::vector<UINT>{NETMSG_ROOMENTERED, NETMSG_PLAYERENTERED, NETMSG_ROOMDATA,
                                               NETMSG_ROOMCONFIRMED, NETMSG_PLAYERRENAMED, NETMSG_PLAYERLEFT,
-                                              NETMSG_SERVERPACKET}));
+                                              NETMSG_PLAYERENTERED, NETMSG_PLAYERLEFT, NETMSG_PLAYERLEFT,
+                                              NETMSG_ROOMENTERED, NETMSG_SERVERPACKET}));
     EXPECT_EQ(window.All(NETMSG_ROOMCONFIRMED)[0].wParam, 5u);
     EXPECT_EQ(window.All(NETMSG_PLAYERRENAMED)[0].text, "Eva");
+    auto left = window.All(NETMSG_PLAYERLEFT);
+    EXPECT_EQ(left[1].wParam, id);  // the own player first
+    EXPECT_EQ(left[2].wParam, 10u);
     EXPECT_EQ(GetPlayerCount(session), 0u);
 }
 

@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 
@@ -200,4 +204,39 @@ TEST_F(Loopback, PacketTypesAboveTheLimitAreRefused) {
     ASSERT_TRUE(window.PumpUntil([&] { return PacketCount(c2) == 3; }));
     window.PumpUntil([] { return false; }, 300);
     EXPECT_EQ(Packets(c2, true), (std::vector<std::string>{"1041 9999 edge", "1041 0 zero", "1041 1 after"}));
+}
+
+TEST_F(Loopback, ServerRenamesKicksAndSendsRoomData) {
+    const char data2[] = "room data";
+    NetworkCommand(NETCMD_ROOMDATA2, g_room, reinterpret_cast<DWORD_PTR>(data2), sizeof data2, g_server);
+    JoinBoth();
+    // The room's data came with the room, to each client as it entered.
+    ASSERT_TRUE(window.PumpUntil([&] { return window.Count(NETMSG_ROOMDATA) == 2; }));
+
+    NetworkCommand(NETCMD_RENAME, id1, reinterpret_cast<DWORD_PTR>("Anita"), g_server);
+    ASSERT_TRUE(window.PumpUntil([&] { return Find(NETMSG_PLAYERRENAMED, c2) != nullptr; }));
+    EXPECT_EQ(Find(NETMSG_PLAYERRENAMED, c2)->text, "Anita");
+    EXPECT_STREQ(GetPlayerName(id1, c2), "Anita");
+    EXPECT_STREQ(GetPlayerName(id1, g_server), "Anita");
+
+    // A kicked client is asked to leave, leaves, and the others see it go.
+    NetworkCommand(NETCMD_KICK, id2, g_server);
+    ASSERT_TRUE(window.PumpUntil([&] { return window.Count(NETMSG_SESSIONCLOSED) == 1; }));
+    EXPECT_EQ(window.Count(NETMSG_SERVERASKSLEAVE), 1u);
+    ASSERT_TRUE(window.PumpUntil([&] { return GetPlayerName(id2, c1) == nullptr; }));
+    EXPECT_EQ(GetSessionState(c2), SESSION_UNKNOWN);
+    EXPECT_EQ(GetSessionState(c1), SESSION_CONNECTED);
+}
+
+// Shutting down closes the links still open: the server's port is free again.
+TEST_F(Loopback, ShutdownClosesOpenLinks) {
+    JoinBoth();
+    NetworkCommand(NETCMD_SHUTDOWN);
+    window.Pump();
+    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(u_short(25000 + number));
+    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ::close(fd);
 }
