@@ -1,11 +1,3 @@
-// STAND-IN; see scene_standin.h.
+// STAND-IN definitions; see scene_standin.h. (Nothing is left to stand in for.)
 
 #include "scene_standin.h"
-
-#include "Orvane/Containers.h"
-
-void SmartPtrRelease<MATERIAL>::Destroy(MATERIAL* material) { MemFree(material); }
-
-#include "Orvane/World.h"
-
-IDirectDrawSurface7* MaterialSurface(const MATERIAL*) { return nullptr; }
