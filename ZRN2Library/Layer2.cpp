@@ -612,27 +612,27 @@ void HandleSend(SendRequest* q) {
         SendTo(s, s->ownId, destination, q->packet, q->guaranteed);
         return;
     }
-    auto sendTo = [&](Layer2Player& p) {
-        if (!p.leaving && p.id != q->source) SendTo(s, q->source, p.id, q->packet, q->guaranteed);
+    // Room sends skip their source player; sends to every player do not.
+    auto sendTo = [&](Layer2Player& p, bool skipSource) {
+        if (!p.leaving && !(skipSource && p.id == q->source)) SendTo(s, q->source, p.id, q->packet, q->guaranteed);
     };
     switch (q->scope) {
     case Scope::Player:
         if (q->destination != 0) {
-            if (Layer2Player* p = s->Find(q->destination); p && !p->leaving)
-                SendTo(s, q->source, p->id, q->packet, q->guaranteed);
+            if (Layer2Player* p = s->Find(q->destination)) sendTo(*p, false);
             break;
         }
         [[fallthrough]];
     case Scope::AllPlayers:
-        for (auto& p : s->players) sendTo(*p);
+        for (auto& p : s->players) sendTo(*p, false);
         break;
     case Scope::ServerRoom:
         if (ServerRoom* room = s->Room(u16(q->destination)))
-            for (Layer2Player* p : room->players) sendTo(*p);
+            for (Layer2Player* p : room->players) sendTo(*p, true);
         break;
     case Scope::AllRooms:
         for (ServerRoom& room : s->rooms)
-            for (Layer2Player* p : room.players) sendTo(*p);
+            for (Layer2Player* p : room.players) sendTo(*p, true);
         break;
     default: break;
     }

@@ -240,3 +240,39 @@ TEST_F(Loopback, ShutdownClosesOpenLinks) {
     EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
     ::close(fd);
 }
+
+// The server's own sends, by who receives them.
+TEST_F(Loopback, ServerSendsReachTheirPlayers) {
+    JoinBoth();
+    struct Case {
+        UINT request;
+        DWORD type;
+        DWORD_PTR a4, a5, a6;  // as the request takes them, session included
+        bool toAna, toBea;
+    };
+    const Case cases[] = {
+        {NETCMD_SAS_SENDPLAYER, 1, id2, 1, g_server, false, true},
+        {NETCMD_SAS_SENDPLAYER, 2, 0, 1, g_server, true, true},
+        {NETCMD_SAS_SENDALL, 3, id1, g_server, 0, true, true},
+        {NETCMD_SAS_SENDROOM, 4, g_room, id1, g_server, false, true},
+        {NETCMD_SAS_SENDALLROOMS, 5, id2, g_server, 0, true, false},
+    };
+    for (const Case& c : cases)
+        NetworkCommand(c.request, c.type, reinterpret_cast<DWORD_PTR>("x"), 1, c.a4, c.a5, c.a6);
+    auto types = [&](DWORD session) {
+        std::vector<DWORD> out;
+        for (const Note& n : window.notes)
+            if (n.session == session && (n.message == NETMSG_SERVERPACKET || n.message == NETMSG_ROOMPACKET))
+                out.push_back(n.type);
+        return out;
+    };
+    std::vector<DWORD> ana, bea;
+    for (const Case& c : cases) {
+        if (c.toAna) ana.push_back(c.type);
+        if (c.toBea) bea.push_back(c.type);
+    }
+    ASSERT_TRUE(window.PumpUntil([&] { return types(c1).size() == ana.size() && types(c2).size() == bea.size(); }));
+    window.PumpUntil([] { return false; }, 300);
+    EXPECT_EQ(types(c1), ana);
+    EXPECT_EQ(types(c2), bea);
+}
