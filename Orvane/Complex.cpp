@@ -7,6 +7,7 @@
 
 #include "Orvane/Camera.h"
 #include "Orvane/Login.h"
+#include "Orvane/Material.h"
 #include "Orvane/Video3D.h"
 #include "Orvane/Memory.h"
 #include "Orvane/String.h"
@@ -297,6 +298,22 @@ int COMPLEX::UnshareVertices() {
     for (OBJECT* o = objects; o; o = o->next)
         if (o->UnshareVertices() != 1) return 0;
     return 1;
+}
+
+int COMPLEX::ReplaceMaterial(int from, int to) {
+    for (OBJECT* o = objects; o; o = o->next)
+        if (!o->ReplaceMaterial(from, to)) return 0;
+    return 1;
+}
+
+void COMPLEX::SetMaterial(int index) {
+    for (OBJECT* o = objects; o; o = o->next) o->SetMaterial(index);
+}
+
+void COMPLEX::SetMaterialByName(const char* materialName) {
+    if (!world || !world->materialLibrary) return;
+    const int index = world->FindMaterialIndex(materialName);
+    if (index >= 0) SetMaterial(index);
 }
 
 void COMPLEX::ResetVertexStamps() {

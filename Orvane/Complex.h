@@ -132,6 +132,9 @@ public:
     void ClearObjectFlags();
     void ClearVertexColours();
     int UnshareVertices();
+    int ReplaceMaterial(int from, int to);
+    void SetMaterial(int index);
+    void SetMaterialByName(const char* name);
     void DeleteDummies();
 
     // Limits and loading.

@@ -9,6 +9,7 @@
 
 #include "Orvane/Complex.h"
 #include "Orvane/Login.h"
+#include "Orvane/Material.h"
 #include "Orvane/Memory.h"
 #include "Orvane/String.h"
 #include "Orvane/World.h"
@@ -320,6 +321,47 @@ DUMMY* DUMMY::MatchPrev(const char* pattern) {
 
 // ---- Materials and colours -----------------------------------------------------
 
+MATLIB* OBJECT::Library() const {
+    if (world && world->materialLibrary) return world->materialLibrary;
+    if (ActiveWorld && ActiveWorld->materialLibrary) return ActiveWorld->materialLibrary;
+    return &DefaultMatLib;
+}
+
+namespace {
+
+bool ValidSlot(int number) { return number >= 0 && number < MATLIB::kSlots; }
+
+}  // namespace
+
+void OBJECT::SetMaterial(int number) {
+    if (!ValidSlot(number)) return;
+    MATLIB* library = Library();
+    for (int i = 0; i < faceCount; ++i) faces[i].material = static_cast<std::uint8_t>(number);
+    for (int s = 0; s < subObjectCount; ++s) {
+        slots[s].materialNumber = number;
+        slots[s].material = library->slots[number];
+    }
+}
+
+void OBJECT::SetMaterialByName(const char* materialName) {
+    if (!world || !world->materialLibrary) return;
+    const int number = world->materialLibrary->Find(materialName);
+    if (number >= 0) SetMaterial(number);
+}
+
+int OBJECT::ReplaceMaterial(int from, int to) {
+    MATLIB* library = Library();
+    if (!ValidSlot(from) || !ValidSlot(to) || !library->slots[to].Get()) return 0;
+    const SmartPtr<MATERIAL> old = library->slots[from];  // held while the groups let go
+    for (int s = 0; s < subObjectCount; ++s) {
+        if (slots[s].materialNumber != from) continue;
+        slots[s].materialNumber = to;
+        slots[s].material = library->slots[to];
+    }
+    if (old.Get() && old.Count() == 2) library->Remove(from);
+    return 1;
+}
+
 int OBJECT::CountMaterials() const {
     bool seen[256] = {};
     int n = 0;
@@ -448,9 +490,12 @@ void OBJECT::Delete() {
     ownState.queue.clear();
     const bool lastHolder = transformed.Count() == 1;
     transformed.Reset();
+    MATLIB* library = Library();
     for (TextureSlot& slot : slots) {
-        // Materials leave the library with their last mesh: handled by the
-        // material library's removal once the two are joined.
+        // A material held only by the library and this group leaves the library.
+        if (slot.material.Get() && slot.material.Count() == 2 && ValidSlot(slot.materialNumber) &&
+            library->slots[slot.materialNumber].SharesWith(slot.material))
+            library->Remove(slot.materialNumber);
         slot.material.Reset();
         if (lastHolder) FreePointerMember(slot.indices);
         slot.indices = nullptr;
@@ -590,6 +635,7 @@ void CStaticObj::Done(OBJECT& mesh, unsigned options) {
     LogPrintf("\n<Fill Vertex Buffer: Object %s", mesh.name ? mesh.name : "");
     if (mesh.prepared) return;
 
+    MATLIB* library = mesh.Library();
     LogPrintf("\nOrdenando caras por ID usando burbuja");
     if (options & 1) {
         const int n = mesh.faceCount;
@@ -614,6 +660,7 @@ void CStaticObj::Done(OBJECT& mesh, unsigned options) {
         }
         TextureSlot& slot = mesh.slots[mesh.subObjectCount++];
         slot.materialNumber = material;
+        slot.material = library->slots[material];
         slot.firstFace = i;
         slot.endFace = end;
         slot.indexCount = static_cast<std::uint16_t>(3 * (end - i));

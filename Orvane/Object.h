@@ -118,6 +118,7 @@ void UpdateAnimation(AnimState& state);
 
 struct WORLD;
 struct MATERIAL;
+struct MATLIB;
 struct D3DTLVERTEX;
 struct OBJECT;
 class COMPLEX;
@@ -254,6 +255,14 @@ struct OBJECT {
     OBJECT* FindPrev(const char* name);
     OBJECT* FindNear(const char* name);
 
+    // The material library of the mesh: its world's, else the current world's, else
+    // the default library.
+    MATLIB* Library() const;
+    void SetMaterial(int number);
+    void SetMaterialByName(const char* name);
+    // Every group using material from takes to; from leaves the library when nothing
+    // else holds it. 0 for a negative number or an empty slot to.
+    int ReplaceMaterial(int from, int to);
     int CountMaterials() const;
     void SetBlending(int mode);
     void SetColor(const COLOR& colour);

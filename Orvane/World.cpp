@@ -10,6 +10,7 @@
 #include "Orvane/math3d.h"
 #include "Orvane/Complex.h"
 #include "Orvane/Login.h"
+#include "Orvane/Material.h"
 #include "Orvane/Memory.h"
 #include "Orvane/Object.h"
 #include "Orvane/String.h"
@@ -35,12 +36,25 @@ T* FindByName(T* head, const char* name) {
 
 WORLD::WORLD() {
     LogPrintf("\nWORLD::WORLD (void) --> object C O N S T R U C T O R");
+    materialLibrary = &DefaultMatLib;
+    DefaultMatLib.owner = reinterpret_cast<class WORLD*>(this);
     ActiveWorld = this;
 }
 
 WORLD::~WORLD() {
     if (ActiveWorld == this) ActiveWorld = nullptr;
 }
+
+namespace {
+
+// An untextured white material of the default library.
+MATERIAL* NewDefaultMaterial() {
+    MATERIAL* m = MemNew<MATERIAL>(kModule, __LINE__);
+    if (m) m->library = &DefaultMatLib;
+    return m;
+}
+
+}  // namespace
 
 std::uint32_t WORLD::Init() {
     LogPrintf("\nWORLD::Init () --> Inicializando mundo");
@@ -69,8 +83,12 @@ std::uint32_t WORLD::Init() {
     }
     SetSortBuffer(nullptr);
     if (!TrigTablesReady[0] || !TrigTablesReady[1] || !TrigTablesReady[2] || !TrigTablesReady[3]) InitTrigTables();
-    // The default material library and its white default material join here with
-    // the material module.
+    if (!materialLibrary) materialLibrary = &DefaultMatLib;
+    if (materialLibrary->count > 0) return 1;
+    MATERIAL* white = NewDefaultMaterial();
+    if (!white) return 0;
+    const SmartPtr<MATERIAL> handle(white);
+    InsertMaterial(handle);  // when refused, the handle's release destroys it
     return 1;
 }
 
@@ -85,6 +103,10 @@ void WORLD::Delete() {
     Delete3DLines();
     DeleteComplexes();
     DeleteAnis();
+    if (materialLibrary && materialLibrary != &DefaultMatLib) {
+        MemDelete(materialLibrary);
+        materialLibrary = nullptr;
+    }
 }
 
 void WORLD::DeleteComplexes() {
@@ -311,6 +333,48 @@ void WORLD::DeleteCameras() {
     currentCamera = nullptr;
 }
 
+// ---- Materials -----------------------------------------------------------------
+
+std::int32_t WORLD::InsertMaterial(const SmartPtr<MATERIAL>& handle) {
+    if (!handle.Get() || !materialLibrary) return -1;
+    materialLibrary->owner = reinterpret_cast<class WORLD*>(this);
+    return materialLibrary->Insert(handle);
+}
+
+MATERIAL* WORLD::LoadMaterial(const char* fileName, std::uint32_t flags) {
+    MATERIAL* m = NewDefaultMaterial();
+    if (!m) return nullptr;
+    m->Load(fileName, flags);  // a missing file still gives an untextured material
+    const SmartPtr<MATERIAL> handle(m);
+    return InsertMaterial(handle) >= 0 ? m : nullptr;
+}
+
+std::int32_t WORLD::GetMaterialIndex(const char* fileName, std::uint32_t flags) {
+    if (!materialLibrary || !fileName) return -1;
+    char* bare = StrDupNoExtension(StrFileName(fileName));
+    const int found = bare ? materialLibrary->Find(bare) : -1;
+    StrFree(&bare);
+    if (found >= 0) return found;
+    return LoadMaterial(fileName, flags) ? materialLibrary->ring - 1 : -1;
+}
+
+SmartPtr<MATERIAL>* WORLD::FindMaterial(const char* wanted) {
+    return materialLibrary ? materialLibrary->FindHandle(wanted) : &EmptyMaterialHandle;
+}
+
+std::int32_t WORLD::FindMaterialIndex(const char* wanted) const {
+    return materialLibrary ? materialLibrary->Find(wanted) : -1;
+}
+
+SmartPtr<MATERIAL>* WORLD::GetMaterialHandle(int slot) {
+    if (!materialLibrary || slot < 0 || slot >= MATLIB::kSlots) return &EmptyMaterialHandle;
+    return &materialLibrary->slots[slot];
+}
+
+std::int32_t WORLD::IndexOfMaterial(const MATERIAL* material) const {
+    return materialLibrary ? materialLibrary->IndexOf(material) : -2;
+}
+
 // ---- Animations ----------------------------------------------------------------
 
 void WORLD::AddAnimation(ANIMATION* a) {
@@ -417,7 +481,7 @@ void WORLD::BeginRender() {
     f.cameraPos = camera->position;
     f.centreX = camera->centreX;
     f.centreY = camera->centreY;
-    f.materialSlots = nullptr;
+    f.materialSlots = materialLibrary ? materialLibrary->slots : nullptr;
     f.twiceCentreY = 2.0f * f.centreY;
 
     f.stampsReset = 0;

@@ -55,7 +55,7 @@ extern int SortAlphaObjects;
 // sent only when it changes.
 void SetColorKeyEnable(std::uint32_t on);
 void SetZWriteEnable(std::uint32_t on);
-// The texture surface of a material (null for none).
+// The texture surface of a material (null for none; the material module).
 struct IDirectDrawSurface7* MaterialSurface(const MATERIAL* material);
 
 struct ANIMATION;
@@ -172,6 +172,15 @@ struct WORLD {
     CAMERA* NewCamera(const VECTOR& position, const VECTOR& target);
     CAMERA* FindCamera(const char* name) const;
     void DeleteCameras();
+
+    // Materials of the world's library.
+    std::int32_t InsertMaterial(const SmartPtr<MATERIAL>& handle);
+    MATERIAL* LoadMaterial(const char* fileName, std::uint32_t flags);
+    std::int32_t GetMaterialIndex(const char* fileName, std::uint32_t flags);
+    SmartPtr<MATERIAL>* FindMaterial(const char* name);
+    std::int32_t FindMaterialIndex(const char* name) const;
+    SmartPtr<MATERIAL>* GetMaterialHandle(int slot);
+    std::int32_t IndexOfMaterial(const MATERIAL* material) const;
 
     void AddAnimation(ANIMATION* animation);
     void RemoveAnimation(ANIMATION* animation);

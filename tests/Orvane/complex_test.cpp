@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Orvane/Login.h"
+#include "Orvane/Material.h"
 #include "Orvane/Memory.h"
 #include "Orvane/String.h"
 #include "Orvane/World.h"
@@ -190,6 +191,8 @@ TEST(Complex, CloneThenDeleteFreesSharedDataOnce) {
     TempGameFolder folder;
     FreshDebugLog();
     LogPrintf("\n");  // the log's first message allocates its file name
+    // Keeps the library's material 0 from leaving the library with the last mesh.
+    const SmartPtr<MATERIAL> keep = DefaultMatLib.slots[0];
     const std::size_t blocks = MemBlocksInUse();
     COMPLEX* source = MemNew<COMPLEX>("test", __LINE__);
     OBJECT* root = source->NewObject("Root", 3, 1);

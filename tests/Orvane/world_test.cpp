@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Orvane/Complex.h"
+#include "Orvane/Material.h"
 #include "Orvane/Memory.h"
 #include "Orvane/String.h"
 #include "debug_log.h"
@@ -149,4 +150,57 @@ TEST(World, AnimationList) {
     world.AddAnimation(run);
     world.DeleteAnis();  // frees both
     EXPECT_EQ(world.animationHead, nullptr);
+}
+
+namespace {
+
+MATERIAL* NamedMaterial(const char* name) {
+    MATERIAL* m = MemNew<MATERIAL>("test", __LINE__);
+    m->name = StrDup(name);
+    return m;
+}
+
+}  // namespace
+
+// Meshes share materials with their world's library; a material held by the library
+// and one group only leaves the library with that group.
+TEST(World, MaterialsOfAPrivateLibrary) {
+    TempGameFolder folder;
+    FreshDebugLog();
+    WORLD world;
+    world.materialLibrary = MemNew<MATLIB>("test", __LINE__);
+    world.materialLibrary->Clear();
+    EXPECT_EQ(world.InsertMaterial(SmartPtr<MATERIAL>(NamedMaterial("piedra"))), 0);
+    EXPECT_EQ(world.InsertMaterial(SmartPtr<MATERIAL>(NamedMaterial("madera"))), 1);
+    EXPECT_EQ(world.InsertMaterial(SmartPtr<MATERIAL>()), -1);
+    EXPECT_EQ(world.FindMaterialIndex("MADERA"), 1);
+    EXPECT_EQ(world.GetMaterialIndex("texturas\\madera.pcx", 0), 1);
+
+    COMPLEX* house = MemNew<COMPLEX>("test", __LINE__);
+    world.AddComplex(house);
+    OBJECT* wall = house->NewObject("wall", 3, 1);
+    wall->AddVertex(0, 0, 0);
+    wall->AddVertex(1, 0, 0);
+    wall->AddVertex(0, 1, 0);
+    wall->AddFace(0, 1, 2);
+    CStaticObj::Done(*wall, 4);
+    EXPECT_EQ(wall->slots[0].material.Get(), world.materialLibrary->slots[0].Get());
+    EXPECT_EQ(wall->slots[0].material.Count(), 2u);
+
+    EXPECT_EQ(house->ReplaceMaterial(0, 7), 0);  // nothing in slot 7
+    EXPECT_EQ(house->ReplaceMaterial(-1, 1), 0);
+    EXPECT_EQ(house->ReplaceMaterial(0, 1), 1);  // piedra was the wall's alone: it goes
+    EXPECT_EQ(world.materialLibrary->slots[0].Get(), nullptr);
+    EXPECT_EQ(wall->slots[0].materialNumber, 1);
+    house->SetMaterialByName("madera");
+    EXPECT_EQ(wall->faces[0].material, 1);
+
+    world.DeleteComplexes();  // madera was held by the wall alone too
+    EXPECT_EQ(world.materialLibrary->slots[1].Get(), nullptr);
+    EXPECT_EQ(world.materialLibrary->count, 0);
+
+    world.Delete();  // a private library is destroyed with the world
+    EXPECT_EQ(world.materialLibrary, nullptr);
+    EXPECT_EQ(world.IndexOfMaterial(nullptr), -2);
+    EXPECT_EQ(world.FindMaterial("x"), &EmptyMaterialHandle);
 }
