@@ -1,3 +1,0 @@
-// STAND-IN definitions; see scene_standin.h. (Nothing is left to stand in for.)
-
-#include "scene_standin.h"
