@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Orvane/Login.h"
+#include "Orvane/Material.h"
 #include "Orvane/Memory.h"
 #include "Orvane/String.h"
 #include "debug_log.h"
@@ -173,6 +174,8 @@ TEST(Mesh, CloneSharesAndLastDeleteFrees) {
     TempGameFolder folder;
     FreshDebugLog();
     LogPrintf("\n");  // the log's first message allocates its file name
+    // Keeps the library's material 0 from leaving the library with the last mesh.
+    const SmartPtr<MATERIAL> keep = DefaultMatLib.slots[0];
     const std::size_t blocks = MemBlocksInUse();
     OBJECT* mesh = MemNew<OBJECT>("test", __LINE__);
     mesh->name = StrDup("Box01");
