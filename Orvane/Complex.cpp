@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Orvane/Camera.h"
+#include "Orvane/ComplexQln.h"
 #include "Orvane/Login.h"
 #include "Orvane/Material.h"
 #include "Orvane/Video3D.h"
@@ -47,7 +48,7 @@ const char kDashes[] = "\n------------------------------------------------------
 
 }  // namespace
 
-int (*LoadQLNModel)(COMPLEX* complex, const char* fileName, std::uint32_t flags) = nullptr;
+int (*LoadQLNModel)(COMPLEX* complex, const char* fileName, std::uint32_t flags) = ReadQLNModel;
 
 COMPLEX::COMPLEX() : world(ActiveWorld) { SetBlending(0); }
 

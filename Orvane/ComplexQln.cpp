@@ -6,26 +6,22 @@
 #include <new>
 #include <string>
 
+#include "Orvane/Complex.h"
 #include "Orvane/Login.h"
 #include "Orvane/Memory.h"
 #include "Orvane/Object.h"
 #include "Orvane/PackedFile.h"
 #include "Orvane/Ident.h"
+#include "Orvane/SkinnedComplex.h"
 #include "Orvane/String.h"
+#include "Orvane/World.h"
+#include "Orvane/math3d.h"
 
 namespace {
 
 constexpr int kNameSize = 1024;        // names read into working buffers, NUL included
 constexpr int kObjectNameSize = 2048;  // object and dummy names
 constexpr std::uint32_t kKeyBytes = 28;
-
-// Logs the tag and version part of a header shared by both readers; 0 for a
-// tag that is neither "QLN" nor "HSC".
-int ReadTag(QlnStream& in) {
-    char tag[kNameSize];
-    in.Str(tag, sizeof tag);
-    return !in.Bad() && (std::strcmp(tag, "QLN") == 0 || std::strcmp(tag, "HSC") == 0);
-}
 
 // The two warning lines of an old version: what is supported (or nothing), then
 // a line of stars under it.
@@ -134,69 +130,164 @@ void QlnTransform::Read(QlnStream& in) {
 
 MATRIX QlnTransform::Matrix(const QUATERNION& rotation, const VECTOR& translation) {
     MATRIX m;
-    m = rotation;
+    QuatToMatrix(rotation.x, rotation.y, rotation.z, rotation.w, m);
     m.SetTranslation(translation);
     return m;
 }
 
-// ---- Animation files -------------------------------------------------------------
+// ---- Parts shared by the two readers ------------------------------------------
 
 namespace {
 
 enum class NodeKind { None, Object, Dummy, Camera, Light };
 
+struct HeaderFields {
+    std::uint32_t version = 0;
+    std::uint32_t lastFrame = 0;
+    std::uint32_t animated = 0;  // tracks of the animation
+};
+
+// Reads a header chunk's fields after its tag check and logs them (the seven
+// counts only with logCounts); false for a tag that is neither "QLN" nor "HSC"
+// or a header cut short.
+bool ReadHeader(QlnStream& in, bool logCounts, HeaderFields& h) {
+    char tag[kNameSize];
+    in.Str(tag, sizeof tag);
+    if (in.Bad()) return false;
+    if (std::strcmp(tag, "QLN") != 0 && std::strcmp(tag, "HSC") != 0) {
+        in.Fail("not a QLN file");
+        return false;
+    }
+    h.version = in.U32();
+    h.lastFrame = in.U32();
+    LogPrintf("\nHeader found:");
+    LogPrintf("\n\tVersion: %f", h.version * 0.01);
+    LogPrintf("\nFPS: %d", static_cast<int>(in.U32()));
+    static const char* const kCounts[7] = {"\nLights: %d",   "\nCameras: %d", "\nObjects: %d",  "\nHelpers: %d",
+                                           "\nVertexes: %d", "\nFaces: %d",   "\nMaterials: %d"};
+    for (const char* format : kCounts) {
+        const auto n = static_cast<int>(in.U32());
+        if (logCounts) LogPrintf(format, n);
+    }
+    h.animated = h.version >= 110 ? in.U32() : 0;
+    if (in.Bad()) return false;
+    LogPrintf("\n\tAnimated objects: %d", static_cast<int>(h.animated));
+    LogPrintf("\n\tAnimation frames: %d", static_cast<int>(h.lastFrame + 1));
+    return true;
+}
+
+// Creates the record a header asks for (none when it has no tracks or no
+// frames). Every key of the promised tracks takes file bytes, so a header
+// promising more than the file could hold is refused before anything is
+// allocated. False on failure, with the stream marked bad.
+bool CreateRecord(QlnStream& in, const HeaderFields& h, const char* name, std::uint32_t fileSize,
+                  ANIMATION*& record) {
+    const std::uint64_t frames = static_cast<std::uint64_t>(h.lastFrame) + 1;
+    if (h.animated == 0 || frames > 0xFFFFFFFFu) return true;
+    if (h.animated > 0x10000 || frames > 0x100000 || h.animated * frames * kKeyBytes > fileSize) {
+        in.Fail("animation larger than the file");
+        return false;
+    }
+    record = MemNew<ANIMATION>(__FILE__, __LINE__);
+    if (!record || !record->Create(name, static_cast<int>(frames), static_cast<int>(h.animated))) {
+        in.Fail("animation record not created");
+        return false;
+    }
+    return true;
+}
+
+void DestroyRecord(ANIMATION*& record) {
+    if (!record) return;
+    record->Free();
+    MemDelete(record);
+    record = nullptr;
+}
+
+// Fills the track of an animation chunk; false when the file has more
+// animation chunks than the header promised tracks.
+bool StartTrack(QlnStream& in, ANIMATION* record, int trackIndex, const char* name, AnimTrack* parent,
+                const MATRIX& world, const MATRIX& local, const VECTOR& min, const VECTOR& max) {
+    if (trackIndex >= record->trackCount) {
+        in.Fail("more tracks than the header promised");
+        return false;
+    }
+    AnimTrack& track = record->tracks[trackIndex];
+    StrFree(&track.name);
+    track.name = StrDup(name ? name : "");
+    track.parent = parent;
+    track.worldMatrix = world;
+    track.localMatrix = local;
+    track.min = min;
+    track.max = max;
+    return true;
+}
+
+// Reads a key chunk's fields into the track filled last.
+void ReadKeys(QlnStream& in, ANIMATION* record, int trackIndex) {
+    const std::uint64_t count = static_cast<std::uint64_t>(in.U32()) + 1;
+    if (in.Bad()) return;
+    if (trackIndex < 0 || trackIndex >= record->trackCount) return in.Fail("keys without a track");
+    if (count > static_cast<std::uint64_t>(record->frameCount)) return in.Fail("more keys than frames");
+    LogPrintf("\n\tRotations list (%d) ", static_cast<int>(count));
+    AnimTrack& track = record->tracks[trackIndex];
+    for (std::uint64_t k = 0; k < count && !in.Bad(); ++k) {
+        track.keys[k].rotation = in.Rot();
+        track.keys[k].translation = in.Vec();
+    }
+    track.length = track.keys[0].translation.Length();
+}
+
+void LogTransformKeys(const QlnTransform& t) {
+    LogPrintf("\n\tRotation key (%.3f %.3f %.3f (%.3f)) ", t.rotationB.x, t.rotationB.y, t.rotationB.z, -t.rotationB.w);
+    LogPrintf("\n\tTranslation key (%.3f %.3f %.3f) ", t.translationB.x, t.translationB.y, t.translationB.z);
+}
+
+// The stream of a file on the search path; logs and gives null when it does not open.
+PFSTREAM* OpenQln(const char* fileName) {
+    PFSTREAM* stream = fileName ? SearchPath.OpenFile(fileName, "rb") : nullptr;
+    if (!stream) LogPrintf("\n\nError file open %s", fileName ? fileName : "");
+    return stream;
+}
+
+}  // namespace
+
+// ---- Animation files -------------------------------------------------------------
+
+namespace {
+
 // What an animation read keeps between chunks.
 struct AnimationRead {
     QlnStream& in;
     const char* title;
+    std::uint32_t fileSize;
     ANIMATION* record = nullptr;
     bool headerSeen = false;
     std::uint32_t version = 0;
-    int frames = 0, tracks = 0;
     int trackIndex = -1;
     NodeKind kind = NodeKind::None;
     char* currentName = nullptr;
     VECTOR min{0, 0, 0}, max{0, 0, 0};
     AnimTrack* parentTrack = nullptr;
     MATRIX worldMatrix, localMatrix;
-    std::uint32_t fileSize = 0;
 
-    AnimationRead(QlnStream& stream, const char* fileTitle) : in(stream), title(fileTitle) {}
+    AnimationRead(QlnStream& stream, const char* fileTitle, std::uint32_t size)
+        : in(stream), title(fileTitle), fileSize(size) {}
     ~AnimationRead() { StrFree(&currentName); }
 
-    void Header(const CHUNK& c);
+    void Header();
     void Object();
     void Transform();
     void Animation(const CHUNK& c);
-    void Keys(const CHUNK& c);
 };
 
-void AnimationRead::Header(const CHUNK& c) {
+void AnimationRead::Header() {
     if (headerSeen) return in.Fail("second header");
     headerSeen = true;
-    in.Enter(c);
-    if (!ReadTag(in)) return in.Fail("not a QLN file");
-    version = in.U32();
-    const std::uint32_t lastFrame = in.U32();
-    LogPrintf("\nHeader found:");
-    LogPrintf("\n\tVersion: %f", version * 0.01);
-    LogPrintf("\nFPS: %d", static_cast<int>(in.U32()));
-    for (int i = 0; i < 7; ++i) in.U32();
-    const std::uint32_t animated = version >= 110 ? in.U32() : 0;
-    if (in.Bad()) return;
-    LogPrintf("\n\tAnimated objects: %d", static_cast<int>(animated));
-    LogPrintf("\n\tAnimation frames: %d", static_cast<int>(lastFrame + 1));
+    HeaderFields h;
+    if (!ReadHeader(in, false, h)) return;
+    version = h.version;
     if (version < 400) LogObsolete(" SOLO SOPORTADA VERSION 4.0 Y SUPERIORES", 57);
-    // Every key of the promised tracks takes file bytes, so a header promising
-    // more than the file could hold is refused before anything is allocated.
-    const std::uint64_t keys = static_cast<std::uint64_t>(animated) * (static_cast<std::uint64_t>(lastFrame) + 1);
-    if (animated == 0 || lastFrame + 1 == 0) return;
-    if (animated > 0x10000 || lastFrame >= 0x100000 || keys * kKeyBytes > fileSize)
-        return in.Fail("animation larger than the file");
-    frames = static_cast<int>(lastFrame + 1);
-    tracks = static_cast<int>(animated);
-    record = MemNew<ANIMATION>(__FILE__, __LINE__);
-    if (!record || !record->Create(title, frames, tracks)) return in.Fail("animation record not created");
+    CreateRecord(in, h, title, fileSize, record);
 }
 
 void AnimationRead::Object() {
@@ -225,76 +316,50 @@ void AnimationRead::Transform() {
     LogPrintf("\n\tTransform Matrix to world");
     QlnTransform t;
     t.Read(in);
-    if (in.Bad() || kind != NodeKind::Object) return;
-    worldMatrix = QlnTransform::Matrix(t.rotationA, t.translationA);
-    localMatrix = QlnTransform::Matrix(t.rotationB, t.translationB);
-    LogPrintf("\n\tRotation key (%.3f %.3f %.3f (%.3f)) ", t.rotationB.x, t.rotationB.y, t.rotationB.z, -t.rotationB.w);
-    LogPrintf("\n\tTranslation key (%.3f %.3f %.3f) ", t.translationB.x, t.translationB.y, t.translationB.z);
+    if (in.Bad()) return;
+    if (kind == NodeKind::Object) {
+        worldMatrix = QlnTransform::Matrix(t.rotationA, t.translationA);
+        localMatrix = QlnTransform::Matrix(t.rotationB, t.translationB);
+        LogTransformKeys(t);
+    }
+    PrintMatrix43(&localMatrix);
 }
 
 void AnimationRead::Animation(const CHUNK& c) {
     LogPrintf("\nList of Keys of ");
     ++trackIndex;
     if (!record || version < 110 || kind != NodeKind::Object) return in.Skip(c);
-    if (trackIndex >= record->trackCount) return in.Fail("more tracks than the header promised");
     in.Enter(c);
     LogPrintf("object: %s", currentName ? currentName : "");
-    AnimTrack& track = record->tracks[trackIndex];
-    StrFree(&track.name);
-    track.name = StrDup(currentName ? currentName : "");
-    track.parent = parentTrack;
-    track.worldMatrix = worldMatrix;
-    track.localMatrix = localMatrix;
-    track.min = min;
-    track.max = max;
-}
-
-void AnimationRead::Keys(const CHUNK& c) {
-    if (!record) return in.Skip(c);
-    in.Enter(c);
-    const std::uint64_t count = static_cast<std::uint64_t>(in.U32()) + 1;
-    if (in.Bad()) return;
-    if (trackIndex < 0 || trackIndex >= record->trackCount) return in.Fail("keys without a track");
-    if (count > static_cast<std::uint64_t>(record->frameCount)) return in.Fail("more keys than frames");
-    LogPrintf("\n\tRotations list (%d) ", static_cast<int>(count));
-    AnimTrack& track = record->tracks[trackIndex];
-    for (std::uint64_t k = 0; k < count && !in.Bad(); ++k) {
-        track.keys[k].rotation = in.Rot();
-        track.keys[k].translation = in.Vec();
-    }
-    track.length = track.keys[0].translation.Length();
-}
-
-void DestroyRecord(ANIMATION*& record) {
-    if (!record) return;
-    record->Free();
-    MemDelete(record);
-    record = nullptr;
+    StartTrack(in, record, trackIndex, currentName, parentTrack, worldMatrix, localMatrix, min, max);
 }
 
 }  // namespace
 
 ANIMATION* ReadQLNAnimation(const char* fileName) {
     LogPrintf("\n\nLoading .QLN 3D animation: %s", fileName ? fileName : "");
-    PFSTREAM* stream = fileName ? SearchPath.OpenFile(fileName, "rb") : nullptr;
-    if (!stream) {
-        LogPrintf("\n\nError file open %s", fileName ? fileName : "");
-        return nullptr;
-    }
+    PFSTREAM* stream = OpenQln(fileName);
+    if (!stream) return nullptr;
     char* title = StrFileTitle(fileName);
     QlnStream in(stream);
-    AnimationRead read(in, title);
-    read.fileSize = PFSize(stream);
+    AnimationRead read(in, title, PFSize(stream));
     bool ended = false;
     while (!ended && !in.Bad()) {
         CHUNK c;
         switch (in.Next(&c)) {
             case 0: in.Fail("file ends before its end chunk"); break;
-            case 0xCABE: read.Header(c); break;
+            case 0xCABE: in.Enter(c); read.Header(); break;
             case 0x2000: in.Enter(c); read.Object(); break;
             case 0x2500: in.Enter(c); read.Transform(); in.Skip(c); break;
             case 0xF000: read.Animation(c); break;
-            case 0xF100: read.Keys(c); break;
+            case 0xF100:
+                if (!read.record) {
+                    in.Skip(c);
+                    break;
+                }
+                in.Enter(c);
+                ReadKeys(in, read.record, read.trackIndex);
+                break;
             case 0x3000: read.kind = NodeKind::Light; in.Skip(c); break;
             case 0x4000: read.kind = NodeKind::Camera; in.Skip(c); break;
             case 0x5000: read.kind = NodeKind::Dummy; in.Skip(c); break;
@@ -313,6 +378,7 @@ ANIMATION* ReadQLNAnimation(const char* fileName) {
         LogPrintf("\nWARNING:  ********* ANIMATION WITHOUT CONTENT *********");
         return nullptr;
     }
+    ComputeAnimationLimits(record, 0);
     if (record->trackCount > 0 && record->tracks[0].keys) {
         const VECTOR rest = record->tracks[0].keys[0].translation;
         const float length = rest.Length();
@@ -322,4 +388,408 @@ ANIMATION* ReadQLNAnimation(const char* fileName) {
     }
     LogPrintf("\n# -- .QLN 3D animation loaded -- #\n");
     return record;
+}
+
+ANIMATION* LoadQLNAnimation(WORLD* world, const char* fileName) {
+    if (!world) return nullptr;
+    ANIMATION* record = ReadQLNAnimation(fileName);
+    if (record) world->AddAnimation(record);
+    return record;
+}
+
+// ---- Model files -----------------------------------------------------------------
+
+std::int32_t MaterialNumberTable[kMaterialNumbers];
+
+namespace {
+
+constexpr std::uint32_t kMaxMeshVertices = 65535;
+constexpr std::uint32_t kPolygonBytes = 40;
+constexpr std::uint32_t kGroupBytes = 2 + 8 + 56;  // two empty names, range, transform
+
+// What a model read keeps between chunks.
+struct ModelRead {
+    COMPLEX* complex;
+    std::uint32_t flags;
+    QlnStream& in;
+    std::uint32_t fileSize;
+    bool headerSeen = false;
+    std::uint32_t version = 0;
+    NodeKind kind = NodeKind::None;
+    OBJECT* current = nullptr;
+    bool currentAdded = false;
+    ANIMATION* record = nullptr;
+    int trackIndex = -1;
+    bool faceNormals = false;
+    std::int32_t lastMaterialNumber = 0;
+
+    ModelRead(COMPLEX* c, std::uint32_t f, QlnStream& stream, std::uint32_t size)
+        : complex(c), flags(f), in(stream), fileSize(size) {}
+
+    // An object whose polygon list never came belongs to nobody: it is freed.
+    void DropUnadded() {
+        if (current && !currentAdded) MemDelete(current);
+        current = nullptr;
+        currentAdded = false;
+    }
+
+    void Header();
+    void Object();
+    void VertexList();
+    void PolygonList();
+    void VectorList(bool faces);
+    void Colours();
+    void Transform();
+    void Groups(const CHUNK& c);
+    void Dummy();
+    void Animation(const CHUNK& c);
+    void Finish();
+};
+
+void ModelRead::Header() {
+    if (headerSeen) return in.Fail("second header");
+    headerSeen = true;
+    HeaderFields h;
+    if (!ReadHeader(in, true, h)) return;
+    version = h.version;
+    if (version < 310) {
+        LogObsolete(" SOLO SOPORTADA VERSION 3.1 Y SUPERIORES", 57);
+        return in.Fail("version below 3.10");
+    }
+    if (version < 400) LogObsolete("", 20);
+    if (flags & QLN_NOANIMATION) return;
+    if (!complex->world && h.animated && h.lastFrame + 1) {
+        LogPrintf("\nQLN --> no world for the animation of %s", complex->name ? complex->name : "");
+        return;
+    }
+    if (CreateRecord(in, h, complex->name, fileSize, record) && record) complex->world->AddAnimation(record);
+}
+
+void ModelRead::Object() {
+    DropUnadded();
+    kind = NodeKind::Object;
+    char name[kObjectNameSize], parent[kObjectNameSize];
+    in.Str(name, sizeof name);
+    in.Str(parent, sizeof parent);
+    const VECTOR pivot = in.Vec();
+    const VECTOR min = in.Vec(), max = in.Vec();
+    if (version >= 420) in.U32();
+    const std::uint32_t vertices = in.U32(), faces = in.U32();
+    if (in.Bad()) return;
+    LogPrintf("\n\tObject found: %s", name);
+    LogPrintf("\n\tParent Object: %s", parent);
+    LogPrintf("\n\t\tPivot: %f %f %f", pivot.x, pivot.y, pivot.z);
+    LogPrintf("\n\t\tVertex: %d", static_cast<int>(vertices));
+    LogPrintf("\n\t\tFaces: %d", static_cast<int>(faces));
+    // The declared sizes are allocated at once: they must fit 16-bit indexes and
+    // the lists the file can hold.
+    if (vertices > kMaxMeshVertices) return in.Fail("mesh over 65535 vertices");
+    if (static_cast<std::uint64_t>(faces) * kPolygonBytes > fileSize || vertices * 12ull > fileSize)
+        return in.Fail("mesh larger than the file");
+    OBJECT* o = MemNew<OBJECT>(__FILE__, __LINE__);
+    if (!o) return in.Fail("object not created");
+    o->name = StrDup(name);
+    o->pivot = pivot;
+    o->SetLimits(min, max);
+    if (parent[0]) {
+        OBJECT* p = complex->FindObject(parent);
+        if (!p) {
+            LogPrintf("\nWARNING:: Possible error: Parent object %s not found", parent);
+        } else {
+            o->parent = p;
+            o->depth = o->GetDepth();
+        }
+    }
+    current = o;
+    if (!o->Alloc(static_cast<int>(vertices), static_cast<int>(faces))) return in.Fail("object arrays not allocated");
+}
+
+void ModelRead::VertexList() {
+    LogPrintf("\n\tLista de vertices");
+    const std::uint32_t n = in.U32();
+    if (in.Bad()) return;
+    if (n > static_cast<std::uint32_t>(current->vertexCapacity - current->vertexCount))
+        return in.Fail("more vertices than the object declared");
+    for (std::uint32_t i = 0; i < n && !in.Bad(); ++i) {
+        const VECTOR v = in.Vec();
+        current->AddVertex(v.x, v.y, v.z);
+    }
+}
+
+// The library slot of a file's material number.
+std::int32_t MaterialSlot(std::int32_t number, std::int32_t lastNumber) {
+    if (number < 0 || number > lastNumber || number >= kMaterialNumbers) return 0;
+    return MaterialNumberTable[number];
+}
+
+void ModelRead::PolygonList() {
+    LogPrintf("\n\tLista de poligonos");
+    if (currentAdded) return in.Fail("second polygon list of an object");
+    const std::uint32_t n = in.U32();
+    if (in.Bad()) return;
+    if (n > static_cast<std::uint32_t>(current->faceCapacity - current->faceCount))
+        return in.Fail("more polygons than the object declared");
+    for (std::uint32_t i = 0; i < n && !in.Bad(); ++i) {
+        std::uint32_t corner[3];
+        for (std::uint32_t& c : corner) c = in.U32();
+        const std::int32_t number = in.I32();
+        float uv[3][2];
+        for (auto& pair : uv) pair[0] = in.F32(), pair[1] = in.F32();
+        if (in.Bad()) return;
+        const std::uint32_t vertices = static_cast<std::uint32_t>(current->vertexCount);
+        if (corner[0] >= vertices || corner[1] >= vertices || corner[2] >= vertices)
+            return in.Fail("polygon corner past the vertex count");
+        MeshFace* f = current->AddFace(static_cast<int>(corner[0]), static_cast<int>(corner[1]), static_cast<int>(corner[2]));
+        if (!f) return in.Fail("polygon not added");
+        f->material = static_cast<std::uint8_t>(MaterialSlot(number, lastMaterialNumber));
+        f->flag = 0;
+        std::memcpy(f->uv, uv, sizeof uv);
+    }
+    complex->AddObject(current);
+    currentAdded = true;
+}
+
+void ModelRead::VectorList(bool faces) {
+    LogPrintf(faces ? "\n\tLista de normales de caras" : "\n\tLista de normales de vertices");
+    const std::uint32_t n = in.U32();
+    if (in.Bad()) return;
+    if (n > static_cast<std::uint32_t>(faces ? current->faceCount : current->vertexCount))
+        return in.Fail("more normals than the object holds");
+    if (faces) faceNormals = true;
+    for (std::uint32_t i = 0; i < n && !in.Bad(); ++i) {
+        const VECTOR v = in.Vec();
+        if (faces) {
+            current->faces[i].plane[0] = v.x, current->faces[i].plane[1] = v.y, current->faces[i].plane[2] = v.z;
+        } else {
+            current->vertices[i].normal = v;
+        }
+    }
+}
+
+void ModelRead::Colours() {
+    LogPrintf("\n\tLista de colores de vertices");
+    const std::uint32_t n = in.U32();
+    if (in.Bad()) return;
+    if (n > static_cast<std::uint32_t>(current->vertexCount)) return in.Fail("more colours than the object holds");
+    for (std::uint32_t i = 0; i < n && !in.Bad(); ++i) in.Bytes(current->vertices[i].base, 3);
+}
+
+void ModelRead::Transform() {
+    LogPrintf("\n\tTransform Matrix to world");
+    QlnTransform t;
+    t.Read(in);
+    if (in.Bad() || kind != NodeKind::Object || !current) return;
+    OBJECT& o = *current;
+    o.loadWorldMatrix = QlnTransform::Matrix(t.rotationA, t.translationA);
+    o.baseRotation = t.rotationB;
+    o.localMatrix = QlnTransform::Matrix(t.rotationB, t.translationB);
+    o.loadWorldTranslation = t.translationA;
+    o.pivotParent = t.translationB;
+    LogTransformKeys(t);
+    if (version < 400) {
+        LogPrintf("\n***** Version obsoleta, recalculando pivotparent!!!!!!! *****");
+        if (!o.parent) {
+            o.pivotParent = o.pivot;
+            LogPrintf("\n\tPivotParent NO CALC: %.3f\t%.3f\t%.3f\t", o.pivotParent.x, o.pivotParent.y, o.pivotParent.z);
+        } else {
+            const VECTOR d = o.pivot - o.parent->pivot;
+            const auto& m = o.parent->loadWorldMatrix.m;
+            o.pivotParent = {d.x * m[0][0] + d.y * m[0][1] + d.z * m[0][2], d.x * m[1][0] + d.y * m[1][1] + d.z * m[1][2],
+                             d.x * m[2][0] + d.y * m[2][1] + d.z * m[2][2]};
+            LogPrintf("\n\tPivotParent CALC: %.3f\t%.3f\t%.3f\t", o.pivotParent.x, o.pivotParent.y, o.pivotParent.z);
+        }
+    }
+    PrintMatrix43(&o.localMatrix);
+}
+
+void ModelRead::Groups(const CHUNK& c) {
+    FreePendingVertexGroups();
+    const std::uint32_t n = in.U32();
+    if (in.Bad()) return;
+    LogPrintf("\n[Physique] Creating %d VertexGroups", static_cast<int>(n));
+    if (static_cast<std::uint64_t>(n) * kGroupBytes > c.length) return in.Fail("more vertex groups than the chunk holds");
+    VertexGroup* groups = NewVertexGroups(static_cast<int>(n));
+    if (!groups) return in.Fail("vertex groups not allocated");
+    PendingVertexGroups = groups;
+    PendingVertexGroupCount = static_cast<std::int32_t>(n);
+    for (int i = 0; i < PendingVertexGroupCount && !in.Bad(); ++i) {
+        char name[kNameSize], parent[kNameSize];
+        in.Str(name, sizeof name);
+        in.Str(parent, sizeof parent);
+        StrUpper(name);
+        StrUpper(parent);
+        VertexGroup& g = groups[i];
+        LogPrintf("\n[Physique] Creating VertexGroup %s", name);
+        if (parent[0]) LogPrintf(" with parent %s", parent);
+        else LogPrintf(" without parent");
+        g.name = StrDup(name);
+        g.index = i;
+        g.parent = FindVertexGroupByName(parent, groups, i);
+        const std::uint32_t first = in.U32(), count = in.U32();
+        if (first > 0x7FFFFFFFu || count > 0x7FFFFFFFu - first) return in.Fail("vertex group range out of bounds");
+        g.firstVertex = static_cast<std::int32_t>(first);
+        g.vertexCount = static_cast<std::int32_t>(count);
+        g.endVertex = g.firstVertex + g.vertexCount;
+        LogPrintf("\n[Physique] StartVert: %d Vertexes: %d", g.firstVertex, g.vertexCount);
+        QlnTransform t;
+        t.Read(in);
+        g.restRotation = t.rotationB;
+        g.restMatrix = QlnTransform::Matrix(t.rotationB, t.translationB);
+    }
+}
+
+void ModelRead::Dummy() {
+    kind = NodeKind::Dummy;
+    char name[kObjectNameSize], parent[kObjectNameSize];
+    in.Str(name, sizeof name);
+    in.Str(parent, sizeof parent);
+    const VECTOR position = in.Vec();
+    if (version >= 400) QlnTransform().Read(in);
+    if (in.Bad()) return;
+    DUMMY* d = MemNew<DUMMY>(__FILE__, __LINE__);
+    if (!d) return in.Fail("dummy not created");
+    d->world = ActiveWorld;
+    d->name = StrDup(name);
+    d->position = position;
+    LogPrintf("\n\tDummy found: %s", name);
+    LogPrintf("\n\t\tPivot or Pos: %f %f %f", position.x, position.y, position.z);
+    complex->AddDummy(d);
+}
+
+void ModelRead::Animation(const CHUNK& c) {
+    LogPrintf("\nANIMATION OF A OBJECT FOUND");
+    ++trackIndex;
+    if (!record || kind != NodeKind::Object || !current) return in.Skip(c);
+    in.Enter(c);
+    const OBJECT& o = *current;
+    AnimTrack* parent = o.parent ? FindAnimationRecord(record, o.parent->name) : nullptr;
+    StartTrack(in, record, trackIndex, o.name, parent, o.loadWorldMatrix, o.localMatrix, o.min, o.max);
+}
+
+void ModelRead::Finish() {
+    if (record) {
+        AnimState& s = *complex->animState;
+        s.animation = s.target = record;
+        s.first = 0;
+        s.last = record->frameCount - 1;
+        s.current = 0.0f;
+        s.frameA = s.frameB = 0;
+        s.repeat = 0;
+        s.timeStamp = 0;
+        s.fraction = 0.0f;
+    }
+    complex->ReportTransparency();
+    for (OBJECT* o = complex->objects; o; o = o->next) o->pivot = VectorScale(o->localCentre, -1.0f);
+    const bool bake = flags & QLN_BAKE;
+    if (!bake) {
+        complex->ComputeLimits(flags & QLN_RECENTRE);
+    } else {
+        for (OBJECT* o = complex->objects; o; o = o->next) {
+            const auto& m = o->loadWorldMatrix.m;
+            for (int i = 0; i < o->vertexCount; ++i) {
+                MeshVertex& v = o->vertices[i];
+                v.position = v.position * o->loadWorldMatrix;
+                const VECTOR n = v.normal;
+                v.normal = {n.x * m[0][0] + n.y * m[1][0] + n.z * m[2][0], n.x * m[0][1] + n.y * m[1][1] + n.z * m[2][1],
+                            n.x * m[0][2] + n.y * m[1][2] + n.z * m[2][2]};
+            }
+        }
+        complex->RecomputeLimits();
+    }
+    if ((flags & QLN_SEAMPASS) && !(flags & QLN_NOSEAMPASS)) complex->VertexSeamPass(0.75f, 0.75f, 0.75f);
+    if (complex->objects) {
+        complex->rootVector = complex->objects->localMatrix.Translation();
+        const float length = complex->rootVector.Length();
+        complex->rootLength = length == 0.0f ? 1.0f : length;
+        complex->rootLengthInverse = 1.0f / complex->rootLength;
+    }
+    for (OBJECT* o = complex->objects; o; o = o->next)
+        for (int i = 0; i < o->faceCount; ++i) {
+            MeshFace& f = o->faces[i];
+            if (bake || !faceNormals) {
+                PlaneFrom3Points(f.corner[0]->position, f.corner[1]->position, f.corner[2]->position, f.plane[0],
+                                 f.plane[1], f.plane[2], f.plane[3]);
+            } else {
+                const VECTOR& p = f.corner[0]->position;
+                f.plane[3] = -(f.plane[0] * p.x + f.plane[1] * p.y + f.plane[2] * p.z);
+            }
+        }
+    if (record) ComputeAnimationLimits(record, flags & QLN_RECENTRE);
+    const unsigned options = ((flags & QLN_SKINNED) ? 4u : 0u) | (version <= 320 ? 3u : 0u);
+    for (OBJECT* o = complex->objects; o; o = o->next) CStaticObj::Done(*o, options);
+}
+
+}  // namespace
+
+int ReadQLNModel(COMPLEX* complex, const char* fileName, std::uint32_t flags) {
+    if (!complex) return 0;
+    LogPrintf("\n\nLoading .QLN 3D model %s", fileName ? fileName : "");
+    MaterialNumberTable[0] = 0;
+    FreePendingVertexGroups();
+    if (!complex->world) complex->world = ActiveWorld;
+    PFSTREAM* stream = OpenQln(fileName);
+    if (!stream) return 0;
+    if (!complex->name) complex->name = StrFileTitle(fileName);
+    QlnStream in(stream);
+    ModelRead read(complex, flags, in, PFSize(stream));
+    bool ended = false;
+    while (!ended && !in.Bad()) {
+        CHUNK c;
+        const std::uint16_t id = in.Next(&c);
+        if (id && id != 0xCABE && !read.headerSeen) {
+            in.Fail("chunk before the header");
+            break;
+        }
+        // The lists of an object need one; before any they are skipped.
+        const bool list = id == 0x2100 || id == 0x2200 || id == 0x2300 || id == 0x2400 || id == 0x2600;
+        if (list && !read.current) {
+            in.Skip(c);
+            continue;
+        }
+        switch (id) {
+            case 0: in.Fail("file ends before its end chunk"); break;
+            case 0xCABE: in.Enter(c); read.Header(); break;
+            case 0x2000: in.Enter(c); read.Object(); break;
+            case 0x2100: in.Enter(c); read.VertexList(); break;
+            case 0x2200: in.Enter(c); read.PolygonList(); break;
+            case 0x2300: in.Enter(c); read.VectorList(false); break;
+            case 0x2400: in.Enter(c); read.VectorList(true); break;
+            case 0x2500: in.Enter(c); read.Transform(); break;
+            case 0x2600: in.Enter(c); read.Colours(); break;
+            case 0x2900: in.Enter(c); read.Groups(c); break;
+            case 0x5000: in.Enter(c); read.Dummy(); break;
+            case 0xF000: read.Animation(c); break;
+            case 0xF100:
+                if (!read.record) {
+                    in.Skip(c);
+                    break;
+                }
+                in.Enter(c);
+                ReadKeys(in, read.record, read.trackIndex);
+                break;
+            // Lights and cameras are left to their modules; the chunk only ends
+            // the current node.
+            case 0x3000: read.kind = (flags & QLN_NOLIGHTS) ? NodeKind::None : NodeKind::Light; in.Skip(c); break;
+            case 0x4000: read.kind = (flags & QLN_NOCAMERAS) ? NodeKind::None : NodeKind::Camera; in.Skip(c); break;
+            // Materials wait for the material library; polygons take slot 0.
+            case 0x1000: case 0x1100: case 0x1110: in.Skip(c); break;
+            case 0x00FF: ended = true; break;
+            default: in.Skip(c); break;
+        }
+    }
+    PFClose(stream);
+    read.DropUnadded();
+    if (in.Bad()) {
+        // A failed load leaves nothing of its own in the world.
+        if (read.record && complex->world) {
+            if (complex->animState->animation == read.record) complex->animState->animation = nullptr;
+            complex->world->RemoveAnimation(read.record);
+        }
+        DestroyRecord(read.record);
+        FreePendingVertexGroups();
+        return 0;
+    }
+    read.Finish();
+    LogPrintf("\n# -- .QLN 3D model loaded -- #\n");
+    return 1;
 }

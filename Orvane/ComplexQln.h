@@ -69,3 +69,34 @@ struct QlnTransform {
     // QuatToMatrix of a rotation with a translation row.
     static MATRIX Matrix(const QUATERNION& rotation, const VECTOR& translation);
 };
+
+struct WORLD;
+class COMPLEX;
+
+// LoadQLNAnimation: reads an animation file and appends the record to the
+// world's animation list, which owns it; null on failure.
+ANIMATION* LoadQLNAnimation(WORLD* world, const char* fileName);
+
+// Load flags of the model reader.
+constexpr std::uint32_t QLN_NOANIMATION = 0x0001;
+constexpr std::uint32_t QLN_NOLIGHTS = 0x001E;  // any of these bits: no lights
+constexpr std::uint32_t QLN_NOCAMERAS = 0x0040;
+constexpr std::uint32_t QLN_NOMATERIALS = 0x0080;
+constexpr std::uint32_t QLN_OMNIPRELIT = 0x0100;
+constexpr std::uint32_t QLN_DIRECTIONALPRELIT = 0x0200;
+constexpr std::uint32_t QLN_TEXTUREOPTION2 = 0x0800;
+constexpr std::uint32_t QLN_SEAMPASS = 0x1000;
+constexpr std::uint32_t QLN_BAKE = 0x2000;
+constexpr std::uint32_t QLN_NOSEAMPASS = 0x4000;
+constexpr std::uint32_t QLN_SKINNED = 0x8000;
+constexpr std::uint32_t QLN_RECENTRE = 0x10000;
+
+// File material number -> slot in the material library, kept between loads.
+constexpr int kMaterialNumbers = 1024;
+extern std::int32_t MaterialNumberTable[kMaterialNumbers];
+
+// Reads a model file into a complex: meshes, dummies, the animation (appended
+// to the complex's world) and the vertex groups left pending for a skinned
+// load. 1 when the file was read to its end chunk; 0 on failure, after which
+// the caller destroys the complex.
+int ReadQLNModel(COMPLEX* complex, const char* fileName, std::uint32_t flags);

@@ -6,7 +6,10 @@
 
 #include "Orvane/Login.h"
 #include "Orvane/Memory.h"
+#include "Orvane/Complex.h"
 #include "Orvane/Object.h"
+#include "Orvane/SkinnedComplex.h"
+#include "Orvane/World.h"
 #include "chunk_writer.h"
 #include "debug_log.h"
 #include "game_folder.h"
@@ -177,6 +180,219 @@ TEST(QlnAnimation, MalformedFilesAreRefused) {
         EXPECT_EQ(a.record, nullptr);
     }
     EXPECT_EQ(ReadQLNAnimation("MISSING.QLN"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// A game folder with a world that deletes what it holds.
+struct Scene {
+    QlnFolder folder;
+    WORLD world;
+    ~Scene() { world.Delete(); }
+
+    COMPLEX* Load(const std::string& name, const qln::Model& model, std::uint32_t flags = 0) {
+        WriteQln(name, model);
+        return world.LoadComplex(name.c_str(), flags);
+    }
+};
+
+int AnimationCount(const WORLD& world) {
+    int n = 0;
+    for (ANIMATION* a = world.animationHead; a; a = a->next) ++n;
+    return n;
+}
+
+TEST(QlnModel, TexturedCube) {
+    Scene s;
+    COMPLEX* c = s.Load("CUBE.QLN", qln::TexturedCube("TEX\\WALL.TGA"));
+    ASSERT_NE(c, nullptr);
+    EXPECT_STREQ(c->name, "CUBE");
+    ASSERT_EQ(c->objectCount, 1);
+    const OBJECT* o = c->objects;
+    EXPECT_STREQ(o->name, "CUBE");
+    EXPECT_EQ(o->vertexCount, 8);
+    EXPECT_EQ(o->faceCount, 12);
+    EXPECT_EQ(c->vertexCount, 8);
+    EXPECT_FLOAT_EQ(c->min.x, -1);
+    EXPECT_FLOAT_EQ(c->max.y, 1);
+    EXPECT_FLOAT_EQ(c->rootLength, 1.0f);  // the rest translation is zero
+    // Planes recomputed from the corners point out of the cube.
+    for (int i = 0; i < o->faceCount; ++i) {
+        const MeshFace& f = o->faces[i];
+        const VECTOR centre = (f.corner[0]->position + f.corner[1]->position + f.corner[2]->position);
+        EXPECT_GT(f.plane[0] * centre.x + f.plane[1] * centre.y + f.plane[2] * centre.z, 0.0f) << i;
+    }
+    EXPECT_EQ(c->animState->animation, nullptr);
+    EXPECT_EQ(PendingVertexGroups, nullptr);
+}
+
+TEST(QlnModel, ParentAndChild) {
+    Scene s;
+    COMPLEX* c = s.Load("PC.QLN", qln::ParentAndChild());
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(c->objectCount, 2);
+    OBJECT* base = c->FindObject("base");
+    OBJECT* top = c->FindObject("TOP");
+    ASSERT_TRUE(base && top);
+    EXPECT_EQ(top->parent, base);
+    EXPECT_EQ(top->depth, 1);
+    EXPECT_FLOAT_EQ(top->localMatrix.m[3][1], 1.0f);
+    EXPECT_FLOAT_EQ(top->pivotParent.y, 1.0f);
+    EXPECT_EQ(c->vertexCount, 16);
+    EXPECT_FLOAT_EQ(c->max.y, 3.0f);  // the top box's limits moved by its transform
+}
+
+TEST(QlnModel, VersionGates) {
+    struct Case {
+        const char* tag;
+        std::uint32_t version;
+        bool loads;
+        const char* logged;  // a line the load must log
+        int vertices;        // after drawing preparation
+    } cases[] = {
+        {"QLN", 420, true, "# -- .QLN 3D model loaded -- #", 8},
+        {"HSC", 420, true, "# -- .QLN 3D model loaded -- #", 8},
+        {"qln", 420, false, "not a QLN file", 0},
+        {"QLN", 321, true, "****************** VERSION OBSOLETA: ************", 8},
+        {"QLN", 320, true, "\n***** Version obsoleta, recalculando pivotparent", 20},  // vertices split by texture coordinates
+        {"QLN", 310, true, "****************** VERSION OBSOLETA: ************", 20},
+        {"QLN", 309, false, "VERSION OBSOLETA: SOLO SOPORTADA VERSION 3.1 Y SUPERIORES", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.tag << " " << c.version);
+        Scene s;
+        FreshDebugLog();
+        qln::Model m = qln::TexturedCube("");
+        m.tag = c.tag;
+        m.version = c.version;
+        COMPLEX* complex = s.Load("V.QLN", m);
+        EXPECT_EQ(complex != nullptr, c.loads);
+        EXPECT_NE(ReadDebugLog().find(c.logged), std::string::npos);
+        if (complex) {
+            EXPECT_EQ(complex->objects->vertexCount, c.vertices);
+        }
+    }
+}
+
+TEST(QlnModel, AnimationKeysAndTheLoadFlagsThatDropIt) {
+    struct Case {
+        std::uint32_t flags;
+        bool animated;
+    } cases[] = {{0, true}, {QLN_NOANIMATION, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        Scene s;
+        COMPLEX* complex = s.Load("STRIP.QLN", AnimatedStrip(), c.flags);
+        ASSERT_NE(complex, nullptr);
+        EXPECT_EQ(AnimationCount(s.world), c.animated ? 1 : 0);
+        EXPECT_EQ(complex->dummyCount, 1);
+        EXPECT_FLOAT_EQ(complex->dummies->position.y, 2.0f);
+        if (!c.animated) {
+            EXPECT_EQ(complex->animState->animation, nullptr);
+            continue;
+        }
+        ANIMATION* a = s.world.animationHead;
+        EXPECT_STREQ(a->name, "STRIP");
+        ASSERT_EQ(a->trackCount, 2);
+        EXPECT_EQ(a->frameCount, 3);
+        EXPECT_STREQ(a->tracks[1].name, "EXTRA");
+        EXPECT_FLOAT_EQ(a->tracks[0].keys[2].translation.x, 2.0f);
+        EXPECT_FLOAT_EQ(a->tracks[0].keys[2].rotation.w, 1.0f);
+        EXPECT_EQ(complex->animState->animation, a);
+        EXPECT_EQ(complex->animState->last, 2);
+    }
+}
+
+TEST(QlnModel, VertexGroupsArePendingForASkinnedLoad) {
+    Scene s;
+    qln::Model m = qln::SkinnedStrip(3);
+    m.groups[0].name = "bone0";  // upper-cased on reading
+    m.groups[2].parent = "LATER";  // listed after it: no parent
+    m.groups.push_back({"LATER", "", 0, 0, {}});
+    ASSERT_NE(s.Load("S.QLN", m), nullptr);
+    ASSERT_EQ(PendingVertexGroupCount, 4);
+    const VertexGroup* g = PendingVertexGroups;
+    EXPECT_STREQ(g[0].name, "BONE0");
+    EXPECT_EQ(g[1].parent, &g[0]);
+    EXPECT_EQ(g[2].parent, nullptr);
+    EXPECT_EQ(g[1].firstVertex, 8);
+    EXPECT_EQ(g[1].endVertex, 12);
+    EXPECT_EQ(g[3].index, 3);
+    EXPECT_FLOAT_EQ(g[1].RestPosition().y, 1.0f);
+    // A load without groups leaves none pending.
+    ASSERT_NE(s.Load("C.QLN", qln::TexturedCube("")), nullptr);
+    EXPECT_EQ(PendingVertexGroups, nullptr);
+    EXPECT_EQ(PendingVertexGroupCount, 0);
+}
+
+TEST(QlnModel, BakeMovesVerticesIntoTheModel) {
+    struct Case {
+        std::uint32_t flags;
+        float firstX;  // first vertex after the load
+        float maxX;    // the complex's limits
+    } cases[] = {
+        {0, -1.0f, 6.0f},        // limits from the boxes through the load-time matrix
+        {QLN_BAKE, 4.0f, 6.0f},  // the matrix is in the vertices
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        Scene s;
+        qln::Model m = qln::TexturedCube("");
+        m.objects[0].transform->translationA = {5, 0, 0};
+        COMPLEX* complex = s.Load("B.QLN", m, c.flags);
+        ASSERT_NE(complex, nullptr);
+        EXPECT_FLOAT_EQ(complex->objects->vertices[0].position.x, c.firstX);
+        EXPECT_FLOAT_EQ(complex->max.x, c.maxX);
+    }
+}
+
+TEST(QlnModel, NormalsColoursAndNodesThatOwnNoTransform) {
+    Scene s;
+    qln::Model m = qln::TexturedCube("");
+    qln::Object& o = m.objects[0];
+    o.colours.assign(8, {10, 20, 30});
+    o.vertexNormals.assign(8, {0, 0, 1});
+    o.faceNormals.assign(12, {0, 1, 0});  // kept as read, distance from the first corner
+    // A transform after a dummy belongs to no object.
+    m.dummies.push_back({"D", "", {1, 2, 3}, {}});
+    std::string bytes = qln::Write(m);
+    std::string stray;
+    {
+        qln::Model t;
+        t.objects.push_back({});
+        t.objects[0].transform = qln::Transform{{}, {9, 9, 9}, {}, {9, 9, 9}};
+        const std::string tb = qln::Write(t);
+        const std::size_t at = FindQlnChunk(tb, qln::kTransform);
+        stray = tb.substr(at, 6 + 56);
+    }
+    bytes.insert(FindQlnChunk(bytes, qln::kEnd), stray);
+    // A list before any object is skipped.
+    bytes.insert(FindQlnChunk(bytes, qln::kObject), std::string("\x00\x21\x0A\x00\x00\x00\x05\x00\x00\x00", 10));
+    s.folder.Write("N.QLN", bytes);
+    COMPLEX* complex = s.world.LoadComplex("N.QLN", 0);
+    ASSERT_NE(complex, nullptr);
+    const OBJECT* obj = complex->objects;
+    EXPECT_EQ(obj->vertices[3].base[2], 30);
+    EXPECT_FLOAT_EQ(obj->vertices[3].normal.z, 1.0f);
+    EXPECT_FLOAT_EQ(obj->faces[0].plane[1], 1.0f);
+    EXPECT_FLOAT_EQ(obj->faces[0].plane[3], -obj->faces[0].corner[0]->position.y);
+    EXPECT_FLOAT_EQ(obj->localMatrix.m[3][0], 0.0f);
+    EXPECT_EQ(complex->dummyCount, 1);
+}
+
+TEST(QlnModel, MalformedFilesAreRefusedAndLeaveNothingBehind) {
+    Scene s;
+    for (const QlnHostile& h : HostileModels()) {
+        SCOPED_TRACE(h.what);
+        s.folder.Write("BAD.QLN", h.bytes);
+        EXPECT_EQ(s.world.LoadComplex("BAD.QLN", 0), nullptr);
+        EXPECT_EQ(AnimationCount(s.world), 0);
+        EXPECT_EQ(PendingVertexGroups, nullptr);
+    }
+    EXPECT_EQ(s.world.complexHead, nullptr);
+    EXPECT_EQ(s.world.LoadComplex("MISSING.QLN", 0), nullptr);
 }
 
 }  // namespace

@@ -121,3 +121,85 @@ std::vector<QlnHostile> HostileAnimations() {
     }
     return out;
 }
+
+qln::Model AnimatedStrip() {
+    qln::Model m = qln::SkinnedStrip(2);
+    for (int f = 0; f < 3; ++f)
+        m.objects[0].keys.push_back({{}, {static_cast<float>(f), 0, 0}});
+    qln::Object extra;
+    extra.name = "EXTRA";
+    extra.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    extra.polygons.push_back({{0, 1, 2}, 0, {}});
+    extra.transform = qln::Transform{};
+    extra.keys = m.objects[0].keys;
+    m.objects.push_back(extra);
+    m.dummies.push_back({"HAND", "BONE1", {0, 2, 0}, {}});
+    return m;
+}
+
+std::vector<QlnHostile> HostileModels() {
+    const qln::Model good = AnimatedStrip();
+    const std::string bytes = qln::Write(good);
+    std::vector<QlnHostile> out;
+    auto patched = [&](const char* what, std::uint16_t id, int nth, std::size_t field, std::uint32_t value) {
+        std::string b = bytes;
+        PatchU32(b, FindQlnChunk(b, id, nth) + field, value);
+        out.push_back({what, b});
+    };
+    auto model = [&](const char* what, auto change) {
+        qln::Model m = good;
+        change(m);
+        out.push_back({what, qln::Write(m)});
+    };
+    // Inserts a copy of the first chunk id before the first chunk before; the
+    // chunk enclosing the copy (grow, when not 0) takes its length in.
+    auto duplicate = [&](const char* what, std::uint16_t id, std::uint16_t before, std::uint16_t grow = 0) {
+        std::string b = bytes;
+        const std::size_t at = FindQlnChunk(b, id);
+        const std::string copy = b.substr(at, U32At(b, at + 2));
+        b.insert(FindQlnChunk(b, before), copy);
+        if (grow) {
+            const std::size_t parent = FindQlnChunk(b, grow);
+            PatchU32(b, parent + 2, U32At(b, parent + 2) + static_cast<std::uint32_t>(copy.size()));
+        }
+        out.push_back({what, b});
+    };
+    for (std::size_t cut : {std::size_t{20}, FindQlnChunk(bytes, qln::kObject) + 8,
+                            FindQlnChunk(bytes, qln::kPolygonList) + 50, FindQlnChunk(bytes, qln::kVertexGroups) + 30,
+                            bytes.size() - 6})
+        out.push_back({"ends early at " + std::to_string(cut), bytes.substr(0, cut)});
+    // The first polygon's corners start 4 bytes into the list's fields.
+    patched("polygon corner past the vertex count", qln::kPolygonList, 0, 6 + 4 + 4, 12);
+    patched("polygon corner of -1", qln::kPolygonList, 0, 6 + 4, 0xFFFFFFFFu);
+    patched("chunk length below its header", qln::kVertexList, 0, 2, 5);
+    patched("vertex list running past its object", qln::kVertexList, 0, 2, 0x10000);
+    patched("huge vertex group count", qln::kVertexGroups, 0, 6, 0x40000000u);
+    patched("eleven keys for three frames", qln::kKeys, 0, 6, 10);
+    patched("key count wrapping to zero", qln::kKeys, 1, 6, 0xFFFFFFFFu);
+    model("more vertices than declared", [](qln::Model& m) { m.objects[0].vertexCount = 4; });
+    model("more polygons than declared", [](qln::Model& m) { m.objects[0].faceCount = 2; });
+    model("more vertex normals than vertices",
+          [](qln::Model& m) { m.objects[0].vertexNormals.assign(m.objects[0].vertices.size() + 1, {0, 1, 0}); });
+    model("more face normals than faces",
+          [](qln::Model& m) { m.objects[0].faceNormals.assign(m.objects[0].polygons.size() + 1, {0, 1, 0}); });
+    model("more colours than vertices",
+          [](qln::Model& m) { m.objects[0].colours.assign(m.objects[0].vertices.size() + 1, {1, 2, 3}); });
+    model("mesh over 65535 vertices", [](qln::Model& m) { m.objects[1].vertices.resize(65536); });
+    model("more faces than the file holds", [](qln::Model& m) { m.objects[1].faceCount = 0x7FFFFFFF; });
+    model("more tracks than promised", [](qln::Model& m) { m.animatedObjects = 1; });
+    model("more frames than the file holds", [](qln::Model& m) { m.lastFrame = 0xFFFFF; });
+    model("object name longer than its buffer", [](qln::Model& m) { m.objects[0].name.assign(2048, 'N'); });
+    model("group name longer than its buffer", [](qln::Model& m) { m.groups[1].parent.assign(1024, 'P'); });
+    model("dummy name longer than its buffer", [](qln::Model& m) { m.dummies[0].name.assign(4000, 'D'); });
+    model("vertex group range wrapping", [](qln::Model& m) { m.groups[1].first = 0x7FFFFFF0u; m.groups[1].count = 0x20; });
+    model("no end chunk", [](qln::Model& m) { m.endChunk = false; });
+    duplicate("second header", qln::kHeader, qln::kObject);
+    duplicate("second polygon list", qln::kPolygonList, qln::kTransform, qln::kObject);
+    duplicate("keys without a track", qln::kKeys, qln::kObject);
+    {
+        std::string b = bytes;
+        b.insert(0, std::string("\x00\x50\x0C\x00\x00\x00" "D\0\0" "\0\0\0", 12));
+        out.push_back({"chunk before the header", b});
+    }
+    return out;
+}

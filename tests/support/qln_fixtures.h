@@ -35,3 +35,9 @@ void PatchU32(std::string& bytes, std::size_t offset, std::uint32_t value);
 // Malformed variants of a two-track animation of ten frames (the writer's
 // TurningAnimation(2, 10)), each of which a reader must refuse.
 std::vector<QlnHostile> HostileAnimations();
+
+// A two-bone strip whose body and a second mesh carry three frames of keys, with
+// a dummy: every chunk kind a model reader takes.
+qln::Model AnimatedStrip();
+// Malformed variants of AnimatedStrip(), each of which the model reader must refuse.
+std::vector<QlnHostile> HostileModels();

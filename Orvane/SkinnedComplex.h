@@ -1,0 +1,49 @@
+#pragma once
+// The skinned model instance: a complex whose first mesh is deformed by a
+// hierarchy of vertex groups (bones), each owning one range of its vertices.
+
+#include <cstdint>
+
+#include "Orvane/Complex.h"
+#include "Orvane/Vector.h"
+
+// One bone.
+struct VertexGroup {
+    char* name = nullptr;  // upper case
+    std::int32_t firstVertex = 0;
+    std::int32_t endVertex = 0;  // one past the last vertex owned
+    std::int32_t vertexCount = 0;
+    std::int32_t index = -1;  // in the array; also the track of the bone in an animation
+    QUATERNION restRotation;  // relative to the parent
+    MATRIX restMatrix;        // rest rotation with the rest position in its translation row
+    QUATERNION extraRotation; // applied after the animated or rest rotation
+    VertexGroup* parent = nullptr;
+    MATRIX currentMatrix;     // world space, rebuilt by each update
+    std::int32_t stamp = -1;
+    float colourA = 1.0f, colourR = 1.0f, colourG = 1.0f, colourB = 1.0f;
+    float emissiveR = 0.0f, emissiveG = 0.0f, emissiveB = 0.0f;
+
+    VertexGroup() = default;
+    ~VertexGroup();
+    VertexGroup(const VertexGroup&) = delete;
+    VertexGroup& operator=(const VertexGroup&) = delete;
+
+    // Copies every field into target, the name as a new copy, and leaves
+    // target without parent; 0 for a null target.
+    int CopyTo(VertexGroup* target) const;
+    VECTOR RestPosition() const { return restMatrix.Translation(); }
+};
+
+// An array of n default groups (engine allocator); null when n is negative or
+// memory is short.
+VertexGroup* NewVertexGroups(int n);
+// Destroys an array of NewVertexGroups (every name freed); null is ignored.
+void DeleteVertexGroups(VertexGroup* groups, int n);
+// The first of groups 0 .. count - 1 whose name equals name, case ignored; null when none.
+VertexGroup* FindVertexGroupByName(const char* name, VertexGroup* groups, int count);
+
+// The vertex groups the last model read left for a skinned load to take.
+extern VertexGroup* PendingVertexGroups;
+extern std::int32_t PendingVertexGroupCount;
+// Frees the pending groups.
+void FreePendingVertexGroups();
