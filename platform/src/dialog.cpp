@@ -38,6 +38,7 @@ struct Control {
     Kind kind = Kind::Static;
     DWORD style = 0;
     int id = 0;
+    int order = 0;          // place in the template: painting and tab order
     // Buttons.
     bool checked = false;
     bool pressed = false;   // drawn pushed in
@@ -50,9 +51,8 @@ struct Control {
     int top = 0;            // first entry shown in the open list
     int droppedHeight = 0;  // the template's height, list included
     // Bitmaps and program-painted areas.
-    int order = 0;          // place in the template: painting and tab order
     int bitmap = 0;
-    bool filled = false;
+    bool filled = false;    // a program-painted area got its first white fill
 
     DWORD type() const { return style & (kind == Kind::Button ? BS_TYPEMASK : SS_TYPEMASK); }
 };
@@ -65,7 +65,7 @@ struct Dialog {
     int itemHeight = 13;
     std::vector<std::uint32_t> pixels;
     int width = 0, height = 0;
-    std::vector<Control*> controls;  // creation order: tab order and painting order
+    std::vector<Control*> controls;  // template order: tab order and painting order
     int defaultId = IDOK;
     bool modal = false, ended = false;
     INT_PTR result = 0;
