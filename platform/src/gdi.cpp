@@ -1,6 +1,8 @@
 // GDI on pixel memory: objects, DCs, fonts through fontconfig and SDL2_ttf.
 #include "platform/gdi.h"
 
+#include "platform/files.h"
+
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <fontconfig/fontconfig.h>
@@ -18,10 +20,17 @@
 
 namespace {
 
-enum class Kind { Font, Brush, Pen };
+enum class Kind { Font, Brush, Pen, Bitmap };
 
-// Every font, brush and pen handle points at one of these.
+// How a DC's pixels are laid out.
+enum class Layout { R565, R555, X8888, B888, P8 };
+
+// The stock bitmap a memory DC starts with (not one of the public stock objects).
+constexpr int kDefaultBitmap = 1000;
+
+// Every font, brush, pen and bitmap handle points at one of these.
 struct GdiObject {
+    explicit GdiObject(Kind k) : kind(k) {}
     Kind kind;
     bool stock = false;
     bool null = false;         // NULL_BRUSH / NULL_PEN draw nothing
@@ -32,12 +41,17 @@ struct GdiObject {
     TTF_Font* ttf = nullptr;
     bool solid = false;        // non-antialiased glyphs
     int height = 0, ascent = 0, descent = 0, aveWidth = 0, maxWidth = 0, weight = 0;
+    // Bitmaps only (height above is the bitmap's too).
+    int width = 0, bitCount = 0, stride = 0;
+    bool topDown = false;
+    std::vector<std::uint8_t> memory;
+    std::vector<RGBQUAD> palette;
 };
 
 struct DeviceContext {
-    std::uint8_t* pixels;
-    int width, height, pitch;
-    plat::DcFormat format;
+    std::uint8_t* pixels;  // the top row
+    int width, height, pitch;  // pitch < 0 for a bottom-up bitmap
+    Layout format;
     RECT clip;
     GdiObject* font;
     GdiObject* brush;
@@ -45,6 +59,11 @@ struct DeviceContext {
     COLORREF text = RGB(0, 0, 0);
     COLORREF back = RGB(255, 255, 255);
     int bkMode = OPAQUE;
+    // Memory DCs: the selected bitmap; the default bitmap is one white pixel of their own.
+    bool memoryDc = false;
+    GdiObject* bitmap = nullptr;
+    std::uint32_t ownPixel = 0xFFFFFF;
+    const std::vector<RGBQUAD>* palette = nullptr;
 };
 
 // SDL_ttf and the object lifetimes are shared by all threads.
@@ -115,6 +134,29 @@ FontFile matchFont(const char* face, int weight, bool italic) {
     return found;
 }
 
+// Points a memory DC at its own pixel or at a bitmap's memory.
+void retarget(DeviceContext& dc, GdiObject* bitmap) {
+    if (!bitmap) {
+        dc.pixels = reinterpret_cast<std::uint8_t*>(&dc.ownPixel);
+        dc.width = dc.height = 1;
+        dc.pitch = 4;
+        dc.format = Layout::X8888;
+        dc.palette = nullptr;
+    } else {
+        std::uint8_t* first = bitmap->memory.data();
+        dc.pitch = bitmap->topDown ? bitmap->stride : -bitmap->stride;
+        dc.pixels = bitmap->topDown ? first : first + static_cast<std::ptrdiff_t>(bitmap->height - 1) * bitmap->stride;
+        dc.width = bitmap->width;
+        dc.height = bitmap->height;
+        dc.format = bitmap->bitCount == 8    ? Layout::P8
+                    : bitmap->bitCount == 16 ? Layout::R555
+                    : bitmap->bitCount == 24 ? Layout::B888
+                                             : Layout::X8888;
+        dc.palette = &bitmap->palette;
+    }
+    dc.clip = {0, 0, dc.width, dc.height};
+}
+
 void releaseObject(GdiObject* o) {
     if (o->kind == Kind::Font && o->ttf) TTF_CloseFont(o->ttf);
     delete o;
@@ -137,45 +179,75 @@ Rgb fromColour(COLORREF c) { return {GetRValue(c), GetGValue(c), GetBValue(c)}; 
 Rgb readPixel(const DeviceContext& dc, int x, int y) {
     const std::uint8_t* row = dc.pixels + static_cast<std::ptrdiff_t>(y) * dc.pitch;
     switch (dc.format) {
-    case plat::DcFormat::Rgb565: {
+    case Layout::R565: {
         std::uint16_t p;
         std::memcpy(&p, row + x * 2, 2);
         int r = p >> 11, g = (p >> 5) & 63, b = p & 31;
         return {(r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2)};
     }
-    case plat::DcFormat::Rgb555: {
+    case Layout::R555: {
         std::uint16_t p;
         std::memcpy(&p, row + x * 2, 2);
         int r = (p >> 10) & 31, g = (p >> 5) & 31, b = p & 31;
         return {(r << 3) | (r >> 2), (g << 3) | (g >> 2), (b << 3) | (b >> 2)};
     }
-    case plat::DcFormat::Xrgb8888: {
+    case Layout::X8888: {
         std::uint32_t p;
         std::memcpy(&p, row + x * 4, 4);
         return {static_cast<int>((p >> 16) & 255), static_cast<int>((p >> 8) & 255), static_cast<int>(p & 255)};
+    }
+    case Layout::B888:
+        return {row[x * 3 + 2], row[x * 3 + 1], row[x * 3]};
+    case Layout::P8: {
+        const BYTE index = row[x];
+        if (!dc.palette || index >= dc.palette->size()) return {0, 0, 0};
+        const RGBQUAD& q = (*dc.palette)[index];
+        return {q.rgbRed, q.rgbGreen, q.rgbBlue};
     }
     }
     return {0, 0, 0};
 }
 
+// The palette entry nearest to a colour.
+BYTE nearestIndex(const std::vector<RGBQUAD>& palette, Rgb c) {
+    int best = 0, bestDistance = 1 << 30;
+    for (size_t i = 0; i < palette.size(); ++i) {
+        const int dr = palette[i].rgbRed - c.r, dg = palette[i].rgbGreen - c.g, db = palette[i].rgbBlue - c.b;
+        const int distance = dr * dr + dg * dg + db * db;
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = static_cast<int>(i);
+        }
+    }
+    return static_cast<BYTE>(best);
+}
+
 void writePixel(DeviceContext& dc, int x, int y, Rgb c) {
     std::uint8_t* row = dc.pixels + static_cast<std::ptrdiff_t>(y) * dc.pitch;
     switch (dc.format) {
-    case plat::DcFormat::Rgb565: {
+    case Layout::R565: {
         std::uint16_t p = static_cast<std::uint16_t>(((c.r >> 3) << 11) | ((c.g >> 2) << 5) | (c.b >> 3));
         std::memcpy(row + x * 2, &p, 2);
         break;
     }
-    case plat::DcFormat::Rgb555: {
+    case Layout::R555: {
         std::uint16_t p = static_cast<std::uint16_t>(((c.r >> 3) << 10) | ((c.g >> 3) << 5) | (c.b >> 3));
         std::memcpy(row + x * 2, &p, 2);
         break;
     }
-    case plat::DcFormat::Xrgb8888: {
+    case Layout::X8888: {
         std::uint32_t p = (static_cast<std::uint32_t>(c.r) << 16) | (c.g << 8) | c.b;
         std::memcpy(row + x * 4, &p, 4);
         break;
     }
+    case Layout::B888:
+        row[x * 3] = static_cast<std::uint8_t>(c.b);
+        row[x * 3 + 1] = static_cast<std::uint8_t>(c.g);
+        row[x * 3 + 2] = static_cast<std::uint8_t>(c.r);
+        break;
+    case Layout::P8:
+        if (dc.palette && !dc.palette->empty()) row[x] = nearestIndex(*dc.palette, c);
+        break;
     }
 }
 
@@ -191,15 +263,21 @@ RECT intersect(const RECT& a, const RECT& b) {
 void fill(DeviceContext& dc, RECT r, COLORREF colour) {
     r = intersect(r, dc.clip);
     if (r.right <= r.left) return;
+    const Rgb c = fromColour(colour);
+    if (dc.format != Layout::R565 && dc.format != Layout::R555 && dc.format != Layout::X8888) {
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x < r.right; ++x) writePixel(dc, x, y, c);
+        return;
+    }
     // Pack the colour once through a scratch pixel, then fill whole rows.
     DeviceContext one = dc;
     std::uint32_t packed = 0;
     one.pixels = reinterpret_cast<std::uint8_t*>(&packed);
-    writePixel(one, 0, 0, fromColour(colour));
+    writePixel(one, 0, 0, c);
     const size_t count = static_cast<size_t>(r.right - r.left);
     for (int y = r.top; y < r.bottom; ++y) {
         std::uint8_t* row = dc.pixels + static_cast<std::ptrdiff_t>(y) * dc.pitch;
-        if (dc.format == plat::DcFormat::Xrgb8888)
+        if (dc.format == Layout::X8888)
             std::fill_n(reinterpret_cast<std::uint32_t*>(row) + r.left, count, packed);
         else
             std::fill_n(reinterpret_cast<std::uint16_t*>(row) + r.left, count, static_cast<std::uint16_t>(packed));
@@ -359,11 +437,13 @@ std::string MatchFontFile(const char* face, int weight, bool italic) {
 
 HDC CreatePixelDC(void* pixels, int width, int height, int pitch, DcFormat format) {
     const int bytes = format == DcFormat::Xrgb8888 ? 4 : 2;
+    const Layout layout = format == DcFormat::Rgb565 ? Layout::R565 : format == DcFormat::Rgb555 ? Layout::R555
+                                                                                                 : Layout::X8888;
     if (!pixels || width <= 0 || height <= 0 || pitch < width * bytes) return nullptr;
     // Rows are filled a whole pixel at a time: the memory must be aligned to pixels.
     if (reinterpret_cast<std::uintptr_t>(pixels) % bytes != 0 || pitch % bytes != 0) return nullptr;
     std::lock_guard lock(gdiLock);
-    auto* dc = new DeviceContext{static_cast<std::uint8_t*>(pixels), width, height, pitch, format,
+    auto* dc = new DeviceContext{static_cast<std::uint8_t*>(pixels), width, height, pitch, layout,
                                  RECT{0, 0, width, height}, stockObject(SYSTEM_FONT),
                                  stockObject(WHITE_BRUSH), stockObject(BLACK_PEN)};
     for (GdiObject* o : {dc->font, dc->brush, dc->pen})
@@ -396,7 +476,7 @@ GdiObject* makeFont(int height, int weight, bool italic, bool underline, bool st
     TTF_SetFontStyle(ttf, style);
     if (solid) TTF_SetFontHinting(ttf, TTF_HINTING_MONO);
 
-    auto* font = new GdiObject{Kind::Font};
+    auto* font = new GdiObject(Kind::Font);
     font->ttf = ttf;
     font->solid = solid;
     font->height = TTF_FontHeight(ttf);
@@ -416,13 +496,13 @@ GdiObject* stockObject(int which) {
     if (auto it = objects.find(which); it != objects.end()) return it->second;
     GdiObject* o = nullptr;
     auto brush = [](COLORREF c, bool null) {
-        auto* b = new GdiObject{Kind::Brush};
+        auto* b = new GdiObject(Kind::Brush);
         b->colour = c;
         b->null = null;
         return b;
     };
     auto pen = [](COLORREF c, bool null) {
-        auto* p = new GdiObject{Kind::Pen};
+        auto* p = new GdiObject(Kind::Pen);
         p->colour = c;
         p->null = null;
         return p;
@@ -439,6 +519,7 @@ GdiObject* stockObject(int which) {
     case NULL_PEN: o = pen(0, true); break;
     case SYSTEM_FONT: o = makeFont(16, FW_BOLD, false, false, false, false, "sans-serif"); break;
     case DEFAULT_GUI_FONT: o = makeFont(-11, FW_NORMAL, false, false, false, false, "MS Sans Serif"); break;
+    case kDefaultBitmap: o = new GdiObject(Kind::Bitmap); break;
     default: return nullptr;
     }
     if (o) o->stock = true;
@@ -447,6 +528,17 @@ GdiObject* stockObject(int which) {
 }
 
 GdiObject* selectInto(DeviceContext& dc, GdiObject* o) {
+    if (o->kind == Kind::Bitmap) {
+        // Only a memory DC takes a bitmap, and a bitmap lives in one DC at a time
+        // (the shared default bitmap stands for each DC's own pixel).
+        if (!dc.memoryDc || (!o->stock && o->selections > 0 && dc.bitmap != o)) return nullptr;
+        GdiObject* old = dc.bitmap;
+        ++o->selections;
+        dc.bitmap = o;
+        retarget(dc, o->stock ? nullptr : o);
+        deselect(old);
+        return old;
+    }
     GdiObject** slot = o->kind == Kind::Font ? &dc.font : o->kind == Kind::Brush ? &dc.brush : &dc.pen;
     GdiObject* old = *slot;
     ++o->selections;
@@ -466,18 +558,19 @@ HFONT CreateFontA(int height, int, int, int, int weight, DWORD italic, DWORD und
 }
 
 HBRUSH CreateSolidBrush(COLORREF colour) {
-    auto* b = new GdiObject{Kind::Brush};
+    auto* b = new GdiObject(Kind::Brush);
     b->colour = colour & 0xFFFFFF;
     return reinterpret_cast<HBRUSH>(b);
 }
 
 HGDIOBJ CreatePen(int, int, COLORREF colour) {
-    auto* p = new GdiObject{Kind::Pen};
+    auto* p = new GdiObject(Kind::Pen);
     p->colour = colour & 0xFFFFFF;
     return handle(p);
 }
 
 HGDIOBJ GetStockObject(int which) {
+    if (which == kDefaultBitmap) return nullptr;
     std::lock_guard lock(gdiLock);
     return handle(stockObject(which));
 }
@@ -496,11 +589,15 @@ BOOL DeleteObject(HGDIOBJ object) {
 }
 BOOL DeleteObject(HFONT font) { return DeleteObject(reinterpret_cast<HGDIOBJ>(font)); }
 BOOL DeleteObject(HBRUSH brush) { return DeleteObject(reinterpret_cast<HGDIOBJ>(brush)); }
+BOOL DeleteObject(HBITMAP bitmap) { return DeleteObject(reinterpret_cast<HGDIOBJ>(bitmap)); }
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
     if (!dc || !obj(object)) return nullptr;
     std::lock_guard lock(gdiLock);
     return handle(selectInto(*ctx(dc), obj(object)));
+}
+HBITMAP SelectObject(HDC dc, HBITMAP bitmap) {
+    return reinterpret_cast<HBITMAP>(SelectObject(dc, reinterpret_cast<HGDIOBJ>(bitmap)));
 }
 HFONT SelectObject(HDC dc, HFONT font) {
     return reinterpret_cast<HFONT>(SelectObject(dc, reinterpret_cast<HGDIOBJ>(font)));
@@ -631,6 +728,157 @@ BOOL DeleteDC(HDC dc) {
     deselect(d->font);
     deselect(d->brush);
     deselect(d->pen);
+    deselect(d->bitmap);
     delete d;
+    return TRUE;
+}
+
+// --- bitmaps -------------------------------------------------------------------
+
+namespace {
+
+// A zeroed DIB of the given size; null for sizes or depths it cannot be.
+GdiObject* makeBitmap(LONG width, LONG height, int bitCount, const RGBQUAD* colours, size_t colourCount) {
+    constexpr LONG kMaxSide = 32768;
+    constexpr size_t kMaxBytes = size_t{512} << 20;
+    const LONG rows = height < 0 ? -static_cast<std::int64_t>(height) : height;
+    if (width <= 0 || width > kMaxSide || rows <= 0 || rows > kMaxSide) return nullptr;
+    if (bitCount != 8 && bitCount != 16 && bitCount != 24 && bitCount != 32) return nullptr;
+    const int stride = static_cast<int>((static_cast<std::int64_t>(width) * bitCount + 31) / 32 * 4);
+    if (static_cast<size_t>(stride) * static_cast<size_t>(rows) > kMaxBytes) return nullptr;
+    auto* b = new GdiObject(Kind::Bitmap);
+    b->width = width;
+    b->height = rows;
+    b->bitCount = bitCount;
+    b->stride = stride;
+    b->topDown = height < 0;
+    b->memory.assign(static_cast<size_t>(stride) * static_cast<size_t>(rows), 0);
+    if (bitCount == 8 && colours) b->palette.assign(colours, colours + std::min<size_t>(colourCount, 256));
+    return b;
+}
+
+std::uint32_t le32(const std::uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24; }
+std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+
+// Reads a whole file of at most limit bytes; false when it cannot or is larger.
+bool readFile(const char* name, std::vector<std::uint8_t>& out, size_t limit) {
+    FILE* f = GameFileOpen(name, "rb");
+    if (!f) return false;
+    out.clear();
+    std::uint8_t chunk[65536];
+    size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
+        if (out.size() + n > limit) {
+            std::fclose(f);
+            return false;
+        }
+        out.insert(out.end(), chunk, chunk + n);
+    }
+    std::fclose(f);
+    return true;
+}
+
+// A BMP file (BI_RGB, 8/16/24/32 bits) as a bitmap; null for anything else.
+GdiObject* parseBmp(const std::vector<std::uint8_t>& file) {
+    if (file.size() < 14 + 40 || file[0] != 'B' || file[1] != 'M') return nullptr;
+    const std::uint8_t* info = file.data() + 14;
+    const std::uint32_t headerSize = le32(info), pixelOffset = le32(file.data() + 10);
+    if (headerSize < 40 || headerSize > file.size() - 14) return nullptr;
+    const LONG width = static_cast<LONG>(le32(info + 4)), height = static_cast<LONG>(le32(info + 8));
+    const int bitCount = le16(info + 14);
+    if (le32(info + 16) != BI_RGB) return nullptr;
+    std::vector<RGBQUAD> colours;
+    if (bitCount == 8) {
+        const std::uint32_t used = le32(info + 32);
+        const size_t count = used == 0 || used > 256 ? 256 : used;
+        const size_t at = 14 + static_cast<size_t>(headerSize);
+        if (at + count * 4 > file.size() || at + count * 4 > pixelOffset) return nullptr;
+        for (size_t i = 0; i < count; ++i) {
+            const std::uint8_t* q = file.data() + at + i * 4;
+            colours.push_back(RGBQUAD{q[0], q[1], q[2], 0});
+        }
+    }
+    GdiObject* b = makeBitmap(width, height, bitCount, colours.data(), colours.size());
+    if (!b) return nullptr;
+    if (pixelOffset > file.size() || file.size() - pixelOffset < b->memory.size()) {
+        releaseObject(b);
+        return nullptr;
+    }
+    std::memcpy(b->memory.data(), file.data() + pixelOffset, b->memory.size());
+    return b;
+}
+
+}  // namespace
+
+HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD) {
+    if (bits) *bits = nullptr;
+    if (!info || usage != DIB_RGB_COLORS || section || info->bmiHeader.biCompression != BI_RGB) return nullptr;
+    const BITMAPINFOHEADER& h = info->bmiHeader;
+    const size_t colours = h.biBitCount == 8 ? (h.biClrUsed == 0 || h.biClrUsed > 256 ? 256 : h.biClrUsed) : 0;
+    std::lock_guard lock(gdiLock);
+    GdiObject* b = makeBitmap(h.biWidth, h.biHeight, h.biBitCount, info->bmiColors, colours);
+    if (!b) return nullptr;
+    if (bits) *bits = b->memory.data();
+    return reinterpret_cast<HBITMAP>(b);
+}
+
+HANDLE LoadImageA(HINSTANCE, LPCSTR name, UINT type, int, int, UINT flags) {
+    if (!name || type != IMAGE_BITMAP || !(flags & LR_LOADFROMFILE)) return nullptr;
+    std::vector<std::uint8_t> file;
+    if (!readFile(name, file, size_t{600} << 20)) return nullptr;
+    std::lock_guard lock(gdiLock);
+    return reinterpret_cast<HANDLE>(parseBmp(file));
+}
+
+int GetObjectA(HGDIOBJ object, int size, LPVOID out) {
+    const GdiObject* o = obj(object);
+    if (!o || o->kind != Kind::Bitmap) return 0;
+    if (!out) return sizeof(BITMAP);
+    if (size < static_cast<int>(sizeof(BITMAP))) return 0;
+    BITMAP bm{0, o->width, o->height, o->stride, 1, static_cast<WORD>(o->bitCount),
+              const_cast<std::uint8_t*>(o->memory.data())};
+    std::memcpy(out, &bm, sizeof bm);
+    return sizeof(BITMAP);
+}
+int GetObjectA(HBITMAP bitmap, int size, LPVOID out) {
+    return GetObjectA(reinterpret_cast<HGDIOBJ>(bitmap), size, out);
+}
+
+HDC CreateCompatibleDC(HDC) {
+    std::lock_guard lock(gdiLock);
+    auto* dc = new DeviceContext{nullptr, 1, 1, 4, Layout::X8888, RECT{0, 0, 1, 1}, stockObject(SYSTEM_FONT),
+                                 stockObject(WHITE_BRUSH), stockObject(BLACK_PEN)};
+    for (GdiObject* o : {dc->font, dc->brush, dc->pen})
+        if (o) ++o->selections;
+    dc->memoryDc = true;
+    dc->bitmap = stockObject(kDefaultBitmap);
+    ++dc->bitmap->selections;
+    retarget(*dc, nullptr);
+    return reinterpret_cast<HDC>(dc);
+}
+
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop) {
+    if (!dest || !source || rop != SRCCOPY) return FALSE;
+    DeviceContext& d = *ctx(dest);
+    const DeviceContext& s = *ctx(source);
+    // Trim to the source, then to the destination's clip, moving both corners alike.
+    RECT from = intersect({sx, sy, sx + width, sy + height}, {0, 0, s.width, s.height});
+    RECT to = intersect({x + from.left - sx, y + from.top - sy, x + from.right - sx, y + from.bottom - sy}, d.clip);
+    const int w = to.right - to.left, h = to.bottom - to.top;
+    if (w <= 0 || h <= 0) return TRUE;
+    const int fromX = from.left + to.left - (x + from.left - sx), fromY = from.top + to.top - (y + from.top - sy);
+    const int bytes = s.format == Layout::X8888 ? 4 : s.format == Layout::B888 ? 3 : s.format == Layout::P8 ? 1 : 2;
+    if (s.format == d.format && s.format != Layout::P8) {
+        for (int row = 0; row < h; ++row)
+            std::memmove(d.pixels + static_cast<std::ptrdiff_t>(to.top + row) * d.pitch + to.left * bytes,
+                         s.pixels + static_cast<std::ptrdiff_t>(fromY + row) * s.pitch + fromX * bytes,
+                         static_cast<size_t>(w) * bytes);
+        return TRUE;
+    }
+    std::vector<Rgb> block(static_cast<size_t>(w) * h);  // read first: source and destination may overlap
+    for (int row = 0; row < h; ++row)
+        for (int col = 0; col < w; ++col) block[static_cast<size_t>(row) * w + col] = readPixel(s, fromX + col, fromY + row);
+    for (int row = 0; row < h; ++row)
+        for (int col = 0; col < w; ++col) writePixel(d, to.left + col, to.top + row, block[static_cast<size_t>(row) * w + col]);
     return TRUE;
 }

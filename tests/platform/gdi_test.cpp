@@ -1,7 +1,12 @@
 #include "platform/gdi.h"
 
+#include "bmp_writer.h"
+#include "game_folder.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <vector>
 
@@ -301,6 +306,175 @@ TEST(Gdi, Cp1252ToUtf8) {
     for (const Case& c : cases) EXPECT_EQ(plat::Cp1252ToUtf8(c.cp1252, -1), c.utf8) << c.utf8;
     EXPECT_EQ(plat::Cp1252ToUtf8("abc", 2), "ab");
     EXPECT_EQ(plat::Cp1252ToUtf8(nullptr, 3), "");
+}
+
+// Bitmap files load as DIB sections whose memory keeps the file's row order, and a
+// memory DC reads them pixel for pixel.
+TEST(GdiBitmap, LoadImageReadsBmpFiles) {
+    TempGameFolder folder;
+    const std::vector<std::uint32_t> rgb = {0xFF0000, 0x00FF00, 0x0000FF, 0x123456, 0xFFFFFF, 0x000001};
+    const std::vector<std::uint32_t> palette = {0x000000, 0xFF8000, 0x2040FF};
+    const std::vector<std::uint8_t> indices = {0, 1, 2, 1, 0, 2, 2, 1, 0, 1, 1, 1, 0, 0, 2};
+    struct Case { const char* file; std::string bytes; int width, height, bits, stride; };
+    const Case cases[] = {
+        {"pics/bottom.bmp", BmpFile24(3, 2, rgb), 3, 2, 24, 12},
+        {"pics/top.bmp", BmpFile24(3, 2, rgb, true), 3, 2, 24, 12},
+        {"pics/pal.bmp", BmpFile8(5, 3, palette, indices), 5, 3, 8, 8},
+    };
+    for (const Case& c : cases) {
+        folder.Write(c.file, c.bytes);
+        std::string name = c.file;
+        for (char& ch : name) ch = ch == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+        auto bitmap = static_cast<HBITMAP>(LoadImageA(nullptr, name.c_str(), IMAGE_BITMAP, 0, 0,
+                                                      LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+        ASSERT_NE(bitmap, nullptr) << c.file;
+        BITMAP bm{};
+        ASSERT_EQ(GetObjectA(bitmap, sizeof bm, &bm), static_cast<int>(sizeof bm));
+        EXPECT_EQ(bm.bmWidth, c.width);
+        EXPECT_EQ(bm.bmHeight, c.height);
+        EXPECT_EQ(bm.bmBitsPixel, c.bits);
+        EXPECT_EQ(bm.bmWidthBytes, c.stride);
+
+        HDC dc = CreateCompatibleDC(nullptr);
+        ASSERT_NE(SelectObject(dc, bitmap), nullptr) << "the memory DC's first bitmap comes back";
+        for (int y = 0; y < c.height; ++y)
+            for (int x = 0; x < c.width; ++x) {
+                const std::uint32_t want = c.bits == 8 ? palette[indices[y * c.width + x]] : rgb[y * c.width + x];
+                EXPECT_EQ(GetPixel(dc, x, y), RGB(want >> 16, (want >> 8) & 255, want & 255)) << c.file << " " << x << "," << y;
+            }
+        DeleteDC(dc);
+        if (c.bits == 24 && std::string(c.file) == "pics/bottom.bmp") {
+            // The buffer starts with the bottom row, blue first.
+            const auto* bytes = static_cast<const std::uint8_t*>(bm.bmBits);
+            EXPECT_EQ(bytes[0], 0x56);
+            EXPECT_EQ(bytes[1], 0x34);
+            EXPECT_EQ(bytes[2], 0x12);
+        }
+        DeleteObject(bitmap);
+    }
+}
+
+TEST(GdiBitmap, LoadImageRefusesBadFiles) {
+    TempGameFolder folder;
+    const std::string good = BmpFile24(4, 4, std::vector<std::uint32_t>(16, 0x808080));
+    auto patched = [&](size_t at, std::uint32_t value, int bytes) {
+        std::string b = good;
+        for (int i = 0; i < bytes; ++i) b[at + i] = static_cast<char>((value >> (8 * i)) & 255);
+        return b;
+    };
+    struct Case { const char* what; std::string bytes; };
+    const Case cases[] = {
+        {"empty", ""},
+        {"not BM", "XY" + good.substr(2)},
+        {"header only", good.substr(0, 54)},
+        {"pixels cut short", good.substr(0, good.size() - 1)},
+        {"compressed", patched(30, 1, 4)},
+        {"four bits", patched(28, 4, 2)},
+        {"huge width", patched(18, 0x7FFFFFFF, 4)},
+        {"zero height", patched(22, 0, 4)},
+        {"pixel offset past the end", patched(10, 0xFFFFFF00u, 4)},
+        {"header size past the end", patched(14, 0x7FFFFFFF, 4)},
+        {"palette over the pixels", BmpFile8(2, 2, {0, 1, 2}, {0, 1, 2, 0}).replace(10, 4, std::string("\x36\0\0\0", 4))},
+    };
+    for (const Case& c : cases) {
+        folder.Write("bad.bmp", c.bytes);
+        EXPECT_EQ(LoadImageA(nullptr, "bad.bmp", IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr) << c.what;
+    }
+    folder.Write("good.bmp", good);
+    EXPECT_EQ(LoadImageA(nullptr, "missing.bmp", IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE), nullptr);
+    EXPECT_EQ(LoadImageA(nullptr, "good.bmp", IMAGE_BITMAP, 0, 0, 0), nullptr) << "there are no resources";
+    HANDLE loaded = LoadImageA(nullptr, "good.bmp", IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE);
+    EXPECT_NE(loaded, nullptr);
+    DeleteObject(static_cast<HBITMAP>(loaded));
+}
+
+// A DIB section's memory is where a memory DC draws; rows run from the bottom
+// unless the height is negative.
+TEST(GdiBitmap, DibSectionMemoryLayout) {
+    struct Case { LONG height; int bits; size_t topLeftByte; std::uint32_t bytes; };
+    const Case cases[] = {
+        {2, 24, 8, 3},    // bottom-up: the top row is the second row of the buffer (stride 8)
+        {-2, 24, 0, 3},
+        {2, 32, 8, 3},
+        {2, 16, 4, 2},
+    };
+    for (const Case& c : cases) {
+        BITMAPINFO info{};
+        info.bmiHeader = {sizeof(BITMAPINFOHEADER), 2, c.height, 1, static_cast<WORD>(c.bits), BI_RGB, 0, 0, 0, 0, 0};
+        void* bits = nullptr;
+        HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        ASSERT_NE(bitmap, nullptr);
+        ASSERT_NE(bits, nullptr);
+        HDC dc = CreateCompatibleDC(nullptr);
+        SelectObject(dc, bitmap);
+        SetPixel(dc, 0, 0, RGB(255, 255, 255));
+        const auto* memory = static_cast<const std::uint8_t*>(bits);
+        for (std::uint32_t i = 0; i < c.bytes; ++i)
+            EXPECT_NE(memory[c.topLeftByte + i], 0) << c.height << " " << c.bits;
+        EXPECT_EQ(GetPixel(dc, 0, 1), RGB(0, 0, 0));
+        DeleteDC(dc);
+        DeleteObject(bitmap);
+    }
+    BITMAPINFO bad{};
+    bad.bmiHeader = {sizeof(BITMAPINFOHEADER), 0, 2, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = reinterpret_cast<void*>(1);
+    EXPECT_EQ(CreateDIBSection(nullptr, &bad, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
+    EXPECT_EQ(bits, nullptr);
+    bad.bmiHeader.biWidth = 2;
+    bad.bmiHeader.biBitCount = 4;
+    EXPECT_EQ(CreateDIBSection(nullptr, &bad, DIB_RGB_COLORS, &bits, nullptr, 0), nullptr);
+}
+
+// BitBlt converts between layouts and stays inside both DCs.
+TEST(GdiBitmap, BitBltCopiesAndClips) {
+    TempGameFolder folder;
+    std::vector<std::uint32_t> rgb(16);
+    for (int i = 0; i < 16; ++i) rgb[i] = i % 2 ? 0xFF0000 : 0x00FF00;
+    folder.Write("p.bmp", BmpFile24(4, 4, rgb));
+    auto bitmap = static_cast<HBITMAP>(LoadImageA(nullptr, "p.bmp", IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE));
+    ASSERT_NE(bitmap, nullptr);
+    HDC source = CreateCompatibleDC(nullptr);
+    SelectObject(source, bitmap);
+
+    struct Case { int x, y, w, h, sx, sy; int expectedPixels; };
+    const Case cases[] = {
+        {0, 0, 4, 4, 0, 0, 16},
+        {6, 6, 4, 4, 0, 0, 4},
+        {-2, -1, 4, 4, 0, 0, 6},
+        {0, 0, 10, 10, 2, 2, 4},
+        {0, 0, 4, 4, -3, 0, 4},
+        {9, 9, 4, 4, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        for (plat::DcFormat format : {plat::DcFormat::Rgb565, plat::DcFormat::Xrgb8888}) {
+            Canvas canvas(8, 8, format);
+            EXPECT_TRUE(BitBlt(canvas.dc, c.x, c.y, c.w, c.h, source, c.sx, c.sy, SRCCOPY));
+            EXPECT_EQ(canvas.inked(), c.expectedPixels) << c.x << "," << c.y << " from " << c.sx << "," << c.sy;
+            EXPECT_TRUE(canvas.guardIntact());
+        }
+    }
+    Canvas canvas(8, 8, plat::DcFormat::Rgb565);
+    BitBlt(canvas.dc, 1, 1, 2, 1, source, 0, 0, SRCCOPY);
+    EXPECT_EQ(canvas.raw(1, 1), 0x07E0u);
+    EXPECT_EQ(canvas.raw(2, 1), 0xF800u);
+    // Same layout both sides, overlapping: a row copy that moves left.
+    Canvas copy(8, 1, plat::DcFormat::Rgb565);
+    COLORREF stored[8];
+    for (int x = 0; x < 8; ++x) stored[x] = SetPixel(copy.dc, x, 0, RGB(x * 32, 0, 0));
+    BitBlt(copy.dc, 0, 0, 7, 1, copy.dc, 1, 0, SRCCOPY);
+    for (int x = 0; x < 8; ++x) EXPECT_EQ(GetPixel(copy.dc, x, 0), stored[std::min(x + 1, 7)]) << x;
+    EXPECT_EQ(canvas.raw(0, 0), 0u);
+    EXPECT_FALSE(BitBlt(canvas.dc, 0, 0, 4, 4, source, 0, 0, 0x00EE0086)) << "only SRCCOPY";
+
+    // A bitmap goes into one memory DC at a time, and never into a pixel DC.
+    HDC other = CreateCompatibleDC(nullptr);
+    EXPECT_EQ(SelectObject(other, bitmap), nullptr);
+    EXPECT_EQ(SelectObject(canvas.dc, bitmap), nullptr);
+    // Deleting it while selected waits for the DC.
+    EXPECT_TRUE(DeleteObject(bitmap));
+    EXPECT_EQ(GetPixel(source, 1, 0), RGB(255, 0, 0));
+    DeleteDC(other);
+    DeleteDC(source);
 }
 
 }  // namespace

@@ -37,6 +37,29 @@ constexpr UINT DT_LEFT = 0x0, DT_CENTER = 0x1, DT_RIGHT = 0x2, DT_VCENTER = 0x4,
                DT_BOTTOM = 0x8, DT_WORDBREAK = 0x10, DT_SINGLELINE = 0x20,
                DT_CALCRECT = 0x400, DT_NOPREFIX = 0x800;
 
+// Device-independent bitmaps: BI_RGB, 8 bits with a palette, 16 (5:5:5), 24 or 32 bits;
+// rows run from the bottom unless the height is negative.
+constexpr DWORD BI_RGB = 0;
+constexpr UINT DIB_RGB_COLORS = 0;
+struct RGBQUAD { BYTE rgbBlue, rgbGreen, rgbRed, rgbReserved; };
+struct BITMAPINFOHEADER {
+    DWORD biSize;
+    LONG biWidth, biHeight;
+    WORD biPlanes, biBitCount;
+    DWORD biCompression, biSizeImage;
+    LONG biXPelsPerMeter, biYPelsPerMeter;
+    DWORD biClrUsed, biClrImportant;
+};
+struct BITMAPINFO { BITMAPINFOHEADER bmiHeader; RGBQUAD bmiColors[1]; };  // the palette follows
+struct BITMAP {
+    LONG bmType, bmWidth, bmHeight, bmWidthBytes;
+    WORD bmPlanes, bmBitsPixel;
+    LPVOID bmBits;  // the first byte of the buffer (the bottom row of a bottom-up bitmap)
+};
+// LoadImageA and BitBlt arguments.
+constexpr UINT IMAGE_BITMAP = 0, LR_CREATEDIBSECTION = 0x2000, LR_LOADFROMFILE = 0x10;
+constexpr DWORD SRCCOPY = 0x00CC0020;
+
 struct TEXTMETRICA {
     LONG tmHeight, tmAscent, tmDescent, tmInternalLeading, tmExternalLeading;
     LONG tmAveCharWidth, tmMaxCharWidth, tmWeight;
@@ -87,8 +110,23 @@ BOOL Rectangle(HDC dc, int left, int top, int right, int bottom);
 // One pixel; CLR_INVALID outside the DC.
 COLORREF GetPixel(HDC dc, int x, int y);
 COLORREF SetPixel(HDC dc, int x, int y, COLORREF colour);
-// Frees a DC made by plat::CreatePixelDC.
+// Frees a DC made by plat::CreatePixelDC or CreateCompatibleDC.
 BOOL DeleteDC(HDC dc);
+
+// A bitmap with memory of its own, zeroed; bits receives the buffer. Null on bad sizes.
+HBITMAP CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void** bits, HANDLE section, DWORD offset);
+// A BMP file (game name) as a DIB section; only LR_LOADFROMFILE images exist. Null on failure.
+HANDLE LoadImageA(HINSTANCE instance, LPCSTR name, UINT type, int width, int height, UINT flags);
+// A bitmap's description; returns the bytes written, 0 for other objects.
+int GetObjectA(HGDIOBJ object, int size, LPVOID out);
+int GetObjectA(HBITMAP bitmap, int size, LPVOID out);
+// A memory DC: it draws into the bitmap selected into it (at first a 1x1 white one).
+HDC CreateCompatibleDC(HDC dc);
+// Selects a bitmap into a memory DC; returns the previous one (null on failure).
+HBITMAP SelectObject(HDC dc, HBITMAP bitmap);
+BOOL DeleteObject(HBITMAP bitmap);
+// Copies a rectangle between DCs, converting pixels (only SRCCOPY); clipped to both.
+BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop);
 
 namespace plat {
 
