@@ -1063,7 +1063,9 @@ UINT IsDlgButtonChecked(HWND dialog, int id) {
 
 HDC GetDC(HWND window) {
     Dialog* d = dialogOf(window);
-    if (!d) return nullptr;
+    // The screen and windows the layer does not paint (the game draws on surfaces) get a DC
+    // that draws nowhere, for calls that only need one (CreateDIBSection).
+    if (!d) return !window || IsWindow(window) ? CreateCompatibleDC(nullptr) : nullptr;
     if (d->pixels.empty()) paint(*d);
     RECT r{0, 0, d->width, d->height};
     if (window != d->hwnd) {

@@ -358,6 +358,11 @@ TEST_F(DialogTest, PaintsAndKeepsProgramPaintedAreas) {
     const RECT area = rectOf(kPainted);
     EXPECT_EQ(count(area, 0xFF0000), (area.right - area.left) * (area.bottom - area.top));
 
+    // The screen's DC exists (for calls that need one) but draws nowhere.
+    HDC screen = GetDC(nullptr);
+    ASSERT_NE(screen, nullptr);
+    EXPECT_TRUE(ReleaseDC(nullptr, screen));
+
     // A sunken, centred status line: shadow above, highlight below, its text in the middle.
     const RECT status = rectOf(kStatus);
     EXPECT_EQ(pixel(status.left + 5, status.top), 0x808080u);

@@ -89,7 +89,7 @@ BOOL CheckDlgButton(HWND dialog, int id, UINT check);
 // The state of a check box.
 UINT IsDlgButtonChecked(HWND dialog, int id);
 
-// A DC over a dialog's or a control's pixels (null for other windows).
+// A DC over a dialog's or a control's pixels; other windows get one that draws nowhere.
 HDC GetDC(HWND window);
 // Ends GetDC and shows what was drawn.
 int ReleaseDC(HWND window, HDC dc);
