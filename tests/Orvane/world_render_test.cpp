@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -313,4 +314,27 @@ TEST_F(WorldFrame, DrawingAids) {
     const auto calls = device_.Take();
     for (const char* call : {"DRAW 2 1c4 2", "DRAW 1 1c4 1", "DRAW 4 1c4 3"})
         EXPECT_NE(std::find(calls.begin(), calls.end(), call), calls.end()) << call;
+}
+
+// Deferred records come out grouped by owner, larger keys first, each group in its
+// original order.
+TEST(SortAlphaList, GroupsByOwnerStably) {
+    alignas(64) static char meshes[64];  // two owners whose low address bits differ
+    void* low = &meshes[0];
+    void* high = &meshes[32];
+    DeferredRecord r[5] = {{(void*)1, nullptr, low}, {(void*)2, nullptr, high}, {(void*)3, nullptr, low},
+                           {(void*)4, nullptr, high}, {(void*)5, nullptr, low}};
+    for (int i = 0; i < 4; ++i) r[i].next = &r[i + 1];
+    std::vector<std::uintptr_t> order;
+    for (DeferredRecord* d = SortAlphaList(&r[0]); d; d = d->next) order.push_back(reinterpret_cast<std::uintptr_t>(d->item));
+    EXPECT_EQ(order, (std::vector<std::uintptr_t>{2, 4, 1, 3, 5}));
+    EXPECT_EQ(SortAlphaList(nullptr), nullptr);
+}
+
+TEST_F(WorldFrame, NotInDrawListIsUpdatedButNotDrawn) {
+    COMPLEX* hidden = Square(world, "hidden", 100, true);
+    hidden->notInDrawList = 1;
+    EXPECT_TRUE(Draws(Frame()).empty());
+    EXPECT_EQ(hidden->visible, 2);
+    EXPECT_EQ(hidden->frameStamp, FrameState.frameStamp);
 }
