@@ -2,12 +2,17 @@
 
 #include "Orvane/ComplexQln.h"
 
+#include <algorithm>
+#include <bitset>
+#include <iterator>
 #include <cstring>
 #include <new>
 #include <string>
 
+#include "Orvane/Camera.h"
 #include "Orvane/Complex.h"
 #include "Orvane/Login.h"
+#include "Orvane/Material.h"
 #include "Orvane/Memory.h"
 #include "Orvane/Object.h"
 #include "Orvane/PackedFile.h"
@@ -421,10 +426,21 @@ struct ModelRead {
     ANIMATION* record = nullptr;
     int trackIndex = -1;
     bool faceNormals = false;
+    MATLIB* library = nullptr;
     std::int32_t lastMaterialNumber = 0;
+    bool alpha = false;
+    std::bitset<kMaterialNumbers> numbersSet;  // table entries this load wrote
+    CAMERA* previousCamera = nullptr;
+    CAMERA* cameras[8] = {};  // cameras this load added (the first eight), removed on failure
+    int cameraCount = 0;
 
     ModelRead(COMPLEX* c, std::uint32_t f, QlnStream& stream, std::uint32_t size)
-        : complex(c), flags(f), in(stream), fileSize(size) {}
+        : complex(c), flags(f), in(stream), fileSize(size) {
+        if (complex->world && complex->world->materialLibrary) library = complex->world->materialLibrary;
+        else if (ActiveWorld && ActiveWorld->materialLibrary) library = ActiveWorld->materialLibrary;
+        else library = DefaultMatLibPtr;
+        if (complex->world) previousCamera = complex->world->currentCamera;
+    }
 
     // An object whose polygon list never came belongs to nobody: it is freed.
     void DropUnadded() {
@@ -434,6 +450,14 @@ struct ModelRead {
     }
 
     void Header();
+    void Material();
+    void Texture();
+    // Inserts a new material named name into the library; its slot, or -1.
+    int InsertMaterial(const char* name, bool load);
+    void SetNumber(std::int32_t number, int slot);
+    void SweepMaterials();
+    void Camera();
+    void RemoveCameras();
     void Object();
     void VertexList();
     void PolygonList();
@@ -463,6 +487,115 @@ void ModelRead::Header() {
         return;
     }
     if (CreateRecord(in, h, complex->name, fileSize, record) && record) complex->world->AddAnimation(record);
+}
+
+void ModelRead::SetNumber(std::int32_t number, int slot) {
+    if (number < 0 || number >= kMaterialNumbers) return;
+    MaterialNumberTable[number] = slot;
+    numbersSet.set(static_cast<std::size_t>(number));
+}
+
+int ModelRead::InsertMaterial(const char* name, bool load) {
+    MATERIAL* m = MemNew<MATERIAL>(__FILE__, __LINE__);
+    if (!m) return -1;
+    SmartPtr<MATERIAL> handle(m);
+    m->name = StrDup(name);
+    if (load) m->Load(name, ((flags & QLN_TEXTUREOPTION2) ? 2u : 0u) | (alpha ? 4u : 0u));
+    // The slot is the one the library gives, wherever its ring placed it.
+    return library->Insert(handle);
+}
+
+void ModelRead::Material() {
+    const std::int32_t number = in.I32();
+    char name[kNameSize];
+    in.Str(name, sizeof name);
+    float diffuse[4];
+    for (float& d : diffuse) d = in.F32();
+    in.U32();
+    const std::uint32_t textures = in.U32();
+    if (in.Bad()) return;
+    if (number >= kMaterialNumbers) return in.Fail("material number past the table");
+    StrUpper(name);
+    lastMaterialNumber = number;
+    LogPrintf("\n\tMaterial found: %s", name);
+    LogPrintf("\n\tdiffuse color: %.3f, %.3f, %.3f, %.3f ", diffuse[0], diffuse[1], diffuse[2], diffuse[3]);
+    alpha = name[0] == '@';
+    if (alpha) LogPrintf(" with alpha-channel in textures");
+    if (textures != 0) return;
+    LogPrintf("\n\tMaterial without texture creating it");
+    const int slot = InsertMaterial(name, false);
+    if (slot < 0) return in.Fail("material not created");
+    SetNumber(number, slot);
+}
+
+void ModelRead::Texture() {
+    char path[kNameSize];
+    in.Str(path, sizeof path);
+    in.U32();
+    if (in.Bad()) return;
+    LogPrintf("\n\t\tTexture found: %s", path);
+    char* file = StrFileName(path);
+    StrCutExtension(file);
+    int slot = library->Find(file);
+    if (slot < 0) {
+        LogPrintf("\n\t\tEl material %s no esta en la libreria.", file);
+        LogPrintf("\n\t\tCreating material");
+        slot = InsertMaterial(file, true);
+        if (slot < 0) return in.Fail("material not created");
+        LogPrintf("\n\t\tCreating material number %d", slot);
+    } else {
+        LogPrintf("\n\t\tEl material %s esta en la libreria", file);
+        LogPrintf("\n\t\tSetting material number %d", slot);
+    }
+    SetNumber(lastMaterialNumber, slot);
+}
+
+// Materials this load put in the table that no mesh took up leave the library.
+void ModelRead::SweepMaterials() {
+    for (std::int32_t n = 0; n <= lastMaterialNumber && n < kMaterialNumbers; ++n) {
+        if (!numbersSet.test(static_cast<std::size_t>(n))) continue;
+        const std::int32_t slot = MaterialNumberTable[n];
+        if (slot < 0 || slot >= MATLIB::kSlots) continue;
+        const SmartPtr<MATERIAL> held = library->slots[slot];
+        if (!held.Get()) {
+            LogPrintf("\n\nWARNING: REFERENCE TO MATERIAL NULL");
+        } else if (held.Count() == 2) {
+            library->Remove(slot);
+        }
+    }
+}
+
+void ModelRead::Camera() {
+    char name[kNameSize], target[kNameSize];
+    in.Str(name, sizeof name);
+    in.Str(target, sizeof target);
+    const VECTOR position = in.Vec();
+    const float roll = in.F32(), fov = in.F32();
+    const VECTOR look = in.Vec();
+    if (in.Bad()) return;
+    StrUpper(name);
+    LogPrintf("\n\tCamera found: %s", name);
+    if (!complex->world) return;
+    CAMERA* c = complex->world->NewCamera(position, look);
+    if (!c) return in.Fail("camera not created");
+    if (cameraCount < static_cast<int>(std::size(cameras))) cameras[cameraCount++] = c;
+    c->name = strdup(name);  // the camera frees its name with free()
+    c->roll = roll;
+    c->fov = fov * 0.15915494f * 360.0f;
+    c->UpdateFocal();
+    LogPrintf("\n\t\tCamera: X: %f Y: %f Z: %f", position.x, position.y, position.z);
+    LogPrintf("\n\t\tTarget: X: %f Y: %f Z: %f", look.x, look.y, look.z);
+    LogPrintf("\n\t\tFOV (deg): %f ROLL (deg): %f", c->fov, roll * 0.15915494f * 360.0f);
+}
+
+void ModelRead::RemoveCameras() {
+    WORLD* world = complex->world;
+    if (!world || !cameraCount) return;
+    for (int i = 0; i < cameraCount; ++i) {
+        world->RemoveCamera(cameras[i]);
+        MemDelete(cameras[i]);
+    }
+    world->currentCamera = previousCamera;
 }
 
 void ModelRead::Object() {
@@ -536,6 +669,7 @@ void ModelRead::PolygonList() {
         float uv[3][2];
         for (auto& pair : uv) pair[0] = in.F32(), pair[1] = in.F32();
         if (in.Bad()) return;
+            if (number >= kMaterialNumbers) return in.Fail("material number past the table");
         const std::uint32_t vertices = static_cast<std::uint32_t>(current->vertexCount);
         if (corner[0] >= vertices || corner[1] >= vertices || corner[2] >= vertices)
             return in.Fail("polygon corner past the vertex count");
@@ -717,6 +851,7 @@ void ModelRead::Finish() {
     if (record) ComputeAnimationLimits(record, flags & QLN_RECENTRE);
     const unsigned options = ((flags & QLN_SKINNED) ? 4u : 0u) | (version <= 320 ? 3u : 0u);
     for (OBJECT* o = complex->objects; o; o = o->next) CStaticObj::Done(*o, options);
+    if (!(flags & QLN_NOMATERIALS)) SweepMaterials();
 }
 
 }  // namespace
@@ -724,7 +859,8 @@ void ModelRead::Finish() {
 int ReadQLNModel(COMPLEX* complex, const char* fileName, std::uint32_t flags) {
     if (!complex) return 0;
     LogPrintf("\n\nLoading .QLN 3D model %s", fileName ? fileName : "");
-    MaterialNumberTable[0] = 0;
+    // Entries no chunk of this file sets map to slot 0, not to an earlier load's slot.
+    std::fill(std::begin(MaterialNumberTable), std::end(MaterialNumberTable), 0);
     FreePendingVertexGroups();
     if (!complex->world) complex->world = ActiveWorld;
     PFSTREAM* stream = OpenQln(fileName);
@@ -767,12 +903,36 @@ int ReadQLNModel(COMPLEX* complex, const char* fileName, std::uint32_t flags) {
                 in.Enter(c);
                 ReadKeys(in, read.record, read.trackIndex);
                 break;
-            // Lights and cameras are left to their modules; the chunk only ends
-            // the current node.
+            // Lights wait for the light module; the chunk only ends the current node.
             case 0x3000: read.kind = (flags & QLN_NOLIGHTS) ? NodeKind::None : NodeKind::Light; in.Skip(c); break;
-            case 0x4000: read.kind = (flags & QLN_NOCAMERAS) ? NodeKind::None : NodeKind::Camera; in.Skip(c); break;
-            // Materials wait for the material library; polygons take slot 0.
-            case 0x1000: case 0x1100: case 0x1110: in.Skip(c); break;
+            case 0x4000:
+                if (flags & QLN_NOCAMERAS) {
+                    read.kind = NodeKind::None;
+                    in.Skip(c);
+                    break;
+                }
+                read.kind = NodeKind::Camera;
+                in.Enter(c);
+                read.Camera();
+                in.Skip(c);
+                break;
+            case 0x1000:
+            case 0x1100:
+            case 0x1110:
+                if (flags & QLN_NOMATERIALS) {
+                    in.Skip(c);
+                    break;
+                }
+                in.Enter(c);
+                if (id == 0x1000) {
+                    in.U32();
+                    LogPrintf("\nMATERIAL LIST: ");
+                } else if (id == 0x1100) {
+                    read.Material();
+                } else {
+                    read.Texture();
+                }
+                break;
             case 0x00FF: ended = true; break;
             default: in.Skip(c); break;
         }
@@ -787,6 +947,7 @@ int ReadQLNModel(COMPLEX* complex, const char* fileName, std::uint32_t flags) {
         }
         DestroyRecord(read.record);
         FreePendingVertexGroups();
+        read.RemoveCameras();
         return 0;
     }
     read.Finish();

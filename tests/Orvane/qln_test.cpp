@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 
 #include "Orvane/Login.h"
 #include "Orvane/Memory.h"
+#include "Orvane/Camera.h"
 #include "Orvane/Complex.h"
+#include "Orvane/Material.h"
+#include "Orvane/String.h"
 #include "Orvane/Object.h"
 #include "Orvane/SkinnedComplex.h"
 #include "Orvane/World.h"
@@ -190,6 +194,7 @@ namespace {
 struct Scene {
     QlnFolder folder;
     WORLD world;
+    Scene() { world.materialLibrary = MemNew<MATLIB>("test", __LINE__); }
     ~Scene() { world.Delete(); }
 
     COMPLEX* Load(const std::string& name, const qln::Model& model, std::uint32_t flags = 0) {
@@ -390,9 +395,115 @@ TEST(QlnModel, MalformedFilesAreRefusedAndLeaveNothingBehind) {
         EXPECT_EQ(s.world.LoadComplex("BAD.QLN", 0), nullptr);
         EXPECT_EQ(AnimationCount(s.world), 0);
         EXPECT_EQ(PendingVertexGroups, nullptr);
+        EXPECT_EQ(s.world.cameraHead, nullptr);
+        EXPECT_EQ(s.world.currentCamera, nullptr);
     }
     EXPECT_EQ(s.world.complexHead, nullptr);
     EXPECT_EQ(s.world.LoadComplex("MISSING.QLN", 0), nullptr);
+}
+
+// The library slots of a mesh's faces, in face order.
+std::vector<int> FaceSlots(const OBJECT* o) {
+    std::vector<int> out;
+    for (int i = 0; i < o->faceCount; ++i) out.push_back(o->faces[i].material);
+    return out;
+}
+
+TEST(QlnModel, SeventeenMaterialsMapThroughTheNumberTableAndAreShared) {
+    Scene s;
+    COMPLEX* a = s.Load("PANELS.QLN", qln::ManyMaterials(17));
+    ASSERT_NE(a, nullptr);
+    MATLIB& lib = *s.world.materialLibrary;  // the world's own, white default in slot 0
+    const int before = lib.count;
+    // Panel i (two faces) uses material number i, whose texture MATi went to a new slot.
+    ASSERT_EQ(a->objectCount, 2);
+    for (int i = 0; i < 17; ++i) {
+        SCOPED_TRACE(i);
+        const OBJECT* o = i < 16 ? a->objects : a->objects->next;
+        const int slot = o->faces[2 * (i % 16)].material;
+        ASSERT_NE(lib.slots[slot].Get(), nullptr);
+        EXPECT_STREQ(lib.slots[slot]->name, ("MAT" + std::to_string(i)).c_str());
+        EXPECT_EQ(MaterialNumberTable[i], slot);
+    }
+    // A second model with the same textures shares the library's materials.
+    COMPLEX* b = s.Load("PANELS2.QLN", qln::ManyMaterials(17));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(lib.count, before);
+    EXPECT_EQ(FaceSlots(b->objects), FaceSlots(a->objects));
+    EXPECT_EQ(FaceSlots(b->objects->next), FaceSlots(a->objects->next));
+}
+
+TEST(QlnModel, MaterialNumbersFlagsAndTheSweep) {
+    // Materials 0 "@GLASS" (no texture), 1 "WOOD" (texture), 2 "UNUSED" (no texture);
+    // the faces use numbers 1, 0, -1 and 7 (above the last number read).
+    qln::Model m = qln::TexturedCube("");
+    m.materials = {{0, "@glass", {1, 1, 1, 1}, {}},
+                   {1, "wood", {1, 1, 1, 1}, "MAPS\\OAK.TGA"},
+                   {2, "unused", {1, 1, 1, 1}, {}}};
+    m.objects[0].polygons.resize(4);
+    for (int i = 0; i < 4; ++i) m.objects[0].polygons[i].material = std::array{1, 0, -1, 7}[i];
+    struct Case {
+        std::uint32_t flags;
+        std::vector<int> slots;  // of the four faces
+        int libraryCount;        // after the load
+    } cases[] = {
+        {0, {2, 1, 0, 0}, 3},                // default, @GLASS (1), OAK (2); UNUSED swept
+        {QLN_NOMATERIALS, {0, 0, 0, 0}, 1},  // nothing read
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        Scene s;
+        COMPLEX* complex = s.Load("M.QLN", m, c.flags);
+        ASSERT_NE(complex, nullptr);
+        EXPECT_EQ(FaceSlots(complex->objects), c.slots);
+        MATLIB& lib = *s.world.materialLibrary;
+        EXPECT_EQ(lib.count, c.libraryCount);
+        if (c.flags == 0) {
+            EXPECT_STREQ(lib.slots[1]->name, "@GLASS");
+            EXPECT_STREQ(lib.slots[2]->name, "OAK");
+            EXPECT_EQ(lib.Find("UNUSED"), -1);
+        }
+    }
+}
+
+TEST(QlnModel, NewMaterialTakesTheSlotTheLibraryGave) {
+    Scene s;
+    MATLIB& lib = *s.world.materialLibrary;
+    for (const char* name : {"A", "B"}) {
+        SmartPtr<MATERIAL> h(MemNew<MATERIAL>("test", __LINE__));
+        h->name = StrDup(name);
+        lib.Insert(h);
+    }
+    lib.Remove(0);  // two in the library, the next free slot is 3
+    qln::Model m = qln::TexturedCube("");
+    m.materials[0].name = "X";
+    COMPLEX* c = s.Load("X.QLN", m);
+    ASSERT_NE(c, nullptr);
+    const int slot = c->objects->faces[0].material;
+    ASSERT_NE(lib.slots[slot].Get(), nullptr);
+    EXPECT_STREQ(lib.slots[slot]->name, "X");
+}
+
+TEST(QlnModel, CamerasJoinTheWorld) {
+    qln::Model m = qln::TexturedCube("");
+    m.cameras.push_back({"cam01", "", {1, 2, 3}, 0.5f, 1.0f, {0, 0, 10}});
+    struct Case {
+        std::uint32_t flags;
+        bool camera;
+    } cases[] = {{0, true}, {QLN_NOCAMERAS, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        Scene s;
+        ASSERT_NE(s.Load("C.QLN", m, c.flags), nullptr);
+        CAMERA* cam = s.world.FindCamera("CAM01");
+        EXPECT_EQ(cam != nullptr, c.camera);
+        if (!cam) continue;
+        EXPECT_EQ(s.world.currentCamera, cam);
+        EXPECT_FLOAT_EQ(cam->position.z, 3.0f);
+        EXPECT_FLOAT_EQ(cam->target.z, 10.0f);
+        EXPECT_FLOAT_EQ(cam->roll, 0.5f);
+        EXPECT_NEAR(cam->fov, 57.29578f, 1e-3);
+    }
 }
 
 }  // namespace

@@ -193,6 +193,13 @@ std::vector<QlnHostile> HostileModels() {
     model("dummy name longer than its buffer", [](qln::Model& m) { m.dummies[0].name.assign(4000, 'D'); });
     model("vertex group range wrapping", [](qln::Model& m) { m.groups[1].first = 0x7FFFFFF0u; m.groups[1].count = 0x20; });
     model("no end chunk", [](qln::Model& m) { m.endChunk = false; });
+    model("material number past the table", [](qln::Model& m) { m.materials[0].number = 1024; });
+    model("polygon material past the table", [](qln::Model& m) { m.objects[0].polygons[3].material = 5000; });
+    model("camera name longer than its buffer", [](qln::Model& m) { m.cameras.push_back({std::string(1024, 'C'), "", {}, 0, 1, {}}); });
+    model("failure after a camera", [](qln::Model& m) {
+        m.cameras.push_back({"CAM", "", {}, 0, 1, {}});
+        m.endChunk = false;
+    });
     duplicate("second header", qln::kHeader, qln::kObject);
     duplicate("second polygon list", qln::kPolygonList, qln::kTransform, qln::kObject);
     duplicate("keys without a track", qln::kKeys, qln::kObject);

@@ -327,9 +327,16 @@ Model SkinnedStrip(int segments) {
 
 Model ManyMaterials(int count) {
     Model m;
-    Object o;
-    o.name = "PANELS";
+    // A mesh draws at most 16 materials: the panels fill meshes of 16.
+    constexpr int kPerMesh = 16;
     for (int i = 0; i < count; ++i) {
+        if (i % kPerMesh == 0) {
+            Object o;
+            o.name = "PANELS" + std::to_string(i / kPerMesh);
+            o.transform = Transform{};
+            m.objects.push_back(o);
+        }
+        Object& o = m.objects.back();
         const std::string n = "MAT" + std::to_string(i);
         m.materials.push_back({i, n, {1, 1, 1, 1}, "TEXTURES\\" + n + ".TGA"});
         const auto b = Size(o.vertices.size());
@@ -337,10 +344,9 @@ Model ManyMaterials(int count) {
         o.vertices.insert(o.vertices.end(), {{x, 0, 0}, {x + 1, 0, 0}, {x + 1, 1, 0}, {x, 1, 0}});
         o.polygons.push_back({{b, b + 1, b + 2}, i, {{{0, 0}, {1, 0}, {1, 1}}}});
         o.polygons.push_back({{b, b + 2, b + 3}, i, {{{0, 0}, {1, 1}, {0, 1}}}});
+        o.min = {static_cast<float>(i / kPerMesh * kPerMesh), 0, 0};
+        o.max = {x + 1, 1, 0};
     }
-    o.max = {static_cast<float>(count), 1, 0};
-    o.transform = Transform{};
-    m.objects.push_back(o);
     return m;
 }
 

@@ -131,7 +131,8 @@ Model ParentAndChild();
 // A strip of segments along +Y (4 vertices per ring, one ring per joint),
 // skinned by a chain of one group per segment.
 Model SkinnedStrip(int segments);
-// A quad per material: count materials numbered 0 .. count-1, each with its texture.
+// A quad per material: count materials numbered 0 .. count-1, each with its
+// texture, in meshes of at most 16 materials (the most one mesh draws).
 Model ManyMaterials(int count);
 // A sphere-like mesh with rings x sides vertices (fewer for farther levels).
 Model Blob(const std::string& name, int rings, int sides, float radius);
