@@ -89,6 +89,16 @@ void COMPLEX::RemoveObject(OBJECT* o) {
     --objectCount;
 }
 
+void COMPLEX::AddLight(LIGHT* light) {
+    if (!light) return;
+    // A light has one pair of links, which the world's list uses; the complex keeps
+    // its first and last light and the count.
+    if (!lights) lights = light;
+    lastLight = light;
+    ++lightCount;
+    if (world) world->LinkLight(light);
+}
+
 void COMPLEX::AddDummy(DUMMY* d) {
     if (!d) return;
     ListAppend(dummies, lastDummy, d, &DUMMY::next, &DUMMY::prev);

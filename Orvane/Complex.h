@@ -98,6 +98,8 @@ public:
 
     void AddObject(OBJECT* object);
     void RemoveObject(OBJECT* object);
+    // Counts the light and adds it to the complex's world.
+    void AddLight(LIGHT* light);
     void AddDummy(DUMMY* dummy);
     void RemoveDummy(DUMMY* dummy);
     OBJECT* NewObject(const char* name);

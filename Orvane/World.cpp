@@ -98,10 +98,13 @@ void WORLD::Delete() {
     StrFree(&name);
     changed = 1;
     ambient[1] = ambient[2] = ambient[3] = 0;
+    fog.on = 0;
     FreeLists();
     DeleteCameras();
     Delete3DLines();
     DeleteComplexes();
+    DeleteLights();
+    DeleteFlares();
     DeleteAnis();
     if (materialLibrary && materialLibrary != &DefaultMatLib) {
         MemDelete(materialLibrary);
@@ -247,6 +250,106 @@ void WORLD::NotifyComplexes() {
 
 void WORLD::ResetVertexLight() {
     for (COMPLEX* c = complexHead; c; c = c->next) c->ClearVertexColours();
+}
+
+// ---- Lights and flares -----------------------------------------------------------
+
+void WORLD::LinkLight(LIGHT* light) {
+    if (!light) return;
+    ListAppend(lightHead, lightTail, light, &LIGHT::next, &LIGHT::prev);
+    ++lightCount;
+    if (light->type == LT_DIRECTIONAL) ++directionalLightCount;
+    else if (light->type == LT_POINT) ++pointLightCount;
+    if (!light->world) light->world = this;
+}
+
+void WORLD::RemoveLight(LIGHT* light) {
+    if (!light) return;
+    ListUnlink(lightHead, lightTail, light, &LIGHT::next, &LIGHT::prev);
+    --lightCount;
+    if (light->type == LT_DIRECTIONAL) --directionalLightCount;
+    else if (light->type == LT_POINT) --pointLightCount;
+}
+
+LIGHT* WORLD::AddLight(float x, float y, float z) {
+    LIGHT* light = MemNew<LIGHT>(kModule, __LINE__);
+    if (!light) return nullptr;
+    light->SetPosition(x, y, z);
+    light->flags &= ~LF_PRECALC;
+    LinkLight(light);
+    return light;
+}
+
+LIGHT* WORLD::AddPointLight(float x, float y, float z, float range) {
+    POINTLIGHT* light = MemNew<POINTLIGHT>(kModule, __LINE__);
+    if (!light) return nullptr;
+    light->SetRange(range, 1.0f);
+    light->SetPosition(x, y, z);
+    light->flags &= ~LF_PRECALC;
+    LinkLight(light);
+    return light;
+}
+
+namespace {
+
+LIGHT* NthOfType(LIGHT* head, int n, std::uint8_t type) {
+    for (LIGHT* l = head; l; l = l->next)
+        if (l->type == type && n-- == 0) return l;
+    return nullptr;
+}
+
+}  // namespace
+
+LIGHT* WORLD::GetLight(int n) const { return NthOfType(lightHead, n, LT_DIRECTIONAL); }
+LIGHT* WORLD::GetPointLight(int n) const { return NthOfType(lightHead, n, LT_POINT); }
+LIGHT* WORLD::FindLight(const char* wanted) const { return FindByName(lightHead, wanted); }
+
+std::int32_t WORLD::LightIndex(const LIGHT* light) const {
+    std::int32_t i = 0;
+    for (const LIGHT* l = lightHead; l; l = l->next, ++i)
+        if (l == light) return i;
+    return -1;
+}
+
+void WORLD::PrecalcLights() {
+    ResetVertexLight();
+    for (LIGHT* l = lightHead; l; l = l->next)
+        if ((l->flags & LF_ON) && (l->flags & LF_PRECALC)) l->LightWorld();
+}
+
+void WORLD::DeleteLights() {
+    LogPrintf("\nWORLD::DeleteLights () --> Destruyendo luces");
+    ListDestroy(lightHead, lightTail);
+    changed = 1;
+    lightCount = directionalLightCount = pointLightCount = 0;
+    visiblePointLightCount = 0;
+}
+
+void WORLD::LinkFlare(FLARE* flare) {
+    if (!flare) return;
+    ListAppend(flareHead, flareTail, flare, &FLARE::next, &FLARE::prev);
+    ++flareCount;
+}
+
+void WORLD::RemoveFlare(FLARE* flare) {
+    if (!flare) return;
+    ListUnlink(flareHead, flareTail, flare, &FLARE::next, &FLARE::prev);
+    --flareCount;
+}
+
+FLARE* WORLD::AddFlare(float x, float y, float z) {
+    FLARE* flare = MemNew<FLARE>(kModule, __LINE__);
+    if (!flare) return nullptr;
+    flare->position = {x, y, z};
+    flare->flags |= 1;
+    LinkFlare(flare);
+    return flare;
+}
+
+void WORLD::DeleteFlares() {
+    LogPrintf("\nWORLD::DeleteFlares () --> Destruyendo flares");
+    ListDestroy(flareHead, flareTail);
+    flareCount = 0;
 }
 
 // ---- Cameras -------------------------------------------------------------------
@@ -443,7 +546,7 @@ void SetZWriteEnable(std::uint32_t on) {
 void WORLD::BeginRender() {
     if (changed) {
         LogPrintf("\nPrecalculating lights");
-        ResetVertexLight();
+        PrecalcLights();
         LogPrintf("\nLights system OK");
         changed = 0;
     }
@@ -501,13 +604,24 @@ void WORLD::BeginRender() {
     f.prevStamp = static_cast<std::uint8_t>(vertexStamp - 1);
     f.curStamp = static_cast<std::uint8_t>(vertexStamp);
 
-    // Fog and the world's lights join the frame once the light module is in.
-    f.fogOn = 0;
-    f.fogStart = 2147450880.0f;
-    f.fogScale = 1.0f;
+    f.fogOn = fog.on;
+    RenderFog = &fog;
+    if (fog.on) {
+        fog.SetRange(fog.fraction);
+        f.fogStart = fog.start;
+        f.fogScale = fog.scale;
+    } else {
+        f.fogStart = 2147450880.0f;
+        f.fogScale = 1.0f;
+    }
     f.ambientR = ambient[1], f.ambientG = ambient[2], f.ambientB = ambient[3];
-    f.sunDir = {0, -1, 0};
-    f.sunR = f.sunG = f.sunB = 10.0f;
+    if (const LIGHT* sun = GetLight(0)) {
+        f.sunDir = sun->direction;
+        f.sunR = sun->r, f.sunG = sun->g, f.sunB = sun->b;
+    } else {
+        f.sunDir = {0, -1, 0};
+        f.sunR = f.sunG = f.sunB = 10.0f;
+    }
 
     if (D3DDevice) D3DDevice->BeginScene();
     camera->GetProjection(f.projection);
@@ -596,6 +710,32 @@ void WORLD::RenderLines3D() {
         }
         D3DDevice->DrawPrimitive(D3DPT_LINELIST, D3DFVF_TLVERTEX, v, 2, 0);
     }
+}
+
+void WORLD::RenderLights() {
+    visiblePointLightCount = 0;
+    const CAMERA* camera = currentCamera;
+    if (!camera) return;
+    const FRAMESTATE& f = FrameState;
+    for (LIGHT* l = lightHead; l; l = l->next) {
+        if (!(l->flags & LF_ON) || l->type != LT_POINT || !camera->SphereVisible(l->position, l->range)) continue;
+        // The selection holds at most kMaxVisiblePointLights; later lights are left out.
+        if (visiblePointLightCount >= static_cast<std::uint32_t>(kMaxVisiblePointLights)) break;
+        l->index = static_cast<int>(visiblePointLightCount);
+        visiblePointLights[visiblePointLightCount++] = l;
+        const VECTOR& p = l->position;
+        l->cameraPosition = {p.x * f.viewRows[0] + p.y * f.viewRows[3] + p.z * f.viewRows[6] + f.viewRows[9],
+                             p.x * f.viewRows[1] + p.y * f.viewRows[4] + p.z * f.viewRows[7] + f.viewRows[10],
+                             p.x * f.viewRows[2] + p.y * f.viewRows[5] + p.z * f.viewRows[8] + f.viewRows[11]};
+    }
+}
+
+void WORLD::RenderFlares() {
+    Video3D.SetAlphaBlending(2);
+    SetColorKeyEnable(1);
+    SetZWriteEnable(0);
+    for (FLARE* flare = flareHead; flare; flare = flare->next)
+        if (flare->flags & 1) flare->Draw();
 }
 
 DeferredRecord* SortAlphaList(DeferredRecord* first) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "Orvane/Containers.h"
+#include "Orvane/Lights.h"
 #include "Orvane/Vector.h"
 
 class COMPLEX;
@@ -60,9 +61,7 @@ struct IDirectDrawSurface7* MaterialSurface(const MATERIAL* material);
 
 struct ANIMATION;
 class CAMERA;
-struct LIGHT;
 struct SPRITE3D;
-struct FLARE;
 struct MATLIB;
 
 // A debug line of the world (27 bytes in the engine's record).
@@ -95,6 +94,7 @@ struct WORLD {
     std::int32_t lines3DUsed = 0, lines3DCapacity = 0;
     std::uint32_t animationCount = 0;
     std::uint8_t ambient[4] = {0, 10, 10, 10};  // bytes 1-3 are red, green, blue
+    FOG fog;  // off until the game sets it
     std::uint32_t vertexStamp = 255;
     std::uint32_t frameCounter = 0xFFFFFFFE;
     COMPLEX* complexHead = nullptr;
@@ -140,6 +140,8 @@ struct WORLD {
     void DeleteComplexes();
     void DeleteAnis();
     void Delete3DLines();
+    void DeleteLights();
+    void DeleteFlares();
 
     static std::uint32_t AllocLists();
     static void FreeLists();
@@ -173,6 +175,22 @@ struct WORLD {
     CAMERA* FindCamera(const char* name) const;
     void DeleteCameras();
 
+    // Lights: type 2 directional, type 3 point.
+    void LinkLight(LIGHT* light);
+    void RemoveLight(LIGHT* light);
+    LIGHT* AddLight(float x, float y, float z);
+    LIGHT* AddPointLight(float x, float y, float z, float range);
+    LIGHT* GetLight(int n) const;
+    LIGHT* GetPointLight(int n) const;
+    LIGHT* FindLight(const char* name) const;
+    std::int32_t LightIndex(const LIGHT* light) const;
+    // Clears every vertex colour and applies the lights to be precalculated.
+    void PrecalcLights();
+
+    void LinkFlare(FLARE* flare);
+    void RemoveFlare(FLARE* flare);
+    FLARE* AddFlare(float x, float y, float z);
+
     // Materials of the world's library.
     std::int32_t InsertMaterial(const SmartPtr<MATERIAL>& handle);
     MATERIAL* LoadMaterial(const char* fileName, std::uint32_t flags);
@@ -190,6 +208,9 @@ struct WORLD {
     void BeginRender();
     void RenderComplexes();
     void RenderLines3D();
+    // Selects the point lights in view of the camera (at most kMaxVisiblePointLights).
+    void RenderLights();
+    void RenderFlares();
     void ProcessAnimatedMaterials() {}
     void RenderAlphaObjects();
     void EndRender();

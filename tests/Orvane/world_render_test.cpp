@@ -9,6 +9,7 @@
 
 #include "Orvane/Camera.h"
 #include "Orvane/Complex.h"
+#include "Orvane/Lights.h"
 #include "Orvane/Memory.h"
 #include "Orvane/String.h"
 #include "Orvane/Video.h"
@@ -337,4 +338,69 @@ TEST_F(WorldFrame, NotInDrawListIsUpdatedButNotDrawn) {
     EXPECT_TRUE(Draws(Frame()).empty());
     EXPECT_EQ(hidden->visible, 2);
     EXPECT_EQ(hidden->frameStamp, FrameState.frameStamp);
+}
+
+TEST_F(WorldFrame, LightsOfTheWorld) {
+    LIGHT* point = world.AddPointLight(0, 0, 100, 50);
+    LIGHT* sun = world.AddLight(0, -1, 0);
+    LIGHT* second = world.AddLight(1, 0, 0);
+    EXPECT_EQ(world.lightCount, 3u);
+    EXPECT_EQ(world.pointLightCount, 1u);
+    EXPECT_EQ(world.directionalLightCount, 2u);
+    EXPECT_EQ(world.GetLight(0), sun);  // point lights are skipped
+    EXPECT_EQ(world.GetLight(1), second);
+    EXPECT_EQ(world.GetPointLight(0), point);
+    EXPECT_EQ(world.LightIndex(second), 2);
+    world.RemoveLight(second);
+    EXPECT_EQ(world.lightTail, sun);
+    EXPECT_EQ(world.directionalLightCount, 1u);
+    MemDelete(second);
+
+    // The first directional light is the frame's sun; lights to be precalculated
+    // colour the vertices when the world has changed.
+    sun->flags |= LF_PRECALC;
+    sun->SetColor(200, 100, 50, 0);
+    COMPLEX* floor = Square(world, "floor", 100, true);
+    for (int i = 0; i < 4; ++i) floor->objects->vertices[i].normal = {0, 1, 0};
+    world.NewCamera(VECTOR(0, 0, 0), VECTOR(0, 0, 1000));
+    world.changed = 1;
+    world.BeginRender();
+    EXPECT_FLOAT_EQ(FrameState.sunDir.y, -1.0f);
+    EXPECT_FLOAT_EQ(FrameState.sunR, 200.0f);
+    EXPECT_EQ(floor->objects->vertices[2].base[0], 200);
+    EXPECT_EQ(world.changed, 0u);
+    world.RenderLights();
+    EXPECT_EQ(world.visiblePointLightCount, 1u);
+    EXPECT_EQ(world.visiblePointLights[0], point);
+    world.EndRender();
+}
+
+// The point lights in view of one camera are kept up to the selection's size.
+TEST_F(WorldFrame, PointLightSelectionStopsAtItsSize) {
+    world.NewCamera(VECTOR(0, 0, 0), VECTOR(0, 0, 1000));
+    for (int i = 0; i < kMaxVisiblePointLights + 10; ++i) world.AddPointLight(0, 0, 100, 10);
+    world.BeginRender();
+    world.RenderLights();
+    world.EndRender();
+    EXPECT_EQ(world.visiblePointLightCount, static_cast<std::uint32_t>(kMaxVisiblePointLights));
+    EXPECT_EQ(world.visiblePointLights[kMaxVisiblePointLights - 1]->index, kMaxVisiblePointLights - 1);
+}
+
+TEST_F(WorldFrame, FlaresOfTheWorld) {
+    FLARE* a = world.AddFlare(0, 0, 500);
+    FLARE* b = world.AddFlare(0, 0, 600);
+    EXPECT_EQ(world.flareCount, 2u);
+    EXPECT_EQ(a->flags & 1, 1u);
+    world.RemoveFlare(b);
+    EXPECT_EQ(world.flareTail, a);
+    MemDelete(b);
+    world.NewCamera(VECTOR(0, 0, 0), VECTOR(0, 0, 1000));
+    world.BeginRender();
+    device_.Take();
+    world.RenderFlares();
+    const auto calls = device_.Take();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "RS 14 0"), calls.end());  // no depth writes
+    world.EndRender();
+    world.DeleteFlares();
+    EXPECT_EQ(world.flareHead, nullptr);
 }
