@@ -1,8 +1,10 @@
 #include "Orvane/PackedFile.h"
 
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -45,12 +47,36 @@ int CompareNoCase(const char* a, const char* b) {
     }
 }
 
+// Hash of a name folded as CompareNoCase folds it (FNV-1a).
+std::uint32_t HashNoCase(const char* s) {
+    std::uint32_t h = 2166136261u;
+    for (; *s; ++s) {
+        unsigned c = static_cast<unsigned char>(*s);
+        if (c >= 'A' && c <= 'Z') c += 32;
+        h = (h ^ c) * 16777619u;
+    }
+    return h;
+}
+
 // Size of an open file, or -1.
 long FileSize(FILE* f) {
     if (std::fseek(f, 0, SEEK_END) != 0) return -1;
     long size = std::ftell(f);
     std::rewind(f);
     return size;
+}
+
+// Reads n bytes at an offset of the archive, without moving its position (one
+// system call, where a seek and a read take two); false when they are not all there.
+bool ReadAt(int fd, std::uint8_t* out, std::uint32_t n, std::uint32_t offset) {
+    std::uint32_t got = 0;
+    while (got < n) {
+        const ssize_t r = pread(fd, out + got, n - got, static_cast<off_t>(offset) + got);
+        if (r < 0 && errno == EINTR) continue;
+        if (r <= 0) return false;
+        got += static_cast<std::uint32_t>(r);
+    }
+    return true;
 }
 
 // A heap block for file data; never null for a size of 0, because a stream
@@ -103,6 +129,8 @@ PackedFile::~PackedFile() { Reset(); }
 void PackedFile::FreeDirectory() {
     FreePointerMember(directory_);
     FreePointerMember(names_);
+    FreePointerMember(index_);
+    indexMask_ = 0;
     count_ = 0;
     archive_.reset();
     path_ = nullptr;
@@ -202,19 +230,36 @@ int PackedFile::ReadDirectory(const char* archive) {
     count_ = count;
     path_ = archive;
     archive_ = std::move(file);
+    if (!BuildIndex()) {
+        FreeDirectory();
+        return bad("out of memory");
+    }
     return 1;
 }
 
-int PackedFile::FindEntry(const char* name) const {
-    if (!name || !directory_) return -1;
-    std::uint32_t lo = 0, hi = count_;
-    while (lo < hi) {
-        std::uint32_t mid = lo + (hi - lo) / 2;
-        int cmp = CompareNoCase(directory_[mid].name, name);
-        if (cmp == 0) return static_cast<int>(mid);
-        if (cmp < 0) lo = mid + 1;
-        else hi = mid;
+// Indexes the directory by name, so that an open finds its entry with one hash
+// instead of a dozen string comparisons. Of names equal case-blind (a builder
+// never writes them), the first is found.
+bool PackedFile::BuildIndex() {
+    if (count_ == 0) return true;
+    std::uint32_t size = 16;
+    while (size < count_ * 2u) size *= 2;  // count_ <= 4 GB / 14: no overflow
+    index_ = static_cast<std::uint32_t*>(MemAllocZero(sizeof(std::uint32_t) * size, kModule, __LINE__));
+    if (!index_) return false;
+    indexMask_ = size - 1;
+    for (std::uint32_t i = 0; i < count_; ++i) {
+        std::uint32_t slot = HashNoCase(directory_[i].name) & indexMask_;
+        while (index_[slot] && CompareNoCase(directory_[index_[slot] - 1].name, directory_[i].name) != 0)
+            slot = (slot + 1) & indexMask_;
+        if (!index_[slot]) index_[slot] = i + 1;
     }
+    return true;
+}
+
+int PackedFile::FindEntry(const char* name) const {
+    if (!name || !index_) return -1;
+    for (std::uint32_t slot = HashNoCase(name) & indexMask_; index_[slot]; slot = (slot + 1) & indexMask_)
+        if (CompareNoCase(directory_[index_[slot] - 1].name, name) == 0) return static_cast<int>(index_[slot] - 1);
     return -1;
 }
 
@@ -252,18 +297,17 @@ bool PackedFile::OpenLoose(const char* name, PFSTREAM* slot) {
 }
 
 bool PackedFile::OpenEntryData(const PackEntry& e, PFSTREAM* slot) {
-    FILE* f = archive_.get();
-    if (!f) return false;
+    if (!archive_) return false;
+    const int fd = fileno(archive_.get());
     auto bad = [&](const char* why) {
         LogPrintf("\nPackedFile::Open --> %s in %s: %s", e.name, path_.Text(), why);
         return false;
     };
-    if (std::fseek(f, static_cast<long>(e.offset), SEEK_SET) != 0) return bad("seek failed");
 
     if (!e.compressed) {
         std::uint8_t* data = AllocData(e.stored);
         if (!data) return bad("out of memory");
-        if (std::fread(data, 1, e.stored, f) != e.stored) {
+        if (!ReadAt(fd, data, e.stored, e.offset)) {
             MemFree(data);
             return bad("short read");
         }
@@ -278,7 +322,7 @@ bool PackedFile::OpenEntryData(const PackEntry& e, PFSTREAM* slot) {
         if (!readBuffer_) return bad("out of memory");
         readBufferSize_ = e.stored;
     }
-    if (std::fread(readBuffer_, 1, e.stored, f) != e.stored) return bad("short read");
+    if (!ReadAt(fd, readBuffer_, e.stored, e.offset)) return bad("short read");
     std::uint8_t* data = AllocData(e.unpacked);
     if (!data) return bad("out of memory");
     if (!inflater_) inflater_ = new Inflater;

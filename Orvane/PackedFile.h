@@ -107,11 +107,14 @@ private:
     bool FinishBuild();
     void ResetBuild();
     void FreeDirectory();
+    bool BuildIndex();
 
     STRING path_;
     std::uint32_t count_ = 0;
     PackEntry* directory_ = nullptr;
     char* names_ = nullptr;  // the entries' names, back to back
+    std::uint32_t* index_ = nullptr;  // hash table over the names: entry + 1, 0 when empty
+    std::uint32_t indexMask_ = 0;     // table size - 1 (a power of two)
     PFSTREAM streams_[kPackStreams];
     STRING buildFolder_;
     STRING buildError_;

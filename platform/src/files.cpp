@@ -11,9 +11,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <tuple>
 #include <mutex>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -111,14 +113,7 @@ long readFully(int fd, void* buffer, size_t n) {
 
 std::string foldKey(const std::string& text) {
     std::string out = text;
-    for (char& ch : out) {
-        unsigned char c = static_cast<unsigned char>(ch);
-        if (c >= 'a' && c <= 'z') c -= 0x20;
-        else if (c >= 0xE0 && c <= 0xFE && c != 0xF7) c -= 0x20;
-        else if (c == 0x9A || c == 0x9C || c == 0x9E) c -= 0x10;
-        else if (c == 0xFF) c = 0x9F;
-        ch = static_cast<char>(c);
-    }
+    for (char& ch : out) ch = foldChar(ch);
     return out;
 }
 
@@ -137,48 +132,69 @@ std::string parentOf(const std::string& hostPath) {
 }
 
 // --- Folder listing cache ---------------------------------------------------
-// One listing per folder, checked against the folder's change time and inode
-// on every use, and dropped by the program's own changes (NoteGamePathChanged).
+// One listing per folder, keyed by the folder's identity (device and inode) and
+// checked against its change time on every use: one stat per folder, which also
+// follows the folder through renames and changes of the current folder. The
+// program's own changes drop the listing at once (NoteGamePathChanged).
+
+struct FolderId {
+    dev_t dev;
+    ino_t ino;
+    bool operator==(const FolderId&) const = default;
+};
+
+struct FolderIdHash {
+    size_t operator()(const FolderId& f) const noexcept {
+        return std::hash<std::uint64_t>{}(static_cast<std::uint64_t>(f.ino) * 0x9E3779B97F4A7C15ull ^
+                                          static_cast<std::uint64_t>(f.dev));
+    }
+};
+
+// Lets a string_view look up a std::string key without making a string.
+struct ViewHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
 
 struct Listing {
-    dev_t dev = 0;
-    ino_t ino = 0;
     timespec mtime{};
     timespec readAt{};  // when the listing was read
-    std::unordered_set<std::string> names;               // names on disk
-    std::unordered_map<std::string, std::string> byKey;  // folded name -> name on disk
+    // Folded name -> name on disk; of names that differ only in case, the smallest.
+    std::unordered_map<std::string, std::string, ViewHash, std::equal_to<>> byKey;
+    // Names on disk that fold like another name there (rare): an exact spelling picks among them.
+    std::unordered_set<std::string, ViewHash, std::equal_to<>> clashing;
 };
 
 constexpr size_t kMaxCachedFolders = 4096;
 
 std::mutex g_cacheMutex;
-std::unordered_map<std::string, Listing> g_cache;
+std::unordered_map<FolderId, Listing, FolderIdHash> g_cache;
 
-bool sameStamp(const Listing& l, const struct stat& st) {
-    return l.dev == st.st_dev && l.ino == st.st_ino && l.mtime.tv_sec == st.st_mtim.tv_sec &&
-           l.mtime.tv_nsec == st.st_mtim.tv_nsec;
+FolderId idOf(const struct stat& st) { return FolderId{st.st_dev, st.st_ino}; }
+
+bool sameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
 // Reads a folder into a listing; false when it cannot be read.
-bool readListing(const std::string& dir, const struct stat& st, Listing& out) {
+bool readListing(const char* dir, const struct stat& st, Listing& out) {
     timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
-    DIR* d = opendir(dir.c_str());
+    DIR* d = opendir(dir);
     if (!d) return false;
     out = Listing{};
     out.readAt = now;
-    out.dev = st.st_dev;
-    out.ino = st.st_ino;
     out.mtime = st.st_mtim;
     while (dirent* e = readdir(d)) {
         std::string disk = e->d_name;
         if (disk == "." || disk == "..") continue;
-        std::string key = foldKey(plat::detail::utf8ToCp1252(disk));
-        auto it = out.byKey.find(key);
+        auto [it, added] = out.byKey.try_emplace(foldKey(plat::detail::utf8ToCp1252(disk)), disk);
+        if (added) continue;
         // Two names that differ only in case: the smaller one wins, so the
         // choice does not depend on the order the folder lists them in.
-        if (it == out.byKey.end() || disk < it->second) out.byKey[key] = disk;
-        out.names.insert(std::move(disk));
+        out.clashing.insert(it->second);
+        out.clashing.insert(disk);
+        if (disk < it->second) it->second = std::move(disk);
     }
     closedir(d);
     return true;
@@ -190,48 +206,102 @@ constexpr time_t kRacySeconds = 2;
 
 bool isRacy(const Listing& l) { return l.readAt.tv_sec - l.mtime.tv_sec <= kRacySeconds; }
 
-// Finds the disk name of one part (Windows-1252) in a folder; empty when absent.
-std::string lookupPart(const std::string& dir, const std::string& part) {
+// No name on disk is longer (in bytes of UTF-8, at least as many as in Windows-1252).
+constexpr size_t kMaxNameBytes = 255;
+
+// Finds the disk name of one part (Windows-1252) in a folder (a host path, or
+// empty for the current folder); false when it is not there.
+bool lookupPart(const std::string& folder, std::string_view part, std::string& disk) {
+    if (part.size() > kMaxNameBytes) return false;
+    char folded[kMaxNameBytes];
+    for (size_t i = 0; i < part.size(); ++i) folded[i] = plat::detail::foldChar(part[i]);
+    const std::string_view key(folded, part.size());
+    // The current folder is asked for by an empty path: no name to walk.
     struct stat st;
-    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return {};
-    const std::string exact = plat::detail::cp1252ToUtf8(part);
-    const std::string key = foldKey(part);
+    if (fstatat(AT_FDCWD, folder.c_str(), &st, folder.empty() ? AT_EMPTY_PATH : 0) != 0 ||
+        !S_ISDIR(st.st_mode))
+        return false;
+    const char* dir = folder.empty() ? "." : folder.c_str();
     std::lock_guard<std::mutex> lock(g_cacheMutex);
-    auto it = g_cache.find(dir);
+    auto it = g_cache.find(idOf(st));
     bool fresh = false;
-    if (it == g_cache.end() || !sameStamp(it->second, st)) {
+    if (it == g_cache.end() || !sameTime(it->second.mtime, st.st_mtim)) {
         if (g_cache.size() >= kMaxCachedFolders) g_cache.clear();
         Listing l;
-        if (!readListing(dir, st, l)) return {};
-        it = g_cache.insert_or_assign(dir, std::move(l)).first;
+        if (!readListing(dir, st, l)) return false;
+        it = g_cache.insert_or_assign(idOf(st), std::move(l)).first;
         fresh = true;
     }
     for (;;) {
         const Listing& l = it->second;
-        if (l.names.count(exact)) return exact;
-        auto hit = l.byKey.find(key);
-        if (hit != l.byKey.end()) return hit->second;
-        if (fresh || !isRacy(l) || !readListing(dir, st, it->second)) return {};
+        if (auto hit = l.byKey.find(key); hit != l.byKey.end()) {
+            disk = hit->second;
+            if (!l.clashing.empty()) {
+                std::string exact = plat::detail::cp1252ToUtf8(std::string(part));
+                if (l.clashing.count(exact)) disk = std::move(exact);
+            }
+            return true;
+        }
+        if (fresh || !isRacy(l) || !readListing(dir, st, it->second)) return false;
         fresh = true;
     }
+}
+
+// Drops the listing of a folder (by identity).
+void dropListing(const struct stat& st) {
+    std::lock_guard<std::mutex> lock(g_cacheMutex);
+    g_cache.erase(idOf(st));
+}
+
+// Splits a name at slashes and backslashes into views of it, dropping empty and
+// "." parts and applying ".."; false when ".." climbs above the start.
+bool splitViews(std::string_view name, std::vector<std::string_view>& parts) {
+    parts.clear();
+    size_t i = 0;
+    while (i <= name.size()) {
+        size_t j = name.find_first_of("/\\", i);
+        if (j == std::string_view::npos) j = name.size();
+        const std::string_view part = name.substr(i, j - i);
+        if (part == "..") {
+            if (parts.empty()) return false;
+            parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        i = j + 1;
+    }
+    return true;
+}
+
+// Resolves parts[first..] case-blind below the folder path holds (empty: the
+// current folder), appending the names on disk to path. With Resolve::Create
+// the last part may be new; *found tells whether it existed.
+bool resolveParts(std::string& path, const std::vector<std::string_view>& parts, size_t first,
+                  plat::Resolve how, bool* found) {
+    // Characters no Windows name can hold (wildcards, stream and device syntax).
+    for (size_t i = first; i < parts.size(); ++i)
+        for (unsigned char c : parts[i])
+            if (c < 0x20 || std::strchr("<>:\"|?*", c)) return false;
+    if (found) *found = true;
+    thread_local std::string disk;
+    for (size_t i = first; i < parts.size(); ++i) {
+        if (!lookupPart(path, parts[i], disk)) {
+            if (how == plat::Resolve::Existing || i + 1 != parts.size()) return false;
+            disk = plat::detail::cp1252ToUtf8(std::string(parts[i]));
+            if (found) *found = false;
+        }
+        if (!path.empty() && path.back() != '/') path += '/';
+        path += disk;
+    }
+    return true;
 }
 
 }  // namespace
 
 bool plat::detail::splitParts(const std::string& name, std::vector<std::string>& parts) {
-    size_t i = 0;
-    while (i <= name.size()) {
-        size_t j = name.find_first_of("/\\", i);
-        if (j == std::string::npos) j = name.size();
-        std::string part = name.substr(i, j - i);
-        if (part == "..") {
-            if (parts.empty()) return false;
-            parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(std::move(part));
-        }
-        i = j + 1;
-    }
+    std::vector<std::string_view> views;
+    if (!splitViews(name, views)) return false;
+    for (std::string_view v : views) parts.emplace_back(v);
     return true;
 }
 
@@ -246,10 +316,10 @@ std::vector<std::string> rootParts(const std::string& hostRoot) {
     return parts;
 }
 
-bool startsWithParts(const std::vector<std::string>& parts, const std::vector<std::string>& root) {
+bool startsWithParts(const std::vector<std::string_view>& parts, const std::vector<std::string>& root) {
     if (parts.size() < root.size()) return false;
     for (size_t i = 0; i < root.size(); ++i)
-        if (foldKey(parts[i]) != foldKey(root[i])) return false;
+        if (foldKey(std::string(parts[i])) != foldKey(root[i])) return false;
     return true;
 }
 
@@ -262,15 +332,9 @@ bool isDirectory(const std::string& hostPath) {
     return stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool isReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
-
-// True when the host path is an existing file that Windows would not let the
-// program write (the read-only attribute). Checked by hand so that the rule
+// Windows' read-only attribute; the layer enforces it itself so that the rule
 // holds even for a user who may write anything.
-bool existingReadOnly(const std::string& hostPath) {
-    struct stat st;
-    return stat(hostPath.c_str(), &st) == 0 && !S_ISDIR(st.st_mode) && isReadOnly(st);
-}
+bool isReadOnly(const struct stat& st) { return (st.st_mode & S_IWUSR) == 0; }
 
 }  // namespace
 
@@ -290,82 +354,74 @@ std::string windowsFolder() {
 }
 
 std::string currentFolder() {
-    std::vector<char> buf(4096);
-    while (!getcwd(buf.data(), buf.size())) {
-        if (errno != ERANGE || buf.size() > (1u << 20)) return ".";
-        buf.resize(buf.size() * 2);
+    char buf[4096];
+    if (getcwd(buf, sizeof buf)) return buf;
+    std::vector<char> big(sizeof buf);
+    while (errno == ERANGE && big.size() <= (1u << 20)) {
+        big.resize(big.size() * 2);
+        if (getcwd(big.data(), big.size())) return big.data();
     }
-    return buf.data();
+    return ".";
 }
 
 std::string resolveUnder(const std::string& hostRoot, const std::vector<std::string>& parts,
                          size_t first, Resolve how, bool* found) {
-    // Characters no Windows name can hold (wildcards, stream and device syntax).
-    for (size_t i = first; i < parts.size(); ++i)
-        for (unsigned char c : parts[i])
-            if (c < 0x20 || std::strchr("<>:\"|?*", c)) return {};
+    const std::vector<std::string_view> views(parts.begin(), parts.end());
     std::string path = hostRoot;
-    if (found) *found = true;
-    for (size_t i = first; i < parts.size(); ++i) {
-        std::string disk = lookupPart(path, parts[i]);
-        if (disk.empty()) {
-            if (how == Resolve::Existing || i + 1 != parts.size()) return {};
-            disk = cp1252ToUtf8(parts[i]);
-            if (found) *found = false;
-        }
-        if (path.empty() || path.back() != '/') path += '/';
-        path += disk;
-    }
+    if (!resolveParts(path, views, first, how, found)) return {};
     return path;
 }
 
 }  // namespace detail
 
+// A relative name is resolved below "." and the current folder's host path is
+// put in front only when it is found: a name that is not there costs one stat
+// per folder walked (one for a name whose first part is missing), nothing more.
 bool ResolveGamePath(const char* name, std::string& out, Resolve how) {
     if (!name || !*name) return false;
-    const std::string given = name;
-    if (given.size() >= 2 && given[1] == ':') {
-        logRefused(name);
-        return false;
-    }
-    std::vector<std::string> parts;
-    if (!splitParts(given, parts)) {
+    const std::string_view given = name;
+    thread_local std::vector<std::string_view> parts;
+    if ((given.size() >= 2 && given[1] == ':') || !splitViews(given, parts)) {
         logRefused(name);
         return false;
     }
     const bool absolute = given[0] == '/' || given[0] == '\\';
-    std::string root;
+    thread_local std::string path;
+    path.clear();
     size_t first = 0;
-    if (!absolute) {
-        root = detail::currentFolder();
-    } else {
+    if (absolute) {
+        bool inside = false;
         for (const std::string& candidate : {detail::currentFolder(), detail::windowsFolder()}) {
             std::vector<std::string> rp = rootParts(candidate);
             if (startsWithParts(parts, rp)) {
-                root = candidate;
+                path = candidate;
                 first = rp.size();
+                inside = true;
                 break;
             }
         }
-        if (root.empty()) {
+        if (!inside) {
             logRefused(name);
             return false;
         }
     }
-    if (first == parts.size()) {  // the folder itself
-        out = root;
-        return true;
+    if (!resolveParts(path, parts, first, how, nullptr)) return false;
+    if (absolute) {
+        out = path;
+    } else {
+        out = detail::currentFolder();
+        if (!path.empty()) {
+            if (out.back() != '/') out += '/';
+            out += path;
+        }
     }
-    std::string path = detail::resolveUnder(root, parts, first, how, nullptr);
-    if (path.empty()) return false;
-    out = std::move(path);
     return true;
 }
 
 void NoteGamePathChanged(const std::string& hostPath) {
-    std::lock_guard<std::mutex> lock(g_cacheMutex);
-    g_cache.erase(hostPath);
-    g_cache.erase(parentOf(hostPath));
+    struct stat self, parent;
+    if (stat(hostPath.c_str(), &self) == 0) dropListing(self);
+    if (stat(parentOf(hostPath).c_str(), &parent) == 0) dropListing(parent);
 }
 
 }  // namespace plat
@@ -377,14 +433,13 @@ FILE* GameFileOpen(const char* name, const char* mode) {
     std::string host;
     if (!plat::ResolveGamePath(name, host, creates ? plat::Resolve::Create : plat::Resolve::Existing))
         return nullptr;
-    if (isDirectory(host)) return nullptr;
-    if (writes && existingReadOnly(host)) return nullptr;
+    struct stat st;
+    const bool existed = stat(host.c_str(), &st) == 0;
+    if (existed && (S_ISDIR(st.st_mode) || (writes && isReadOnly(st)))) return nullptr;
     // The C library here has no text mode: "t" is dropped, "b" is harmless.
     std::string hostMode;
     for (const char* m = mode; *m; ++m)
         if (*m != 't') hostMode += *m;
-    struct stat before;
-    const bool existed = stat(host.c_str(), &before) == 0;
     FILE* f = std::fopen(host.c_str(), hostMode.c_str());
     if (f && !existed) plat::NoteGamePathChanged(host);
     return f;
@@ -732,6 +787,7 @@ BOOL RemoveDirectoryA(LPCSTR name) {
     struct stat st;
     if (!resolveExisting(name, host, st) || !S_ISDIR(st.st_mode)) return FALSE;
     if (host == plat::detail::currentFolder() || rmdir(host.c_str()) != 0) return FALSE;
+    dropListing(st);
     plat::NoteGamePathChanged(host);
     return TRUE;
 }

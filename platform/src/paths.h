@@ -14,6 +14,15 @@ std::string cp1252ToUtf8(const std::string& text);
 // UTF-8 to Windows-1252; characters it cannot hold become '?'. *exact (when
 // given) is false when that happened or the input was not valid UTF-8.
 std::string utf8ToCp1252(const std::string& text, bool* exact = nullptr);
+// Upper-case fold of one Windows-1252 character, for case-blind comparison.
+inline char foldChar(char ch) {
+    unsigned char c = static_cast<unsigned char>(ch);
+    if (c >= 'a' && c <= 'z') c -= 0x20;
+    else if (c >= 0xE0 && c <= 0xFE && c != 0xF7) c -= 0x20;
+    else if (c == 0x9A || c == 0x9C || c == 0x9E) c -= 0x10;
+    else if (c == 0xFF) c = 0x9F;
+    return static_cast<char>(c);
+}
 // Upper-case fold of Windows-1252 text, for case-blind comparison.
 std::string foldKey(const std::string& text);
 // The host path of the Windows folder (it need not exist yet).
