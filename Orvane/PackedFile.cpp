@@ -66,17 +66,17 @@ long FileSize(FILE* f) {
     return size;
 }
 
-// Reads n bytes at an offset of the archive, without moving its position (one
-// system call, where a seek and a read take two); false when they are not all there.
-bool ReadAt(int fd, std::uint8_t* out, std::uint32_t n, std::uint32_t offset) {
+// Reads at least need and at most n bytes at an offset of the archive, without
+// moving its position; the count read, or 0 when fewer than need are there.
+std::uint32_t ReadAt(int fd, std::uint8_t* out, std::uint32_t need, std::uint32_t n, std::uint32_t offset) {
     std::uint32_t got = 0;
     while (got < n) {
         const ssize_t r = pread(fd, out + got, n - got, static_cast<off_t>(offset) + got);
         if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
+        if (r <= 0) break;
         got += static_cast<std::uint32_t>(r);
     }
-    return true;
+    return got >= need ? got : 0;
 }
 
 // A heap block for file data; never null for a size of 0, because a stream
@@ -132,6 +132,8 @@ void PackedFile::FreeDirectory() {
     FreePointerMember(index_);
     indexMask_ = 0;
     count_ = 0;
+    readFill_ = 0;
+    fileSize_ = 0;
     archive_.reset();
     path_ = nullptr;
 }
@@ -230,6 +232,7 @@ int PackedFile::ReadDirectory(const char* archive) {
     count_ = count;
     path_ = archive;
     archive_ = std::move(file);
+    fileSize_ = static_cast<std::uint32_t>(fileSize);
     if (!BuildIndex()) {
         FreeDirectory();
         return bad("out of memory");
@@ -296,40 +299,55 @@ bool PackedFile::OpenLoose(const char* name, PFSTREAM* slot) {
     return true;
 }
 
+// Entries read one after another in archive order (a folder's files, loaded
+// together) are read ahead this far with one system call; an entry read out of
+// order costs one read of its own bytes.
+constexpr std::uint32_t kReadAhead = 64 * 1024;
+
+// The stored bytes of an entry, valid until the next call; null on a read error.
+const std::uint8_t* PackedFile::StoredBytes(const PackEntry& e) {
+    const bool sequential = e.offset == nextOffset_;
+    nextOffset_ = e.offset + e.stored;
+    static const std::uint8_t kNothing = 0;
+    if (e.stored == 0) return &kNothing;
+    if (e.offset >= readStart_ && e.offset - readStart_ + std::uint64_t{e.stored} <= readFill_)
+        return readBuffer_ + (e.offset - readStart_);
+    // The directory was checked against the file's size: offset + stored fits.
+    const std::uint32_t want = sequential ? std::max(e.stored, std::min(kReadAhead, fileSize_ - e.offset)) : e.stored;
+    readFill_ = 0;
+    if (readBufferSize_ < want) {
+        FreePointerMember(readBuffer_);
+        readBufferSize_ = 0;
+        readBuffer_ = AllocData(want);
+        if (!readBuffer_) return nullptr;
+        readBufferSize_ = want;
+    }
+    const std::uint32_t got = ReadAt(fileno(archive_.get()), readBuffer_, e.stored, want, e.offset);
+    if (got == 0) return nullptr;
+    readStart_ = e.offset;
+    readFill_ = got;
+    return readBuffer_;
+}
+
 bool PackedFile::OpenEntryData(const PackEntry& e, PFSTREAM* slot) {
     if (!archive_) return false;
-    const int fd = fileno(archive_.get());
     auto bad = [&](const char* why) {
         LogPrintf("\nPackedFile::Open --> %s in %s: %s", e.name, path_.Text(), why);
         return false;
     };
-
-    if (!e.compressed) {
-        std::uint8_t* data = AllocData(e.stored);
-        if (!data) return bad("out of memory");
-        if (!ReadAt(fd, data, e.stored, e.offset)) {
-            MemFree(data);
-            return bad("short read");
-        }
-        *slot = PFSTREAM{data, 0, e.unpacked, this};
-        return true;
-    }
-
-    if (readBufferSize_ < e.stored) {
-        FreePointerMember(readBuffer_);
-        readBufferSize_ = 0;
-        readBuffer_ = AllocData(e.stored);
-        if (!readBuffer_) return bad("out of memory");
-        readBufferSize_ = e.stored;
-    }
-    if (!ReadAt(fd, readBuffer_, e.stored, e.offset)) return bad("short read");
+    const std::uint8_t* stored = StoredBytes(e);
+    if (!stored) return bad("short read");
     std::uint8_t* data = AllocData(e.unpacked);
     if (!data) return bad("out of memory");
-    if (!inflater_) inflater_ = new Inflater;
-    int rc = inflater_->Run(readBuffer_, e.stored, data, e.unpacked);
-    if (rc != Z_OK) {
-        MemFree(data);
-        return bad(rc == Z_BUF_ERROR ? "does not inflate to its size" : "corrupt compressed data");
+    if (!e.compressed) {
+        std::memcpy(data, stored, e.stored);  // stored and unpacked sizes are equal
+    } else {
+        if (!inflater_) inflater_ = new Inflater;
+        const int rc = inflater_->Run(stored, e.stored, data, e.unpacked);
+        if (rc != Z_OK) {
+            MemFree(data);
+            return bad(rc == Z_BUF_ERROR ? "does not inflate to its size" : "corrupt compressed data");
+        }
     }
     *slot = PFSTREAM{data, 0, e.unpacked, this};
     return true;

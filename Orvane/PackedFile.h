@@ -103,6 +103,7 @@ private:
     int FindMatch(const char* pattern, std::uint32_t from) const;
     void FillFound(int index, datafind* found) const;
     bool OpenEntryData(const PackEntry& e, PFSTREAM* slot);
+    const std::uint8_t* StoredBytes(const PackEntry& e);
     bool BuildFail(const char* what, const char* name);
     bool FinishBuild();
     void ResetBuild();
@@ -122,8 +123,14 @@ private:
     BuildState* build_ = nullptr;
     struct Inflater;
     Inflater* inflater_ = nullptr;        // one zlib stream, reset for every entry
-    std::uint8_t* readBuffer_ = nullptr;  // stored bytes of a compressed entry
+    // Stored bytes read from the archive: bytes [readStart_, readStart_ + readFill_)
+    // of the file, more than one entry when entries are read in archive order.
+    std::uint8_t* readBuffer_ = nullptr;
     std::size_t readBufferSize_ = 0;
+    std::uint32_t readStart_ = 0;
+    std::uint32_t readFill_ = 0;
+    std::uint32_t nextOffset_ = 0;  // where the last entry read ends
+    std::uint32_t fileSize_ = 0;
     struct FileCloser {
         void operator()(FILE* f) const { std::fclose(f); }
     };
