@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Orvane/Login.h"
@@ -52,12 +53,10 @@ struct Archive {
             names.push_back(pack.Entry(i).name);
         }
         for (PackEntry& e : entries) e.name = nullptr;  // points into pack, which goes now
-        // Shipped data is old: age the folders so the platform's name cache
-        // trusts their stamps, as it does in a game folder.
-        const auto past = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
-        for (const auto& e : std::filesystem::recursive_directory_iterator(root))
-            std::filesystem::last_write_time(e.path(), past);
-        std::filesystem::last_write_time(root, past);
+        // Shipped data is old: let the folders' last changes age a few seconds
+        // so the platform's name cache trusts their stamps, as it does in a
+        // game folder (a folder's change time cannot be set back).
+        std::this_thread::sleep_for(std::chrono::seconds(3));
     }
     ~Archive() {
         PackSet.Clear();

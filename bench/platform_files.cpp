@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "game_folder.h"
 #include "platform/files.h"
@@ -25,11 +26,9 @@ struct Fixture {
             for (int k = 1; k < 4; ++k) ini += std::to_string(k) + "=Una frase del personaje numero " + std::to_string(s) + "\r\n";
         }
         dir.Write("DATA/CONFIG/LANGUAGES/ES_Lan_NpcTxt.ini", ini);
-        // Shipped data is old: age every folder and file so the caches trust their stamps.
-        const auto past = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
-        for (const auto& e : std::filesystem::recursive_directory_iterator(dir.game()))
-            std::filesystem::last_write_time(e.path(), past);
-        std::filesystem::last_write_time(dir.game(), past);
+        // Shipped data is old: let every folder and file age a few seconds so the
+        // caches trust their stamps (a change time cannot be set back).
+        std::this_thread::sleep_for(std::chrono::seconds(3));
     }
     TempGameFolder dir;
 };

@@ -133,9 +133,11 @@ std::string parentOf(const std::string& hostPath) {
 
 // --- Folder listing cache ---------------------------------------------------
 // One listing per folder, keyed by the folder's identity (device and inode) and
-// checked against its change time on every use: one stat per folder, which also
-// follows the folder through renames and changes of the current folder. The
-// program's own changes drop the listing at once (NoteGamePathChanged).
+// checked against its modification and status-change times on every use: one
+// stat per folder, which also follows the folder through renames and changes of
+// the current folder. The status-change time cannot be set back by tools that
+// restore modification times. The program's own changes drop the listing at
+// once (NoteGamePathChanged).
 
 struct FolderId {
     dev_t dev;
@@ -158,6 +160,7 @@ struct ViewHash {
 
 struct Listing {
     timespec mtime{};
+    timespec ctime{};
     timespec readAt{};  // when the listing was read
     // Folded name -> name on disk; of names that differ only in case, the smallest.
     std::unordered_map<std::string, std::string, ViewHash, std::equal_to<>> byKey;
@@ -185,6 +188,7 @@ bool readListing(const char* dir, const struct stat& st, Listing& out) {
     out = Listing{};
     out.readAt = now;
     out.mtime = st.st_mtim;
+    out.ctime = st.st_ctim;
     while (dirent* e = readdir(d)) {
         std::string disk = e->d_name;
         if (disk == "." || disk == "..") continue;
@@ -204,7 +208,9 @@ bool readListing(const char* dir, const struct stat& st, Listing& out) {
 // miss a change made in the same time-stamp tick; a miss then reads it again.
 constexpr time_t kRacySeconds = 2;
 
-bool isRacy(const Listing& l) { return l.readAt.tv_sec - l.mtime.tv_sec <= kRacySeconds; }
+bool isRacy(const Listing& l) {
+    return l.readAt.tv_sec - std::max(l.mtime.tv_sec, l.ctime.tv_sec) <= kRacySeconds;
+}
 
 // No name on disk is longer (in bytes of UTF-8, at least as many as in Windows-1252).
 constexpr size_t kMaxNameBytes = 255;
@@ -225,7 +231,8 @@ bool lookupPart(const std::string& folder, std::string_view part, std::string& d
     std::lock_guard<std::mutex> lock(g_cacheMutex);
     auto it = g_cache.find(idOf(st));
     bool fresh = false;
-    if (it == g_cache.end() || !sameTime(it->second.mtime, st.st_mtim)) {
+    if (it == g_cache.end() || !sameTime(it->second.mtime, st.st_mtim) ||
+        !sameTime(it->second.ctime, st.st_ctim)) {
         if (g_cache.size() >= kMaxCachedFolders) g_cache.clear();
         Listing l;
         if (!readListing(dir, st, l)) return false;

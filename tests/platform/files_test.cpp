@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -93,6 +95,62 @@ TEST_F(Files, NameCacheFollowsTheProgramsOwnChanges) {
     EXPECT_EQ(resolved("gfx\\floor.pcx"), "<none>");
     dir.Write("GFX/Floor.PCX", "f");
     EXPECT_EQ(resolved("gfx\\floor.pcx"), game() + "/GFX/Floor.PCX");
+}
+
+// Folders changed by other code are seen at once even when their listings are
+// settled (old time stamps, trusted without rereading): the cache follows each
+// folder itself, through a change of the current folder and renames.
+TEST_F(Files, NameCacheFollowsOtherCodeThroughSettledFolders) {
+    namespace fs = std::filesystem;
+    const fs::path other = dir.game().parent_path() / "other";
+    fs::create_directories(other);
+    std::ofstream(other / "Only.TXT") << "o";
+    // Every folder gets the same old stamp: only the folder's identity tells them apart.
+    const auto past = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    auto age = [&] {
+        for (const fs::path& p : {dir.game(), dir.game() / "Data", dir.game() / "Data/Config", other})
+            fs::last_write_time(p, past);
+    };
+    age();
+    struct Step {
+        void (*change)(const fs::path& game, const fs::path& other);
+        std::string name;
+        std::string expected;  // below the current folder, or "<none>"
+    };
+    const Step steps[] = {
+        {nullptr, "servers.ini", "Servers.Ini"},
+        {nullptr, "only.txt", "<none>"},
+        {[](const fs::path&, const fs::path& o) { fs::current_path(o); }, "only.txt", "Only.TXT"},
+        {nullptr, "servers.ini", "<none>"},
+        {[](const fs::path& g, const fs::path&) { fs::current_path(g); }, "ONLY.TXT", "<none>"},
+        {nullptr, "data\\config\\menu2.ini", "Data/Config/Menu2.INI"},
+        {[](const fs::path& g, const fs::path&) { fs::rename(g / "Data", g / "Info"); }, "data\\config\\menu2.ini", "<none>"},
+        {nullptr, "INFO\\CONFIG\\MENU2.INI", "Info/Config/Menu2.INI"},
+        {[](const fs::path& g, const fs::path&) { std::ofstream(g / "Info/Config/Extra.ini") << "e"; }, "info\\config\\extra.INI", "Info/Config/Extra.ini"},
+        {[](const fs::path& g, const fs::path&) { fs::remove(g / "Info/Config/Menu2.INI"); }, "info\\config\\menu2.ini", "<none>"},
+    };
+    for (const Step& s : steps) {
+        if (s.change) {
+            s.change(dir.game(), other);
+            if (fs::exists(dir.game() / "Info")) fs::last_write_time(dir.game() / "Info", past);
+            fs::last_write_time(dir.game(), past);
+            fs::last_write_time(other, past);
+        }
+        const std::string cwd = fs::current_path().string();
+        EXPECT_EQ(resolved(s.name), s.expected == "<none>" ? s.expected : cwd + "/" + s.expected) << s.name;
+    }
+}
+
+// Disk names that differ only in case: the exact spelling wins, else the smallest.
+TEST_F(Files, CaseClashesPickTheExactSpellingElseTheSmallest) {
+    for (const char* name : {"readme.txt", "Readme.txt", "README.TXT"}) dir.Write(std::string("Docs/") + name, name);
+    const std::pair<const char*, const char*> cases[] = {
+        {"docs\\readme.txt", "readme.txt"},
+        {"docs\\Readme.txt", "Readme.txt"},
+        {"docs\\README.TXT", "README.TXT"},
+        {"docs\\ReadMe.Txt", "README.TXT"},
+    };
+    for (const auto& [name, disk] : cases) EXPECT_EQ(resolved(name), game() + "/Docs/" + disk) << name;
 }
 
 std::vector<std::string> search(const std::string& pattern) {
