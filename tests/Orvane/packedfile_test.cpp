@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Orvane/Login.h"
@@ -446,4 +449,95 @@ TEST(PackedFile, FindOverLooseFiles) {
     EXPECT_EQ(found.size, 5u);
     EXPECT_EQ(pack.FindNext(&h, &found), -1);
     EXPECT_EQ(pack.FindClose(&h, &found), 0);
+}
+
+// Entries come back whole in any order of opening: in archive order (read
+// ahead together), backwards, far apart, the same one twice, and entries
+// larger than one read-ahead.
+TEST(PackedFile, ReadsEntriesInAnyOrder) {
+    TempGameFolder game;
+    FreshDebugLog();
+    PakWriter w;
+    std::vector<std::string> bytes;
+    for (int i = 0; i < 40; ++i) {
+        const std::size_t size = i == 7 ? 100000 : i == 20 ? 0 : 500 + 37 * i;
+        bytes.push_back(i % 5 == 0 ? NoiseBytes(size, i) : TextBytes(size, i));
+        char name[32];
+        std::snprintf(name, sizeof name, "DATA\\F%02d.DAT", i);
+        w.Add(name, bytes.back(), i % 5 != 0);  // every fifth entry stored as it is
+    }
+    w.Add("DATA\\BIG.TXT", TextBytes(300000, 99), true);  // inflates to more than a read-ahead
+    w.Write("DATA.pak");
+    PackedFile pack;
+    ASSERT_EQ(pack.ReadDirectory("DATA.pak"), 1);
+    auto nameOf = [](int i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "data\\f%02d.dat", i);
+        return std::string(name);
+    };
+
+    std::vector<int> forward, backward, apart, twice;
+    for (int i = 0; i < 40; ++i) forward.push_back(i);
+    backward.assign(forward.rbegin(), forward.rend());
+    for (int i = 0; i < 20; ++i) apart.insert(apart.end(), {i, 39 - i});
+    for (int i = 0; i < 40; i += 3) twice.insert(twice.end(), {i, i});
+    const std::pair<const char*, std::vector<int>> orders[] = {
+        {"forward", forward}, {"backward", backward}, {"apart", apart}, {"twice", twice}, {"forward again", forward},
+    };
+    for (const auto& [what, order] : orders) {
+        SCOPED_TRACE(what);
+        for (int i : order) EXPECT_EQ(OpenBytes(pack, nameOf(i).c_str()), bytes[i]) << i;
+    }
+    EXPECT_EQ(OpenBytes(pack, "DATA\\BIG.TXT"), TextBytes(300000, 99));
+    EXPECT_EQ(OpenBytes(pack, "DATA\\F01.DAT"), bytes[1]);
+}
+
+// An archive cut short by other code after its directory was read: entries
+// whose bytes are gone fail with a line in the debug log, the others still read.
+TEST(PackedFile, ArchiveCutAfterItsDirectoryWasRead) {
+    TempGameFolder game;
+    PakWriter w;
+    for (int i = 0; i < 6; ++i) w.Add("E" + std::to_string(i), TextBytes(2000 + 100 * i, i), true);
+    w.Write("CUT.pak");
+    struct Case {
+        int keep;          // entries whose bytes stay whole
+        const char* order; // entries opened, in this order
+    };
+    const Case cases[] = {{3, "012345"}, {0, "543210"}, {4, "024135"}, {5, "5"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.order);
+        FreshDebugLog();
+        w.Write("CUT.pak");
+        PackedFile pack;
+        ASSERT_EQ(pack.ReadDirectory("CUT.pak"), 1);
+        const PackEntry& last = pack.Entry(c.keep ? c.keep - 1 : 0);
+        std::filesystem::resize_file("CUT.pak", c.keep ? last.offset + last.stored : last.offset);
+        for (const char* o = c.order; *o; ++o) {
+            const int i = *o - '0';
+            const std::string name = "E" + std::to_string(i);
+            EXPECT_EQ(OpenBytes(pack, name.c_str()), i < c.keep ? TextBytes(2000 + 100 * i, i) : "<null>") << i;
+        }
+        if (c.keep < 6) {
+            EXPECT_NE(ReadDebugLog().find("short read"), std::string::npos);
+        }
+    }
+}
+
+// Names are found case-blind (A-Z only, as the directory is ordered) in any
+// directory, also one out of order; of two names equal case-blind the first wins.
+TEST(PackedFile, FindEntryInAnyDirectory) {
+    TempGameFolder game;
+    FreshDebugLog();
+    PakWriter w;
+    w.sorted = false;  // as written, not as the builder orders it
+    for (const char* name : {"ZED.TXT", "data\\b.txt", "DATA\\A.TXT", "Data\\B.TXT", "\xC9T\xC9.TXT", "\xE9t\xE9.txt", "M"})
+        w.Add(name, name);
+    w.Write("ANY.pak");
+    PackedFile pack;
+    ASSERT_EQ(pack.ReadDirectory("ANY.pak"), 1);
+    const std::pair<const char*, int> cases[] = {
+        {"zed.txt", 0}, {"DATA\\B.TXT", 1}, {"data\\a.txt", 2}, {"\xC9t\xC9.TXT", 4},
+        {"\xE9T\xE9.TXT", 5}, {"m", 6}, {"\xC9T\xE9.TXT", -1}, {"DATA", -1}, {"ZED.TXT ", -1}, {"", -1},
+    };
+    for (const auto& [name, index] : cases) EXPECT_EQ(pack.FindEntry(name), index) << name;
 }
