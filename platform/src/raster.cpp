@@ -312,6 +312,52 @@ struct Setup {
     float ddx[kVals], ddy[kVals];
 };
 
+// Walks the rows of a set-up triangle and gives each row's span from the three
+// edge functions. The bound floor(c(py) / k) of a sloped edge is kept as quotient
+// and remainder and stepped a whole row at a time, so no row divides.
+class RowWalker {
+public:
+    explicit RowWalker(const Setup& t) : colFirst_(t.colFirst), colLast_(t.colLast) {
+        for (int i = 0; i < 3; ++i) {
+            const Edge& g = t.e[i];
+            Walk& w = w_[i];
+            const std::int64_t c = g.c + g.dx * 16 * t.rowFirst, step = g.dx * 16;
+            w.side = g.dy == 0 ? 0 : g.dy < 0 ? -1 : 1;
+            if (w.side == 0) {
+                w.q = c;  // only its sign matters
+                w.dq = step;
+                continue;
+            }
+            w.k = (g.dy < 0 ? -g.dy : g.dy) * 16;
+            w.q = FloorDiv(c, w.k);
+            w.r = c - w.q * w.k;
+            w.dq = FloorDiv(step, w.k);
+            w.dr = step - w.dq * w.k;
+        }
+    }
+    // The span of the current row (empty when *xl > *xr); then steps to the next row.
+    void Next(std::int64_t* xl, std::int64_t* xr) {
+        *xl = colFirst_, *xr = colLast_;
+        for (Walk& w : w_) {
+            if (w.side == 0) {
+                if (w.q < 0) *xr = *xl - 1;
+                w.q += w.dq;
+                continue;
+            }
+            if (w.side < 0) *xl = std::max(*xl, -w.q);  // c + k * px >= 0
+            else *xr = std::min(*xr, w.q);              // c - k * px >= 0
+            w.q += w.dq;
+            w.r += w.dr;
+            if (w.r >= w.k) ++w.q, w.r -= w.k;
+        }
+    }
+
+private:
+    struct Walk { int side = 0; std::int64_t q = 0, r = 0, k = 1, dq = 0, dr = 0; };
+    Walk w_[3];
+    std::int64_t colFirst_, colLast_;
+};
+
 // The common engine configuration, in integers: depth LESSEQUAL or ALWAYS,
 // point-sampled wrapping 5:6:5 textures of power-of-two sizes (or none), the
 // diffuse colour, the texture or their product, no fog, specular or alpha test.
@@ -332,7 +378,7 @@ bool FastOp(Op op, Arg a1, Arg a2, FastColour* out) {
     return false;
 }
 
-bool FastEligible(const PixelCtx& c, bool textured, FastColour* colour, bool* alphaDiffuse) {
+bool FastEligible(const PixelCtx& c, bool textured, bool coordsBounded, FastColour* colour, bool* alphaDiffuse) {
     const State& s = *c.s;
     if (s.fog || s.specular || s.alphaTest) return false;
     if (s.zEnable && c.t->depth && s.zFunc != Compare::LessEqual && s.zFunc != Compare::Always) return false;
@@ -341,7 +387,8 @@ bool FastEligible(const PixelCtx& c, bool textured, FastColour* colour, bool* al
         return false;
     *alphaDiffuse = alpha != FastColour::Texture;  // a 5:6:5 texel's alpha is 255
     if (!textured) return *colour != FastColour::Texture;
-    return !c.linear && c.format == TexelFormat::Rgb565 && !s.clampAddress && c.maskX >= 0 && c.maskY >= 0;
+    return coordsBounded && !c.linear && c.format == TexelFormat::Rgb565 && !s.clampAddress && c.maskX >= 0 &&
+           c.maskY >= 0 && c.level->width <= 4096 && c.level->height <= 4096;
 }
 
 RASTER_INLINE int BlendFactor(Blend b, int src, int srcAlpha, int dst) {  // 0..256
@@ -360,7 +407,13 @@ RASTER_INLINE int BlendFactor(Blend b, int src, int srcAlpha, int dst) {  // 0..
 
 RASTER_INLINE int Clamp8(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 
-template <bool Tex, bool Blended>
+// The texel index of a coordinate under a power-of-two wrap mask, without a branch:
+// the offset is a multiple of every such size, so truncation acts as floor.
+// The fast path takes only coordinates within +-8 texture repeats (|f| < 32768).
+RASTER_INLINE int WrapIndex(float f, int mask) { return (static_cast<int>(f + 32768.0f) - 32768) & mask; }
+
+// Blend: 0 none, 1 the usual SRCALPHA / INVSRCALPHA pair, 2 any other factors.
+template <bool Tex, int Blend>
 void FastSpans(const PixelCtx& ctx, const Setup& t, FastColour colour, bool alphaDiffuse) {
     const State& s = *ctx.s;
     const Target& tg = *ctx.t;
@@ -373,21 +426,12 @@ void FastSpans(const PixelCtx& ctx, const Setup& t, FastColour colour, bool alph
     const int mx = ctx.maskX, my = ctx.maskY;
     const bool keyed = Tex && s.texture->keyed;
     const std::uint32_t keyLow = Tex ? s.texture->keyLow : 0, keyHigh = Tex ? s.texture->keyHigh : 0;
-    const bool alphaBlend = s.srcBlend == Blend::SrcAlpha && s.destBlend == Blend::InvSrcAlpha;
     auto fixed = [](float f) { return static_cast<std::int32_t>(std::clamp(f, -32768.0f, 32767.0f) * 65536.0f); };
     const std::int32_t dr = fixed(t.ddx[VR]), dg = fixed(t.ddx[VG]), db = fixed(t.ddx[VB]), da = fixed(t.ddx[VA]);
+    RowWalker rows(t);
     for (int py = t.rowFirst; py <= t.rowLast; ++py) {
-        std::int64_t xl = t.colFirst, xr = t.colLast;
-        for (const Edge& g : t.e) {
-            const std::int64_t c = g.c + g.dx * 16 * py;
-            if (g.dy == 0) {
-                if (c < 0) xr = xl - 1;
-            } else if (g.dy < 0) {
-                xl = std::max(xl, -FloorDiv(c, -g.dy * 16));
-            } else {
-                xr = std::min(xr, FloorDiv(c, g.dy * 16));
-            }
-        }
+        std::int64_t xl, xr;
+        rows.Next(&xl, &xr);
         if (xl > xr) continue;
         const float ox = static_cast<float>(xl) - t.ox, oy = static_cast<float>(py) - t.oy;
         auto at = [&](int k) { return t.base[k] + t.ddx[k] * ox + t.ddy[k] * oy; };
@@ -411,7 +455,7 @@ void FastSpans(const PixelCtx& ctx, const Setup& t, FastColour colour, bool alph
                     fu *= inv;
                     fv *= inv;
                 }
-                const int ix = FloorToInt(fu * tw) & mx, iy = FloorToInt(fv * th) & my;
+                const int ix = WrapIndex(fu * tw, mx), iy = WrapIndex(fv * th, my);
                 const std::uint16_t texel =
                     reinterpret_cast<const std::uint16_t*>(l->pixels + static_cast<std::size_t>(iy) * l->pitch)[ix];
                 if (keyed && texel >= keyLow && texel <= keyHigh) continue;
@@ -423,13 +467,13 @@ void FastSpans(const PixelCtx& ctx, const Setup& t, FastColour colour, bool alph
                 }
             }
             std::uint16_t& out = crow[px];
-            if constexpr (Blended) {
+            if constexpr (Blend != 0) {
                 const unsigned p = out;
                 const int dst[3] = {rgb555 ? Expand5((p >> 10) & 31) : Expand5(p >> 11),
                                     rgb555 ? Expand5((p >> 5) & 31) : Expand6((p >> 5) & 63), Expand5(p & 31)};
                 const int src[3] = {sr, sg, sb};
                 int res[3];
-                if (alphaBlend) {  // the usual SRCALPHA / INVSRCALPHA pair
+                if constexpr (Blend == 1) {
                     const int f = sa + (sa >> 7);
                     for (int k = 0; k < 3; ++k) res[k] = (src[k] * f + dst[k] * (256 - f) + 128) >> 8;
                 } else {
@@ -450,18 +494,10 @@ void FastSpans(const PixelCtx& ctx, const Setup& t, FastColour colour, bool alph
 template <bool Tex, bool Blended>
 void Spans(const PixelCtx& ctx, const Setup& t) {
     float cur[kVals];
+    RowWalker rows(t);
     for (int py = t.rowFirst; py <= t.rowLast; ++py) {
-        std::int64_t xl = t.colFirst, xr = t.colLast;
-        for (const Edge& g : t.e) {
-            const std::int64_t c = g.c + g.dx * 16 * py;
-            if (g.dy == 0) {
-                if (c < 0) xr = xl - 1;
-            } else if (g.dy < 0) {
-                xl = std::max(xl, -FloorDiv(c, -g.dy * 16));  // c + k * px >= 0
-            } else {
-                xr = std::min(xr, FloorDiv(c, g.dy * 16));  // c - k * px >= 0
-            }
-        }
+        std::int64_t xl, xr;
+        rows.Next(&xl, &xr);
         if (xl > xr) continue;
         const float dx = static_cast<float>(xl) - t.ox, dy = static_cast<float>(py) - t.oy;
         for (int k = 0; k < kVals; ++k) cur[k] = t.base[k] + t.ddx[k] * dx + t.ddy[k] * dy;
@@ -544,14 +580,16 @@ void Rasterise(const State& s, const Target& t, const Vertex* v0, const Vertex* 
     std::copy(ddy, ddy + kVals, st.ddy);
     FastColour colour;
     bool alphaDiffuse;
-    if (FastEligible(ctx, textured, &colour, &alphaDiffuse)) {
-        if (textured) {
-            if (s.blend) FastSpans<true, true>(ctx, st, colour, alphaDiffuse);
-            else FastSpans<true, false>(ctx, st, colour, alphaDiffuse);
-        } else {
-            if (s.blend) FastSpans<false, true>(ctx, st, colour, alphaDiffuse);
-            else FastSpans<false, false>(ctx, st, colour, alphaDiffuse);
-        }
+    // Texture coordinates within 8 repeats and a positive rhw keep every pixel's texel index in range.
+    bool coordsBounded = true;
+    for (const Vertex* p : v)
+        coordsBounded = coordsBounded && p->w > 0.0f && std::fabs(p->a[U]) <= 8.0f && std::fabs(p->a[V]) <= 8.0f;
+    if (FastEligible(ctx, textured, coordsBounded, &colour, &alphaDiffuse)) {
+        const int blend = !s.blend ? 0 : (s.srcBlend == Blend::SrcAlpha && s.destBlend == Blend::InvSrcAlpha) ? 1 : 2;
+        using Fn = void (*)(const PixelCtx&, const Setup&, FastColour, bool);
+        static constexpr Fn kFast[2][3] = {{FastSpans<false, 0>, FastSpans<false, 1>, FastSpans<false, 2>},
+                                           {FastSpans<true, 0>, FastSpans<true, 1>, FastSpans<true, 2>}};
+        kFast[textured ? 1 : 0][blend](ctx, st, colour, alphaDiffuse);
     } else if (textured) {
         if (s.blend) Spans<true, true>(ctx, st);
         else Spans<true, false>(ctx, st);
