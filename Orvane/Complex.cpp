@@ -81,6 +81,13 @@ void COMPLEX::AddObject(OBJECT* o) {
     ++objectCount;
 }
 
+void COMPLEX::ShareAnimState(AnimState* state, int withMeshes) {
+    if (!state) return;
+    animState = state;
+    if (withMeshes)
+        for (OBJECT* o = objects; o; o = o->next) o->animState = state;
+}
+
 void COMPLEX::RemoveObject(OBJECT* o) {
     if (!o) return;
     vertexCount -= o->vertexCount;

@@ -96,6 +96,9 @@ public:
     // Constructs a complex and loads a model file into it; null on failure.
     static COMPLEX* Create(const char* fileName, std::uint32_t flags);
 
+    // Makes the complex (and with withMeshes its meshes) play state; null changes nothing.
+    void ShareAnimState(AnimState* state, int withMeshes);
+
     void AddObject(OBJECT* object);
     void RemoveObject(OBJECT* object);
     // Counts the light and adds it to the complex's world.
