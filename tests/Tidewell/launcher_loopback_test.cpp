@@ -173,7 +173,7 @@ TEST_F(LauncherLoopback, DownloadedLauncherReplacesTheOldOne) {
     const auto removed = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (dir.Exists("_updmod.exe") && std::chrono::steady_clock::now() < removed) Sleep(20);
     EXPECT_FALSE(dir.Exists("_updmod.exe"));
-    kill(pid, SIGTERM);
+    kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     unsetenv("BRENMOOR_BACKEND");
 }

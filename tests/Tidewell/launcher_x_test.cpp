@@ -7,13 +7,17 @@
 #include "login_server.h"
 #include "login_testdir.h"
 #include "x_display.h"
+#include "platform/backend.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <vector>
 #include <thread>
 
 #include <signal.h>
@@ -46,6 +50,66 @@ Point centre(HWND dialog, int id) {
     return {p.x, p.y};
 }
 
+// The main button's rectangle in the client area and its count of dark (text
+// and focus) pixels in each of the three states, as the headless dialog paints
+// it with the focus on the button, as it is once the player has clicked it.
+struct ButtonLook {
+    RECT rect{};
+    int dark[3] = {};
+};
+
+int darkPixels(const std::uint8_t* xrgb, int pitch, const RECT& r) {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) {
+            const std::uint8_t* p = xrgb + y * pitch + x * 4;
+            n += p[0] < 64 && p[1] < 64 && p[2] < 64;
+        }
+    return n;
+}
+
+ButtonLook measureButton() {
+    ButtonLook look;
+    HWND button = GetDlgItem(Launcher.mainDialog, IDC_MAIN_BUTTON);
+    RECT r{};
+    GetWindowRect(button, &r);
+    POINT a{r.left, r.top}, b{r.right, r.bottom};
+    ScreenToClient(Launcher.mainDialog, &a);
+    ScreenToClient(Launcher.mainDialog, &b);
+    // The inside of the button: its text, without the edges that focus changes.
+    look.rect = {a.x + 4, a.y + 4, b.x - 4, b.y - 4};
+    ShowDialogPage(0);
+    for (DWORD state : {BUTTON_CONNECT, BUTTON_CANCEL, BUTTON_PLAY}) {
+        SetMainButtonState(state);
+        SetFocus(button);
+        plat::PaintDialog(Launcher.mainDialog);
+        plat::PresentedFrame frame;
+        if (plat::GetPresentedFrame(Launcher.mainDialog, frame))
+            look.dark[state] = darkPixels(frame.pixels.data(), frame.pitch, look.rect);
+    }
+    return look;
+}
+
+// The state whose look is nearest to the button in the X window, or -1.
+int shownState(const std::string& window, const ButtonLook& look) {
+    const int w = look.rect.right - look.rect.left, h = look.rect.bottom - look.rect.top;
+    const std::string cmd = "import -window " + window + " -crop " + std::to_string(w) + "x" + std::to_string(h) +
+                            "+" + std::to_string(look.rect.left) + "+" + std::to_string(look.rect.top) +
+                            " -depth 8 rgba:- 2>/dev/null";
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h * 4);
+    std::size_t got = 0;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        got = fread(pixels.data(), 1, pixels.size(), p);
+        pclose(p);
+    }
+    if (got != pixels.size()) return -1;
+    const int dark = darkPixels(pixels.data(), w * 4, {0, 0, w, h});
+    int best = -1, distance = 1 << 30;
+    for (int s = 0; s < 3; ++s)
+        if (std::abs(look.dark[s] - dark) < distance) best = s, distance = std::abs(look.dark[s] - dark);
+    return best;
+}
+
 bool waitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (!done()) {
@@ -73,6 +137,9 @@ TEST(LauncherProgram, DrivenWithTheMouseUnderX) {
     ASSERT_TRUE(CreateLauncherDialogs(nullptr));
     const Point haveAccount = centre(Launcher.accountDialog, IDC_HAVE_ACCOUNT);
     const Point mainButton = centre(Launcher.mainDialog, IDC_MAIN_BUTTON);
+    const ButtonLook look = measureButton();
+    ASSERT_NE(look.dark[BUTTON_CANCEL], look.dark[BUTTON_PLAY]);
+    ASSERT_NE(look.dark[BUTTON_CONNECT], look.dark[BUTTON_PLAY]);
     DestroyLauncherDialogs();
 
     const std::string errors = (dir.path() / "stderr.txt").string();
@@ -80,14 +147,20 @@ TEST(LauncherProgram, DrivenWithTheMouseUnderX) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         setenv("BRENMOOR_BACKEND", "sdl", 1);
-        if (!freopen(errors.c_str(), "w", stderr)) _exit(126);
+        if (!freopen(errors.c_str(), "w", stderr) || !freopen("/dev/null", "w", stdout)) _exit(126);
         execl(VORNHAL_PROGRAM, "Vornhal", static_cast<char*>(nullptr));
         _exit(127);
     }
-    auto stop = [&] {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    };
+    // Whatever ends the test, the program ends with it.
+    struct Reaper {
+        pid_t pid;
+        bool done = false;
+        ~Reaper() {
+            if (done) return;
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    } reaper{pid};
     // The visible window of the program other than `other`.
     auto visibleWindow = [&](const std::string& other) {
         std::string window;
@@ -105,7 +178,6 @@ TEST(LauncherProgram, DrivenWithTheMouseUnderX) {
 
     const std::string account = visibleWindow("");
     if (account.empty() && dir.TempGameFolder::Read("stderr.txt").find("SDL2 backend unavailable") != std::string::npos) {
-        stop();
         GTEST_SKIP() << "the program has no SDL2 backend";
     }
     ASSERT_FALSE(account.empty()) << "the account dialog did not appear: " << dir.TempGameFolder::Read("stderr.txt");
@@ -118,16 +190,15 @@ TEST(LauncherProgram, DrivenWithTheMouseUnderX) {
     ASSERT_TRUE(waitFor([&] { return dir.Exists("Leeme.txt") && dir.Exists("Brenmoorclient.exe"); },
                         std::chrono::seconds(30)))
         << "the update did not arrive";
-    // The session ends soon after the last file (a re-check, then the leave);
-    // Play is offered only then.
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    // Play is offered once the session has ended.
+    ASSERT_TRUE(waitFor([&] { return shownState(main, look) == BUTTON_PLAY; }, std::chrono::seconds(30)))
+        << "the button never read Play";
     clickAt(main, mainButton);  // Play
 
     int status = 0;
-    if (!waitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::seconds(20))) {
-        stop();
-        FAIL() << "the launcher did not end after Play";
-    }
+    ASSERT_TRUE(waitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::seconds(20)))
+        << "the launcher did not end after Play";
+    reaper.done = true;
     LauncherStartRecord r;
     ASSERT_TRUE(LauncherWaitForRecord(record, r));
     EXPECT_EQ(r.folder, dir.path().string());
