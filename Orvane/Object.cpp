@@ -11,6 +11,7 @@
 #include "Orvane/Login.h"
 #include "Orvane/Material.h"
 #include "Orvane/Memory.h"
+#include "Orvane/Render.h"
 #include "Orvane/String.h"
 #include "Orvane/World.h"
 #include "Orvane/math3d.h"
@@ -49,6 +50,7 @@ QUATERNION EulerXYZ(float ax, float ay, float az) {
 OBJECT::OBJECT() : world(ActiveWorld), animState(&ownState) {
     SetColor(COLOR(1, 1, 1, 1));
     SetEmissive(COLOR(0, 0, 0, 0));
+    MakeD3DMaterial(&material, color, emissive);
 }
 
 OBJECT::~OBJECT() { Delete(); }
@@ -464,7 +466,7 @@ OBJECT* OBJECT::Clone() const {
     copy->trackIndex = trackIndex;
     copy->flags = flags;
     copy->colorKey = colorKey, copy->blending = blending, copy->alpha = alpha;
-    copy->color = color, copy->emissive = emissive;
+    copy->color = color, copy->emissive = emissive, copy->material = material;
     copy->subObjectCount = subObjectCount;
     for (int s = 0; s < kMaxSubObjects; ++s) {
         const TextureSlot& from = slots[s];

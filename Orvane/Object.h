@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "Orvane/Containers.h"
+#include "platform/d3d.h"
 #include "Orvane/Vector.h"
 
 class COMPLEX;
@@ -119,7 +120,6 @@ void UpdateAnimation(AnimState& state);
 struct WORLD;
 struct MATERIAL;
 struct MATLIB;
-struct D3DTLVERTEX;
 struct OBJECT;
 class COMPLEX;
 
@@ -212,6 +212,7 @@ struct OBJECT {
     std::int32_t alpha = 255;
     COLOR color{1, 1, 1, 1};
     COLOR emissive;  // r, g, b stored times 255
+    D3DMATERIAL7 material{};  // from the colour and emissive colour at construction
     AnimState* animState;
     AnimState ownState;
     std::uint8_t prepared = 0;

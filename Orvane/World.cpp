@@ -762,10 +762,102 @@ DeferredRecord* SortAlphaList(DeferredRecord* first) {
     return first;
 }
 
+namespace {
+
+// A polygon record's corner as a device vertex.
+D3DTLVERTEX PolygonVertex(const MeshFace& polygon, int k, std::uint32_t diffuse, std::uint32_t specular) {
+    const MeshVertex& v = *polygon.corner[k];
+    const float z = DepthScale * v.screenDepth;
+    return {v.screenX, v.screenY, z, 1.0f - z, diffuse, specular, polygon.uv[k][0], polygon.uv[k][1]};
+}
+
+std::uint32_t VertexColour(const MeshVertex& v) {
+    return static_cast<std::uint32_t>(v.lit[0]) << 16 | static_cast<std::uint32_t>(v.lit[1]) << 8 | v.lit[2];
+}
+
+// The texture of a polygon's material slot, bound when it differs from the bound one.
+void BindPolygonTexture(const MeshFace& polygon) {
+    const SmartPtr<MATERIAL>* slots = FrameState.materialSlots;
+    const MATERIAL* m = slots ? slots[polygon.material].Get() : nullptr;
+    BindTexture(m ? MaterialSurface(m) : nullptr);
+}
+
+}  // namespace
+
 void WORLD::RenderAlphaObjects() {
-    // The complexes pass writes no deferred records (see RenderComplexes); the chain
-    // stays empty and nothing is drawn here.
     if (!complexAlphaFirst) return;
     if (SortAlphaObjects) complexAlphaFirst = SortAlphaList(complexAlphaFirst);
+    SetColorKeyEnable(1);
+    SetZWriteEnable(0);
+    for (DeferredRecord* r = complexAlphaFirst; r && D3DDevice; r = r->next) {
+        const auto& polygon = *static_cast<const MeshFace*>(r->item);
+        const auto* mesh = static_cast<const OBJECT*>(r->owner);
+        const std::uint32_t alpha = static_cast<std::uint32_t>(mesh->alpha & 255) << 24;
+        D3DTLVERTEX v[3];
+        for (int k = 0; k < 3; ++k) v[k] = PolygonVertex(polygon, k, alpha | VertexColour(*polygon.corner[k]), 0xFF000000u);
+        Video3D.SetAlphaBlending(mesh->blending);
+        BindPolygonTexture(polygon);
+        D3DDevice->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v, 3, 0);
+        ++RenderStats.trianglesDrawn;
+    }
     FrameState.sortCursor = reinterpret_cast<std::uint8_t*>(complexAlphaFirst);
+}
+
+void DrawPolygonList(const MeshFace* polygons, int count) {
+    if (!D3DDevice || !polygons) return;
+    D3DDevice->BeginScene();
+    for (int i = 0; i < count; ++i) {
+        D3DTLVERTEX v[3];
+        for (int k = 0; k < 3; ++k) {
+            const MeshVertex& corner = *polygons[i].corner[k];
+            v[k] = PolygonVertex(polygons[i], k, VertexColour(corner), static_cast<std::uint32_t>(255 - corner.fog) << 24);
+        }
+        BindPolygonTexture(polygons[i]);
+        D3DDevice->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v, 3, 0);
+        ++RenderStats.trianglesDrawn;
+    }
+    D3DDevice->EndScene();
+}
+
+namespace {
+
+// Screen-space vertices: z 0, rhw 1, specular 0xFF000000, no texture.
+void DrawScreen(D3DPRIMITIVETYPE type, D3DTLVERTEX* v, DWORD count) {
+    if (!D3DDevice) return;
+    BindTexture(nullptr);
+    D3DDevice->DrawPrimitive(type, D3DFVF_TLVERTEX, v, count, 0);
+}
+
+D3DTLVERTEX ScreenVertex(float x, float y, std::uint32_t colour) { return {x, y, 0.0f, 1.0f, colour, 0xFF000000u, 0, 0}; }
+
+}  // namespace
+
+void DrawPoint2D(float x, float y) {
+    D3DTLVERTEX v = ScreenVertex(x, y, 0xFFFFFF);
+    DrawScreen(D3DPT_POINTLIST, &v, 1);
+}
+
+void DrawLine2D(float x1, float y1, float x2, float y2, std::uint32_t colour) {
+    D3DTLVERTEX v[2] = {ScreenVertex(x1, y1, colour), ScreenVertex(x2, y2, colour)};
+    DrawScreen(D3DPT_LINELIST, v, 2);
+}
+
+void DrawBezier2D(const float* p, int depth) {
+    if (!p) return;
+    if (depth <= 0) {
+        DrawLine2D(p[0], p[1], p[6], p[7], 0x00FF00);
+        return;
+    }
+    // de Casteljau at the middle: the midpoints of the control polygon.
+    float left[9], right[9];
+    for (int i = 0; i < 3; ++i) {
+        const float a = p[i], b = p[3 + i], c = p[6 + i];
+        const float ab = (a + b) * 0.5f, bc = (b + c) * 0.5f, mid = (ab + bc) * 0.5f;
+        left[i] = a, left[3 + i] = ab, left[6 + i] = mid;
+        right[i] = mid, right[3 + i] = bc, right[6 + i] = c;
+    }
+    // Depth is bounded so a caller's large value cannot recurse without end.
+    const int next = depth > 16 ? 15 : depth - 1;
+    DrawBezier2D(left, next);
+    DrawBezier2D(right, next);
 }

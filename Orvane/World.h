@@ -221,6 +221,14 @@ struct WORLD {
     void SetLine3D(int i, float x1, float y1, float z1, float x2, float y2, float z2);
 };
 
+// Screen-space drawing (pixels, z 0): a white point, a line, a quadratic Bezier curve
+// of three control points (x, y, z each) in green, split depth times.
+void DrawPoint2D(float x, float y);
+void DrawLine2D(float x1, float y1, float x2, float y2, std::uint32_t colour);
+void DrawBezier2D(const float* points, int depth);
+// Draws count polygon records at once, in a scene of their own.
+void DrawPolygonList(const MeshFace* polygons, int count);
+
 // Sorts a chain of deferred records by their owner, larger keys first, stable.
 DeferredRecord* SortAlphaList(DeferredRecord* first);
 

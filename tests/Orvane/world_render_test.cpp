@@ -404,3 +404,44 @@ TEST_F(WorldFrame, FlaresOfTheWorld) {
     world.DeleteFlares();
     EXPECT_EQ(world.flareHead, nullptr);
 }
+
+// Deferred triangles are drawn without depth writes, each with its mesh's blend
+// mode and alpha, grouped by mesh.
+TEST_F(WorldFrame, DeferredTrianglesOfTwoMeshes) {
+    COMPLEX* model = Square(world, "a", 100, true, 2, 100);
+    OBJECT* second = AddSquare(*model, "b", 200, true, 3, 50);
+    OBJECT* first = model->objects;
+    world.NewCamera(VECTOR(0, 0, 0), VECTOR(0, 0, 1000));
+    world.BeginRender();
+    DeferredRecord records[3] = {{&first->faces[0], nullptr, first}, {&second->faces[0], nullptr, second},
+                                 {&first->faces[1], nullptr, first}};
+    records[0].next = &records[1];
+    records[1].next = &records[2];
+    world.complexAlphaFirst = &records[0];
+    device_.Take();
+    world.RenderAlphaObjects();
+    const auto calls = device_.Take();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "DRAW 4 1c4 3"), 3);
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "RS 14 0"), calls.end());
+    EXPECT_EQ(RenderStats.trianglesDrawn, 3u);
+    // One blend switch per mesh: the two records of one mesh came out together.
+    EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& c) { return c.rfind("RS 19 ", 0) == 0; }), 2);
+    world.EndRender();
+}
+
+TEST_F(WorldFrame, ScreenDrawing) {
+    const float curve[9] = {0, 0, 0, 50, 100, 0, 100, 0, 0};
+    DrawBezier2D(curve, 2);
+    DrawPoint2D(5, 5);
+    DrawLine2D(0, 0, 10, 10, 0xFF0000);
+    auto calls = device_.Take();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "DRAW 2 1c4 2"), 5);  // four pieces of curve and the line
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "DRAW 1 1c4 1"), 1);
+
+    COMPLEX* model = Square(world, "a", 100, true);
+    DrawPolygonList(model->objects->faces, 2);
+    calls = device_.Take();
+    EXPECT_EQ(calls.front(), "BEGIN");
+    EXPECT_EQ(calls.back(), "END");
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "DRAW 4 1c4 3"), 2);
+}
