@@ -36,8 +36,9 @@ T* FindByName(T* head, const char* name) {
 
 WORLD::WORLD() {
     LogPrintf("\nWORLD::WORLD (void) --> object C O N S T R U C T O R");
+    // Only the library's address is taken here: a world may be constructed before
+    // the default library, whose owner is set by Init.
     materialLibrary = &DefaultMatLib;
-    DefaultMatLib.owner = reinterpret_cast<class WORLD*>(this);
     ActiveWorld = this;
 }
 
@@ -84,6 +85,7 @@ std::uint32_t WORLD::Init() {
     SetSortBuffer(nullptr);
     if (!TrigTablesReady[0] || !TrigTablesReady[1] || !TrigTablesReady[2] || !TrigTablesReady[3]) InitTrigTables();
     if (!materialLibrary) materialLibrary = &DefaultMatLib;
+    materialLibrary->owner = this;
     if (materialLibrary->count > 0) return 1;
     MATERIAL* white = NewDefaultMaterial();
     if (!white) return 0;
@@ -440,7 +442,7 @@ void WORLD::DeleteCameras() {
 
 std::int32_t WORLD::InsertMaterial(const SmartPtr<MATERIAL>& handle) {
     if (!handle.Get() || !materialLibrary) return -1;
-    materialLibrary->owner = reinterpret_cast<class WORLD*>(this);
+    materialLibrary->owner = this;
     return materialLibrary->Insert(handle);
 }
 

@@ -10,6 +10,7 @@
 #include "Orvane/Camera.h"
 #include "Orvane/Complex.h"
 #include "Orvane/Lights.h"
+#include "Orvane/Material.h"
 #include "Orvane/Memory.h"
 #include "Orvane/String.h"
 #include "Orvane/Video.h"
@@ -298,6 +299,20 @@ TEST(WorldInit, NeedsTheStartedVideoSystem) {
     EXPECT_EQ(ActiveWorld, &world);
     EXPECT_NE(DeferredPool, nullptr);
     EXPECT_EQ(TrigTablesReady[3], 1);
+    const int defaults = DefaultMatLib.count;
+    EXPECT_EQ(world.Init(), 1u);  // a library holding materials gets nothing more
+    EXPECT_EQ(DefaultMatLib.count, defaults);
+    world.Delete();
+
+    // An empty private library gets one white, untextured material in slot 0.
+    world.materialLibrary = MemNew<MATLIB>("test", __LINE__);
+    world.materialLibrary->Clear();
+    EXPECT_EQ(world.Init(), 1u);
+    ASSERT_NE(world.materialLibrary->slots[0].Get(), nullptr);
+    EXPECT_EQ(world.materialLibrary->count, 1);
+    EXPECT_EQ(world.materialLibrary->slots[0]->colour[3], 1.0f);
+    EXPECT_EQ(world.materialLibrary->slots[0]->texture.Get(), nullptr);
+    EXPECT_EQ(world.materialLibrary->owner, &world);
     world.Delete();
     ReleaseVideo3D();
 }
