@@ -162,7 +162,12 @@ LoginTestWindow::LoginTestWindow() {
 }
 
 LoginTestWindow::~LoginTestWindow() {
-    if (hwnd_) DestroyWindow(hwnd_);
+    if (!hwnd_) return;
+    // Notifications the network library posted after the test's last wait carry
+    // heap data that only its dispatcher frees: deliver them before the window goes.
+    MSG msg;
+    while (PeekMessageA(&msg, hwnd_, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    DestroyWindow(hwnd_);
 }
 
 bool LoginTestWindow::PumpUntil(const std::function<bool()>& done, DWORD timeoutMs) {
