@@ -992,30 +992,33 @@ const plat::DisplayDriver* DriverOf(const GUID* guid) {
     return nullptr;
 }
 
-}  // namespace
-
-HRESULT DirectDrawEnumerateExA(LPDDENUMCALLBACKEXA callback, LPVOID context, DWORD) {
-    if (!callback) return DDERR_INVALIDPARAMS;
+// Calls visit(guid, description, name) for each display driver until it returns
+// FALSE; the primary driver's guid is null. The callback gets its own copies.
+template <class Visit>
+HRESULT EnumerateDrivers(Visit visit) {
     int count = 0;
     const plat::DisplayDriver* drivers = plat::DisplayDrivers(&count);
     for (int i = 0; i < count; ++i) {
         GUID guid = drivers[i].guid ? *drivers[i].guid : GUID{};
         std::string description = drivers[i].description, name = drivers[i].name;
-        if (!callback(drivers[i].guid ? &guid : nullptr, description.data(), name.data(), context, nullptr)) break;
+        if (!visit(drivers[i].guid ? &guid : nullptr, description.data(), name.data())) break;
     }
     return DD_OK;
 }
 
+}  // namespace
+
+HRESULT DirectDrawEnumerateExA(LPDDENUMCALLBACKEXA callback, LPVOID context, DWORD) {
+    if (!callback) return DDERR_INVALIDPARAMS;
+    return EnumerateDrivers([&](GUID* guid, char* description, char* name) {
+        return callback(guid, description, name, context, nullptr);
+    });
+}
+
 HRESULT DirectDrawEnumerateA(LPDDENUMCALLBACKA callback, LPVOID context) {
     if (!callback) return DDERR_INVALIDPARAMS;
-    int count = 0;
-    const plat::DisplayDriver* drivers = plat::DisplayDrivers(&count);
-    for (int i = 0; i < count; ++i) {
-        GUID guid = drivers[i].guid ? *drivers[i].guid : GUID{};
-        std::string description = drivers[i].description, name = drivers[i].name;
-        if (!callback(drivers[i].guid ? &guid : nullptr, description.data(), name.data(), context)) break;
-    }
-    return DD_OK;
+    return EnumerateDrivers(
+        [&](GUID* guid, char* description, char* name) { return callback(guid, description, name, context); });
 }
 
 HRESULT DirectDrawCreateEx(GUID* driver, void** out, const GUID& iid, IUnknown* outer) {
