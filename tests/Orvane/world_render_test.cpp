@@ -460,3 +460,33 @@ TEST_F(WorldFrame, ScreenDrawing) {
     EXPECT_EQ(calls.back(), "END");
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "DRAW 4 1c4 3"), 2);
 }
+
+// What the render writes for one vertex: its screen place from the camera, its
+// colour from ambient, emissive and sun times the mesh colour, alpha on top.
+TEST_F(WorldFrame, TransformedVertexPlaceAndColour) {
+    CAMERA* camera = world.NewCamera(VECTOR(0, 0, 0), VECTOR(0, 0, 1000));
+    camera->viewport.Set(0, 0, 640, 480);
+    world.SetCamera(camera);
+    LIGHT* sun = world.AddLight(0, 0, 1);  // shining along +z, onto faces looking at the camera
+    sun->SetColor(100, 100, 100, 0);
+    COMPLEX* model = Square(world, "lit", 100, true, 2, 200);
+    OBJECT* o = model->objects;
+    for (int i = 0; i < 4; ++i) o->vertices[i].normal = {0, 0, -1};
+    o->flags |= OBJECT_HIGHLIGHT;  // the sun lights this mesh
+    COLOR emissive(0.2f, 0, 0, 1), colour(1, 0.5f, 1, 0.5f);
+    o->SetEmissive(emissive);
+    o->SetColor(colour);
+    Frame();
+    const D3DTLVERTEX& v = o->transformed.Get()[2];  // (10, 10, 100)
+    const FRAMESTATE& f = FrameState;
+    EXPECT_EQ(f.centreX, 320.0f);
+    EXPECT_GT(v.sx, f.centreX);  // right of the centre
+    EXPECT_LT(v.sy, f.centreY);  // above it
+    EXPECT_NEAR(v.sx - f.centreX, f.centreY - v.sy, 1e-3f);  // the same distance on both axes
+    EXPECT_GT(v.rhw, 0.0f);
+    // red 10 + 51 + 100, green (10 + 100) / 2, blue 10 + 100; alpha 200 x 0.5
+    EXPECT_EQ(v.color, (100u << 24) | (161u << 16) | (55u << 8) | 110u);
+    EXPECT_EQ(v.specular, 0xFF000000u);
+    EXPECT_EQ(o->vertices[2].stamp, f.curStamp);  // done once this frame
+    EXPECT_EQ(o->vertices[0].stamp, f.curStamp);
+}
