@@ -5,19 +5,18 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 cmake --preset default
-cmake --build --preset default -j "$(nproc)"
+# Only the programs: tests and benchmarks are built by scripts/test.sh and by hand.
+targets=$(cmake --build --preset default --target help | sed -n 's/^\(Vornhal\|setup\|Brenmoorclient\): .*/\1/p')
+cmake --build --preset default -j "$(nproc)" --target $targets
 
 game=build/default/sample-game
-if [ -x build/default/tools/make-sample-game ]; then
-  build/default/tools/make-sample-game "$game"
-fi
-mkdir -p "$game"
+bash tools/sample-game/make.sh build/default "$game"
 cd "$game"
-for program in Vornhal setup; do
-  path=$(find ../ -maxdepth 3 -type f -name "$program" -perm -u+x | head -n 1)
-  if [ -n "$path" ]; then
+# The player starts the launcher; without it, the setup program is what exists.
+for program in Vornhal.exe SETUP.EXE; do
+  if [ -x "$program" ]; then
     echo "Starting $program in $PWD"
-    exec "$path"
+    exec "./$program"
   fi
 done
-echo "No program can start yet: the launcher, the setup program and the game client are still being built."
+echo "No program can start yet."
