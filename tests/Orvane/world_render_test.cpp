@@ -490,3 +490,42 @@ TEST_F(WorldFrame, TransformedVertexPlaceAndColour) {
     EXPECT_EQ(o->vertices[2].stamp, f.curStamp);  // done once this frame
     EXPECT_EQ(o->vertices[0].stamp, f.curStamp);
 }
+
+// Depth writes on the rasteriser: a blended mesh drawn before an opaque one behind it
+// hides it only when its alpha is above the complex's limit (it then writes depth).
+TEST(WorldOnTheRasteriser, BlendedMeshWritesDepthOnlyAboveTheLimit) {
+    VideoSession session;
+    ASSERT_TRUE(session.started());
+    ASSERT_EQ(Video3D.Init(), 1);
+    const struct {
+        float limit;
+        bool wallShows;
+    } cases[] = {{255.0f, true}, {100.0f, false}};
+    for (const auto& c : cases) {
+        WORLD world;
+        world.NewCamera(VECTOR(0, 0, 0), VECTOR(0, 0, 1000));
+        COMPLEX* model = MemNew<COMPLEX>("test", __LINE__);
+        model->flags = COMPLEX_ACTIVE;
+        OBJECT* glass = AddSquare(*model, "glass", 100, true, 3, 128);
+        OBJECT* wall = AddSquare(*model, "wall", 200, true, 0, 255);
+        glass->SetEmissive(COLOR(0, 0, 1, 1));
+        wall->SetEmissive(COLOR(1, 0, 0, 1));
+        model->depthWriteAlphaLimit = c.limit;
+        world.AddComplex(model);
+        Video3D.Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+        world.BeginRender();
+        world.RenderComplexes();
+        world.EndRender();
+
+        DDSURFACEDESC2 desc{};
+        auto* base = static_cast<BYTE*>(SFCLock(Video.backBlock.surface, &desc));
+        ASSERT_NE(base, nullptr);
+        const WORD pixel = *reinterpret_cast<WORD*>(base + 240 * desc.lPitch + 320 * 2);
+        SFCUnlock(Video.backBlock.surface);
+        SCOPED_TRACE(c.limit);
+        EXPECT_EQ((pixel >> 11) > 20, c.wallShows);  // the wall drawn last covers the glass
+        EXPECT_EQ((pixel & 31) > 8, !c.wallShows);   // or the glass kept it out
+        world.Delete();
+    }
+    ReleaseVideo3D();
+}
