@@ -205,6 +205,21 @@ TEST_F(WorldFrame, CulledComplexIsNotUpdated) {
     world.AddAnimation(a);  // freed with the world
 }
 
+// One frame of a world on the rasteriser, from a cleared screen; the 5:6:5 pixel at
+// the centre of the screen.
+WORD CentrePixelOfFrame(WORLD& world) {
+    Video3D.Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    world.BeginRender();
+    world.RenderComplexes();
+    world.EndRender();
+    DDSURFACEDESC2 desc{};
+    auto* base = static_cast<BYTE*>(SFCLock(Video.backBlock.surface, &desc));
+    if (!base) return 0;
+    const WORD pixel = *reinterpret_cast<WORD*>(base + 240 * desc.lPitch + 320 * 2);
+    SFCUnlock(Video.backBlock.surface);
+    return pixel;
+}
+
 // The same rules on the software rasteriser: the pixel at the centre of the screen
 // after one frame of two overlapping squares.
 TEST(WorldOnTheRasteriser, BlendedComplexAddedFirstIsBlendedOverTheOpaqueOne) {
@@ -227,16 +242,7 @@ TEST(WorldOnTheRasteriser, BlendedComplexAddedFirstIsBlendedOverTheOpaqueOne) {
         COMPLEX* wall = Square(world, "wall", 200, true);
         COLOR red(1, 0, 0, 1);
         wall->SetEmissive(&red);
-        Video3D.Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
-        world.BeginRender();
-        world.RenderComplexes();
-        world.EndRender();
-
-        DDSURFACEDESC2 desc{};
-        auto* base = static_cast<BYTE*>(SFCLock(Video.backBlock.surface, &desc));
-        ASSERT_NE(base, nullptr);
-        const WORD pixel = *reinterpret_cast<WORD*>(base + 240 * desc.lPitch + 320 * 2);
-        SFCUnlock(Video.backBlock.surface);
+        const WORD pixel = CentrePixelOfFrame(world);
         SCOPED_TRACE(c.glassFacesCamera);
         EXPECT_GE(pixel >> 11, 12);  // the wall's red is there either way
         EXPECT_GE(pixel & 31, c.blueAtLeast);
@@ -512,16 +518,7 @@ TEST(WorldOnTheRasteriser, BlendedMeshWritesDepthOnlyAboveTheLimit) {
         wall->SetEmissive(COLOR(1, 0, 0, 1));
         model->depthWriteAlphaLimit = c.limit;
         world.AddComplex(model);
-        Video3D.Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
-        world.BeginRender();
-        world.RenderComplexes();
-        world.EndRender();
-
-        DDSURFACEDESC2 desc{};
-        auto* base = static_cast<BYTE*>(SFCLock(Video.backBlock.surface, &desc));
-        ASSERT_NE(base, nullptr);
-        const WORD pixel = *reinterpret_cast<WORD*>(base + 240 * desc.lPitch + 320 * 2);
-        SFCUnlock(Video.backBlock.surface);
+        const WORD pixel = CentrePixelOfFrame(world);
         SCOPED_TRACE(c.limit);
         EXPECT_EQ((pixel >> 11) > 20, c.wallShows);  // the wall drawn last covers the glass
         EXPECT_EQ((pixel & 31) > 8, !c.wallShows);   // or the glass kept it out
