@@ -5,6 +5,7 @@
 #include "WQBLibrary/Login.h"
 #include "WQBLibrary/LoginClient.h"
 #include "WQBLibrary/LoginEvents.h"
+#include "WQBLibrary/LoginSettings.h"
 #include "ZRN2Library/ZRN2.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -79,11 +80,8 @@ const TextEntry kTexts[kLauncherTextCount] = {
 
 const char* text(LauncherText id) { return Launcher.texts[id].c_str(); }
 
-std::string languageFile() {
-    char file[MAX_PATH];
-    std::snprintf(file, sizeof file, kLauncherLanguageFile, Launcher.language);
-    return file;
-}
+// The launcher and the update library share one language file.
+std::string languageFile() { return LoginLanguageFile(Launcher.language); }
 
 void setText(int id, const char* value) { SetDlgItemTextA(Launcher.mainDialog, id, value); }
 
@@ -107,52 +105,14 @@ void clearSessionFlags() {
     Launcher.updateFinished = false;
 }
 
-// Sizes the dialog and its controls as if the dialog font measured 150 x 163
-// pixels per 100 dialog units, so the pictures and texts keep their places
-// whatever font the system gives.
-void fixLayout(HWND dialog, int bitmap, const int* controls, std::size_t count) {
-    RECT units{0, 0, 100, 100};
-    MapDialogRect(dialog, &units);
-    if (units.right <= 0 || units.bottom <= 0) return;
-    const float sx = 150.0f / static_cast<float>(units.right), sy = 163.0f / static_cast<float>(units.bottom);
-
-    RECT d;
-    GetWindowRect(dialog, &d);
-    const int w = static_cast<int>(static_cast<float>(d.right - d.left) * sx);
-    const int h = static_cast<int>(static_cast<float>(d.bottom - d.top) * sy);
-    const int cx = (d.left + d.right) / 2, cy = (d.top + d.bottom) / 2;
-    SetWindowPos(dialog, nullptr, cx - w / 2, cy - h / 2, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
-
-    for (std::size_t i = 0; i < count; ++i) {
-        HWND c = GetDlgItem(dialog, controls[i]);
-        RECT r;
-        if (!c || !GetWindowRect(c, &r)) continue;
-        SetWindowPos(c, nullptr, 0, 0, static_cast<int>(static_cast<float>(r.right - r.left) * sx + 0.5f),
-                     static_cast<int>(static_cast<float>(r.bottom - r.top) * sy + 0.5f),
-                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
-    GetWindowRect(dialog, &d);
-    const int fx = GetSystemMetrics(SM_CXFIXEDFRAME), fy = GetSystemMetrics(SM_CYFIXEDFRAME);
-    auto move = [&](int id) {
-        HWND c = GetDlgItem(dialog, id);
-        RECT r;
-        if (!c || !GetWindowRect(c, &r)) return;
-        SetWindowPos(c, nullptr, static_cast<int>(static_cast<float>(r.left - d.left) * sx + 0.5f - fx),
-                     static_cast<int>(static_cast<float>(r.top - d.top) * sy + 0.5f - fy), 0, 0,
-                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    };
-    move(bitmap);
-    for (std::size_t i = 0; i < count; ++i) move(controls[i]);
-}
-
 void fixLayouts() {
     static const int mainControls[] = {IDC_CONNECTION_GROUP, IDC_STATUS,      IDC_STATUS_CAPTION, IDC_TOTAL_BAR,
                                        IDC_FILE_BAR,         IDC_PROGRESS_CAPTION, IDC_FILE_CAPTION, IDC_TOTAL_BYTES,
                                        IDC_FILE_BYTES,       IDC_VERSION,     IDC_MAIN_BUTTON,    IDC_QUIT,
                                        IDC_WEB,              IDC_BUTTON_FRAME};
     static const int accountControls[] = {IDC_WELCOME_GROUP, IDC_WELCOME_TEXT, IDC_CREATE_ACCOUNT, IDC_HAVE_ACCOUNT};
-    fixLayout(Launcher.mainDialog, IDC_MAIN_BITMAP, mainControls, std::size(mainControls));
-    fixLayout(Launcher.accountDialog, IDC_ACCOUNT_BITMAP, accountControls, std::size(accountControls));
+    FixDialogLayout(Launcher.mainDialog, IDC_MAIN_BITMAP, mainControls, std::size(mainControls));
+    FixDialogLayout(Launcher.accountDialog, IDC_ACCOUNT_BITMAP, accountControls, std::size(accountControls));
 }
 
 void applyTexts() {
@@ -302,7 +262,8 @@ void ReadUpdatesServerConfig() {
 }
 
 void LoadLauncherTexts() {
-    GetPrivateProfileStringA("Language", "Code", "ES", Launcher.language, sizeof Launcher.language, kServersIni);
+    const std::string code = LoginLanguageCode();
+    std::snprintf(Launcher.language, sizeof Launcher.language, "%s", code.c_str());
     const std::string file = languageFile();
     char value[256];
     for (unsigned i = 0; i < kLauncherTextCount; ++i) {
@@ -334,6 +295,41 @@ std::string FormatByteCount(std::uint64_t bytes) {
     else
         std::snprintf(out, sizeof out, "(%.2fMBytes)", static_cast<double>(bytes) / 1048576.0);
     return out;
+}
+
+void FixDialogLayout(HWND dialog, int bitmap, const int* controls, std::size_t count) {
+    RECT units{0, 0, 100, 100};
+    MapDialogRect(dialog, &units);
+    if (units.right <= 0 || units.bottom <= 0) return;
+    const float sx = 150.0f / static_cast<float>(units.right), sy = 163.0f / static_cast<float>(units.bottom);
+
+    RECT d;
+    GetWindowRect(dialog, &d);
+    const int w = static_cast<int>(static_cast<float>(d.right - d.left) * sx);
+    const int h = static_cast<int>(static_cast<float>(d.bottom - d.top) * sy);
+    const int cx = (d.left + d.right) / 2, cy = (d.top + d.bottom) / 2;
+    SetWindowPos(dialog, nullptr, cx - w / 2, cy - h / 2, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+
+    for (std::size_t i = 0; i < count; ++i) {
+        HWND c = GetDlgItem(dialog, controls[i]);
+        RECT r;
+        if (!c || !GetWindowRect(c, &r)) continue;
+        SetWindowPos(c, nullptr, 0, 0, static_cast<int>(static_cast<float>(r.right - r.left) * sx + 0.5f),
+                     static_cast<int>(static_cast<float>(r.bottom - r.top) * sy + 0.5f),
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    GetWindowRect(dialog, &d);
+    const int fx = GetSystemMetrics(SM_CXFIXEDFRAME), fy = GetSystemMetrics(SM_CYFIXEDFRAME);
+    auto move = [&](int id) {
+        HWND c = GetDlgItem(dialog, id);
+        RECT r;
+        if (!c || !GetWindowRect(c, &r)) return;
+        SetWindowPos(c, nullptr, static_cast<int>(static_cast<float>(r.left - d.left) * sx + 0.5f - fx),
+                     static_cast<int>(static_cast<float>(r.top - d.top) * sy + 0.5f - fy), 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    };
+    move(bitmap);
+    for (std::size_t i = 0; i < count; ++i) move(controls[i]);
 }
 
 void ShowDialogPage(int page) {

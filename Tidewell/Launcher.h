@@ -89,7 +89,6 @@ inline constexpr const char* LaunchToken = "PLAY";
 // Files of the game folder (the current folder).
 inline constexpr const char* kLauncherIni = ".\\Vornhal.ini";
 inline constexpr const char* kServersIni = ".\\Servers.ini";
-inline constexpr const char* kLauncherLanguageFile = ".\\data\\config\\languages\\%s_Lan_Tidewell.ini";
 inline constexpr const char* kAccountFlagFile = "accdone.flg";
 inline constexpr const char* kLauncherProgram = "Vornhal.exe";
 inline constexpr const char* kNewLauncherProgram = "_updmod.exe";
@@ -143,6 +142,11 @@ void LoadLauncherTexts();
 std::string LauncherWelcomeText();
 // A byte count as labels 1005 and 1008 show it: "(%dBytes)", "(%.2fKBytes)" or "(%.2fMBytes)".
 std::string FormatByteCount(std::uint64_t bytes);
+
+// Sizes a dialog and resizes and moves the listed controls (the bitmap is only
+// moved) as if its font measured 150 x 163 pixels per 100 dialog units, so the
+// pictures and texts keep their places whatever font the system gives.
+void FixDialogLayout(HWND dialog, int bitmap, const int* controls, std::size_t count);
 
 // Shows page 0 (main) or 1 (account) and hides the other.
 void ShowDialogPage(int page);

@@ -404,6 +404,59 @@ TEST_F(LauncherTest, BuiltInTextsWithoutALanguageFile) {
     EXPECT_EQ(welcome.substr(welcome.size() - 8), "Gracias.");
 }
 
+// Whatever the dialog font, the layout comes out at 150 x 163 pixels per 100
+// dialog units: a small dialog in a large font, and the launcher's own dialogs.
+TEST_F(LauncherTest, FixedPixelLayout) {
+    const DialogItemTemplate items[] = {
+        {"STATIC", "", 1, WS_VISIBLE | SS_LEFT, 7, 7, 20, 20},
+        {"BUTTON", "Uno", 2, WS_VISIBLE | BS_PUSHBUTTON, 50, 20, 100, 14},
+        {"STATIC", "Dos", 3, WS_VISIBLE | SS_LEFT, 30, 60, 40, 8},
+    };
+    const DialogTemplate big = {DS_SETFONT | DS_MODALFRAME | WS_POPUP, "", 0, 0, 160, 80, "MS Sans Serif", 14,
+                                items, 3};
+    struct Case { int id; int x, y, cx, cy; };
+    const Case cases[] = {{1, 7, 7, 20, 20}, {2, 50, 20, 100, 14}, {3, 30, 60, 40, 8}};
+    auto clientRect = [](HWND dialog, int id) {
+        RECT r{};
+        GetWindowRect(GetDlgItem(dialog, id), &r);
+        POINT a{r.left, r.top}, b{r.right, r.bottom};
+        ScreenToClient(dialog, &a);
+        ScreenToClient(dialog, &b);
+        return RECT{a.x, a.y, b.x, b.y};
+    };
+    HWND dialog = CreateDialogIndirectParamA(nullptr, &big, nullptr, nullptr, 0);
+    ASSERT_TRUE(dialog);
+    RECT units{0, 0, 100, 100};
+    MapDialogRect(dialog, &units);
+    ASSERT_GT(units.right, 160) << "the large font must measure more than the fixed scale";
+    const int sized[] = {2, 3};
+    FixDialogLayout(dialog, 1, sized, 2);
+    for (const Case& c : cases) {
+        const RECT r = clientRect(dialog, c.id);
+        EXPECT_NEAR(r.left, c.x * 1.5, 2) << c.id;
+        EXPECT_NEAR(r.top, c.y * 1.63, 2) << c.id;
+        if (c.id == 1) continue;  // the picture keeps its size
+        EXPECT_NEAR(r.right - r.left, c.cx * 1.5, 1.5) << c.id;
+        EXPECT_NEAR(r.bottom - r.top, c.cy * 1.63, 1.5) << c.id;
+    }
+    // The dialog's outer size is scaled, frame included, so its inside is off by
+    // a few pixels.
+    RECT client;
+    GetClientRect(dialog, &client);
+    EXPECT_NEAR(client.right, 160 * 1.5, 6);
+    EXPECT_NEAR(client.bottom, 80 * 1.63, 6);
+    DestroyWindow(dialog);
+
+    Open();
+    GetClientRect(main(), &client);
+    EXPECT_NEAR(client.right, 232 * 1.5, 3);
+    EXPECT_NEAR(client.bottom, 191 * 1.63, 3);
+    EXPECT_NEAR(clientRect(main(), IDC_MAIN_BUTTON).left, 91 * 1.5, 2);
+    GetClientRect(Launcher.accountDialog, &client);
+    EXPECT_NEAR(client.right, 312 * 1.5, 3);
+    EXPECT_NEAR(client.bottom, 162 * 1.63, 3);
+}
+
 TEST(LauncherSettings, UpdateServer) {
     struct Case { const char* launcherIni; const char* serversIni; const char* host; int port; WORD local; int number; };
     const Case cases[] = {
