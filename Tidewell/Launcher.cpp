@@ -106,10 +106,11 @@ void clearSessionFlags() {
 }
 
 void fixLayouts() {
-    static const int mainControls[] = {IDC_CONNECTION_GROUP, IDC_STATUS,      IDC_STATUS_CAPTION, IDC_TOTAL_BAR,
-                                       IDC_FILE_BAR,         IDC_PROGRESS_CAPTION, IDC_FILE_CAPTION, IDC_TOTAL_BYTES,
-                                       IDC_FILE_BYTES,       IDC_VERSION,     IDC_MAIN_BUTTON,    IDC_QUIT,
-                                       IDC_WEB,              IDC_BUTTON_FRAME};
+    static const int mainControls[] = {
+        IDC_CONNECTION_GROUP, IDC_STATUS,      IDC_STATUS_CAPTION, IDC_TOTAL_BAR, IDC_FILE_BAR,
+        IDC_PROGRESS_CAPTION, IDC_FILE_CAPTION, IDC_TOTAL_BYTES,   IDC_FILE_BYTES, IDC_VERSION,
+        IDC_MAIN_BUTTON,      IDC_QUIT,         IDC_WEB,           IDC_BUTTON_FRAME,
+    };
     static const int accountControls[] = {IDC_WELCOME_GROUP, IDC_WELCOME_TEXT, IDC_CREATE_ACCOUNT, IDC_HAVE_ACCOUNT};
     FixDialogLayout(Launcher.mainDialog, IDC_MAIN_BITMAP, mainControls, std::size(mainControls));
     FixDialogLayout(Launcher.accountDialog, IDC_ACCOUNT_BITMAP, accountControls, std::size(accountControls));
