@@ -21,6 +21,7 @@
 #include <thread>
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -146,6 +147,7 @@ TEST(LauncherProgram, DrivenWithTheMouseUnderX) {
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);  // also when the test itself is killed
         setenv("BRENMOOR_BACKEND", "sdl", 1);
         if (!freopen(errors.c_str(), "w", stderr) || !freopen("/dev/null", "w", stdout)) _exit(126);
         execl(VORNHAL_PROGRAM, "Vornhal", static_cast<char*>(nullptr));
