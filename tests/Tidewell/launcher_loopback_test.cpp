@@ -17,13 +17,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
-#include <spawn.h>
 #include <string>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -167,9 +168,16 @@ TEST_F(LauncherLoopback, DownloadedLauncherReplacesTheOldOne) {
     // The player starts the launcher again: the new one runs and removes the
     // copy it was installed from.
     ASSERT_TRUE(dir.Exists("_updmod.exe"));
-    pid_t pid = 0;
-    char* argv[] = {const_cast<char*>(launcher.c_str()), nullptr};
-    ASSERT_EQ(posix_spawn(&pid, launcher.c_str(), nullptr, nullptr, argv, environ), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // Only async-signal-safe calls: this process has threads.
+        prctl(PR_SET_PDEATHSIG, SIGKILL);  // also when the test itself is killed
+        const int devNull = open("/dev/null", O_WRONLY);
+        if (devNull >= 0) dup2(devNull, STDOUT_FILENO);
+        execl(launcher.c_str(), "Vornhal.exe", static_cast<char*>(nullptr));
+        _exit(127);
+    }
     const auto removed = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (dir.Exists("_updmod.exe") && std::chrono::steady_clock::now() < removed) Sleep(20);
     EXPECT_FALSE(dir.Exists("_updmod.exe"));
