@@ -133,19 +133,6 @@ void POINTLIGHT::SetPosition(float x, float y, float z) {
     MoveSprite(position - old);
 }
 
-void POINTLIGHT::Move(float dx, float dy, float dz) { SetPosition(position.x + dx, position.y + dy, position.z + dz); }
-
-void POINTLIGHT::RotateAround(float a, float b, float c, float px, float py, float pz) {
-    const VECTOR pivot{px, py, pz};
-    const VECTOR p = Rotated(position - pivot, a, b, c) + pivot;
-    SetPosition(p.x, p.y, p.z);
-}
-
-void POINTLIGHT::Rotate(float a, float b, float c) {
-    const VECTOR p = Rotated(position, a, b, c);
-    SetPosition(p.x, p.y, p.z);
-}
-
 void POINTLIGHT::LightObject(OBJECT* mesh) {
     if (!mesh) return;
     const float colour[3] = {r, g, b};

@@ -56,12 +56,11 @@ protected:
     void MoveSprite(const VECTOR& by);
 };
 
+// A point light has no direction: moving and rotating it only place it (the
+// light's Move and Rotate go through this SetPosition).
 struct POINTLIGHT : LIGHT {
     POINTLIGHT();
     void SetPosition(float x, float y, float z) override;
-    void Move(float dx, float dy, float dz) override;
-    void RotateAround(float a, float b, float c, float px, float py, float pz) override;
-    void Rotate(float a, float b, float c) override;
     void LightObject(OBJECT* mesh) override;
 };
 

@@ -21,6 +21,16 @@ constexpr const char* kModule = "Orvane/Render";
 
 D3DCOLORVALUE Value(const COLOR& c) { return {c.r, c.g, c.b, c.a}; }
 
+// A light of the type with the three colours (alpha 0).
+D3DLIGHT7 LightOf(D3DLIGHTTYPE type, const COLOR& diffuse, const COLOR& ambient, const COLOR& specular) {
+    D3DLIGHT7 l{};
+    l.dltType = type;
+    l.dcvDiffuse = {diffuse.r, diffuse.g, diffuse.b, 0};
+    l.dcvAmbient = {ambient.r, ambient.g, ambient.b, 0};
+    l.dcvSpecular = {specular.r, specular.g, specular.b, 0};
+    return l;
+}
+
 // ---- The render steps -------------------------------------------------------------------
 
 void StepInit() {
@@ -246,22 +256,14 @@ int RENDER::AddLight(D3DLIGHT7& light) {
 }
 
 int RENDER::SetLight(const COLOR& diffuse, const COLOR& ambient, const COLOR& specular, const VECTOR& direction) {
-    D3DLIGHT7 l{};
-    l.dltType = D3DLIGHT_DIRECTIONAL;
-    l.dcvDiffuse = {diffuse.r, diffuse.g, diffuse.b, 0};
-    l.dcvAmbient = {ambient.r, ambient.g, ambient.b, 0};
-    l.dcvSpecular = {specular.r, specular.g, specular.b, 0};
+    D3DLIGHT7 l = LightOf(D3DLIGHT_DIRECTIONAL, diffuse, ambient, specular);
     l.dvDirection = {direction.x, direction.y, direction.z};
     return AddLight(l);
 }
 
 int RENDER::SetPointLight(const COLOR& diffuse, const COLOR& ambient, const COLOR& specular, const VECTOR& position,
                           float range, float a0, float a1, float a2) {
-    D3DLIGHT7 l{};
-    l.dltType = D3DLIGHT_POINT;
-    l.dcvDiffuse = {diffuse.r, diffuse.g, diffuse.b, 0};
-    l.dcvAmbient = {ambient.r, ambient.g, ambient.b, 0};
-    l.dcvSpecular = {specular.r, specular.g, specular.b, 0};
+    D3DLIGHT7 l = LightOf(D3DLIGHT_POINT, diffuse, ambient, specular);
     l.dvPosition = {position.x, position.y, position.z};
     l.dvRange = range;
     l.dvAttenuation0 = a0, l.dvAttenuation1 = a1, l.dvAttenuation2 = a2;
@@ -271,11 +273,7 @@ int RENDER::SetPointLight(const COLOR& diffuse, const COLOR& ambient, const COLO
 int RENDER::SetSpotLight(const COLOR& diffuse, const COLOR& ambient, const COLOR& specular, const VECTOR& position,
                          const VECTOR& direction, float theta, float phi, float range, float falloff, float a0, float a1,
                          float a2) {
-    D3DLIGHT7 l{};
-    l.dltType = D3DLIGHT_SPOT;
-    l.dcvDiffuse = {diffuse.r, diffuse.g, diffuse.b, 0};
-    l.dcvAmbient = {ambient.r, ambient.g, ambient.b, 0};
-    l.dcvSpecular = {specular.r, specular.g, specular.b, 0};
+    D3DLIGHT7 l = LightOf(D3DLIGHT_SPOT, diffuse, ambient, specular);
     l.dvPosition = {position.x, position.y, position.z};
     l.dvDirection = {direction.x, direction.y, direction.z};
     l.dvTheta = theta, l.dvPhi = phi, l.dvRange = range, l.dvFalloff = falloff;

@@ -531,18 +531,7 @@ int DepthFlagsToBits(DWORD flags) {
     return 0;
 }
 
-DWORD BitsToDepthFlags(int bits) {
-    switch (bits) {
-    case 1: return DDBD_1;
-    case 2: return DDBD_2;
-    case 4: return DDBD_4;
-    case 8: return DDBD_8;
-    case 16: return DDBD_16;
-    case 24: return DDBD_24;
-    case 32: return DDBD_32;
-    default: return 0;
-    }
-}
+DWORD BitsToDepthFlags(int bits) { return DepthToDDBD(bits); }
 
 void BindTexture(IDirectDrawSurface7* surface) {
     if (!D3DDevice || surface == BoundTexture) return;
