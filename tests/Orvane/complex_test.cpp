@@ -343,3 +343,38 @@ TEST(Complex, AnimationLimitsRecentreRootTracks) {
     a.Free();
     EXPECT_NE(ReadDebugLog().find("\n\nLimits of the animation jump"), std::string::npos);
 }
+
+// Key translations of a child mesh under the three placement rules.
+TEST(Complex, KeyTranslationRules) {
+    plat::SetTestClock(30000);
+    const struct {
+        std::uint32_t flags;
+        VECTOR arm;
+    } cases[] = {
+        {0, {2, 0, 0}},
+        {COMPLEX_RELATIVEKEYS, {1, 5, 0}},  // relative to the first key, on the rest position
+        {COMPLEX_RESTTRANSLATION, {0, 5, 0}},
+        {COMPLEX_RELATIVEKEYS | COMPLEX_RESTTRANSLATION, {1, 5, 0}},
+    };
+    for (const auto& c : cases) {
+        COMPLEX model;
+        model.flags = COMPLEX_ACTIVE | c.flags;
+        OBJECT* root = model.NewObject("Root");
+        OBJECT* arm = model.NewObject("Arm");
+        arm->parent = root;
+        arm->pivotParent = {0, 5, 0};
+        ANIMATION a;
+        ASSERT_EQ(a.Create("wave", 2, 2), 1);
+        a.tracks[1].keys[0].translation = {1, 0, 0};
+        a.tracks[1].keys[1].translation = {3, 0, 0};
+        SetAnimation(*model.animState, &a, 0);
+        model.animState->SetFrame(0.5f);
+        ++FrameState.frameStamp;
+        model.UpdateFrame();
+        SCOPED_TRACE(c.flags);
+        ExpectVector(arm->worldMatrix.Translation(), c.arm.x, c.arm.y, c.arm.z);
+        model.animState->animation = model.animState->target = nullptr;
+        a.Free();
+    }
+    plat::UseRealClock();
+}
