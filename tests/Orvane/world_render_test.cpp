@@ -526,3 +526,17 @@ TEST(WorldOnTheRasteriser, BlendedMeshWritesDepthOnlyAboveTheLimit) {
     }
     ReleaseVideo3D();
 }
+
+// A scaled complex finds the camera in each mesh's frame through the inverse matrix.
+TEST_F(WorldFrame, ScaledComplexCullsItsBackFaces) {
+    const struct {
+        bool facing;
+        std::size_t draws;
+    } cases[] = {{true, 1}, {false, 0}};
+    for (const auto& c : cases) {
+        COMPLEX* model = Square(world, "scaled", 100, c.facing);
+        model->SetScaleFactors(2, 3, 0.5f);
+        EXPECT_EQ(Draws(Frame()).size(), c.draws) << c.facing;
+        world.DeleteComplexes();
+    }
+}
