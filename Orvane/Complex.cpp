@@ -347,21 +347,23 @@ void COMPLEX::VisitObjects() {
 COMPLEX* COMPLEX::Clone() {
     COMPLEX* copy = MemNew<COMPLEX>(kModule, __LINE__);
     if (!copy) return nullptr;
+    if (!CopyInto(copy)) {
+        MemDelete(copy);
+        return nullptr;
+    }
+    return copy;
+}
+
+int COMPLEX::CopyInto(COMPLEX* copy) {
     for (OBJECT* o = objects; o; o = o->next) {
         OBJECT* c = o->Clone();
-        if (!c) {
-            MemDelete(copy);
-            return nullptr;
-        }
+        if (!c) return 0;
         copy->AddObject(c);
     }
     LinkClonedParents(copy);
     for (DUMMY* d = dummies; d; d = d->next) {
         DUMMY* c = d->Clone();
-        if (!c) {
-            MemDelete(copy);
-            return nullptr;
-        }
+        if (!c) return 0;
         copy->AddDummy(c);
     }
     copy->vertexCount = vertexCount, copy->faceCount = faceCount, copy->objectCount = objectCount;
@@ -375,7 +377,7 @@ COMPLEX* COMPLEX::Clone() {
     copy->preUpdate = preUpdate;
     copy->flags = flags;
     copy->rootVector = rootVector, copy->rootLength = rootLength, copy->rootLengthInverse = rootLengthInverse;
-    return copy;
+    return 1;
 }
 
 void COMPLEX::LinkClonedParents(COMPLEX* copy) {
@@ -404,7 +406,7 @@ void COMPLEX::Delete() {
 
 // ---- Per-frame update ----------------------------------------------------------
 
-void COMPLEX::UpdateFrame() {
+int COMPLEX::UpdatePlacement() {
     const MATRIX m = PlacementMatrix();
     worldCentre = centre * m;
     visible = 2;
@@ -414,7 +416,7 @@ void COMPLEX::UpdateFrame() {
     const CAMERA* camera = world ? world->currentCamera : nullptr;
     if (camera && (flags & COMPLEX_SPHERETEST)) {
         visible = static_cast<std::uint8_t>(camera->SphereVisible(worldCentre, radius));
-        if (!visible) return;
+        if (!visible) return 0;
     }
     if (camera && (flags & COMPLEX_BOXTEST)) {
         // The model-to-camera transform: the placement times the view rows.
@@ -425,7 +427,7 @@ void COMPLEX::UpdateFrame() {
         std::memcpy(local.corner, localBox, sizeof localBox);
         local.Transform(m * view, inCamera);
         visible = static_cast<std::uint8_t>(inCamera.InViewPyramid(*camera));
-        if (!visible) return;
+        if (!visible) return 0;
     }
 
     if (animState->animation) {
@@ -435,6 +437,12 @@ void COMPLEX::UpdateFrame() {
             GetAnimMovement(&scratch, 1.0f, 0, nullptr);
         }
     }
+    return 1;
+}
+
+void COMPLEX::UpdateFrame() {
+    if (!UpdatePlacement()) return;
+    const MATRIX& m = matrix;
     for (OBJECT* o = objects; o; o = o->next) {
         AnimState& s = *o->animState;
         if (s.frameStamp != static_cast<std::int32_t>(FrameState.frameStamp)) UpdateAnimation(s);

@@ -159,6 +159,12 @@ public:
 protected:
     // The world matrix of the placement: (p - centre - offset) R S + position.
     MATRIX PlacementMatrix() const;
+    // The update up to the meshes: matrix, world centre, visibility tests and the
+    // animation; 0 when the complex is not visible (the update ends there).
+    int UpdatePlacement();
+    // Copies meshes, dummies and placement into copy (Clone's work); 0 when a
+    // copy fails, the partial copy left for the caller to destroy.
+    int CopyInto(COMPLEX* copy);
     // Unlinks and destroys every object (the next link read first).
     void DeleteObjects();
 };

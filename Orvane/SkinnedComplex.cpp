@@ -2,10 +2,18 @@
 
 #include "Orvane/SkinnedComplex.h"
 
+#include <cmath>
 #include <new>
 
+#include "Orvane/ComplexQln.h"
+#include "Orvane/Login.h"
+#include "Orvane/Material.h"
 #include "Orvane/Memory.h"
 #include "Orvane/String.h"
+#include "Orvane/Video3D.h"
+#include "Orvane/World.h"
+#include "Orvane/math3d.h"
+#include "platform/d3d.h"
 
 namespace {
 constexpr const char* kModule = "Orvane/SkinnedComplex";
@@ -61,4 +69,229 @@ void FreePendingVertexGroups() {
     DeleteVertexGroups(PendingVertexGroups, PendingVertexGroupCount);
     PendingVertexGroups = nullptr;
     PendingVertexGroupCount = 0;
+}
+
+// ---- Skinned model instance ------------------------------------------------------
+
+SKINNEDCOMPLEX::SKINNEDCOMPLEX() {
+    classId = kClassSkinned;
+    flags = 0xE1;
+    world = ActiveWorld;
+}
+
+SKINNEDCOMPLEX::~SKINNEDCOMPLEX() { SKINNEDCOMPLEX::Delete(); }
+
+VertexGroup* SKINNEDCOMPLEX::FindVertexGroup(const char* pattern) const {
+    if (!pattern) return nullptr;
+    for (int i = 0; i < vertexGroupCount; ++i)
+        if (vertexGroups[i].name && StrMatch(vertexGroups[i].name, pattern)) return &vertexGroups[i];
+    return nullptr;
+}
+
+void SKINNEDCOMPLEX::SetColor(const COLOR* colour) {
+    COMPLEX::SetColor(colour);
+    for (int i = 0; i < vertexGroupCount; ++i) {
+        VertexGroup& g = vertexGroups[i];
+        g.colourA = colour->a, g.colourR = colour->r, g.colourG = colour->g, g.colourB = colour->b;
+    }
+}
+
+void SKINNEDCOMPLEX::SetEmissive(const COLOR* colour) {
+    COMPLEX::SetEmissive(colour);
+    for (int i = 0; i < vertexGroupCount; ++i) {
+        VertexGroup& g = vertexGroups[i];
+        g.emissiveR = colour->r * 255.0f, g.emissiveG = colour->g * 255.0f, g.emissiveB = colour->b * 255.0f;
+    }
+}
+
+int SKINNEDCOMPLEX::Load(const char* fileName, std::uint32_t loadFlags) {
+    if (LoadByExtension(fileName, loadFlags | QLN_SKINNED) == 1) {
+        DeleteVertexGroups(vertexGroups, vertexGroupCount);
+        vertexGroups = PendingVertexGroups;
+        vertexGroupCount = PendingVertexGroupCount;
+        PendingVertexGroups = nullptr;
+        PendingVertexGroupCount = 0;
+        // Every bone must own vertices of the first mesh only: the render writes
+        // through these ranges.
+        const int vertices = objects ? objects->vertexCount : 0;
+        bool inside = true;
+        for (int i = 0; i < vertexGroupCount; ++i)
+            inside = inside && vertexGroups[i].firstVertex >= 0 && vertexGroups[i].endVertex <= vertices;
+        if (inside) {
+            if (vertexGroupCount > 0) {
+                rootVector = vertexGroups[0].RestPosition();
+                const float length = rootVector.Length();
+                rootLength = length == 0.0f ? 1.0f : length;
+                rootLengthInverse = 1.0f / rootLength;
+            }
+            return 1;
+        }
+        LogPrintf("\nSKINNEDCOMPLEX::Load --> vertex group beyond the first mesh's %d vertices", vertices);
+        DeleteVertexGroups(vertexGroups, vertexGroupCount);
+        vertexGroups = nullptr;
+        vertexGroupCount = 0;
+    }
+    LogPrintf("\nError loading model %s", fileName ? fileName : "");
+    return 0;
+}
+
+MATRIX SKINNEDCOMPLEX::BoneMatrix(const VertexGroup& g, const AnimState& s) const {
+    const ANIMATION *a = s.animation, *b = s.target;
+    const int i = g.index;
+    MATRIX m;
+    // Keys are read only inside both animations' tracks and frames.
+    if (!a || !b || i < 0 || i >= a->trackCount || i >= b->trackCount || s.frameA < 0 || s.frameA >= a->frameCount ||
+        s.frameB < 0 || s.frameB >= b->frameCount) {
+        const QUATERNION q = g.restRotation * g.extraRotation;
+        QuatToMatrix(q.x, q.y, q.z, q.w, m);
+        m.SetTranslation(g.RestPosition());
+        return m;
+    }
+    const AnimKey& ka = a->tracks[i].keys[s.frameA];
+    const AnimKey& kb = b->tracks[i].keys[s.frameB];
+    QUATERNION q;
+    QuatLerp(ka.rotation, kb.rotation, q, s.fraction);
+    VECTOR t = ka.translation + VectorScale(kb.translation - ka.translation, s.fraction);
+    if (flags & COMPLEX_RELATIVEKEYS) {
+        if (g.parent) {
+            t = t - a->tracks[i].keys[0].translation + g.RestPosition();
+        } else {
+            t = t - a->restVector;
+            t *= a->restLengthInverse * rootLength;
+            t += g.RestPosition();
+        }
+    } else if (flags & COMPLEX_RESTTRANSLATION) {
+        t = g.RestPosition();
+    }
+    q *= g.extraRotation;
+    QuatToMatrix(q.x, q.y, q.z, q.w, m);
+    m.SetTranslation(t);
+    return m;
+}
+
+void SKINNEDCOMPLEX::UpdateFrame() {
+    if (!UpdatePlacement()) return;
+    AnimState& s = objects ? *objects->animState : *animState;
+    if (objects && s.frameStamp != static_cast<std::int32_t>(FrameState.frameStamp)) UpdateAnimation(s);
+    for (int i = 0; i < vertexGroupCount; ++i) {
+        VertexGroup& g = vertexGroups[i];
+        g.currentMatrix = BoneMatrix(g, s) * (g.parent ? g.parent->currentMatrix : matrix);
+        g.stamp = static_cast<std::int32_t>(FrameState.frameStamp);
+    }
+}
+
+namespace {
+
+std::uint8_t LitByte(float c) {
+    const float r = std::nearbyint(c);
+    return static_cast<std::uint8_t>(r > 255.0f ? 255.0f : r < 0.0f ? 0.0f : r);
+}
+
+}  // namespace
+
+void SKINNEDCOMPLEX::Render() {
+    OBJECT* mesh = objects;
+    if (!mesh) return;
+    const FRAMESTATE& f = FrameState;
+    D3DTLVERTEX* out = mesh->transformed.Get();
+    const int alpha = static_cast<int>(static_cast<float>(mesh->alpha) * mesh->color.a);
+    const std::uint32_t alphaBits = static_cast<std::uint32_t>(alpha & 255) << 24;
+    const bool lighting = mesh->flags & OBJECT_HIGHLIGHT;
+
+    SetColorKeyEnable(mesh->colorKey ? 1 : 0);
+    Video3D.SetAlphaBlending(mesh->blending);
+    if (mesh->blending == 0) SetZWriteEnable(1);
+    else if (static_cast<float>(alpha) <= depthWriteAlphaLimit) SetZWriteEnable(0);
+
+    MATRIX projection = f.viewProj;
+    if (flags & COMPLEX_PLACEMENT) MatrixMultiplyTo(placement, f.viewProj, projection);
+
+    for (int gi = 0; out && gi < vertexGroupCount; ++gi) {
+        const VertexGroup& g = vertexGroups[gi];
+        const float r0 = f.ambientR + g.emissiveR, g0 = f.ambientG + g.emissiveG, b0 = f.ambientB + g.emissiveB;
+        VECTOR l(0, 0, 0);
+        if (lighting) {
+            const MATRIX& c = g.currentMatrix;
+            const VECTOR& L = f.sunDir;
+            l = {L.x * c.m[0][0] + L.y * c.m[0][1] + L.z * c.m[0][2], L.x * c.m[1][0] + L.y * c.m[1][1] + L.z * c.m[1][2],
+                 L.x * c.m[2][0] + L.y * c.m[2][1] + L.z * c.m[2][2]};
+        }
+        MATRIX t;
+        MatrixMultiplyTo(g.currentMatrix, projection, t);
+        const int end = g.endVertex < mesh->vertexCount ? g.endVertex : mesh->vertexCount;
+        for (int vi = g.firstVertex < 0 ? 0 : g.firstVertex; vi < end; ++vi) {
+            MeshVertex& v = mesh->vertices[vi];
+            const VECTOR& p = v.position;
+            const float x = p.x * t.m[0][0] + p.y * t.m[1][0] + p.z * t.m[2][0] + t.m[3][0];
+            const float y = p.x * t.m[0][1] + p.y * t.m[1][1] + p.z * t.m[2][1] + t.m[3][1];
+            const float z = p.x * t.m[0][2] + p.y * t.m[1][2] + p.z * t.m[2][2] + t.m[3][2];
+            const float w = p.x * t.m[0][3] + p.y * t.m[1][3] + p.z * t.m[2][3] + t.m[3][3];
+            const float rhw = 1.0f / w;
+            v.view = {x, y, z};
+            v.screenX = rhw * x * f.halfWidth + f.centreX;
+            v.screenY = f.centreY - rhw * y * f.halfHeight;
+            v.screenDepth = rhw * z;
+            float cr = r0, cg = g0, cb = b0;
+            const float d = -(l.x * v.normal.x + l.y * v.normal.y + l.z * v.normal.z);
+            if (d > 0.0f) cr += d * f.sunR, cg += d * f.sunG, cb += d * f.sunB;
+            v.lit[0] = LitByte(cr * g.colourR);
+            v.lit[1] = LitByte(cg * g.colourG);
+            v.lit[2] = LitByte(cb * g.colourB);
+            v.fog = 0;
+            v.stamp = f.prevStamp;
+            out[vi] = {v.screenX, v.screenY, v.screenDepth, rhw,
+                       alphaBits | static_cast<std::uint32_t>(v.lit[0]) << 16 | static_cast<std::uint32_t>(v.lit[1]) << 8 |
+                           v.lit[2],
+                       static_cast<std::uint32_t>(255 - v.fog) << 24, v.u, v.v};
+        }
+    }
+
+    for (int s = 0; out && s < mesh->subObjectCount; ++s) {
+        const TextureSlot& slot = mesh->slots[s];
+        if (slot.indexCount <= 2 || !slot.indices) continue;
+        const SmartPtr<MATERIAL>* handle = f.materialSlots && slot.materialNumber >= 0 && slot.materialNumber < 256
+                                               ? &f.materialSlots[slot.materialNumber]
+                                               : nullptr;
+        BindTexture(handle && handle->Get() ? MaterialSurface(handle->Get()) : nullptr);
+        if (D3DDevice)
+            D3DDevice->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, out, mesh->vertexCount, slot.indices,
+                                            slot.indexCount, 0);
+    }
+    Video3D.SetAlphaBlending(0);
+    SetZWriteEnable(1);
+}
+
+COMPLEX* SKINNEDCOMPLEX::Clone() {
+    SKINNEDCOMPLEX* copy = MemNew<SKINNEDCOMPLEX>(kModule, __LINE__);
+    if (!copy) return nullptr;
+    copy->vertexGroups = NewVertexGroups(vertexGroupCount);
+    if (!copy->vertexGroups) {
+        MemDelete(copy);
+        return nullptr;
+    }
+    copy->vertexGroupCount = vertexGroupCount;
+    for (int i = 0; i < vertexGroupCount; ++i) vertexGroups[i].CopyTo(&copy->vertexGroups[i]);
+    if (!CopyInto(copy)) {
+        MemDelete(copy);
+        return nullptr;
+    }
+    return copy;
+}
+
+void SKINNEDCOMPLEX::LinkClonedParents(COMPLEX* copy) {
+    if (!copy) return;
+    COMPLEX::LinkClonedParents(copy);
+    if (copy->classId != kClassSkinned) return;
+    auto* clone = static_cast<SKINNEDCOMPLEX*>(copy);
+    for (int i = 0; i < vertexGroupCount && i < clone->vertexGroupCount; ++i) {
+        const VertexGroup* parent = vertexGroups[i].parent;
+        clone->vertexGroups[i].parent = parent && parent->name ? clone->FindVertexGroup(parent->name) : nullptr;
+    }
+}
+
+void SKINNEDCOMPLEX::Delete() {
+    COMPLEX::Delete();
+    DeleteVertexGroups(vertexGroups, vertexGroupCount);
+    vertexGroups = nullptr;
+    vertexGroupCount = 0;
 }

@@ -42,6 +42,34 @@ void DeleteVertexGroups(VertexGroup* groups, int n);
 // The first of groups 0 .. count - 1 whose name equals name, case ignored; null when none.
 VertexGroup* FindVertexGroupByName(const char* name, VertexGroup* groups, int count);
 
+class SKINNEDCOMPLEX : public COMPLEX {
+public:
+    VertexGroup* vertexGroups = nullptr;  // the bones in file order; null when none
+    std::int32_t vertexGroupCount = 0;
+    MATRIX placement;  // applied by the render with COMPLEX_PLACEMENT
+
+    SKINNEDCOMPLEX();
+    ~SKINNEDCOMPLEX() override;
+
+    // The first group whose name matches pattern ("?" one character, "*" the rest, any case).
+    VertexGroup* FindVertexGroup(const char* pattern) const;
+
+    void SetColor(const COLOR* colour) override;
+    void SetEmissive(const COLOR* colour) override;
+    void UpdateFrame() override;
+    // Skins, lights and draws the first mesh.
+    void Render() override;
+    COMPLEX* Clone() override;
+    void LinkClonedParents(COMPLEX* copy) override;
+    // Loads the model and takes over the vertex groups its file carries.
+    int Load(const char* fileName, std::uint32_t flags) override;
+    void Delete() override;
+
+private:
+    // The bone's matrix relative to its parent for this frame.
+    MATRIX BoneMatrix(const VertexGroup& g, const AnimState& s) const;
+};
+
 // The vertex groups the last model read left for a skinned load to take.
 extern VertexGroup* PendingVertexGroups;
 extern std::int32_t PendingVertexGroupCount;

@@ -296,10 +296,12 @@ Model SkinnedStrip(int segments) {
     m.materials.push_back({0, "SKIN", {1, 1, 1, 1}, {}});
     Object o;
     o.name = "BODY";
-    // Ring j lies at y = j; group i owns ring i + 1 (group 0 also ring 0).
+    // Ring j stands at y = j; group i owns ring i + 1 (group 0 also ring 0). A
+    // bone's vertices are stored in its own frame: bone i stands at y = i, so
+    // the rings of bones after the first lie at y = 1 in the file.
     for (int j = 0; j <= segments; ++j)
         for (int k = 0; k < 4; ++k)
-            o.vertices.push_back({k & 1 ? 0.5f : -0.5f, static_cast<float>(j), k & 2 ? 0.5f : -0.5f});
+            o.vertices.push_back({k & 1 ? 0.5f : -0.5f, j > 1 ? 1.0f : static_cast<float>(j), k & 2 ? 0.5f : -0.5f});
     for (int j = 0; j < segments; ++j) {
         static const int sides[4][2] = {{0, 1}, {1, 3}, {3, 2}, {2, 0}};
         for (const auto& s : sides) {

@@ -1,0 +1,192 @@
+#include "Orvane/SkinnedComplex.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "Orvane/ComplexQln.h"
+#include "Orvane/Material.h"
+#include "Orvane/Memory.h"
+#include "Orvane/World.h"
+#include "qln_fixtures.h"
+
+namespace {
+
+struct SkinScene {
+    SkinScene() {
+        world.materialLibrary = MemNew<MATLIB>("test", __LINE__);
+        saved = FrameState;
+        FrameState.viewProj = MATRIX();
+        FrameState.halfWidth = FrameState.halfHeight = 1.0f;
+        FrameState.centreX = FrameState.centreY = 0.0f;
+    }
+    ~SkinScene() {
+        for (SKINNEDCOMPLEX* c : models) MemDelete(c);
+        world.Delete();
+        FrameState = saved;
+    }
+    // A skinned model loaded from a written file; null when the load fails.
+    SKINNEDCOMPLEX* Load(const qln::Model& model) {
+        const std::string name = "MODEL" + std::to_string(models.size()) + ".QLN";
+        WriteQln(name, model);
+        auto* c = MemNew<SKINNEDCOMPLEX>("test", __LINE__);
+        if (!c->Load(name.c_str(), 0)) {
+            MemDelete(c);
+            return nullptr;
+        }
+        models.push_back(c);
+        return c;
+    }
+    // Holds a one-frame animation whose track i turns about Z by angles[i].
+    void Pose(SKINNEDCOMPLEX* c, std::vector<float> angles) {
+        qln::Model m;
+        m.animationOnly = true;
+        for (std::size_t i = 0; i < angles.size(); ++i) {
+            qln::Object o;
+            o.name = "BONE" + std::to_string(i);
+            o.keys.push_back({{0, 0, std::sin(angles[i] / 2), std::cos(angles[i] / 2)}, {0, i ? 1.0f : 0.0f, 0}});
+            m.objects.push_back(o);
+        }
+        const std::string name = "POSE" + std::to_string(poses++) + ".QLN";
+        WriteQln(name, m);
+        ANIMATION* a = LoadQLNAnimation(&world, name.c_str());
+        ASSERT_NE(a, nullptr);
+        // Held on its frame: no blend from the previous pose, no clock.
+        AnimState& state = *c->animState;
+        state.animation = state.target = a;
+        state.frameA = state.frameB = 0;
+        state.fraction = 0.0f;
+        state.playState = 2;
+    }
+    // The skinned positions of the first mesh's vertices.
+    static std::vector<VECTOR> Skin(SKINNEDCOMPLEX* c) {
+        ++FrameState.frameStamp;
+        c->UpdateFrame();
+        c->Render();
+        std::vector<VECTOR> out;
+        for (int i = 0; i < c->objects->vertexCount; ++i) out.push_back(c->objects->vertices[i].view);
+        return out;
+    }
+
+    QlnFolder folder;
+    WORLD world;
+    FRAMESTATE saved;
+    std::vector<SKINNEDCOMPLEX*> models;
+    int poses = 0;
+};
+
+float Distance(const VECTOR& a, const VECTOR& b) { return (a - b).Length(); }
+
+// The centre of the four vertices from first.
+VECTOR Centre(const std::vector<VECTOR>& v, int first) {
+    VECTOR sum(0, 0, 0);
+    for (int i = first; i < first + 4; ++i) sum += v[i];
+    return VectorScale(sum, 0.25f);
+}
+
+TEST(Skinned, LoadTakesTheGroupsAndFindsThemByPattern) {
+    SkinScene s;
+    SKINNEDCOMPLEX* c = s.Load(qln::SkinnedStrip(3));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->classId, 33333u);
+    ASSERT_EQ(c->vertexGroupCount, 3);
+    EXPECT_EQ(PendingVertexGroups, nullptr);
+    EXPECT_FLOAT_EQ(c->rootLength, 1.0f);  // bone 0 stands at the origin
+    struct Case {
+        const char* pattern;
+        int index;  // -1: none
+    } cases[] = {{"bone1", 1}, {"BONE*", 0}, {"B?NE2", 2}, {"BONE", -1}, {"X*", -1}};
+    for (const Case& k : cases) {
+        const VertexGroup* g = c->FindVertexGroup(k.pattern);
+        EXPECT_EQ(g ? g->index : -1, k.index) << k.pattern;
+    }
+}
+
+TEST(Skinned, GroupsBeyondTheFirstMeshAreRefused) {
+    SkinScene s;
+    qln::Model m = qln::SkinnedStrip(2);
+    m.groups[1].count = 5;  // one past the last vertex
+    EXPECT_EQ(s.Load(m), nullptr);
+    EXPECT_EQ(PendingVertexGroups, nullptr);
+}
+
+TEST(Skinned, TurningABoneMovesItsVerticesAndItsChildren) {
+    SkinScene s;
+    SKINNEDCOMPLEX* c = s.Load(qln::SkinnedStrip(2));
+    ASSERT_NE(c, nullptr);
+    const std::vector<VECTOR> rest = SkinScene::Skin(c);
+    // At rest ring j stands one unit above ring j - 1.
+    EXPECT_FLOAT_EQ(rest[8].y - rest[4].y, 1.0f);
+    EXPECT_FLOAT_EQ(rest[4].y - rest[0].y, 1.0f);
+    struct Case {
+        std::vector<float> angles;  // per bone
+        bool moves[3];              // ring 0, 1, 2
+    } cases[] = {
+        {{0, 0}, {false, false, false}},
+        {{0, 1.5707964f}, {false, false, true}},  // the child alone
+        {{1.5707964f, 0}, {true, true, true}},    // the parent carries its child
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.angles[0] << " " << k.angles[1]);
+        s.Pose(c, k.angles);
+        const std::vector<VECTOR> posed = SkinScene::Skin(c);
+        for (int v = 0; v < 12; ++v) {
+            EXPECT_EQ(Distance(posed[v], rest[v]) > 1e-4f, k.moves[v / 4]) << "vertex " << v;
+        }
+        // Turning keeps the top ring's distance from the joint (the middle ring's centre).
+        EXPECT_NEAR(Distance(posed[8], Centre(posed, 4)), Distance(rest[8], Centre(rest, 4)), 1e-4);
+    }
+}
+
+TEST(Skinned, CloneOwnsItsBones) {
+    SkinScene s;
+    SKINNEDCOMPLEX* c = s.Load(qln::SkinnedStrip(3));
+    ASSERT_NE(c, nullptr);
+    auto* clone = static_cast<SKINNEDCOMPLEX*>(c->Clone());
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(clone->classId, 33333u);
+    ASSERT_EQ(clone->vertexGroupCount, 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_STREQ(clone->vertexGroups[i].name, c->vertexGroups[i].name);
+        EXPECT_NE(clone->vertexGroups[i].name, c->vertexGroups[i].name);
+        EXPECT_EQ(clone->vertexGroups[i].endVertex, c->vertexGroups[i].endVertex);
+    }
+    EXPECT_EQ(clone->vertexGroups[0].parent, nullptr);
+    EXPECT_EQ(clone->vertexGroups[1].parent, &clone->vertexGroups[0]);
+    EXPECT_EQ(clone->vertexGroups[2].parent, &clone->vertexGroups[1]);
+    EXPECT_NE(clone->objects, c->objects);
+    // The original goes; the clone still skins.
+    s.models.clear();
+    MemDelete(c);
+    const std::vector<VECTOR> skinned = SkinScene::Skin(clone);
+    EXPECT_FLOAT_EQ(skinned[8].y - skinned[4].y, 1.0f);
+    MemDelete(clone);
+}
+
+TEST(Skinned, ColourFactorsAndEmissiveLightTheBones) {
+    SkinScene s;
+    SKINNEDCOMPLEX* c = s.Load(qln::SkinnedStrip(2));
+    ASSERT_NE(c, nullptr);
+    FrameState.ambientR = FrameState.ambientG = FrameState.ambientB = 100.0f;
+    const COLOR colour(2.0f, 1.0f, 0.5f, 1.0f), emissive(0.5f, 0.0f, 0.0f, 0.0f);
+    c->SetColor(&colour);
+    c->SetEmissive(&emissive);
+    c->objects->flags &= ~OBJECT_HIGHLIGHT;  // no sun
+    SkinScene::Skin(c);
+    const MeshVertex& v = c->objects->vertices[9];
+    EXPECT_EQ(v.lit[0], 255);  // (100 + 127.5) x 2, limited
+    EXPECT_EQ(v.lit[1], 100);
+    EXPECT_EQ(v.lit[2], 50);
+}
+
+TEST(Skinned, WithoutGroupsNothingIsSkinned) {
+    SkinScene s;
+    SKINNEDCOMPLEX* c = s.Load(qln::TexturedCube(""));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->vertexGroups, nullptr);
+    c->objects->vertices[0].view = {7, 7, 7};
+    EXPECT_FLOAT_EQ(SkinScene::Skin(c)[0].x, 7.0f);
+}
+
+}  // namespace
