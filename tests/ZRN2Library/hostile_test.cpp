@@ -117,6 +117,8 @@ struct Hostile : ::testing::Test {
 
     void SetUp() override {
         server = std::make_unique<ScriptedServer>(number);
+        for (int tries = 0; tries < 5 && !server->ok; ++tries)  // the port was taken meanwhile
+            server = std::make_unique<ScriptedServer>(number = nettest::FreeServerNumber());
         ASSERT_TRUE(server->ok);
         ASSERT_EQ(NetworkCommand(NETCMD_START, reinterpret_cast<DWORD_PTR>(window.hwnd)), 1u);
         session = NetworkCommand(NETCMD_CONNECT, reinterpret_cast<DWORD_PTR>("127.0.0.1"),

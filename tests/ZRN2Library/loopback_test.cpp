@@ -42,10 +42,17 @@ struct Loopback : ::testing::Test {
     void SetUp() override {
         ASSERT_EQ(NetworkCommand(NETCMD_START, reinterpret_cast<DWORD_PTR>(window.hwnd)), 1u);
         RegisterProc(ServerGame);
-        number = nettest::FreeServerNumber();
-        ASSERT_NE(number, 0u);
-        g_server = NetworkCommand(NETCMD_STARTSERVER, reinterpret_cast<DWORD_PTR>("Test server"), 0, 42, 11, number);
-        ASSERT_TRUE(window.PumpUntil([&] { return window.Count(NETMSG_SERVERSTARTED) == 1; }));
+        // Another test may take a port between the look and the start: try again.
+        for (int tries = 0; tries < 5; ++tries) {
+            number = nettest::FreeServerNumber();
+            ASSERT_NE(number, 0u);
+            g_server =
+                NetworkCommand(NETCMD_STARTSERVER, reinterpret_cast<DWORD_PTR>("Test server"), 0, 42, 11, number);
+            window.PumpUntil([&] { return window.Count(NETMSG_SERVERSTARTED) + window.Count(NETMSG_SERVERSTARTFAILED) > 0; });
+            window.notes.clear();
+            if (GetSessionState(g_server) == SESSION_OWNSERVER) break;
+        }
+        ASSERT_EQ(GetSessionState(g_server), SESSION_OWNSERVER);
         g_room = NetworkCommand(NETCMD_ADDROOM, reinterpret_cast<DWORD_PTR>("Sala"), g_server);
         ASSERT_EQ(g_room, 1u);
     }
