@@ -1,5 +1,7 @@
 // The library's standalone server and two clients as separate processes on
 // loopback, directly and through a relay that drops, duplicates and reorders.
+// The processes are forked before this one starts any thread, so each test
+// needs a process of its own (as ctest runs them).
 
 #include <gtest/gtest.h>
 
@@ -34,7 +36,10 @@ void TwoClientsAndAServer(const Run& run) {
     ASSERT_NE(relayNumber, 0u);
 
     // Every process is forked before this one starts a thread (the relay's).
-    PeerProcess server([&](int fd) { return nettest::RunPeerServer(fd, number, 2); });
+    // Through the relay a LEAVEACCEPTED may be lost: the server stays for the
+    // client's repeats (10, 0.3 s apart).
+    unsigned linger = relayed ? 3500 : 300;
+    PeerProcess server([&](int fd) { return nettest::RunPeerServer(fd, number, 2, linger); });
     ClientScript ana{"Ana", "Bea", relayNumber, run.count, true};
     ClientScript bea{"Bea", "Ana", relayNumber, run.count, false};
     PeerProcess a([&](int fd) { return nettest::RunPeerClient(fd, ana); });

@@ -150,7 +150,7 @@ DWORD ServerProc(HWND, UINT message, WPARAM wParam, DWORD_PTR data, DWORD sessio
 
 }  // namespace
 
-int RunPeerServer(int reportFd, DWORD number, int players) {
+int RunPeerServer(int reportFd, DWORD number, int players, unsigned lingerMs) {
     g_report = reportFd;
     NetWindow window;
     if (!NetworkCommand(NETCMD_START, reinterpret_cast<DWORD_PTR>(window.hwnd))) return 2;
@@ -160,7 +160,7 @@ int RunPeerServer(int reportFd, DWORD number, int players) {
     g_serverRoom = NetworkCommand(NETCMD_ADDROOM, reinterpret_cast<DWORD_PTR>("Sala"), g_serverSession);
     Report(reportFd, "ready");
     bool done = window.PumpUntil([&] { return g_joined >= players && g_left >= players; }, 60000);
-    window.PumpUntil([] { return false; }, 300);  // the last acknowledgements go out
+    window.PumpUntil([] { return false; }, lingerMs);
     NetworkCommand(NETCMD_SHUTDOWN);
     return done ? 0 : 4;
 }

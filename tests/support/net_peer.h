@@ -44,10 +44,11 @@ private:
 void Report(int fd, const std::string& line);
 
 // The server: puts every player that joins in its one room, removes players
-// that leave, and ends once `players` have joined and all of them left (or
-// after its time limit). Reports "joined <nick>", "left <nick>" and, per
+// that leave, and ends `lingerMs` after `players` have joined and all of them
+// left (or after its time limit); the linger answers leave requests repeated
+// because an answer was lost. Reports "joined <nick>", "left <nick>" and, per
 // player, "<nick> sent server <n> in order" for the guaranteed packets it got.
-int RunPeerServer(int reportFd, DWORD number, int players);
+int RunPeerServer(int reportFd, DWORD number, int players, unsigned lingerMs);
 
 struct ClientScript {
     const char* nick;
