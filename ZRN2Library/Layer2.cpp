@@ -945,6 +945,12 @@ DWORD Shutdown() {
     g_running = false;
     DebugLog("Thread Layer2 killed");
     StopClock();
+    // Notifications still queued for the window would never be dispatched
+    // once the program stops pumping: what they carry is freed here (only the
+    // window's own thread can take them).
+    MSG msg;
+    while (g_window && PeekMessageA(&msg, g_window, NETMSG_FIRST, NETMSG_RANGE_LAST, PM_REMOVE))
+        DiscardNetMessage(msg.message, msg.wParam, msg.lParam);
     return 1;
 }
 

@@ -131,9 +131,9 @@ void UpdateBeforeProcs(UINT message, WPARAM wParam, DWORD_PTR data, DWORD sessio
     }
 }
 
-// The actions after the procedures; the result tells the window procedure
-// whether to go on with the message.
-DWORD UpdateAfterProcs(UINT message, WPARAM wParam, DWORD_PTR data) {
+// Frees what a notification carries, by the release rules of the table below.
+// True when the message carries something of its own to free.
+bool ReleaseData(UINT message, WPARAM wParam, DWORD_PTR data) {
     switch (message) {
     case NETMSG_CONNECTEDTOSERVER:
     case NETMSG_SERVERPACKET:
@@ -151,10 +151,7 @@ DWORD UpdateAfterProcs(UINT message, WPARAM wParam, DWORD_PTR data) {
     case NETMSG_SRV_SERVERPACKET_NG:
     case NETMSG_SRV_ROOMPACKET_NG:
     case NETMSG_SRV_ROOMADDED:
-    case NETMSG_SRV_PLAYERRENAMED: std::free(DataPointer(data)); return 0;
-    case NETMSG_SERVERASKSLEAVE: NetworkCommand(NETCMD_LEAVE, wParam); return 0;
-    case NETMSG_SESSIONCLOSED:
-    case NETMSG_SERVERBROKEN: RemoveSession(DWORD(wParam)); return 0;
+    case NETMSG_SRV_PLAYERRENAMED: std::free(DataPointer(data)); return true;
     case NETMSG_PLAYERENTERED:
     case NETMSG_SRV_PLAYERJOINED: {
         auto* block = static_cast<NetPlayerBlock*>(DataPointer(data));
@@ -164,15 +161,27 @@ DWORD UpdateAfterProcs(UINT message, WPARAM wParam, DWORD_PTR data) {
             std::free(block->firstBlock);
         }
         std::free(block);
-        return 0;
+        return true;
     }
+    case NETMSG_SERVERSTARTED: std::free(reinterpret_cast<void*>(wParam)); return true;
+    default: return false;
+    }
+}
+
+// The actions after the procedures; the result tells the window procedure
+// whether to go on with the message.
+DWORD UpdateAfterProcs(UINT message, WPARAM wParam, DWORD_PTR data) {
+    if (ReleaseData(message, wParam, data)) return 0;
+    switch (message) {
+    case NETMSG_SERVERASKSLEAVE: NetworkCommand(NETCMD_LEAVE, wParam); return 0;
+    case NETMSG_SESSIONCLOSED:
+    case NETMSG_SERVERBROKEN: RemoveSession(DWORD(wParam)); return 0;
     case NETMSG_PLAYERLEFT:
     case NETMSG_SRV_PLAYERREMOVED: RemovePlayer(DWORD(data), DWORD(wParam)); return 0;
     case NETMSG_SESSIONLOST:
         SetState(DWORD(wParam), SESSION_LOST);
         RemoveSession(DWORD(wParam));
         return 0;
-    case NETMSG_SERVERSTARTED: std::free(reinterpret_cast<void*>(wParam)); return 0;
     case NETMSG_SERVERLOST: NetworkCommand(NETCMD_CLOSESERVER, wParam); return 0;
     default: return 1;
     }
@@ -225,6 +234,14 @@ DWORD CALLBACK DispatchNetMessage(HWND window, UINT message, WPARAM wParam, LPAR
         if (proc(window, message, wParam, data, session) == 0) break;
     }
     return UpdateAfterProcs(message, wParam, data);
+}
+
+void DiscardNetMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message < NETMSG_FIRST || message > NETMSG_RANGE_LAST) return;
+    auto* record = reinterpret_cast<NetMsgRecord*>(lParam);
+    if (!record) return;
+    ReleaseData(message, wParam, record->data);
+    delete record;
 }
 
 DWORD GetSessionState(DWORD session) {

@@ -146,6 +146,8 @@ DWORD RegisterProc(NetMsgProc proc);
 void UnregisterProc(DWORD id);
 // The window hook: 0 when the library consumed the message, 1 to go on.
 DWORD CALLBACK DispatchNetMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Frees a library notification without dispatching it (one left in a queue).
+void DiscardNetMessage(UINT message, WPARAM wParam, LPARAM lParam);
 // Registry queries.
 DWORD GetSessionState(DWORD session);
 DWORD* GetPlayerIds(DWORD session);  // malloc array the caller frees, null when none

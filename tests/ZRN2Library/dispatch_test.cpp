@@ -273,3 +273,21 @@ TEST_F(Chain, PlayerQueriesAndDataWords) {
     Dispatch(NETMSG_SERVERBROKEN, 9);
     EXPECT_EQ(GetSessionState(9), SESSION_UNKNOWN);
 }
+
+// Notifications still queued when the library shuts down are released, not
+// left to leak with a window that is no longer pumped.
+TEST_F(Chain, ShutdownReleasesQueuedNotifications) {
+    nettest::NetWindow window;
+    ASSERT_EQ(NetworkCommand(NETCMD_START, reinterpret_cast<DWORD_PTR>(window.hwnd)), 1u);
+    window.Pump();
+    window.notes.clear();
+    NotifyGame(NETMSG_CONSOLEOUTPUT, 2, reinterpret_cast<DWORD_PTR>(Text("x")), 0);
+    NotifyGame(NETMSG_PLAYERENTERED, 4, PlayerBlock("Ana"), 7);
+    NotifyGame(NETMSG_SERVERPACKET, 4, reinterpret_cast<DWORD_PTR>(NewNetPacketBlock(1, "ab", 2)), 7);
+    NotifyGame(NETMSG_SERVERSTARTED, reinterpret_cast<WPARAM>(Text("srv")), 9, 0);
+    NotifyGame(NETMSG_UNKNOWNLEAVE, 3, 0, 0);
+    NotifyGame(5005, 1, 2, 0);  // not the library's: stays
+    NetworkCommand(NETCMD_SHUTDOWN);
+    window.Pump();
+    EXPECT_EQ(window.Sequence(), std::vector<UINT>{5005});
+}
