@@ -8,9 +8,11 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "Orvane/Camera.h"
 #include "Orvane/Complex.h"
+#include "Orvane/Lights.h"
 #include "Orvane/Login.h"
 #include "Orvane/Material.h"
 #include "Orvane/Memory.h"
@@ -431,8 +433,9 @@ struct ModelRead {
     bool alpha = false;
     std::bitset<kMaterialNumbers> numbersSet;  // table entries this load wrote
     CAMERA* previousCamera = nullptr;
-    CAMERA* cameras[8] = {};  // cameras this load added (the first eight), removed on failure
-    int cameraCount = 0;
+    // What this load added to the world, taken back when it fails.
+    std::vector<CAMERA*> cameras;
+    std::vector<LIGHT*> lights;
 
     ModelRead(COMPLEX* c, std::uint32_t f, QlnStream& stream, std::uint32_t size)
         : complex(c), flags(f), in(stream), fileSize(size) {
@@ -457,7 +460,9 @@ struct ModelRead {
     void SetNumber(std::int32_t number, int slot);
     void SweepMaterials();
     void Camera();
-    void RemoveCameras();
+    void Light(const CHUNK& c);
+    // Takes this load's cameras and lights back out of the world.
+    void RemoveAdded();
     void Object();
     void VertexList();
     void PolygonList();
@@ -578,7 +583,7 @@ void ModelRead::Camera() {
     if (!complex->world) return;
     CAMERA* c = complex->world->NewCamera(position, look);
     if (!c) return in.Fail("camera not created");
-    if (cameraCount < static_cast<int>(std::size(cameras))) cameras[cameraCount++] = c;
+    cameras.push_back(c);
     c->name = strdup(name);  // the camera frees its name with free()
     c->roll = roll;
     c->fov = fov * 0.15915494f * 360.0f;
@@ -588,14 +593,65 @@ void ModelRead::Camera() {
     LogPrintf("\n\t\tFOV (deg): %f ROLL (deg): %f", c->fov, roll * 0.15915494f * 360.0f);
 }
 
-void ModelRead::RemoveCameras() {
-    WORLD* world = complex->world;
-    if (!world || !cameraCount) return;
-    for (int i = 0; i < cameraCount; ++i) {
-        world->RemoveCamera(cameras[i]);
-        MemDelete(cameras[i]);
+void ModelRead::Light(const CHUNK& c) {
+    char name[kNameSize], target[kNameSize];
+    in.Str(name, sizeof name);
+    in.Str(target, sizeof target);
+    const VECTOR position = in.Vec();
+    float colour[4];
+    for (float& k : colour) k = in.F32();
+    const std::uint32_t type = in.U32(), status = in.U32();
+    if (in.Bad()) return;
+    StrUpper(name);
+    ::LIGHT* light = nullptr;
+    if (type == 0) {
+        LogPrintf("\n\tID LIGHT: OMNI");
+        const float radiusA = in.F32(), radiusB = in.F32();
+        if (in.Bad()) return;
+        light = MemNew<POINTLIGHT>(__FILE__, __LINE__);
+        if (!light) return in.Fail("light not created");
+        if (!(flags & QLN_OMNIPRELIT)) light->flags |= LF_PRECALC;
+        LogPrintf("\n\tRadio ( %f ) ( %f )", radiusA, radiusB);
+        light->SetRadius(radiusB);
+    } else if (type == 2) {
+        LogPrintf("\n\tID LIGHT: DIRECTIONAL");
+        light = MemNew<::LIGHT>(__FILE__, __LINE__);
+        if (!light) return in.Fail("light not created");
+        if (!(flags & QLN_DIRECTIONALPRELIT)) light->flags |= LF_PRECALC;
+    } else {
+        if (type == 1) LogPrintf("\n\tID LIGHT: TARGET SPOT");
+        if (type == 3) LogPrintf("\n\tID LIGHT: FREE SPOT");
+        return in.Skip(c);
     }
-    world->currentCamera = previousCamera;
+    light->name = StrDup(name);
+    light->SetPosition(position.x, position.y, position.z);
+    light->SetColor(colour[0] * 255.0f, colour[1] * 255.0f, colour[2] * 255.0f, 0.0f);
+    if (status == 0) light->flags &= static_cast<std::uint8_t>(~LF_ON);
+    LogPrintf("\n\tLuz Encontrada: %s", name);
+    LogPrintf("\n\tStatus: %d", static_cast<int>(status));
+    LogPrintf("\n\t\tPos: X: %f Y: %f Z: %f", position.x, position.y, position.z);
+    LogPrintf("\n\t\tColor: X: %f Y: %f Z: %f", light->r, light->g, light->b);
+    if (!complex->world) {
+        MemDelete(light);
+        return in.Skip(c);
+    }
+    complex->world->LinkLight(light);
+    lights.push_back(light);
+    in.Skip(c);
+}
+
+void ModelRead::RemoveAdded() {
+    WORLD* world = complex->world;
+    if (!world) return;
+    for (CAMERA* c : cameras) {
+        world->RemoveCamera(c);
+        MemDelete(c);
+    }
+    if (!cameras.empty()) world->currentCamera = previousCamera;
+    for (::LIGHT* l : lights) {
+        world->RemoveLight(l);
+        MemDelete(l);
+    }
 }
 
 void ModelRead::Object() {
@@ -903,8 +959,16 @@ int ReadQLNModel(COMPLEX* complex, const char* fileName, std::uint32_t flags) {
                 in.Enter(c);
                 ReadKeys(in, read.record, read.trackIndex);
                 break;
-            // Lights wait for the light module; the chunk only ends the current node.
-            case 0x3000: read.kind = (flags & QLN_NOLIGHTS) ? NodeKind::None : NodeKind::Light; in.Skip(c); break;
+            case 0x3000:
+                if (flags & QLN_NOLIGHTS) {
+                    read.kind = NodeKind::None;
+                    in.Skip(c);
+                    break;
+                }
+                read.kind = NodeKind::Light;
+                in.Enter(c);
+                read.Light(c);
+                break;
             case 0x4000:
                 if (flags & QLN_NOCAMERAS) {
                     read.kind = NodeKind::None;
@@ -947,7 +1011,7 @@ int ReadQLNModel(COMPLEX* complex, const char* fileName, std::uint32_t flags) {
         }
         DestroyRecord(read.record);
         FreePendingVertexGroups();
-        read.RemoveCameras();
+        read.RemoveAdded();
         return 0;
     }
     read.Finish();

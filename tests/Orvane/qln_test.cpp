@@ -9,6 +9,7 @@
 #include "Orvane/Memory.h"
 #include "Orvane/Camera.h"
 #include "Orvane/Complex.h"
+#include "Orvane/Lights.h"
 #include "Orvane/Material.h"
 #include "Orvane/String.h"
 #include "Orvane/Object.h"
@@ -397,6 +398,8 @@ TEST(QlnModel, MalformedFilesAreRefusedAndLeaveNothingBehind) {
         EXPECT_EQ(PendingVertexGroups, nullptr);
         EXPECT_EQ(s.world.cameraHead, nullptr);
         EXPECT_EQ(s.world.currentCamera, nullptr);
+        EXPECT_EQ(s.world.lightHead, nullptr);
+        EXPECT_EQ(s.world.lightCount, 0u);
     }
     EXPECT_EQ(s.world.complexHead, nullptr);
     EXPECT_EQ(s.world.LoadComplex("MISSING.QLN", 0), nullptr);
@@ -503,6 +506,43 @@ TEST(QlnModel, CamerasJoinTheWorld) {
         EXPECT_FLOAT_EQ(cam->target.z, 10.0f);
         EXPECT_FLOAT_EQ(cam->roll, 0.5f);
         EXPECT_NEAR(cam->fov, 57.29578f, 1e-3);
+    }
+}
+
+TEST(QlnModel, LightsByTypeAndFlags) {
+    qln::Model m = qln::TexturedCube("");
+    m.lights = {{"omni", "", {1, 2, 3}, {1, 0.5f, 0, 1}, 0, 1, 10, 50, {}},
+                {"sun", "", {0, 1, 0}, {1, 1, 1, 1}, 2, 0, 0, 0, {}},
+                {"spot", "", {}, {1, 1, 1, 1}, 1, 1, 0, 0, {0, 0, 0}},
+                {"free", "", {}, {1, 1, 1, 1}, 3, 1, 0, 0, {}}};
+    struct Case {
+        std::uint32_t flags;
+        int lights;
+        bool omniPrecalc, sunPrecalc;
+    } cases[] = {
+        {0, 2, true, true},
+        {0x0002, 0, false, false},  // any light bit drops every light
+        {QLN_OMNIPRELIT, 2, false, true},
+        {QLN_DIRECTIONALPRELIT, 2, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.flags);
+        Scene s;
+        ASSERT_NE(s.Load("L.QLN", m, c.flags), nullptr);
+        EXPECT_EQ(static_cast<int>(s.world.lightCount), c.lights);
+        if (!c.lights) continue;
+        const LIGHT* omni = s.world.lightHead;
+        const LIGHT* sun = omni->next;
+        EXPECT_STREQ(omni->name, "OMNI");
+        EXPECT_EQ(omni->type, LT_POINT);
+        EXPECT_FLOAT_EQ(omni->position.z, 3.0f);
+        EXPECT_EQ(omni->red, 255);
+        EXPECT_NEAR(omni->g, 127.5f, 0.01f);
+        EXPECT_EQ(omni->flags & LF_ON, LF_ON);
+        EXPECT_EQ((omni->flags & LF_PRECALC) != 0, c.omniPrecalc);
+        EXPECT_EQ(sun->type, LT_DIRECTIONAL);
+        EXPECT_EQ(sun->flags & LF_ON, 0);  // status 0: starts off
+        EXPECT_EQ((sun->flags & LF_PRECALC) != 0, c.sunPrecalc);
     }
 }
 

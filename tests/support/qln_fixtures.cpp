@@ -196,6 +196,11 @@ std::vector<QlnHostile> HostileModels() {
     model("material number past the table", [](qln::Model& m) { m.materials[0].number = 1024; });
     model("polygon material past the table", [](qln::Model& m) { m.objects[0].polygons[3].material = 5000; });
     model("camera name longer than its buffer", [](qln::Model& m) { m.cameras.push_back({std::string(1024, 'C'), "", {}, 0, 1, {}}); });
+    model("failure after a light", [](qln::Model& m) {
+        m.lights.push_back({"SUN", "", {}, {1, 1, 1, 1}, 2, 1, 0, 0, {}});
+        m.lights.push_back({"LAMP", "", {}, {1, 1, 1, 1}, 0, 1, 1, 50, {}});
+        m.endChunk = false;
+    });
     model("failure after a camera", [](qln::Model& m) {
         m.cameras.push_back({"CAM", "", {}, 0, 1, {}});
         m.endChunk = false;
