@@ -409,8 +409,6 @@ RASTER_INLINE int Clamp8(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 
 // The texel index of a coordinate under a power-of-two wrap mask, without a branch:
 // the offset is a multiple of every such size, so truncation acts as floor.
-// The fast path takes only coordinates within +-8 texture repeats (|f| < 32768).
-RASTER_INLINE int WrapIndex(float f, int mask) { return (static_cast<int>(f + 32768.0f) - 32768) & mask; }
 
 // Blend: 0 none, 1 the usual SRCALPHA / INVSRCALPHA pair, 2 any other factors.
 template <bool Tex, int Blend>
@@ -422,12 +420,17 @@ void FastSpans(const PixelCtx& ctx, const Setup& t, FastColour colour, bool alph
     const bool zWrite = zTest && s.zWrite;
     const bool rgb555 = tg.rgb555;
     const TextureLevel* l = ctx.level;
-    const float tw = Tex ? static_cast<float>(l->width) : 0.0f, th = Tex ? static_cast<float>(l->height) : 0.0f;
+    const float tw = Tex ? static_cast<float>(l->width) * 65536.0f : 0.0f;
+    const float th = Tex ? static_cast<float>(l->height) * 65536.0f : 0.0f;
     const int mx = ctx.maskX, my = ctx.maskY;
     const bool keyed = Tex && s.texture->keyed;
     const std::uint32_t keyLow = Tex ? s.texture->keyLow : 0, keyHigh = Tex ? s.texture->keyHigh : 0;
     auto fixed = [](float f) { return static_cast<std::int32_t>(std::clamp(f, -32768.0f, 32767.0f) * 65536.0f); };
+    // Depth in 16.16 of its stored value; texel coordinates in 16.16 texels.
+    auto fixedDepth = [](float z) { return static_cast<std::int64_t>(std::clamp(z, -2.0f, 2.0f) * 65535.0f * 65536.0f); };
+    auto fixedTexel = [](float f) { return static_cast<std::int64_t>(std::clamp(f, -2.0e9f, 2.0e9f)); };
     const std::int32_t dr = fixed(t.ddx[VR]), dg = fixed(t.ddx[VG]), db = fixed(t.ddx[VB]), da = fixed(t.ddx[VA]);
+    const std::int64_t dz = fixedDepth(t.ddx[VZ]);
     RowWalker rows(t);
     for (int py = t.rowFirst; py <= t.rowLast; ++py) {
         std::int64_t xl, xr;
@@ -435,57 +438,73 @@ void FastSpans(const PixelCtx& ctx, const Setup& t, FastColour colour, bool alph
         if (xl > xr) continue;
         const float ox = static_cast<float>(xl) - t.ox, oy = static_cast<float>(py) - t.oy;
         auto at = [&](int k) { return t.base[k] + t.ddx[k] * ox + t.ddy[k] * oy; };
-        float z = at(VZ), w = at(VW), u = at(VU), v = at(VV);
+        const float w0 = at(VW), u0 = at(VU), v0 = at(VV);
+        std::int64_t z = fixedDepth(at(VZ)) + 32768;
         std::int32_t r = fixed(at(VR)), g = fixed(at(VG)), b = fixed(at(VB)), a = fixed(at(VA));
         std::uint16_t* crow = reinterpret_cast<std::uint16_t*>(tg.colour + static_cast<std::size_t>(py) * tg.colourPitch);
         std::uint16_t* zrow = zTest ? reinterpret_cast<std::uint16_t*>(tg.depth + static_cast<std::size_t>(py) * tg.depthPitch) : nullptr;
-        for (int px = static_cast<int>(xl); px <= static_cast<int>(xr);
-             ++px, z += t.ddx[VZ], w += t.ddx[VW], u += t.ddx[VU], v += t.ddx[VV], r += dr, g += dg, b += db, a += da) {
-            int zi = 0;
-            if (zTest) {
-                zi = static_cast<int>(std::clamp(z, 0.0f, 1.0f) * 65535.0f + 0.5f);
-                if (!zAlways && zi > zrow[px]) continue;
-            }
-            int sr = Clamp8(r >> 16), sg = Clamp8(g >> 16), sb = Clamp8(b >> 16);
-            const int sa = alphaDiffuse ? Clamp8(a >> 16) : 255;
+        // The exact texel coordinates of the pixel i steps into the span.
+        auto texelAt = [&](int i, std::int64_t* tu, std::int64_t* tv) {
+            const float n = static_cast<float>(i);
+            const float inv = ctx.perspective ? 1.0f / (w0 + t.ddx[VW] * n) : 1.0f;
+            *tu = fixedTexel((u0 + t.ddx[VU] * n) * inv * tw);
+            *tv = fixedTexel((v0 + t.ddx[VV] * n) * inv * th);
+        };
+        const int first = static_cast<int>(xl), last = static_cast<int>(xr);
+        // Texture coordinates are exact every 8 pixels and stepped linearly between.
+        for (int seg = first; seg <= last; seg += 8) {
+            const int n = std::min(8, last - seg + 1);
+            std::int64_t tu = 0, tv = 0, dtu = 0, dtv = 0;
             if constexpr (Tex) {
-                float fu = u, fv = v;
-                if (ctx.perspective) {
-                    const float inv = 1.0f / w;
-                    fu *= inv;
-                    fv *= inv;
-                }
-                const int ix = WrapIndex(fu * tw, mx), iy = WrapIndex(fv * th, my);
-                const std::uint16_t texel =
-                    reinterpret_cast<const std::uint16_t*>(l->pixels + static_cast<std::size_t>(iy) * l->pitch)[ix];
-                if (keyed && texel >= keyLow && texel <= keyHigh) continue;
-                const int tr = Expand5(texel >> 11u), tgc = Expand6((texel >> 5u) & 63u), tb = Expand5(texel & 31u);
-                if (colour == FastColour::Modulate) {
-                    sr = (sr * tr + 255) >> 8, sg = (sg * tgc + 255) >> 8, sb = (sb * tb + 255) >> 8;
-                } else if (colour == FastColour::Texture) {
-                    sr = tr, sg = tgc, sb = tb;
+                texelAt(seg - first, &tu, &tv);
+                if (n > 1) {
+                    std::int64_t eu, ev;
+                    texelAt(seg - first + n - 1, &eu, &ev);
+                    dtu = (eu - tu) / (n - 1);
+                    dtv = (ev - tv) / (n - 1);
                 }
             }
-            std::uint16_t& out = crow[px];
-            if constexpr (Blend != 0) {
-                const unsigned p = out;
-                const int dst[3] = {rgb555 ? Expand5((p >> 10) & 31) : Expand5(p >> 11),
-                                    rgb555 ? Expand5((p >> 5) & 31) : Expand6((p >> 5) & 63), Expand5(p & 31)};
-                const int src[3] = {sr, sg, sb};
-                int res[3];
-                if constexpr (Blend == 1) {
-                    const int f = sa + (sa >> 7);
-                    for (int k = 0; k < 3; ++k) res[k] = (src[k] * f + dst[k] * (256 - f) + 128) >> 8;
+            for (int px = seg; px < seg + n; ++px, z += dz, r += dr, g += dg, b += db, a += da, tu += dtu, tv += dtv) {
+                int zi = 0;
+                if (zTest) {
+                    zi = static_cast<int>(std::clamp<std::int64_t>(z >> 16, 0, 65535));
+                    if (!zAlways && zi > zrow[px]) continue;
+                }
+                int sr = Clamp8(r >> 16), sg = Clamp8(g >> 16), sb = Clamp8(b >> 16);
+                const int sa = alphaDiffuse ? Clamp8(a >> 16) : 255;
+                if constexpr (Tex) {
+                    const int ix = static_cast<int>(tu >> 16) & mx, iy = static_cast<int>(tv >> 16) & my;
+                    const std::uint16_t texel =
+                        reinterpret_cast<const std::uint16_t*>(l->pixels + static_cast<std::size_t>(iy) * l->pitch)[ix];
+                    if (keyed && texel >= keyLow && texel <= keyHigh) continue;
+                    const int tr = Expand5(texel >> 11u), tgc = Expand6((texel >> 5u) & 63u), tb = Expand5(texel & 31u);
+                    if (colour == FastColour::Modulate) {
+                        sr = (sr * tr + 255) >> 8, sg = (sg * tgc + 255) >> 8, sb = (sb * tb + 255) >> 8;
+                    } else if (colour == FastColour::Texture) {
+                        sr = tr, sg = tgc, sb = tb;
+                    }
+                }
+                std::uint16_t& out = crow[px];
+                if constexpr (Blend != 0) {
+                    const unsigned p = out;
+                    const int dst[3] = {rgb555 ? Expand5((p >> 10) & 31) : Expand5(p >> 11),
+                                        rgb555 ? Expand5((p >> 5) & 31) : Expand6((p >> 5) & 63), Expand5(p & 31)};
+                    const int src[3] = {sr, sg, sb};
+                    int res[3];
+                    if constexpr (Blend == 1) {
+                        const int f = sa + (sa >> 7);
+                        for (int k = 0; k < 3; ++k) res[k] = (src[k] * f + dst[k] * (256 - f) + 128) >> 8;
+                    } else {
+                        for (int k = 0; k < 3; ++k)
+                            res[k] = Clamp8((src[k] * BlendFactor(s.srcBlend, src[k], sa, dst[k]) +
+                                             dst[k] * BlendFactor(s.destBlend, src[k], sa, dst[k]) + 128) >> 8);
+                    }
+                    out = Pack(res[0], res[1], res[2], rgb555);
                 } else {
-                    for (int k = 0; k < 3; ++k)
-                        res[k] = Clamp8((src[k] * BlendFactor(s.srcBlend, src[k], sa, dst[k]) +
-                                         dst[k] * BlendFactor(s.destBlend, src[k], sa, dst[k]) + 128) >> 8);
+                    out = Pack(sr, sg, sb, rgb555);
                 }
-                out = Pack(res[0], res[1], res[2], rgb555);
-            } else {
-                out = Pack(sr, sg, sb, rgb555);
+                if (zWrite) zrow[px] = static_cast<std::uint16_t>(zi);
             }
-            if (zWrite) zrow[px] = static_cast<std::uint16_t>(zi);
         }
     }
 }
