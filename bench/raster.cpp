@@ -198,9 +198,12 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
+    // A plain run, or the median of repeated runs.
     auto frame = [](const std::string& prefix) {
-        for (const auto& [name, seconds] : g_frameSeconds)
-            if (name.rfind(prefix, 0) == 0) return seconds;
+        for (const char* suffix : {"/real_time", "/real_time_median"}) {
+            const auto it = g_frameSeconds.find(prefix + suffix);
+            if (it != g_frameSeconds.end()) return it->second;
+        }
         return 0.0;
     };
     for (const char* arg : {"0", "1"}) {
