@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr int kBonesInScene = 12;  // the bones of the scene's characters
+
 struct SkinScene {
     SkinScene() {
         world.materialLibrary = MemNew<MATLIB>("test", __LINE__);
@@ -187,6 +189,53 @@ TEST(Skinned, WithoutGroupsNothingIsSkinned) {
     EXPECT_EQ(c->vertexGroups, nullptr);
     c->objects->vertices[0].view = {7, 7, 7};
     EXPECT_FLOAT_EQ(SkinScene::Skin(c)[0].x, 7.0f);
+}
+
+}  // namespace
+
+#include "Orvane/Video.h"
+#include "platform/clock.h"
+#include "platform/ddraw.h"
+#include "qln_scene.h"
+
+namespace {
+
+// Pixels of the back buffer that are not black.
+int LitPixels() {
+    DDSURFACEDESC2 desc{};
+    desc.dwSize = sizeof desc;
+    IDirectDrawSurface7* back = Video.backBlock.surface;
+    if (!back || back->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr) != DD_OK) return -1;
+    int lit = 0;
+    for (DWORD y = 0; y < desc.dwHeight; ++y) {
+        const auto* row = reinterpret_cast<const std::uint16_t*>(static_cast<const std::uint8_t*>(desc.lpSurface) + y * desc.lPitch);
+        for (DWORD x = 0; x < desc.dwWidth; ++x) lit += row[x] != 0;
+    }
+    back->Unlock(nullptr);
+    return lit;
+}
+
+TEST(SkinnedScene, RoomAndTwentyCharactersFromAnArchiveRender) {
+    plat::SetTestClock(1000);
+    {
+        QlnScene scene(20);
+        ASSERT_TRUE(scene.ok());
+        ASSERT_EQ(scene.characters.size(), 20u);
+        scene.Frame(33);
+        const int before = LitPixels();
+        for (int i = 0; i < 5; ++i) scene.Frame(33);
+        EXPECT_GT(before, 1000);
+        for (SKINNEDCOMPLEX* c : scene.characters) {
+            EXPECT_NE(c->visible, 0);
+            EXPECT_EQ(c->vertexGroups[kBonesInScene - 1].stamp, static_cast<std::int32_t>(FrameState.frameStamp));
+        }
+        // The crowd moves: its bones' matrices follow the animation.
+        const MATRIX a = scene.characters[0]->vertexGroups[kBonesInScene - 1].currentMatrix;
+        scene.Frame(200);
+        const MATRIX b = scene.characters[0]->vertexGroups[kBonesInScene - 1].currentMatrix;
+        EXPECT_NE(a.m[3][0], b.m[3][0]);
+    }
+    plat::UseRealClock();
 }
 
 }  // namespace

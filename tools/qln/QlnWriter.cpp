@@ -380,6 +380,45 @@ Model Blob(const std::string& name, int rings, int sides, float radius) {
     return m;
 }
 
+Model Room(float size) {
+    Model m;
+    m.materials = {{0, "FLOOR", {1, 1, 1, 1}, {}}, {1, "WALL", {1, 1, 1, 1}, {}}, {2, "PILLAR", {1, 1, 1, 1}, {}}};
+    const float h = size / 2, wall = 4, thick = 0.5f;
+    Object floor, walls, pillars;
+    floor.name = "FLOOR";
+    AddBox(floor, {-h, -thick, -h}, {h, 0, h}, 0);
+    walls.name = "WALLS";
+    AddBox(walls, {-h, 0, -h}, {h, wall, -h + thick}, 1);
+    AddBox(walls, {-h, 0, h - thick}, {h, wall, h}, 1);
+    AddBox(walls, {-h, 0, -h}, {-h + thick, wall, h}, 1);
+    AddBox(walls, {h - thick, 0, -h}, {h, wall, h}, 1);
+    pillars.name = "PILLARS";
+    for (float x = -h + 10; x < h; x += 10)
+        for (float z = -h + 10; z < h; z += 10) AddBox(pillars, {x - 0.5f, 0, z - 0.5f}, {x + 0.5f, wall, z + 0.5f}, 2);
+    for (Object* o : {&floor, &walls, &pillars}) {
+        o->transform = Transform{};
+        m.objects.push_back(*o);
+    }
+    return m;
+}
+
+Model BendAnimation(int bones, int frames) {
+    Model m;
+    m.animationOnly = true;
+    for (int i = 0; i < bones; ++i) {
+        Object o;
+        o.name = "BONE" + std::to_string(i);
+        if (i) o.parent = "BONE" + std::to_string(i - 1);
+        o.transform = Transform{};
+        for (int f = 0; f < frames; ++f) {
+            const float angle = i ? 0.2f * std::sin(6.2831853f * static_cast<float>(f) / static_cast<float>(frames)) : 0.0f;
+            o.keys.push_back({{0, 0, std::sin(angle / 2), std::cos(angle / 2)}, {0, i ? 1.0f : 0.0f, 0}});
+        }
+        m.objects.push_back(o);
+    }
+    return m;
+}
+
 Model TurningAnimation(int tracks, int frames) {
     Model m;
     m.animationOnly = true;

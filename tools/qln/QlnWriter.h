@@ -136,6 +136,12 @@ Model SkinnedStrip(int segments);
 Model ManyMaterials(int count);
 // A sphere-like mesh with rings x sides vertices (fewer for farther levels).
 Model Blob(const std::string& name, int rings, int sides, float radius);
+// A room: a floor of size x size units at y = 0, four walls and a pillar
+// every 10 units, one material each for floor, walls and pillars.
+Model Room(float size);
+// A bending animation for SkinnedStrip(bones): bone i sways about Z over the
+// frames, each one unit above its parent.
+Model BendAnimation(int bones, int frames);
 // An animation of tracks x frames keys: track i turns about Y by i+1 steps of
 // 0.1 rad per frame and moves along X by one unit per frame.
 Model TurningAnimation(int tracks, int frames);
