@@ -283,3 +283,21 @@ TEST_F(Loopback, ServerSendsReachTheirPlayers) {
     EXPECT_EQ(types(c1), ana);
     EXPECT_EQ(types(c2), bea);
 }
+
+// A host is tried as a dotted address first, then looked up by name.
+TEST_F(Loopback, HostsByAddressOrName) {
+    struct Case {
+        const char* host;
+        UINT result;
+    };
+    const Case cases[] = {{"localhost", NETMSG_CONNECTEDTOSERVER}, {"no such host", NETMSG_CONNECTFAILED}};
+    for (const Case& c : cases) {
+        DWORD s = NetworkCommand(NETCMD_CONNECT, reinterpret_cast<DWORD_PTR>(c.host), reinterpret_cast<DWORD_PTR>("x"),
+                                 42, 11, number, 0);
+        ASSERT_TRUE(window.PumpUntil([&] {
+            return Find(NETMSG_CONNECTEDTOSERVER, s) || (Find(NETMSG_CONNECTFAILED, 0) &&
+                                                         Find(NETMSG_CONNECTFAILED, 0)->wParam == s);
+        })) << c.host;
+        EXPECT_EQ(c.result == NETMSG_CONNECTEDTOSERVER, Find(NETMSG_CONNECTEDTOSERVER, s) != nullptr) << c.host;
+    }
+}
