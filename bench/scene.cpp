@@ -1,77 +1,116 @@
-// Per-frame cost of the scene: a model instance's update and render (software
-// transform, lighting, back-face culling and index lists) on a recording device,
-// and the preparation of a mesh with vertex duplication.
+// Frames of a room with a crowd of animated skinned characters loaded from QLN
+// files, updated and drawn by the world's passes on the software 3D device.
+// The device is wrapped so that the time spent drawing (the rasteriser) is
+// counted apart from the engine's own work (updates, skinning, lighting,
+// culling and state changes).
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
+#include <chrono>
 
-#include "Orvane/Camera.h"
-#include "Orvane/Complex.h"
-#include "Orvane/Login.h"
-#include "Orvane/Memory.h"
 #include "Orvane/Video3D.h"
-#include "Orvane/World.h"
-#include "d3d_recorder.h"
+#include "platform/clock.h"
+#include "platform/d3d.h"
+#include "qln_scene.h"
 
 namespace {
 
-// A sphere-like grid of n x n quads around (0, 0, 300), facing outwards.
-void FillGrid(OBJECT& mesh, int n) {
-    mesh.Alloc((n + 1) * (n + 1), 2 * n * n);
-    for (int i = 0; i <= n; ++i) {
-        for (int j = 0; j <= n; ++j) {
-            const float a = 3.1415927f * i / n, b = 6.2831855f * j / n;
-            MeshVertex* v = mesh.AddVertex(100 * std::sin(a) * std::cos(b), 100 * std::cos(a),
-                                           300 + 100 * std::sin(a) * std::sin(b));
-            v->normal = {std::sin(a) * std::cos(b), std::cos(a), std::sin(a) * std::sin(b)};
+using Clock = std::chrono::steady_clock;
+
+// Forwards every call to the real device and times the draws.
+class TimedDevice final : public IDirect3DDevice7 {
+public:
+    explicit TimedDevice(IDirect3DDevice7* d) : d_(d) {}
+    double drawSeconds = 0;
+
+    HRESULT QueryInterface(const GUID& id, void** out) override { return d_->QueryInterface(id, out); }
+    ULONG AddRef() override { return 1; }
+    ULONG Release() override { return 1; }  // the real device is released by the engine
+    HRESULT GetCaps(D3DDEVICEDESC7* d) override { return d_->GetCaps(d); }
+    HRESULT EnumTextureFormats(LPD3DENUMPIXELFORMATSCALLBACK cb, LPVOID c) override { return d_->EnumTextureFormats(cb, c); }
+    HRESULT BeginScene() override { return d_->BeginScene(); }
+    HRESULT EndScene() override { return d_->EndScene(); }
+    HRESULT GetDirect3D(IDirect3D7** out) override { return d_->GetDirect3D(out); }
+    HRESULT SetRenderTarget(IDirectDrawSurface7* t, DWORD f) override { return d_->SetRenderTarget(t, f); }
+    HRESULT GetRenderTarget(IDirectDrawSurface7** out) override { return d_->GetRenderTarget(out); }
+    HRESULT Clear(DWORD n, D3DRECT* r, DWORD f, D3DCOLOR c, float z, DWORD s) override {
+        return Timed([&] { return d_->Clear(n, r, f, c, z, s); });
+    }
+    HRESULT SetTransform(D3DTRANSFORMSTATETYPE w, D3DMATRIX* m) override { return d_->SetTransform(w, m); }
+    HRESULT GetTransform(D3DTRANSFORMSTATETYPE w, D3DMATRIX* m) override { return d_->GetTransform(w, m); }
+    HRESULT SetViewport(D3DVIEWPORT7* v) override { return d_->SetViewport(v); }
+    HRESULT GetViewport(D3DVIEWPORT7* v) override { return d_->GetViewport(v); }
+    HRESULT SetMaterial(D3DMATERIAL7* m) override { return d_->SetMaterial(m); }
+    HRESULT GetMaterial(D3DMATERIAL7* m) override { return d_->GetMaterial(m); }
+    HRESULT SetLight(DWORD i, D3DLIGHT7* l) override { return d_->SetLight(i, l); }
+    HRESULT GetLight(DWORD i, D3DLIGHT7* l) override { return d_->GetLight(i, l); }
+    HRESULT LightEnable(DWORD i, BOOL e) override { return d_->LightEnable(i, e); }
+    HRESULT GetLightEnable(DWORD i, BOOL* e) override { return d_->GetLightEnable(i, e); }
+    HRESULT SetRenderState(D3DRENDERSTATETYPE s, DWORD v) override { return d_->SetRenderState(s, v); }
+    HRESULT GetRenderState(D3DRENDERSTATETYPE s, DWORD* v) override { return d_->GetRenderState(s, v); }
+    HRESULT DrawPrimitive(D3DPRIMITIVETYPE t, DWORD f, LPVOID v, DWORD n, DWORD fl) override {
+        return Timed([&] { return d_->DrawPrimitive(t, f, v, n, fl); });
+    }
+    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE t, DWORD f, LPVOID v, DWORD vn, WORD* i, DWORD in, DWORD fl) override {
+        return Timed([&] { return d_->DrawIndexedPrimitive(t, f, v, vn, i, in, fl); });
+    }
+    HRESULT DrawPrimitiveVB(D3DPRIMITIVETYPE t, IDirect3DVertexBuffer7* b, DWORD s, DWORD n, DWORD f) override {
+        return Timed([&] { return d_->DrawPrimitiveVB(t, b, s, n, f); });
+    }
+    HRESULT DrawIndexedPrimitiveVB(D3DPRIMITIVETYPE t, IDirect3DVertexBuffer7* b, DWORD s, DWORD vn, WORD* i, DWORD in,
+                                   DWORD f) override {
+        return Timed([&] { return d_->DrawIndexedPrimitiveVB(t, b, s, vn, i, in, f); });
+    }
+    HRESULT SetTexture(DWORD s, IDirectDrawSurface7* t) override { return d_->SetTexture(s, t); }
+    HRESULT GetTexture(DWORD s, IDirectDrawSurface7** t) override { return d_->GetTexture(s, t); }
+    HRESULT SetTextureStageState(DWORD s, D3DTEXTURESTAGESTATETYPE t, DWORD v) override {
+        return d_->SetTextureStageState(s, t, v);
+    }
+    HRESULT GetTextureStageState(DWORD s, D3DTEXTURESTAGESTATETYPE t, DWORD* v) override {
+        return d_->GetTextureStageState(s, t, v);
+    }
+
+private:
+    template <class F>
+    HRESULT Timed(F call) {
+        const auto start = Clock::now();
+        const HRESULT r = call();
+        drawSeconds += std::chrono::duration<double>(Clock::now() - start).count();
+        return r;
+    }
+    IDirect3DDevice7* d_;
+};
+
+// One frame of 33 ms per iteration; reports frames per second and the share
+// of each frame spent in the rasteriser and in the engine.
+void BM_SceneFrame(benchmark::State& state) {
+    plat::SetTestClock(1000);
+    {
+        QlnScene scene(static_cast<int>(state.range(0)));
+        if (!scene.ok()) {
+            state.SkipWithError("scene not loaded");
+        } else {
+            TimedDevice timed(D3DDevice);
+            IDirect3DDevice7* real = D3DDevice;
+            D3DDevice = &timed;
+            double total = 0;
+            for (auto _ : state) {
+                const auto start = Clock::now();
+                scene.Frame(33);
+                total += std::chrono::duration<double>(Clock::now() - start).count();
+            }
+            D3DDevice = real;
+            const double frames = static_cast<double>(state.iterations());
+            state.counters["fps"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+            state.counters["raster_ms"] = timed.drawSeconds * 1000.0 / frames;
+            state.counters["engine_ms"] = (total - timed.drawSeconds) * 1000.0 / frames;
         }
     }
-    for (int i = 0; i < n; ++i) {
-        for (int j = 0; j < n; ++j) {
-            const int k = i * (n + 1) + j;
-            mesh.AddFace(k, k + n + 1, k + 1)->material = static_cast<std::uint8_t>(j % 4);
-            mesh.AddFace(k + 1, k + n + 1, k + n + 2)->material = static_cast<std::uint8_t>(j % 4);
-        }
-    }
+    plat::UseRealClock();
 }
-
-void BM_UpdateAndRenderComplex(benchmark::State& state) {
-    LogEnabled = 0;
-    RecordingDevice device;
-    IDirect3DDevice7* saved = D3DDevice;
-    D3DDevice = &device;
-    WORLD world;
-    world.NewCamera(VECTOR(0, 0, 0), VECTOR(0, 0, 1000));
-    COMPLEX* model = MemNew<COMPLEX>("bench", __LINE__);
-    model->flags = COMPLEX_ACTIVE | COMPLEX_LIGHTING;
-    OBJECT* mesh = model->NewObject("sphere");
-    FillGrid(*mesh, static_cast<int>(state.range(0)));
-    CStaticObj::Done(*mesh, 1 | 4);
-    world.AddComplex(model);
-    for (auto _ : state) {
-        world.BeginRender();
-        world.RenderComplexes();
-        world.EndRender();
-        device.calls.clear();
-    }
-    state.SetItemsProcessed(state.iterations() * mesh->faceCount);
-    world.Delete();
-    D3DDevice = saved;
-}
-BENCHMARK(BM_UpdateAndRenderComplex)->Arg(16)->Arg(64)->Arg(128);
-
-void BM_PrepareWithDuplication(benchmark::State& state) {
-    LogEnabled = 0;
-    for (auto _ : state) {
-        OBJECT mesh;
-        FillGrid(mesh, static_cast<int>(state.range(0)));
-        CStaticObj::Done(mesh, 2 | 4);
-        benchmark::DoNotOptimize(mesh.vertexCount);
-    }
-}
-BENCHMARK(BM_PrepareWithDuplication)->Arg(32)->Arg(128);
 
 }  // namespace
+
+BENCHMARK(BM_SceneFrame)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
