@@ -173,8 +173,14 @@ TEST_F(Loopback, LeavingIsSeenByTheOthers) {
     EXPECT_EQ(GetSessionState(c2), SESSION_UNKNOWN);
     ASSERT_TRUE(window.PumpUntil([&] { return GetPlayerName(id2, c1) == nullptr; }));
     EXPECT_EQ(GetPlayerCount(g_server), 1u);
+    // (The second leave above may also come back as 1039 when the first one
+    // completed before it was read.)
     NetworkCommand(NETCMD_LEAVE, 999);
-    ASSERT_TRUE(window.PumpUntil([&] { return window.Count(NETMSG_UNKNOWNLEAVE) == 1; }));
+    ASSERT_TRUE(window.PumpUntil([&] {
+        for (const Note& n : window.All(NETMSG_UNKNOWNLEAVE))
+            if (n.wParam == 999) return true;
+        return false;
+    }));
 }
 
 TEST_F(Loopback, BadServerNumbersFailWithoutTheNetwork) {
