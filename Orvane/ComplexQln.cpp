@@ -229,8 +229,10 @@ bool StartTrack(QlnStream& in, ANIMATION* record, int trackIndex, const char* na
     return true;
 }
 
-// Reads a key chunk's fields into the track filled last.
-void ReadKeys(QlnStream& in, ANIMATION* record, int trackIndex) {
+// Reads a key chunk into the track filled last; skipped without a record.
+void ReadKeys(QlnStream& in, const CHUNK& c, ANIMATION* record, int trackIndex) {
+    if (!record) return in.Skip(c);
+    in.Enter(c);
     const std::uint64_t count = static_cast<std::uint64_t>(in.U32()) + 1;
     if (in.Bad()) return;
     if (trackIndex < 0 || trackIndex >= record->trackCount) return in.Fail("keys without a track");
@@ -359,14 +361,7 @@ ANIMATION* ReadQLNAnimation(const char* fileName) {
             case 0x2000: in.Enter(c); read.Object(); break;
             case 0x2500: in.Enter(c); read.Transform(); in.Skip(c); break;
             case 0xF000: read.Animation(c); break;
-            case 0xF100:
-                if (!read.record) {
-                    in.Skip(c);
-                    break;
-                }
-                in.Enter(c);
-                ReadKeys(in, read.record, read.trackIndex);
-                break;
+            case 0xF100: ReadKeys(in, c, read.record, read.trackIndex); break;
             case 0x3000: read.kind = NodeKind::Light; in.Skip(c); break;
             case 0x4000: read.kind = NodeKind::Camera; in.Skip(c); break;
             case 0x5000: read.kind = NodeKind::Dummy; in.Skip(c); break;
@@ -951,14 +946,7 @@ int ReadQLNModel(COMPLEX* complex, const char* fileName, std::uint32_t flags) {
             case 0x2900: in.Enter(c); read.Groups(c); break;
             case 0x5000: in.Enter(c); read.Dummy(); break;
             case 0xF000: read.Animation(c); break;
-            case 0xF100:
-                if (!read.record) {
-                    in.Skip(c);
-                    break;
-                }
-                in.Enter(c);
-                ReadKeys(in, read.record, read.trackIndex);
-                break;
+            case 0xF100: ReadKeys(in, c, read.record, read.trackIndex); break;
             case 0x3000:
                 if (flags & QLN_NOLIGHTS) {
                     read.kind = NodeKind::None;

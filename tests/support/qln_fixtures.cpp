@@ -35,6 +35,45 @@ std::size_t MaterialFields(const std::string& b, std::size_t body) {
     return b.find('\0', body + 4) + 1 - body + 16 + 8;
 }
 
+// Malformed variants of one good file.
+struct Variants {
+    explicit Variants(qln::Model model) : good(std::move(model)), bytes(qln::Write(good)) {}
+    // The file with the u32 at field bytes into the nth chunk id replaced.
+    void Patched(const char* what, std::uint16_t id, int nth, std::size_t field, std::uint32_t value) {
+        std::string b = bytes;
+        PatchU32(b, FindQlnChunk(b, id, nth) + field, value);
+        out.push_back({what, b});
+    }
+    // The file of the model after change.
+    template <class F>
+    void Changed(const char* what, F change) {
+        qln::Model m = good;
+        change(m);
+        out.push_back({what, qln::Write(m)});
+    }
+    // The file with a copy of the first chunk id inserted before the first
+    // chunk before; the chunk grow (when not 0) encloses the copy and takes its
+    // length in.
+    void Copied(const char* what, std::uint16_t id, std::uint16_t before, std::uint16_t grow = 0) {
+        std::string b = bytes;
+        const std::size_t at = FindQlnChunk(b, id);
+        const std::string copy = b.substr(at, U32At(b, at + 2));
+        b.insert(FindQlnChunk(b, before), copy);
+        if (grow) {
+            const std::size_t parent = FindQlnChunk(b, grow);
+            PatchU32(b, parent + 2, U32At(b, parent + 2) + static_cast<std::uint32_t>(copy.size()));
+        }
+        out.push_back({what, b});
+    }
+    // The file cut at each offset.
+    void Cuts(std::initializer_list<std::size_t> offsets) {
+        for (std::size_t cut : offsets) out.push_back({"ends early at " + std::to_string(cut), bytes.substr(0, cut)});
+    }
+    const qln::Model good;
+    const std::string bytes;
+    std::vector<QlnHostile> out;
+};
+
 }  // namespace
 
 QlnFolder::QlnFolder(const std::vector<std::pair<std::string, std::string>>& packed) {
@@ -79,47 +118,23 @@ void PatchU32(std::string& b, std::size_t offset, std::uint32_t value) {
 }
 
 std::vector<QlnHostile> HostileAnimations() {
-    const qln::Model good = qln::TurningAnimation(2, 10);
-    const std::string bytes = qln::Write(good);
-    std::vector<QlnHostile> out;
-    auto patched = [&](const char* what, std::uint16_t id, int nth, std::size_t field, std::uint32_t value) {
-        std::string b = bytes;
-        PatchU32(b, FindQlnChunk(b, id, nth) + field, value);
-        out.push_back({what, b});
-    };
-    auto model = [&](const char* what, auto change) {
-        qln::Model m = good;
-        change(m);
-        out.push_back({what, qln::Write(m)});
-    };
+    Variants v(qln::TurningAnimation(2, 10));
+    const std::string& bytes = v.bytes;
     // Cut inside the header, an object, a key list and just before the end chunk.
-    for (std::size_t cut : {std::size_t{10}, FindQlnChunk(bytes, qln::kObject, 1) + 9,
-                            FindQlnChunk(bytes, qln::kKeys, 1) + 40, bytes.size() - 6})
-        out.push_back({"ends early at " + std::to_string(cut), bytes.substr(0, cut)});
-    patched("chunk length below its header", qln::kObject, 1, 2, 3);
-    patched("key chunk running past its parent", qln::kKeys, 0, 2, 10 * 28 + 10 + 12);
-    patched("object running past the file", qln::kObject, 0, 2, 0xFFFFFFF0u);
-    patched("eleven keys for ten frames", qln::kKeys, 0, 6, 10);
-    patched("key count wrapping to zero", qln::kKeys, 1, 6, 0xFFFFFFFFu);
-    model("more tracks than promised", [](qln::Model& m) { m.animatedObjects = 1; });
-    model("more frames than the file holds", [](qln::Model& m) { m.lastFrame = 0xFFFFF; m.animatedObjects = 0xFFFF; });
-    model("frame count wrapping to zero", [](qln::Model& m) { m.lastFrame = 0xFFFFFFFFu; });
-    model("object name longer than its buffer", [](qln::Model& m) { m.objects[1].name.assign(2048, 'N'); });
-    model("no end chunk", [](qln::Model& m) { m.endChunk = false; });
-    {
-        std::string b = bytes;
-        const std::size_t header = FindQlnChunk(b, qln::kHeader);
-        b.insert(FindQlnChunk(b, qln::kObject), b.substr(header, U32At(b, header + 2)));
-        out.push_back({"second header", b});
-    }
-    {
-        // A key list outside any animation chunk, before the first track.
-        std::string b = bytes;
-        const std::size_t keys = FindQlnChunk(b, qln::kKeys);
-        b.insert(FindQlnChunk(b, qln::kObject), b.substr(keys, U32At(b, keys + 2)));
-        out.push_back({"keys without a track", b});
-    }
-    return out;
+    v.Cuts({10, FindQlnChunk(bytes, qln::kObject, 1) + 9, FindQlnChunk(bytes, qln::kKeys, 1) + 40, bytes.size() - 6});
+    v.Patched("chunk length below its header", qln::kObject, 1, 2, 3);
+    v.Patched("key chunk running past its parent", qln::kKeys, 0, 2, 10 * 28 + 10 + 12);
+    v.Patched("object running past the file", qln::kObject, 0, 2, 0xFFFFFFF0u);
+    v.Patched("eleven keys for ten frames", qln::kKeys, 0, 6, 10);
+    v.Patched("key count wrapping to zero", qln::kKeys, 1, 6, 0xFFFFFFFFu);
+    v.Changed("more tracks than promised", [](qln::Model& m) { m.animatedObjects = 1; });
+    v.Changed("more frames than the file holds", [](qln::Model& m) { m.lastFrame = 0xFFFFF; m.animatedObjects = 0xFFFF; });
+    v.Changed("frame count wrapping to zero", [](qln::Model& m) { m.lastFrame = 0xFFFFFFFFu; });
+    v.Changed("object name longer than its buffer", [](qln::Model& m) { m.objects[1].name.assign(2048, 'N'); });
+    v.Changed("no end chunk", [](qln::Model& m) { m.endChunk = false; });
+    v.Copied("second header", qln::kHeader, qln::kObject);
+    v.Copied("keys without a track", qln::kKeys, qln::kObject);  // before the first track
+    return v.out;
 }
 
 qln::Model AnimatedStrip() {
@@ -138,80 +153,54 @@ qln::Model AnimatedStrip() {
 }
 
 std::vector<QlnHostile> HostileModels() {
-    const qln::Model good = AnimatedStrip();
-    const std::string bytes = qln::Write(good);
-    std::vector<QlnHostile> out;
-    auto patched = [&](const char* what, std::uint16_t id, int nth, std::size_t field, std::uint32_t value) {
-        std::string b = bytes;
-        PatchU32(b, FindQlnChunk(b, id, nth) + field, value);
-        out.push_back({what, b});
-    };
-    auto model = [&](const char* what, auto change) {
-        qln::Model m = good;
-        change(m);
-        out.push_back({what, qln::Write(m)});
-    };
-    // Inserts a copy of the first chunk id before the first chunk before; the
-    // chunk enclosing the copy (grow, when not 0) takes its length in.
-    auto duplicate = [&](const char* what, std::uint16_t id, std::uint16_t before, std::uint16_t grow = 0) {
-        std::string b = bytes;
-        const std::size_t at = FindQlnChunk(b, id);
-        const std::string copy = b.substr(at, U32At(b, at + 2));
-        b.insert(FindQlnChunk(b, before), copy);
-        if (grow) {
-            const std::size_t parent = FindQlnChunk(b, grow);
-            PatchU32(b, parent + 2, U32At(b, parent + 2) + static_cast<std::uint32_t>(copy.size()));
-        }
-        out.push_back({what, b});
-    };
-    for (std::size_t cut : {std::size_t{20}, FindQlnChunk(bytes, qln::kObject) + 8,
-                            FindQlnChunk(bytes, qln::kPolygonList) + 50, FindQlnChunk(bytes, qln::kVertexGroups) + 30,
-                            bytes.size() - 6})
-        out.push_back({"ends early at " + std::to_string(cut), bytes.substr(0, cut)});
+    Variants v(AnimatedStrip());
+    const std::string& bytes = v.bytes;
+    v.Cuts({20, FindQlnChunk(bytes, qln::kObject) + 8, FindQlnChunk(bytes, qln::kPolygonList) + 50,
+            FindQlnChunk(bytes, qln::kVertexGroups) + 30, bytes.size() - 6});
     // The first polygon's corners start 4 bytes into the list's fields.
-    patched("polygon corner past the vertex count", qln::kPolygonList, 0, 6 + 4 + 4, 12);
-    patched("polygon corner of -1", qln::kPolygonList, 0, 6 + 4, 0xFFFFFFFFu);
-    patched("chunk length below its header", qln::kVertexList, 0, 2, 5);
-    patched("vertex list running past its object", qln::kVertexList, 0, 2, 0x10000);
-    patched("huge vertex group count", qln::kVertexGroups, 0, 6, 0x40000000u);
-    patched("eleven keys for three frames", qln::kKeys, 0, 6, 10);
-    patched("key count wrapping to zero", qln::kKeys, 1, 6, 0xFFFFFFFFu);
-    model("more vertices than declared", [](qln::Model& m) { m.objects[0].vertexCount = 4; });
-    model("more polygons than declared", [](qln::Model& m) { m.objects[0].faceCount = 2; });
-    model("more vertex normals than vertices",
+    v.Patched("polygon corner past the vertex count", qln::kPolygonList, 0, 6 + 4 + 4, 12);
+    v.Patched("polygon corner of -1", qln::kPolygonList, 0, 6 + 4, 0xFFFFFFFFu);
+    v.Patched("chunk length below its header", qln::kVertexList, 0, 2, 5);
+    v.Patched("vertex list running past its object", qln::kVertexList, 0, 2, 0x10000);
+    v.Patched("huge vertex group count", qln::kVertexGroups, 0, 6, 0x40000000u);
+    v.Patched("eleven keys for three frames", qln::kKeys, 0, 6, 10);
+    v.Patched("key count wrapping to zero", qln::kKeys, 1, 6, 0xFFFFFFFFu);
+    v.Changed("more vertices than declared", [](qln::Model& m) { m.objects[0].vertexCount = 4; });
+    v.Changed("more polygons than declared", [](qln::Model& m) { m.objects[0].faceCount = 2; });
+    v.Changed("more vertex normals than vertices",
           [](qln::Model& m) { m.objects[0].vertexNormals.assign(m.objects[0].vertices.size() + 1, {0, 1, 0}); });
-    model("more face normals than faces",
+    v.Changed("more face normals than faces",
           [](qln::Model& m) { m.objects[0].faceNormals.assign(m.objects[0].polygons.size() + 1, {0, 1, 0}); });
-    model("more colours than vertices",
+    v.Changed("more colours than vertices",
           [](qln::Model& m) { m.objects[0].colours.assign(m.objects[0].vertices.size() + 1, {1, 2, 3}); });
-    model("mesh over 65535 vertices", [](qln::Model& m) { m.objects[1].vertices.resize(65536); });
-    model("more faces than the file holds", [](qln::Model& m) { m.objects[1].faceCount = 0x7FFFFFFF; });
-    model("more tracks than promised", [](qln::Model& m) { m.animatedObjects = 1; });
-    model("more frames than the file holds", [](qln::Model& m) { m.lastFrame = 0xFFFFF; });
-    model("object name longer than its buffer", [](qln::Model& m) { m.objects[0].name.assign(2048, 'N'); });
-    model("group name longer than its buffer", [](qln::Model& m) { m.groups[1].parent.assign(1024, 'P'); });
-    model("dummy name longer than its buffer", [](qln::Model& m) { m.dummies[0].name.assign(4000, 'D'); });
-    model("vertex group range wrapping", [](qln::Model& m) { m.groups[1].first = 0x7FFFFFF0u; m.groups[1].count = 0x20; });
-    model("no end chunk", [](qln::Model& m) { m.endChunk = false; });
-    model("material number past the table", [](qln::Model& m) { m.materials[0].number = 1024; });
-    model("polygon material past the table", [](qln::Model& m) { m.objects[0].polygons[3].material = 5000; });
-    model("camera name longer than its buffer", [](qln::Model& m) { m.cameras.push_back({std::string(1024, 'C'), "", {}, 0, 1, {}}); });
-    model("failure after a light", [](qln::Model& m) {
+    v.Changed("mesh over 65535 vertices", [](qln::Model& m) { m.objects[1].vertices.resize(65536); });
+    v.Changed("more faces than the file holds", [](qln::Model& m) { m.objects[1].faceCount = 0x7FFFFFFF; });
+    v.Changed("more tracks than promised", [](qln::Model& m) { m.animatedObjects = 1; });
+    v.Changed("more frames than the file holds", [](qln::Model& m) { m.lastFrame = 0xFFFFF; });
+    v.Changed("object name longer than its buffer", [](qln::Model& m) { m.objects[0].name.assign(2048, 'N'); });
+    v.Changed("group name longer than its buffer", [](qln::Model& m) { m.groups[1].parent.assign(1024, 'P'); });
+    v.Changed("dummy name longer than its buffer", [](qln::Model& m) { m.dummies[0].name.assign(4000, 'D'); });
+    v.Changed("vertex group range wrapping", [](qln::Model& m) { m.groups[1].first = 0x7FFFFFF0u; m.groups[1].count = 0x20; });
+    v.Changed("no end chunk", [](qln::Model& m) { m.endChunk = false; });
+    v.Changed("material number past the table", [](qln::Model& m) { m.materials[0].number = 1024; });
+    v.Changed("polygon material past the table", [](qln::Model& m) { m.objects[0].polygons[3].material = 5000; });
+    v.Changed("camera name longer than its buffer", [](qln::Model& m) { m.cameras.push_back({std::string(1024, 'C'), "", {}, 0, 1, {}}); });
+    v.Changed("failure after a light", [](qln::Model& m) {
         m.lights.push_back({"SUN", "", {}, {1, 1, 1, 1}, 2, 1, 0, 0, {}});
         m.lights.push_back({"LAMP", "", {}, {1, 1, 1, 1}, 0, 1, 1, 50, {}});
         m.endChunk = false;
     });
-    model("failure after a camera", [](qln::Model& m) {
+    v.Changed("failure after a camera", [](qln::Model& m) {
         m.cameras.push_back({"CAM", "", {}, 0, 1, {}});
         m.endChunk = false;
     });
-    duplicate("second header", qln::kHeader, qln::kObject);
-    duplicate("second polygon list", qln::kPolygonList, qln::kTransform, qln::kObject);
-    duplicate("keys without a track", qln::kKeys, qln::kObject);
+    v.Copied("second header", qln::kHeader, qln::kObject);
+    v.Copied("second polygon list", qln::kPolygonList, qln::kTransform, qln::kObject);
+    v.Copied("keys without a track", qln::kKeys, qln::kObject);
     {
         std::string b = bytes;
         b.insert(0, std::string("\x00\x50\x0C\x00\x00\x00" "D\0\0" "\0\0\0", 12));
-        out.push_back({"chunk before the header", b});
+        v.out.push_back({"chunk before the header", b});
     }
-    return out;
+    return v.out;
 }
