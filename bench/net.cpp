@@ -139,7 +139,10 @@ void Throughput(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations() * batch * size));
     state.counters["rtt_us"] = rtt * 1e6;
     state.counters["bytes_per_rtt"] = double(state.iterations() * batch * size) / seconds * rtt;
-    if constexpr (std::is_same_v<Pair, Zrn2Pair>) state.counters["window_bytes"] = kWindowBytes;
+    if constexpr (std::is_same_v<Pair, Zrn2Pair>) {
+        state.counters["window_bytes"] = kWindowBytes;
+        state.counters["send_tick_ms"] = 15;
+    }
 }
 
 template <class Pair>
