@@ -221,10 +221,14 @@ TEST(SkinnedScene, RoomAndTwentyCharactersFromAnArchiveRender) {
         QlnScene scene(20);
         ASSERT_TRUE(scene.ok());
         ASSERT_EQ(scene.characters.size(), 20u);
+        // The room alone, then with the crowd.
+        for (SKINNEDCOMPLEX* c : scene.characters) c->flags &= ~COMPLEX_ACTIVE;
         scene.Frame(33);
-        const int before = LitPixels();
+        const int room = LitPixels();
+        for (SKINNEDCOMPLEX* c : scene.characters) c->flags |= COMPLEX_ACTIVE;
         for (int i = 0; i < 5; ++i) scene.Frame(33);
-        EXPECT_GT(before, 1000);
+        EXPECT_GT(room, 1000);
+        EXPECT_GT(LitPixels(), room + 200);
         for (SKINNEDCOMPLEX* c : scene.characters) {
             EXPECT_NE(c->visible, 0);
             EXPECT_EQ(c->vertexGroups[kBonesInScene - 1].stamp, static_cast<std::int32_t>(FrameState.frameStamp));
