@@ -34,6 +34,7 @@ void SdlCallback(void*, Uint8* stream, int bytes) {
 }
 
 bool OpenSdlDevice() {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // as the window backend: signals end the program
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         std::fprintf(stderr, "audio: no audio subsystem: %s\n", SDL_GetError());
         return false;

@@ -412,6 +412,9 @@ std::unique_ptr<BackendImpl> MakeSdlBackend() {
     // The window surface of the software renderer stays in X memory: no GL
     // driver (and its threads) behind it.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Ctrl+C and SIGTERM end the program as they would any other; SDL's own
+    // handlers would turn them into a quit event nobody asked for.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "SDL video not started: %s\n", SDL_GetError());
         return nullptr;

@@ -7,6 +7,10 @@
 #include <string>
 #include <thread>
 
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "platform/backend.h"
 #include "platform/input.h"
 #include "platform/window.h"
@@ -218,4 +222,43 @@ TEST(SdlBackend, PresentedPixelsReachTheScreen) {
     EXPECT_EQ(at(10, 757), 0x00FF00u);
     EXPECT_EQ(at(1013, 757), 0xFFFFFFu);
     DestroyWindow(w);
+}
+
+// A program on the SDL2 backend ends on SIGTERM and Ctrl+C like any other, instead of
+// SDL turning the signal into a quit event that nothing reads.
+TEST(SdlBackend, SignalsEndTheProgram) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    PrivateXDisplay display;
+    ASSERT_TRUE(display.ok());
+    for (int sig : {SIGTERM, SIGINT}) {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(ready[0]);
+            plat::UseBackend(plat::Backend::Sdl);
+            if (plat::ActiveBackend() != plat::Backend::Sdl) _exit(3);
+            if (write(ready[1], "r", 1) != 1) _exit(4);
+            for (;;) pause();
+        }
+        close(ready[1]);
+        char byte = 0;
+        ASSERT_EQ(read(ready[0], &byte, 1), 1) << "the child did not start SDL";
+        close(ready[0]);
+        kill(child, sig);
+        int status = 0;
+        pid_t ended = 0;
+        for (int i = 0; i < 1000 && ended == 0; ++i) {
+            ended = waitpid(child, &status, WNOHANG);
+            if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (ended == 0) {  // still running: the signal was swallowed
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            ADD_FAILURE() << "signal " << sig << " did not end the program";
+            continue;
+        }
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "signal " << sig << ", status " << status;
+    }
 }
