@@ -141,6 +141,47 @@ TEST(Skinned, TurningABoneMovesItsVerticesAndItsChildren) {
     }
 }
 
+// Key translations: bone 0's keys lie at y = 2 and 4, bone 1's at y = 3 and 4 (one
+// unit above its parent at rest); the pose holds frame 1.
+TEST(Skinned, KeyTranslationRules) {
+    SkinScene s;
+    SKINNEDCOMPLEX* c = s.Load(qln::SkinnedStrip(2));
+    ASSERT_NE(c, nullptr);
+    const std::vector<VECTOR> rest = SkinScene::Skin(c);
+    qln::Model m;
+    m.animationOnly = true;
+    for (int b = 0; b < 2; ++b) {
+        qln::Object o;
+        o.name = "BONE" + std::to_string(b);
+        o.keys = {{{}, {0, b ? 3.0f : 2.0f, 0}}, {{}, {0, 4.0f, 0}}};
+        m.objects.push_back(o);
+    }
+    WriteQln("KEYS.QLN", m);
+    ANIMATION* a = LoadQLNAnimation(&s.world, "KEYS.QLN");
+    ASSERT_NE(a, nullptr);
+    EXPECT_FLOAT_EQ(a->restLength, 2.0f);
+    struct Case {
+        std::uint32_t flags;
+        float rootRise, topRise;  // of a ring 0 and a ring 2 vertex over the rest pose
+    } cases[] = {
+        {0, 4, 7},                        // keys as stored: bone 0 at 4, bone 1 at 4 + 4
+        {COMPLEX_RELATIVEKEYS, 1, 2},     // root (4 - 2) / 2 x 1; child 4 - 3 over its rest
+        {COMPLEX_RESTTRANSLATION, 0, 0},  // rest positions
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.flags);
+        c->flags = (c->flags & ~(COMPLEX_RELATIVEKEYS | COMPLEX_RESTTRANSLATION)) | k.flags;
+        AnimState& state = *c->animState;
+        state.animation = state.target = a;
+        state.frameA = state.frameB = 1;
+        state.fraction = 0.0f;
+        state.playState = 2;
+        const std::vector<VECTOR> posed = SkinScene::Skin(c);
+        EXPECT_NEAR(posed[0].y - rest[0].y, k.rootRise, 1e-5);
+        EXPECT_NEAR(posed[8].y - rest[8].y, k.topRise, 1e-5);
+    }
+}
+
 TEST(Skinned, CloneOwnsItsBones) {
     SkinScene s;
     SKINNEDCOMPLEX* c = s.Load(qln::SkinnedStrip(3));
