@@ -260,8 +260,12 @@ bool PackedFile::BuildIndex() {
 }
 
 int PackedFile::FindEntry(const char* name) const {
-    if (!name || !index_) return -1;
-    for (std::uint32_t slot = HashNoCase(name) & indexMask_; index_[slot]; slot = (slot + 1) & indexMask_)
+    return name ? FindEntry(name, HashNoCase(name)) : -1;
+}
+
+int PackedFile::FindEntry(const char* name, std::uint32_t hash) const {
+    if (!index_) return -1;
+    for (std::uint32_t slot = hash & indexMask_; index_[slot]; slot = (slot + 1) & indexMask_)
         if (CompareNoCase(directory_[index_[slot] - 1].name, name) == 0) return static_cast<int>(index_[slot] - 1);
     return -1;
 }
@@ -276,8 +280,11 @@ PFSTREAM* PackedFile::Open(const char* name, const char* mode, bool looseFirst) 
     if (!name || !mode) return nullptr;
     PFSTREAM* slot = FreeSlot();
     if (!slot) return nullptr;
+    const std::uint32_t hash = HashNoCase(name);
+    // The index slot is fetched from memory while the disk is asked for a loose file.
+    if (index_) __builtin_prefetch(&index_[hash & indexMask_]);
     if (looseFirst && OpenLoose(name, slot)) return slot;
-    int index = FindEntry(name);
+    int index = FindEntry(name, hash);
     if (index < 0) return nullptr;
     return OpenEntryData(directory_[index], slot) ? slot : nullptr;
 }

@@ -99,6 +99,7 @@ public:
 private:
     struct BuildState;
     PFSTREAM* FreeSlot();
+    int FindEntry(const char* name, std::uint32_t hash) const;
     bool OpenLoose(const char* name, PFSTREAM* slot);
     int FindMatch(const char* pattern, std::uint32_t from) const;
     void FillFound(int index, datafind* found) const;

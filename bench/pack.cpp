@@ -1,9 +1,10 @@
 // Reading every entry of a 10,000-entry archive through the pack set, beside
 // inflating the same entries straight from memory with zlib. BM_Ratio reports
-// the pack set's time over zlib's as the counter "ratio".
+// the pack set's time over zlib's as the counter "ratio" (and "cpu", in CPU time).
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <time.h>
 #include <zlib.h>
 
 #include <chrono>
@@ -108,21 +109,37 @@ void BM_Zlib(benchmark::State& state) {
 }
 BENCHMARK(BM_Zlib)->Unit(benchmark::kMillisecond);
 
-// Both readers in turn within each iteration, so that both see the same machine state.
+// Seconds of CPU time used by this thread: unlike the wall clock, not stretched
+// by other programs on a busy machine.
+double ThreadCpuSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Both readers in turn within each iteration, so that both see the same machine
+// state. "ratio" is the wall-clock ratio; "cpu" the same ratio in thread CPU time.
 void BM_Ratio(benchmark::State& state) {
     const Archive& a = TheArchive();
     using Clock = std::chrono::steady_clock;
     Clock::duration pack{}, zlib{};
+    double cpuPack = 0, cpuZlib = 0;
     for (auto _ : state) {
-        auto t0 = Clock::now();
+        const double c0 = ThreadCpuSeconds();
+        const auto t0 = Clock::now();
         ReadThroughPackSet(a);
-        auto t1 = Clock::now();
+        const auto t1 = Clock::now();
+        const double c1 = ThreadCpuSeconds();
         InflateDirectly(a);
-        auto t2 = Clock::now();
+        const auto t2 = Clock::now();
+        const double c2 = ThreadCpuSeconds();
         pack += t1 - t0;
         zlib += t2 - t1;
+        cpuPack += c1 - c0;
+        cpuZlib += c2 - c1;
     }
     state.counters["ratio"] = static_cast<double>(pack.count()) / static_cast<double>(zlib.count());
+    state.counters["cpu"] = cpuPack / cpuZlib;
 }
 BENCHMARK(BM_Ratio)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 

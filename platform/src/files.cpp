@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -266,8 +267,8 @@ bool splitViews(std::string_view name, std::vector<std::string_view>& parts) {
     parts.clear();
     size_t i = 0;
     while (i <= name.size()) {
-        size_t j = name.find_first_of("/\\", i);
-        if (j == std::string_view::npos) j = name.size();
+        size_t j = i;
+        while (j < name.size() && name[j] != '/' && name[j] != '\\') ++j;
         const std::string_view part = name.substr(i, j - i);
         if (part == "..") {
             if (parts.empty()) return false;
@@ -286,9 +287,15 @@ bool splitViews(std::string_view name, std::vector<std::string_view>& parts) {
 bool resolveParts(std::string& path, const std::vector<std::string_view>& parts, size_t first,
                   plat::Resolve how, bool* found) {
     // Characters no Windows name can hold (wildcards, stream and device syntax).
+    static const auto forbidden = [] {
+        std::array<bool, 256> table{};
+        for (int c = 0; c < 0x20; ++c) table[c] = true;
+        for (unsigned char c : std::string_view("<>:\"|?*")) table[c] = true;
+        return table;
+    }();
     for (size_t i = first; i < parts.size(); ++i)
         for (unsigned char c : parts[i])
-            if (c < 0x20 || std::strchr("<>:\"|?*", c)) return false;
+            if (forbidden[c]) return false;
     if (found) *found = true;
     thread_local std::string disk;
     for (size_t i = first; i < parts.size(); ++i) {
