@@ -130,6 +130,31 @@ TEST(Detail, UpdatePicksPassesThePlacementAndDrawsTheLevel) {
     }
 }
 
+TEST(Detail, UpdateAndRenderRunsOnlyWhileActive) {
+    DetailScene s;
+    DETAIL* d = ThreeLevels(s.world);
+    d->BuildBands();
+    static int preUpdates;
+    preUpdates = 0;
+    d->preUpdate = [] { ++preUpdates; };
+    d->flags &= ~COMPLEX_BOXTEST;
+    d->position = {0, 0, 4000.0f};
+    struct Case {
+        bool active;
+        int preUpdates;
+        int level;  // shown afterwards
+    } cases[] = {{false, 0, 0}, {true, 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.active);
+        d->flags = c.active ? (d->flags | COMPLEX_ACTIVE) : (d->flags & ~COMPLEX_ACTIVE);
+        d->flags |= COMPLEX_WORLDBOX;
+        d->UpdateAndRender();
+        EXPECT_EQ(d->flags & COMPLEX_WORLDBOX, 0u);
+        EXPECT_EQ(preUpdates, c.preUpdates);
+        EXPECT_EQ(d->currentBand->index, c.level);
+    }
+}
+
 TEST(Detail, DeletingDestroysEachLevelOnce) {
     struct Case {
         bool buildBands;

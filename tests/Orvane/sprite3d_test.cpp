@@ -9,6 +9,7 @@
 #include "Orvane/String.h"
 #include "Orvane/Video.h"
 #include "Orvane/World.h"
+#include "game_folder.h"
 
 namespace {
 
@@ -165,6 +166,27 @@ TEST(Sprite3D, DeletingTheLastUserTakesTheMaterialFromTheLibrary) {
         third.Reset();
         world.Delete();
     }
+}
+
+// A missing texture file gives an untextured material, which leaves the
+// library again with the sprite.
+TEST(Sprite3D, MissingTextureLeavesTheSpriteUntextured) {
+    TempGameFolder folder;
+    WORLD world;
+    world.materialLibrary = MemNew<MATLIB>("test", __LINE__);
+    const int before = world.materialLibrary->count;
+    SPRITE3D* s = AddSprite3D(&world, "NOWHERE.PCX", 0);
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(s->material.Get(), nullptr);
+    EXPECT_EQ(s->material->texture.Get(), nullptr);
+    EXPECT_EQ(s->flags & SPR_ANIMATED, 0u);
+    EXPECT_EQ(world.materialLibrary->count, before + 1);
+    EXPECT_EQ(world.sprite3DHead, s);
+    RemoveSprite3D(&world, s);
+    EXPECT_EQ(world.sprite3DCount, 0u);
+    MemDelete(s);
+    EXPECT_EQ(world.materialLibrary->count, before);
+    world.Delete();
 }
 
 TEST(Sprite3D, FlipsSwapTheTextureCorners) {
