@@ -110,11 +110,3 @@ struct FLARE {
     void SetColor(std::uint32_t colour);
     void DeleteAll();
 };
-
-// The 3D-mode quads of image blocks: the whole texture or a texel rectangle at
-// (x, y, w, h) with a diffuse colour; nothing outside the view rectangle.
-void BlockDrawTinted(BLOCK* block, float x, float y, float w, float h, std::uint32_t colour);
-void BlockDrawPartTinted(BLOCK* block, float sl, float st, float sr, float sb, float x, float y, float w, float h,
-                         std::uint32_t colour);
-void BlockDrawPartTintedAt(BLOCK* block, float sl, float st, float sr, float sb, float x, float y, float distance,
-                           float w, float h, std::uint32_t colour);

@@ -3,7 +3,11 @@
 // the blend-mode table adapted to the device, the device-state caches and the
 // VIEWPORT record that cameras and worlds carry.
 
+#include <cstdint>
+
 #include "platform/d3d.h"
+
+struct BLOCK;
 
 // A rectangle of the render target with its float bounds and depth range.
 struct VIEWPORT {
@@ -85,3 +89,14 @@ int DepthFlagsToBits(DWORD flags);
 DWORD BitsToDepthFlags(int bits);
 // Binds a texture to stage 0 unless it is the one bound already.
 void BindTexture(IDirectDrawSurface7* surface);
+
+// 3D mode of image blocks (hardware-3D flag set, texture blocks only): the whole
+// texture as a quad of w x h at (x, y); false when the block is not drawn this way.
+bool BlockDraw3D(BLOCK* block, int x, int y, int w, int h);
+// The same with a diffuse colour, or a texel rectangle (left, top, right, bottom),
+// or that at a distance; nothing is drawn outside the view rectangle.
+void BlockDrawTinted(BLOCK* block, float x, float y, float w, float h, std::uint32_t colour);
+void BlockDrawPartTinted(BLOCK* block, float sl, float st, float sr, float sb, float x, float y, float w, float h,
+                         std::uint32_t colour);
+void BlockDrawPartTintedAt(BLOCK* block, float sl, float st, float sr, float sb, float x, float y, float distance,
+                           float w, float h, std::uint32_t colour);

@@ -9,6 +9,7 @@
 #include "Orvane/Login.h"
 #include "Orvane/String.h"
 #include "Orvane/Video.h"
+#include "Orvane/Video3D.h"
 
 float Depth2D = 1.0f / 1.1f;
 
@@ -205,6 +206,7 @@ void BltFastTo(BLOCK* dest, int x, int y, IDirectDrawSurface7* source, int keyed
 }  // namespace
 
 void BLOCK::Draw(int x, int y, BLOCK* dest, int keyed) {
+    if (BlockDraw3D(this, x, y, width, height)) return;  // 3D mode: a textured quad, dest and key unused
     if (dest && (dest->state & BS_VIDEOMEMORY)) {
         BltFastTo(dest, x, y, surface, keyed);
         return;
@@ -214,6 +216,7 @@ void BLOCK::Draw(int x, int y, BLOCK* dest, int keyed) {
 }
 
 void BLOCK::DrawScaled(int x, int y, int w, int h, BLOCK* dest, int keyed) {
+    if (BlockDraw3D(this, x, y, w, h)) return;
     RECT r{x, y, x + w, y + h};
     BltTo(dest, &r, surface, nullptr, keyed, "\nError transfering surface to Back-Buffer with Blt");
 }
