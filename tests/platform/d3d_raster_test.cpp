@@ -344,3 +344,42 @@ TEST_F(Raster, LinesAndPoints) {
 }
 
 }  // namespace
+
+namespace {
+
+// The same device on a 5:5:5 target: colours pack into that layout, blending reads it back.
+class Raster555 : public D3DFixture {
+protected:
+    void SetUp() override {
+        plat::SetDisplay555(true);
+        D3DFixture::SetUp();
+    }
+    void TearDown() override {
+        D3DFixture::TearDown();
+        plat::SetDisplay555(false);
+    }
+};
+
+TEST_F(Raster555, ColoursPackAndBlendInFiveFiveFive) {
+    const struct { D3DCOLOR colour; bool blend; WORD expect; } cases[] = {
+        {0xFFFF0000, false, 0x7C00},
+        {0xFF00FF00, false, 0x03E0},
+        {0xFF0000FF, false, 0x001F},
+        {0xFF080808, true, 0x7C00 | 0x0021},  // additive over red: one step of green and blue
+    };
+    for (const auto& c : cases) {
+        dev_->SetRenderState(D3DRENDERSTATE_ZENABLE, FALSE);
+        dev_->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, c.blend);
+        dev_->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_ONE);
+        dev_->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_ONE);
+        if (c.blend) {
+            dev_->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, FALSE);
+            ASSERT_EQ(Quad(0, 0, 4, 4, 0.5f, 0xFFFF0000), DD_OK);
+            dev_->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, TRUE);
+        }
+        ASSERT_EQ(Quad(0, 0, 4, 4, 0.5f, c.colour), DD_OK);
+        EXPECT_EQ(Pixel(1, 1), c.expect) << std::hex << c.colour;
+    }
+}
+
+}  // namespace
