@@ -46,6 +46,14 @@ void StepClear() {
                                                               : CurrentVideo->frontBlock.surface;
     if (s) SFCClear(s, r->clearColour);
 }
+void StepLights() {
+    RENDER* r = CurrentRender;
+    if (r && ActiveWorld && (r->geometrySwitch[2] || r->geometrySwitch[3] || r->geometrySwitch[4]))
+        ActiveWorld->RenderLights();
+}
+void StepFlares() {
+    if (ActiveWorld) ActiveWorld->RenderFlares();
+}
 void StepComplexes() {
     if (ActiveWorld) ActiveWorld->RenderComplexes();
 }
@@ -82,15 +90,15 @@ int CreateMODEng3D(MODLIST* list) {
         {"Init Render", StepInit},
         {"Put Configure", StepConfigure},
         {"Clear Screen", StepClear},
-        {"Render Lights", StepNothing},  // the world's light, sprite and flare passes join here
+        {"Render Lights", StepLights},
         {"Render Complexes", StepComplexes},
         {"Render Lines3D", StepLines},
         {"Sort List", StepNothing},
         {"Draw", StepNothing},
         {"Process animated materials", StepAnimatedMaterials},
-        {"Render Sprites3D", StepNothing},
+        {"Render Sprites3D", StepNothing},  // the world's sprite pass joins here
         {"Render alpha-blending objects", StepAlpha},
-        {"Render Flare", StepNothing},
+        {"Render Flare", StepFlares},
         {"Render Bitmaps", nullptr},
         {"End Render", StepEnd},
         {"Flip Screen", StepFlip},
