@@ -77,10 +77,11 @@ HBRUSH CreateSolidBrush(COLORREF colour);
 HGDIOBJ CreatePen(int style, int width, COLORREF colour);
 // A shared stock object; deleting it does nothing.
 HGDIOBJ GetStockObject(int which);
-// Frees a font, brush or pen that no DC has selected.
+// Frees a font, brush, pen or bitmap (once no DC has it selected).
 BOOL DeleteObject(HGDIOBJ object);
 BOOL DeleteObject(HFONT font);
 BOOL DeleteObject(HBRUSH brush);
+BOOL DeleteObject(HBITMAP bitmap);
 
 // Selects a font, brush or pen into the DC; returns the one it replaces.
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
@@ -124,7 +125,6 @@ int GetObjectA(HBITMAP bitmap, int size, LPVOID out);
 HDC CreateCompatibleDC(HDC dc);
 // Selects a bitmap into a memory DC; returns the previous one (null on failure).
 HBITMAP SelectObject(HDC dc, HBITMAP bitmap);
-BOOL DeleteObject(HBITMAP bitmap);
 // Copies a rectangle between DCs, converting pixels (only SRCCOPY); clipped to both.
 BOOL BitBlt(HDC dest, int x, int y, int width, int height, HDC source, int sx, int sy, DWORD rop);
 
