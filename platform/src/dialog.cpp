@@ -67,6 +67,7 @@ struct Dialog {
     int width = 0, height = 0;
     std::vector<Control*> controls;  // template order: tab order and painting order
     int defaultId = IDOK;
+    HWND lastFocus = nullptr;  // the control that had the focus last
     bool modal = false, ended = false;
     INT_PTR result = 0;
 };
@@ -716,10 +717,12 @@ LRESULT CALLBACK controlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
         r.controls.erase(hwnd);
         return DefWindowProcA(hwnd, message, wParam, lParam);
     }
+    case WM_SETFOCUS:
+        if (c->dialog) c->dialog->lastFocus = hwnd;
+        [[fallthrough]];
     case WM_SETTEXT:
     case WM_ENABLE:
     case WM_SHOWWINDOW:
-    case WM_SETFOCUS:
     case WM_MOVE:
     case WM_SIZE:
         invalidate(c->dialog);
@@ -741,6 +744,8 @@ LRESULT CALLBACK controlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
 }
 
 // --- dialogs -------------------------------------------------------------------
+
+Control* firstTabStop(Dialog& d);
 
 LRESULT CALLBACK dialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     Dialog* d = findDialog(hwnd);
@@ -765,6 +770,16 @@ LRESULT CALLBACK dialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
         return 0;
     case WM_ERASEBKGND:
         return 1;
+    case WM_SETFOCUS: {
+        // The dialog passes the focus on to its last focused control, else its first tab stop.
+        HWND target = d->lastFocus;
+        if (!findControl(target) || !IsWindowEnabled(target) || !IsWindowVisible(target)) {
+            Control* first = firstTabStop(*d);
+            target = first ? first->hwnd : nullptr;
+        }
+        if (target) SetFocus(target);
+        return 0;
+    }
     case WM_SHOWWINDOW:
     case WM_SIZE:
         invalidate(d);

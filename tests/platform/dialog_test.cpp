@@ -258,6 +258,22 @@ TEST_F(DialogTest, OpenListCoversTheControlsBelow) {
     EXPECT_GE(selection(), 0);
 }
 
+// Focus given to the dialog itself, or coming back with the window's activation,
+// lands on the control that had it (at first: the first tab stop).
+TEST_F(DialogTest, FocusReturnsToTheLastControl) {
+    SetFocus(dialog);
+    EXPECT_EQ(GetFocus(), GetDlgItem(dialog, kCheck));
+    SetFocus(GetDlgItem(dialog, IDCANCEL));
+    plat::FocusInput(dialog, false);
+    pump();
+    plat::FocusInput(dialog, true);
+    pump();
+    SetFocus(dialog);
+    EXPECT_EQ(GetFocus(), GetDlgItem(dialog, IDCANCEL));
+    key(VK_TAB);
+    EXPECT_EQ(GetFocus(), GetDlgItem(dialog, kCheck)) << "Tab goes on from there";
+}
+
 TEST_F(DialogTest, Keyboard) {
     struct Step { UINT vk; int focusId; };
     SetFocus(GetDlgItem(dialog, kCheck));
