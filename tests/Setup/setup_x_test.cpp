@@ -93,12 +93,18 @@ TEST(SetupProgram, DrivenWithTheMouseUnderX) {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
     };
+    // Wait for the window against a deadline (a loaded machine starts the sanitized
+    // program slowly), but stop early when the program has ended or has no display.
     std::string window;
-    for (int tries = 0; tries < 200 && window.empty(); ++tries) {
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(90);
+    while (window.empty() && std::chrono::steady_clock::now() < deadline) {
         if (folder.Read("stderr.txt").find("SDL2 backend unavailable") != std::string::npos) {
             stop();
             GTEST_SKIP() << "the program has no SDL2 backend";
         }
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            FAIL() << "setup ended before its window appeared (" << status << "): " << folder.Read("stderr.txt");
         window = run("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null");
         if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -117,8 +123,7 @@ TEST(SetupProgram, DrivenWithTheMouseUnderX) {
     clickAt(layout.zbufferBox);
     clickAt(layout.ok);
 
-    int status = 0;
-    if (!waitForExit(pid, &status, std::chrono::seconds(20))) {
+    if (!waitForExit(pid, &status, std::chrono::seconds(60))) {
         stop();
         FAIL() << "setup did not end after OK";
     }
