@@ -197,7 +197,7 @@ struct Ini {
 
 // --- Cache of parsed files ------------------------------------------------------
 // The engine reads single keys from large files (NPC texts) during play. A parsed
-// file is kept while its inode, size and change time stay the same; a file read
+// file is kept while its inode, size and both time stamps stay the same; a file read
 // within a few seconds of its last change is read again each time, since a
 // change in the same time-stamp tick would not show.
 
@@ -207,6 +207,7 @@ struct Cached {
     ino_t ino;
     off_t size;
     timespec mtime;
+    timespec ctime;  // set by every change and never back: a restored mtime cannot hide one
     bool racy;
     std::shared_ptr<const Ini> ini;
 };
@@ -216,6 +217,8 @@ constexpr time_t kRacySeconds = 2;
 
 std::mutex g_iniMutex;
 std::vector<Cached> g_ini;  // most recently used last
+
+bool sameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
 
 void forget(const std::string& host) {
     std::lock_guard<std::mutex> lock(g_iniMutex);
@@ -234,7 +237,7 @@ std::shared_ptr<const Ini> loadIni(LPCSTR file) {
         for (size_t i = 0; i < g_ini.size(); ++i) {
             const Cached& c = g_ini[i];
             if (c.host == host && !c.racy && c.dev == st.st_dev && c.ino == st.st_ino && c.size == st.st_size &&
-                c.mtime.tv_sec == st.st_mtim.tv_sec && c.mtime.tv_nsec == st.st_mtim.tv_nsec) {
+                sameTime(c.mtime, st.st_mtim) && sameTime(c.ctime, st.st_ctim)) {
                 std::rotate(g_ini.begin() + static_cast<long>(i), g_ini.begin() + static_cast<long>(i) + 1, g_ini.end());
                 return g_ini.back().ini;
             }
@@ -248,8 +251,8 @@ std::shared_ptr<const Ini> loadIni(LPCSTR file) {
     forget(host);
     std::lock_guard<std::mutex> lock(g_iniMutex);
     if (g_ini.size() >= kCachedFiles) g_ini.erase(g_ini.begin());
-    g_ini.push_back(Cached{host, st.st_dev, st.st_ino, st.st_size, st.st_mtim,
-                           now.tv_sec - st.st_mtim.tv_sec <= kRacySeconds, ini});
+    g_ini.push_back(Cached{host, st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim,
+                           now.tv_sec - st.st_ctim.tv_sec <= kRacySeconds, ini});
     return ini;
 }
 

@@ -180,6 +180,13 @@ TEST_F(Profile, ReadsSeeEveryChange) {
     EXPECT_EQ(code(), "DE");  // from the kept copy
     dir.Write("Data/Config/Client.INI", "[Language]\r\nCode=IT\r\n");
     EXPECT_EQ(code(), "IT");
+    // Another program puts the old time stamp back after changing the file (as
+    // tar or rsync -t do): the change time still tells.
+    std::filesystem::last_write_time(path, past);
+    EXPECT_EQ(code(), "IT");
+    dir.Write("Data/Config/Client.INI", "[Language]\r\nCode=ES\r\n");
+    std::filesystem::last_write_time(path, past);
+    EXPECT_EQ(code(), "ES");
     ASSERT_TRUE(WritePrivateProfileStringA("language", "code", "PT", kFile));
     EXPECT_EQ(code(), "PT");
     std::filesystem::remove(path);
