@@ -410,15 +410,16 @@ RASTER_INLINE int Clamp8(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 // The texel index of a coordinate under a power-of-two wrap mask, without a branch:
 // the offset is a multiple of every such size, so truncation acts as floor.
 
-// Blend: 0 none, 1 the usual SRCALPHA / INVSRCALPHA pair, 2 any other factors.
-template <bool Tex, int Blend>
+// Blend: 0 none, 1 the usual SRCALPHA / INVSRCALPHA pair, 2 any other factors;
+// Rgb555: the target's layout.
+template <bool Tex, int Blend, bool Rgb555>
 void FastSpans(const PixelCtx& ctx, const Setup& t, FastColour colour, bool alphaDiffuse) {
     const State& s = *ctx.s;
     const Target& tg = *ctx.t;
     const bool zTest = s.zEnable && tg.depth;
     const bool zAlways = s.zFunc == Compare::Always;
     const bool zWrite = zTest && s.zWrite;
-    const bool rgb555 = tg.rgb555;
+    constexpr bool rgb555 = Rgb555;
     const TextureLevel* l = ctx.level;
     const float tw = Tex ? static_cast<float>(l->width) * 65536.0f : 0.0f;
     const float th = Tex ? static_cast<float>(l->height) * 65536.0f : 0.0f;
@@ -606,9 +607,12 @@ void Rasterise(const State& s, const Target& t, const Vertex* v0, const Vertex* 
     if (FastEligible(ctx, textured, coordsBounded, &colour, &alphaDiffuse)) {
         const int blend = !s.blend ? 0 : (s.srcBlend == Blend::SrcAlpha && s.destBlend == Blend::InvSrcAlpha) ? 1 : 2;
         using Fn = void (*)(const PixelCtx&, const Setup&, FastColour, bool);
-        static constexpr Fn kFast[2][3] = {{FastSpans<false, 0>, FastSpans<false, 1>, FastSpans<false, 2>},
-                                           {FastSpans<true, 0>, FastSpans<true, 1>, FastSpans<true, 2>}};
-        kFast[textured ? 1 : 0][blend](ctx, st, colour, alphaDiffuse);
+        static constexpr Fn kFast[2][2][3] = {
+            {{FastSpans<false, 0, false>, FastSpans<false, 1, false>, FastSpans<false, 2, false>},
+             {FastSpans<true, 0, false>, FastSpans<true, 1, false>, FastSpans<true, 2, false>}},
+            {{FastSpans<false, 0, true>, FastSpans<false, 1, true>, FastSpans<false, 2, true>},
+             {FastSpans<true, 0, true>, FastSpans<true, 1, true>, FastSpans<true, 2, true>}}};
+        kFast[t.rgb555 ? 1 : 0][textured ? 1 : 0][blend](ctx, st, colour, alphaDiffuse);
     } else if (textured) {
         if (s.blend) Spans<true, true>(ctx, st);
         else Spans<true, false>(ctx, st);
