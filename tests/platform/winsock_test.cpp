@@ -4,9 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <fstream>
 #include <cstring>
 #include <string>
 #include <thread>
+
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include "platform/winsock.h"
 
@@ -63,16 +68,35 @@ TEST_F(Winsock, DatagramsArriveWithTheirSenderAndOversizeOnesFail) {
     closesocket(sb);
 }
 
+// Waits until the thread has started and sleeps in the kernel (state S in
+// /proc); false after ten seconds.
+static bool WaitUntilAsleep(const std::atomic<pid_t>& tid) {
+    for (int i = 0; i < 10000; ++i) {
+        if (pid_t t = tid.load()) {
+            std::ifstream stat("/proc/self/task/" + std::to_string(t) + "/stat");
+            std::string line;
+            std::getline(stat, line);
+            const std::size_t paren = line.rfind(')');
+            if (paren != std::string::npos && paren + 2 < line.size() && line[paren + 2] == 'S') return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
 TEST_F(Winsock, ClosingWakesABlockedRecvfrom) {
     sockaddr_in a;
     SOCKET s = Bound(a);
     std::atomic<int> result{0}, error{0};
+    std::atomic<pid_t> readerTid{0};
     std::thread reader([&] {
         char buffer[64];
+        readerTid = static_cast<pid_t>(syscall(SYS_gettid));
         result = ws::recvfrom(s, buffer, sizeof buffer, 0, nullptr, nullptr);
         error = WSAGetLastError();
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Close only once the reader sleeps inside recvfrom, however slow the machine.
+    ASSERT_TRUE(WaitUntilAsleep(readerTid)) << "the reader never blocked";
     EXPECT_EQ(closesocket(s), 0);
     reader.join();
     EXPECT_EQ(result, SOCKET_ERROR);
