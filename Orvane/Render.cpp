@@ -64,6 +64,9 @@ void StepNothing() {}
 void StepAnimatedMaterials() {
     if (ActiveWorld) ActiveWorld->ProcessAnimatedMaterials();
 }
+void StepSprites() {
+    if (ActiveWorld) ActiveWorld->RenderSprites3D();
+}
 void StepAlpha() {
     if (ActiveWorld) ActiveWorld->RenderAlphaObjects();
 }
@@ -96,7 +99,7 @@ int CreateMODEng3D(MODLIST* list) {
         {"Sort List", StepNothing},
         {"Draw", StepNothing},
         {"Process animated materials", StepAnimatedMaterials},
-        {"Render Sprites3D", StepNothing},  // the world's sprite pass joins here
+        {"Render Sprites3D", StepSprites},
         {"Render alpha-blending objects", StepAlpha},
         {"Render Flare", StepFlares},
         {"Render Bitmaps", nullptr},

@@ -152,10 +152,11 @@ void SPRITE3D::Render() {
     }
 
     if (!drawNow) {
-        if (f.sortCursor) {
+        // Records are written back to back; a full buffer drops the sprite for this frame.
+        if (f.sortCursor && f.sortCursor + sizeof(DeferredRecord) <= f.sortEnd) {
             auto* record = reinterpret_cast<DeferredRecord*>(f.sortCursor);
             record->item = this;
-            record->next = nullptr;
+            record->next = record + 1;
             record->owner = nullptr;
             f.sortCursor += sizeof(DeferredRecord);
             RenderStats.trianglesDrawn += 2;
@@ -165,13 +166,16 @@ void SPRITE3D::Render() {
 
     std::uint32_t fog = 255;
     if (!(flags & SPR_NOFOG) && w > f.fogStart) fog = 255 - static_cast<std::uint32_t>(static_cast<int>((w - f.fogStart) * f.fogScale));
-    const float rhw = (flags & SPR_FIXEDDEPTH) ? fixedDepth : r;
-    const std::uint32_t diffuse = colour - 0x01000000u, specular = fog << 24;
+    DrawQuad(screenZ, (flags & SPR_FIXEDDEPTH) ? fixedDepth : r, colour - 0x01000000u, fog << 24);
+}
+
+void SPRITE3D::DrawQuad(float z, float rhw, std::uint32_t diffuse, std::uint32_t specular) const {
+    const float left = screenX - screenWidth / 2, top = screenY - screenHeight / 2;
     const float right = left + screenWidth, bottom = top + screenHeight;
-    D3DTLVERTEX quad[4] = {{left, top, screenZ, rhw, diffuse, specular, uLeft, vTop},
-                           {right, top, screenZ, rhw, diffuse, specular, uRight, vTop},
-                           {left, bottom, screenZ, rhw, diffuse, specular, uLeft, vBottom},
-                           {right, bottom, screenZ, rhw, diffuse, specular, uRight, vBottom}};
+    D3DTLVERTEX quad[4] = {{left, top, z, rhw, diffuse, specular, uLeft, vTop},
+                           {right, top, z, rhw, diffuse, specular, uRight, vTop},
+                           {left, bottom, z, rhw, diffuse, specular, uLeft, vBottom},
+                           {right, bottom, z, rhw, diffuse, specular, uRight, vBottom}};
     BindTexture(texAnim ? texAnim->surface : nullptr);
     if (D3DDevice) D3DDevice->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, quad, 4, 0);
 }
@@ -192,40 +196,4 @@ void SPRITE3D::Delete() {
         MemDelete(texAnim);
         texAnim = nullptr;
     }
-}
-
-// ---- The world's sprites ------------------------------------------------------------
-
-void LinkSprite3D(WORLD* world, SPRITE3D* sprite) {
-    if (!world || !sprite) return;
-    ListAppend(world->sprite3DHead, world->sprite3DTail, sprite, &SPRITE3D::next, &SPRITE3D::prev);
-    ++world->sprite3DCount;
-}
-
-void RemoveSprite3D(WORLD* world, SPRITE3D* sprite) {
-    if (!world || !sprite) return;
-    ListUnlink(world->sprite3DHead, world->sprite3DTail, sprite, &SPRITE3D::next, &SPRITE3D::prev);
-    --world->sprite3DCount;
-}
-
-void DeleteSprites3D(WORLD* world) {
-    if (!world) return;
-    ListDestroy(world->sprite3DHead, world->sprite3DTail);
-    world->sprite3DCount = 0;
-}
-
-SPRITE3D* AddSprite3D(WORLD* world, const char* fileName, std::uint32_t loadFlags) {
-    SPRITE3D* s = MemNew<SPRITE3D>(kModule, __LINE__);
-    if (!s) return nullptr;
-    s->LoadMaterial(fileName, loadFlags);
-    LinkSprite3D(world, s);
-    return s;
-}
-
-SPRITE3D* AddSprite3D(WORLD* world, const SmartPtr<MATERIAL>& handle) {
-    SPRITE3D* s = MemNew<SPRITE3D>(kModule, __LINE__);
-    if (!s) return nullptr;
-    s->SetMaterial(handle);
-    LinkSprite3D(world, s);
-    return s;
 }

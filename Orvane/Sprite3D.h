@@ -61,6 +61,8 @@ struct SPRITE3D {
     void FlipV();
     // The per-frame step of the sprite pass.
     void Render();
+    // Draws the quad of the last frame's screen rectangle (a triangle strip of four).
+    void DrawQuad(float z, float rhw, std::uint32_t diffuse, std::uint32_t specular) const;
     // Frees the name, lets go of the material and the texture animation.
     void Delete();
 
@@ -68,16 +70,3 @@ private:
     // The animations of one frame; false when the sprite is not drawn this frame.
     bool Animate();
 };
-
-struct WORLD;
-// Creates a sprite with the material of a file (a failed material leaves it
-// untextured) and links it to the world; null only when memory is short.
-SPRITE3D* AddSprite3D(WORLD* world, const char* fileName, std::uint32_t flags);
-// The same with a material handle.
-SPRITE3D* AddSprite3D(WORLD* world, const SmartPtr<MATERIAL>& handle);
-// Links a sprite at the end of a world's sprite list; null is ignored.
-void LinkSprite3D(WORLD* world, SPRITE3D* sprite);
-// Unlinks a sprite from a world's list without destroying it.
-void RemoveSprite3D(WORLD* world, SPRITE3D* sprite);
-// Destroys every sprite of a world.
-void DeleteSprites3D(WORLD* world);

@@ -13,6 +13,7 @@
 #include "Orvane/Material.h"
 #include "Orvane/Memory.h"
 #include "Orvane/Object.h"
+#include "Orvane/Sprite3D.h"
 #include "Orvane/String.h"
 
 FRAMESTATE FrameState;
@@ -30,6 +31,15 @@ T* FindByName(T* head, const char* name) {
     for (T* e = head; e; e = e->next)
         if (StrEqualNoCase(e->name, name)) return e;
     return nullptr;
+}
+
+// 0-based position of an element in a list linked through next, or -1.
+template <class T>
+std::int32_t IndexInList(const T* head, const T* wanted) {
+    std::int32_t i = 0;
+    for (const T* e = head; e; e = e->next, ++i)
+        if (e == wanted) return i;
+    return -1;
 }
 
 }  // namespace
@@ -103,6 +113,7 @@ void WORLD::Delete() {
     fog.on = 0;
     FreeLists();
     DeleteCameras();
+    DeleteSprites3D();
     Delete3DLines();
     DeleteComplexes();
     DeleteLights();
@@ -213,12 +224,7 @@ COMPLEX* WORLD::LoadComplex(const char* fileName, std::uint32_t flags) {
     return c;
 }
 
-std::int32_t WORLD::ComplexIndex(const COMPLEX* complex) const {
-    std::int32_t i = 0;
-    for (const COMPLEX* c = complexHead; c; c = c->next, ++i)
-        if (c == complex) return i;
-    return -1;
-}
+std::int32_t WORLD::ComplexIndex(const COMPLEX* complex) const { return IndexInList<COMPLEX>(complexHead, complex); }
 
 COMPLEX* WORLD::FindComplex(const char* wanted) const { return FindByName(complexHead, wanted); }
 
@@ -252,6 +258,46 @@ void WORLD::NotifyComplexes() {
 
 void WORLD::ResetVertexLight() {
     for (COMPLEX* c = complexHead; c; c = c->next) c->ClearVertexColours();
+}
+
+// ---- 3D sprites --------------------------------------------------------------------
+
+void WORLD::LinkSprite3D(SPRITE3D* sprite) {
+    if (!sprite) return;
+    ListAppend(sprite3DHead, sprite3DTail, sprite, &SPRITE3D::next, &SPRITE3D::prev);
+    ++sprite3DCount;
+}
+
+void WORLD::RemoveSprite3D(SPRITE3D* sprite) {
+    if (!sprite) return;
+    ListUnlink(sprite3DHead, sprite3DTail, sprite, &SPRITE3D::next, &SPRITE3D::prev);
+    --sprite3DCount;
+}
+
+SPRITE3D* WORLD::AddSprite3D(const char* fileName, std::uint32_t loadFlags) {
+    SPRITE3D* s = MemNew<SPRITE3D>(kModule, __LINE__);
+    if (!s) return nullptr;
+    s->LoadMaterial(fileName, loadFlags);  // a sprite whose material failed stays untextured
+    LinkSprite3D(s);
+    return s;
+}
+
+SPRITE3D* WORLD::AddSprite3D(const SmartPtr<MATERIAL>& handle) {
+    SPRITE3D* s = MemNew<SPRITE3D>(kModule, __LINE__);
+    if (!s) return nullptr;
+    s->SetMaterial(handle);
+    LinkSprite3D(s);
+    return s;
+}
+
+SPRITE3D* WORLD::FindSprite3D(const char* wanted) const { return FindByName(sprite3DHead, wanted); }
+
+std::int32_t WORLD::Sprite3DIndex(const SPRITE3D* sprite) const { return IndexInList<SPRITE3D>(sprite3DHead, sprite); }
+
+void WORLD::DeleteSprites3D() {
+    LogPrintf("\nWORLD::DeleteSprites3D () --> Destruyendo sprites3D");
+    ListDestroy(sprite3DHead, sprite3DTail);
+    sprite3DCount = 0;
 }
 
 // ---- Lights and flares -----------------------------------------------------------
@@ -306,12 +352,7 @@ LIGHT* WORLD::GetLight(int n) const { return NthOfType(lightHead, n, LT_DIRECTIO
 LIGHT* WORLD::GetPointLight(int n) const { return NthOfType(lightHead, n, LT_POINT); }
 LIGHT* WORLD::FindLight(const char* wanted) const { return FindByName(lightHead, wanted); }
 
-std::int32_t WORLD::LightIndex(const LIGHT* light) const {
-    std::int32_t i = 0;
-    for (const LIGHT* l = lightHead; l; l = l->next, ++i)
-        if (l == light) return i;
-    return -1;
-}
+std::int32_t WORLD::LightIndex(const LIGHT* light) const { return IndexInList<LIGHT>(lightHead, light); }
 
 void WORLD::PrecalcLights() {
     ResetVertexLight();
@@ -559,7 +600,10 @@ void WORLD::BeginRender() {
     FRAMESTATE& f = FrameState;
     f.vertexCursor[0] = f.vertexCursor[1] = reinterpret_cast<std::uint8_t*>(ClipVertexPool);
     f.polygonCursor[0] = f.polygonCursor[1] = reinterpret_cast<std::uint8_t*>(PolygonPool);
-    f.sortCursor = reinterpret_cast<std::uint8_t*>(sortBuffer ? sortBuffer : DeferredPool);
+    // A world's own sort buffer holds as many records as the shared pool.
+    DeferredRecord* records = sortBuffer ? sortBuffer : DeferredPool;
+    f.sortCursor = reinterpret_cast<std::uint8_t*>(records);
+    f.sortEnd = records ? reinterpret_cast<std::uint8_t*>(records + kDeferredRecords) : nullptr;
     complexAlphaFirst = complexAlphaLast = spriteAlphaFirst = spriteAlphaLast = nullptr;
     f.drawListTail = &drawListHead;
     f.drawListCount = 0;
@@ -738,6 +782,40 @@ void WORLD::RenderFlares() {
     SetZWriteEnable(0);
     for (FLARE* flare = flareHead; flare; flare = flare->next)
         if (flare->flags & 1) flare->Draw();
+}
+
+void WORLD::RenderSprites3D() {
+    FRAMESTATE& f = FrameState;
+    spriteAlphaFirst = spriteAlphaLast = nullptr;
+    visibleSpriteHead = nullptr;
+    if (!f.sortCursor) return;  // no pools: nothing is drawn
+    auto* first = reinterpret_cast<DeferredRecord*>(f.sortCursor);
+
+    Video3D.AlphaBlendingOff();
+    SetZWriteEnable(1);
+    SetColorKeyEnable(1);
+    f.visibleSpriteTail = &visibleSpriteHead;
+    for (SPRITE3D* s = sprite3DHead; s; s = s->next)
+        if (s->flags & SPR_VISIBLE) s->Render();
+    *static_cast<SPRITE3D**>(f.visibleSpriteTail) = nullptr;
+    f.visibleSpriteTail = nullptr;
+
+    auto* end = reinterpret_cast<DeferredRecord*>(f.sortCursor);
+    if (end == first) return;
+    spriteAlphaFirst = first;
+    spriteAlphaLast = end - 1;
+    spriteAlphaLast->next = nullptr;
+
+    // Additive sprites, after every opaque one, without depth writes.
+    Video3D.SetAlphaBlending(2);
+    SetColorKeyEnable(1);
+    SetZWriteEnable(0);
+    for (const DeferredRecord* r = spriteAlphaFirst; r; r = r->next) {
+        const auto& s = *static_cast<const SPRITE3D*>(r->item);
+        const float z = DepthScale * ((s.flags & SPR_FIXEDDEPTH) ? s.fixedDepth : s.screenZ);
+        s.DrawQuad(z, 1.0f - z, s.colour + (static_cast<std::uint32_t>(s.alpha) << 24), 0xFF000000u);
+    }
+    f.sortCursor = reinterpret_cast<std::uint8_t*>(spriteAlphaFirst);
 }
 
 DeferredRecord* SortAlphaList(DeferredRecord* first) {

@@ -23,6 +23,7 @@ struct FRAMESTATE {
     float twiceCentreY = 0.0f;
     SmartPtr<MATERIAL>* materialSlots = nullptr;  // the world library's slot table
     std::uint8_t* sortCursor = nullptr;           // next free deferred record
+    std::uint8_t* sortEnd = nullptr;              // end of the deferred records' buffer
     std::uint8_t* vertexCursor[2] = {};
     std::uint8_t* polygonCursor[2] = {};
     COMPLEX** drawListTail = nullptr;
@@ -187,6 +188,19 @@ struct WORLD {
     // Clears every vertex colour and applies the lights to be precalculated.
     void PrecalcLights();
 
+    // 3D sprites: the world owns the sprites of its list.
+    void LinkSprite3D(SPRITE3D* sprite);
+    // Unlinks a sprite without destroying it.
+    void RemoveSprite3D(SPRITE3D* sprite);
+    // A sprite with the material of a file (a failed material leaves it untextured),
+    // linked to the world; null only when memory is short.
+    SPRITE3D* AddSprite3D(const char* fileName, std::uint32_t flags);
+    // The same with a material handle.
+    SPRITE3D* AddSprite3D(const SmartPtr<MATERIAL>& handle);
+    SPRITE3D* FindSprite3D(const char* name) const;
+    std::int32_t Sprite3DIndex(const SPRITE3D* sprite) const;
+    void DeleteSprites3D();
+
     void LinkFlare(FLARE* flare);
     void RemoveFlare(FLARE* flare);
     FLARE* AddFlare(float x, float y, float z);
@@ -212,6 +226,8 @@ struct WORLD {
     void RenderLights();
     void RenderFlares();
     void ProcessAnimatedMaterials() {}
+    // Draws the visible sprites: opaque ones at once, additive ones after them.
+    void RenderSprites3D();
     void RenderAlphaObjects();
     void EndRender();
 

@@ -170,6 +170,7 @@ TEST(Complex, LoadByExtension) {
     FreshDebugLog();
     static int loads;
     loads = 0;
+    const auto previous = LoadQLNModel;
     LoadQLNModel = [](COMPLEX*, const char*, std::uint32_t) { return ++loads, 1; };
     const struct {
         const char* name;
@@ -180,7 +181,7 @@ TEST(Complex, LoadByExtension) {
         EXPECT_EQ(model.Load(c.name, 0), c.result) << c.name;
     }
     EXPECT_EQ(loads, 3);
-    LoadQLNModel = nullptr;
+    LoadQLNModel = previous;
     const std::string log = ReadDebugLog();
     EXPECT_NE(log.find("\nERROR: File extent don't support"), std::string::npos);
     EXPECT_NE(log.find("\nError loading model dir.qln\\x"), std::string::npos);

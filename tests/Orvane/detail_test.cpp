@@ -160,7 +160,8 @@ TEST(Detail, DeletingDestroysEachLevelOnce) {
         bool buildBands;
         bool addAfter;  // one more level after the bands were built
         int destroyed;
-    } cases[] = {{true, false, 3}, {false, false, 3}, {true, true, 4}};
+        bool deleteFirst = true;  // false: only the destructor, through the base as a world does
+    } cases[] = {{true, false, 3}, {false, false, 3}, {true, true, 4}, {true, true, 4, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.destroyed);
         CountedLevel::destroyed = 0;
@@ -168,9 +169,12 @@ TEST(Detail, DeletingDestroysEachLevelOnce) {
         for (int i = 0; i < 3; ++i) d->AddLevel(MemNew<CountedLevel>("test", __LINE__));
         if (c.buildBands) d->BuildBands();
         if (c.addAfter) d->AddLevel(MemNew<CountedLevel>("test", __LINE__));
-        d->Delete();
-        EXPECT_EQ(CountedLevel::destroyed, c.destroyed);
-        MemDelete(d);  // the destructor deletes again: nothing is left to destroy
+        if (c.deleteFirst) {
+            d->Delete();
+            EXPECT_EQ(CountedLevel::destroyed, c.destroyed);
+        }
+        COMPLEX* base = d;
+        MemDelete(base);  // after a Delete, nothing is left to destroy
         EXPECT_EQ(CountedLevel::destroyed, c.destroyed);
     }
 }

@@ -131,15 +131,21 @@ TEST(Sprite3D, PlacementSizeAndClipping) {
     }
 }
 
+// Deferred sprites are recorded back to back, chained; a full buffer takes no more.
 TEST(Sprite3D, DeferredSpritesGoToTheSortBuffer) {
     SpriteView v;
     DeferredRecord records[2] = {};
     FrameState.sortCursor = reinterpret_cast<std::uint8_t*>(records);
-    SPRITE3D s;
-    At(s, 0, 0, 5).drawNow = 0;
-    EXPECT_TRUE(SpriteView::Frame(s));
-    EXPECT_EQ(records[0].item, &s);
-    EXPECT_EQ(FrameState.sortCursor, reinterpret_cast<std::uint8_t*>(&records[1]));
+    FrameState.sortEnd = reinterpret_cast<std::uint8_t*>(records + 2);
+    SPRITE3D s[3];
+    for (SPRITE3D& sprite : s) {
+        At(sprite, 0, 0, 5).drawNow = 0;
+        EXPECT_TRUE(SpriteView::Frame(sprite));  // on screen, whether recorded or not
+    }
+    EXPECT_EQ(records[0].item, &s[0]);
+    EXPECT_EQ(records[0].next, &records[1]);
+    EXPECT_EQ(records[1].item, &s[1]);
+    EXPECT_EQ(FrameState.sortCursor, reinterpret_cast<std::uint8_t*>(records + 2));
 }
 
 TEST(Sprite3D, DeletingTheLastUserTakesTheMaterialFromTheLibrary) {
@@ -156,11 +162,11 @@ TEST(Sprite3D, DeletingTheLastUserTakesTheMaterialFromTheLibrary) {
         const int slot = world.materialLibrary->Insert(handle);
         SmartPtr<MATERIAL> third = c.thirdHolder ? handle : SmartPtr<MATERIAL>();
         handle.Reset();
-        SPRITE3D* s = AddSprite3D(&world, world.materialLibrary->slots[slot]);
+        SPRITE3D* s = world.AddSprite3D(world.materialLibrary->slots[slot]);
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(world.sprite3DCount, 1u);
         EXPECT_EQ(world.sprite3DHead, s);
-        DeleteSprites3D(&world);
+        world.DeleteSprites3D();
         EXPECT_EQ(world.sprite3DHead, nullptr);
         EXPECT_EQ(world.materialLibrary->slots[slot].Get() != nullptr, c.staysInLibrary);
         third.Reset();
@@ -175,14 +181,14 @@ TEST(Sprite3D, MissingTextureLeavesTheSpriteUntextured) {
     WORLD world;
     world.materialLibrary = MemNew<MATLIB>("test", __LINE__);
     const int before = world.materialLibrary->count;
-    SPRITE3D* s = AddSprite3D(&world, "NOWHERE.PCX", 0);
+    SPRITE3D* s = world.AddSprite3D("NOWHERE.PCX", 0);
     ASSERT_NE(s, nullptr);
     ASSERT_NE(s->material.Get(), nullptr);
     EXPECT_EQ(s->material->texture.Get(), nullptr);
     EXPECT_EQ(s->flags & SPR_ANIMATED, 0u);
     EXPECT_EQ(world.materialLibrary->count, before + 1);
     EXPECT_EQ(world.sprite3DHead, s);
-    RemoveSprite3D(&world, s);
+    world.RemoveSprite3D(s);
     EXPECT_EQ(world.sprite3DCount, 0u);
     MemDelete(s);
     EXPECT_EQ(world.materialLibrary->count, before);

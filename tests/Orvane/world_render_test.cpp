@@ -12,6 +12,7 @@
 #include "Orvane/Lights.h"
 #include "Orvane/Material.h"
 #include "Orvane/Memory.h"
+#include "Orvane/Sprite3D.h"
 #include "Orvane/String.h"
 #include "Orvane/Video.h"
 #include "Orvane/Video3D.h"
@@ -539,4 +540,148 @@ TEST_F(WorldFrame, ScaledComplexCullsItsBackFaces) {
         EXPECT_EQ(Draws(Frame()).size(), c.draws) << c.facing;
         world.DeleteComplexes();
     }
+}
+
+namespace {
+
+// A camera at the origin looking down z, with a 640 x 480 view (no video system
+// sets one here).
+void SpriteCamera(WORLD& world) {
+    CAMERA* camera = world.NewCamera(VECTOR(0, 0, 0), VECTOR(0, 0, 1000));
+    camera->viewport.Set(0, 0, 640, 480);
+}
+
+// An untextured sprite of the world at (0, 0, z).
+SPRITE3D* Sprite(WORLD& world, float z, bool additive, std::uint32_t colour = 0x00FFFFFF, std::uint8_t alpha = 255) {
+    SPRITE3D* s = world.AddSprite3D(SmartPtr<MATERIAL>());
+    s->position = {0, 0, z};
+    s->drawNow = additive ? 0 : 1;
+    s->colour = colour;
+    s->alpha = alpha;
+    return s;
+}
+
+}  // namespace
+
+// Opaque sprites are drawn in list order with depth writes; additive ones after
+// all of them, blended, without depth writes. Hidden sprites are skipped.
+TEST_F(WorldFrame, SpritePassDrawsAdditiveSpritesLast) {
+    const struct {
+        const char* sprites;  // per sprite: o opaque, a additive, h hidden opaque
+        const char* draws;    // per draw: depth writes and blending
+        int visible, deferred;
+    } cases[] = {
+        {"ao", "Z1B0 Z0B1", 2, 1},
+        {"oo", "Z1B0 Z1B0", 2, 0},
+        {"aa", "Z0B1 Z0B1", 2, 2},
+        {"ha", "Z0B1", 1, 1},
+        {"h", "", 0, 0},
+    };
+    SpriteCamera(world);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sprites);
+        for (const char* k = c.sprites; *k; ++k) {
+            SPRITE3D* s = Sprite(world, 500, *k == 'a');
+            if (*k == 'h') s->flags &= ~SPR_VISIBLE;
+        }
+        world.BeginRender();
+        device_.Take();
+        std::uint8_t* const start = FrameState.sortCursor;
+        world.RenderSprites3D();
+        std::string draws, z = "1", blend = "0";
+        for (const auto& call : device_.Take()) {
+            if (call.rfind("RS 14 ", 0) == 0) z = call.substr(6);
+            if (call.rfind("RS 27 ", 0) == 0) blend = call.substr(6);
+            if (call == "DRAW 5 1c4 4") draws += (draws.empty() ? "" : " ") + ("Z" + z + "B" + blend);
+        }
+        EXPECT_EQ(draws, c.draws);
+        int visible = 0;
+        for (const SPRITE3D* s = world.visibleSpriteHead; s; s = s->visibleLink) ++visible;
+        EXPECT_EQ(visible, c.visible);
+        EXPECT_EQ(RenderStats.trianglesDrawn, 2u * c.deferred);
+        EXPECT_EQ(world.spriteAlphaFirst != nullptr, c.deferred > 0);
+        if (c.deferred) {
+            EXPECT_EQ(world.spriteAlphaLast, world.spriteAlphaFirst + (c.deferred - 1));
+        }
+        EXPECT_EQ(FrameState.sortCursor, start);  // the records' space is reused
+        world.EndRender();
+        world.DeleteSprites3D();
+    }
+}
+
+// A deferred sprite's quad: centred on its screen point, depth scaled, its alpha
+// byte in the colour. Without a sort buffer the pass draws nothing.
+TEST_F(WorldFrame, DeferredSpriteQuad) {
+    SpriteCamera(world);
+    SPRITE3D* s = Sprite(world, 500, true, 0x00102030, 0x80);
+    s->SetSize(20, 10);
+    s->flags |= SPR_PIXELS;
+    s->FlipU();
+    DepthScale = 0.5f;
+    world.BeginRender();
+    world.RenderSprites3D();
+    world.EndRender();
+    DepthScale = 1.0f;
+    ASSERT_EQ(device_.lastVertices.size(), 4u);
+    const float z = 0.5f * s->screenZ;
+    const struct {
+        float x, y, u, v;
+    } corners[] = {{-10, -5, 0.99f, 0.01f}, {10, -5, 0.01f, 0.01f}, {-10, 5, 0.99f, 0.99f}, {10, 5, 0.01f, 0.99f}};
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const D3DTLVERTEX& v = device_.lastVertices[i];
+        EXPECT_FLOAT_EQ(v.sx, s->screenX + corners[i].x);
+        EXPECT_FLOAT_EQ(v.sy, s->screenY + corners[i].y);
+        EXPECT_FLOAT_EQ(v.sz, z);
+        EXPECT_FLOAT_EQ(v.rhw, 1.0f - z);
+        EXPECT_EQ(v.color, 0x80102030u);
+        EXPECT_EQ(v.specular, 0xFF000000u);
+        EXPECT_FLOAT_EQ(v.tu, corners[i].u);
+        EXPECT_FLOAT_EQ(v.tv, corners[i].v);
+    }
+
+    world.BeginRender();
+    FrameState.sortCursor = nullptr;  // as when the pools could not be allocated
+    device_.Take();
+    world.RenderSprites3D();
+    EXPECT_TRUE(device_.Take().empty());
+    EXPECT_EQ(world.visibleSpriteHead, nullptr);
+    world.EndRender();
+}
+
+// On the rasteriser: an opaque red sprite, and a half-alpha blue additive sprite
+// added before it, in front of it or behind it. The 5:6:5 pixel at the centre.
+TEST(WorldOnTheRasteriser, AdditiveSpriteAddsOverTheOpaqueOne) {
+    VideoSession session;
+    ASSERT_TRUE(session.started());
+    ASSERT_EQ(Video3D.Init(), 1);
+    const struct {
+        float glowDepth;  // 0: no additive sprite
+        int blueAtLeast, blueAtMost;
+    } cases[] = {
+        {300, 12, 19},  // in front: half the blue is added to the red
+        {900, 0, 1},    // behind: hidden by the depth the opaque one wrote
+        {0, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.glowDepth);
+        WORLD world;
+        world.NewCamera(VECTOR(0, 0, 0), VECTOR(0, 0, 1000));
+        if (c.glowDepth > 0) Sprite(world, c.glowDepth, true, 0x000000FF, 128);
+        Sprite(world, 600, false, 0x00FF0000);
+        Video3D.Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+        world.BeginRender();
+        world.RenderSprites3D();
+        world.EndRender();
+        DDSURFACEDESC2 desc{};
+        auto* base = static_cast<BYTE*>(SFCLock(Video.backBlock.surface, &desc));
+        ASSERT_NE(base, nullptr);
+        const WORD pixel = *reinterpret_cast<WORD*>(base + 240 * desc.lPitch + 320 * 2);
+        SFCUnlock(Video.backBlock.surface);
+        EXPECT_GE(pixel >> 11, 28);
+        EXPECT_GE(pixel & 31, c.blueAtLeast);
+        EXPECT_LE(pixel & 31, c.blueAtMost);
+        world.Delete();
+    }
+    ReleaseVideo3D();
 }

@@ -7,6 +7,7 @@
 #include "Orvane/Complex.h"
 #include "Orvane/Material.h"
 #include "Orvane/Memory.h"
+#include "Orvane/Sprite3D.h"
 #include "Orvane/String.h"
 #include "debug_log.h"
 #include "game_folder.h"
@@ -150,6 +151,57 @@ TEST(World, AnimationList) {
     world.AddAnimation(run);
     world.DeleteAnis();  // frees both
     EXPECT_EQ(world.animationHead, nullptr);
+}
+
+// The world owns its sprites: found by name, counted through removals, and
+// destroyed with their materials when the world is emptied.
+TEST(World, SpriteList) {
+    TempGameFolder folder;
+    FreshDebugLog();
+    WORLD world;
+    world.materialLibrary = MemNew<MATLIB>("test", __LINE__);
+    world.materialLibrary->Clear();
+    SPRITE3D* spark = world.AddSprite3D("spark.pcx", 0);  // no such file: untextured
+    SPRITE3D* smoke = world.AddSprite3D(SmartPtr<MATERIAL>());
+    SPRITE3D* loose = MemNew<SPRITE3D>("test", __LINE__);
+    ASSERT_TRUE(spark && smoke && loose);
+    spark->name = StrDup("Spark");
+    smoke->name = StrDup("smoke");
+    world.LinkSprite3D(loose);
+    world.LinkSprite3D(nullptr);
+    world.RemoveSprite3D(nullptr);
+    const struct {
+        const char* name;
+        SPRITE3D* found;
+    } names[] = {{"SPARK", spark}, {"Smoke", smoke}, {"fire", nullptr}, {nullptr, nullptr}};
+    for (const auto& c : names) EXPECT_EQ(world.FindSprite3D(c.name), c.found) << (c.name ? c.name : "null");
+    const struct {
+        SPRITE3D* sprite;
+        int index;
+    } indices[] = {{spark, 0}, {smoke, 1}, {loose, 2}, {nullptr, -1}};
+    for (const auto& c : indices) EXPECT_EQ(world.Sprite3DIndex(c.sprite), c.index);
+    EXPECT_EQ(world.sprite3DCount, 3u);
+
+    world.RemoveSprite3D(smoke);  // only unlinked
+    EXPECT_EQ(world.sprite3DCount, 2u);
+    EXPECT_EQ(world.Sprite3DIndex(loose), 1);
+    EXPECT_EQ(spark->next, loose);
+    world.LinkSprite3D(smoke);
+    EXPECT_EQ(world.sprite3DTail, smoke);
+
+    ASSERT_NE(spark->material.Get(), nullptr);
+    EXPECT_EQ(world.materialLibrary->count, 1);
+    world.Delete();  // every sprite goes with the world (a leak shows under the sanitizer)
+    EXPECT_EQ(world.sprite3DHead, nullptr);
+    EXPECT_EQ(world.sprite3DTail, nullptr);
+    EXPECT_EQ(world.sprite3DCount, 0u);
+    const std::string log = ReadDebugLog();
+    const auto sprites = log.find("\nWORLD::DeleteSprites3D () --> Destruyendo sprites3D");
+    ASSERT_NE(sprites, std::string::npos);
+    EXPECT_LT(log.find("\nWORLD::DeleteCameras () --> Destruyendo cameras"), sprites);
+    EXPECT_LT(sprites, log.find("\nSPRITE3D::Delete () --> Destruyendo sprite3D Spark"));
+    EXPECT_LT(sprites, log.find("\nSPRITE3D::Delete () --> Destruyendo sprite3D without name"));
+    EXPECT_LT(sprites, log.find("\nWORLD::Delete3DLines ()"));
 }
 
 namespace {

@@ -100,8 +100,12 @@ HRESULT RecordingDevice::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
     return DD_OK;
 }
 
-HRESULT RecordingDevice::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, LPVOID, DWORD count, DWORD) {
+HRESULT RecordingDevice::DrawPrimitive(D3DPRIMITIVETYPE type, DWORD fvf, LPVOID vertices, DWORD count, DWORD) {
     Log(Format("DRAW %u %x %u", type, fvf, count));
+    if (fvf == D3DFVF_TLVERTEX && vertices) {
+        const auto* v = static_cast<const D3DTLVERTEX*>(vertices);
+        lastVertices.assign(v, v + count);
+    }
     return failWith;
 }
 

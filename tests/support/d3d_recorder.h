@@ -54,6 +54,7 @@ public:
     D3DMATERIAL7 material{};
     D3DMATRIX transforms[4] = {};
     D3DVIEWPORT7 viewport{};
+    std::vector<D3DTLVERTEX> lastVertices;  // of the last DrawPrimitive with transformed vertices
 
 private:
     void Log(const std::string& line) { calls.push_back(line); }
