@@ -12,6 +12,7 @@
 #include "Orvane/Lights.h"
 #include "Orvane/Material.h"
 #include "Orvane/Memory.h"
+#include "Orvane/Render.h"
 #include "Orvane/Sprite3D.h"
 #include "Orvane/String.h"
 #include "Orvane/Video.h"
@@ -544,11 +545,12 @@ TEST_F(WorldFrame, ScaledComplexCullsItsBackFaces) {
 
 namespace {
 
-// A camera at the origin looking down z, with a 640 x 480 view (no video system
-// sets one here).
+// A camera at the origin looking down z, with a 640 x 480 view and the view
+// rectangle and depth range a started video system would give it.
 void SpriteCamera(WORLD& world) {
     CAMERA* camera = world.NewCamera(VECTOR(0, 0, 0), VECTOR(0, 0, 1000));
     camera->viewport.Set(0, 0, 640, 480);
+    ViewLeft = 0, ViewTop = 0, ViewRight = 640, ViewBottom = 480, ViewNear = 2, ViewFar = 10000;
 }
 
 // An untextured sprite of the world at (0, 0, z).
@@ -607,6 +609,24 @@ TEST_F(WorldFrame, SpritePassDrawsAdditiveSpritesLast) {
         world.EndRender();
         world.DeleteSprites3D();
     }
+}
+
+// The render steps run the sprite pass inside the frame's scene.
+TEST_F(WorldFrame, RenderStepsDrawTheSprites) {
+    SpriteCamera(world);
+    Sprite(world, 500, true);
+    Sprite(world, 600, false);
+    RENDER render;
+    device_.Take();
+    render.Run(&world);
+    std::string scene;
+    for (const auto& call : device_.Take()) {
+        if (call == "BEGIN") scene += "[";
+        if (call == "DRAW 5 1c4 4") scene += "q";
+        if (call == "END") scene += "]";
+    }
+    EXPECT_EQ(scene, "[qq]");
+    EXPECT_EQ(world.visibleSpriteHead->visibleLink, world.sprite3DTail);
 }
 
 // A deferred sprite's quad: centred on its screen point, depth scaled, its alpha
