@@ -207,12 +207,12 @@ TEST_F(WorldFrame, CulledComplexIsNotUpdated) {
     world.AddAnimation(a);  // freed with the world
 }
 
-// One frame of a world on the rasteriser, from a cleared screen; the 5:6:5 pixel at
-// the centre of the screen.
-WORD CentrePixelOfFrame(WORLD& world) {
+// One frame of a world on the rasteriser (one pass), from a cleared screen; the
+// 5:6:5 pixel at the centre of the screen.
+WORD CentrePixelOfFrame(WORLD& world, void (WORLD::*pass)() = &WORLD::RenderComplexes) {
     Video3D.Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     world.BeginRender();
-    world.RenderComplexes();
+    (world.*pass)();
     world.EndRender();
     DDSURFACEDESC2 desc{};
     auto* base = static_cast<BYTE*>(SFCLock(Video.backBlock.surface, &desc));
@@ -689,15 +689,7 @@ TEST(WorldOnTheRasteriser, AdditiveSpriteAddsOverTheOpaqueOne) {
         world.NewCamera(VECTOR(0, 0, 0), VECTOR(0, 0, 1000));
         if (c.glowDepth > 0) Sprite(world, c.glowDepth, true, 0x000000FF, 128);
         Sprite(world, 600, false, 0x00FF0000);
-        Video3D.Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
-        world.BeginRender();
-        world.RenderSprites3D();
-        world.EndRender();
-        DDSURFACEDESC2 desc{};
-        auto* base = static_cast<BYTE*>(SFCLock(Video.backBlock.surface, &desc));
-        ASSERT_NE(base, nullptr);
-        const WORD pixel = *reinterpret_cast<WORD*>(base + 240 * desc.lPitch + 320 * 2);
-        SFCUnlock(Video.backBlock.surface);
+        const WORD pixel = CentrePixelOfFrame(world, &WORLD::RenderSprites3D);
         EXPECT_GE(pixel >> 11, 28);
         EXPECT_GE(pixel & 31, c.blueAtLeast);
         EXPECT_LE(pixel & 31, c.blueAtMost);
