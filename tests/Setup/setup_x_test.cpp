@@ -20,18 +20,6 @@
 
 namespace {
 
-// Runs a command and returns its first line of output.
-std::string run(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char line[256];
-        if (fgets(line, sizeof line, p)) out = line;
-        pclose(p);
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    return out;
-}
-
 struct Point { int x, y; };
 
 // Where the controls are: the same dialog, made here on the headless backend,
@@ -105,7 +93,7 @@ TEST(SetupProgram, DrivenWithTheMouseUnderX) {
         }
         if (waitpid(pid, &status, WNOHANG) == pid)
             FAIL() << "setup ended before its window appeared (" << status << "): " << folder.Read("stderr.txt");
-        window = run("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null");
+        window = VisibleWindowOf(pid);
         if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     if (window.empty()) {
@@ -113,9 +101,7 @@ TEST(SetupProgram, DrivenWithTheMouseUnderX) {
         FAIL() << "the setup window did not appear: " << folder.Read("stderr.txt");
     }
     auto clickAt = [&](Point p) {
-        const std::string cmd = "xdotool mousemove --window " + window + " " + std::to_string(p.x) + " " +
-                                std::to_string(p.y) + " click 1";
-        EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        EXPECT_TRUE(ClickInWindow(window, p.x, p.y)) << p.x << "," << p.y;
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
     };
     clickAt(layout.deviceList);

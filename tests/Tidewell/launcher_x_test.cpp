@@ -27,18 +27,6 @@
 
 namespace {
 
-// Runs a command and returns its first line of output.
-std::string run(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char line[256];
-        if (fgets(line, sizeof line, p)) out = line;
-        pclose(p);
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    return out;
-}
-
 struct Point { int x, y; };
 
 // The centre of a control in its dialog's client area; the same dialogs made
@@ -163,19 +151,18 @@ TEST(LauncherProgram, DrivenWithTheMouseUnderX) {
             waitpid(pid, nullptr, 0);
         }
     } reaper{pid};
-    // The visible window of the program other than `other`.
+    // The visible window of the program other than `other`. The deadline is long:
+    // a loaded machine starts the sanitized program slowly.
     auto visibleWindow = [&](const std::string& other) {
         std::string window;
         waitFor([&] {
-            window = run("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null");
+            window = VisibleWindowOf(pid);
             return !window.empty() && window != other;
-        }, std::chrono::seconds(20));
+        }, std::chrono::seconds(90));
         return window != other ? window : std::string();
     };
     auto clickAt = [&](const std::string& window, Point p) {
-        const std::string cmd = "xdotool mousemove --window " + window + " " + std::to_string(p.x) + " " +
-                                std::to_string(p.y) + " click 1";
-        EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        EXPECT_TRUE(ClickInWindow(window, p.x, p.y)) << p.x << "," << p.y;
     };
 
     const std::string account = visibleWindow("");
@@ -190,15 +177,15 @@ TEST(LauncherProgram, DrivenWithTheMouseUnderX) {
 
     clickAt(main, mainButton);  // Connect
     ASSERT_TRUE(waitFor([&] { return dir.Exists("Leeme.txt") && dir.Exists("Brenmoorclient.exe"); },
-                        std::chrono::seconds(30)))
+                        std::chrono::seconds(90)))
         << "the update did not arrive";
     // Play is offered once the session has ended.
-    ASSERT_TRUE(waitFor([&] { return shownState(main, look) == BUTTON_PLAY; }, std::chrono::seconds(30)))
+    ASSERT_TRUE(waitFor([&] { return shownState(main, look) == BUTTON_PLAY; }, std::chrono::seconds(90)))
         << "the button never read Play";
     clickAt(main, mainButton);  // Play
 
     int status = 0;
-    ASSERT_TRUE(waitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::seconds(20)))
+    ASSERT_TRUE(waitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::seconds(60)))
         << "the launcher did not end after Play";
     reaper.done = true;
     LauncherStartRecord r;

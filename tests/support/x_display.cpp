@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -55,4 +56,22 @@ PrivateXDisplay::~PrivateXDisplay() {
         setenv("DISPLAY", previous_.c_str(), 1);
     else
         unsetenv("DISPLAY");
+}
+
+std::string VisibleWindowOf(pid_t pid) {
+    const std::string command = "xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null";
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char line[256];
+        if (fgets(line, sizeof line, p)) out = line;
+        pclose(p);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+
+bool ClickInWindow(const std::string& window, int x, int y) {
+    const std::string command =
+        "xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) + " click 1";
+    return std::system(command.c_str()) == 0;
 }

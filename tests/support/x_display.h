@@ -25,3 +25,8 @@ private:
     std::string previous_;
     bool hadPrevious_ = false;
 };
+
+// The id of a visible window of the process (the first xdotool lists), or "".
+std::string VisibleWindowOf(pid_t pid);
+// Clicks at a point of a window's client area with xdotool; false when it fails.
+bool ClickInWindow(const std::string& window, int x, int y);
