@@ -110,16 +110,17 @@ Bytes Marker(u16 n) { return Sys(u16(5000 + n)); }
 
 struct Hostile : ::testing::Test {
     NetWindow window;
-    DWORD number = nettest::FreeServerNumber();
+    DWORD number = 0;
     std::unique_ptr<ScriptedServer> server;
     DWORD session = 0;
     u32 id = 0;
 
     void SetUp() override {
-        server = std::make_unique<ScriptedServer>(number);
-        for (int tries = 0; tries < 5 && !server->ok; ++tries)  // the port was taken meanwhile
-            server = std::make_unique<ScriptedServer>(number = nettest::FreeServerNumber());
-        ASSERT_TRUE(server->ok);
+        number = nettest::OnFreeServerNumber([&](DWORD n) {
+            server = std::make_unique<ScriptedServer>(n);
+            return server->ok;
+        });
+        ASSERT_NE(number, 0u);
         ASSERT_EQ(NetworkCommand(NETCMD_START, reinterpret_cast<DWORD_PTR>(window.hwnd)), 1u);
         session = NetworkCommand(NETCMD_CONNECT, reinterpret_cast<DWORD_PTR>("127.0.0.1"),
                                  reinterpret_cast<DWORD_PTR>("Ana"), 42, 11, number, 0);

@@ -3,11 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "ZRN2Library/ZRN2.h"
@@ -42,16 +40,12 @@ struct Loopback : ::testing::Test {
     void SetUp() override {
         ASSERT_EQ(NetworkCommand(NETCMD_START, reinterpret_cast<DWORD_PTR>(window.hwnd)), 1u);
         RegisterProc(ServerGame);
-        // Another test may take a port between the look and the start: try again.
-        for (int tries = 0; tries < 5; ++tries) {
-            number = nettest::FreeServerNumber();
-            ASSERT_NE(number, 0u);
-            g_server =
-                NetworkCommand(NETCMD_STARTSERVER, reinterpret_cast<DWORD_PTR>("Test server"), 0, 42, 11, number);
-            window.PumpUntil([&] { return window.Count(NETMSG_SERVERSTARTED) + window.Count(NETMSG_SERVERSTARTFAILED) > 0; });
-            window.notes.clear();
-            if (GetSessionState(g_server) == SESSION_OWNSERVER) break;
-        }
+        nettest::ServerStart start = nettest::StartServerOnFreeNumber(
+            "Test server", 42, 11, [&](const std::function<bool()>& done) { return window.PumpUntil(done); });
+        number = start.number;
+        g_server = start.session;
+        window.notes.clear();
+        ASSERT_NE(number, 0u);
         ASSERT_EQ(GetSessionState(g_server), SESSION_OWNSERVER);
         g_room = NetworkCommand(NETCMD_ADDROOM, reinterpret_cast<DWORD_PTR>("Sala"), g_server);
         ASSERT_EQ(g_room, 1u);
@@ -241,17 +235,28 @@ TEST_F(Loopback, ServerRenamesKicksAndSendsRoomData) {
     EXPECT_EQ(GetSessionState(c1), SESSION_CONNECTED);
 }
 
-// Shutting down closes the links still open: the server's port is free again.
+namespace {
+
+// Sockets this process has open. (Whether a port can be bound again says
+// less: another test may bind it the moment it is free.)
+std::size_t OpenSockets() {
+    std::size_t n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        n += std::filesystem::read_symlink(entry.path(), error).string().rfind("socket:", 0) == 0;
+    }
+    return n;
+}
+
+}  // namespace
+
+// Shutting down closes the links still open: the server's and both clients'.
 TEST_F(Loopback, ShutdownClosesOpenLinks) {
     JoinBoth();
+    EXPECT_EQ(OpenSockets(), 3u);
     NetworkCommand(NETCMD_SHUTDOWN);
     window.Pump();
-    int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(u_short(25000 + number));
-    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-    ::close(fd);
+    EXPECT_EQ(OpenSockets(), 0u);
 }
 
 // The server's own sends, by who receives them.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "net_peer.h"
@@ -28,28 +29,29 @@ void ExpectLines(const PeerProcess& p, const std::vector<std::string>& lines, co
 }
 
 void TwoClientsAndAServer(const Run& run) {
-    DWORD number = nettest::FreeServerNumber();
-    DWORD relayNumber = number;
     bool relayed = run.drop > 0 || run.duplicate > 0 || run.reorder > 0;
-    while (relayed && relayNumber == number) relayNumber = nettest::FreeServerNumber();
-    ASSERT_NE(number, 0u);
-    ASSERT_NE(relayNumber, 0u);
-
     // Every process is forked before this one starts a thread (the relay's).
     // Through the relay a LEAVEACCEPTED may be lost: the server stays for the
     // client's repeats (10, 0.3 s apart).
     unsigned linger = relayed ? 3500 : 300;
-    PeerProcess server([&](int fd) { return nettest::RunPeerServer(fd, number, 2, linger); });
-    ClientScript ana{"Ana", "Bea", relayNumber, run.count, true};
-    ClientScript bea{"Bea", "Ana", relayNumber, run.count, false};
-    PeerProcess a([&](int fd) { return nettest::RunPeerClient(fd, ana); });
-    PeerProcess b([&](int fd) { return nettest::RunPeerClient(fd, bea); });
+    // The server binds its port first and says which it got; the clients are
+    // told that one (or the relay's).
+    PeerProcess server([&](int fd) { return nettest::RunPeerServer(fd, 2, linger); });
+    std::optional<std::string> ready = server.WaitForLine("ready ", 30000);
+    ASSERT_TRUE(ready) << "the server did not start";
+    DWORD number = DWORD(std::stoul(*ready));
     std::unique_ptr<nettest::Relay> relay;
     if (relayed) {
-        relay = std::make_unique<nettest::Relay>(relayNumber, static_cast<unsigned short>(25000 + number), run.drop,
-                                                 run.duplicate, run.reorder, 7);
+        relay = std::make_unique<nettest::Relay>(static_cast<unsigned short>(25000 + number), run.drop, run.duplicate,
+                                                 run.reorder, 7);
         ASSERT_TRUE(relay->Ok());
     }
+    DWORD target = relay ? relay->Number() : number;
+    ClientScript ana{"Ana", "Bea", target, run.count, true};
+    ClientScript bea{"Bea", "Ana", target, run.count, false};
+    PeerProcess a([&](int fd) { return nettest::RunPeerClient(fd, ana); });
+    PeerProcess b([&](int fd) { return nettest::RunPeerClient(fd, bea); });
+    if (relay) relay->Start();
 
     EXPECT_EQ(a.Wait(90000), 0);
     EXPECT_EQ(b.Wait(90000), 0);
@@ -60,7 +62,7 @@ void TwoClientsAndAServer(const Run& run) {
     ExpectLines(b, {"saw Ana enter", "ping", "got room " + n + " in order", "got player " + n + " in order",
                     "saw Ana leave", "closed"},
                 "Bea");
-    ExpectLines(server, {"ready", "joined Ana", "joined Bea", "left Ana", "left Bea", "Ana sent server " + n + " in order",
+    ExpectLines(server, {"joined Ana", "joined Bea", "left Ana", "left Bea", "Ana sent server " + n + " in order",
                          "Bea sent server " + n + " in order"},
                 "the server");
     if (relay) {

@@ -1,15 +1,14 @@
 #include "login_server.h"
 
-#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <random>
+#include <functional>
 
 #include "ZRN2Library/ZRN2.h"
+#include "net_window.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 
@@ -24,21 +23,8 @@ LRESULT CALLBACK TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
     return DefWindowProcA(window, message, wParam, lParam);
 }
 
-bool PortFree(int port) {
-    int s = socket(AF_INET, SOCK_DGRAM, 0);
-    if (s < 0) return false;
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(static_cast<std::uint16_t>(port));
-    a.sin_addr.s_addr = htonl(INADDR_ANY);
-    bool ok = bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-    close(s);
-    return ok;
-}
-
 // State of the server child (one per process).
 LoginScript* g_script = nullptr;
-int g_readyFd = -1;
 DWORD g_room = 0;
 
 void SendTo(DWORD player, DWORD session, std::uint32_t type, const std::vector<std::uint8_t>& payload) {
@@ -65,20 +51,8 @@ void EnterRoom(DWORD player, DWORD session) {
                    greeting.size(), g_room, 1, session);
 }
 
-void Ready(char c) {
-    if (g_readyFd < 0) return;
-    [[maybe_unused]] ssize_t n = write(g_readyFd, &c, 1);
-    close(g_readyFd);
-    g_readyFd = -1;
-}
-
 DWORD ServerProc(HWND, UINT message, WPARAM wParam, DWORD_PTR data, DWORD session) {
     switch (message) {
-    case NETMSG_SERVERSTARTED: Ready('1'); break;
-    case NETMSG_SERVERSTARTFAILED:
-        Ready('0');
-        PostQuitMessage(1);
-        break;
     case NETMSG_SRV_SERVERPACKET:
     case NETMSG_SRV_SERVERPACKET_NG: {
         const auto* block = reinterpret_cast<const NetPacketBlock*>(data);
@@ -103,31 +77,27 @@ DWORD ServerProc(HWND, UINT message, WPARAM wParam, DWORD_PTR data, DWORD sessio
     return 1;
 }
 
-[[noreturn]] void RunServer(LoginScript script, int number, int readyFd) {
+// Runs the server on the first free server number and writes that number
+// (0: it could not start) to readyFd.
+[[noreturn]] void RunServer(LoginScript script, int readyFd) {
     g_script = &script;
-    g_readyFd = readyFd;
     {
         LoginTestWindow window;
-        if (!NetworkCommand(NETCMD_START, reinterpret_cast<DWORD_PTR>(window.hwnd()))) Ready('0');
-        RegisterProc(ServerProc);
-        NetworkCommand(NETCMD_STARTSERVER, reinterpret_cast<DWORD_PTR>("LoginScript"), 0, 4, 4,
-                       static_cast<DWORD_PTR>(number));
-        window.PumpUntil([] { return false; }, kServerLifetimeMs);
+        DWORD number = 0;
+        if (NetworkCommand(NETCMD_START, reinterpret_cast<DWORD_PTR>(window.hwnd()))) {
+            RegisterProc(ServerProc);
+            number = nettest::StartServerOnFreeNumber("LoginScript", 4, 4, [&](const std::function<bool()>& done) {
+                                 return window.PumpUntil(done, 20000);
+                             }).number;
+        }
+        [[maybe_unused]] ssize_t n = write(readyFd, &number, sizeof number);
+        close(readyFd);
+        if (number) window.PumpUntil([] { return false; }, kServerLifetimeMs);
     }
     _exit(0);
 }
 
 }  // namespace
-
-int LoginFreeServerNumber() {
-    std::mt19937 rng(std::random_device{}() ^ static_cast<unsigned>(getpid()));
-    std::uniform_int_distribution<int> pick(1000, 9000);
-    for (int tries = 0; tries < 200; ++tries) {
-        int number = pick(rng);
-        if (PortFree(25000 + number)) return number;
-    }
-    return 0;
-}
 
 LoginServerProcess::~LoginServerProcess() {
     if (pid_ <= 0) return;
@@ -136,20 +106,22 @@ LoginServerProcess::~LoginServerProcess() {
 }
 
 bool LoginServerProcess::Start(const LoginScript& script) {
-    number_ = LoginFreeServerNumber();
     int fds[2];
-    if (!number_ || pipe(fds) != 0) return false;
+    if (pipe(fds) != 0) return false;
     pid_ = fork();
     if (pid_ < 0) return false;
     if (pid_ == 0) {
         close(fds[0]);
-        RunServer(script, number_, fds[1]);
+        RunServer(script, fds[1]);
     }
     close(fds[1]);
+    // The child binds its port first and then says which number it got, so no
+    // other test can take the port in between.
     pollfd p{fds[0], POLLIN, 0};
-    char c = 0;
-    bool ok = poll(&p, 1, 10000) == 1 && read(fds[0], &c, 1) == 1 && c == '1';
+    DWORD number = 0;
+    bool ok = poll(&p, 1, 60000) == 1 && read(fds[0], &number, sizeof number) == sizeof number && number != 0;
     close(fds[0]);
+    number_ = ok ? static_cast<int>(number) : 0;
     return ok;
 }
 

@@ -10,9 +10,6 @@
 #include "login_script.h"
 #include "platform/types.h"
 
-// A server number whose UDP port (25000 + number) is free right now.
-int LoginFreeServerNumber();
-
 class LoginServerProcess {
 public:
     LoginServerProcess() = default;
@@ -20,8 +17,8 @@ public:
     LoginServerProcess(const LoginServerProcess&) = delete;
     LoginServerProcess& operator=(const LoginServerProcess&) = delete;
 
-    // Forks the server with its script; true once it listens. Call before the
-    // test process starts any thread of its own.
+    // Forks the server with its script; true once it listens on a port of its
+    // own (serverNumber). Call before the test process starts any thread of its own.
     bool Start(const LoginScript& script);
     int serverNumber() const { return number_; }
 

@@ -50,6 +50,7 @@ void PeerProcess::Drain(bool block) {
             ::poll(&p, 1, 20);
         }
         ssize_t n = ::read(fd_, buffer, sizeof buffer);
+        if (n == 0) ended_ = true;
         if (n <= 0) break;
         pending_.append(buffer, std::size_t(n));
     }
@@ -77,6 +78,16 @@ int PeerProcess::Wait(unsigned timeoutMs) {
     }
     Drain(false);
     return status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::optional<std::string> PeerProcess::WaitForLine(const std::string& prefix, unsigned timeoutMs) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (std::size_t seen = 0;;) {
+        for (; seen < lines_.size(); ++seen)
+            if (lines_[seen].rfind(prefix, 0) == 0) return lines_[seen].substr(prefix.size());
+        if (ended_ || fd_ < 0 || std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+        Drain(true);
+    }
 }
 
 bool PeerProcess::Has(const std::string& line) const {
@@ -150,15 +161,17 @@ DWORD ServerProc(HWND, UINT message, WPARAM wParam, DWORD_PTR data, DWORD sessio
 
 }  // namespace
 
-int RunPeerServer(int reportFd, DWORD number, int players, unsigned lingerMs) {
+int RunPeerServer(int reportFd, int players, unsigned lingerMs) {
     g_report = reportFd;
     NetWindow window;
     if (!NetworkCommand(NETCMD_START, reinterpret_cast<DWORD_PTR>(window.hwnd))) return 2;
     RegisterProc(ServerProc);
-    g_serverSession = NetworkCommand(NETCMD_STARTSERVER, reinterpret_cast<DWORD_PTR>("Peer server"), 0, 42, 11, number);
-    if (!window.PumpUntil([&] { return window.Count(NETMSG_SERVERSTARTED) > 0; }, 5000)) return 3;
+    ServerStart start = StartServerOnFreeNumber(
+        "Peer server", 42, 11, [&](const std::function<bool()>& done) { return window.PumpUntil(done, 20000); });
+    if (!start.number) return 3;
+    g_serverSession = start.session;
     g_serverRoom = NetworkCommand(NETCMD_ADDROOM, reinterpret_cast<DWORD_PTR>("Sala"), g_serverSession);
-    Report(reportFd, "ready");
+    Report(reportFd, "ready " + std::to_string(start.number));
     bool done = window.PumpUntil([&] { return g_joined >= players && g_left >= players; }, 60000);
     window.PumpUntil([] { return false; }, lingerMs);
     NetworkCommand(NETCMD_SHUTDOWN);
@@ -272,11 +285,17 @@ int UdpSocket(unsigned short port) {
 
 }  // namespace
 
-Relay::Relay(DWORD number, unsigned short serverPort, double drop, double duplicate, double reorder, unsigned seed)
+Relay::Relay(unsigned short serverPort, double drop, double duplicate, double reorder, unsigned seed)
     : serverPort_(serverPort), drop_(drop), duplicate_(duplicate), reorder_(reorder), seed_(seed) {
-    listen_ = UdpSocket(static_cast<unsigned short>(25000 + number));
-    ok_ = listen_ >= 0 && ::pipe(wake_) == 0;
-    if (ok_) thread_ = std::thread([this] { Run(); });
+    number_ = OnFreeServerNumber([this](DWORD number) {
+        listen_ = UdpSocket(static_cast<unsigned short>(25000 + number));
+        return listen_ >= 0;
+    });
+    ok_ = number_ != 0 && ::pipe(wake_) == 0;
+}
+
+void Relay::Start() {
+    if (ok_ && !thread_.joinable()) thread_ = std::thread([this] { Run(); });
 }
 
 Relay::~Relay() {

@@ -125,4 +125,41 @@ DWORD FreeServerNumber() {
     return 0;
 }
 
+DWORD OnFreeServerNumber(const std::function<bool(DWORD)>& start) {
+    for (int tries = 0; tries < 20; ++tries) {
+        DWORD number = FreeServerNumber();
+        if (number && start(number)) return number;
+    }
+    return 0;
+}
+
+namespace {
+
+// The outcome of the server start being watched: 1 started, -1 failed.
+DWORD g_starting = 0;
+int g_startOutcome = 0;
+
+DWORD WatchServerStart(HWND, UINT message, WPARAM wParam, DWORD_PTR data, DWORD) {
+    if (message == NETMSG_SERVERSTARTED && data == g_starting) g_startOutcome = 1;
+    if (message == NETMSG_SERVERSTARTFAILED && wParam == g_starting) g_startOutcome = -1;
+    return 1;
+}
+
+}  // namespace
+
+ServerStart StartServerOnFreeNumber(const char* name, DWORD secondSize, DWORD firstSize, const PumpUntilFn& pumpUntil) {
+    ServerStart out;
+    DWORD watcher = RegisterProc(WatchServerStart);
+    out.number = OnFreeServerNumber([&](DWORD number) {
+        g_startOutcome = 0;
+        g_starting = out.session = NetworkCommand(NETCMD_STARTSERVER, reinterpret_cast<DWORD_PTR>(name), 0,
+                                                  secondSize, firstSize, number);
+        pumpUntil([] { return g_startOutcome != 0; });
+        return g_startOutcome > 0;
+    });
+    UnregisterProc(watcher);
+    if (!out.number) out.session = 0;
+    return out;
+}
+
 }  // namespace nettest

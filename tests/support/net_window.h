@@ -3,6 +3,7 @@
 // and a registered procedure records every notification with copies of what it
 // carried, so a test can wait for and read them.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,26 @@ private:
 }  // namespace nettest
 
 namespace nettest {
+
 // A server number (1..9998) whose UDP port 25000 + number is free right now.
+// Another test may bind it before the caller does: see OnFreeServerNumber.
 DWORD FreeServerNumber();
+
+// Calls start(number) with free-looking server numbers until one succeeds.
+// start must bind the port itself, so a number taken by another test since the
+// look fails there and the next one is tried; no two tests end up on one
+// port. The number start took, or 0.
+DWORD OnFreeServerNumber(const std::function<bool(DWORD number)>& start);
+
+// Pumps the caller's window until done() holds or its time runs out.
+using PumpUntilFn = std::function<bool(const std::function<bool()>& done)>;
+
+struct ServerStart {
+    DWORD number = 0;   // 0: no server could be started
+    DWORD session = 0;
+};
+// Starts the library's standalone server (NETCMD_STARTSERVER; the library
+// must be started) on a free server number, retrying as above.
+ServerStart StartServerOnFreeNumber(const char* name, DWORD secondSize, DWORD firstSize, const PumpUntilFn& pumpUntil);
+
 }  // namespace nettest
