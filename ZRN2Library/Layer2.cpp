@@ -76,9 +76,12 @@ char* HeapText(const std::string& s) {
     return t;
 }
 
+// The bytes of 1052/1053 travel without their size and receivers read them as
+// text: the copy is zero-filled with the same 8 spare bytes as a packet block,
+// so it always ends in a NUL.
 BYTE* HeapCopy(const u8* data, std::size_t size) {
     if (size == 0) return nullptr;
-    auto* b = static_cast<BYTE*>(std::malloc(size));
+    auto* b = static_cast<BYTE*>(std::calloc(size + kSpareBytes, 1));
     std::memcpy(b, data, size);
     return b;
 }
@@ -957,7 +960,7 @@ DWORD Shutdown() {
 }  // namespace
 
 NetPacketBlock* NewNetPacketBlock(DWORD type, const void* payload, DWORD size) {
-    auto* b = static_cast<NetPacketBlock*>(std::calloc(1, offsetof(NetPacketBlock, data) + size + 8));
+    auto* b = static_cast<NetPacketBlock*>(std::calloc(1, offsetof(NetPacketBlock, data) + size + kSpareBytes));
     b->type = type;
     b->size = size;
     if (size) std::memcpy(b->data, payload, size);

@@ -27,8 +27,8 @@ enum : UINT {
     NETMSG_PLAYERLEFT = 1048,
     NETMSG_SESSIONLOST = 1050,
     NETMSG_ROOMCONFIRMED = 1051,
-    NETMSG_ROOMENTERED = 1052,
-    NETMSG_ROOMDATA = 1053,
+    NETMSG_ROOMENTERED = 1052,  // data: the bytes after the room id, then kSpareBytes zeros (or null)
+    NETMSG_ROOMDATA = 1053,     // data: the room's bytes, then kSpareBytes zeros (or null)
     NETMSG_PLAYERRENAMED = 1054,
     NETMSG_PLAYERLISTCHANGED = 1055,
     NETMSG_ALLACKED = 1056,
@@ -106,9 +106,13 @@ struct NetMsgRecord {
     DWORD session;
 };
 
+// Zero bytes after the payload of a packet block and after the bytes of 1052
+// and 1053, so that a text in them always ends in a NUL.
+constexpr DWORD kSpareBytes = 8;
+
 // A game packet as notifications 1040..1045 and 1069..1072 carry it: the type
 // (code minus its family base), the payload size, then the payload, zero-filled
-// with 8 spare bytes so a text payload always ends in a NUL.
+// with kSpareBytes spare bytes.
 struct NetPacketBlock {
     DWORD type;
     DWORD size;

@@ -196,6 +196,23 @@ TEST_F(LoginLoopback, RoomSystemTextAndChat) {
     for (const Event& e : events) EXPECT_NE(e.text, "eco: antes de sala");
 }
 
+// A hostile server sends the room placement text without its NUL: the text is
+// read to its last byte and not past the copy the network library handed over.
+TEST_F(LoginLoopback, RoomTextWithoutItsNulIsReadToItsEnd) {
+    script.accounts["ana"] = {"clave", LoginMakeAccount(1)};
+    script.roomTextNul = false;
+    Start();
+    onEvent = [this](const Event& e) {
+        SendCredentialsOnConnect(e);
+        if (e.message == LOGINMSG_LOGINACCEPTED) LoginCommand(LOGINCMD_SETROOM, 3);
+        if (e.message == LOGINMSG_ROOMDATA) LoginCommand(LOGINCMD_DISCONNECT);
+    };
+    Login("ana", "clave");
+    ASSERT_TRUE(WaitFor(LOGINMSG_DISCONNECTED));
+    ASSERT_TRUE(Last(LOGINMSG_ROOMDATA));
+    EXPECT_EQ(Last(LOGINMSG_ROOMDATA)->text, "Sala de pruebas");
+}
+
 TEST_F(LoginLoopback, RejectedLoginForEachReason) {
     script.accounts["ana"] = {"clave", LoginMakeAccount(1)};
     script.rejections = {{"cerrada", 0}, {"baneada", 2}, {"lleno", 3}};

@@ -29,8 +29,10 @@ struct LoginScript {
     // Sent as a room system text to the room a client asks for; a room chat
     // line comes back to its sender as a server text "eco: <line>".
     std::string roomGreeting = "Bienvenido a la sala";
-    // The text that comes with the room placement.
+    // The text that comes with the room placement, sent with its NUL or
+    // (a hostile server) without one.
     std::string roomText = "Sala de pruebas";
+    bool roomTextNul = true;
     UpdateFileSet files;
     std::size_t chunk = 300;
     // The first file answer stops after this many bytes and the server drops

@@ -43,6 +43,7 @@ void EnterRoom(DWORD player, DWORD session) {
     if (!g_room) g_room = NetworkCommand(NETCMD_ADDROOM, reinterpret_cast<DWORD_PTR>("Sala"), session);
     // As a game server does: tell the client its room (with a text), then put it there.
     std::vector<std::uint8_t> roomText = TextBytes(g_script->roomText);
+    if (!g_script->roomTextNul) roomText.pop_back();
     NetworkCommand(NETCMD_SENDROOMENTERED, player, g_room, reinterpret_cast<DWORD_PTR>(roomText.data()),
                    roomText.size(), session);
     NetworkCommand(NETCMD_ENTERROOM, player, g_room, session);
