@@ -19,20 +19,12 @@
 
 const char* const TextureExtensions[] = {"PCX", "TGA", "BMP", "DIB", "DDS", nullptr};
 SmartPtr<MATERIAL> EmptyMaterialHandle;
-MATLIB DefaultMatLib;
-MATLIB* DefaultMatLibPtr = &DefaultMatLib;
+MATLIB* DefaultMatLibPtr = nullptr;
 
 namespace {
 
 constexpr const char* kModule = "Orvane/Material";
 constexpr std::uint32_t kMaxTextureFile = 64u << 20;
-
-// Set while a library is torn down at program exit: the log is gone by then.
-bool Quiet = false;
-
-void Log(const char* format, const char* text) {
-    if (!Quiet) LogPrintf(format, text);
-}
 
 // The file part of a path without its extension, as a heap string.
 char* BareName(const char* path) {
@@ -81,7 +73,7 @@ std::vector<std::uint8_t> ReadFile(const char* path) {
 // Shares the texture of a material of the same name in the library, when there is one.
 bool ShareByName(MATERIAL& m) {
     if (!m.library) {
-        Log("%s", "\nWARNING: El material no pertenece a ninguna libreria");
+        LogPrintf("%s", "\nWARNING: El material no pertenece a ninguna libreria");
         return false;
     }
     const int slot = m.library->Find(m.name);
@@ -211,8 +203,8 @@ int MATERIAL::Restore() {
 }
 
 void MATERIAL::Delete() {
-    if (name) Log("\nMATERIAL::Delete () --> Destruyendo material %s", name);
-    else Log("%s", "\nMATERIAL::Delete () --> Destruyendo material without name");
+    if (name) LogPrintf("\nMATERIAL::Delete () --> Destruyendo material %s", name);
+    else LogPrintf("\nMATERIAL::Delete () --> Destruyendo material without name");
     StrFree(&name);
     if (texture.Get()) texture.Reset();
     surface = nullptr;
@@ -231,12 +223,8 @@ MATLIB::MATLIB() {
 }
 
 MATLIB::~MATLIB() {
-    // The global library dies after the platform's statics: release quietly.
-    const bool wasQuiet = Quiet;
-    Quiet = Quiet || this == &DefaultMatLib;
     for (auto& s : slots) ReleaseSlot(s);
     for (auto& s : extra) ReleaseSlot(s);
-    Quiet = wasQuiet;
 }
 
 int MATLIB::Insert(const SmartPtr<MATERIAL>& handle) {

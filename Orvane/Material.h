@@ -70,7 +70,6 @@ struct MATLIB {
     void TexturesOn();
 };
 
-extern MATLIB DefaultMatLib;
-extern MATLIB* DefaultMatLibPtr;
+extern MATLIB* DefaultMatLibPtr;  // made by EngineStartup, null outside start-up and shutdown
 extern SmartPtr<MATERIAL> EmptyMaterialHandle;
 extern const char* const TextureExtensions[];  // "PCX", "TGA", "BMP", "DIB", "DDS", then null

@@ -326,7 +326,7 @@ DUMMY* DUMMY::MatchPrev(const char* pattern) {
 MATLIB* OBJECT::Library() const {
     if (world && world->materialLibrary) return world->materialLibrary;
     if (ActiveWorld && ActiveWorld->materialLibrary) return ActiveWorld->materialLibrary;
-    return &DefaultMatLib;
+    return DefaultMatLibPtr;
 }
 
 namespace {

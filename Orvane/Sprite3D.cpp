@@ -18,7 +18,7 @@ namespace {
 constexpr const char* kModule = "Orvane/Sprite3D";
 
 MATLIB* ActiveLibrary() {
-    return ActiveWorld && ActiveWorld->materialLibrary ? ActiveWorld->materialLibrary : &DefaultMatLib;
+    return ActiveWorld && ActiveWorld->materialLibrary ? ActiveWorld->materialLibrary : DefaultMatLibPtr;
 }
 
 }  // namespace

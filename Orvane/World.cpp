@@ -46,9 +46,8 @@ std::int32_t IndexInList(const T* head, const T* wanted) {
 
 WORLD::WORLD() {
     LogPrintf("\nWORLD::WORLD (void) --> object C O N S T R U C T O R");
-    // Only the library's address is taken here: a world may be constructed before
-    // the default library, whose owner is set by Init.
-    materialLibrary = &DefaultMatLib;
+    // A world made before the engine's start-up gets the default library in Init.
+    materialLibrary = DefaultMatLibPtr;
     ActiveWorld = this;
 }
 
@@ -61,7 +60,7 @@ namespace {
 // An untextured white material of the default library.
 MATERIAL* NewDefaultMaterial() {
     MATERIAL* m = MemNew<MATERIAL>(kModule, __LINE__);
-    if (m) m->library = &DefaultMatLib;
+    if (m) m->library = DefaultMatLibPtr;
     return m;
 }
 
@@ -94,7 +93,11 @@ std::uint32_t WORLD::Init() {
     }
     SetSortBuffer(nullptr);
     if (!TrigTablesReady[0] || !TrigTablesReady[1] || !TrigTablesReady[2] || !TrigTablesReady[3]) InitTrigTables();
-    if (!materialLibrary) materialLibrary = &DefaultMatLib;
+    if (!materialLibrary) materialLibrary = DefaultMatLibPtr;
+    if (!materialLibrary) {
+        LogPrintf("\nERROR: <World> Init, the engine is not started (no material library)");
+        return 0;
+    }
     materialLibrary->owner = this;
     if (materialLibrary->count > 0) return 1;
     MATERIAL* white = NewDefaultMaterial();
@@ -119,7 +122,7 @@ void WORLD::Delete() {
     DeleteLights();
     DeleteFlares();
     DeleteAnis();
-    if (materialLibrary && materialLibrary != &DefaultMatLib) {
+    if (materialLibrary && materialLibrary != DefaultMatLibPtr) {
         MemDelete(materialLibrary);
         materialLibrary = nullptr;
     }

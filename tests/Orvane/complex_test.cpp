@@ -193,7 +193,7 @@ TEST(Complex, CloneThenDeleteFreesSharedDataOnce) {
     FreshDebugLog();
     LogPrintf("\n");  // the log's first message allocates its file name
     // Keeps the library's material 0 from leaving the library with the last mesh.
-    const SmartPtr<MATERIAL> keep = DefaultMatLib.slots[0];
+    const SmartPtr<MATERIAL> keep = DefaultMatLibPtr->slots[0];
     const std::size_t blocks = MemBlocksInUse();
     COMPLEX* source = MemNew<COMPLEX>("test", __LINE__);
     OBJECT* root = source->NewObject("Root", 3, 1);

@@ -75,8 +75,8 @@ protected:
     }
     void TearDown() override {
         TextureShift = 0;
-        DefaultMatLib.Delete();
-        DefaultMatLib.Insert(SmartPtr<MATERIAL>(MemNew<MATERIAL>("test", __LINE__)));
+        DefaultMatLibPtr->Delete();
+        DefaultMatLibPtr->Insert(SmartPtr<MATERIAL>(MemNew<MATERIAL>("test", __LINE__)));
         ReleaseVideo3D();
         PackSet.Clear();
     }
@@ -121,7 +121,7 @@ TEST_F(Materials, SameNameSharesTheTextureAndLoadsOnce) {
     session_.folder().Write("MADERA.TGA", WriteTga(4, 4, std::vector<std::uint32_t>(16, 0xFF00FF00u), 24, false));
     SmartPtr<MATERIAL> a(MemNew<MATERIAL>("test", __LINE__));
     ASSERT_EQ(a->Load("MADERA.TGA", 0), 1);
-    ASSERT_GE(DefaultMatLib.Insert(a), 0);
+    ASSERT_GE(DefaultMatLibPtr->Insert(a), 0);
     FreshDebugLog();
     SmartPtr<MATERIAL> b(MemNew<MATERIAL>("test", __LINE__));
     ASSERT_EQ(b->Load("madera.tga", 0), 1);
@@ -160,14 +160,14 @@ TEST_F(Materials, TexturesOffAndOnAgain) {
     session_.folder().Write("T.TGA", WriteTga(2, 2, std::vector<std::uint32_t>(4, 0xFFFFFFFFu), 24, false));
     SmartPtr<MATERIAL> m(MemNew<MATERIAL>("test", __LINE__));
     ASSERT_EQ(m->Load("T", 0), 1);
-    DefaultMatLib.Insert(m);
+    DefaultMatLibPtr->Insert(m);
     IDirectDrawSurface7* surface = m->surface;
     ASSERT_NE(surface, nullptr);
-    DefaultMatLib.TexturesOff();
+    DefaultMatLibPtr->TexturesOff();
     EXPECT_EQ(m->surface, nullptr);
-    DefaultMatLib.TexturesOn();
+    DefaultMatLibPtr->TexturesOn();
     EXPECT_EQ(m->surface, surface);
-    EXPECT_EQ(DefaultMatLib.slots[0]->surface, nullptr);  // the default material has no texture
+    EXPECT_EQ(DefaultMatLibPtr->slots[0]->surface, nullptr);  // the default material has no texture
 }
 
 }  // namespace

@@ -175,7 +175,7 @@ TEST(Mesh, CloneSharesAndLastDeleteFrees) {
     FreshDebugLog();
     LogPrintf("\n");  // the log's first message allocates its file name
     // Keeps the library's material 0 from leaving the library with the last mesh.
-    const SmartPtr<MATERIAL> keep = DefaultMatLib.slots[0];
+    const SmartPtr<MATERIAL> keep = DefaultMatLibPtr->slots[0];
     const std::size_t blocks = MemBlocksInUse();
     OBJECT* mesh = MemNew<OBJECT>("test", __LINE__);
     mesh->name = StrDup("Box01");

@@ -307,9 +307,9 @@ TEST(WorldInit, NeedsTheStartedVideoSystem) {
     EXPECT_EQ(ActiveWorld, &world);
     EXPECT_NE(DeferredPool, nullptr);
     EXPECT_EQ(TrigTablesReady[3], 1);
-    const int defaults = DefaultMatLib.count;
+    const int defaults = DefaultMatLibPtr->count;
     EXPECT_EQ(world.Init(), 1u);  // a library holding materials gets nothing more
-    EXPECT_EQ(DefaultMatLib.count, defaults);
+    EXPECT_EQ(DefaultMatLibPtr->count, defaults);
     world.Delete();
 
     // An empty private library gets one white, untextured material in slot 0.
