@@ -12,6 +12,7 @@
 #include "Orvane/Complex.h"
 #include "Orvane/Login.h"
 #include "Orvane/Object.h"
+#include "Orvane/Sprite3D.h"
 #include "Orvane/String.h"
 #include "Orvane/Video.h"
 #include "Orvane/Video3D.h"
@@ -48,8 +49,8 @@ void LIGHT::Delete() {
     StrFree(&name);
 }
 
-void LIGHT::MoveSprite(const VECTOR&) {
-    // A light's 3D sprite follows it once sprites exist in the world.
+void LIGHT::MoveSprite(const VECTOR& by) {
+    if (sprite && (flags & LF_SPRITE)) sprite->position = sprite->position + by;
 }
 
 void LIGHT::SetPosition(float x, float y, float z) {
@@ -117,7 +118,18 @@ void LIGHT::SetIntensity(float intensity_) { SetRange(range, intensity_); }
 void LIGHT::AttachSprite(SPRITE3D* s) {
     if (!world) world = ActiveWorld;
     sprite = s;
-    if (s) flags |= LF_SPRITE;
+    if (!s) return;
+    flags |= LF_SPRITE;
+    s->position = position;
+    s->onScreen = 0;
+}
+
+SPRITE3D* LIGHT::CreateSprite(const char* material) {
+    if (!world) world = ActiveWorld;
+    if (!world) return nullptr;
+    SPRITE3D* s = world->AddSprite3D(material, 0);
+    if (s) AttachSprite(s);
+    return s;
 }
 
 // ---- POINTLIGHT ---------------------------------------------------------------------------

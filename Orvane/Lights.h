@@ -34,7 +34,10 @@ struct LIGHT {
     void SetRange(float range, float intensity);
     void SetRadius(float range);
     void SetIntensity(float intensity);
+    // Attaches a sprite that then follows the light (placed at its position now).
     void AttachSprite(SPRITE3D* sprite);
+    // A new sprite of the light's world with the material of a file, attached; null on failure.
+    SPRITE3D* CreateSprite(const char* material);
 
     int index = 0;
     char* name = nullptr;

@@ -8,7 +8,9 @@
 
 #include "Orvane/Camera.h"
 #include "Orvane/Lights.h"
+#include "Orvane/Material.h"
 #include "Orvane/Object.h"
+#include "Orvane/Sprite3D.h"
 #include "Orvane/Video.h"
 #include "Orvane/World.h"
 #include "d3d_recorder.h"
@@ -134,3 +136,41 @@ TEST(Lights, FlareBehindTheCameraOrBeyondFarDrawsNothing) {
 }
 
 }  // namespace
+
+// A light's sprite is created in the light's world at the light's position and
+// follows every move of the light, directional or point.
+TEST(Lights, SpriteFollowsTheLight) {
+    TempGameFolder folder;
+    WORLD world;
+    world.materialLibrary = MemNew<MATLIB>("test", __LINE__);
+    WORLD* const previous = ActiveWorld;
+    ActiveWorld = &world;
+    LIGHT directional;
+    POINTLIGHT point;
+    for (LIGHT* light : std::initializer_list<LIGHT*>{&directional, &point}) {
+        light->SetPosition(10, 20, 30);
+        SPRITE3D* s = light->CreateSprite("GLOW.PCX");
+        ASSERT_NE(s, nullptr);
+        EXPECT_GE(world.Sprite3DIndex(s), 0);
+        EXPECT_NE(light->flags & LF_SPRITE, 0);
+        EXPECT_EQ(s->onScreen, 0);
+        const struct {
+            const char* step;
+            void (*apply)(LIGHT*);
+            VECTOR expected;
+        } steps[] = {
+            {"created", [](LIGHT*) {}, {10, 20, 30}},
+            {"moved by (1, 2, 3)", [](LIGHT* l) { l->Move(1, 2, 3); }, {11, 22, 33}},
+            {"placed at (0, 0, 5)", [](LIGHT* l) { l->SetPosition(0, 0, 5); }, {0, 0, 5}},
+        };
+        for (const auto& step : steps) {
+            step.apply(light);
+            EXPECT_FLOAT_EQ(s->position.x, step.expected.x) << step.step;
+            EXPECT_FLOAT_EQ(s->position.y, step.expected.y) << step.step;
+            EXPECT_FLOAT_EQ(s->position.z, step.expected.z) << step.step;
+        }
+    }
+    EXPECT_EQ(world.sprite3DCount, 2u);
+    ActiveWorld = previous;
+    world.Delete();
+}
