@@ -407,8 +407,25 @@ RASTER_INLINE int BlendFactor(Blend b, int src, int srcAlpha, int dst) {  // 0..
 
 RASTER_INLINE int Clamp8(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 
-// The texel index of a coordinate under a power-of-two wrap mask, without a branch:
-// the offset is a multiple of every such size, so truncation acts as floor.
+// Red, green and blue (0..255 each) in the 16-bit lanes of one word, so that one
+// multiply scales all three.
+constexpr std::uint64_t kLaneMask = 0x000000FF00FF00FFull, kLaneHalf = 0x0000008000800080ull;
+
+RASTER_INLINE std::uint64_t Lanes(unsigned r, unsigned g, unsigned b) {
+    return r | (std::uint64_t{g} << 16) | (std::uint64_t{b} << 32);
+}
+
+template <bool Rgb555>
+RASTER_INLINE std::uint64_t UnpackLanes(unsigned p) {
+    if constexpr (Rgb555) return Lanes(Expand5((p >> 10) & 31), Expand5((p >> 5) & 31), Expand5(p & 31));
+    return Lanes(Expand5(p >> 11), Expand6((p >> 5) & 63), Expand5(p & 31));
+}
+
+template <bool Rgb555>
+RASTER_INLINE std::uint16_t PackLanes(std::uint64_t v) {
+    return Pack(static_cast<int>(v & 255), static_cast<int>((v >> 16) & 255), static_cast<int>((v >> 32) & 255), Rgb555);
+}
+
 
 // Blend: 0 none, 1 the usual SRCALPHA / INVSRCALPHA pair, 2 any other factors;
 // Rgb555: the target's layout.
@@ -461,8 +478,9 @@ void FastSpans(const PixelCtx& ctx, const Setup& t, FastColour colour, bool alph
                 if (n > 1) {
                     std::int64_t eu, ev;
                     texelAt(seg - first + n - 1, &eu, &ev);
-                    dtu = (eu - tu) / (n - 1);
-                    dtv = (ev - tv) / (n - 1);
+                    // Whole segments divide by a constant, which compiles to a multiply.
+                    dtu = n == 8 ? (eu - tu) / 7 : (eu - tu) / (n - 1);
+                    dtv = n == 8 ? (ev - tv) / 7 : (ev - tv) / (n - 1);
                 }
             }
             for (int px = seg; px < seg + n; ++px, z += dz, r += dr, g += dg, b += db, a += da, tu += dtu, tv += dtv) {
@@ -486,20 +504,20 @@ void FastSpans(const PixelCtx& ctx, const Setup& t, FastColour colour, bool alph
                     }
                 }
                 std::uint16_t& out = crow[px];
-                if constexpr (Blend != 0) {
+                if constexpr (Blend == 1) {
+                    // Each lane stays below 255 * 256 + 128, so the lanes never carry into each other.
+                    const unsigned f = static_cast<unsigned>(sa + (sa >> 7));
+                    const std::uint64_t mixed = Lanes(static_cast<unsigned>(sr), static_cast<unsigned>(sg), static_cast<unsigned>(sb)) * f + UnpackLanes<Rgb555>(out) * (256 - f) + kLaneHalf;
+                    out = PackLanes<Rgb555>((mixed >> 8) & kLaneMask);
+                } else if constexpr (Blend == 2) {
                     const unsigned p = out;
                     const int dst[3] = {rgb555 ? Expand5((p >> 10) & 31) : Expand5(p >> 11),
                                         rgb555 ? Expand5((p >> 5) & 31) : Expand6((p >> 5) & 63), Expand5(p & 31)};
                     const int src[3] = {sr, sg, sb};
                     int res[3];
-                    if constexpr (Blend == 1) {
-                        const int f = sa + (sa >> 7);
-                        for (int k = 0; k < 3; ++k) res[k] = (src[k] * f + dst[k] * (256 - f) + 128) >> 8;
-                    } else {
-                        for (int k = 0; k < 3; ++k)
-                            res[k] = Clamp8((src[k] * BlendFactor(s.srcBlend, src[k], sa, dst[k]) +
-                                             dst[k] * BlendFactor(s.destBlend, src[k], sa, dst[k]) + 128) >> 8);
-                    }
+                    for (int k = 0; k < 3; ++k)
+                        res[k] = Clamp8((src[k] * BlendFactor(s.srcBlend, src[k], sa, dst[k]) +
+                                         dst[k] * BlendFactor(s.destBlend, src[k], sa, dst[k]) + 128) >> 8);
                     out = Pack(res[0], res[1], res[2], rgb555);
                 } else {
                     out = Pack(sr, sg, sb, rgb555);
