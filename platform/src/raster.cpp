@@ -429,8 +429,8 @@ RASTER_INLINE std::uint16_t PackLanes(std::uint64_t v) {
 
 // Blend: 0 none, 1 the usual SRCALPHA / INVSRCALPHA pair, 2 any other factors;
 // Rgb555: the target's layout.
-template <bool Tex, int Blend, bool Rgb555>
-void FastSpans(const PixelCtx& ctx, const Setup& t, FastColour colour, bool alphaDiffuse) {
+template <bool Tex, int Blend, bool Rgb555, FastColour Colour>
+void FastSpans(const PixelCtx& ctx, const Setup& t, bool alphaDiffuse) {
     const State& s = *ctx.s;
     const Target& tg = *ctx.t;
     const bool zTest = s.zEnable && tg.depth;
@@ -497,9 +497,9 @@ void FastSpans(const PixelCtx& ctx, const Setup& t, FastColour colour, bool alph
                         reinterpret_cast<const std::uint16_t*>(l->pixels + static_cast<std::size_t>(iy) * l->pitch)[ix];
                     if (keyed && texel >= keyLow && texel <= keyHigh) continue;
                     const int tr = Expand5(texel >> 11u), tgc = Expand6((texel >> 5u) & 63u), tb = Expand5(texel & 31u);
-                    if (colour == FastColour::Modulate) {
+                    if constexpr (Colour == FastColour::Modulate) {
                         sr = (sr * tr + 255) >> 8, sg = (sg * tgc + 255) >> 8, sb = (sb * tb + 255) >> 8;
-                    } else if (colour == FastColour::Texture) {
+                    } else if constexpr (Colour == FastColour::Texture) {
                         sr = tr, sg = tgc, sb = tb;
                     }
                 }
@@ -526,6 +526,14 @@ void FastSpans(const PixelCtx& ctx, const Setup& t, FastColour colour, bool alph
             }
         }
     }
+}
+
+// Picks the loop for the colour operation; without a texture only the diffuse value counts.
+template <bool Tex, int Blend, bool Rgb555>
+void FastSpansFor(const PixelCtx& ctx, const Setup& t, FastColour colour, bool alphaDiffuse) {
+    if (!Tex || colour == FastColour::Diffuse) return FastSpans<Tex, Blend, Rgb555, FastColour::Diffuse>(ctx, t, alphaDiffuse);
+    if (colour == FastColour::Texture) return FastSpans<Tex, Blend, Rgb555, FastColour::Texture>(ctx, t, alphaDiffuse);
+    FastSpans<Tex, Blend, Rgb555, FastColour::Modulate>(ctx, t, alphaDiffuse);
 }
 
 // Scan-converts the rows of a set-up triangle; each span steps the values across.
@@ -626,10 +634,10 @@ void Rasterise(const State& s, const Target& t, const Vertex* v0, const Vertex* 
         const int blend = !s.blend ? 0 : (s.srcBlend == Blend::SrcAlpha && s.destBlend == Blend::InvSrcAlpha) ? 1 : 2;
         using Fn = void (*)(const PixelCtx&, const Setup&, FastColour, bool);
         static constexpr Fn kFast[2][2][3] = {
-            {{FastSpans<false, 0, false>, FastSpans<false, 1, false>, FastSpans<false, 2, false>},
-             {FastSpans<true, 0, false>, FastSpans<true, 1, false>, FastSpans<true, 2, false>}},
-            {{FastSpans<false, 0, true>, FastSpans<false, 1, true>, FastSpans<false, 2, true>},
-             {FastSpans<true, 0, true>, FastSpans<true, 1, true>, FastSpans<true, 2, true>}}};
+            {{FastSpansFor<false, 0, false>, FastSpansFor<false, 1, false>, FastSpansFor<false, 2, false>},
+             {FastSpansFor<true, 0, false>, FastSpansFor<true, 1, false>, FastSpansFor<true, 2, false>}},
+            {{FastSpansFor<false, 0, true>, FastSpansFor<false, 1, true>, FastSpansFor<false, 2, true>},
+             {FastSpansFor<true, 0, true>, FastSpansFor<true, 1, true>, FastSpansFor<true, 2, true>}}};
         kFast[t.rgb555 ? 1 : 0][textured ? 1 : 0][blend](ctx, st, colour, alphaDiffuse);
     } else if (textured) {
         if (s.blend) Spans<true, true>(ctx, st);
