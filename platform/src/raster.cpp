@@ -469,6 +469,18 @@ void FastSpans(const PixelCtx& ctx, const Setup& t, bool alphaDiffuse) {
             *tv = fixedTexel((v0 + t.ddx[VV] * n) * inv * th);
         };
         const int first = static_cast<int>(xl), last = static_cast<int>(xr);
+        // Colours and depth step linearly, so when both ends of the row are in range
+        // every pixel between is too and the per-pixel clamps can be left out.
+        const std::int64_t steps = last - first;
+        auto inRange = [&](std::int64_t v0, std::int64_t dv, std::int64_t hi) {
+            const std::int64_t v1 = v0 + dv * steps;
+            return v0 >= 0 && v0 < hi && v1 >= 0 && v1 < hi;
+        };
+        constexpr std::int64_t kChannelEnd = std::int64_t{256} << 16, kDepthEnd = std::int64_t{65536} << 16;
+        const bool rowInRange = inRange(r, dr, kChannelEnd) && inRange(g, dg, kChannelEnd) && inRange(b, db, kChannelEnd) &&
+                                (!alphaDiffuse || inRange(a, da, kChannelEnd)) && (!zTest || inRange(z, dz, kDepthEnd));
+        auto spans = [&]<bool Clamped>() {
+        auto channel = [](std::int32_t v) { return Clamped ? Clamp8(v >> 16) : v >> 16; };
         // Texture coordinates are exact every 8 pixels and stepped linearly between.
         for (int seg = first; seg <= last; seg += 8) {
             const int n = std::min(8, last - seg + 1);
@@ -486,11 +498,11 @@ void FastSpans(const PixelCtx& ctx, const Setup& t, bool alphaDiffuse) {
             for (int px = seg; px < seg + n; ++px, z += dz, r += dr, g += dg, b += db, a += da, tu += dtu, tv += dtv) {
                 int zi = 0;
                 if (zTest) {
-                    zi = static_cast<int>(std::clamp<std::int64_t>(z >> 16, 0, 65535));
+                    zi = static_cast<int>(Clamped ? std::clamp<std::int64_t>(z >> 16, 0, 65535) : z >> 16);
                     if (!zAlways && zi > zrow[px]) continue;
                 }
-                int sr = Clamp8(r >> 16), sg = Clamp8(g >> 16), sb = Clamp8(b >> 16);
-                const int sa = alphaDiffuse ? Clamp8(a >> 16) : 255;
+                int sr = channel(r), sg = channel(g), sb = channel(b);
+                const int sa = alphaDiffuse ? channel(a) : 255;
                 if constexpr (Tex) {
                     const int ix = static_cast<int>(tu >> 16) & mx, iy = static_cast<int>(tv >> 16) & my;
                     const std::uint16_t texel =
@@ -525,6 +537,9 @@ void FastSpans(const PixelCtx& ctx, const Setup& t, bool alphaDiffuse) {
                 if (zWrite) zrow[px] = static_cast<std::uint16_t>(zi);
             }
         }
+        };
+        if (rowInRange) spans.template operator()<false>();
+        else spans.template operator()<true>();
     }
 }
 
