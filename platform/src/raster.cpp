@@ -60,8 +60,8 @@ RASTER_INLINE bool Passes(Compare c, int value, int reference) {
     return true;
 }
 
-inline int Expand5(unsigned v) { return static_cast<int>((v << 3) | (v >> 2)); }
-inline int Expand6(unsigned v) { return static_cast<int>((v << 2) | (v >> 4)); }
+constexpr int Expand5(unsigned v) { return static_cast<int>((v << 3) | (v >> 2)); }
+constexpr int Expand6(unsigned v) { return static_cast<int>((v << 2) | (v >> 4)); }
 inline int Expand4(unsigned v) { return static_cast<int>(v * 17); }
 
 RASTER_INLINE std::uint32_t FetchRaw(const TextureLevel& l, TexelFormat f, int x, int y) {
@@ -411,14 +411,36 @@ RASTER_INLINE int Clamp8(int v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
 // multiply scales all three.
 constexpr std::uint64_t kLaneMask = 0x000000FF00FF00FFull, kLaneHalf = 0x0000008000800080ull;
 
-RASTER_INLINE std::uint64_t Lanes(unsigned r, unsigned g, unsigned b) {
+constexpr RASTER_INLINE std::uint64_t Lanes(unsigned r, unsigned g, unsigned b) {
     return r | (std::uint64_t{g} << 16) | (std::uint64_t{b} << 32);
 }
+
+// A 5:6:5 pixel's expanded lanes are the sum of one part from each byte: red and
+// the top of green live in the high byte, blue and the rest of green in the low
+// one, and Expand6(g) == 4 * g + (g >> 4) splits the same way.
+struct Lanes565Tables {
+    std::uint64_t low[256], high[256];
+    constexpr Lanes565Tables() : low(), high() {
+        for (unsigned i = 0; i < 256; ++i) {
+            low[i] = Lanes(0, 4 * (i >> 5), static_cast<unsigned>(Expand5(i & 31)));
+            high[i] = Lanes(static_cast<unsigned>(Expand5(i >> 3)), 32 * (i & 7) + ((i & 7) >> 1), 0);
+        }
+    }
+};
+constexpr Lanes565Tables kLanes565;
+constexpr bool Lanes565Exact() {
+    for (unsigned p = 0; p < 65536; ++p)
+        if (kLanes565.low[p & 255] + kLanes565.high[p >> 8] !=
+            Lanes(static_cast<unsigned>(Expand5(p >> 11)), static_cast<unsigned>(Expand6((p >> 5) & 63)), static_cast<unsigned>(Expand5(p & 31))))
+            return false;
+    return true;
+}
+static_assert(Lanes565Exact());
 
 template <bool Rgb555>
 RASTER_INLINE std::uint64_t UnpackLanes(unsigned p) {
     if constexpr (Rgb555) return Lanes(Expand5((p >> 10) & 31), Expand5((p >> 5) & 31), Expand5(p & 31));
-    return Lanes(Expand5(p >> 11), Expand6((p >> 5) & 63), Expand5(p & 31));
+    return kLanes565.low[p & 255] + kLanes565.high[(p >> 8) & 255];
 }
 
 template <bool Rgb555>
