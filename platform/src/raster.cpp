@@ -445,6 +445,8 @@ RASTER_INLINE std::uint64_t UnpackLanes(unsigned p) {
 
 template <bool Rgb555>
 RASTER_INLINE std::uint16_t PackLanes(std::uint64_t v) {
+    // 5:6:5 takes the top bits of each lane straight to their place.
+    if constexpr (!Rgb555) return static_cast<std::uint16_t>(((v << 8) & 0xF800) | ((v >> 13) & 0x07E0) | ((v >> 35) & 0x1F));
     return Pack(static_cast<int>(v & 255), static_cast<int>((v >> 16) & 255), static_cast<int>((v >> 32) & 255), Rgb555);
 }
 
