@@ -10,6 +10,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace plat::raster {
 namespace {
 
@@ -38,6 +42,12 @@ RASTER_INLINE int FloorToInt(float f) {
     f = f < 1.0e9f ? f : 1.0e9f;
     const int i = static_cast<int>(f);
     return static_cast<float>(i) > f ? i - 1 : i;
+}
+
+// f limited to [lo, hi] with two compares the compiler turns into min and max; NaN gives lo.
+RASTER_INLINE float Bound(float f, float lo, float hi) {
+    f = f > lo ? f : lo;
+    return f < hi ? f : hi;
 }
 
 RASTER_INLINE int Clamp255(float f) {
@@ -451,6 +461,196 @@ RASTER_INLINE std::uint16_t PackLanes(std::uint64_t v) {
 }
 
 
+#if defined(__SSE2__)
+// Eight pixels of one row at once, for rows whose colours and depth stay in
+// range: the scalar loop's integer formulas lane by lane (16-bit lanes hold
+// every product and sum without carrying), so the pixels are the same.
+namespace vec {
+
+RASTER_INLINE __m128i Set16(int v) { return _mm_set1_epi16(static_cast<short>(v)); }
+
+// Values v + i * d of lanes i = 0..7, as two vectors of four 32-bit lanes.
+struct Ramp {
+    __m128i lo, hi;
+};
+RASTER_INLINE Ramp Steps(std::uint32_t d) {
+    const __m128i lo = _mm_setr_epi32(0, static_cast<int>(d), static_cast<int>(2 * d), static_cast<int>(3 * d));
+    return {lo, _mm_add_epi32(lo, _mm_set1_epi32(static_cast<int>(4 * d)))};
+}
+RASTER_INLINE Ramp At(std::uint32_t v, const Ramp& steps) {
+    const __m128i b = _mm_set1_epi32(static_cast<int>(v));
+    return {_mm_add_epi32(b, steps.lo), _mm_add_epi32(b, steps.hi)};
+}
+RASTER_INLINE __m128i Expand5(__m128i v) { return _mm_or_si128(_mm_slli_epi16(v, 3), _mm_srli_epi16(v, 2)); }
+RASTER_INLINE __m128i Expand6(__m128i v) { return _mm_or_si128(_mm_slli_epi16(v, 2), _mm_srli_epi16(v, 4)); }
+
+struct Rgb {
+    __m128i r, g, b;
+};
+RASTER_INLINE Rgb Unpack565(__m128i p) {
+    return {Expand5(_mm_srli_epi16(p, 11)), Expand6(_mm_and_si128(_mm_srli_epi16(p, 5), Set16(63))),
+            Expand5(_mm_and_si128(p, Set16(31)))};
+}
+template <bool Rgb555>
+RASTER_INLINE Rgb Unpack(__m128i p) {
+    if constexpr (!Rgb555) return Unpack565(p);
+    return {Expand5(_mm_and_si128(_mm_srli_epi16(p, 10), Set16(31))),
+            Expand5(_mm_and_si128(_mm_srli_epi16(p, 5), Set16(31))), Expand5(_mm_and_si128(p, Set16(31)))};
+}
+template <bool Rgb555>
+RASTER_INLINE __m128i Pack(const Rgb& c) {
+    if constexpr (Rgb555)
+        return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_srli_epi16(c.r, 3), 10), _mm_slli_epi16(_mm_srli_epi16(c.g, 3), 5)),
+                            _mm_srli_epi16(c.b, 3));
+    return _mm_or_si128(_mm_or_si128(_mm_slli_epi16(_mm_and_si128(c.r, Set16(0xF8)), 8),
+                                     _mm_slli_epi16(_mm_and_si128(c.g, Set16(0xFC)), 3)),
+                        _mm_srli_epi16(c.b, 3));
+}
+RASTER_INLINE __m128i Select(__m128i mask, __m128i a, __m128i b) {
+    return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+}
+
+// What stays the same over a triangle.
+struct Consts {
+    std::uint32_t dz, dr, dg, db, da;  // steps from pixel to pixel, modulo 2^32
+    Ramp z, r, g, b, a;                // lane i holds i steps
+    __m128i z8, r8, g8, b8, a8;        // eight steps in every lane
+    bool zTest, zAlways, zWrite;
+    bool perspective;
+    __m128 dw, du, dv;        // steps of rhw and of the texture coordinates (times rhw) along a row
+    __m128 width, height;     // of the texture level
+    const std::uint16_t* texels = nullptr;
+    __m128i texelStride;      // pairs (1, pitch in texels) for _mm_madd_epi16
+    __m128i maskU, maskV;     // wrap masks
+    bool keyed = false;
+    __m128i keyLow, keyHigh;  // inclusive, biased by 0x8000 for signed compares
+};
+
+// FloorToInt of four floats, with the same bounds.
+RASTER_INLINE __m128i Floor(__m128 f) {
+    f = _mm_min_ps(_mm_max_ps(f, _mm_set1_ps(-1.0e9f)), _mm_set1_ps(1.0e9f));  // NaN takes the lower bound
+    const __m128i i = _mm_cvttps_epi32(f);
+    return _mm_add_epi32(i, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), f)));
+}
+
+// The values of a row's pixels in lanes: depth and colours in 16.16.
+struct Ramps {
+    Ramp z, r, g, b, a;
+};
+
+// One group of eight pixels from column x0, which is pixel i0 of its row (lanes
+// before the row's first pixel have a negative index); `write` selects the
+// lanes the span covers. The texture coordinates follow the scalar loop's float
+// steps lane by lane (n = i0 + lane is exact, and so is the order of every
+// operation), so the texels chosen are the same.
+template <bool Tex, int Blend, bool Rgb555, FastColour Colour>
+RASTER_INLINE void Group(const Consts& k, const Ramps& v, std::uint16_t* crow, std::uint16_t* zrow, int x0, int i0,
+                         __m128i write, __m128 w0, __m128 u0, __m128 v0, bool alphaDiffuse) {
+    const __m128i bias = Set16(0x8000);
+    __m128i zOld = _mm_setzero_si128(), zNew = _mm_setzero_si128();
+    if (k.zTest) {
+        // Stored depth minus 0x8000, so that signed compares order it.
+        const __m128i sign = _mm_set1_epi32(static_cast<int>(0x80000000u));
+        const __m128i zb = _mm_packs_epi32(_mm_srai_epi32(_mm_xor_si128(v.z.lo, sign), 16),
+                                           _mm_srai_epi32(_mm_xor_si128(v.z.hi, sign), 16));
+        zOld = _mm_loadu_si128(reinterpret_cast<const __m128i*>(zrow + x0));
+        if (!k.zAlways) write = _mm_andnot_si128(_mm_cmpgt_epi16(zb, _mm_xor_si128(zOld, bias)), write);
+        if (_mm_movemask_epi8(write) == 0) return;
+        zNew = _mm_xor_si128(zb, bias);
+    }
+    auto channel = [](const Ramp& c) { return _mm_packs_epi32(_mm_srai_epi32(c.lo, 16), _mm_srai_epi32(c.hi, 16)); };
+    Rgb src;
+    if (Colour != FastColour::Texture) src = {channel(v.r), channel(v.g), channel(v.b)};
+    if constexpr (Tex) {
+        const __m128 start = _mm_set1_ps(static_cast<float>(i0));
+        auto address = [&](__m128 lanes) {
+            const __m128 n = _mm_add_ps(start, lanes);
+            __m128 fu = _mm_add_ps(u0, _mm_mul_ps(k.du, n)), fv = _mm_add_ps(v0, _mm_mul_ps(k.dv, n));
+            if (k.perspective) {
+                const __m128 inv = _mm_div_ps(_mm_set1_ps(1.0f), _mm_add_ps(w0, _mm_mul_ps(k.dw, n)));
+                fu = _mm_mul_ps(fu, inv), fv = _mm_mul_ps(fv, inv);
+            }
+            const __m128i tx = _mm_and_si128(Floor(_mm_mul_ps(fu, k.width)), k.maskU);
+            const __m128i ty = _mm_and_si128(Floor(_mm_mul_ps(fv, k.height)), k.maskV);
+            // (x & maskU) + (y & maskV) * pitch in one multiply-add per pair of 16-bit halves.
+            return _mm_madd_epi16(_mm_or_si128(tx, _mm_slli_epi32(ty, 16)), k.texelStride);
+        };
+        alignas(16) std::int32_t at[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(at), address(_mm_setr_ps(0, 1, 2, 3)));
+        _mm_store_si128(reinterpret_cast<__m128i*>(at + 4), address(_mm_setr_ps(4, 5, 6, 7)));
+        const std::uint16_t* t = k.texels;
+        const __m128i texel = _mm_setr_epi16(static_cast<short>(t[at[0]]), static_cast<short>(t[at[1]]),
+                                             static_cast<short>(t[at[2]]), static_cast<short>(t[at[3]]),
+                                             static_cast<short>(t[at[4]]), static_cast<short>(t[at[5]]),
+                                             static_cast<short>(t[at[6]]), static_cast<short>(t[at[7]]));
+        if (k.keyed) {
+            const __m128i tb = _mm_xor_si128(texel, bias);
+            const __m128i outside = _mm_or_si128(_mm_cmplt_epi16(tb, k.keyLow), _mm_cmpgt_epi16(tb, k.keyHigh));
+            write = _mm_and_si128(write, outside);
+            if (_mm_movemask_epi8(write) == 0) return;
+        }
+        const Rgb tc = Unpack565(texel);
+        if constexpr (Colour == FastColour::Modulate) {
+            const __m128i round = Set16(255);
+            auto mod = [&](__m128i s, __m128i c) { return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(s, c), round), 8); };
+            src = {mod(src.r, tc.r), mod(src.g, tc.g), mod(src.b, tc.b)};
+        } else if constexpr (Colour == FastColour::Texture) {
+            src = tc;
+        }
+    }
+    const __m128i cOld = _mm_loadu_si128(reinterpret_cast<const __m128i*>(crow + x0));
+    if constexpr (Blend == 1) {
+        const __m128i sa = alphaDiffuse ? channel(v.a) : Set16(255);
+        const __m128i f = _mm_add_epi16(sa, _mm_srli_epi16(sa, 7)), inv = _mm_sub_epi16(Set16(256), f);
+        const Rgb dst = Unpack<Rgb555>(cOld);
+        const __m128i half = Set16(128);
+        auto mix = [&](__m128i s, __m128i d) {
+            return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(s, f), _mm_mullo_epi16(d, inv)), half), 8);
+        };
+        src = {mix(src.r, dst.r), mix(src.g, dst.g), mix(src.b, dst.b)};
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(crow + x0), Select(write, Pack<Rgb555>(src), cOld));
+    if (k.zWrite) _mm_storeu_si128(reinterpret_cast<__m128i*>(zrow + x0), Select(write, zNew, zOld));
+}
+
+// The pixels first..last of a row whose colours and depth stay in range, in
+// groups of eight; z, r, g, b, a hold the first pixel's values and w0, u0, v0
+// its rhw and texture coordinates (times rhw). A group that would run past
+// `cap` pixels of the row's memory is moved left and masked.
+template <bool Tex, int Blend, bool Rgb555, FastColour Colour>
+RASTER_INLINE void Row(const Consts& k, std::uint16_t* crow, std::uint16_t* zrow, int first, int last, int cap,
+                       float w0, float u0, float v0, std::uint32_t z, std::uint32_t r, std::uint32_t g, std::uint32_t b,
+                       std::uint32_t a, bool alphaDiffuse) {
+    const __m128 w = _mm_set1_ps(w0), u = _mm_set1_ps(u0), v = _mm_set1_ps(v0);
+    const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+    // Lane j holds pixel i + j.
+    auto ramps = [&](int i) {
+        const std::uint32_t n = static_cast<std::uint32_t>(i);
+        return Ramps{At(z + n * k.dz, k.z), At(r + n * k.dr, k.r), At(g + n * k.dg, k.g), At(b + n * k.db, k.b),
+                     At(a + n * k.da, k.a)};
+    };
+    Ramps vals = ramps(0);
+    for (int x = first; x <= last; x += 8) {
+        const int n = std::min(8, last - x + 1);
+        if (x + 8 <= cap) {
+            const __m128i write = _mm_cmpgt_epi16(Set16(n), lanes);
+            Group<Tex, Blend, Rgb555, Colour>(k, vals, crow, zrow, x, x - first, write, w, u, v, alphaDiffuse);
+            auto step = [](Ramp& c, __m128i d) { c.lo = _mm_add_epi32(c.lo, d), c.hi = _mm_add_epi32(c.hi, d); };
+            step(vals.z, k.z8), step(vals.r, k.r8), step(vals.g, k.g8), step(vals.b, k.b8), step(vals.a, k.a8);
+        } else {
+            // The last group of the row's memory: its lanes start `shift` pixels before x.
+            const int x0 = cap - 8, shift = x - x0;
+            const __m128i write = _mm_andnot_si128(_mm_cmpgt_epi16(Set16(shift), lanes), _mm_cmpgt_epi16(Set16(shift + n), lanes));
+            Group<Tex, Blend, Rgb555, Colour>(k, ramps(x0 - first), crow, zrow, x0, x0 - first, write, w, u, v, alphaDiffuse);
+        }
+    }
+}
+
+}  // namespace vec
+#endif
+
+bool g_vectorSpans = true;
+
 // Blend: 0 none, 1 the usual SRCALPHA / INVSRCALPHA pair, 2 any other factors;
 // Rgb555: the target's layout.
 template <bool Tex, int Blend, bool Rgb555, FastColour Colour>
@@ -462,17 +662,45 @@ void FastSpans(const PixelCtx& ctx, const Setup& t, bool alphaDiffuse) {
     const bool zWrite = zTest && s.zWrite;
     constexpr bool rgb555 = Rgb555;
     const TextureLevel* l = ctx.level;
-    const float tw = Tex ? static_cast<float>(l->width) * 65536.0f : 0.0f;
-    const float th = Tex ? static_cast<float>(l->height) * 65536.0f : 0.0f;
+    const float tw = Tex ? static_cast<float>(l->width) : 0.0f, th = Tex ? static_cast<float>(l->height) : 0.0f;
+    const float dw = t.ddx[VW], du = t.ddx[VU], dv = t.ddx[VV];
     const int mx = ctx.maskX, my = ctx.maskY;
     const bool keyed = Tex && s.texture->keyed;
     const std::uint32_t keyLow = Tex ? s.texture->keyLow : 0, keyHigh = Tex ? s.texture->keyHigh : 0;
-    auto fixed = [](float f) { return static_cast<std::int32_t>(std::clamp(f, -32768.0f, 32767.0f) * 65536.0f); };
-    // Depth in 16.16 of its stored value; texel coordinates in 16.16 texels.
-    auto fixedDepth = [](float z) { return static_cast<std::int64_t>(std::clamp(z, -2.0f, 2.0f) * 65535.0f * 65536.0f); };
-    auto fixedTexel = [](float f) { return static_cast<std::int64_t>(std::clamp(f, -2.0e9f, 2.0e9f)); };
-    const std::int32_t dr = fixed(t.ddx[VR]), dg = fixed(t.ddx[VG]), db = fixed(t.ddx[VB]), da = fixed(t.ddx[VA]);
+    // Colours in 16.16; depth in 16.16 of its stored value.
+    auto fixed = [](float f) { return static_cast<std::int32_t>(Bound(f, -32768.0f, 32767.0f) * 65536.0f); };
+    auto fixedDepth = [](float z) { return static_cast<std::int64_t>(Bound(z, -2.0f, 2.0f) * 65535.0f * 65536.0f); };
+    // 64-bit, so stepping past a row's last pixel cannot overflow however steep the gradient.
+    const std::int64_t dr = fixed(t.ddx[VR]), dg = fixed(t.ddx[VG]), db = fixed(t.ddx[VB]), da = fixed(t.ddx[VA]);
     const std::int64_t dz = fixedDepth(t.ddx[VZ]);
+#if defined(__SSE2__)
+    // The eight-pixel loop reads and writes whole groups of eight (keeping the
+    // pixels outside the span), so it runs where a group stays inside the row.
+    const int cap = std::min(tg.colourPitch / 2, zTest ? tg.depthPitch / 2 : tg.colourPitch / 2);
+    bool vectorLoop = g_vectorSpans && Blend != 2 && cap >= 8;
+    vec::Consts k{};
+    if (vectorLoop) {
+        auto low32 = [](std::int64_t v) { return static_cast<std::uint32_t>(v); };
+        k.dz = low32(dz), k.dr = low32(dr), k.dg = low32(dg), k.db = low32(db), k.da = low32(da);
+        k.z = vec::Steps(k.dz), k.r = vec::Steps(k.dr), k.g = vec::Steps(k.dg), k.b = vec::Steps(k.db), k.a = vec::Steps(k.da);
+        auto eight = [](std::uint32_t d) { return _mm_set1_epi32(static_cast<int>(8 * d)); };
+        k.z8 = eight(k.dz), k.r8 = eight(k.dr), k.g8 = eight(k.dg), k.b8 = eight(k.db), k.a8 = eight(k.da);
+        k.zTest = zTest, k.zAlways = zAlways, k.zWrite = zWrite;
+        if constexpr (Tex) {
+            const int stride = l->pitch / 2;
+            vectorLoop = l->pitch % 2 == 0 && stride < 32768;
+            k.perspective = ctx.perspective;
+            k.dw = _mm_set1_ps(dw), k.du = _mm_set1_ps(du), k.dv = _mm_set1_ps(dv);
+            k.width = _mm_set1_ps(tw), k.height = _mm_set1_ps(th);
+            k.texels = reinterpret_cast<const std::uint16_t*>(l->pixels);
+            k.texelStride = _mm_set1_epi32(static_cast<int>((static_cast<unsigned>(stride) << 16) | 1u));
+            k.maskU = _mm_set1_epi32(mx), k.maskV = _mm_set1_epi32(my);
+            k.keyed = keyed && keyLow <= 0xFFFF;
+            k.keyLow = vec::Set16(static_cast<int>(keyLow) ^ 0x8000);
+            k.keyHigh = vec::Set16(static_cast<int>(std::min<std::uint32_t>(keyHigh, 0xFFFF)) ^ 0x8000);
+        }
+    }
+#endif
     RowWalker rows(t);
     for (int py = t.rowFirst; py <= t.rowLast; ++py) {
         std::int64_t xl, xr;
@@ -482,15 +710,16 @@ void FastSpans(const PixelCtx& ctx, const Setup& t, bool alphaDiffuse) {
         auto at = [&](int k) { return t.base[k] + t.ddx[k] * ox + t.ddy[k] * oy; };
         const float w0 = at(VW), u0 = at(VU), v0 = at(VV);
         std::int64_t z = fixedDepth(at(VZ)) + 32768;
-        std::int32_t r = fixed(at(VR)), g = fixed(at(VG)), b = fixed(at(VB)), a = fixed(at(VA));
+        std::int64_t r = fixed(at(VR)), g = fixed(at(VG)), b = fixed(at(VB)), a = fixed(at(VA));
         std::uint16_t* crow = reinterpret_cast<std::uint16_t*>(tg.colour + static_cast<std::size_t>(py) * tg.colourPitch);
         std::uint16_t* zrow = zTest ? reinterpret_cast<std::uint16_t*>(tg.depth + static_cast<std::size_t>(py) * tg.depthPitch) : nullptr;
-        // The exact texel coordinates of the pixel i steps into the span.
-        auto texelAt = [&](int i, std::int64_t* tu, std::int64_t* tv) {
+        // The texel of the pixel i steps into the row, perspective-correct: the
+        // coordinates are divided by the interpolated rhw at every pixel.
+        auto texelAt = [&](int i) {
             const float n = static_cast<float>(i);
-            const float inv = ctx.perspective ? 1.0f / (w0 + t.ddx[VW] * n) : 1.0f;
-            *tu = fixedTexel((u0 + t.ddx[VU] * n) * inv * tw);
-            *tv = fixedTexel((v0 + t.ddx[VV] * n) * inv * th);
+            const float inv = ctx.perspective ? 1.0f / (w0 + dw * n) : 1.0f;
+            const int ix = FloorToInt((u0 + du * n) * inv * tw) & mx, iy = FloorToInt((v0 + dv * n) * inv * th) & my;
+            return reinterpret_cast<const std::uint16_t*>(l->pixels + static_cast<std::size_t>(iy) * l->pitch)[ix];
         };
         const int first = static_cast<int>(xl), last = static_cast<int>(xr);
         // Colours and depth step linearly, so when both ends of the row are in range
@@ -503,63 +732,56 @@ void FastSpans(const PixelCtx& ctx, const Setup& t, bool alphaDiffuse) {
         constexpr std::int64_t kChannelEnd = std::int64_t{256} << 16, kDepthEnd = std::int64_t{65536} << 16;
         const bool rowInRange = inRange(r, dr, kChannelEnd) && inRange(g, dg, kChannelEnd) && inRange(b, db, kChannelEnd) &&
                                 (!alphaDiffuse || inRange(a, da, kChannelEnd)) && (!zTest || inRange(z, dz, kDepthEnd));
+#if defined(__SSE2__)
+        if (rowInRange && vectorLoop) {
+            auto low32 = [](std::int64_t v) { return static_cast<std::uint32_t>(v); };
+            vec::Row<Tex, Blend, Rgb555, Colour>(k, crow, zrow, first, last, cap, w0, u0, v0, low32(z), low32(r), low32(g),
+                                                 low32(b), low32(a), alphaDiffuse);
+            continue;
+        }
+#endif
         auto spans = [&]<bool Clamped>() {
-        auto channel = [](std::int32_t v) { return Clamped ? Clamp8(v >> 16) : v >> 16; };
-        // Texture coordinates are exact every 8 pixels and stepped linearly between.
-        for (int seg = first; seg <= last; seg += 8) {
-            const int n = std::min(8, last - seg + 1);
-            std::int64_t tu = 0, tv = 0, dtu = 0, dtv = 0;
+        auto channel = [](std::int64_t v) {
+            return static_cast<int>(Clamped ? std::clamp<std::int64_t>(v >> 16, 0, 255) : v >> 16);
+        };
+        for (int px = first; px <= last; ++px, z += dz, r += dr, g += dg, b += db, a += da) {
+            int zi = 0;
+            if (zTest) {
+                zi = static_cast<int>(Clamped ? std::clamp<std::int64_t>(z >> 16, 0, 65535) : z >> 16);
+                if (!zAlways && zi > zrow[px]) continue;
+            }
+            int sr = channel(r), sg = channel(g), sb = channel(b);
+            const int sa = alphaDiffuse ? channel(a) : 255;
             if constexpr (Tex) {
-                texelAt(seg - first, &tu, &tv);
-                if (n > 1) {
-                    std::int64_t eu, ev;
-                    texelAt(seg - first + n - 1, &eu, &ev);
-                    // Whole segments divide by a constant, which compiles to a multiply.
-                    dtu = n == 8 ? (eu - tu) / 7 : (eu - tu) / (n - 1);
-                    dtv = n == 8 ? (ev - tv) / 7 : (ev - tv) / (n - 1);
+                const std::uint16_t texel = texelAt(px - first);
+                if (keyed && texel >= keyLow && texel <= keyHigh) continue;
+                const int tr = Expand5(texel >> 11u), tgc = Expand6((texel >> 5u) & 63u), tb = Expand5(texel & 31u);
+                if constexpr (Colour == FastColour::Modulate) {
+                    sr = (sr * tr + 255) >> 8, sg = (sg * tgc + 255) >> 8, sb = (sb * tb + 255) >> 8;
+                } else if constexpr (Colour == FastColour::Texture) {
+                    sr = tr, sg = tgc, sb = tb;
                 }
             }
-            for (int px = seg; px < seg + n; ++px, z += dz, r += dr, g += dg, b += db, a += da, tu += dtu, tv += dtv) {
-                int zi = 0;
-                if (zTest) {
-                    zi = static_cast<int>(Clamped ? std::clamp<std::int64_t>(z >> 16, 0, 65535) : z >> 16);
-                    if (!zAlways && zi > zrow[px]) continue;
-                }
-                int sr = channel(r), sg = channel(g), sb = channel(b);
-                const int sa = alphaDiffuse ? channel(a) : 255;
-                if constexpr (Tex) {
-                    const int ix = static_cast<int>(tu >> 16) & mx, iy = static_cast<int>(tv >> 16) & my;
-                    const std::uint16_t texel =
-                        reinterpret_cast<const std::uint16_t*>(l->pixels + static_cast<std::size_t>(iy) * l->pitch)[ix];
-                    if (keyed && texel >= keyLow && texel <= keyHigh) continue;
-                    const int tr = Expand5(texel >> 11u), tgc = Expand6((texel >> 5u) & 63u), tb = Expand5(texel & 31u);
-                    if constexpr (Colour == FastColour::Modulate) {
-                        sr = (sr * tr + 255) >> 8, sg = (sg * tgc + 255) >> 8, sb = (sb * tb + 255) >> 8;
-                    } else if constexpr (Colour == FastColour::Texture) {
-                        sr = tr, sg = tgc, sb = tb;
-                    }
-                }
-                std::uint16_t& out = crow[px];
-                if constexpr (Blend == 1) {
-                    // Each lane stays below 255 * 256 + 128, so the lanes never carry into each other.
-                    const unsigned f = static_cast<unsigned>(sa + (sa >> 7));
-                    const std::uint64_t mixed = Lanes(static_cast<unsigned>(sr), static_cast<unsigned>(sg), static_cast<unsigned>(sb)) * f + UnpackLanes<Rgb555>(out) * (256 - f) + kLaneHalf;
-                    out = PackLanes<Rgb555>((mixed >> 8) & kLaneMask);
-                } else if constexpr (Blend == 2) {
-                    const unsigned p = out;
-                    const int dst[3] = {rgb555 ? Expand5((p >> 10) & 31) : Expand5(p >> 11),
-                                        rgb555 ? Expand5((p >> 5) & 31) : Expand6((p >> 5) & 63), Expand5(p & 31)};
-                    const int src[3] = {sr, sg, sb};
-                    int res[3];
-                    for (int k = 0; k < 3; ++k)
-                        res[k] = Clamp8((src[k] * BlendFactor(s.srcBlend, src[k], sa, dst[k]) +
-                                         dst[k] * BlendFactor(s.destBlend, src[k], sa, dst[k]) + 128) >> 8);
-                    out = Pack(res[0], res[1], res[2], rgb555);
-                } else {
-                    out = Pack(sr, sg, sb, rgb555);
-                }
-                if (zWrite) zrow[px] = static_cast<std::uint16_t>(zi);
+            std::uint16_t& out = crow[px];
+            if constexpr (Blend == 1) {
+                // Each lane stays below 255 * 256 + 128, so the lanes never carry into each other.
+                const unsigned f = static_cast<unsigned>(sa + (sa >> 7));
+                const std::uint64_t mixed = Lanes(static_cast<unsigned>(sr), static_cast<unsigned>(sg), static_cast<unsigned>(sb)) * f + UnpackLanes<Rgb555>(out) * (256 - f) + kLaneHalf;
+                out = PackLanes<Rgb555>((mixed >> 8) & kLaneMask);
+            } else if constexpr (Blend == 2) {
+                const unsigned p = out;
+                const int dst[3] = {rgb555 ? Expand5((p >> 10) & 31) : Expand5(p >> 11),
+                                    rgb555 ? Expand5((p >> 5) & 31) : Expand6((p >> 5) & 63), Expand5(p & 31)};
+                const int src[3] = {sr, sg, sb};
+                int res[3];
+                for (int k = 0; k < 3; ++k)
+                    res[k] = Clamp8((src[k] * BlendFactor(s.srcBlend, src[k], sa, dst[k]) +
+                                     dst[k] * BlendFactor(s.destBlend, src[k], sa, dst[k]) + 128) >> 8);
+                out = Pack(res[0], res[1], res[2], rgb555);
+            } else {
+                out = Pack(sr, sg, sb, rgb555);
             }
+            if (zWrite) zrow[px] = static_cast<std::uint16_t>(zi);
         }
         };
         if (rowInRange) spans.template operator()<false>();
@@ -665,7 +887,7 @@ void Rasterise(const State& s, const Target& t, const Vertex* v0, const Vertex* 
     std::copy(ddy, ddy + kVals, st.ddy);
     FastColour colour;
     bool alphaDiffuse;
-    // Texture coordinates within 8 repeats and a positive rhw keep every pixel's texel index in range.
+    // Texture coordinates within 8 repeats and a positive rhw keep the float texel steps precise.
     bool coordsBounded = true;
     for (const Vertex* p : v)
         coordsBounded = coordsBounded && p->w > 0.0f && std::fabs(p->a[U]) <= 8.0f && std::fabs(p->a[V]) <= 8.0f;
@@ -760,6 +982,8 @@ void FlatColours(Vertex* poly, int n) {
 }
 
 }  // namespace
+
+void UseVectorSpans(bool on) { g_vectorSpans = on; }
 
 std::uint16_t PackColour(std::uint32_t rgb, bool rgb555) {
     return Pack(static_cast<int>((rgb >> 16) & 255), static_cast<int>((rgb >> 8) & 255), static_cast<int>(rgb & 255),

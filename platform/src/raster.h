@@ -85,6 +85,10 @@ Vertex Project(const ViewportMap& map, const Vertex& v);
 void DrawLine(const State& state, const Target& target, const Vertex& v0, const Vertex& v1);
 void DrawPoint(const State& state, const Target& target, const Vertex& v);
 
+// Turns the eight-pixel loop on (the default) or off, so tests can compare its
+// pixels with those of the pixel-by-pixel loop.
+void UseVectorSpans(bool on);
+
 // 16-bit packing of a 0x00RRGGBB colour for the target's layout.
 std::uint16_t PackColour(std::uint32_t rgb, bool rgb555);
 // The stored depth of z in [0, 1].

@@ -1,0 +1,99 @@
+// The rasteriser draws rows in groups of eight pixels where it can. Those groups
+// must leave exactly the pixels and depths of the pixel-by-pixel loop: random
+// triangles over random buffers, in every state the grouped loop handles, drawn
+// both ways and compared word for word.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "../../platform/src/raster.h"
+
+namespace {
+
+namespace raster = plat::raster;
+
+struct Buffers {
+    std::vector<std::uint16_t> colour, depth;
+};
+
+class RasterGroups : public ::testing::Test {
+protected:
+    void TearDown() override { raster::UseVectorSpans(true); }
+};
+
+TEST_F(RasterGroups, DrawTheSamePixelsAsThePixelLoop) {
+    // 45 pixels wide in rows of 48 (colour) and 52 (depth): groups near the right
+    // edge must be moved left to stay inside the row's memory.
+    constexpr int kWidth = 45, kHeight = 40, kColourPitch = 48, kDepthPitch = 52, kTex = 16;
+    std::mt19937 rng(20261217);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+
+    std::vector<std::uint16_t> texels(kTex * kTex);
+    for (auto& t : texels) t = static_cast<std::uint16_t>(rng());
+    raster::Texture texture;
+    texture.levels.push_back({reinterpret_cast<const std::uint8_t*>(texels.data()), kTex * 2, kTex, kTex});
+
+    for (int round = 0; round < 400; ++round) {
+        raster::State s;
+        s.clipRight = kWidth;
+        s.clipBottom = kHeight;
+        s.cull = raster::Cull::None;
+        s.zEnable = pick(4) != 0;
+        s.zWrite = pick(3) != 0;
+        s.zFunc = pick(3) ? raster::Compare::LessEqual : raster::Compare::Always;
+        s.blend = pick(2) != 0;
+        s.srcBlend = raster::Blend::SrcAlpha;
+        s.destBlend = raster::Blend::InvSrcAlpha;
+        s.perspective = pick(4) != 0;
+        const raster::Op ops[] = {raster::Op::Modulate, raster::Op::Arg1, raster::Op::Arg2};
+        s.colourOp = ops[pick(3)];
+        s.alphaOp = pick(2) ? raster::Op::Arg2 : raster::Op::Arg1;
+        texture.keyed = pick(2) != 0;
+        texture.keyLow = static_cast<std::uint32_t>(pick(0x10000));
+        texture.keyHigh = texture.keyLow + static_cast<std::uint32_t>(pick(0x4000));
+        s.texture = pick(5) ? &texture : nullptr;
+        s.colourKey = texture.keyed;
+
+        raster::Target target;
+        target.width = kWidth;
+        target.height = kHeight;
+        target.rgb555 = pick(4) == 0;
+        target.colourPitch = kColourPitch * 2;
+        target.depthPitch = kDepthPitch * 2;
+
+        raster::Vertex v[3];
+        for (auto& p : v) {
+            p.x = uniform(-10.0f, kWidth + 10.0f);
+            p.y = uniform(-10.0f, kHeight + 10.0f);
+            p.z = uniform(0.0f, 1.0f);
+            p.w = uniform(0.2f, 2.0f);
+            for (float& a : p.a) a = static_cast<float>(pick(4) == 0 ? 255 * pick(2) : pick(256));  // extremes often
+            p.a[raster::U] = uniform(-8.0f, 8.0f);
+            p.a[raster::V] = uniform(-8.0f, 8.0f);
+        }
+
+        Buffers start;
+        start.colour.resize(kColourPitch * kHeight);
+        start.depth.resize(kDepthPitch * kHeight);
+        for (auto& c : start.colour) c = static_cast<std::uint16_t>(rng());
+        for (auto& d : start.depth) d = static_cast<std::uint16_t>(rng());
+
+        const bool depth = s.zEnable || pick(2);
+        Buffers drawn[2];
+        for (int grouped = 0; grouped < 2; ++grouped) {
+            drawn[grouped] = start;
+            target.colour = reinterpret_cast<std::uint8_t*>(drawn[grouped].colour.data());
+            target.depth = depth ? reinterpret_cast<std::uint8_t*>(drawn[grouped].depth.data()) : nullptr;
+            raster::UseVectorSpans(grouped != 0);
+            raster::DrawTriangle(s, target, v[0], v[1], v[2]);
+        }
+        ASSERT_EQ(drawn[0].colour, drawn[1].colour) << "round " << round;
+        ASSERT_EQ(drawn[0].depth, drawn[1].depth) << "round " << round;
+    }
+}
+
+}  // namespace
