@@ -195,12 +195,23 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
+    // The machines this runs on are shared: unless told otherwise, each benchmark
+    // runs nine times with the runs of all four shuffled together, and the ratio
+    // compares medians, so a busy moment weighs on both renderers alike.
+    std::vector<char*> args(argv, argv + argc);
+    bool repetitions = false;
+    for (int i = 1; i < argc; ++i) repetitions = repetitions || std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
+    char nine[] = "--benchmark_repetitions=9", shuffled[] = "--benchmark_enable_random_interleaving=true",
+         aggregates[] = "--benchmark_report_aggregates_only=true";
+    if (!repetitions) args.insert(args.begin() + 1, {nine, shuffled, aggregates});
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     // A plain run, or the median of repeated runs.
     auto frame = [](const std::string& prefix) {
-        for (const char* suffix : {"/real_time", "/real_time_median"}) {
+        for (const char* suffix : {"/real_time_median", "/real_time"}) {
             const auto it = g_frameSeconds.find(prefix + suffix);
             if (it != g_frameSeconds.end()) return it->second;
         }

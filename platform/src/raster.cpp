@@ -6,6 +6,7 @@
 #include "raster.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <utility>
@@ -42,6 +43,14 @@ RASTER_INLINE int FloorToInt(float f) {
     f = f < 1.0e9f ? f : 1.0e9f;
     const int i = static_cast<int>(f);
     return static_cast<float>(i) > f ? i - 1 : i;
+}
+
+// Floor of f as the SSE conversion gives it: truncation, with INT_MIN for NaN
+// and values beyond the int range, corrected by one below a negative fraction
+// (wrapping at INT_MIN).
+RASTER_INLINE int FloorOf(float f) {
+    const int i = f >= -2147483648.0f && f < 2147483648.0f ? static_cast<int>(f) : INT_MIN;
+    return static_cast<float>(i) > f ? static_cast<int>(static_cast<unsigned>(i) - 1u) : i;
 }
 
 // f limited to [lo, hi] with two compares the compiler turns into min and max; NaN gives lo.
@@ -517,8 +526,7 @@ struct Consts {
     __m128i z8, r8, g8, b8, a8;        // eight steps in every lane
     bool zTest, zAlways, zWrite;
     bool perspective;
-    __m128 dw, du, dv;        // steps of rhw and of the texture coordinates (times rhw) along a row
-    __m128 width, height;     // of the texture level
+    __m128 dw, du, dv;        // steps of rhw and of the texel coordinates (times rhw) along a row
     const std::uint16_t* texels = nullptr;
     __m128i texelStride;      // pairs (1, pitch in texels) for _mm_madd_epi16
     __m128i maskU, maskV;     // wrap masks
@@ -526,39 +534,43 @@ struct Consts {
     __m128i keyLow, keyHigh;  // inclusive, biased by 0x8000 for signed compares
 };
 
-// FloorToInt of four floats, with the same bounds.
+// FloorOf for four floats.
 RASTER_INLINE __m128i Floor(__m128 f) {
-    f = _mm_min_ps(_mm_max_ps(f, _mm_set1_ps(-1.0e9f)), _mm_set1_ps(1.0e9f));  // NaN takes the lower bound
     const __m128i i = _mm_cvttps_epi32(f);
     return _mm_add_epi32(i, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), f)));
 }
 
-// The values of a row's pixels in lanes: depth and colours in 16.16.
+// The values of a row's pixels in lanes: depth in 18.14, colours in 16.16.
 struct Ramps {
     Ramp z, r, g, b, a;
 };
 
 // One group of eight pixels from column x0, which is pixel i0 of its row (lanes
 // before the row's first pixel have a negative index); `write` selects the
-// lanes the span covers. The texture coordinates follow the scalar loop's float
-// steps lane by lane (n = i0 + lane is exact, and so is the order of every
-// operation), so the texels chosen are the same.
+// lanes the span covers. Colours clamp to 0..255 and depth to 0..65535 as in
+// the scalar loop; the texture coordinates follow its float steps lane by lane
+// (n = i0 + lane is exact, and so is the order of every operation), so the
+// texels chosen are the same.
 template <bool Tex, int Blend, bool Rgb555, FastColour Colour>
 RASTER_INLINE void Group(const Consts& k, const Ramps& v, std::uint16_t* crow, std::uint16_t* zrow, int x0, int i0,
                          __m128i write, __m128 w0, __m128 u0, __m128 v0, bool alphaDiffuse) {
     const __m128i bias = Set16(0x8000);
     __m128i zOld = _mm_setzero_si128(), zNew = _mm_setzero_si128();
     if (k.zTest) {
-        // Stored depth minus 0x8000, so that signed compares order it.
-        const __m128i sign = _mm_set1_epi32(static_cast<int>(0x80000000u));
-        const __m128i zb = _mm_packs_epi32(_mm_srai_epi32(_mm_xor_si128(v.z.lo, sign), 16),
-                                           _mm_srai_epi32(_mm_xor_si128(v.z.hi, sign), 16));
+        // Stored depth minus 0x8000, so that signed compares order it; the signed
+        // saturation of the pack is the clamp to 0..65535.
+        const __m128i half = _mm_set1_epi32(32768);
+        const __m128i zb = _mm_packs_epi32(_mm_sub_epi32(_mm_srai_epi32(v.z.lo, 14), half),
+                                           _mm_sub_epi32(_mm_srai_epi32(v.z.hi, 14), half));
         zOld = _mm_loadu_si128(reinterpret_cast<const __m128i*>(zrow + x0));
         if (!k.zAlways) write = _mm_andnot_si128(_mm_cmpgt_epi16(zb, _mm_xor_si128(zOld, bias)), write);
         if (_mm_movemask_epi8(write) == 0) return;
         zNew = _mm_xor_si128(zb, bias);
     }
-    auto channel = [](const Ramp& c) { return _mm_packs_epi32(_mm_srai_epi32(c.lo, 16), _mm_srai_epi32(c.hi, 16)); };
+    auto channel = [](const Ramp& c) {
+        const __m128i v16 = _mm_packs_epi32(_mm_srai_epi32(c.lo, 16), _mm_srai_epi32(c.hi, 16));
+        return _mm_min_epi16(_mm_max_epi16(v16, _mm_setzero_si128()), Set16(255));
+    };
     Rgb src;
     if (Colour != FastColour::Texture) src = {channel(v.r), channel(v.g), channel(v.b)};
     if constexpr (Tex) {
@@ -570,8 +582,7 @@ RASTER_INLINE void Group(const Consts& k, const Ramps& v, std::uint16_t* crow, s
                 const __m128 inv = _mm_div_ps(_mm_set1_ps(1.0f), _mm_add_ps(w0, _mm_mul_ps(k.dw, n)));
                 fu = _mm_mul_ps(fu, inv), fv = _mm_mul_ps(fv, inv);
             }
-            const __m128i tx = _mm_and_si128(Floor(_mm_mul_ps(fu, k.width)), k.maskU);
-            const __m128i ty = _mm_and_si128(Floor(_mm_mul_ps(fv, k.height)), k.maskV);
+            const __m128i tx = _mm_and_si128(Floor(fu), k.maskU), ty = _mm_and_si128(Floor(fv), k.maskV);
             // (x & maskU) + (y & maskV) * pitch in one multiply-add per pair of 16-bit halves.
             return _mm_madd_epi16(_mm_or_si128(tx, _mm_slli_epi32(ty, 16)), k.texelStride);
         };
@@ -613,21 +624,26 @@ RASTER_INLINE void Group(const Consts& k, const Ramps& v, std::uint16_t* crow, s
     if (k.zWrite) _mm_storeu_si128(reinterpret_cast<__m128i*>(zrow + x0), Select(write, zNew, zOld));
 }
 
-// The pixels first..last of a row whose colours and depth stay in range, in
-// groups of eight; z, r, g, b, a hold the first pixel's values and w0, u0, v0
-// its rhw and texture coordinates (times rhw). A group that would run past
-// `cap` pixels of the row's memory is moved left and masked.
+// The pixels first..last of a row in groups of eight; z, r, g, b, a hold the
+// first pixel's values and w0, u0, v0 its rhw and texel coordinates (times
+// rhw). A group that would run past `cap` pixels of the row's memory is moved
+// left and masked.
 template <bool Tex, int Blend, bool Rgb555, FastColour Colour>
 RASTER_INLINE void Row(const Consts& k, std::uint16_t* crow, std::uint16_t* zrow, int first, int last, int cap,
                        float w0, float u0, float v0, std::uint32_t z, std::uint32_t r, std::uint32_t g, std::uint32_t b,
                        std::uint32_t a, bool alphaDiffuse) {
+    // Ramps a group does not read are left at zero.
+    const bool colours = Colour != FastColour::Texture, alpha = Blend == 1 && alphaDiffuse;
     const __m128 w = _mm_set1_ps(w0), u = _mm_set1_ps(u0), v = _mm_set1_ps(v0);
     const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
     // Lane j holds pixel i + j.
     auto ramps = [&](int i) {
         const std::uint32_t n = static_cast<std::uint32_t>(i);
-        return Ramps{At(z + n * k.dz, k.z), At(r + n * k.dr, k.r), At(g + n * k.dg, k.g), At(b + n * k.db, k.b),
-                     At(a + n * k.da, k.a)};
+        Ramps out{};
+        if (k.zTest) out.z = At(z + n * k.dz, k.z);
+        if (colours) out.r = At(r + n * k.dr, k.r), out.g = At(g + n * k.dg, k.g), out.b = At(b + n * k.db, k.b);
+        if (alpha) out.a = At(a + n * k.da, k.a);
+        return out;
     };
     Ramps vals = ramps(0);
     for (int x = first; x <= last; x += 8) {
@@ -635,8 +651,11 @@ RASTER_INLINE void Row(const Consts& k, std::uint16_t* crow, std::uint16_t* zrow
         if (x + 8 <= cap) {
             const __m128i write = _mm_cmpgt_epi16(Set16(n), lanes);
             Group<Tex, Blend, Rgb555, Colour>(k, vals, crow, zrow, x, x - first, write, w, u, v, alphaDiffuse);
+            if (n < 8) break;
             auto step = [](Ramp& c, __m128i d) { c.lo = _mm_add_epi32(c.lo, d), c.hi = _mm_add_epi32(c.hi, d); };
-            step(vals.z, k.z8), step(vals.r, k.r8), step(vals.g, k.g8), step(vals.b, k.b8), step(vals.a, k.a8);
+            if (k.zTest) step(vals.z, k.z8);
+            if (colours) step(vals.r, k.r8), step(vals.g, k.g8), step(vals.b, k.b8);
+            if (alpha) step(vals.a, k.a8);
         } else {
             // The last group of the row's memory: its lanes start `shift` pixels before x.
             const int x0 = cap - 8, shift = x - x0;
@@ -662,20 +681,21 @@ void FastSpans(const PixelCtx& ctx, const Setup& t, bool alphaDiffuse) {
     const bool zWrite = zTest && s.zWrite;
     constexpr bool rgb555 = Rgb555;
     const TextureLevel* l = ctx.level;
+    // Texel coordinates: the texture coordinates scaled by the level's size.
     const float tw = Tex ? static_cast<float>(l->width) : 0.0f, th = Tex ? static_cast<float>(l->height) : 0.0f;
-    const float dw = t.ddx[VW], du = t.ddx[VU], dv = t.ddx[VV];
+    const float dw = t.ddx[VW], du = t.ddx[VU] * tw, dv = t.ddx[VV] * th;
     const int mx = ctx.maskX, my = ctx.maskY;
     const bool keyed = Tex && s.texture->keyed;
     const std::uint32_t keyLow = Tex ? s.texture->keyLow : 0, keyHigh = Tex ? s.texture->keyHigh : 0;
-    // Colours in 16.16; depth in 16.16 of its stored value.
-    auto fixed = [](float f) { return static_cast<std::int32_t>(Bound(f, -32768.0f, 32767.0f) * 65536.0f); };
-    auto fixedDepth = [](float z) { return static_cast<std::int64_t>(Bound(z, -2.0f, 2.0f) * 65535.0f * 65536.0f); };
-    // 64-bit, so stepping past a row's last pixel cannot overflow however steep the gradient.
+    // Colours in 16.16 and depth in 18.14 of its stored value: bounded so that
+    // every value fits 32 bits with its sign, as the eight-pixel loop keeps them.
+    auto fixed = [](float f) { return static_cast<std::int64_t>(Bound(f, -32768.0f, 32767.0f) * 65536.0f); };
+    auto fixedDepth = [](float z) { return static_cast<std::int64_t>(Bound(z, -2.0f, 2.0f) * 65535.0f * 16384.0f); };
     const std::int64_t dr = fixed(t.ddx[VR]), dg = fixed(t.ddx[VG]), db = fixed(t.ddx[VB]), da = fixed(t.ddx[VA]);
     const std::int64_t dz = fixedDepth(t.ddx[VZ]);
 #if defined(__SSE2__)
     // The eight-pixel loop reads and writes whole groups of eight (keeping the
-    // pixels outside the span), so it runs where a group stays inside the row.
+    // pixels outside the span), so it needs rows of at least eight pixels.
     const int cap = std::min(tg.colourPitch / 2, zTest ? tg.depthPitch / 2 : tg.colourPitch / 2);
     bool vectorLoop = g_vectorSpans && Blend != 2 && cap >= 8;
     vec::Consts k{};
@@ -691,7 +711,6 @@ void FastSpans(const PixelCtx& ctx, const Setup& t, bool alphaDiffuse) {
             vectorLoop = l->pitch % 2 == 0 && stride < 32768;
             k.perspective = ctx.perspective;
             k.dw = _mm_set1_ps(dw), k.du = _mm_set1_ps(du), k.dv = _mm_set1_ps(dv);
-            k.width = _mm_set1_ps(tw), k.height = _mm_set1_ps(th);
             k.texels = reinterpret_cast<const std::uint16_t*>(l->pixels);
             k.texelStride = _mm_set1_epi32(static_cast<int>((static_cast<unsigned>(stride) << 16) | 1u));
             k.maskU = _mm_set1_epi32(mx), k.maskV = _mm_set1_epi32(my);
@@ -700,6 +719,9 @@ void FastSpans(const PixelCtx& ctx, const Setup& t, bool alphaDiffuse) {
             k.keyHigh = vec::Set16(static_cast<int>(std::min<std::uint32_t>(keyHigh, 0xFFFF)) ^ 0x8000);
         }
     }
+    // Depth, rhw, u, v and the colours at a row's first pixel, four at a time.
+    const __m128 base0 = _mm_loadu_ps(t.base + VZ), ddx0 = _mm_loadu_ps(t.ddx + VZ), ddy0 = _mm_loadu_ps(t.ddy + VZ);
+    const __m128 base1 = _mm_loadu_ps(t.base + VR), ddx1 = _mm_loadu_ps(t.ddx + VR), ddy1 = _mm_loadu_ps(t.ddy + VR);
 #endif
     RowWalker rows(t);
     for (int py = t.rowFirst; py <= t.rowLast; ++py) {
@@ -707,47 +729,55 @@ void FastSpans(const PixelCtx& ctx, const Setup& t, bool alphaDiffuse) {
         rows.Next(&xl, &xr);
         if (xl > xr) continue;
         const float ox = static_cast<float>(xl) - t.ox, oy = static_cast<float>(py) - t.oy;
+        float w0, u0, v0;
+        std::int64_t z, r, g, b, a;
+#if defined(__SSE2__)
+        {
+            const __m128 x4 = _mm_set1_ps(ox), y4 = _mm_set1_ps(oy);
+            alignas(16) float zwuv[4];
+            _mm_store_ps(zwuv, _mm_add_ps(_mm_add_ps(base0, _mm_mul_ps(ddx0, x4)), _mm_mul_ps(ddy0, y4)));
+            const __m128 c = _mm_add_ps(_mm_add_ps(base1, _mm_mul_ps(ddx1, x4)), _mm_mul_ps(ddy1, y4));
+            const __m128 bounded = _mm_min_ps(_mm_max_ps(c, _mm_set1_ps(-32768.0f)), _mm_set1_ps(32767.0f));
+            alignas(16) std::int32_t rgba[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(rgba), _mm_cvttps_epi32(_mm_mul_ps(bounded, _mm_set1_ps(65536.0f))));
+            z = fixedDepth(zwuv[0]), w0 = zwuv[1], u0 = zwuv[2], v0 = zwuv[3];
+            r = rgba[0], g = rgba[1], b = rgba[2], a = rgba[3];
+        }
+#else
         auto at = [&](int k) { return t.base[k] + t.ddx[k] * ox + t.ddy[k] * oy; };
-        const float w0 = at(VW), u0 = at(VU), v0 = at(VV);
-        std::int64_t z = fixedDepth(at(VZ)) + 32768;
-        std::int64_t r = fixed(at(VR)), g = fixed(at(VG)), b = fixed(at(VB)), a = fixed(at(VA));
+        z = fixedDepth(at(VZ)), w0 = at(VW), u0 = at(VU), v0 = at(VV);
+        r = fixed(at(VR)), g = fixed(at(VG)), b = fixed(at(VB)), a = fixed(at(VA));
+#endif
+        z += 8192;  // rounds to the nearest stored depth
+        u0 *= tw, v0 *= th;
         std::uint16_t* crow = reinterpret_cast<std::uint16_t*>(tg.colour + static_cast<std::size_t>(py) * tg.colourPitch);
         std::uint16_t* zrow = zTest ? reinterpret_cast<std::uint16_t*>(tg.depth + static_cast<std::size_t>(py) * tg.depthPitch) : nullptr;
-        // The texel of the pixel i steps into the row, perspective-correct: the
-        // coordinates are divided by the interpolated rhw at every pixel.
-        auto texelAt = [&](int i) {
-            const float n = static_cast<float>(i);
-            const float inv = ctx.perspective ? 1.0f / (w0 + dw * n) : 1.0f;
-            const int ix = FloorToInt((u0 + du * n) * inv * tw) & mx, iy = FloorToInt((v0 + dv * n) * inv * th) & my;
-            return reinterpret_cast<const std::uint16_t*>(l->pixels + static_cast<std::size_t>(iy) * l->pitch)[ix];
-        };
         const int first = static_cast<int>(xl), last = static_cast<int>(xr);
-        // Colours and depth step linearly, so when both ends of the row are in range
-        // every pixel between is too and the per-pixel clamps can be left out.
-        const std::int64_t steps = last - first;
-        auto inRange = [&](std::int64_t v0, std::int64_t dv, std::int64_t hi) {
-            const std::int64_t v1 = v0 + dv * steps;
-            return v0 >= 0 && v0 < hi && v1 >= 0 && v1 < hi;
-        };
-        constexpr std::int64_t kChannelEnd = std::int64_t{256} << 16, kDepthEnd = std::int64_t{65536} << 16;
-        const bool rowInRange = inRange(r, dr, kChannelEnd) && inRange(g, dg, kChannelEnd) && inRange(b, db, kChannelEnd) &&
-                                (!alphaDiffuse || inRange(a, da, kChannelEnd)) && (!zTest || inRange(z, dz, kDepthEnd));
 #if defined(__SSE2__)
-        if (rowInRange && vectorLoop) {
+        if (vectorLoop) {
             auto low32 = [](std::int64_t v) { return static_cast<std::uint32_t>(v); };
             vec::Row<Tex, Blend, Rgb555, Colour>(k, crow, zrow, first, last, cap, w0, u0, v0, low32(z), low32(r), low32(g),
                                                  low32(b), low32(a), alphaDiffuse);
             continue;
         }
 #endif
-        auto spans = [&]<bool Clamped>() {
-        auto channel = [](std::int64_t v) {
-            return static_cast<int>(Clamped ? std::clamp<std::int64_t>(v >> 16, 0, 255) : v >> 16);
+        // The texel of the pixel i steps into the row, perspective-correct: the
+        // coordinates are divided by the interpolated rhw at every pixel.
+        auto texelAt = [&](int i) {
+            const float n = static_cast<float>(i);
+            float fu = u0 + du * n, fv = v0 + dv * n;
+            if (ctx.perspective) {
+                const float inv = 1.0f / (w0 + dw * n);
+                fu *= inv, fv *= inv;
+            }
+            const int ix = FloorOf(fu) & mx, iy = FloorOf(fv) & my;
+            return reinterpret_cast<const std::uint16_t*>(l->pixels + static_cast<std::size_t>(iy) * l->pitch)[ix];
         };
+        auto channel = [](std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v >> 16, 0, 255)); };
         for (int px = first; px <= last; ++px, z += dz, r += dr, g += dg, b += db, a += da) {
             int zi = 0;
             if (zTest) {
-                zi = static_cast<int>(Clamped ? std::clamp<std::int64_t>(z >> 16, 0, 65535) : z >> 16);
+                zi = static_cast<int>(std::clamp<std::int64_t>(z >> 14, 0, 65535));
                 if (!zAlways && zi > zrow[px]) continue;
             }
             int sr = channel(r), sg = channel(g), sb = channel(b);
@@ -783,9 +813,6 @@ void FastSpans(const PixelCtx& ctx, const Setup& t, bool alphaDiffuse) {
             }
             if (zWrite) zrow[px] = static_cast<std::uint16_t>(zi);
         }
-        };
-        if (rowInRange) spans.template operator()<false>();
-        else spans.template operator()<true>();
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -37,7 +38,7 @@ TEST_F(RasterGroups, DrawTheSamePixelsAsThePixelLoop) {
     raster::Texture texture;
     texture.levels.push_back({reinterpret_cast<const std::uint8_t*>(texels.data()), kTex * 2, kTex, kTex});
 
-    for (int round = 0; round < 400; ++round) {
+    for (int round = 0; round < 2000; ++round) {
         raster::State s;
         s.clipRight = kWidth;
         s.clipBottom = kHeight;
@@ -65,10 +66,14 @@ TEST_F(RasterGroups, DrawTheSamePixelsAsThePixelLoop) {
         target.colourPitch = kColourPitch * 2;
         target.depthPitch = kDepthPitch * 2;
 
+        // Vertices on pixel centres half of the time: there a colour of 0 or 255
+        // can round to just outside its range, which both loops must clamp.
+        const bool onCentres = pick(2) != 0;
         raster::Vertex v[3];
         for (auto& p : v) {
             p.x = uniform(-10.0f, kWidth + 10.0f);
             p.y = uniform(-10.0f, kHeight + 10.0f);
+            if (onCentres) p.x = std::round(p.x), p.y = std::round(p.y);
             p.z = uniform(0.0f, 1.0f);
             p.w = uniform(0.2f, 2.0f);
             for (float& a : p.a) a = static_cast<float>(pick(4) == 0 ? 255 * pick(2) : pick(256));  // extremes often
