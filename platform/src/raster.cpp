@@ -30,8 +30,11 @@ enum Val { VZ, VW, VU, VV, VR, VG, VB, VA, VSR, VSG, VSB, VFOG, kVals };
 // quotient is exact enough: a non-integral quotient lies at least 1 / b from
 // the next integer, far beyond the rounding of the division.
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
-    if (a > -(std::int64_t{1} << 50) && a < (std::int64_t{1} << 50) && b < (std::int64_t{1} << 24))
-        return static_cast<std::int64_t>(std::floor(static_cast<double>(a) / static_cast<double>(b)));
+    if (a > -(std::int64_t{1} << 50) && a < (std::int64_t{1} << 50) && b < (std::int64_t{1} << 24)) {
+        const double q = static_cast<double>(a) / static_cast<double>(b);
+        const std::int64_t t = static_cast<std::int64_t>(q);  // toward zero
+        return static_cast<double>(t) > q ? t - 1 : t;
+    }
     std::int64_t q = a / b;
     if ((a % b) != 0 && a < 0) --q;
     return q;
@@ -528,6 +531,7 @@ struct Consts {
     bool perspective;
     __m128 dw, du, dv;        // steps of rhw and of the texel coordinates (times rhw) along a row
     const std::uint16_t* texels = nullptr;
+    bool shortAddresses = false;  // every texel lies within the first 65536
     __m128i texelStride;      // pairs (1, pitch in texels) for _mm_madd_epi16
     __m128i maskU, maskV;     // wrap masks
     bool keyed = false;
@@ -586,14 +590,27 @@ RASTER_INLINE void Group(const Consts& k, const Ramps& v, std::uint16_t* crow, s
             // (x & maskU) + (y & maskV) * pitch in one multiply-add per pair of 16-bit halves.
             return _mm_madd_epi16(_mm_or_si128(tx, _mm_slli_epi32(ty, 16)), k.texelStride);
         };
-        alignas(16) std::int32_t at[8];
-        _mm_store_si128(reinterpret_cast<__m128i*>(at), address(_mm_setr_ps(0, 1, 2, 3)));
-        _mm_store_si128(reinterpret_cast<__m128i*>(at + 4), address(_mm_setr_ps(4, 5, 6, 7)));
+        const __m128i lo = address(_mm_setr_ps(0, 1, 2, 3)), hi = address(_mm_setr_ps(4, 5, 6, 7));
         const std::uint16_t* t = k.texels;
-        const __m128i texel = _mm_setr_epi16(static_cast<short>(t[at[0]]), static_cast<short>(t[at[1]]),
-                                             static_cast<short>(t[at[2]]), static_cast<short>(t[at[3]]),
-                                             static_cast<short>(t[at[4]]), static_cast<short>(t[at[5]]),
-                                             static_cast<short>(t[at[6]]), static_cast<short>(t[at[7]]));
+        __m128i texel;
+        if (k.shortAddresses) {
+            // Addresses below 65536: their low halves, taken straight from the lanes.
+            texel = _mm_cvtsi32_si128(t[_mm_extract_epi16(lo, 0)]);
+            texel = _mm_insert_epi16(texel, t[_mm_extract_epi16(lo, 2)], 1);
+            texel = _mm_insert_epi16(texel, t[_mm_extract_epi16(lo, 4)], 2);
+            texel = _mm_insert_epi16(texel, t[_mm_extract_epi16(lo, 6)], 3);
+            texel = _mm_insert_epi16(texel, t[_mm_extract_epi16(hi, 0)], 4);
+            texel = _mm_insert_epi16(texel, t[_mm_extract_epi16(hi, 2)], 5);
+            texel = _mm_insert_epi16(texel, t[_mm_extract_epi16(hi, 4)], 6);
+            texel = _mm_insert_epi16(texel, t[_mm_extract_epi16(hi, 6)], 7);
+        } else {
+            alignas(16) std::int32_t at[8];
+            _mm_store_si128(reinterpret_cast<__m128i*>(at), lo);
+            _mm_store_si128(reinterpret_cast<__m128i*>(at + 4), hi);
+            texel = _mm_setr_epi16(static_cast<short>(t[at[0]]), static_cast<short>(t[at[1]]), static_cast<short>(t[at[2]]),
+                                   static_cast<short>(t[at[3]]), static_cast<short>(t[at[4]]), static_cast<short>(t[at[5]]),
+                                   static_cast<short>(t[at[6]]), static_cast<short>(t[at[7]]));
+        }
         if (k.keyed) {
             const __m128i tb = _mm_xor_si128(texel, bias);
             const __m128i outside = _mm_or_si128(_mm_cmplt_epi16(tb, k.keyLow), _mm_cmpgt_epi16(tb, k.keyHigh));
@@ -712,6 +729,7 @@ void FastSpans(const PixelCtx& ctx, const Setup& t, bool alphaDiffuse) {
             k.perspective = ctx.perspective;
             k.dw = _mm_set1_ps(dw), k.du = _mm_set1_ps(du), k.dv = _mm_set1_ps(dv);
             k.texels = reinterpret_cast<const std::uint16_t*>(l->pixels);
+            k.shortAddresses = static_cast<std::int64_t>(stride) * l->height <= 65536;
             k.texelStride = _mm_set1_epi32(static_cast<int>((static_cast<unsigned>(stride) << 16) | 1u));
             k.maskU = _mm_set1_epi32(mx), k.maskV = _mm_set1_epi32(my);
             k.keyed = keyed && keyLow <= 0xFFFF;
@@ -1018,7 +1036,8 @@ std::uint16_t PackColour(std::uint32_t rgb, bool rgb555) {
 }
 
 void DrawTriangle(const State& state, const Target& target, const Vertex& v0, const Vertex& v1, const Vertex& v2) {
-    Vertex poly[kMaxPoly] = {v0, v1, v2};
+    Vertex poly[kMaxPoly];  // the clipper writes the rest
+    poly[0] = v0, poly[1] = v1, poly[2] = v2;
     if (state.flat) FlatColours(poly, 3);
     DrawScreenPolygon(state, target, poly, 3);
 }
@@ -1035,7 +1054,8 @@ Vertex Project(const ViewportMap& map, const Vertex& v) {
 
 void DrawClipTriangle(const State& state, const Target& target, const ViewportMap& map, const Vertex& v0,
                       const Vertex& v1, const Vertex& v2) {
-    Vertex a[kMaxPoly] = {v0, v1, v2}, b[kMaxPoly];
+    Vertex a[kMaxPoly], b[kMaxPoly];  // the clipper writes the rest
+    a[0] = v0, a[1] = v1, a[2] = v2;
     if (state.flat) FlatColours(a, 3);
     int n = 3;
     Vertex* cur = a;

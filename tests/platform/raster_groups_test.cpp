@@ -28,15 +28,21 @@ protected:
 TEST_F(RasterGroups, DrawTheSamePixelsAsThePixelLoop) {
     // 45 pixels wide in rows of 48 (colour) and 52 (depth): groups near the right
     // edge must be moved left to stay inside the row's memory.
-    constexpr int kWidth = 45, kHeight = 40, kColourPitch = 48, kDepthPitch = 52, kTex = 16;
+    constexpr int kWidth = 45, kHeight = 40, kColourPitch = 48, kDepthPitch = 52;
     std::mt19937 rng(20261217);
     auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
 
-    std::vector<std::uint16_t> texels(kTex * kTex);
-    for (auto& t : texels) t = static_cast<std::uint16_t>(rng());
-    raster::Texture texture;
-    texture.levels.push_back({reinterpret_cast<const std::uint8_t*>(texels.data()), kTex * 2, kTex, kTex});
+    // A small texture and one of more than 65536 texels (texel addresses then need 32 bits).
+    const int sizes[2][2] = {{16, 16}, {512, 256}};
+    std::vector<std::uint16_t> texels[2];
+    raster::Texture textures[2];
+    for (int i = 0; i < 2; ++i) {
+        const int w = sizes[i][0], h = sizes[i][1];
+        texels[i].resize(static_cast<std::size_t>(w) * h);
+        for (auto& t : texels[i]) t = static_cast<std::uint16_t>(rng());
+        textures[i].levels.push_back({reinterpret_cast<const std::uint8_t*>(texels[i].data()), w * 2, w, h});
+    }
 
     for (int round = 0; round < 2000; ++round) {
         raster::State s;
@@ -53,6 +59,7 @@ TEST_F(RasterGroups, DrawTheSamePixelsAsThePixelLoop) {
         const raster::Op ops[] = {raster::Op::Modulate, raster::Op::Arg1, raster::Op::Arg2};
         s.colourOp = ops[pick(3)];
         s.alphaOp = pick(2) ? raster::Op::Arg2 : raster::Op::Arg1;
+        raster::Texture& texture = textures[pick(2)];
         texture.keyed = pick(2) != 0;
         texture.keyLow = static_cast<std::uint32_t>(pick(0x10000));
         texture.keyHigh = texture.keyLow + static_cast<std::uint32_t>(pick(0x4000));
