@@ -656,7 +656,7 @@ RASTER_INLINE void Row(const Consts& k, std::uint16_t* crow, std::uint16_t* zrow
     // Lane j holds pixel i + j.
     auto ramps = [&](int i) {
         const std::uint32_t n = static_cast<std::uint32_t>(i);
-        Ramps out{};
+        Ramps out;  // only the ramps a group reads are set
         if (k.zTest) out.z = At(z + n * k.dz, k.z);
         if (colours) out.r = At(r + n * k.dr, k.r), out.g = At(g + n * k.dg, k.g), out.b = At(b + n * k.db, k.b);
         if (alpha) out.a = At(a + n * k.da, k.a);
