@@ -16,7 +16,8 @@
 
 namespace {
 
-// Each test starts with the engine stopped (the program's environment started it).
+// Each test starts with the engine stopped (the program's environment started it)
+// and leaves it started again, quietly, for the tests that follow in this process.
 class Engine : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -24,7 +25,13 @@ protected:
         EngineShutdown();
         FreshDebugLog();
     }
-    void TearDown() override { EngineShutdown(); }
+    void TearDown() override {
+        EngineShutdown();
+        const int saved = LogEnabled;
+        LogEnabled = 0;
+        EngineStartup();
+        LogEnabled = saved;
+    }
     TempGameFolder folder_;
 };
 

@@ -93,6 +93,7 @@ TEST(Video, ReleaseTwiceReleasesOnce) {
 }
 
 TEST(Video, ViewRectKeepsFractionsInFloatsOnly) {
+    const float before[] = {ViewLeft, ViewTop, ViewRight, ViewBottom, ViewNear, ViewFar};
     Video.SetViewport(0, 0, 639.9f, 479.9f, 2.5f, 100.0f);
     EXPECT_EQ(Video.viewRight, 639);
     EXPECT_EQ(Video.viewBottom, 479);
@@ -103,6 +104,7 @@ TEST(Video, ViewRectKeepsFractionsInFloatsOnly) {
     Video.RestoreViewport();
     EXPECT_FLOAT_EQ(ViewBottom, 479.9f);
     EXPECT_FLOAT_EQ(ViewNear, 2.5f);
+    Video.SetViewport(before[0], before[1], before[2], before[3], before[4], before[5]);  // for the tests after
 }
 
 TEST(Video, PrintfWritesYellowTextOnTheBackBuffer) {
