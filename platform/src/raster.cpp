@@ -1,7 +1,9 @@
 // Triangle set-up and scan conversion with exact fixed-point edge functions
 // (4 sub-pixel bits, top-left fill rule, pixel centres at whole coordinates),
 // attributes from plane equations, and one templated pixel routine shared by
-// spans, lines and points.
+// spans, lines and points. The engine's common states (Z test, point-sampled
+// 5:6:5 textures, diffuse modulation, alpha blending) take an integer loop
+// instead, which draws rows eight pixels at a time where SSE2 is there.
 
 #include "raster.h"
 
