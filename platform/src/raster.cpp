@@ -1020,6 +1020,9 @@ void DrawScreenPolygon(const State& s, const Target& t, Vertex* poly, int n) {
         pass([gt](const Vertex& v) { return v.y - gt; });
         pass([gb](const Vertex& v) { return gb - v.y; });
     }
+    // Clipping vertices near the float range's end can overflow to infinity or NaN.
+    for (int i = 0; i < n; ++i)
+        if (!Finite(cur[i])) return;
     for (int i = 1; i + 1 < n; ++i) Rasterise(s, t, &cur[0], &cur[i], &cur[i + 1]);
 }
 

@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <iterator>
+#include <limits>
 #include <random>
 #include <vector>
 
@@ -106,6 +108,55 @@ TEST_F(RasterGroups, DrawTheSamePixelsAsThePixelLoop) {
         ASSERT_EQ(drawn[0].colour, drawn[1].colour) << "round " << round;
         ASSERT_EQ(drawn[0].depth, drawn[1].depth) << "round " << round;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Extreme vertices (huge, tiny, infinite and NaN coordinates, rhw near zero)
+// drawn as triangles, lines and points into buffers whose rows end exactly at
+// the pitch: nothing overflows and every write stays inside the buffers (the
+// sanitizers check both). Clipping a vertex near the float limit used to give
+// an infinite one, and the edge set-up then overflowed.
+TEST(RasterExtremes, DrawWithoutFaults) {
+    constexpr int kWidth = 24, kHeight = 20;
+    std::mt19937 rng(1217);
+    const float values[] = {0.0f, 0.5f, -0.5f, 1.0f, 7.99f, 23.5f, 1.0e-30f, 1.0e6f, -1.0e6f, 3.0e38f, -3.0e38f,
+                            std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
+    auto any = [&] { return values[rng() % std::size(values)]; };
+    std::vector<std::uint16_t> texels(64 * 64, 0x1234);
+    raster::Texture texture;
+    texture.levels.push_back({reinterpret_cast<const std::uint8_t*>(texels.data()), 128, 64, 64});
+    std::vector<std::uint16_t> colour(kWidth * kHeight), depth(kWidth * kHeight);
+    raster::Target target{reinterpret_cast<std::uint8_t*>(colour.data()), kWidth * 2, false,
+                          reinterpret_cast<std::uint8_t*>(depth.data()), kWidth * 2, kWidth, kHeight};
+    raster::State s;
+    s.clipRight = kWidth;
+    s.clipBottom = kHeight;
+    s.cull = raster::Cull::None;
+    s.texture = &texture;
+    const raster::ViewportMap map{0, 0, kWidth, kHeight, 0, 1};
+    for (int round = 0; round < 3000; ++round) {
+        s.blend = (round & 1) != 0;
+        s.srcBlend = raster::Blend::SrcAlpha;
+        s.destBlend = raster::Blend::InvSrcAlpha;
+        raster::Vertex v[3];
+        for (auto& p : v) {
+            p.x = rng() % 3 ? std::uniform_real_distribution<float>(-4.0f, kWidth + 4.0f)(rng) : any();
+            p.y = rng() % 3 ? std::uniform_real_distribution<float>(-4.0f, kHeight + 4.0f)(rng) : any();
+            p.z = rng() % 2 ? std::uniform_real_distribution<float>(0.0f, 1.0f)(rng) : any();
+            p.w = rng() % 2 ? std::uniform_real_distribution<float>(1.0e-6f, 4.0f)(rng) : any();
+            for (float& a : p.a) a = static_cast<float>(rng() % 256);
+            p.a[raster::U] = rng() % 2 ? std::uniform_real_distribution<float>(-8.0f, 8.0f)(rng) : any();
+            p.a[raster::V] = rng() % 2 ? std::uniform_real_distribution<float>(-8.0f, 8.0f)(rng) : any();
+        }
+        raster::DrawTriangle(s, target, v[0], v[1], v[2]);
+        raster::DrawClipTriangle(s, target, map, v[0], v[1], v[2]);  // the same numbers as clip coordinates
+        raster::DrawLine(s, target, v[0], v[1]);
+        raster::DrawPoint(s, target, v[2]);
+    }
+    SUCCEED();
 }
 
 }  // namespace
