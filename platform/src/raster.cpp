@@ -282,11 +282,13 @@ void ChooseLevel(PixelCtx& c, float texelArea, float pixelArea) {
     const Texture& tex = *c.s->texture;
     const float lod = pixelArea > 0.0f && texelArea > 0.0f ? 0.5f * std::log2(texelArea / pixelArea) : 0.0f;
     int level = 0;
-    if (lod <= 0.0f) {
+    if (!(lod > 0.0f)) {  // NaN too
         c.linear = c.s->magLinear;
     } else {
         c.linear = c.s->minLinear;
-        if (c.s->mipmaps) level = std::min(static_cast<int>(tex.levels.size()) - 1, static_cast<int>(lod + 0.5f));
+        // Huge or infinite texture coordinates give the last level.
+        const int last = static_cast<int>(tex.levels.size()) - 1;
+        if (c.s->mipmaps) level = lod + 0.5f >= static_cast<float>(last) ? last : static_cast<int>(lod + 0.5f);
     }
     c.level = &tex.levels[static_cast<std::size_t>(level)];
     const TextureLevel& l = *c.level;
@@ -1020,9 +1022,12 @@ void DrawScreenPolygon(const State& s, const Target& t, Vertex* poly, int n) {
         pass([gt](const Vertex& v) { return v.y - gt; });
         pass([gb](const Vertex& v) { return gb - v.y; });
     }
-    // Clipping vertices near the float range's end can overflow to infinity or NaN.
-    for (int i = 0; i < n; ++i)
+    // Clipping vertices near the float range's end can overflow to infinity or NaN,
+    // or land far from the guard band (the rounding error of a huge coordinate).
+    for (int i = 0; i < n; ++i) {
         if (!Finite(cur[i])) return;
+        if (needGuard) cur[i].x = std::clamp(cur[i].x, gl, gr), cur[i].y = std::clamp(cur[i].y, gt, gb);
+    }
     for (int i = 1; i + 1 < n; ++i) Rasterise(s, t, &cur[0], &cur[i], &cur[i + 1]);
 }
 

@@ -118,7 +118,8 @@ namespace {
 // drawn as triangles, lines and points into buffers whose rows end exactly at
 // the pitch: nothing overflows and every write stays inside the buffers (the
 // sanitizers check both). Clipping a vertex near the float limit used to give
-// an infinite one, and the edge set-up then overflowed.
+// an infinite or a far-off one, and the edge set-up then overflowed; infinite
+// texture coordinates chose a mip level before the first.
 TEST(RasterExtremes, DrawWithoutFaults) {
     constexpr int kWidth = 24, kHeight = 20;
     std::mt19937 rng(1217);
@@ -126,8 +127,9 @@ TEST(RasterExtremes, DrawWithoutFaults) {
                             std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()};
     auto any = [&] { return values[rng() % std::size(values)]; };
     std::vector<std::uint16_t> texels(64 * 64, 0x1234);
-    raster::Texture texture;
-    texture.levels.push_back({reinterpret_cast<const std::uint8_t*>(texels.data()), 128, 64, 64});
+    raster::Texture texture;  // four mip levels sharing the pixels
+    for (int size = 64; size >= 8; size /= 2)
+        texture.levels.push_back({reinterpret_cast<const std::uint8_t*>(texels.data()), size * 2, size, size});
     std::vector<std::uint16_t> colour(kWidth * kHeight), depth(kWidth * kHeight);
     raster::Target target{reinterpret_cast<std::uint8_t*>(colour.data()), kWidth * 2, false,
                           reinterpret_cast<std::uint8_t*>(depth.data()), kWidth * 2, kWidth, kHeight};
@@ -137,10 +139,19 @@ TEST(RasterExtremes, DrawWithoutFaults) {
     s.cull = raster::Cull::None;
     s.texture = &texture;
     const raster::ViewportMap map{0, 0, kWidth, kHeight, 0, 1};
+    // Clipped against the guard band, these vertices once came out finite but
+    // about 1e31 away (the rounding error of 3e38).
+    const float farApart[3][2] = {{5.91f, 0.5f}, {1.0e6f, 3.0e38f}, {1.0e6f, -3.0e38f}};
+    raster::Vertex apart[3] = {};
+    for (int i = 0; i < 3; ++i) apart[i].x = farApart[i][0], apart[i].y = farApart[i][1], apart[i].z = 0.5f, apart[i].w = 1;
+    raster::DrawTriangle(s, target, apart[0], apart[1], apart[2]);
     for (int round = 0; round < 3000; ++round) {
         s.blend = (round & 1) != 0;
         s.srcBlend = raster::Blend::SrcAlpha;
         s.destBlend = raster::Blend::InvSrcAlpha;
+        s.mipmaps = (round & 2) != 0;  // huge texture coordinates once picked a level before the first
+        s.minLinear = s.magLinear = (round & 4) != 0;
+        s.fog = s.specular = (round & 8) != 0;
         raster::Vertex v[3];
         for (auto& p : v) {
             p.x = rng() % 3 ? std::uniform_real_distribution<float>(-4.0f, kWidth + 4.0f)(rng) : any();
