@@ -44,8 +44,10 @@ struct MaskReader {
     }
     int Channel(std::uint32_t p, int k) const {
         if (!bits[k]) return 255;
-        const std::uint32_t v = (p & mask[k]) >> shift[k];
-        const std::uint32_t top = (1u << bits[k]) - 1;
+        // 64-bit so that a full 32-bit mask neither over-shifts nor wraps; only the
+        // mask's lowest run of bits is read, so the value never exceeds 255.
+        const std::uint64_t top = (std::uint64_t{1} << bits[k]) - 1;
+        const std::uint64_t v = (p >> shift[k]) & top;
         return static_cast<int>(v * 255 / top);
     }
     std::uint32_t Read(std::uint32_t p) const { return Argb(Channel(p, 3), Channel(p, 0), Channel(p, 1), Channel(p, 2)); }

@@ -1,14 +1,18 @@
 // Materials and the material library: the slot ring, name lookups, texture
-// files of each kind, sharing by name, reduction, failures, textures off/on.
+// files of each kind, sharing by name, reduction, failures, textures off/on;
+// the texture decoders' handling of hostile headers.
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "Orvane/Material.h"
 #include "Orvane/MultiPackFile.h"
 #include "Orvane/String.h"
+#include "Orvane/TextureFile.h"
 #include "Orvane/Video3D.h"
 #include "debug_log.h"
 #include "game_folder.h"
@@ -168,6 +172,30 @@ TEST_F(Materials, TexturesOffAndOnAgain) {
     DefaultMatLibPtr->TexturesOn();
     EXPECT_EQ(m->surface, surface);
     EXPECT_EQ(DefaultMatLibPtr->slots[0]->surface, nullptr);  // the default material has no texture
+}
+
+// Channel masks as wide as the pixel, or with gaps, are read without an
+// over-wide shift or a division by zero, and no channel spills into another.
+TEST(TextureFile, DdsChannelMasksOfAnyShapeGiveChannelsInRange) {
+    const struct {
+        const char* name;
+        std::array<std::uint32_t, 4> masks;  // r, g, b, a
+        std::uint32_t raw, expected;
+    } cases[] = {
+        {"red mask of all 32 bits", {0xFFFFFFFF, 0, 0, 0}, 0x80000000, 0xFF7FFFFF},
+        {"alpha mask of all 32 bits", {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFFFFFFFF}, 0x00123456, 0x00123456},
+        {"red mask with a gap reads its lowest run", {0x0000FF01, 0, 0, 0xFF000000}, 0x00000201, 0x00FFFFFF},
+    };
+    for (const auto& c : cases) {
+        const std::string file = WriteDdsMasks(1, 1, 32, c.masks, {c.raw});
+        int w = 0, h = 0;
+        bool alpha = false;
+        std::uint32_t* pixels =
+            DecodeTextureFile(reinterpret_cast<const std::uint8_t*>(file.data()), file.size(), "DDS", &w, &h, &alpha);
+        ASSERT_NE(pixels, nullptr) << c.name;
+        EXPECT_EQ(pixels[0], c.expected) << c.name;
+        std::free(pixels);
+    }
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ void PutPixel(std::string& s, std::uint32_t p, int bytes) {
 std::uint32_t To565(std::uint32_t p) { return ((p >> 8) & 0xF800) | ((p >> 5) & 0x07E0) | ((p >> 3) & 0x001F); }
 
 std::string DdsHeader(int w, int h, std::uint32_t pfFlags, std::uint32_t fourCC, std::uint32_t bits, std::uint32_t r,
-                      std::uint32_t g, std::uint32_t b) {
+                      std::uint32_t g, std::uint32_t b, std::uint32_t a = 0) {
     std::string s = "DDS ";
     Put32(s, 124);
     Put32(s, 0x1007);
@@ -36,7 +36,7 @@ std::string DdsHeader(int w, int h, std::uint32_t pfFlags, std::uint32_t fourCC,
     Put32(s, r);
     Put32(s, g);
     Put32(s, b);
-    Put32(s, 0);
+    Put32(s, a);
     for (int i = 0; i < 5; ++i) Put32(s, i == 0 ? 0x1000 : 0);  // caps
     return s;
 }
@@ -97,6 +97,15 @@ std::string WriteBmp24(int w, int h, const std::vector<std::uint32_t>& px) {
 std::string WriteDds565(int w, int h, const std::vector<std::uint32_t>& px) {
     std::string s = DdsHeader(w, h, 0x40, 0, 16, 0xF800, 0x07E0, 0x001F);
     for (std::uint32_t p : px) Put16(s, To565(p));
+    return s;
+}
+
+std::string WriteDdsMasks(int w, int h, int bits, const std::array<std::uint32_t, 4>& masks,
+                          const std::vector<std::uint32_t>& raw) {
+    const std::uint32_t alphaFlag = masks[3] ? 0x1 : 0;
+    std::string s = DdsHeader(w, h, 0x40 | alphaFlag, 0, static_cast<std::uint32_t>(bits), masks[0], masks[1], masks[2], masks[3]);
+    for (std::uint32_t v : raw)
+        for (int k = 0; k < bits / 8; ++k) s += static_cast<char>((v >> (8 * k)) & 255);
     return s;
 }
 

@@ -2,6 +2,7 @@
 // Writes small TGA, BMP and DDS texture files from 0xAARRGGBB pixels (top row
 // first) for the material tests.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,5 +13,9 @@ std::string WriteTga(int w, int h, const std::vector<std::uint32_t>& pixels, int
 std::string WriteBmp24(int w, int h, const std::vector<std::uint32_t>& pixels);
 // DDS of 5:6:5 pixels.
 std::string WriteDds565(int w, int h, const std::vector<std::uint32_t>& pixels);
+// DDS of raw packed values of 16, 24 or 32 bits read through the masks r, g, b, a
+// (an alpha mask of 0 leaves the alpha flag off).
+std::string WriteDdsMasks(int w, int h, int bits, const std::array<std::uint32_t, 4>& masks,
+                          const std::vector<std::uint32_t>& raw);
 // DDS with DXT1 blocks, each block one colour (that of its top-left pixel).
 std::string WriteDdsDxt1(int w, int h, const std::vector<std::uint32_t>& pixels);
