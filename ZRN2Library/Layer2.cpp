@@ -87,10 +87,11 @@ BYTE* HeapCopy(const u8* data, std::size_t size) {
 }
 
 
-// A zero-filled copy of a per-player block of the session's size.
+// A zero-filled copy of a per-player block of the session's size. A session
+// with blocks of size 0 holds empty blocks, whose data() may be null.
 BYTE* HeapBlock(const Bytes& b, std::size_t size) {
     auto* out = static_cast<BYTE*>(std::calloc(size ? size : 1, 1));
-    std::memcpy(out, b.data(), std::min(size, b.size()));
+    if (std::size_t n = std::min(size, b.size())) std::memcpy(out, b.data(), n);
     return out;
 }
 

@@ -114,6 +114,8 @@ struct Hostile : ::testing::Test {
     std::unique_ptr<ScriptedServer> server;
     DWORD session = 0;
     u32 id = 0;
+    // Sizes of the per-player blocks the session is opened with.
+    DWORD secondSize = 42, firstSize = 11;
 
     void SetUp() override {
         number = nettest::OnFreeServerNumber([&](DWORD n) {
@@ -123,7 +125,7 @@ struct Hostile : ::testing::Test {
         ASSERT_NE(number, 0u);
         ASSERT_EQ(NetworkCommand(NETCMD_START, reinterpret_cast<DWORD_PTR>(window.hwnd)), 1u);
         session = NetworkCommand(NETCMD_CONNECT, reinterpret_cast<DWORD_PTR>("127.0.0.1"),
-                                 reinterpret_cast<DWORD_PTR>("Ana"), 42, 11, number, 0);
+                                 reinterpret_cast<DWORD_PTR>("Ana"), secondSize, firstSize, number, 0);
         ASSERT_TRUE(Until([&] { return window.Count(NETMSG_CONNECTEDTOSERVER) == 1 && server->joined.size() == 1; }));
         id = server->joined[0];
     }
@@ -210,6 +212,22 @@ TEST_F(Hostile, MalformedSystemMessagesAreDropped) {
     auto markers = window.All(NETMSG_SERVERPACKET);
     for (u16 i = 0; i < markers.size(); ++i) EXPECT_EQ(markers[i].type, i);
     EXPECT_EQ(GetSessionState(session), SESSION_CONNECTED);
+}
+
+// A session opened without per-player blocks still takes players in: their
+// empty blocks are copied without touching a null buffer.
+struct HostileNoBlocks : Hostile {
+    HostileNoBlocks() { secondSize = firstSize = 0; }
+};
+
+TEST_F(HostileNoBlocks, PlayerEntersWithEmptyBlocks) {
+    server->SendPacket(id, Sys(5, {Piece(Sys(2, {Str("Eve"), U32(9), U32(0x7F000001)})), Piece(Sys(3, {U32(9)}))}));
+    server->SendPacket(id, Marker(1));
+    ASSERT_TRUE(Until([&] { return window.Count(NETMSG_SERVERPACKET) == 1; }));
+    ASSERT_EQ(window.Count(NETMSG_PLAYERENTERED), 1u);
+    EXPECT_EQ(window.All(NETMSG_PLAYERENTERED)[0].wParam, 9u);
+    ASSERT_NE(GetPlayerName(9, session), nullptr);
+    EXPECT_STREQ(GetPlayerName(9, session), "Eve");
 }
 
 TEST_F(Hostile, OversizeDatagramIsDroppedByTheReceiveThread) {
