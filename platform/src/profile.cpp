@@ -283,7 +283,8 @@ DWORD copyList(const std::vector<std::string>& items, LPSTR out, DWORD size) {
     size_t pos = 0;
     for (const std::string& item : items) {
         if (pos + item.size() + 1 > size - 1) {
-            const size_t room = size - 2 - pos;
+            // An item that ended at size - 2 leaves no room: its NUL already lies there.
+            const size_t room = pos < size - 2 ? size - 2 - pos : 0;
             std::memcpy(out + pos, item.data(), room);
             out[size - 2] = '\0';
             out[size - 1] = '\0';

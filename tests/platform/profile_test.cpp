@@ -102,6 +102,9 @@ TEST_F(Profile, ListsSectionsKeysAndWholeSections) {
          20, std::string("Language\0Net\0\0#######", 20), 13},
         {"sections cut", [](char* o, DWORD n) { return GetPrivateProfileStringA(nullptr, nullptr, "", o, n, kFile); },
          8, std::string("Languag\0", 8).replace(6, 2, std::string("\0\0", 2)), 6},
+        {"sections cut after a whole name",  // the first name fills all but the last byte
+         [](char* o, DWORD n) { return GetPrivateProfileStringA(nullptr, nullptr, "", o, n, kFile); },
+         10, std::string("Language\0\0", 10), 8},
         {"keys", [](char* o, DWORD n) { return GetPrivateProfileStringA("language", nullptr, "d", o, n, kFile); },
          8, std::string("Code\0\0##", 8), 5},
         {"keys of no section", [](char* o, DWORD n) { return GetPrivateProfileStringA("none", nullptr, "d", o, n, kFile); },
@@ -112,6 +115,8 @@ TEST_F(Profile, ListsSectionsKeysAndWholeSections) {
                      "Quoted='42'\0BareLine\0\0", 96) + "###", 95},
         {"section cut", [](char* o, DWORD n) { return GetPrivateProfileSectionA("net", o, n, kFile); },
          12, std::string("Host=\"play\0\0", 12), 10},
+        {"section cut after a whole line", [](char* o, DWORD n) { return GetPrivateProfileSectionA("net", o, n, kFile); },
+         21, std::string("Host=\"play.example\"\0\0", 21), 19},
         {"no section", [](char* o, DWORD n) { return GetPrivateProfileSectionA("none", o, n, kFile); },
          3, std::string("\0\0#", 3), 0},
     };
