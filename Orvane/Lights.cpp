@@ -24,6 +24,14 @@ namespace {
 
 constexpr const char* kModule = "Orvane/Lights";
 
+// A colour value as an int, saturated to the int range (NaN gives 0): colours
+// come from model files and scripts and may be anything.
+int ColourInt(float v) {
+    if (!(v > -2.0e9f)) return v != v ? 0 : -2000000000;
+    if (v > 2.0e9f) return 2000000000;
+    return static_cast<int>(v);
+}
+
 // Rotation about z by c, then x by a, then y by b.
 VECTOR Rotated(VECTOR p, float a, float b, float c) {
     const float x1 = p.x * std::cos(c) - p.y * std::sin(c), y1 = p.x * std::sin(c) + p.y * std::cos(c);
@@ -86,7 +94,7 @@ void LIGHT::LightObject(OBJECT* mesh) {
         MeshVertex& v = mesh->vertices[i];
         const float f = -(direction.x * v.normal.x + direction.y * v.normal.y + direction.z * v.normal.z);
         if (!(f > 0.0f)) continue;
-        for (int k = 0; k < 3; ++k) v.base[k] = AddClamped(v.base[k], static_cast<int>(static_cast<float>(colour[k]) * f));
+        for (int k = 0; k < 3; ++k) v.base[k] = AddClamped(v.base[k], ColourInt(static_cast<float>(colour[k]) * f));
     }
 }
 
@@ -97,10 +105,10 @@ void LIGHT::LightWorld() {
 }
 
 void LIGHT::SetColor(float r_, float g_, float b_, float i) {
-    red = static_cast<std::uint8_t>(static_cast<int>(r_) & 255);
-    green = static_cast<std::uint8_t>(static_cast<int>(g_) & 255);
-    blue = static_cast<std::uint8_t>(static_cast<int>(b_) & 255);
-    intensityByte = static_cast<std::uint8_t>(static_cast<int>(i) & 255);
+    red = static_cast<std::uint8_t>(ColourInt(r_) & 255);
+    green = static_cast<std::uint8_t>(ColourInt(g_) & 255);
+    blue = static_cast<std::uint8_t>(ColourInt(b_) & 255);
+    intensityByte = static_cast<std::uint8_t>(ColourInt(i) & 255);
     r = r_, g = g_, b = b_;
 }
 
@@ -157,7 +165,7 @@ void POINTLIGHT::LightObject(OBJECT* mesh) {
         const float distance = d[2] + (d[1] + d[0]) * 0.25f;
         if (distance > range) continue;
         const float k = 1.0f - distance * slope;
-        for (int c = 0; c < 3; ++c) v.base[c] = AddClamped(v.base[c], static_cast<int>(colour[c] * k));
+        for (int c = 0; c < 3; ++c) v.base[c] = AddClamped(v.base[c], ColourInt(colour[c] * k));
     }
 }
 

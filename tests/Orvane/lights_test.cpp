@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,42 @@ TEST(Lights, ColourBytesAndFloats) {
     EXPECT_EQ(light.r, 300.0f);
     light.SetPosition(0, 0, 0);  // the origin keeps a zero direction
     EXPECT_EQ(light.direction.y, 0.0f);
+}
+
+// Colours and positions from model files may be anything: values beyond the
+// int range saturate (NaN adds nothing) instead of being converted undefined.
+TEST(Lights, ColoursBeyondTheIntRangeSaturate) {
+    TempGameFolder folder;
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    for (float value : {nan, inf, -inf, 1e30f, -1e30f}) {
+        LIGHT light;
+        light.SetColor(value, value, value, value);
+        EXPECT_EQ(light.red, 0) << value;  // 0, or the low byte of the saturated int
+        EXPECT_EQ(light.intensityByte, 0) << value;
+    }
+    const struct {
+        const char* what;
+        bool point;
+        float colour;
+        VECTOR position, normal;
+        int value;
+    } cases[] = {
+        {"point light of a huge colour", true, 1e30f, {0, 0, 0}, {0, 1, 0}, 255},
+        {"point light on a NaN vertex", true, 200, {nan, 0, 0}, {0, 1, 0}, 0},
+        {"directional light on a huge normal", false, 200, {0, 0, 0}, {0, -1e30f, 0}, 255},
+        {"directional light on a NaN normal", false, 200, {0, 0, 0}, {nan, -1, 0}, 0},
+    };
+    for (const auto& c : cases) {
+        Mesh mesh({{c.position, c.normal}});
+        POINTLIGHT point;
+        LIGHT directional;
+        LIGHT& light = c.point ? point : directional;
+        if (c.point) point.SetRange(100, 1);
+        else light.SetPosition(0, 100, 0);
+        light.SetColor(c.colour, c.colour, c.colour, 0);
+        light.LightObject(&mesh.object);
+        EXPECT_EQ(mesh.Base(0)[0], c.value) << c.what;
+    }
 }
 
 TEST(Lights, FogRange) {
