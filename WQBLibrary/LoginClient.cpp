@@ -38,13 +38,15 @@ constexpr std::size_t kStatusFormatSize = 512;
 constexpr std::size_t kStatusTextSize = 256;
 
 // The conversions of a format text in order ("%d%d%s"); "?" for one that the
-// status texts never use, so such a text never matches a built-in one.
+// status texts never use, so such a text never matches a built-in one. Length
+// modifiers count as unused: "%ls" or "%ld" would read the int and text
+// arguments as wider types.
 std::string FormatSignature(const std::string& f) {
     std::string sig;
     for (std::size_t i = 0; i < f.size(); ++i) {
         if (f[i] != '%') continue;
         std::size_t j = i + 1;
-        while (j < f.size() && std::strchr("-+ #0123456789.l", f[j])) ++j;
+        while (j < f.size() && std::strchr("-+ #0123456789.", f[j])) ++j;
         if (j >= f.size()) return sig + "?";
         if (f[j] != '%') sig += std::strchr("ds", f[j]) ? f[j] : '?';
         i = j;

@@ -234,6 +234,18 @@ TEST_F(LoginClientTest, StatusTextsFromLanguageFile) {
     EXPECT_EQ(client.Status(ERROR_LIB_NOCONNECTION), "Imposible conectar con servidor de actualizaciones");
 }
 
+// A length modifier would make vsnprintf read the int and text arguments as
+// wider types: such texts are refused like any other conversion mismatch.
+TEST_F(LoginClientTest, StatusTextsWithLengthModifiersAreRefused) {
+    const char* texts[] = {"File %ld of %d <%s>", "File %d of %d <%ls>", "File %d of %lld <%s>"};
+    for (const char* text : texts) {
+        client.LoadStatusTexts([&](const char* key) {
+            return std::string(key) == "ERROR_LIB_GETTINGFILE" ? std::string(text) : std::string();
+        });
+        EXPECT_EQ(client.Status(ERROR_LIB_GETTINGFILE), DefaultStatusText(ERROR_LIB_GETTINGFILE)) << text;
+    }
+}
+
 TEST(LoginProgress, PerMilleNeverOverflowsOrDividesByZero) {
     struct Case {
         std::uint64_t done, total;
