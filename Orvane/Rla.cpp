@@ -78,10 +78,13 @@ private:
 std::uint16_t RLADepthValue(float z, float nearZ, float farZ) {
     // Distances at or nearer than the near plane (zero and negative ones included)
     // give 0; at or beyond far (and NaN) the clamped 65535.
+    // The mapping at far - near, which the far clamp once used, reaches 65535 only when
+    // near is small beside far (near 1, far 1000 gave 65470, so a background at the far
+    // distance hid objects beyond about 500): at or beyond far is 65535 itself.
     if (z <= nearZ) return 0;
+    if (!(z < farZ)) return 65535;
     const double s = 1.0 / (static_cast<double>(farZ) - nearZ), A = farZ * s, B = -A * nearZ;
-    const double zz = z < farZ ? z : static_cast<double>(farZ) - nearZ;
-    const double v = (zz * A + B) * 65536.0 / zz;
+    const double v = (z * A + B) * 65536.0 / z;
     if (!(v < 65535.0)) return 65535;
     return static_cast<std::uint16_t>(std::max(0.0, v));
 }

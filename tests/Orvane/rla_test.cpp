@@ -43,6 +43,9 @@ TEST(Rla, DepthValuesNearFarAndBeyond) {
         {2.0f, 0}, {1.0f, 0}, {0.0f, 0}, {-5.0f, 0}, {nan, 65535},
     };
     for (const auto& c : cases) EXPECT_EQ(RLADepthValue(c.z, 2.0f, 10000.0f), c.value) << c.z;
+    // A near plane that is not small beside the far one: far and beyond are still the farthest depth.
+    const struct { float z; int value; } close[] = {{1000.0f, 65535}, {5000.0f, 65535}, {500.0f, 65470}, {1.0f, 0}};
+    for (const auto& c : close) EXPECT_EQ(RLADepthValue(c.z, 1.0f, 1000.0f), c.value) << c.z;
 }
 
 TEST(Rla, ChannelLayoutsDecodeToTheSameDepth) {
