@@ -479,7 +479,7 @@ namespace {
 
 std::uint8_t ColourByte(float c) {
     const float r = std::nearbyint(c);
-    return static_cast<std::uint8_t>(r > 255.0f ? 255.0f : r < 0.0f ? 0.0f : r);
+    return static_cast<std::uint8_t>(r > 255.0f ? 255.0f : r >= 0.0f ? r : 0.0f);  // NaN gives 0
 }
 
 // Transforms, lights and draws one mesh: back faces are culled in the mesh's own

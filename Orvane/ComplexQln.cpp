@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cmath>
 #include <iterator>
 #include <cstring>
 #include <new>
@@ -96,6 +97,10 @@ float QlnStream::F32() {
     const std::uint32_t bits = U32();
     float f;
     std::memcpy(&f, &bits, 4);
+    if (!std::isfinite(f)) {
+        Fail("number not finite");
+        return 0.0f;
+    }
     return f;
 }
 

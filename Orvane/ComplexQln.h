@@ -34,6 +34,7 @@ public:
 
     std::uint32_t U32();
     std::int32_t I32() { return static_cast<std::int32_t>(U32()); }
+    // A finite float; NaN or an infinity marks the stream bad and gives 0.
     float F32();
     VECTOR Vec();
     // A quaternion stored w first, in the engine's form (x, y, z, -w).

@@ -184,7 +184,7 @@ namespace {
 
 std::uint8_t LitByte(float c) {
     const float r = std::nearbyint(c);
-    return static_cast<std::uint8_t>(r > 255.0f ? 255.0f : r < 0.0f ? 0.0f : r);
+    return static_cast<std::uint8_t>(r > 255.0f ? 255.0f : r >= 0.0f ? r : 0.0f);  // NaN gives 0
 }
 
 }  // namespace

@@ -3,11 +3,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "Orvane/MultiPackFile.h"
 #include "pak_writer.h"
 
 namespace {
+
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN(), kInfinity = std::numeric_limits<float>::infinity();
 
 std::uint32_t U32At(const std::string& b, std::size_t at) {
     std::uint32_t v = 0;
@@ -134,6 +137,8 @@ std::vector<QlnHostile> HostileAnimations() {
     v.Changed("no end chunk", [](qln::Model& m) { m.endChunk = false; });
     v.Copied("second header", qln::kHeader, qln::kObject);
     v.Copied("keys without a track", qln::kKeys, qln::kObject);  // before the first track
+    v.Changed("key rotation not a number", [](qln::Model& m) { m.objects[1].keys[3].rotation.w = kNaN; });
+    v.Changed("key translation infinite", [](qln::Model& m) { m.objects[0].keys[9].translation.z = -kInfinity; });
     return v.out;
 }
 
@@ -193,6 +198,11 @@ std::vector<QlnHostile> HostileModels() {
     v.Changed("failure after a camera", [](qln::Model& m) {
         m.cameras.push_back({"CAM", "", {}, 0, 1, {}});
         m.endChunk = false;
+    });
+    v.Changed("vertex not a number", [](qln::Model& m) { m.objects[0].vertices[1].y = kNaN; });
+    v.Changed("texture coordinate infinite", [](qln::Model& m) { m.objects[1].polygons[0].uv[2][1] = kInfinity; });
+    v.Changed("light colour not a number", [](qln::Model& m) {
+        m.lights.push_back({"SUN", "", {}, {1, kNaN, 1, 1}, 2, 1, 0, 0, {}});
     });
     v.Copied("second header", qln::kHeader, qln::kObject);
     v.Copied("second polygon list", qln::kPolygonList, qln::kTransform, qln::kObject);
