@@ -1102,6 +1102,7 @@ void DrawLine(const State& s, const Target& t, const Vertex& v0, const Vertex& v
     }
     if (t0 > t1) return;
     const Vertex a = LerpLinear(v0, v1, t0), b = LerpLinear(v0, v1, t1);
+    if (!Finite(a) || !Finite(b)) return;  // ends near the float limit overflow
     State flat = s;
     flat.perspective = false;
     PixelCtx ctx = MakeCtx(flat, t);
