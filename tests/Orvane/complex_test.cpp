@@ -7,6 +7,7 @@
 #include "Orvane/Login.h"
 #include "Orvane/Material.h"
 #include "Orvane/Memory.h"
+#include "Orvane/Object.h"
 #include "Orvane/String.h"
 #include "Orvane/World.h"
 #include "debug_log.h"
@@ -324,6 +325,38 @@ TEST(Complex, UpdatePosesMeshesFromKeys) {
     a->Free();
     MemDelete(a);
     plat::UseRealClock();
+}
+
+// A black sun on a normal whose dot product overflows gives infinity x 0 = NaN:
+// the vertex is lit black, not converted undefined.
+TEST(Complex, NaNLightingIsBlack) {
+    const FRAMESTATE saved = FrameState;
+    COMPLEX model;
+    OBJECT* o = model.NewObject("Square", 4, 2);
+    o->AddVertex(-10, -10, 0);
+    o->AddVertex(-10, 10, 0);
+    o->AddVertex(10, 10, 0);
+    o->AddVertex(10, -10, 0);
+    o->AddFace(0, 1, 2);
+    o->AddFace(0, 2, 3);
+    CStaticObj::Done(*o, 4);
+    o->vertices[0].normal = {-3e38f, -3e38f, -3e38f};
+    model.SetObjectFlags();
+    model.flags |= COMPLEX_ACTIVE;
+    FrameState.viewProj = MATRIX();
+    FrameState.cameraPos = {0, 0, -100};
+    FrameState.ambientR = FrameState.ambientG = FrameState.ambientB = 100.0f;
+    FrameState.sunDir = {0.577f, 0.577f, 0.577f};
+    FrameState.sunR = FrameState.sunG = FrameState.sunB = 0.0f;
+    FrameState.curStamp = 1;
+    ++FrameState.frameStamp;
+    model.UpdateFrame();
+    o->flags |= OBJECT_DRAWN;
+    model.Render();
+    EXPECT_EQ(o->vertices[0].lit[0], 0);
+    EXPECT_EQ(o->vertices[0].lit[2], 0);
+    EXPECT_EQ(o->vertices[2].lit[0], 100);  // ambient only
+    FrameState = saved;
 }
 
 TEST(Complex, AnimationLimitsRecentreRootTracks) {

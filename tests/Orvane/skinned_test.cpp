@@ -223,6 +223,24 @@ TEST(Skinned, ColourFactorsAndEmissiveLightTheBones) {
     EXPECT_EQ(v.lit[2], 50);
 }
 
+// A black sun on a normal whose dot product overflows gives infinity x 0 = NaN:
+// the vertex is lit black, not converted undefined.
+TEST(Skinned, NaNLightingIsBlack) {
+    SkinScene s;
+    SKINNEDCOMPLEX* c = s.Load(qln::SkinnedStrip(2));
+    ASSERT_NE(c, nullptr);
+    c->SetObjectFlags();
+    FrameState.ambientR = FrameState.ambientG = FrameState.ambientB = 100.0f;
+    FrameState.sunDir = {0.577f, 0.577f, 0.577f};
+    FrameState.sunR = FrameState.sunG = FrameState.sunB = 0.0f;
+    c->objects->vertices[9].normal = {-3e38f, -3e38f, -3e38f};
+    SkinScene::Skin(c);
+    const MeshVertex& v = c->objects->vertices[9];
+    EXPECT_EQ(v.lit[0], 0);
+    EXPECT_EQ(v.lit[2], 0);
+    EXPECT_EQ(c->objects->vertices[8].lit[0], 100);  // its neighbour: ambient only
+}
+
 TEST(Skinned, WithoutGroupsNothingIsSkinned) {
     SkinScene s;
     SKINNEDCOMPLEX* c = s.Load(qln::TexturedCube(""));
