@@ -256,8 +256,9 @@ bool ReadZ(float x, float y, BLOCK* depth, float* value) {
     }
     if (!pixels) return false;
     *value = 1.0f;
-    const int px = static_cast<int>(x), py = static_cast<int>(y);
-    if (x >= 0.0f && y >= 0.0f && px < static_cast<int>(desc.dwWidth) && py < static_cast<int>(desc.dwHeight)) {
+    // Checked as floats first: NaN and huge positions are outside without converting them.
+    if (x >= 0.0f && y >= 0.0f && x < static_cast<float>(desc.dwWidth) && y < static_cast<float>(desc.dwHeight)) {
+        const int px = static_cast<int>(x), py = static_cast<int>(y);
         const BYTE* row = pixels + static_cast<std::size_t>(py) * static_cast<std::size_t>(desc.lPitch);
         *value = static_cast<float>(row[px * 2] | (row[px * 2 + 1] << 8)) / 65535.0f;
     }

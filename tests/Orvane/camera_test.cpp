@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "Orvane/Camera.h"
 #include "Orvane/Video.h"
@@ -151,6 +152,9 @@ TEST(Camera, PickPointThroughADepthBlock) {
     Video3D.ClearZBuffer(1.0f);
     EXPECT_FLOAT_EQ(c.GetZAt(10, 10, nullptr), 1.0f);
     EXPECT_NEAR(c.GetDepthAt(10, 10, nullptr), 10000.0f, 1.0f);
+    // Positions off the block, huge or not a number, read as the far plane.
+    for (float off : {-1.0f, 640.0f, 1.0e20f, -1.0e20f, std::numeric_limits<float>::quiet_NaN()})
+        EXPECT_FLOAT_EQ(c.GetZAt(off, off, &depth), 1.0f) << off;
     depth.Delete();
     ReleaseVideo3D();
 }
