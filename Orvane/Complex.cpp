@@ -475,12 +475,12 @@ void COMPLEX::UpdateFrame() {
     }
 }
 
-namespace {
-
-std::uint8_t ColourByte(float c) {
+std::uint8_t LitColourByte(float c) {
     const float r = std::nearbyint(c);
     return static_cast<std::uint8_t>(r > 255.0f ? 255.0f : r >= 0.0f ? r : 0.0f);  // NaN gives 0
 }
+
+namespace {
 
 // Transforms, lights and draws one mesh: back faces are culled in the mesh's own
 // frame, each vertex is done once per frame (its stamp), and each material group
@@ -536,9 +536,9 @@ void RenderMesh(OBJECT& o, int scaled, float depthWriteAlphaLimit) {
                 float cr = r0, cg = g0, cb = b0;
                 const float k = -(sun.x * v->normal.x + sun.y * v->normal.y + sun.z * v->normal.z);
                 if (k > 0.0f) cr += k * f.sunR, cg += k * f.sunG, cb += k * f.sunB;
-                v->lit[0] = ColourByte(cr * o.color.r);
-                v->lit[1] = ColourByte(cg * o.color.g);
-                v->lit[2] = ColourByte(cb * o.color.b);
+                v->lit[0] = LitColourByte(cr * o.color.r);
+                v->lit[1] = LitColourByte(cg * o.color.g);
+                v->lit[2] = LitColourByte(cb * o.color.b);
                 v->fog = 0;
                 v->stamp = f.curStamp;
                 out[index] = {v->screenX, v->screenY, v->screenDepth, rhw,

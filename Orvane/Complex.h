@@ -179,6 +179,8 @@ void DrawPoint3D(const VECTOR* p);
 void DrawTriangleTL(D3DTLVERTEX* vertices);
 // Logs the first three columns of each row of a matrix.
 void PrintMatrix43(const MATRIX* m);
+// A lit colour channel as a vertex byte: rounded and held to 0..255 (NaN gives 0).
+std::uint8_t LitColourByte(float c);
 
 // Reads a model file into a complex (the model reader); 1 on success.
 extern int (*LoadQLNModel)(COMPLEX* complex, const char* fileName, std::uint32_t flags);

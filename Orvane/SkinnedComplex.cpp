@@ -180,15 +180,6 @@ void SKINNEDCOMPLEX::UpdateFrame() {
     }
 }
 
-namespace {
-
-std::uint8_t LitByte(float c) {
-    const float r = std::nearbyint(c);
-    return static_cast<std::uint8_t>(r > 255.0f ? 255.0f : r >= 0.0f ? r : 0.0f);  // NaN gives 0
-}
-
-}  // namespace
-
 void SKINNEDCOMPLEX::Render() {
     OBJECT* mesh = objects;
     if (!mesh) return;
@@ -234,9 +225,9 @@ void SKINNEDCOMPLEX::Render() {
             float cr = r0, cg = g0, cb = b0;
             const float d = -(l.x * v.normal.x + l.y * v.normal.y + l.z * v.normal.z);
             if (d > 0.0f) cr += d * f.sunR, cg += d * f.sunG, cb += d * f.sunB;
-            v.lit[0] = LitByte(cr * g.colourR);
-            v.lit[1] = LitByte(cg * g.colourG);
-            v.lit[2] = LitByte(cb * g.colourB);
+            v.lit[0] = LitColourByte(cr * g.colourR);
+            v.lit[1] = LitColourByte(cg * g.colourG);
+            v.lit[2] = LitColourByte(cb * g.colourB);
             v.fog = 0;
             v.stamp = f.prevStamp;
             out[vi] = {v.screenX, v.screenY, v.screenDepth, rhw,
