@@ -519,7 +519,6 @@ void ModelRead::Material() {
     in.U32();
     const std::uint32_t textures = in.U32();
     if (in.Bad()) return;
-    if (number >= kMaterialNumbers) return in.Fail("material number past the table");
     StrUpper(name);
     lastMaterialNumber = number;
     LogPrintf("\n\tMaterial found: %s", name);
@@ -705,7 +704,8 @@ void ModelRead::VertexList() {
     }
 }
 
-// The library slot of a file's material number.
+// The library slot of a file's material number: 0 for a number the table does
+// not hold or that no material chunk up to here reached.
 std::int32_t MaterialSlot(std::int32_t number, std::int32_t lastNumber) {
     if (number < 0 || number > lastNumber || number >= kMaterialNumbers) return 0;
     return MaterialNumberTable[number];
@@ -725,7 +725,6 @@ void ModelRead::PolygonList() {
         float uv[3][2];
         for (auto& pair : uv) pair[0] = in.F32(), pair[1] = in.F32();
         if (in.Bad()) return;
-            if (number >= kMaterialNumbers) return in.Fail("material number past the table");
         const std::uint32_t vertices = static_cast<std::uint32_t>(current->vertexCount);
         if (corner[0] >= vertices || corner[1] >= vertices || corner[2] >= vertices)
             return in.Fail("polygon corner past the vertex count");

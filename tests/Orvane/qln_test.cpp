@@ -469,6 +469,34 @@ TEST(QlnModel, MaterialNumbersFlagsAndTheSweep) {
     }
 }
 
+TEST(QlnModel, MaterialNumbersOutsideTheTableUseSlotZero) {
+    // Material "wood" (texture OAK) goes to slot 1 when its number lies in the
+    // table; the faces use numbers 3, 1023, 1024 and 5000.
+    struct Case {
+        const char* what;
+        std::int32_t woodNumber;
+        std::vector<int> slots;  // of the four faces
+    } cases[] = {
+        {"number 3", 3, {1, 0, 0, 0}},
+        {"number 1023", 1023, {0, 1, 0, 0}},
+        {"number 1024 is read and left out", 1024, {0, 0, 0, 0}},
+        {"number 5000 is read and left out", 5000, {0, 0, 0, 0}},
+        {"number -7 is read and left out", -7, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qln::Model m = qln::TexturedCube("");
+        m.materials = {{c.woodNumber, "wood", {1, 1, 1, 1}, "MAPS\\OAK.TGA"}};
+        m.objects[0].polygons.resize(4);
+        for (int i = 0; i < 4; ++i) m.objects[0].polygons[i].material = std::array{3, 1023, 1024, 5000}[i];
+        Scene s;
+        COMPLEX* complex = s.Load("M.QLN", m);
+        ASSERT_NE(complex, nullptr);
+        EXPECT_EQ(FaceSlots(complex->objects), c.slots);
+        EXPECT_EQ(s.world.materialLibrary->Find("OAK"), 1);
+    }
+}
+
 TEST(QlnModel, NewMaterialTakesTheSlotTheLibraryGave) {
     Scene s;
     MATLIB& lib = *s.world.materialLibrary;

@@ -187,8 +187,6 @@ std::vector<QlnHostile> HostileModels() {
     v.Changed("dummy name longer than its buffer", [](qln::Model& m) { m.dummies[0].name.assign(4000, 'D'); });
     v.Changed("vertex group range wrapping", [](qln::Model& m) { m.groups[1].first = 0x7FFFFFF0u; m.groups[1].count = 0x20; });
     v.Changed("no end chunk", [](qln::Model& m) { m.endChunk = false; });
-    v.Changed("material number past the table", [](qln::Model& m) { m.materials[0].number = 1024; });
-    v.Changed("polygon material past the table", [](qln::Model& m) { m.objects[0].polygons[3].material = 5000; });
     v.Changed("camera name longer than its buffer", [](qln::Model& m) { m.cameras.push_back({std::string(1024, 'C'), "", {}, 0, 1, {}}); });
     v.Changed("failure after a light", [](qln::Model& m) {
         m.lights.push_back({"SUN", "", {}, {1, 1, 1, 1}, 2, 1, 0, 0, {}});
