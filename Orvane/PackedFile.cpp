@@ -85,6 +85,17 @@ std::uint8_t* AllocData(std::size_t size) {
     return static_cast<std::uint8_t*>(MemAlloc(size ? size : 1, kModule, __LINE__));
 }
 
+// Why an entry's directory fields cannot describe its data, or null. Checked
+// when the entry is opened, so one bad entry leaves the rest of its archive
+// readable.
+const char* EntryFault(const PackEntry& e, std::uint32_t fileSize) {
+    if (static_cast<std::uint64_t>(e.offset) + e.stored > fileSize) return "entry data past the end of the file";
+    if (e.compressed > 1) return "bad compressed flag";
+    if (!e.compressed && e.stored != e.unpacked) return "stored entry whose sizes differ";
+    if (e.compressed && e.unpacked > e.stored * kMaxInflateRatio + 64) return "compressed entry claims an impossible size";
+    return nullptr;
+}
+
 bool AssertStream(const PFSTREAM* stream, const char* op) {
     if (stream && stream->data) return true;
     LogPrintf("\n%s --> assertion failed: %s (%s)", op, stream ? "stream->data" : "stream", kModule);
@@ -202,20 +213,6 @@ int PackedFile::ReadDirectory(const char* archive) {
         e.unpacked = GetU32(fixed + 4);
         e.stored = GetU32(fixed + 8);
         e.compressed = fixed[12];
-        const char* why = nullptr;
-        if (static_cast<std::uint64_t>(e.offset) + e.stored > static_cast<std::uint64_t>(fileSize))
-            why = "entry data past the end of the file";
-        else if (e.compressed > 1)
-            why = "bad compressed flag";
-        else if (!e.compressed && e.stored != e.unpacked)
-            why = "stored entry whose sizes differ";
-        else if (e.compressed && e.unpacked > e.stored * kMaxInflateRatio + 64)
-            why = "compressed entry claims an impossible size";
-        if (why) {
-            LogPrintf("\nPackedFile::ReadDirectory --> %s: entry %s", archive, names.c_str() + nameAt[i]);
-            MemFree(dir);
-            return bad(why);
-        }
     }
 
     char* pool = static_cast<char*>(MemAlloc(names.size() + 1, kModule, __LINE__));
@@ -319,7 +316,7 @@ const std::uint8_t* PackedFile::StoredBytes(const PackEntry& e) {
     if (e.stored == 0) return &kNothing;
     if (e.offset >= readStart_ && e.offset - readStart_ + std::uint64_t{e.stored} <= readFill_)
         return readBuffer_ + (e.offset - readStart_);
-    // The directory was checked against the file's size: offset + stored fits.
+    // The entry was checked against the file's size: offset + stored fits.
     const std::uint32_t want = sequential ? std::max(e.stored, std::min(kReadAhead, fileSize_ - e.offset)) : e.stored;
     readFill_ = 0;
     if (readBufferSize_ < want) {
@@ -342,6 +339,7 @@ bool PackedFile::OpenEntryData(const PackEntry& e, PFSTREAM* slot) {
         LogPrintf("\nPackedFile::Open --> %s in %s: %s", e.name, path_.Text(), why);
         return false;
     };
+    if (const char* why = EntryFault(e, fileSize_)) return bad(why);
     const std::uint8_t* stored = StoredBytes(e);
     if (!stored) return bad("short read");
     std::uint8_t* data = AllocData(e.unpacked);

@@ -91,6 +91,26 @@ TEST(MultiPackFile, BusyArchiveIsPassedOver) {
     EXPECT_EQ(OpenBytes(set, "X"), "newer");
 }
 
+// A newer archive with one bad entry stays in the set: its other files open
+// from it, and the bad one comes from the older archive that also holds it.
+TEST(MultiPackFile, BadEntryLeavesItsArchiveInTheSet) {
+    TempGameFolder game;
+    FreshDebugLog();
+    PakWriter older, newer;
+    older.Add("X", "older X");
+    newer.Add("X", "newer X").offset = 0xFFFFFFF0u;
+    newer.Add("Y", "newer Y");
+    older.Write("DATA.pak");
+    newer.Write("DATA6.pak");
+    MultiPackFile set;
+    ASSERT_EQ(set.Add("DATA"), 1);
+    ASSERT_EQ(set.Add("DATA6"), 1);
+    EXPECT_EQ(set.Count(), 2u);
+    EXPECT_EQ(OpenBytes(set, "X"), "older X");
+    EXPECT_EQ(OpenBytes(set, "Y"), "newer Y");
+    EXPECT_NE(ReadDebugLog().find("X in DATA6.pak: entry data past the end of the file"), std::string::npos);
+}
+
 // Continuations are probed by bare numbered names; GFX2.PAK is not one.
 TEST(MultiPackFile, Continuations) {
     TempGameFolder game;

@@ -27,6 +27,14 @@ std::string OpenBytes(PackedFile& pack, const char* name) {
     return bytes;
 }
 
+// An archive of a compressed and a stored entry, for the tampering tests.
+PakWriter TwoEntries() {
+    PakWriter w;
+    w.Add("DATA\\A.TXT", TextBytes(1000, 1), true);
+    w.Add("DATA\\B.TXT", "plain bytes");
+    return w;
+}
+
 }  // namespace
 
 // A folder with compressed and stored entries, nested folders and mixed letter
@@ -308,18 +316,11 @@ TEST(PackedFile, Headers) {
     EXPECT_EQ(pack.ReadDirectory(nullptr), 0);
 }
 
-// Hostile archives are refused with a line in the debug log, never read past
-// their end nor handed out with bytes that were not in the file.
+// Archives whose directory itself is broken are refused with a line in the
+// debug log, never read past their end.
 TEST(PackedFile, MalformedDirectories) {
     TempGameFolder game;
     FreshDebugLog();
-    auto good = [] {
-        PakWriter w;
-        w.Add("DATA\\A.TXT", TextBytes(1000, 1), true);
-        w.Add("DATA\\B.TXT", "plain bytes");
-        return w;
-    };
-    const std::size_t full = good().Bytes().size();
     struct Case {
         const char* what;
         void (*tamper)(PakWriter&);
@@ -335,17 +336,10 @@ TEST(PackedFile, MalformedDirectories) {
         {"fields cut", [](PakWriter& w) { w.entries[0].name = "A" + std::string(200, 'N'); }, 152 + 202 + 5,
          "directory past the end"},
         {"name too long", [](PakWriter& w) { w.entries[0].name = std::string(600, 'N'); }, 0, "name too long"},
-        {"offset past end", [](PakWriter& w) { w.entries[1].offset = 1u << 30; }, 0, "past the end of the file"},
-        {"offset wraps", [](PakWriter& w) { w.entries[1].offset = 0xFFFFFFF0u; }, 0, "past the end of the file"},
-        {"stored size past end", [](PakWriter& w) { w.entries[1].storedSize = 1u << 20; }, 0, "past the end of the file"},
-        {"data cut", nullptr, full - 3, "past the end of the file"},
-        {"stored sizes differ", [](PakWriter& w) { w.entries[1].unpacked = 1000; }, 0, "sizes differ"},
-        {"bad flag", [](PakWriter& w) { w.entries[1].compressed = 7; }, 0, "bad compressed flag"},
-        {"impossible size", [](PakWriter& w) { w.entries[0].unpacked = 0xFFFFFFF0u; }, 0, "impossible size"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        PakWriter w = good();
+        PakWriter w = TwoEntries();
         if (c.tamper) c.tamper(w);
         FreshDebugLog();
         if (c.cut) w.Write("BAD.pak", c.cut);
@@ -355,6 +349,50 @@ TEST(PackedFile, MalformedDirectories) {
         EXPECT_EQ(pack.Count(), 0u);
         EXPECT_EQ(pack.Open("DATA\\A.TXT", "rb"), nullptr);
         EXPECT_NE(ReadDebugLog().find(c.reason), std::string::npos) << ReadDebugLog();
+    }
+}
+
+// An entry whose fields cannot describe its data fails when it is opened, with
+// a line in the debug log; the archive and its other entries stay readable,
+// and no bytes from outside the entry are handed out.
+TEST(PackedFile, MalformedEntriesFailAlone) {
+    TempGameFolder game;
+    const std::string a = TextBytes(1000, 1), b = "plain bytes";
+    const std::size_t full = TwoEntries().Bytes().size();
+    struct Case {
+        const char* what;
+        void (*tamper)(PakWriter&);
+        std::size_t cut;  // bytes kept (0: all)
+        bool badA;        // A is the bad entry, else B
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"offset past end", [](PakWriter& w) { w.entries[1].offset = 1u << 30; }, 0, false, "past the end of the file"},
+        {"offset wraps", [](PakWriter& w) { w.entries[1].offset = 0xFFFFFFF0u; }, 0, false, "past the end of the file"},
+        {"stored size past end", [](PakWriter& w) { w.entries[1].storedSize = 1u << 20; }, 0, false,
+         "past the end of the file"},
+        {"data cut", nullptr, full - 3, false, "past the end of the file"},
+        {"stored sizes differ", [](PakWriter& w) { w.entries[1].unpacked = 1000; }, 0, false, "sizes differ"},
+        {"bad flag", [](PakWriter& w) { w.entries[1].compressed = 7; }, 0, false, "bad compressed flag"},
+        {"impossible size", [](PakWriter& w) { w.entries[0].unpacked = 0xFFFFFFF0u; }, 0, true, "impossible size"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PakWriter w = TwoEntries();
+        if (c.tamper) c.tamper(w);
+        FreshDebugLog();
+        if (c.cut) w.Write("BAD.pak", c.cut);
+        else w.Write("BAD.pak");
+        PackedFile pack;
+        ASSERT_EQ(pack.ReadDirectory("BAD.pak"), 1);
+        EXPECT_EQ(pack.Count(), 2u);
+        const char* bad = c.badA ? "DATA\\A.TXT" : "DATA\\B.TXT";
+        EXPECT_EQ(pack.Open(bad, "rb"), nullptr);
+        const std::string log = ReadDebugLog();
+        EXPECT_NE(log.find(std::string(bad) + " in BAD.pak: "), std::string::npos) << log;
+        EXPECT_NE(log.find(c.reason), std::string::npos) << log;
+        EXPECT_EQ(OpenBytes(pack, c.badA ? "DATA\\B.TXT" : "DATA\\A.TXT"), c.badA ? b : a);
+        for (int i = 0; i < kPackStreams; ++i) EXPECT_EQ(pack.Slot(i)->data, nullptr);
     }
 }
 
