@@ -14,6 +14,7 @@
 #include "Orvane/Login.h"
 #include "Orvane/Memory.h"
 #include "Orvane/String.h"
+#include "platform/cp1252.h"
 #include "platform/files.h"
 
 const char kPackSignature[16] = "PACKED BY GARVO";
@@ -484,23 +485,16 @@ struct BuildItem {
     std::uint8_t compressed = 0;
 };
 
-// A name on disk (UTF-8) as a game name (Windows-1252); false for characters
-// outside Latin-1.
-bool ToGameName(const std::string& utf8, std::string& out) {
-    out.clear();
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        auto c = static_cast<unsigned char>(utf8[i]);
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if ((c & 0xE0) == 0xC0 && i + 1 < utf8.size()) {
-            unsigned cp = ((c & 0x1Fu) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3Fu);
-            if (cp < 0xA0 || cp > 0xFF) return false;
-            out.push_back(static_cast<char>(cp));
-        } else {
-            return false;
-        }
-    }
-    return true;
+// A name on disk (UTF-8) as a game name (Windows-1252), through the platform's
+// table, so that the file layer spells a loose copy of the file the same way.
+// Null, or why the name cannot be packed as it is: a name that is not UTF-8
+// of Windows-1252 characters, or that holds a backslash (a folder separator
+// in the game's names).
+const char* ToGameName(const std::string& utf8, std::string& out) {
+    if (utf8.find('\\') != std::string::npos) return "name holds a backslash";
+    bool exact = false;
+    out = plat::Utf8ToCp1252(utf8, &exact);
+    return exact ? nullptr : "name is not UTF-8 of Windows-1252 characters";
 }
 
 bool IsStoredExtension(const char* name) {
@@ -531,8 +525,8 @@ bool AddFolder(const fs::path& folder, const std::string& prefix, std::vector<Bu
     for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         if (!it->is_regular_file(ec)) continue;
         std::string relative;
-        if (!ToGameName(it->path().lexically_relative(folder).generic_string(), relative))
-            return error = "name not in Windows-1252: " + it->path().string(), false;
+        if (const char* why = ToGameName(it->path().lexically_relative(folder).generic_string(), relative))
+            return error = why + (": " + it->path().string()), false;
         std::replace(relative.begin(), relative.end(), '/', '\\');
         if (!AddFile(it->path(), prefix + "\\" + relative, items, error)) return false;
     }
@@ -582,8 +576,7 @@ int PackedFile::BuildBegin(const char* folder, const char* names, const char* ar
         // The folder's own name heads every entry name.
         if (!fs::is_directory(root, ec)) return BuildFail("not a folder", folder), -1;
         std::string prefix;
-        if (!ToGameName(root.filename().string(), prefix))
-            return BuildFail("name not in Windows-1252", folder), -1;
+        if (const char* why = ToGameName(root.filename().string(), prefix)) return BuildFail(why, folder), -1;
         buildFolder_ = root.parent_path().string().c_str();
         if (!AddFolder(root, prefix, items, error)) return BuildFail(error.c_str(), folder), -1;
     } else {

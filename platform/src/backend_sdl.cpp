@@ -9,7 +9,7 @@
 #include <map>
 
 #include "internal.h"
-#include "paths.h"
+#include "platform/cp1252.h"
 #include "platform/input.h"
 #include "platform/threads.h"
 
@@ -112,7 +112,7 @@ public:
         if (!(style & (WS_CAPTION | WS_THICKFRAME))) flags |= SDL_WINDOW_BORDERLESS;
         if (style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
         HostWindow host;
-        host.window = SDL_CreateWindow(cp1252ToUtf8(title).c_str(), client.left, client.top,
+        host.window = SDL_CreateWindow(plat::Cp1252ToUtf8(title).c_str(), client.left, client.top,
                                        std::max<int>(1, client.right - client.left),
                                        std::max<int>(1, client.bottom - client.top), flags);
         if (!host.window) {
@@ -155,7 +155,7 @@ public:
     }
 
     void setTitle(HWND hwnd, const std::string& title) override {
-        if (SDL_Window* window = find(hwnd)) SDL_SetWindowTitle(window, cp1252ToUtf8(title).c_str());
+        if (SDL_Window* window = find(hwnd)) SDL_SetWindowTitle(window, plat::Cp1252ToUtf8(title).c_str());
     }
 
     bool present(HWND hwnd, const void* pixels, int width, int height, int pitch, PixelFormat format) override {
@@ -246,14 +246,14 @@ public:
                 // The text this key typed follows it; the key-down carries it to TranslateMessage.
                 std::string text;
                 if (i + 1 < events.size() && events[i + 1].type == SDL_TEXTINPUT) {
-                    text = utf8ToCp1252(events[i + 1].text.text);
+                    text = plat::Utf8ToCp1252(events[i + 1].text.text);
                     ++i;
                 }
                 KeyInput(hwnd, vk, true, text.c_str());
                 break;
             }
             case SDL_TEXTINPUT:
-                if (HWND hwnd = handleOf(e.text.windowID)) TextInput(hwnd, utf8ToCp1252(e.text.text).c_str());
+                if (HWND hwnd = handleOf(e.text.windowID)) TextInput(hwnd, plat::Utf8ToCp1252(e.text.text).c_str());
                 break;
             case SDL_MOUSEMOTION:
                 if (HWND hwnd = handleOf(e.motion.windowID)) MouseMoveInput(hwnd, e.motion.x, e.motion.y);
@@ -305,7 +305,7 @@ public:
             buttons.push_back({flags, set->list[i].first, set->list[i].second});
         }
         const UINT icon = type & MB_ICONMASK;
-        const std::string utf8Text = cp1252ToUtf8(text), utf8Caption = cp1252ToUtf8(caption);
+        const std::string utf8Text = plat::Cp1252ToUtf8(text), utf8Caption = plat::Cp1252ToUtf8(caption);
         HWND top;
         {
             Lock lock(StateMutex());

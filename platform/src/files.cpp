@@ -22,72 +22,10 @@
 #include <vector>
 
 #include "paths.h"
-#include "platform/gdi.h"
+#include "platform/cp1252.h"
 
 namespace plat {
 namespace detail {
-
-namespace {
-
-// Decodes one UTF-8 sequence at text[i]: its code point and length, or false.
-bool decodeUtf8(const std::string& text, size_t i, unsigned& cp, size_t& len) {
-    const unsigned char c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) { cp = c; len = 1; }
-    else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; len = 2; }
-    else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; len = 3; }
-    else if ((c & 0xF8) == 0xF0) { cp = c & 0x07; len = 4; }
-    else return false;
-    if (i + len > text.size()) return false;
-    for (size_t k = 1; k < len; ++k) {
-        const unsigned char cc = static_cast<unsigned char>(text[i + k]);
-        if ((cc & 0xC0) != 0x80) return false;
-        cp = (cp << 6) | (cc & 0x3F);
-    }
-    return true;
-}
-
-// The Windows-1252 byte of a code point, or -1. Bytes 0x80..0x9F are found
-// through the forward table of the text service.
-int cp1252Byte(unsigned cp) {
-    if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) return static_cast<int>(cp);
-    static const std::vector<unsigned> high = [] {
-        std::vector<unsigned> codes;
-        for (int b = 0x80; b < 0xA0; ++b) {
-            const char byte = static_cast<char>(b);
-            unsigned code = 0;
-            size_t len = 0;
-            decodeUtf8(plat::Cp1252ToUtf8(&byte, 1), 0, code, len);
-            codes.push_back(code);
-        }
-        return codes;
-    }();
-    for (size_t i = 0; i < high.size(); ++i)
-        if (high[i] == cp) return static_cast<int>(0x80 + i);
-    return -1;
-}
-
-}  // namespace
-
-std::string cp1252ToUtf8(const std::string& text) {
-    return plat::Cp1252ToUtf8(text.data(), static_cast<int>(text.size()));
-}
-
-std::string utf8ToCp1252(const std::string& text, bool* exact) {
-    std::string out;
-    out.reserve(text.size());
-    bool ok = true;
-    for (size_t i = 0; i < text.size();) {
-        unsigned cp = 0;
-        size_t len = 0;
-        const bool valid = decodeUtf8(text, i, cp, len);
-        const int b = valid ? cp1252Byte(cp) : -1;
-        ok = ok && b >= 0;
-        out += b >= 0 ? static_cast<char>(b) : '?';
-        i += valid ? len : 1;
-    }
-    if (exact) *exact = ok;
-    return out;
-}
 
 size_t writeFully(int fd, const void* data, size_t n) {
     size_t put = 0;
@@ -193,7 +131,7 @@ bool readListing(const char* dir, const struct stat& st, Listing& out) {
     while (dirent* e = readdir(d)) {
         std::string disk = e->d_name;
         if (disk == "." || disk == "..") continue;
-        auto [it, added] = out.byKey.try_emplace(foldKey(plat::detail::utf8ToCp1252(disk)), disk);
+        auto [it, added] = out.byKey.try_emplace(foldKey(plat::Utf8ToCp1252(disk)), disk);
         if (added) continue;
         // Two names that differ only in case: the smaller one wins, so the
         // choice does not depend on the order the folder lists them in.
@@ -245,7 +183,7 @@ bool lookupPart(const std::string& folder, std::string_view part, std::string& d
         if (auto hit = l.byKey.find(key); hit != l.byKey.end()) {
             disk = hit->second;
             if (!l.clashing.empty()) {
-                std::string exact = plat::detail::cp1252ToUtf8(std::string(part));
+                std::string exact = plat::Cp1252ToUtf8(std::string(part));
                 if (l.clashing.count(exact)) disk = std::move(exact);
             }
             return true;
@@ -301,7 +239,7 @@ bool resolveParts(std::string& path, const std::vector<std::string_view>& parts,
     for (size_t i = first; i < parts.size(); ++i) {
         if (!lookupPart(path, parts[i], disk)) {
             if (how == plat::Resolve::Existing || i + 1 != parts.size()) return false;
-            disk = plat::detail::cp1252ToUtf8(std::string(parts[i]));
+            disk = plat::Cp1252ToUtf8(std::string(parts[i]));
             if (found) *found = false;
         }
         if (!path.empty() && path.back() != '/') path += '/';
@@ -326,7 +264,7 @@ using plat::detail::splitParts;
 // Parts of a host folder, in Windows-1252 for comparison with game names.
 std::vector<std::string> rootParts(const std::string& hostRoot) {
     std::vector<std::string> parts;
-    splitParts(plat::detail::utf8ToCp1252(hostRoot), parts);
+    splitParts(plat::Utf8ToCp1252(hostRoot), parts);
     return parts;
 }
 
@@ -558,7 +496,7 @@ std::vector<Found> collect(const std::string& dir, const std::string& pattern) {
         std::string disk = e->d_name;
         if (disk == "." || disk == "..") continue;
         bool exact = false;
-        std::string name = plat::detail::utf8ToCp1252(disk, &exact);
+        std::string name = plat::Utf8ToCp1252(disk, &exact);
         if (exact && plat::detail::wildcardMatch(pattern, name))
             names.emplace_back(foldKey(name), std::move(name), std::move(disk));
     }
@@ -754,7 +692,7 @@ BOOL MoveFileA(LPCSTR from, LPCSTR to) {
             return FALSE;
         std::vector<std::string> parts;
         splitParts(to, parts);
-        dst = parentOf(dst) + "/" + plat::detail::cp1252ToUtf8(parts.back());
+        dst = parentOf(dst) + "/" + plat::Cp1252ToUtf8(parts.back());
     }
     if (rename(src.c_str(), dst.c_str()) != 0) return FALSE;
     plat::NoteGamePathChanged(src);
@@ -819,7 +757,7 @@ DWORD copyOut(const std::string& text, LPSTR buffer, DWORD size) {
 }  // namespace
 
 DWORD GetCurrentDirectoryA(DWORD size, LPSTR buffer) {
-    return copyOut(plat::detail::utf8ToCp1252(plat::detail::currentFolder()), buffer, size);
+    return copyOut(plat::Utf8ToCp1252(plat::detail::currentFolder()), buffer, size);
 }
 
 BOOL SetCurrentDirectoryA(LPCSTR name) {
@@ -832,7 +770,7 @@ BOOL SetCurrentDirectoryA(LPCSTR name) {
 UINT GetWindowsDirectoryA(LPSTR buffer, UINT size) {
     std::string dir = plat::detail::windowsFolder();
     while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
-    return copyOut(plat::detail::utf8ToCp1252(dir), buffer, size);
+    return copyOut(plat::Utf8ToCp1252(dir), buffer, size);
 }
 
 BOOL GetUserNameA(LPSTR buffer, DWORD* size) {
@@ -841,7 +779,7 @@ BOOL GetUserNameA(LPSTR buffer, DWORD* size) {
     if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_name) name = pw->pw_name;
     else if (const char* user = std::getenv("USER"); user && *user) name = user;
     else name = "player";
-    name = plat::detail::utf8ToCp1252(name);
+    name = plat::Utf8ToCp1252(name);
     const DWORD needed = static_cast<DWORD>(name.size() + 1);
     if (!buffer || *size < needed) {
         *size = needed;

@@ -1,6 +1,7 @@
 // GDI on pixel memory: objects, DCs, fonts through fontconfig and SDL2_ttf.
 #include "platform/gdi.h"
 
+#include "platform/cp1252.h"
 #include "platform/files.h"
 
 #include <SDL.h>
@@ -401,34 +402,6 @@ std::vector<std::string> layoutLines(GdiObject* font, std::string_view text, int
 }  // namespace
 
 namespace plat {
-
-std::string Cp1252ToUtf8(const char* text, int length) {
-    // Code points of 0x80..0x9F; the five unassigned bytes keep their own value.
-    static const std::uint16_t high[32] = {
-        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-    std::string out;
-    if (!text) return out;
-    const size_t n = length < 0 ? std::strlen(text) : static_cast<size_t>(length);
-    out.reserve(n);
-    for (size_t i = 0; i < n; ++i) {
-        const unsigned char b = static_cast<unsigned char>(text[i]);
-        if (b == 0) break;
-        unsigned cp = b >= 0x80 && b < 0xA0 ? high[b - 0x80] : b;
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 63));
-        } else {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 63));
-            out += static_cast<char>(0x80 | (cp & 63));
-        }
-    }
-    return out;
-}
 
 std::string MatchFontFile(const char* face, int weight, bool italic) {
     std::lock_guard lock(gdiLock);

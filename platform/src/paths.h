@@ -1,5 +1,5 @@
 #pragma once
-// Shared by the file and ini services: Windows-1252 text, case folding and the
+// Shared by the file and ini services: Windows-1252 case folding and the
 // resolution of game names below a host folder.
 
 #include <string>
@@ -9,11 +9,6 @@
 
 namespace plat::detail {
 
-// Windows-1252 bytes to UTF-8 (the names on disk).
-std::string cp1252ToUtf8(const std::string& text);
-// UTF-8 to Windows-1252; characters it cannot hold become '?'. *exact (when
-// given) is false when that happened or the input was not valid UTF-8.
-std::string utf8ToCp1252(const std::string& text, bool* exact = nullptr);
 // Upper-case fold of one Windows-1252 character, for case-blind comparison.
 inline char foldChar(char ch) {
     unsigned char c = static_cast<unsigned char>(ch);

@@ -3,7 +3,7 @@
 #include "platform/shell.h"
 
 #include "platform/files.h"
-#include "platform/gdi.h"
+#include "platform/cp1252.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -46,7 +46,7 @@ std::vector<std::string> splitParameters(const char* parameters) {
     std::string word;
     for (const char* p = parameters;; ++p) {
         if (*p == '\0' || *p == ' ' || *p == '\t') {
-            if (!word.empty()) out.push_back(plat::Cp1252ToUtf8(word.data(), static_cast<int>(word.size())));
+            if (!word.empty()) out.push_back(plat::Cp1252ToUtf8(word));
             word.clear();
             if (*p == '\0') break;
         } else {

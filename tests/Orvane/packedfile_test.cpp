@@ -10,6 +10,7 @@
 
 #include "Orvane/Login.h"
 #include "debug_log.h"
+#include "platform/files.h"
 #include "game_folder.h"
 #include "pak_writer.h"
 
@@ -113,6 +114,39 @@ TEST(PackedFileBuilder, NameList) {
     EXPECT_STREQ(pack.Entry(1).name, "GFX\\a.txt");
 }
 
+// Disk names (UTF-8) become Windows-1252 entry names over the whole code page,
+// spelled as the platform's file layer spells the same files on disk.
+TEST(PackedFileBuilder, NamesInWindows1252) {
+    TempGameFolder game;
+    FreshDebugLog();
+    struct File {
+        const char* disk;   // below DATA, UTF-8
+        const char* entry;  // Windows-1252
+    };
+    const File files[] = {
+        {"Precio\xE2\x82\xAC.txt", "DATA\\Precio\x80.txt"},                   // euro sign, 0x80
+        {"\xE2\x80\x9C" "cita\xE2\x80\x9D.txt", "DATA\\\x93" "cita\x94.txt"},  // quotes, 0x93 0x94
+        {"\xC5\x93uvre/ni\xC3\xB1o.txt", "DATA\\\x9C" "uvre\\ni\xF1o.txt"},    // folder with 0x9C
+        {"plain.txt", "DATA\\plain.txt"},
+    };
+    for (const File& f : files) WriteHostFile(std::string("DATA/") + f.disk, f.entry);
+    ASSERT_EQ(BuildPackedFile("DATA", "DATA.pak"), 1);
+    PackedFile pack;
+    ASSERT_EQ(pack.ReadDirectory("DATA.pak"), 1);
+    EXPECT_EQ(pack.Count(), std::size(files));
+    for (const File& f : files) {
+        SCOPED_TRACE(f.entry);
+        const int index = pack.FindEntry(f.entry);
+        ASSERT_GE(index, 0);
+        EXPECT_STREQ(pack.Entry(index).name, f.entry);
+        FILE* loose = GameFileOpen(f.entry, "rb");  // the file layer finds the disk file by the same name
+        EXPECT_NE(loose, nullptr);
+        if (loose) std::fclose(loose);
+        std::filesystem::remove(std::string("DATA/") + f.disk);
+        EXPECT_EQ(OpenBytes(pack, f.entry), f.entry);  // now from the archive
+    }
+}
+
 // Build failures are reported as errors with a reason, never as progress.
 TEST(PackedFileBuilder, Errors) {
     TempGameFolder game;
@@ -120,6 +154,13 @@ TEST(PackedFileBuilder, Errors) {
     WriteHostFile("clash/DATA/a.txt", "1");
     WriteHostFile("clash/DATA/A.TXT", "2");
     WriteHostFile("ok/DATA/a.txt", "1");
+    // Disk names the game cannot spell as they are: refused, naming the file.
+    WriteHostFile("latin1/DATA/Caf\xE9.txt", "1");               // not UTF-8
+    WriteHostFile("cut/DATA/sub/\xC3" "A.txt", "1");               // lead byte without continuation
+    WriteHostFile("overlong/DATA/\xC1\x81.txt", "1");             // overlong 'A'
+    WriteHostFile("snow/DATA/snow\xE2\x98\x83.txt", "1");          // not in Windows-1252
+    WriteHostFile("slash/DATA/a\\b.txt", "1");                     // a backslash in a name
+    WriteHostFile("top/DAT\\A/a.txt", "1");                        // ... in the packed folder's
     struct Case {
         const char* folder;
         const char* archive;
@@ -129,6 +170,12 @@ TEST(PackedFileBuilder, Errors) {
         {"missing/DATA", "x.pak", "not a folder"},
         {"clash/DATA", "x.pak", "letter case"},
         {"ok/DATA", "no/such/folder/x.pak", "cannot create"},
+        {"latin1/DATA", "x.pak", "not UTF-8 of Windows-1252 characters: latin1/DATA/Caf\xE9.txt"},
+        {"cut/DATA", "x.pak", "not UTF-8 of Windows-1252 characters: cut/DATA/sub/\xC3" "A.txt"},
+        {"overlong/DATA", "x.pak", "not UTF-8 of Windows-1252 characters: overlong/DATA/\xC1\x81.txt"},
+        {"snow/DATA", "x.pak", "not UTF-8 of Windows-1252 characters: snow/DATA/snow\xE2\x98\x83.txt"},
+        {"slash/DATA", "x.pak", "backslash: slash/DATA/a\\b.txt"},
+        {"top/DAT\\A", "x.pak", "backslash: top/DAT\\A"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder);

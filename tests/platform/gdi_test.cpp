@@ -293,21 +293,6 @@ TEST(Gdi, DeletingASelectedFontIsDeferred) {
     EXPECT_TRUE(TextOutA(canvas.dc, 0, 0, "ok", 2)) << "stock objects survive DeleteObject";
 }
 
-TEST(Gdi, Cp1252ToUtf8) {
-    struct Case { const char* cp1252; const char* utf8; };
-    const Case cases[] = {
-        {"abc", "abc"},
-        {"\xf3", "\xc3\xb3"},
-        {"\x80", "\xe2\x82\xac"},
-        {"\x9f", "\xc5\xb8"},
-        {"\x81", "\xc2\x81"},
-        {"\xa0\xff", "\xc2\xa0\xc3\xbf"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(plat::Cp1252ToUtf8(c.cp1252, -1), c.utf8) << c.utf8;
-    EXPECT_EQ(plat::Cp1252ToUtf8("abc", 2), "ab");
-    EXPECT_EQ(plat::Cp1252ToUtf8(nullptr, 3), "");
-}
-
 // Bitmap files load as DIB sections whose memory keeps the file's row order, and a
 // memory DC reads them pixel for pixel.
 TEST(GdiBitmap, LoadImageReadsBmpFiles) {

@@ -137,7 +137,5 @@ enum class DcFormat { Rgb565, Rgb555, Xrgb8888 };
 HDC CreatePixelDC(void* pixels, int width, int height, int pitch, DcFormat format);
 // The font file that fontconfig chooses for a face (empty when none).
 std::string MatchFontFile(const char* face, int weight, bool italic);
-// Windows-1252 bytes as UTF-8, for FreeType and the host's window system.
-std::string Cp1252ToUtf8(const char* text, int length);
 
 }  // namespace plat
