@@ -138,7 +138,7 @@ int MATERIAL::LoadD3DX(const char* path, DWORD flagsIn) {
     if (ShareByName(*this)) return 1;
     std::vector<std::uint8_t> bytes = ReadFile(path);
     int w = 0, h = 0;
-    bool alpha = false;
+    bool alpha = false;  // what the file holds; the texture is 5:6:5 all the same
     std::uint32_t* pixels = bytes.empty() ? nullptr
                                           : DecodeTextureFile(bytes.data(), bytes.size(), StrExtension(path), &w, &h, &alpha);
     if (pixels && TextureShift != 0 && (w >> TextureShift) != 0 && (h >> TextureShift) != 0) {
@@ -154,7 +154,7 @@ int MATERIAL::LoadD3DX(const char* path, DWORD flagsIn) {
     }
     auto* block = new BLOCK;
     int bits = 16;
-    const DWORD f = BF_TEXTURE | (flagsIn & BF_MIPMAP) | (alpha && (flagsIn & BF_ALPHA) ? BF_ALPHA : 0);
+    const DWORD f = BF_TEXTURE | (flagsIn & BF_MIPMAP);
     if (!block->New(w, h, &bits, f)) {
         LogPrintf("\nError loading %s", path);
         std::free(pixels);

@@ -121,6 +121,31 @@ TEST_F(Materials, EachTextureFileKindLoads) {
     }
 }
 
+// Files loaded through D3DX become 5:6:5 textures, also when the file has
+// alpha and the caller asks for it.
+TEST_F(Materials, D3DXTexturesAre565WhateverTheFlags) {
+    const std::vector<std::uint32_t> halfRed(4 * 4, 0x80FF0000u);
+    session_.folder().Write("HALF.TGA", WriteTga(4, 4, halfRed, 32, false));
+    session_.folder().Write("HALF.DDS", WriteDdsMasks(4, 4, 32, {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000},
+                                                      std::vector<std::uint32_t>(16, 0x80FF0000u)));
+    for (const char* file : {"HALF.TGA", "HALF.DDS"}) {
+        for (const DWORD flags : {DWORD{0}, BF_ALPHA, BF_ALPHA | BF_MIPMAP}) {
+            SCOPED_TRACE(std::string(file) + " flags " + std::to_string(flags));
+            MATERIAL m;
+            m.library = nullptr;
+            ASSERT_EQ(m.Load(file, flags), 1);
+            DDSURFACEDESC2 d{};
+            d.dwSize = 124;
+            ASSERT_EQ(m.surface->GetSurfaceDesc(&d), DD_OK);
+            EXPECT_EQ(d.ddpfPixelFormat.dwRGBBitCount, 16u);
+            EXPECT_EQ(d.ddpfPixelFormat.dwRBitMask, 0xF800u);
+            EXPECT_EQ(d.ddpfPixelFormat.dwGBitMask, 0x07E0u);
+            EXPECT_EQ(d.ddpfPixelFormat.dwRGBAlphaBitMask, 0u);
+            EXPECT_EQ(FirstTexel(m), 0xF800);
+        }
+    }
+}
+
 TEST_F(Materials, SameNameSharesTheTextureAndLoadsOnce) {
     session_.folder().Write("MADERA.TGA", WriteTga(4, 4, std::vector<std::uint32_t>(16, 0xFF00FF00u), 24, false));
     SmartPtr<MATERIAL> a(MemNew<MATERIAL>("test", __LINE__));
