@@ -106,6 +106,9 @@ struct AnimState {
     void StartBlend(ANIMATION* animation, int first, int frames);
     void AdvanceToNext();
     int IsQueued(const ANIMATION* animation) const;
+    // An earlier per-frame step, kept and not called by the engine: no queue
+    // look-ahead, no blending, and time runs in every play state.
+    void UpdateSimple();
 };
 
 // Plays the whole animation (null: an empty request).

@@ -1,5 +1,6 @@
 // Keyframe animations and their playback.
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <new>
@@ -248,6 +249,24 @@ void UpdateAnimation(AnimState& s) {
         s.timeStamp = now;
     }
     s.fraction = s.current - static_cast<float>(s.frameA);
+}
+
+void AnimState::UpdateSimple() {
+    const std::int32_t frame = static_cast<std::int32_t>(FrameState.frameStamp);
+    if (frameStamp == frame) return;
+    frameStamp = frame;
+    ended = 0;
+    reachedEnd = 0;
+    if (!animation) return;
+    const std::uint32_t now = GetTimer();
+    if (timeStamp == 0) timeStamp = now;
+    current += static_cast<float>(static_cast<std::uint32_t>(now - timeStamp)) * rate;
+    if (playState == 1 || playState == 3) timeStamp = now;
+    frameA = Truncate(current);
+    // The end is the animation's, not the range's.
+    if (current >= animation->frameCountF) AdvanceToNext();
+    frameB = std::min(frameA + 1, last);
+    fraction = current - static_cast<float>(frameA);
 }
 
 // ---- Root motion ---------------------------------------------------------------

@@ -42,6 +42,13 @@ protected:
         UpdateAnimation(s);
     }
 
+    // One engine frame of the earlier, simpler step after ms milliseconds.
+    void SimpleFrame(DWORD ms) {
+        plat::AdvanceTestClock(ms);
+        ++FrameState.frameStamp;
+        s.UpdateSimple();
+    }
+
     AnimState s;
     std::vector<ANIMATION*> made_;
 };
@@ -194,6 +201,97 @@ TEST_F(Playback, SetFrame) {
     Frame(0);
     EXPECT_EQ(s.frameA, 12);
     EXPECT_NEAR(s.fraction, 0.7f, 1e-5f);
+}
+
+// The simpler step advances once per engine frame at the rate; frame B follows
+// frame A up to the last frame of the range, and only the animation's own
+// frame count ends it.
+TEST_F(Playback, SimpleStepAdvancesOncePerFrame) {
+    s.UpdateSimple();  // nothing playing: nothing happens
+    EXPECT_EQ(s.animation, nullptr);
+    ANIMATION* a = Make(100);
+    SetAnimationRange(s, a, 0, 40, 0);
+    SimpleFrame(0);  // the first step after a start only stamps the clock
+    EXPECT_EQ(s.current, 0.0f);
+    const struct {
+        DWORD ms;
+        int frameA, frameB;
+        float fraction;
+    } steps[] = {
+        {500, 15, 16, 0.0f},
+        {10, 15, 16, 0.3f},
+        {1000, 45, 40, 0.3f},  // past the range's last frame, which holds frame B
+        {1000, 75, 40, 0.3f},
+    };
+    for (const auto& c : steps) {
+        SCOPED_TRACE(c.frameA);
+        SimpleFrame(c.ms);
+        EXPECT_EQ(s.frameA, c.frameA);
+        EXPECT_EQ(s.frameB, c.frameB);
+        EXPECT_NEAR(s.fraction, c.fraction, 1e-3f);
+        EXPECT_EQ(s.animation, a);
+        EXPECT_EQ(s.ended, 0);
+    }
+    plat::AdvanceTestClock(500);
+    s.UpdateSimple();  // same engine frame: nothing moves
+    EXPECT_EQ(s.frameA, 75);
+}
+
+// At the animation's frame count the step hands over as the full update does:
+// stop, loop, or the queued request, with the time past the end carried.
+TEST_F(Playback, SimpleStepEnds) {
+    const struct {
+        const char* what;
+        int repeat;
+        bool queued;
+        bool playing;  // the ten-frame animation after the end
+        int frameA;
+    } cases[] = {
+        {"once", 0, false, false, 2},
+        {"loop", -1, false, true, 2},
+        {"queued", 0, true, false, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        AnimState fresh;
+        s = fresh;
+        ANIMATION* ten = Make(10);
+        ANIMATION* next = Make(50);
+        SetAnimation(s, ten, c.repeat);
+        if (c.queued) SetAnimation(s, next, 0);  // waits: ten cannot be interrupted
+        SimpleFrame(0);
+        SimpleFrame(300);  // frame 9: not yet
+        EXPECT_EQ(s.ended, 0);
+        SimpleFrame(100);  // frame 12 of 10 frames
+        EXPECT_EQ(s.ended, 1);
+        EXPECT_EQ(s.animation, c.playing ? ten : c.queued ? next : nullptr);
+        EXPECT_EQ(s.frameA, c.frameA);
+        EXPECT_EQ(s.last, c.playing ? 9 : c.queued ? 49 : 65535);
+        SimpleFrame(0);
+        EXPECT_EQ(s.ended, 0);
+    }
+}
+
+// Time runs in every play state: paused it stamps the clock as running does;
+// frozen it keeps the old stamp, so each step adds all the time since then.
+TEST_F(Playback, SimpleStepInEveryPlayState) {
+    const struct {
+        int state;
+        int first, second;  // frame A after two steps of a second
+    } cases[] = {{1, 33, 63}, {3, 33, 63}, {0, 33, 93}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        AnimState fresh;
+        s = fresh;
+        SetAnimation(s, Make(1000), 0);
+        SimpleFrame(0);
+        SimpleFrame(100);
+        s.playState = c.state;
+        SimpleFrame(1000);
+        EXPECT_EQ(s.frameA, c.first);
+        SimpleFrame(1000);
+        EXPECT_EQ(s.frameA, c.second);
+    }
 }
 
 // Ranges beyond the keys are cut to the animation; a one-frame range ends and
