@@ -17,13 +17,17 @@ TempGameFolder::TempGameFolder() {
     previous_ = std::filesystem::current_path();
     std::filesystem::current_path(game_);
     game_ = std::filesystem::current_path();  // the host's own spelling of the path
+    if (const char* outer = getenv("BRENMOOR_WINDOWS_DIR")) previousWindows_ = outer;
     setenv("BRENMOOR_WINDOWS_DIR", windows_.c_str(), 1);
 }
 
 TempGameFolder::~TempGameFolder() {
     std::error_code ec;
     std::filesystem::current_path(previous_, ec);
-    unsetenv("BRENMOOR_WINDOWS_DIR");
+    // A folder made inside another (a test's inside its program's) hands the
+    // outer Windows folder back.
+    if (previousWindows_) setenv("BRENMOOR_WINDOWS_DIR", previousWindows_->c_str(), 1);
+    else unsetenv("BRENMOOR_WINDOWS_DIR");
     // Read-only files do not stop the removal of their folder on this host.
     std::filesystem::remove_all(root_, ec);
 }

@@ -3,6 +3,7 @@
 // test, with its own Windows folder (BRENMOOR_WINDOWS_DIR) beside it.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 class TempGameFolder {
@@ -24,4 +25,5 @@ public:
 
 private:
     std::filesystem::path root_, game_, windows_, previous_;
+    std::optional<std::string> previousWindows_;  // BRENMOOR_WINDOWS_DIR before this folder
 };
