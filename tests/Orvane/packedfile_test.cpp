@@ -36,6 +36,16 @@ PakWriter TwoEntries() {
     return w;
 }
 
+// Writes BAD.pak: TwoEntries changed by tamper (when given), cut to its first
+// cut bytes (when not 0); the debug log starts afresh.
+void WriteBadPak(void (*tamper)(PakWriter&), std::size_t cut) {
+    PakWriter w = TwoEntries();
+    if (tamper) tamper(w);
+    FreshDebugLog();
+    if (cut) w.Write("BAD.pak", cut);
+    else w.Write("BAD.pak");
+}
+
 }  // namespace
 
 // A folder with compressed and stored entries, nested folders and mixed letter
@@ -386,11 +396,7 @@ TEST(PackedFile, MalformedDirectories) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        PakWriter w = TwoEntries();
-        if (c.tamper) c.tamper(w);
-        FreshDebugLog();
-        if (c.cut) w.Write("BAD.pak", c.cut);
-        else w.Write("BAD.pak");
+        WriteBadPak(c.tamper, c.cut);
         PackedFile pack;
         EXPECT_EQ(pack.ReadDirectory("BAD.pak"), 0);
         EXPECT_EQ(pack.Count(), 0u);
@@ -425,11 +431,7 @@ TEST(PackedFile, MalformedEntriesFailAlone) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        PakWriter w = TwoEntries();
-        if (c.tamper) c.tamper(w);
-        FreshDebugLog();
-        if (c.cut) w.Write("BAD.pak", c.cut);
-        else w.Write("BAD.pak");
+        WriteBadPak(c.tamper, c.cut);
         PackedFile pack;
         ASSERT_EQ(pack.ReadDirectory("BAD.pak"), 1);
         EXPECT_EQ(pack.Count(), 2u);
