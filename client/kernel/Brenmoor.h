@@ -1,0 +1,20 @@
+#pragma once
+// The game client's life cycle: start-up, the game_status state loop, shutdown
+// and the one fatal exit, AbortGame.
+
+#include "platform/types.h"
+
+// The working folder at start, ending in a backslash; game file paths are built from it.
+extern char BaseDir[256];
+// Language code from "Servers.Ini" [Language] Code ("ES" by default); selects the language files.
+extern char LanguageCode[32];
+// The program's version, logged at start and shown on the loading screen.
+extern const char VersionString[];
+// 1 while the kernel's start-up runs (the loading screen's start-up layout).
+extern BYTE KernelInitializing;
+// The screen the client runs (6 the main menu at start, 8 quits).
+extern int game_status;
+
+// Ends the program: formats the message, frees everything, shows it in a message
+// box captioned title and exits with a non-zero status. Never returns.
+[[noreturn]] void AbortGame(const char* title, const char* format, ...) __attribute__((format(printf, 2, 3)));

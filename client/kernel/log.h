@@ -1,0 +1,42 @@
+#pragma once
+// The client's text logs and message boxes. Every writer opens and closes its
+// file for each line and writes the formatted text followed by CR LF, so every
+// line written before a crash is on disk; a log that cannot be opened loses the
+// line and the game goes on. The engine's own log is Orvane/Login.h.
+
+#include "platform/types.h"
+
+// The client's debug-log switch (the console's debug-log command sets it).
+extern BYTE DebugLogFlag;
+
+// Longest formatted line of the network debug log and of the chat logs.
+constexpr int kNetLogLineSize = 2048;
+constexpr int kChatLogLineSize = 1024;
+
+// A line of "networkdebug.txt" (the run's first line of this writer starts the file anew).
+void NetDebugLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The same while DebugLogFlag is on; its own first line also starts the file anew.
+void NetDebugLogIfOn(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A line appended to "logchat.txt".
+void ChatLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A line appended to the chat log named by language text 757.
+void ChatLogLocalized(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A line appended to the notes file (language text 756), shown in the notes
+// window when it is open, and announced in the chat with text 951.
+void AppendNote(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Path of "LOGFILE.TXT" set by ResetLogFile.
+extern char LogFilePath[256];
+// Sets LogFilePath to folder + "LOGFILE.TXT" (the working folder's when the folder
+// is null or the path would not fit) and deletes that file.
+void ResetLogFile(const char* folder);
+// Appends the formatted text and a line feed to LogFilePath.
+void LogFileAppend(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Size of the shared message-box text; a longer text is cut.
+constexpr int kMessageBoxTextSize = 2304;
+// A system-modal message box with the stop icon.
+int ShowMessageBox(HWND owner, const char* caption, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+// The same with the information icon.
+int ShowInfoBox(HWND owner, const char* caption, const char* format, ...) __attribute__((format(printf, 3, 4)));

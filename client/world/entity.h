@@ -1,0 +1,20 @@
+#pragma once
+// The characters standing in the current room. For now only what the game
+// sounds and the configuration use.
+
+#include <cstdint>
+
+struct ENTITY {
+    std::int32_t Status = 0;           // current EntityStatus
+    std::int32_t OldStatus = 0;        // Status at the end of the previous frame
+    std::int32_t stepSoundPhase = 0;   // step sound of the walking animation played last
+};
+
+// The player's own entity, null outside a room.
+extern ENTITY* ClientEntity;
+// The current animation frame of an entity's model (0 without a model).
+int GetEntityAnimFrame(const ENTITY* entity);
+// Applies level-of-detail pair 0..2 to every character (other levels: nothing).
+void SetEntitiesLod(int level);
+// Shows or hides every character's blob shadow.
+void ShowEntityShadows(int on);
