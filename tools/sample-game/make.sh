@@ -5,8 +5,16 @@
 set -euo pipefail
 build=$1
 game=$2
+here=$(cd "$(dirname "$0")" && pwd)
 
 mkdir -p "$game/data/config/languages"
+
+# Files read through the packs are staged as sample-data/<PACK>/<TOP>/...; at the
+# end each <PACK> folder's <TOP> folder becomes <PACK>.PAK with entries <TOP>\...
+stage="${SAMPLE_STAGE:-$build/sample-data}"
+shopt -s nullglob
+rm -rf "$stage"
+mkdir -p "$stage"
 
 # The programs keep the names the game folder has always had, so an update can
 # replace them in place.
@@ -25,4 +33,31 @@ write_once() {
   [ -e "$game/$file" ] || printf '%s' "$2" > "$game/$file"
 }
 write_once Servers.ini $'[Language]\r\nCode=ES\r\n[LoginServer]\r\nIP=127.0.0.1\r\n[UpdatesServer]\r\nIP=127.0.0.1\r\n'
-write_once Vornhal.ini $'[UpdatesServer]\r\nIP=127.0.0.1\r\n'
+
+# Text data: UTF-8 sources in the repository, Windows-1252 with CR LF in the game.
+to_game_text() {
+  local source=$1 target=$2
+  mkdir -p "$(dirname "$target")"
+  iconv -f UTF-8 -t WINDOWS-1252 "$source" | sed 's/\r*$/\r/' > "$target"
+}
+[ -e "$game/Vornhal.ini" ] || to_game_text "$here/config/Vornhal.INI" "$game/Vornhal.ini"
+
+# Files the client reads from disk (not through the packs).
+to_game_text "$here/texts/ES_Lan_Console.txt" "$game/data/config/languages/ES_Lan_Console.txt"
+for file in Default.INI AcceleratorKeys.INI AUTOEXEC.TXT; do
+  to_game_text "$here/config/$file" "$game/data/config/$file"
+done
+
+# Language texts, read through the packs.
+to_game_text "$here/texts/ES_Lan_Messages.txt" "$stage/LANGUAGES/DATA/CONFIG/LANGUAGES/ES_Lan_Messages.txt"
+
+# Sounds, synthesised, read through the packs.
+"$build/tools/sounds/soundgen" "$stage/SONIDO" > /dev/null
+
+# The packs, from everything staged above.
+for pack in "$stage"/*/; do
+  name=$(basename "$pack")
+  for top in "$pack"*/; do
+    "$build/tools/pakbuild/pakbuild" "${top%/}" "$game/$name.PAK" > /dev/null
+  done
+done

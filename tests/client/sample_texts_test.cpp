@@ -1,0 +1,225 @@
+// The sample game folder's language files against the code that uses them:
+// every text id the client asks for has a text, and every text takes exactly
+// the printf arguments its callers pass.
+//
+// kTextUses is the table of every id the client uses with the conversions its
+// callers pass ("" for a text never used as a format). Code asks for a text
+// with GetText(<number>) or, for a format, GetFormat(<number>, "<conversions>");
+// the test reads the client's sources for those calls, so a new id fails here
+// until it has a line in this table and a text in ES_Lan_Messages.txt.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <set>
+#include <string>
+
+#include "client/kernel/kernelvornhal.h"
+#include "client/kernel/textfile.h"
+#include "client_fixture.h"
+
+namespace {
+
+struct TextUse {
+    int id;
+    const char* conversions;  // the arguments its callers pass; null: a strftime date format
+};
+
+// Ids of start-up and aborts, the loading screen, depth copies, the menus and
+// login, the login connection, the character choice and generator, options, the
+// game connection, rooms, windows and the console. Where one text is used with
+// arguments by one caller and alone by another, the one without passes it as
+// "%s" (for example AbortGame(GetText(6), "%s", GetText(115))).
+const TextUse kTextUses[] = {
+    {1, ""}, {2, ""}, {3, ""}, {4, ""}, {5, ""}, {6, ""}, {7, ""}, {8, ""}, {9, ""}, {10, ""},
+    {12, ""}, {13, ""}, {14, "%s"}, {15, ""}, {16, ""}, {17, ""}, {18, ""}, {19, ""}, {20, ""},
+    {21, ""}, {22, ""}, {24, ""}, {28, ""}, {30, ""},
+    // console: usage texts take the command word
+    {31, ""}, {32, ""}, {33, ""}, {34, ""}, {35, ""}, {36, ""}, {37, ""},
+    {38, "%d%d%d%s"},  // hours, minutes, seconds, the date of text 957
+    {43, "%s"}, {44, ""}, {45, "%s"}, {46, "%s"}, {47, "%s"}, {48, "%s%s"}, {49, "%s"}, {50, "%s"},
+    {51, "%s%s"}, {52, "%s%s"}, {53, "%s%s"}, {54, "%s"}, {55, "%s"}, {56, "%s"}, {57, ""}, {58, "%s"},
+    {59, "%s"}, {60, "%s"}, {61, "%s"}, {68, "%s"},
+    {72, "%c%s"}, {73, "%c%s"},  // chat colour letter, nick
+    {74, "%s%s"}, {75, "%s"}, {76, "%s"},
+    {99, ""}, {115, "%s"}, {116, "%s"}, {117, "%s"}, {118, "%s%s"}, {119, "%s"},
+    {138, ""}, {139, ""}, {140, "%d"}, {141, ""}, {143, ""}, {153, ""}, {154, "%d"}, {155, ""},
+    {156, ""}, {160, ""}, {162, ""}, {163, ""}, {166, ""}, {167, "%s"}, {168, "%s"}, {169, "%s"},
+    {170, "%s"}, {171, "%d%s"}, {180, ""},
+    // rooms
+    {181, "%s%s"}, {182, "%s"}, {183, "%s"}, {184, "%s"}, {185, "%c%s"}, {186, "%c%s%d%c%s"},
+    {187, "%c%s%s"}, {188, "%s"}, {189, "%s"}, {190, "%c"}, {191, ""}, {200, ""}, {201, ""}, {203, ""},
+    {264, "%d%s"}, {265, "%d%c"}, {266, ""}, {267, "%s"},
+    // generator and character choice
+    {278, ""}, {279, ""}, {281, ""}, {282, ""}, {283, ""}, {284, ""}, {285, "%s"}, {286, ""},
+    {287, ""}, {288, ""}, {289, ""}, {290, ""}, {291, ""}, {292, ""},
+    // game connection
+    {379, ""}, {381, ""}, {382, ""}, {383, ""}, {384, ""}, {385, "%s%s"}, {386, "%s%s"}, {387, "%s"},
+    {388, "%s%s"}, {389, "%s"}, {466, ""}, {467, ""}, {475, ""}, {527, "%s"},
+    {530, "%s%s%s"},    // date, time, note
+    {531, "%s%s%s%s"},  // date, time, note in two words
+    {541, "%s"}, {543, ""}, {561, ""}, {562, ""}, {564, ""}, {566, ""}, {567, ""}, {568, ""}, {572, ""},
+    {615, ""}, {616, ""}, {617, ""}, {618, ""}, {619, ""}, {620, ""},
+    {636, ""}, {637, ""}, {638, ""}, {639, ""}, {640, ""}, {641, ""}, {642, ""},
+    {653, ""}, {654, ""}, {655, ""}, {656, ""}, {657, ""}, {658, ""}, {659, ""}, {660, ""}, {661, ""},
+    {662, ""}, {663, ""}, {664, ""}, {665, ""}, {666, ""}, {667, ""}, {668, ""}, {669, ""}, {670, ""},
+    {671, ""}, {672, ""}, {673, ""}, {674, ""}, {675, ""}, {676, ""}, {677, ""}, {678, ""}, {679, ""},
+    {680, ""}, {681, ""}, {682, ""}, {683, ""}, {684, ""}, {685, ""}, {686, ""}, {687, ""}, {688, ""},
+    {689, ""}, {690, ""}, {691, ""},
+    // options: captions and list values
+    {692, ""}, {693, ""}, {694, ""}, {695, ""}, {696, ""}, {697, ""}, {698, ""}, {699, ""}, {700, ""},
+    {701, ""}, {702, ""}, {703, ""}, {704, ""}, {705, ""}, {706, ""}, {707, ""}, {708, ""}, {709, ""},
+    {710, ""}, {711, ""}, {712, ""}, {713, ""}, {714, ""}, {715, ""}, {716, ""}, {717, ""},
+    {724, ""}, {725, "%s"}, {726, ""}, {727, ""},
+    {756, ""}, {757, ""},  // file names of the notes and the chat log
+    {795, ""}, {796, ""}, {797, ""}, {798, ""}, {799, "%s"}, {800, "%s"}, {801, "%s"}, {802, ""},
+    {803, ""}, {804, ""}, {805, ""}, {806, ""}, {807, "%s"}, {808, "%s"}, {816, ""}, {817, ""},
+    {845, ""}, {848, "%s"}, {894, "%s%s"}, {895, "%s"}, {896, "%s"}, {897, ""}, {898, "%s"},
+    {899, "%c%s"}, {900, ""}, {901, ""}, {902, "%s%d"}, {903, "%s"}, {904, "%s"}, {905, "%s%d"},
+    {906, ""}, {907, ""}, {946, "%s%d"}, {948, ""}, {949, ""}, {950, ""}, {951, "%s"}, {952, ""},
+    {954, "%s%s%s"},  // server, date, time
+    {955, ""}, {956, ""},
+    {957, nullptr},  // the date format of the chat log and the time command
+    {958, ""}, {961, ""}, {962, ""}, {968, ""}, {969, ""}, {970, ""}, {971, ""}, {972, "%s"},
+    {973, ""}, {974, ""}, {976, "%s"}, {977, ""}, {978, ""}, {979, ""}, {980, ""},
+    {981, "%s%d%s%d%s"}, {982, "%s%d%s"}, {983, "%s%d%s"},  // nick, hours and minutes with their plural endings
+    {984, "%s"}, {985, ""}, {986, ""}, {987, "%s"}, {988, ""}, {989, ""}, {990, ""}, {991, ""},
+    {992, ""}, {1010, ""}, {1011, "%d"}, {1012, ""}, {1037, ""}, {1038, "%d"}, {1044, ""}, {1045, ""},
+    {1046, ""}, {1047, ""}, {1050, ""}, {1080, ""}, {1081, ""}, {1107, "%s"}, {1108, ""},
+};
+
+// Directives the client's own date formatting writes (Spanish names made by the
+// client itself, whatever locales the machine has).
+bool IsDateFormat(const char* text) {
+    for (const char* p = std::strchr(text, '%'); p; p = std::strchr(p + 2, '%'))
+        if (!p[1] || !std::strchr("aAbBdmyYHMS%", p[1])) return false;
+    return true;
+}
+
+std::filesystem::path SourceRoot() {
+    const char* tests = std::getenv("BRENMOOR_TEST_DATA");
+    return std::filesystem::path(tests ? tests : "tests").parent_path();
+}
+
+std::string ReadHost(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The Windows-1252 form of a UTF-8 text; false for a character Windows-1252 has not.
+bool ToCp1252(const std::string& utf8, std::string& out) {
+    static const char32_t kHigh[32] = {0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
+                                       0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
+    out.clear();
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        char32_t cp;
+        int n;
+        if (c < 0x80) { cp = c; n = 1; }
+        else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; n = 2; }
+        else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; n = 3; }
+        else return false;
+        if (i + n > utf8.size()) return false;
+        for (int k = 1; k < n; ++k) cp = cp << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        i += n;
+        if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
+            out += static_cast<char>(cp);
+            continue;
+        }
+        int code = -1;
+        for (int k = 0; k < 32; ++k)
+            if (kHigh[k] && kHigh[k] == cp) code = 0x80 + k;
+        if (code < 0) return false;
+        out += static_cast<char>(code);
+    }
+    return true;
+}
+
+class SampleTextsTest : public ClientFolderTest {
+protected:
+    // Loads the sample folder's language file as the client would read it.
+    void LoadSample() {
+        const std::string utf8 = ReadHost(SourceRoot() / "tools/sample-game/texts/ES_Lan_Messages.txt");
+        ASSERT_FALSE(utf8.empty());
+        std::string bytes;
+        ASSERT_TRUE(ToCp1252(utf8, bytes)) << "every character must exist in Windows-1252";
+        LoadTexts(bytes);
+    }
+};
+
+TEST_F(SampleTextsTest, EveryTextTakesTheArgumentsItsCallersPass) {
+    LoadSample();
+    for (const TextUse& use : kTextUses) {
+        const char* text = GetText(use.id);
+        ASSERT_STRNE(text, "<VOID>") << "no text for id " << use.id << " in ES_Lan_Messages.txt";
+        if (use.conversions)
+            EXPECT_TRUE(SameConversions(text, use.conversions))
+                << "text " << use.id << " \"" << text << "\" must take exactly \"" << use.conversions << '"';
+        else
+            EXPECT_TRUE(IsDateFormat(text)) << "text " << use.id << " is a date format";
+    }
+}
+
+TEST_F(SampleTextsTest, EveryIdTheCodeAsksForIsInTheTable) {
+    std::map<int, const char*> table;
+    for (const TextUse& use : kTextUses) table[use.id] = use.conversions;
+    const std::regex plain(R"(GetText\(\s*(\d+)\s*\))");
+    const std::regex format(R"(GetFormat\(\s*(\d+)\s*,\s*"([^"]*)\"\s*\))");
+    int calls = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(SourceRoot() / "client")) {
+        const auto ext = entry.path().extension();
+        if (ext != ".cpp" && ext != ".h") continue;
+        const std::string source = ReadHost(entry.path());
+        const std::string file = entry.path().filename().string();
+        for (std::sregex_iterator m(source.begin(), source.end(), plain), end; m != end; ++m, ++calls) {
+            const int id = std::stoi((*m)[1]);
+            EXPECT_TRUE(table.count(id)) << file << " asks for text " << id
+                                         << ": add it to kTextUses and to ES_Lan_Messages.txt";
+        }
+        for (std::sregex_iterator m(source.begin(), source.end(), format), end; m != end; ++m, ++calls) {
+            const int id = std::stoi((*m)[1]);
+            const std::string conversions = (*m)[2];
+            auto it = table.find(id);
+            if (it == table.end() || !it->second) {
+                ADD_FAILURE() << file << " formats text " << id << ": add it to kTextUses and to ES_Lan_Messages.txt";
+                continue;
+            }
+            EXPECT_TRUE(SameConversions(it->second, conversions.c_str()))
+                << file << " passes \"" << conversions << "\" to text " << id << ", the table says \"" << it->second
+                << '"';
+        }
+    }
+    EXPECT_GT(calls, 0) << "no calls found: are the sources at " << SourceRoot() << "?";
+}
+
+TEST(SampleConsoleTest, TheCommandWordsFillEveryIndexOnce) {
+    const std::string utf8 = ReadHost(SourceRoot() / "tools/sample-game/texts/ES_Lan_Console.txt");
+    std::string bytes;
+    ASSERT_TRUE(ToCp1252(utf8, bytes));
+    std::vector<std::string> words;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find('\n', start);
+        if (end == std::string::npos) end = bytes.size();
+        std::string line = bytes.substr(start, end - start);
+        start = end + 1;
+        WordList list;
+        SplitWords(line.data(), list);
+        if (!list.words.empty()) words.push_back(list.words[0]);
+    }
+    ASSERT_EQ(words.size(), 84u) << "one command word for each index 1..84";
+    std::set<std::string> unique(words.begin(), words.end());
+    EXPECT_EQ(unique.size(), words.size()) << "a repeated word hides its later index";
+    for (const std::string& w : words) EXPECT_EQ(w[0], '/') << w;
+    EXPECT_TRUE(words[22] == "/raw" || words[23] == "/raw") << "the client posts \"/raw\" lines itself";
+}
+
+}  // namespace
