@@ -137,23 +137,33 @@ std::vector<bool> MismatchLogged;
 void LoadLanguage() {
     char path[MAX_PATH];
     std::snprintf(path, sizeof path, "DATA\\CONFIG\\LANGUAGES\\%s_Lan_Messages.txt", LanguageCode);
-    LanMessages.clear();
-    LanMessages.resize(kLanMessageCount);
     LoadLanMessages(path, LanMessages, kLanMessageCount);
 }
 
 int LoadLanMessages(const char* path, TextTable& table, int count) {
     if (count < 1) return 0;
-    table.clear();
-    table.resize(static_cast<std::size_t>(count));
-    table[0] = CopyText(kVoidText, sizeof kVoidText - 1);
     PFSTREAM* stream = PackSet.Open(path, "rb");
     if (!stream) {
         char message[MAX_PATH + 32];
         std::snprintf(message, sizeof message, "Can't load <%s>", path);
         AbortGame("ERROR", "%s", message);
     }
-    long last = 0;
+    long duplicate = 0, last = 0;
+    const bool ok = ReadLanMessages(stream, table, count, &duplicate, &last);
+    PFClose(stream);
+    if (!ok) {
+        char message[MAX_PATH + 64];
+        std::snprintf(message, sizeof message, "Duplicated TextID [%ld] at <%s>", duplicate, path);
+        AbortGame("ERROR", "%s", message);
+    }
+    return static_cast<int>((last & 0xFFFF) + 1);
+}
+
+bool ReadLanMessages(PFSTREAM* stream, TextTable& table, int count, long* duplicate, long* last) {
+    table.clear();
+    if (count < 1) return true;
+    table.resize(static_cast<std::size_t>(count));
+    table[0] = CopyText(kVoidText, sizeof kVoidText - 1);
     std::string line;
     for (int c = PFGetc(stream); c >= 0; c = PFGetc(stream)) {
         if (c != '[') {
@@ -167,23 +177,20 @@ int LoadLanMessages(const char* path, TextTable& table, int count) {
         if (close == std::string::npos || close + 1 >= line.size()) continue;
         long id = 0;
         if (!ParseTextId(line.substr(0, close), id)) {
-            LogPrintf("\nLanguage file <%s>: no text id in [%s]", path, line.substr(0, close).c_str());
+            LogPrintf("\nLanguage file: no text id in [%s]", line.substr(0, close).c_str());
             continue;
         }
         if (id < 0 || id >= count) continue;
         if (table[static_cast<std::size_t>(id)]) {
-            char message[MAX_PATH + 64];
-            std::snprintf(message, sizeof message, "Duplicated TextID [%ld] at <%s>", id, path);
-            PFClose(stream);
-            AbortGame("ERROR", "%s", message);
+            if (duplicate) *duplicate = id;
+            return false;
         }
-        std::size_t length = std::min(line.size() - close - 1, static_cast<std::size_t>(kLanTextMax));
+        const std::size_t length = std::min(line.size() - close - 1, static_cast<std::size_t>(kLanTextMax));
         if (cut || length < line.size() - close - 1) LogPrintf("\nLanguage text [%ld] cut to %d bytes", id, kLanTextMax);
         table[static_cast<std::size_t>(id)] = CopyText(line.c_str() + close + 1, length);
-        last = id;
+        if (last) *last = id;
     }
-    PFClose(stream);
-    return static_cast<int>((last & 0xFFFF) + 1);
+    return true;
 }
 
 const char* GetText(int id) {

@@ -29,6 +29,11 @@ void LoadLanguage();
 // Fills count slots from a language file: "[id]text" lines; other lines are
 // skipped. Returns (last id read & 0xFFFF) + 1.
 int LoadLanMessages(const char* path, TextTable& table, int count);
+// Reads the lines of an open language file into a table of count slots (slot 0
+// "<VOID>"). False at a duplicated id or id 0, which is then in *duplicate;
+// *last gets the last id stored.
+struct PFSTREAM;
+bool ReadLanMessages(PFSTREAM* stream, TextTable& table, int count, long* duplicate, long* last);
 // The text of id, or "<VOID>" for an id out of range, a slot without text, or
 // before the table is loaded. Never null.
 const char* GetText(int id);
