@@ -23,6 +23,7 @@
 #include "client/kernel/kernelvornhal.h"
 #include "client/kernel/textfile.h"
 #include "client_fixture.h"
+#include "platform/cp1252.h"
 
 namespace {
 
@@ -114,33 +115,9 @@ std::string ReadHost(const std::filesystem::path& path) {
 
 // The Windows-1252 form of a UTF-8 text; false for a character Windows-1252 has not.
 bool ToCp1252(const std::string& utf8, std::string& out) {
-    static const char32_t kHigh[32] = {0x20AC, 0, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0, 0x017D, 0,
-                                       0, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0, 0x017E, 0x0178};
-    out.clear();
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        char32_t cp;
-        int n;
-        if (c < 0x80) { cp = c; n = 1; }
-        else if ((c & 0xE0) == 0xC0) { cp = c & 0x1F; n = 2; }
-        else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; n = 3; }
-        else return false;
-        if (i + n > utf8.size()) return false;
-        for (int k = 1; k < n; ++k) cp = cp << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        i += n;
-        if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
-            out += static_cast<char>(cp);
-            continue;
-        }
-        int code = -1;
-        for (int k = 0; k < 32; ++k)
-            if (kHigh[k] && kHigh[k] == cp) code = 0x80 + k;
-        if (code < 0) return false;
-        out += static_cast<char>(code);
-    }
-    return true;
+    bool exact = true;
+    out = plat::Utf8ToCp1252(utf8, &exact);
+    return exact;
 }
 
 class SampleTextsTest : public ClientFolderTest {
