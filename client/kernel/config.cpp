@@ -61,12 +61,16 @@ int ToInt(const char* text) {
 
 bool Is(const char* a, const char* b) { return EqualsNoCase(a, b) != 0; }
 
-// A value brought into [low, high], logged when it was outside.
-int Held(const char* key, int value, int low, int high) {
+// A value in [low, high] as it is; outside, the fallback, logged.
+int Checked(const char* key, int value, int low, int high, int fallback) {
     if (value >= low && value <= high) return value;
-    const int held = std::clamp(value, low, high);
-    ClientDebugLog("#dSetting #a%s = %d out of %d..%d, taken as %d", key, value, low, high, held);
-    return held;
+    ClientDebugLog("#dSetting #a%s = %d out of %d..%d, taken as %d", key, value, low, high, fallback);
+    return fallback;
+}
+
+// A level or amount: brought to the nearest end of its range.
+int Held(const char* key, int value, int low, int high) {
+    return Checked(key, value, low, high, std::clamp(value, low, high));
 }
 
 void SetBit(DWORD& word, int bit, bool on) {
@@ -86,7 +90,7 @@ void SetGameFlag(const char* key, int value) {
     } else if (Is(key, "ProgressiveLoad")) {
         if (value != -1) ImageLoadMode = DepthLoadMode = value ? 2 : 1;
     } else if (Is(key, "ChatMode")) {
-        ChatMode = static_cast<BYTE>(Held(key, value & 0xFF, 0, 5));
+        ChatMode = static_cast<BYTE>(Checked(key, value & 0xFF, 0, 5, 0));
     } else if (Is(key, "ChatIgnore")) {
         ChatIgnore = static_cast<BYTE>(value);
     } else if (Is(key, "EventIgnore")) {
@@ -186,7 +190,7 @@ void SetEditorFlag(const char* key, int value) {
 }
 
 void SetLoginServerFlag(const char* key, int value) {
-    if (Is(key, "ClientPort")) ClientPort = static_cast<std::uint32_t>(Held(key, value, 0, 65535));
+    if (Is(key, "ClientPort")) ClientPort = static_cast<std::uint32_t>(Checked(key, value, 0, 65535, 0));
 }
 
 // Copies a text into a fixed buffer, cut to fit.
