@@ -8,7 +8,6 @@
 #include <memory>
 #include <mutex>
 #include <unordered_map>
-#include <unordered_set>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -109,7 +108,7 @@ enum class Kind { Other, Section, Key };
 
 struct Line {
     size_t start;    // first byte
-    size_t end;      // end of the text (before CR LF / LF)
+    size_t end;      // end of the line's bytes (before its line end)
     size_t next;     // start of the following line
     Kind kind;
     std::string name;   // section name or key (trimmed)
@@ -126,17 +125,24 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
+// Lines end at CR LF, LF or a lone CR. A line's text ends at its first NUL, so a
+// NUL (as some editors leave at the end of a file) is never an entry.
 std::vector<Line> parse(const std::string& bytes) {
     std::vector<Line> lines;
     size_t pos = 0;
     while (pos < bytes.size()) {
-        size_t nl = bytes.find('\n', pos);
+        const size_t brk = bytes.find_first_of("\r\n", pos);
         Line l{};
         l.start = pos;
-        l.next = nl == std::string::npos ? bytes.size() : nl + 1;
-        l.end = nl == std::string::npos ? bytes.size() : nl;
-        if (l.end > l.start && bytes[l.end - 1] == '\r') --l.end;
-        std::string_view text = trim(std::string_view(bytes).substr(l.start, l.end - l.start));
+        if (brk == std::string::npos) {
+            l.end = l.next = bytes.size();
+        } else {
+            const bool crlf = bytes[brk] == '\r' && brk + 1 < bytes.size() && bytes[brk + 1] == '\n';
+            l.end = brk;
+            l.next = brk + (crlf ? 2 : 1);
+        }
+        std::string_view text = std::string_view(bytes).substr(l.start, l.end - l.start);
+        text = trim(text.substr(0, text.find('\0')));
         if (text.empty() || text.front() == ';') {
             l.kind = Kind::Other;
         } else if (text.front() == '[') {
@@ -157,8 +163,15 @@ std::vector<Line> parse(const std::string& bytes) {
     return lines;
 }
 
-// A section or key name given by a caller, as the file's names are compared.
-std::string nameKey(const char* name) { return foldKey(std::string(trim(name))); }
+// A section or key name given by a caller loses its surrounding spaces (tabs stay).
+std::string_view trimSpaces(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+}
+
+// A caller's name as the file's names are compared.
+std::string nameKey(const char* name) { return foldKey(std::string(trimSpaces(name))); }
 
 // A parsed file: its bytes, its lines and the headers of each section name.
 struct Ini {
@@ -274,7 +287,8 @@ DWORD copyValue(const std::string& v, LPSTR out, DWORD size) {
 }
 
 // NUL-ended strings with an extra NUL at the end: the count without the last
-// NUL, or size-2 when cut (the buffer then still ends in two NULs).
+// NUL. A list that does not fit with room to spare is cut: the buffer then ends
+// in two NULs and the count is size-2. An empty list writes one NUL.
 DWORD copyList(const std::vector<std::string>& items, LPSTR out, DWORD size) {
     if (size < 2) {
         out[0] = '\0';
@@ -282,8 +296,8 @@ DWORD copyList(const std::vector<std::string>& items, LPSTR out, DWORD size) {
     }
     size_t pos = 0;
     for (const std::string& item : items) {
-        if (pos + item.size() + 1 > size - 1) {
-            // An item that ended at size - 2 leaves no room: its NUL already lies there.
+        if (pos + item.size() + 1 >= size - 1) {
+            // An item that ends at size - 2 leaves no room: its NUL already lies there.
             const size_t room = pos < size - 2 ? size - 2 - pos : 0;
             std::memcpy(out + pos, item.data(), room);
             out[size - 2] = '\0';
@@ -295,13 +309,7 @@ DWORD copyList(const std::vector<std::string>& items, LPSTR out, DWORD size) {
         out[pos++] = '\0';
     }
     out[pos] = '\0';
-    if (pos == 0) out[1] = '\0';
     return static_cast<DWORD>(pos);
-}
-
-// Names in file order, each once (case-blind).
-void addOnce(std::vector<std::string>& list, std::unordered_set<std::string>& seen, const Line& l) {
-    if (seen.insert(l.folded).second) list.push_back(l.name);
 }
 
 // Text for a written line: a value or name stops at a line end, which would
@@ -313,10 +321,14 @@ std::string oneLine(const char* s) {
     return v;
 }
 
+// A section or key name as a new line writes it.
+std::string writtenName(const char* s) { return std::string(trimSpaces(oneLine(s))); }
+
+// New lines end as the file's first line does; CR LF in a file without one.
 std::string lineEndOf(const std::string& bytes) {
-    size_t nl = bytes.find('\n');
-    if (nl == std::string::npos) return "\r\n";
-    return nl > 0 && bytes[nl - 1] == '\r' ? "\r\n" : "\n";
+    const size_t brk = bytes.find_first_of("\r\n");
+    if (brk == std::string::npos || bytes.compare(brk, 2, "\r\n") == 0) return "\r\n";
+    return std::string(1, bytes[brk]);
 }
 
 }  // namespace
@@ -326,15 +338,16 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
     if (!out || size == 0) return 0;
     const std::shared_ptr<const Ini> ini = loadIni(file);
     if (!section || !key) {
+        // Names as they stand in the file, repeated ones included; a line
+        // without '=' is no key.
         std::vector<std::string> list;
-        std::unordered_set<std::string> seen;
         if (ini && !section) {
             for (const Line& l : ini->lines)
-                if (l.kind == Kind::Section) addOnce(list, seen, l);
+                if (l.kind == Kind::Section) list.push_back(l.name);
         } else if (ini) {
             for (size_t h : ini->sectionsNamed(section))
                 for (size_t i = h + 1, e = ini->sectionEnd(h); i < e; ++i)
-                    if (ini->lines[i].kind == Kind::Key) addOnce(list, seen, ini->lines[i]);
+                    if (ini->lines[i].kind == Kind::Key && !ini->lines[i].bare) list.push_back(ini->lines[i].name);
         }
         return copyList(list, out, size);
     }
@@ -418,7 +431,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
         const Line& l = lines[static_cast<size_t>(at)];
         result = old.substr(0, l.start) + l.name + "=" + v + old.substr(l.end);
     } else {
-        const std::string entry = oneLine(key) + "=" + v;
+        const std::string entry = writtenName(key) + "=" + v;
         const std::vector<size_t>& heads = ini.sectionsNamed(section);
         if (!heads.empty()) {
             // After the section's last key (or its header), before trailing blanks and comments.
@@ -427,12 +440,12 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
             for (size_t i = h + 1, e = ini.sectionEnd(h); i < e; ++i)
                 if (lines[i].kind == Kind::Key) last = i;
             const size_t pos = lines[last].next;
-            const bool needsBreak = old[pos - 1] != '\n';  // the file's last line has no line end
+            const bool needsBreak = lines[last].next == lines[last].end;  // the file's last line has no line end
             result = old.substr(0, pos) + (needsBreak ? eol : "") + entry + eol + old.substr(pos);
         } else {
             result = old;
-            if (!result.empty() && result.back() != '\n') result += eol;
-            result += "[" + oneLine(section) + "]" + eol + entry + eol;
+            if (!lines.empty() && lines.back().next == lines.back().end) result += eol;
+            result += "[" + writtenName(section) + "]" + eol + entry + eol;
         }
     }
     return replaceFile(host, result) ? TRUE : FALSE;

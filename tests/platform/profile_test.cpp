@@ -45,6 +45,8 @@ TEST_F(Profile, ReadsValuesAndDefaults) {
     const Case cases[] = {
         {"language", "CODE", "x", 64, "EN", 2},              // case-blind, blanks trimmed
         {" Language ", " code", "x", 64, "EN", 2},
+        {"\tLanguage", "Code", "x", 64, "x", 1},           // asked-for names lose spaces, not tabs
+        {"Language", "Code\t", "x", 64, "x", 1},
         {"NET", "host", "x", 64, "play.example", 12},        // quotes stripped
         {"Net", "Quoted", "x", 64, "42", 2},
         {"Net", "Empty", "x", 64, "", 0},
@@ -105,10 +107,20 @@ TEST_F(Profile, ListsSectionsKeysAndWholeSections) {
         {"sections cut after a whole name",  // the first name fills all but the last byte
          [](char* o, DWORD n) { return GetPrivateProfileStringA(nullptr, nullptr, "", o, n, kFile); },
          10, std::string("Language\0\0", 10), 8},
+        {"sections filling the buffer exactly count as cut",
+         [](char* o, DWORD n) { return GetPrivateProfileStringA(nullptr, nullptr, "", o, n, kFile); },
+         14, std::string("Language\0Net\0\0", 14), 12},
         {"keys", [](char* o, DWORD n) { return GetPrivateProfileStringA("language", nullptr, "d", o, n, kFile); },
          8, std::string("Code\0\0##", 8), 5},
-        {"keys of no section", [](char* o, DWORD n) { return GetPrivateProfileStringA("none", nullptr, "d", o, n, kFile); },
-         4, std::string("\0\0##", 4), 0},
+        {"keys filling the buffer exactly",
+         [](char* o, DWORD n) { return GetPrivateProfileStringA("language", nullptr, "d", o, n, kFile); },
+         6, std::string("Code\0\0", 6), 4},
+        {"keys leave out lines without '='",
+         [](char* o, DWORD n) { return GetPrivateProfileStringA("Net", nullptr, "d", o, n, kFile); },
+         44, std::string("Host\0Port\0Hex\0Neg\0Plus\0Word\0Empty\0Quoted\0\0##", 44), 41},
+        {"keys of no section: one NUL",
+         [](char* o, DWORD n) { return GetPrivateProfileStringA("none", nullptr, "d", o, n, kFile); },
+         4, std::string("\0###", 4), 0},
         {"section", [](char* o, DWORD n) { return GetPrivateProfileSectionA("NET", o, n, kFile); },
          99,
          std::string("Host=\"play.example\"\0Port=7000\0Hex=0x1F\0Neg=-12abc\0Plus=+5\0Word=abc\0Empty=\0"
@@ -117,8 +129,11 @@ TEST_F(Profile, ListsSectionsKeysAndWholeSections) {
          12, std::string("Host=\"play\0\0", 12), 10},
         {"section cut after a whole line", [](char* o, DWORD n) { return GetPrivateProfileSectionA("net", o, n, kFile); },
          21, std::string("Host=\"play.example\"\0\0", 21), 19},
-        {"no section", [](char* o, DWORD n) { return GetPrivateProfileSectionA("none", o, n, kFile); },
-         3, std::string("\0\0#", 3), 0},
+        {"section filling the buffer exactly",
+         [](char* o, DWORD n) { return GetPrivateProfileSectionA("language", o, n, kFile); },
+         9, std::string("Code=EN\0\0", 9), 7},
+        {"no section: one NUL", [](char* o, DWORD n) { return GetPrivateProfileSectionA("none", o, n, kFile); },
+         3, std::string("\0##", 3), 0},
     };
     for (const Case& c : cases) {
         DWORD result = 0;
@@ -136,6 +151,8 @@ TEST_F(Profile, WritesKeepTheRestOfTheFile) {
         {"LANGUAGE", "code", "ES", head + "Code=ES\r\n\r\n" + net},
         {"language", "Extra", " v ", head + "Code = EN \r\nExtra= v \r\n\r\n" + net},
         {"New", "A", "1", kIni + "[New]\r\nA=1\r\n"},
+        {" New ", "  A ", "1", kIni + "[New]\r\nA=1\r\n"},  // new names lose their spaces
+        {"language", " Extra ", "v", head + "Code = EN \r\nExtra=v\r\n\r\n" + net},
         {"language", "code", nullptr, head + "\r\n" + net},
         {"Language", nullptr, nullptr, "; client settings\r\n" + net},
         {"language", "missing", nullptr, kIni},
@@ -210,6 +227,9 @@ TEST_F(Profile, OddFilesReadAndWriteSafely) {
         {"k=v\n[b]\nk=x\n", "d", "k=v\n[b]\nk=x\n[a]\nk=w\n"}, // a key before any section
         {std::string("[a]\nk=\0v\n", 9), "", std::string("[a]\nk=w\n", 8)},
         {"[a]\r\n\r\n;k=c\r\n[b]\r\n", "d", "[a]\r\nk=w\r\n\r\n;k=c\r\n[b]\r\n"},
+        {"[a]\rk=v\r[b]\rk=x\r", "v", "[a]\rk=w\r[b]\rk=x\r"},  // CR-only line ends
+        {"[b]\rk=x\r", "d", "[b]\rk=x\r[a]\rk=w\r"},
+        {std::string("[a]\nj=v\n\0", 9), "d", std::string("[a]\nj=v\nk=w\n\0", 13)},  // a NUL at the end
     };
     for (const Case& c : cases) {
         dir.Write("odd.ini", c.bytes);
@@ -225,6 +245,27 @@ TEST_F(Profile, OddFilesReadAndWriteSafely) {
     char out[16];
     EXPECT_EQ(GetPrivateProfileStringA("a", "k", "d", out, sizeof out, ".\\big.ini"), 1u);
     EXPECT_FALSE(WritePrivateProfileStringA("a", "k", "w", ".\\big.ini"));
+}
+
+// Section and key lists give the names as the file has them.
+TEST_F(Profile, ListsFollowTheFileAsItStands) {
+    struct Case { const char* what; std::string bytes; const char* section; std::string expected; };
+    const std::string crOnly = "[a]\rk=v\r[b]\rj=w\r", nulAtEnd("[a]\nk=v\n\0", 9);
+    const Case cases[] = {
+        {"repeated sections", "[a]\r\n[b]\r\n[A]\r\n", nullptr, std::string("a\0b\0A\0\0", 7)},
+        {"repeated keys", "[a]\nk=1\nK=2\nbare\nk=3\n", "a", std::string("k\0K\0k\0\0", 7)},
+        {"CR-only sections", crOnly, nullptr, std::string("a\0b\0\0", 5)},
+        {"CR-only keys", crOnly, "b", std::string("j\0\0", 3)},
+        {"a NUL at the end: sections", nulAtEnd, nullptr, std::string("a\0\0", 3)},
+        {"a NUL at the end: keys", nulAtEnd, "a", std::string("k\0\0", 3)},
+    };
+    for (const Case& c : cases) {
+        dir.Write("odd.ini", c.bytes);
+        std::string out(32, '#');
+        const DWORD result = GetPrivateProfileStringA(c.section, nullptr, "", out.data(), 32, ".\\odd.ini");
+        EXPECT_EQ(out.substr(0, c.expected.size()), c.expected) << c.what;
+        EXPECT_EQ(result, c.expected.size() - 1) << c.what;
+    }
 }
 
 // Readers on other threads see the old file or the new one, never a mix.
