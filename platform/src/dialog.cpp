@@ -310,10 +310,16 @@ void paintStatic(Dialog& d, HDC dc, Control& c, RECT r, bool enabled) {
         return;
     }
     default: {
+        const std::string label = windowText(c.hwnd);
         UINT format = c.type() == SS_CENTER ? DT_CENTER : c.type() == SS_RIGHT ? DT_RIGHT : DT_LEFT;
-        if (c.style & SS_CENTERIMAGE) format |= DT_SINGLELINE | DT_VCENTER;
-        else if (c.type() != SS_LEFTNOWORDWRAP) format |= DT_WORDBREAK;
-        text(d, dc, windowText(c.hwnd), r, format, enabled);
+        if (c.type() != SS_LEFTNOWORDWRAP) format |= DT_WORDBREAK;
+        // SS_CENTERIMAGE centres text that takes one line; text that wraps
+        // starts at the top.
+        const bool oneLine = c.type() == SS_LEFTNOWORDWRAP ||
+                             textHeight(d, dc, label, r.right - r.left, format) <=
+                                 textHeight(d, dc, label, r.right - r.left, DT_SINGLELINE);
+        if (c.style & SS_CENTERIMAGE && oneLine) format = (format & ~DT_WORDBREAK) | DT_SINGLELINE | DT_VCENTER;
+        text(d, dc, label, r, format, enabled);
     }
     }
 }

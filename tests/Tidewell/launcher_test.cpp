@@ -4,10 +4,12 @@
 #include "Tidewell/Launcher.h"
 
 #include "WQBLibrary/Login.h"
+#include "WQBLibrary/LoginClient.h"
 #include "WQBLibrary/LoginTypes.h"
 #include "ZRN2Library/ZRN2.h"
 #include "game_folder.h"
 #include "platform/backend.h"
+#include "platform/dialog.h"
 #include "platform/files.h"
 #include "platform/gdi.h"
 #include "platform/shell.h"
@@ -330,6 +332,52 @@ TEST_F(LauncherTest, ProgressBarsAreClampedAndRepaintedByTheTimer) {
     SendMessageA(main(), WM_TIMER, 2, 0);
     EXPECT_EQ(blackShare(IDC_TOTAL_BAR), 0.0);
     EXPECT_EQ(blackShare(IDC_FILE_BAR), 0.0);
+}
+
+// Every text the status line shows, the launcher's own and the update
+// library's (with typical arguments), appears whole: wrapped within the line,
+// centred across, with background on every side.
+TEST_F(LauncherTest, EveryStatusTextFitsTheStatusLine) {
+    folder.Write("accdone.flg", "flag");
+    Open();
+    std::vector<std::string> texts;
+    for (LauncherText id : {TEXT_ERROR_IDLE, TEXT_ERROR_CONNECTIONLOST, TEXT_ERROR_UPDATEPROBLEMS,
+                            TEXT_ERROR_SERVERCLOSED, TEXT_ERROR_SERVERFULL, TEXT_ERROR_CONNECTIONPROBLEM,
+                            TEXT_ERROR_CONNECTING})
+        texts.push_back(DefaultLauncherText(id));
+    for (unsigned id = 0; id < kStatusTextCount; ++id) {
+        std::string text = DefaultStatusText(static_cast<StatusText>(id));
+        for (const char* value : {"12", "34"})
+            if (const std::size_t at = text.find("%d"); at != std::string::npos) text.replace(at, 2, value);
+        if (const std::size_t at = text.find("%s"); at != std::string::npos) text.replace(at, 2, "Brenmoorclient.exe");
+        texts.push_back(text);
+    }
+    RECT r{};
+    GetWindowRect(GetDlgItem(main(), IDC_STATUS), &r);
+    POINT a{r.left + 1, r.top + 1}, b{r.right - 1, r.bottom - 1};  // inside the sunken edge
+    ScreenToClient(main(), &a);
+    ScreenToClient(main(), &b);
+    for (const std::string& text : texts) {
+        SetDlgItemTextA(main(), IDC_STATUS, text.c_str());
+        plat::PaintDialog(main());
+        plat::PresentedFrame frame;
+        ASSERT_TRUE(plat::GetPresentedFrame(main(), frame));
+        // The box around every pixel that is not the dialog's face colour.
+        RECT ink{b.x, b.y, a.x - 1, a.y - 1};
+        for (int y = a.y; y < b.y; ++y)
+            for (int x = a.x; x < b.x; ++x) {
+                const std::uint8_t* p = frame.pixels.data() + static_cast<std::size_t>(y) * frame.pitch + x * 4;
+                if (p[0] == 0xC0 && p[1] == 0xC0 && p[2] == 0xC0) continue;
+                ink = {std::min<LONG>(ink.left, x), std::min<LONG>(ink.top, y), std::max<LONG>(ink.right, x),
+                       std::max<LONG>(ink.bottom, y)};
+            }
+        ASSERT_LE(ink.left, ink.right) << "no text shown: " << text;
+        EXPECT_GT(ink.left, a.x) << text;
+        EXPECT_LT(ink.right, b.x - 1) << text;
+        EXPECT_GT(ink.top, a.y) << text;
+        EXPECT_LT(ink.bottom, b.y - 1) << text;
+        EXPECT_NEAR(ink.left - a.x, b.x - 1 - ink.right, 3) << "centred: " << text;
+    }
 }
 
 TEST_F(LauncherTest, AccountDialogUntilThePlayerHasAnAccount) {

@@ -383,13 +383,28 @@ TEST_F(DialogTest, PaintsAndKeepsProgramPaintedAreas) {
     const RECT status = rectOf(kStatus);
     EXPECT_EQ(pixel(status.left + 5, status.top), 0x808080u);
     EXPECT_EQ(pixel(status.left + 5, status.bottom - 1), 0xFFFFFFu);
-    RECT ink{status.right, status.bottom, status.left, status.top};
-    for (int y = status.top + 1; y < status.bottom - 1; ++y)
-        for (int x = status.left + 1; x < status.right - 1; ++x)
-            if (pixel(x, y) == 0) ink = {std::min<LONG>(ink.left, x), std::min<LONG>(ink.top, y),
-                                         std::max<LONG>(ink.right, x), std::max<LONG>(ink.bottom, y)};
+    auto inkOf = [&](const char* text) {
+        if (text) {
+            SetDlgItemTextA(dialog, kStatus, text);
+            pump();
+            EXPECT_TRUE(plat::GetPresentedFrame(dialog, frame));
+        }
+        RECT ink{status.right, status.bottom, status.left, status.top};
+        for (int y = status.top + 1; y < status.bottom - 1; ++y)
+            for (int x = status.left + 1; x < status.right - 1; ++x)
+                if (pixel(x, y) == 0) ink = {std::min<LONG>(ink.left, x), std::min<LONG>(ink.top, y),
+                                             std::max<LONG>(ink.right, x), std::max<LONG>(ink.bottom, y)};
+        return ink;
+    };
+    const RECT ink = inkOf(nullptr);
     EXPECT_NEAR(ink.left - status.left, status.right - ink.right, 3) << "centred across";
     EXPECT_NEAR(ink.top - status.top, status.bottom - ink.bottom, 4) << "centred down";
+    // A text too long for one line wraps at its words rather than running off
+    // both sides.
+    const RECT line = inkOf("Uno dos"), wrapped = inkOf("Uno dos tres cuatro cinco seis siete");
+    EXPECT_GT(wrapped.left, status.left + 1);
+    EXPECT_LT(wrapped.right, status.right - 2);
+    EXPECT_GT(wrapped.bottom - wrapped.top, line.bottom - line.top + 4) << "two lines";
     // An etched frame: a shadow line and a highlight line inside it.
     const RECT frameRect = rectOf(kFrame);
     EXPECT_EQ(pixel(frameRect.left + 8, frameRect.top), 0x808080u);

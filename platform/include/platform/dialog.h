@@ -21,8 +21,9 @@ constexpr DWORD DS_SETFONT = 0x40, DS_MODALFRAME = 0x80, DS_3DLOOK = 0x4, DS_CEN
 constexpr DWORD BS_PUSHBUTTON = 0x0, BS_DEFPUSHBUTTON = 0x1, BS_CHECKBOX = 0x2, BS_AUTOCHECKBOX = 0x3,
                 BS_GROUPBOX = 0x7, BS_TYPEMASK = 0xF, BS_MULTILINE = 0x2000;
 // Static styles. SS_OWNERDRAW: an area the program paints through GetDC; the
-// dialog fills it white once and never paints over it again. SS_CENTERIMAGE
-// centres a text line vertically.
+// dialog fills it white once and never paints over it again. Text wraps at
+// words (not SS_LEFTNOWORDWRAP); SS_CENTERIMAGE centres text that takes one
+// line vertically, wrapped text starts at the top.
 constexpr DWORD SS_LEFT = 0x0, SS_CENTER = 0x1, SS_RIGHT = 0x2, SS_BLACKFRAME = 0x7,
                 SS_LEFTNOWORDWRAP = 0xC, SS_OWNERDRAW = 0xD, SS_BITMAP = 0xE, SS_ETCHEDFRAME = 0x12,
                 SS_TYPEMASK = 0x1F, SS_CENTERIMAGE = 0x200, SS_SUNKEN = 0x1000;
