@@ -257,9 +257,9 @@ void ReadUpdatesServerConfig() {
     const UINT local = GetPrivateProfileIntA("UpdatesServer", "clientport", 0, kLauncherIni);
     Launcher.localPort = local <= 0xFFFF ? static_cast<WORD>(local) : 0;
     // The server number gives the remote port (25000 + number); 667 unless a
-    // test or private server is named.
+    // test or private server is named. The network library takes 1..9999 only.
     const UINT number = GetPrivateProfileIntA("UpdatesServer", "ServerNumber", 667, kLauncherIni);
-    Launcher.serverNumber = number >= 1 && number <= 0xFFFF - 25000 ? static_cast<int>(number) : 667;
+    Launcher.serverNumber = number >= 1 && number <= 9999 ? static_cast<int>(number) : 667;
 }
 
 void LoadLauncherTexts() {
@@ -397,7 +397,12 @@ DWORD UpdateEventProc(HWND, UINT message, WPARAM data1, DWORD_PTR data2, DWORD) 
         disconnect();
         return 1;
     case UPDATEMSG_STATUS:
-        if (const char* status = LoginEventText(message, data1, lParam)) setText(IDC_STATUS, status);
+        // A stopped session keeps the text that says why it stopped: a late
+        // "Fichero recibido." of a refused download must not replace it. Only
+        // the special update announces itself after its notice.
+        if (const char* status = LoginEventText(message, data1, lParam);
+            status && (!Launcher.stopped || Launcher.specialUpdatePending))
+            setText(IDC_STATUS, status);
         FreeLoginEventData(message, data1, lParam);
         return 1;
     case UPDATEMSG_PROGRESS:

@@ -185,6 +185,41 @@ TEST_F(LauncherTest, SessionsThatEndWithoutAnUpdateGoBackToConnect) {
     EXPECT_FALSE(quitPosted());
 }
 
+// The library tells why a session stopped in a status text (or the failure
+// code) before or with its notice; a status text that arrives later, such as
+// the "Fichero recibido." of a download refused by its header, leaves it.
+TEST_F(LauncherTest, StoppedSessionKeepsItsStatus) {
+    folder.Write("accdone.flg", "flag");
+    Open();
+    struct Case { const char* before; UINT message; WPARAM data; const char* after; const char* status; };
+    const Case cases[] = {
+        {"Error en el proceso de actualización...", UPDATEMSG_STOPPED, 0, "Fichero recibido.",
+         "Error en el proceso de actualización..."},
+        {"Proceso de actualización interrumpido...", UPDATEMSG_STOPPED, 0, "Fichero recibido.",
+         "Proceso de actualización interrumpido..."},
+        {"Imposible conectar con servidor de actualizaciones", LOGINMSG_CONNECTIONFAILED, 0, "Fichero recibido.",
+         "Imposible conectar con servidor de actualizaciones"},
+        {"Fichero recibido.", LOGINMSG_LOGINREJECTED, 4, "Fichero recibido.", "Problemas actualizando los ficheros."},
+        {"No es necesaria actualización.", UPDATEMSG_FINISHED, 0, "Fichero recibido.",
+         "No es necesaria actualización."},
+        // The special update's own announcement follows its notice.
+        {"Fichero recibido.", UPDATEMSG_SPECIALUPDATE, 0, "Arrancando actualización especial...",
+         "Arrancando actualización especial..."},
+    };
+    for (const Case& c : cases) {
+        Press(IDC_MAIN_BUTTON);  // Connect: a new session shows its texts again
+        ASSERT_EQ(Launcher.buttonState, BUTTON_CANCEL);
+        Status(c.before);
+        EXPECT_EQ(Text(IDC_STATUS), c.before);
+        Event(c.message, c.data);
+        Status(c.after);
+        EXPECT_EQ(Text(IDC_STATUS), c.status) << c.message;
+        Event(LOGINMSG_DISCONNECTED);
+        EXPECT_EQ(Text(IDC_STATUS), c.status) << c.message;
+        SetMainButtonState(BUTTON_CONNECT);  // also after a finished update
+    }
+}
+
 TEST_F(LauncherTest, CancelAbortsOnlyAnUnfinishedUpdate) {
     folder.Write("accdone.flg", "flag");
     Open();
@@ -514,6 +549,9 @@ TEST(LauncherSettings, UpdateServer) {
         {"[UpdatesServer]\nIP=a.example\n", "[UpdatesServer]\nIP=\n", "a.example", 61361, 0, 667},
         {"[UpdatesServer]\nclientport=70000\nServerNumber=99\n", "", "localhost", 61361, 0, 99},
         {"[UpdatesServer]\nServerNumber=40536\n", "", "localhost", 61361, 0, 667},
+        {"[UpdatesServer]\nServerNumber=9999\n", "", "localhost", 61361, 0, 9999},
+        {"[UpdatesServer]\nServerNumber=10000\n", "", "localhost", 61361, 0, 667},  // the library refuses it
+        {"[UpdatesServer]\nServerNumber=0\n", "", "localhost", 61361, 0, 667},
         {"[UpdatesServer]\nServerNumber=-3\n", "", "localhost", 61361, 0, 667},
     };
     for (const Case& c : cases) {
