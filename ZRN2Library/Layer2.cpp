@@ -313,11 +313,13 @@ void ClientSystemMessage(Layer2Session* s, u32 sender, u16 code, const u8* data,
         break;
     case SYS_ROOMCONFIRMED: NotifyWord(NETMSG_ROOMCONFIRMED, s->currentRoom, s->id, 0); break;
     case SYS_RENAME: {
+        // The server tells every player of the room, the renamed one included,
+        // which is told too although it is not in its own player list.
         u32 id = r.U32();
         std::string name = r.Text();
         Layer2Player* p = s->Find(id);
-        if (r.Failed() || !p) break;
-        p->name = name;
+        if (r.Failed() || (!p && id != s->ownId)) break;
+        if (p) p->name = name;
         Notify(NETMSG_PLAYERRENAMED, id, HeapText(name), s->id);
         break;
     }

@@ -125,6 +125,11 @@ void LinkNet::DeliverUp(u32 sender, u32 destination, const u8* data, std::size_t
         NetLog(4, "NULL SIZED PACKET RECEIVED AT LAYER 2!!!");
         return;
     }
+    // Layer 2 takes a source of 0 for a link event: no peer may send one.
+    if (sender == 0) {
+        NetLog(2, "USER packet with sender 0 dropped!!");
+        return;
+    }
     io_.Deliver(sender, destination, Bytes(data, data + size));
 }
 

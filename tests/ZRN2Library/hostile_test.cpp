@@ -50,9 +50,9 @@ public:
         }
         link.Tick(Now());
     }
-    // Sends a layer-2 packet to a client, guaranteed.
-    void SendPacket(u32 player, const Bytes& packet) {
-        for (Bytes& piece : CutPayload(kServerId, player, packet.data(), packet.size()))
+    // Sends a layer-2 packet to a client, guaranteed, naming sender as its first sender.
+    void SendPacket(u32 player, const Bytes& packet, u32 sender = kServerId) {
+        for (Bytes& piece : CutPayload(sender, player, packet.data(), packet.size()))
             link.Send(player, true, std::move(piece), Now());
     }
 
@@ -164,6 +164,7 @@ TEST_F(Hostile, WellFormedSystemMessages) {
                                   Piece(Sys(3, {U32(9), Zeros(42)})),
                                   Piece(Sys(8, {U16(5), U32(3), Str("abc", false)})), Piece(Sys(6))}));
     server->SendPacket(id, Sys(7, {U32(9), Str("Eva")}));
+    server->SendPacket(id, Sys(7, {U32(id), Str("Anita")}));  // the client's own name
     server->SendPacket(id, Sys(4, {U32(9)}));
     server->SendPacket(id, Sys(5, {Piece(Sys(2, {Str("Fer"), U32(10), U32(1), Zeros(11)})),
                                   Piece(Sys(3, {U32(10), Zeros(42)}))}));
@@ -172,11 +173,15 @@ TEST_F(Hostile, WellFormedSystemMessages) {
     server->SendPacket(id, Marker(1));
     ASSERT_TRUE(Until([&] { return window.Count(NETMSG_SERVERPACKET) == 1; }));
     EXPECT_EQ(Seen(from), (std::vector<UINT>{NETMSG_ROOMENTERED, NETMSG_PLAYERENTERED, NETMSG_ROOMDATA,
-                                              NETMSG_ROOMCONFIRMED, NETMSG_PLAYERRENAMED, NETMSG_PLAYERLEFT,
+                                              NETMSG_ROOMCONFIRMED, NETMSG_PLAYERRENAMED, NETMSG_PLAYERRENAMED,
+                                              NETMSG_PLAYERLEFT,
                                               NETMSG_PLAYERENTERED, NETMSG_PLAYERLEFT, NETMSG_PLAYERLEFT,
                                               NETMSG_ROOMENTERED, NETMSG_SERVERPACKET}));
     EXPECT_EQ(window.All(NETMSG_ROOMCONFIRMED)[0].wParam, 5u);
+    ASSERT_EQ(window.Count(NETMSG_PLAYERRENAMED), 2u);
     EXPECT_EQ(window.All(NETMSG_PLAYERRENAMED)[0].text, "Eva");
+    EXPECT_EQ(window.All(NETMSG_PLAYERRENAMED)[1].wParam, id);
+    EXPECT_EQ(window.All(NETMSG_PLAYERRENAMED)[1].text, "Anita");
     auto left = window.All(NETMSG_PLAYERLEFT);
     EXPECT_EQ(left[1].wParam, id);  // the own player first
     EXPECT_EQ(left[2].wParam, 10u);
@@ -212,6 +217,19 @@ TEST_F(Hostile, MalformedSystemMessagesAreDropped) {
     auto markers = window.All(NETMSG_SERVERPACKET);
     for (u16 i = 0; i < markers.size(); ++i) EXPECT_EQ(markers[i].type, i);
     EXPECT_EQ(GetSessionState(session), SESSION_CONNECTED);
+}
+
+// Layer 2 reads a packet from source 0 as a link event: a packet that names 0
+// as its first sender (lost, closed, joined as another id) is dropped.
+TEST_F(Hostile, SenderZeroIsNoLinkEvent) {
+    Bytes joinedAs77 = U32(3);
+    AppendU32(joinedAs77, 77);
+    for (const Bytes& event : {U32(2), U32(5), joinedAs77, U32(4)}) server->SendPacket(id, event, 0);
+    server->SendPacket(id, Marker(1));
+    ASSERT_TRUE(Until([&] { return window.Count(NETMSG_SERVERPACKET) == 1; }));
+    EXPECT_EQ(GetSessionState(session), SESSION_CONNECTED);
+    EXPECT_EQ(window.Count(NETMSG_CONNECTEDTOSERVER), 1u);
+    EXPECT_EQ(window.Count(NETMSG_SESSIONLOST) + window.Count(NETMSG_SESSIONCLOSED), 0u);
 }
 
 // A session opened without per-player blocks still takes players in: their

@@ -220,9 +220,14 @@ TEST_F(Loopback, ServerRenamesKicksAndSendsRoomData) {
     // The room's data came with the room, to each client as it entered.
     ASSERT_TRUE(window.PumpUntil([&] { return window.Count(NETMSG_ROOMDATA) == 2; }));
 
+    // Every player of the room is told, the renamed one too.
     NetworkCommand(NETCMD_RENAME, id1, reinterpret_cast<DWORD_PTR>("Anita"), g_server);
-    ASSERT_TRUE(window.PumpUntil([&] { return Find(NETMSG_PLAYERRENAMED, c2) != nullptr; }));
-    EXPECT_EQ(Find(NETMSG_PLAYERRENAMED, c2)->text, "Anita");
+    ASSERT_TRUE(window.PumpUntil(
+        [&] { return Find(NETMSG_PLAYERRENAMED, c2) != nullptr && Find(NETMSG_PLAYERRENAMED, c1) != nullptr; }));
+    for (DWORD client : {c1, c2}) {
+        EXPECT_EQ(Find(NETMSG_PLAYERRENAMED, client)->wParam, id1) << client;
+        EXPECT_EQ(Find(NETMSG_PLAYERRENAMED, client)->text, "Anita") << client;
+    }
     EXPECT_STREQ(GetPlayerName(id1, c2), "Anita");
     EXPECT_STREQ(GetPlayerName(id1, g_server), "Anita");
 
