@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 #include <map>
 
 #include "internal.h"
@@ -417,6 +418,16 @@ std::unique_ptr<BackendImpl> MakeSdlBackend() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "SDL video not started: %s\n", SDL_GetError());
+        return nullptr;
+    }
+    // When no display answers, SDL falls back to drivers that show nothing:
+    // windows there would wait for a player who can never see them.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (driver && !asked && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0 ||
+                             std::strcmp(driver, "evdev") == 0)) {
+        std::fprintf(stderr, "SDL video has no display (driver %s)\n", driver);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
     return std::make_unique<SdlBackend>();

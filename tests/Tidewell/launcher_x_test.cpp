@@ -145,21 +145,32 @@ TEST(LauncherProgram, DrivenWithTheMouseUnderX) {
     struct Reaper {
         pid_t pid;
         bool done = false;
+        int status = 0;
+        // False once the program has ended (its status kept).
+        bool running() {
+            if (!done && waitpid(pid, &status, WNOHANG) == pid) done = true;
+            return !done;
+        }
         ~Reaper() {
             if (done) return;
             kill(pid, SIGKILL);
             waitpid(pid, nullptr, 0);
         }
     } reaper{pid};
-    // The visible window of the program other than `other`. The deadline is long:
-    // a loaded machine starts the sanitized program slowly.
+    // The visible window of the program other than `other`, or "" once the
+    // program has ended. The deadline only bounds a hang: a loaded machine
+    // starts the sanitized program slowly.
     auto visibleWindow = [&](const std::string& other) {
         std::string window;
         waitFor([&] {
             window = VisibleWindowOf(pid);
-            return !window.empty() && window != other;
+            return (!window.empty() && window != other) || !reaper.running();
         }, std::chrono::seconds(90));
         return window != other ? window : std::string();
+    };
+    auto ended = [&] {
+        return "the launcher ended (status " + std::to_string(reaper.status) +
+               "): " + dir.TempGameFolder::Read("stderr.txt");
     };
     auto clickAt = [&](const std::string& window, Point p) {
         EXPECT_TRUE(ClickInWindow(window, p.x, p.y)) << p.x << "," << p.y;
@@ -169,29 +180,62 @@ TEST(LauncherProgram, DrivenWithTheMouseUnderX) {
     if (account.empty() && dir.TempGameFolder::Read("stderr.txt").find("SDL2 backend unavailable") != std::string::npos) {
         GTEST_SKIP() << "the program has no SDL2 backend";
     }
+    ASSERT_TRUE(reaper.running()) << ended();
     ASSERT_FALSE(account.empty()) << "the account dialog did not appear: " << dir.TempGameFolder::Read("stderr.txt");
     clickAt(account, haveAccount);
     const std::string main = visibleWindow(account);
+    ASSERT_TRUE(reaper.running()) << ended();
     ASSERT_FALSE(main.empty()) << "the main dialog did not appear";
     EXPECT_EQ(dir.TempGameFolder::Read("accdone.flg"), std::string("flag", 5));
 
     clickAt(main, mainButton);  // Connect
-    ASSERT_TRUE(waitFor([&] { return dir.Exists("Leeme.txt") && dir.Exists("Brenmoorclient.exe"); },
+    ASSERT_TRUE(waitFor([&] { return (dir.Exists("Leeme.txt") && dir.Exists("Brenmoorclient.exe")) || !reaper.running(); },
                         std::chrono::seconds(90)))
         << "the update did not arrive";
+    ASSERT_TRUE(reaper.running()) << ended();
     // Play is offered once the session has ended.
-    ASSERT_TRUE(waitFor([&] { return shownState(main, look) == BUTTON_PLAY; }, std::chrono::seconds(90)))
+    ASSERT_TRUE(waitFor([&] { return shownState(main, look) == BUTTON_PLAY || !reaper.running(); },
+                        std::chrono::seconds(90)))
         << "the button never read Play";
+    ASSERT_TRUE(reaper.running()) << ended();
     clickAt(main, mainButton);  // Play
 
-    int status = 0;
-    ASSERT_TRUE(waitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::seconds(60)))
+    ASSERT_TRUE(waitFor([&] { return !reaper.running(); }, std::chrono::seconds(60)))
         << "the launcher did not end after Play";
-    reaper.done = true;
+    EXPECT_TRUE(WIFEXITED(reaper.status) && WEXITSTATUS(reaper.status) == 0) << ended();
     LauncherStartRecord r;
     ASSERT_TRUE(LauncherWaitForRecord(record, r));
     EXPECT_EQ(r.folder, dir.path().string());
     EXPECT_EQ(r.arguments, std::vector<std::string>{LaunchToken});
+}
+
+// Without a display the launcher says so and ends, rather than running with
+// windows nobody can see (SDL would fall back to drawing off screen).
+TEST(LauncherProgram, EndsAtOnceWithoutADisplay) {
+    LoginTestFolder dir;
+    const std::string errors = (dir.path() / "stderr.txt").string();
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        setenv("BRENMOOR_BACKEND", "sdl", 1);
+        setenv("DISPLAY", ":9999", 1);  // no server there
+        unsetenv("SDL_VIDEODRIVER");
+        unsetenv("WAYLAND_DISPLAY");
+        if (!freopen(errors.c_str(), "w", stderr) || !freopen("/dev/null", "w", stdout)) _exit(126);
+        execl(VORNHAL_PROGRAM, "Vornhal", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    const bool ended = waitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, std::chrono::seconds(90));
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    ASSERT_TRUE(ended) << "the launcher kept running without a display";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_NE(dir.TempGameFolder::Read("stderr.txt").find("no display"), std::string::npos)
+        << dir.TempGameFolder::Read("stderr.txt");
 }
 
 }  // namespace

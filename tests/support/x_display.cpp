@@ -21,8 +21,12 @@ PrivateXDisplay::PrivateXDisplay() {
     int fds[2];
     if (pipe(fds) != 0) return;
     // Xvfb picks a free display number and writes it to the pipe when ready.
+    // -noreset: by default the server resets whenever its last client leaves,
+    // and a program connecting meanwhile (while a test polls with xdotool) is
+    // refused.
     const std::string fd = std::to_string(fds[1]);
-    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr};
+    const char* argv[] = {"Xvfb",        "-displayfd", fd.c_str(), "-screen", "0",
+                          "1024x768x24", "-nolisten",  "tcp",      "-noreset", nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
