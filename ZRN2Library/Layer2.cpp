@@ -482,9 +482,11 @@ void HandlePacket(Layer2Session* s, u32 sender, u32 destination, const u8* data,
     u16 code = GetU16(data);
     if (s->server && destination != kServerId && Relay(s, sender, destination, code, data, size)) return;
     if (code < 5000) {
-        if (!s->server)
+        // System messages come from the server itself; one that another
+        // player had relayed (to make this one leave, say) is dropped.
+        if (!s->server && sender == kServerId)
             ClientSystemMessage(s, sender, code, data + 2, size - 2, depth);
-        else if (code == PROTOCOLMSG_CLIENTPING)
+        else if (s->server && code == PROTOCOLMSG_CLIENTPING)
             ServerPing(s, sender, data, size);
         return;
     }

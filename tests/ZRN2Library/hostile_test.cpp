@@ -232,6 +232,18 @@ TEST_F(Hostile, SenderZeroIsNoLinkEvent) {
     EXPECT_EQ(window.Count(NETMSG_SESSIONLOST) + window.Count(NETMSG_SESSIONCLOSED), 0u);
 }
 
+// The server relays what a player sends to another: a system message that
+// reaches a client from a player, not from the server, is dropped.
+TEST_F(Hostile, SystemMessagesFromPlayersAreDropped) {
+    const Bytes cases[] = {Sys(1), Sys(4, {U32(id)}), Sys(0, {U16(3)}), Sys(9, {Zeros(8)})};
+    std::size_t from = window.notes.size();
+    for (const Bytes& c : cases) server->SendPacket(id, c, 7);
+    server->SendPacket(id, Marker(1));
+    ASSERT_TRUE(Until([&] { return window.Count(NETMSG_SERVERPACKET) == 1; }));
+    EXPECT_EQ(Seen(from), std::vector<UINT>{NETMSG_SERVERPACKET});
+    EXPECT_EQ(GetSessionState(session), SESSION_CONNECTED);
+}
+
 // A session opened without per-player blocks still takes players in: their
 // empty blocks are copied without touching a null buffer.
 struct HostileNoBlocks : Hostile {
