@@ -416,6 +416,9 @@ std::unique_ptr<BackendImpl> MakeSdlBackend() {
     // Ctrl+C and SIGTERM end the program as they would any other; SDL's own
     // handlers would turn them into a quit event nobody asked for.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A click that activates a window is a click, as on Windows; SDL would
+    // drop one that it handles within 10 ms of the window gaining the focus.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "SDL video not started: %s\n", SDL_GetError());
         return nullptr;

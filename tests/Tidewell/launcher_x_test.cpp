@@ -189,8 +189,8 @@ TEST(LauncherProgram, DrivenWithTheMouseUnderX) {
     EXPECT_EQ(dir.TempGameFolder::Read("accdone.flg"), std::string("flag", 5));
 
     clickAt(main, mainButton);  // Connect
-    ASSERT_TRUE(waitFor([&] { return (dir.Exists("Leeme.txt") && dir.Exists("Brenmoorclient.exe")) || !reaper.running(); },
-                        std::chrono::seconds(90)))
+    auto updated = [&] { return dir.Exists("Leeme.txt") && dir.Exists("Brenmoorclient.exe"); };
+    ASSERT_TRUE(waitFor([&] { return updated() || !reaper.running(); }, std::chrono::seconds(90)))
         << "the update did not arrive";
     ASSERT_TRUE(reaper.running()) << ended();
     // Play is offered once the session has ended.

@@ -134,6 +134,40 @@ TEST(SdlBackend, XKeyboardAndMouseEventsArriveAsWindowsMessages) {
     DestroyWindow(w);
 }
 
+// A window just shown takes the focus; a click that reaches the program
+// together with that focus change (a busy program reads both at once) is a
+// click all the same, as on Windows.
+TEST(SdlBackend, ClickOnAWindowJustShownCounts) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0) << "xdotool is needed";
+    PrivateXDisplay display;
+    ASSERT_TRUE(display.ok());
+    plat::UseBackend(plat::Backend::Sdl);
+    ASSERT_EQ(plat::ActiveBackend(), plat::Backend::Sdl);
+    HWND first = MakeTopLevel(WS_POPUP, {100, 100, 300, 300});
+    HWND second = MakeTopLevel(WS_POPUP, {400, 100, 600, 300});
+    ASSERT_TRUE(first && second);
+    ShowWindow(first, SW_SHOWNORMAL);
+    PumpUntil([] { return !TakeSeen({WM_ACTIVATE}).empty(); });
+    TakeSeen();
+    // No pumping between the window's showing and the click: both wait in
+    // the queue, as they do for a program busy painting.
+    ShowWindow(second, SW_SHOWNORMAL);
+    const std::string click = "xdotool mousemove --window " + std::to_string(plat::NativeWindowId(second)) +
+                              " 20 30 click 1";
+    ASSERT_EQ(std::system(click.c_str()), 0);
+    // The release is never dropped: once it is here, so must the press be.
+    std::vector<UINT> buttons;
+    PumpUntil([&] {
+        for (const Seen& s : TakeSeen({WM_LBUTTONDOWN, WM_LBUTTONUP}))
+            if (s.hwnd == second) buttons.push_back(s.message);
+        return !buttons.empty() && buttons.back() == WM_LBUTTONUP;
+    });
+    EXPECT_EQ(buttons, (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONUP}));
+    DestroyWindow(first);
+    DestroyWindow(second);
+}
+
 namespace {
 
 // The window's pixels as the X server holds them, as 8-bit R, G, B.
