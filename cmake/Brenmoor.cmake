@@ -1,12 +1,29 @@
-# brenmoor_library(<name> [PROGRAM <exe>] [DEPS <targets>...])
-# One library per folder from every .cpp in it and in its subfolders one level
-# down (headers sit beside the sources and are included as "<folder>/<file>.h"
-# or "<folder>/<subfolder>/<file>.h"). With PROGRAM, main.cpp is left out of the
-# library and built into the named program, so tests can link the library.
+# The layers are kept apart by include directories: a target sees the headers of
+# the targets it links and no others, so a lower layer that includes a higher one
+# (or a library that includes one it does not link) fails to compile.
+
+# brenmoor_expose(<target> <folder>)
+# Makes the target's headers reachable as "<folder>/<file>.h" and nothing else:
+# the build tree gets include/<target>/<folder>, a symlink to the source folder,
+# and that is the target's public include directory.
+function(brenmoor_expose target folder)
+  set(root ${PROJECT_BINARY_DIR}/include/${target})
+  get_filename_component(parent ${root}/${folder} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${root}/${folder} SYMBOLIC)
+  target_include_directories(${target} PUBLIC ${root})
+endfunction()
+
+# brenmoor_library(<name> [PROGRAM <exe>] [DEPS <targets>...] [PRIVATE_DEPS <targets>...])
+# One library per folder from every .cpp in it and in its subfolders; headers sit
+# beside the sources and are included as "<folder>/<file>.h" (or
+# "<folder>/<subfolder>/<file>.h"). DEPS are what its headers include (whoever
+# links the library sees them too), PRIVATE_DEPS what only its sources include.
+# With PROGRAM, the folder's main.cpp is left out of the library and built into
+# the named program, so tests can link the library.
 function(brenmoor_library name)
-  cmake_parse_arguments(ARG "" "PROGRAM" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c
-       ${CMAKE_CURRENT_SOURCE_DIR}/*/*.cpp)
+  cmake_parse_arguments(ARG "" "PROGRAM" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   set(main_source ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
   if(ARG_PROGRAM)
     list(REMOVE_ITEM sources ${main_source})
@@ -15,8 +32,9 @@ function(brenmoor_library name)
     return()
   endif()
   add_library(${name} STATIC ${sources})
-  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
-  target_link_libraries(${name} PUBLIC platform ${ARG_DEPS})
+  file(RELATIVE_PATH folder ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  brenmoor_expose(${name} ${folder})
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   if(ARG_PROGRAM AND EXISTS ${main_source})
     add_executable(${ARG_PROGRAM} ${main_source})
     target_link_libraries(${ARG_PROGRAM} PRIVATE ${name})

@@ -1,7 +1,6 @@
 // What the setup program writes is what the game's video start reads back.
 #include "Setup/Setup.h"
 
-#if __has_include("Orvane/Video.h")
 #include "Orvane/Video.h"
 #include "game_folder.h"
 
@@ -33,4 +32,3 @@ TEST(SetupEngineIni, TheVideoStartReadsWhatSetupWrote) {
 }
 
 }  // namespace
-#endif
