@@ -10,6 +10,7 @@
 
 #include "platform/dsound.h"
 #include "platform/rand.h"
+#include "platform/testing.h"
 
 namespace {
 

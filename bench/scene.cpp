@@ -11,6 +11,7 @@
 #include "Orvane/Video3D.h"
 #include "platform/clock.h"
 #include "platform/d3d.h"
+#include "platform/testing.h"
 #include "qln_scene.h"
 
 namespace {

@@ -16,6 +16,7 @@
 
 #include "platform/backend.h"
 #include "platform/dsound.h"
+#include "platform/testing.h"
 
 namespace plat::audio {
 namespace {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "internal.h"
+#include "platform/testing.h"
 
 namespace plat::detail {
 

@@ -1,5 +1,6 @@
 // Millisecond and microsecond clocks from program start, with a test clock.
 #include "platform/clock.h"
+#include "platform/testing.h"
 
 #include <atomic>
 #include <chrono>

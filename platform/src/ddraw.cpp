@@ -15,6 +15,7 @@
 
 #include "devices.h"
 #include "platform/gdi.h"
+#include "platform/testing.h"
 #include "present.h"
 
 namespace {

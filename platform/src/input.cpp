@@ -10,6 +10,7 @@
 
 #include "internal.h"
 #include "platform/clock.h"
+#include "platform/testing.h"
 
 namespace plat::detail {
 

@@ -6,6 +6,7 @@
 
 #include "internal.h"
 #include "platform/clock.h"
+#include "platform/testing.h"
 #include "platform/threads.h"
 
 namespace plat::detail {

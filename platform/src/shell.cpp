@@ -4,6 +4,7 @@
 
 #include "platform/files.h"
 #include "platform/cp1252.h"
+#include "platform/testing.h"
 
 #include <cerrno>
 #include <cstdlib>

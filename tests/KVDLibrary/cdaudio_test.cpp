@@ -6,6 +6,7 @@
 #include "KVDLibrary/KVD.h"
 #include "platform/dsound.h"
 #include "platform/mci.h"
+#include "platform/testing.h"
 #include "sound_fixture.h"
 #include "wav_writer.h"
 

@@ -7,6 +7,7 @@
 
 #include "KVDLibrary/KVD.h"
 #include "platform/dsound.h"
+#include "platform/testing.h"
 #include "sound_fixture.h"
 #include "wav_writer.h"
 

@@ -4,6 +4,7 @@
 
 #include "KVDLibrary/KVD.h"
 #include "platform/clock.h"
+#include "platform/testing.h"
 #include "platform/window.h"
 #include "sound_fixture.h"
 #include "wav_writer.h"

@@ -11,6 +11,7 @@
 #include "KVDLibrary/KVD.h"
 #include "platform/backend.h"
 #include "platform/dsound.h"
+#include "platform/testing.h"
 #include "sound_fixture.h"
 #include "wav_writer.h"
 

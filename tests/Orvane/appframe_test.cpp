@@ -12,6 +12,7 @@
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/gdi.h"
+#include "platform/testing.h"
 #include "game_folder.h"
 #include "video_session.h"
 

@@ -13,6 +13,7 @@
 #include "debug_log.h"
 #include "game_folder.h"
 #include "platform/clock.h"
+#include "platform/testing.h"
 
 namespace {
 

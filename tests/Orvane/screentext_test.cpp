@@ -10,6 +10,7 @@
 #include "Orvane/Video.h"
 #include "platform/clock.h"
 #include "platform/gdi.h"
+#include "platform/testing.h"
 #include "video_session.h"
 
 namespace {

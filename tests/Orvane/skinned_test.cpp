@@ -255,6 +255,7 @@ TEST(Skinned, WithoutGroupsNothingIsSkinned) {
 #include "Orvane/Video.h"
 #include "platform/clock.h"
 #include "platform/ddraw.h"
+#include "platform/testing.h"
 #include "qln_scene.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "Orvane/AppFrame.h"
 #include "Orvane/Video.h"
 #include "debug_log.h"
+#include "platform/testing.h"
 #include "video_session.h"
 
 namespace {

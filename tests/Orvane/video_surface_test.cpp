@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Orvane/Video.h"
+#include "platform/testing.h"
 #include "video_session.h"
 
 namespace {

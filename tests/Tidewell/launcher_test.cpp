@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/gdi.h"
 #include "platform/shell.h"
+#include "platform/testing.h"
 #include "platform/window.h"
 
 #include <gtest/gtest.h>

@@ -8,6 +8,7 @@
 #include "login_testdir.h"
 #include "x_display.h"
 #include "platform/backend.h"
+#include "platform/testing.h"
 
 #include <gtest/gtest.h>
 

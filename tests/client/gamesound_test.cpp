@@ -12,6 +12,7 @@
 #include "client/world/zone.h"
 #include "client_fixture.h"
 #include "platform/dsound.h"
+#include "platform/testing.h"
 #include "wav_writer.h"
 
 namespace {

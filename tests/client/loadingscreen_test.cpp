@@ -15,6 +15,7 @@
 #include "client/kernel/kernelvornhal.h"
 #include "client/net/GameNetwork.h"
 #include "platform/backend.h"
+#include "platform/testing.h"
 #include "video_session.h"
 
 namespace {

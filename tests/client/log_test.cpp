@@ -8,6 +8,7 @@
 #include "client/kernel/log.h"
 #include "client_fixture.h"
 #include "platform/backend.h"
+#include "platform/testing.h"
 #include "platform/window.h"
 
 namespace {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/clock.h"
+#include "platform/testing.h"
 #include "platform/threads.h"
 #include "platform/window.h"
 #include "window_fixture.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "d3d_fixture.h"
+#include "platform/testing.h"
 
 namespace {
 

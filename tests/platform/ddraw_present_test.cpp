@@ -7,6 +7,7 @@
 
 #include "platform/backend.h"
 #include "platform/ddraw.h"
+#include "platform/testing.h"
 #include "platform/window.h"
 
 namespace {

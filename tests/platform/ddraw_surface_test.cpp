@@ -8,6 +8,7 @@
 
 #include "platform/ddraw.h"
 #include "platform/gdi.h"
+#include "platform/testing.h"
 
 namespace {
 

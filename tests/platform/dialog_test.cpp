@@ -3,6 +3,7 @@
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/input.h"
+#include "platform/testing.h"
 
 #include <gtest/gtest.h>
 

@@ -5,6 +5,7 @@
 #include "platform/backend.h"
 #include "platform/clock.h"
 #include "platform/input.h"
+#include "platform/testing.h"
 #include "platform/window.h"
 #include "window_fixture.h"
 

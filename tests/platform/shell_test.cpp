@@ -1,5 +1,6 @@
 // Program starts and web pages through ShellExecuteA: real processes.
 #include "platform/shell.h"
+#include "platform/testing.h"
 
 #include "game_folder.h"
 #include "launcher_programs.h"

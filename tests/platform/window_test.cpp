@@ -6,6 +6,7 @@
 
 #include "platform/backend.h"
 #include "platform/input.h"
+#include "platform/testing.h"
 #include "platform/threads.h"
 #include "platform/window.h"
 #include "window_fixture.h"

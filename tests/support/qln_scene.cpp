@@ -12,6 +12,7 @@
 #include "Orvane/World.h"
 #include "pak_writer.h"
 #include "platform/clock.h"
+#include "platform/testing.h"
 #include "tools/qln/QlnWriter.h"
 #include "video_session.h"
 

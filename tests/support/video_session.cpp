@@ -7,6 +7,7 @@
 #include "debug_log.h"
 #include "platform/ddraw.h"
 #include "platform/profile.h"
+#include "platform/testing.h"
 #include "platform/window.h"
 
 std::string GuidText(const GUID& g) {

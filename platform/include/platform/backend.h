@@ -1,18 +1,15 @@
 #pragma once
 // The backend that shows top-level windows: SDL2 (a real window, keyboard and
 // mouse) or headless (no display; tests feed input through input.h and read the
-// presented frames and message boxes here). Headless is the default; a program
-// picks SDL2 with UseBackend before its first window, and the environment
-// variable BRENMOOR_BACKEND=headless|sdl overrides both.
+// presented frames and message boxes through testing.h). Headless is the
+// default; a program picks SDL2 with UseBackend before its first window, and the
+// environment variable BRENMOOR_BACKEND=headless|sdl overrides both.
 //
 // Child windows are not host windows: mouse events reach the deepest enabled,
 // visible child under the pointer (WindowFromPoint, ChildWindowFromPoint) with
 // coordinates in its client area, keys reach the focus window, so a dialog layer
 // writes ordinary control procedures. Whatever draws a dialog composes the pixels
 // of its children and presents the top-level window.
-
-#include <string>
-#include <vector>
 
 #include "platform/types.h"
 
@@ -33,28 +30,6 @@ bool PresentWindow(HWND window, const void* pixels, int width, int height, int p
 bool SetWindowFullscreen(HWND window, int width, int height);
 // The host's id of the window (the X11 window on SDL2), 0 when it has none.
 unsigned long NativeWindowId(HWND window);
-
-// The last frame presented to a window, as given (headless backend).
-struct PresentedFrame {
-    int width = 0, height = 0, pitch = 0;
-    PixelFormat format = PixelFormat::Rgb565;
-    std::vector<std::uint8_t> pixels;
-};
-// Copies the last frame of a window; false when none was presented.
-bool GetPresentedFrame(HWND window, PresentedFrame& frame);
-
-// A message box the headless backend answered.
-struct MessageBoxRecord {
-    HWND owner;
-    std::string text, caption;
-    UINT type;
-};
-// Queues the answer of the next headless message box (default: its first button).
-void QueueMessageBoxAnswer(int answer);
-// The message boxes shown so far, oldest first; the list is emptied.
-std::vector<MessageBoxRecord> TakeMessageBoxes();
-// Sets the headless screen size (1024 x 768 at start).
-void SetHeadlessScreenSize(int width, int height);
 
 }  // namespace plat
 

@@ -1,7 +1,7 @@
 #pragma once
 // Time: millisecond ticks and the performance counter, counted from program
-// start. Tests can switch to a test clock that only moves when told to; it also
-// drives the timers of window.h.
+// start. Tests can switch to a test clock (testing.h) that only moves when told
+// to; it also drives the timers of window.h.
 
 #include "platform/types.h"
 
@@ -20,16 +20,3 @@ void Sleep(DWORD ms);
 UINT timeBeginPeriod(UINT ms);
 UINT timeEndPeriod(UINT ms);
 constexpr UINT TIMERR_NOERROR = 0;
-
-namespace plat {
-
-// Switches every clock to the test clock, set to ms milliseconds.
-void SetTestClock(DWORD ms);
-// Moves the test clock forward and wakes threads waiting for timers.
-void AdvanceTestClock(DWORD ms);
-// Back to the real clock.
-void UseRealClock();
-// True while the test clock is in use.
-bool TestClockActive();
-
-}  // namespace plat

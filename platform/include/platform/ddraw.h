@@ -291,12 +291,6 @@ HRESULT DirectDrawCreateEx(GUID* driver, void** out, const GUID& iid, IUnknown* 
 
 namespace plat {
 
-// Display pixel format of the 16-bit modes: 5:6:5 (default) or 5:5:5 (tests).
-void SetDisplay555(bool on);
-// Marks every video-memory surface lost, as a mode switch does on Windows.
-void LoseSurfaces();
-// Bytes of video memory; surfaces asking for more than is left fail (default 64 MiB).
-void SetVideoMemory(DWORD bytes);
 // Builds the 3D device of IDirect3D7::CreateDevice (installed by the 3D device layer).
 using DeviceFactory = HRESULT (*)(const GUID& device, IDirectDrawSurface7* target, IDirect3DDevice7** out);
 void SetDeviceFactory(DeviceFactory factory);

@@ -129,11 +129,4 @@ namespace plat {
 // Frames per second of the mixed output (interleaved stereo, signed 16-bit).
 constexpr int kAudioOutputRate = 44100;
 
-// Headless backend: mixes the next frames of the output into out (left, right);
-// false with the SDL2 backend, whose audio thread takes the output itself.
-bool ReadMixedAudio(std::int16_t* out, std::size_t frames);
-
-// Headless backend: whether DirectSoundCreate finds a device (true at start).
-void SetHeadlessSoundDevice(bool present);
-
 }  // namespace plat

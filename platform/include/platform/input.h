@@ -57,7 +57,5 @@ void MouseWheelInput(HWND window, int notches, int x, int y);
 void FocusInput(HWND window, bool gained);
 // Characters typed without a key of their own (input methods), posted as WM_CHAR.
 void TextInput(HWND window, const char* text);
-// Forgets every held key and button (between tests).
-void ResetInputState();
 
 }  // namespace plat

@@ -8,8 +8,7 @@
 #include "platform/types.h"
 #include "platform/window.h"
 
-#include <string>
-#include <vector>
+#include <cstdint>
 
 // Results of ShellExecuteA at or below 32 are failures.
 constexpr std::intptr_t SE_ERR_FNF = 2, SE_ERR_ACCESSDENIED = 5, SE_ERR_OOM = 8, SE_ERR_NOASSOC = 31;
@@ -19,16 +18,3 @@ constexpr std::intptr_t SE_ERR_FNF = 2, SE_ERR_ACCESSDENIED = 5, SE_ERR_OOM = 8,
 // 32 on success, else an SE_ERR_* code.
 HINSTANCE ShellExecuteA(HWND owner, LPCSTR operation, LPCSTR file, LPCSTR parameters, LPCSTR directory,
                         int show);
-
-namespace plat {
-
-// One start that ShellExecuteA recorded instead of doing it.
-struct ShellStart {
-    std::string file, parameters;
-};
-// While on, ShellExecuteA makes its checks and records a start instead of doing it.
-void RecordShellStarts(bool on);
-// The starts recorded so far, oldest first; the list is emptied.
-std::vector<ShellStart> TakeShellStarts();
-
-}  // namespace plat
