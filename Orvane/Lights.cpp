@@ -71,14 +71,14 @@ void LIGHT::SetPosition(float x, float y, float z) {
 
 void LIGHT::Move(float dx, float dy, float dz) { SetPosition(position.x + dx, position.y + dy, position.z + dz); }
 
-void LIGHT::RotateAround(float a, float b, float c, float px, float py, float pz) {
+void LIGHT::RotateAround(float ax, float ay, float az, float px, float py, float pz) {
     const VECTOR pivot{px, py, pz};
-    const VECTOR p = Rotated(position - pivot, a, b, c) + pivot;
+    const VECTOR p = Rotated(position - pivot, ax, ay, az) + pivot;
     SetPosition(p.x, p.y, p.z);
 }
 
-void LIGHT::Rotate(float a, float b, float c) {
-    const VECTOR p = Rotated(position, a, b, c);
+void LIGHT::Rotate(float ax, float ay, float az) {
+    const VECTOR p = Rotated(position, ax, ay, az);
     SetPosition(p.x, p.y, p.z);
 }
 

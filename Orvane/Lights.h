@@ -20,8 +20,8 @@ struct LIGHT {
     LIGHT();
     virtual void SetPosition(float x, float y, float z);
     virtual void Move(float dx, float dy, float dz);
-    virtual void RotateAround(float a, float b, float c, float px, float py, float pz);
-    virtual void Rotate(float a, float b, float c);
+    virtual void RotateAround(float ax, float ay, float az, float px, float py, float pz);
+    virtual void Rotate(float ax, float ay, float az);
     virtual void LightComplex(COMPLEX* model);
     virtual void LightObject(OBJECT* mesh);
     virtual void LightWorld();

@@ -40,7 +40,7 @@ public:
     ModStep* StepAt(std::int32_t position) const;
     // The first step with that name (byte for byte); null when none.
     ModStep* FindStep(const char* name) const;
-    std::int32_t IndexOfName(const char* name) const { return IndexOf(FindStep(name)); }
+    std::int32_t IndexOfName(const char* stepName) const { return IndexOf(FindStep(stepName)); }
     // Calls every enabled step's function, head to tail.
     void Run() const;
     // Frees every step and the list's name.

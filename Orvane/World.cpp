@@ -706,14 +706,14 @@ void WORLD::RenderComplexes() {
     }
     *tail = nullptr;
     // Blended complexes go after the opaque ones; both groups keep their order.
-    COMPLEX *opaque = nullptr, **opaqueTail = &opaque, *blended = nullptr, **blendedTail = &blended;
+    COMPLEX *opaque = nullptr, **opaqueEnd = &opaque, *blended = nullptr, **blendedEnd = &blended;
     for (COMPLEX* c = drawListHead; c && count-- > 0; c = c->nextDraw) {
-        COMPLEX*** to = c->blending ? &blendedTail : &opaqueTail;
+        COMPLEX*** to = c->blending ? &blendedEnd : &opaqueEnd;
         **to = c;
         *to = &c->nextDraw;
     }
-    *blendedTail = nullptr;
-    *opaqueTail = blended;
+    *blendedEnd = nullptr;
+    *opaqueEnd = blended;
     drawListHead = opaque;
     f.drawListCount = 0;
     for (COMPLEX* c = drawListHead; c; c = c->nextDraw) ++f.drawListCount;

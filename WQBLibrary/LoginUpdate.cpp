@@ -85,8 +85,8 @@ void LoginClient::OnFileList(std::uint32_t session, const std::uint8_t* p, std::
             r.localSize = DataFileSize(f.get());
         }
         if (r.exists && r.localSize == e.d) {
-            std::uint64_t size = 0;
-            if (!ComputeFileChecksum(r.localName.c_str(), size, r.localChecksum)) r.exists = false;
+            std::uint64_t checkedSize = 0;
+            if (!ComputeFileChecksum(r.localName.c_str(), checkedSize, r.localChecksum)) r.exists = false;
         }
         r.needsUpdate = !r.exists || r.localSize != e.d || r.localChecksum != e.c;
         if (r.needsUpdate) needed.push_back(std::move(r));

@@ -180,7 +180,7 @@ struct Layer2Session {
     }
     ServerRoom* Room(u16 room) {
         auto it = std::lower_bound(rooms.begin(), rooms.end(), room,
-                                   [](const ServerRoom& r, u16 id) { return r.id < id; });
+                                   [](const ServerRoom& r, u16 wanted) { return r.id < wanted; });
         return it != rooms.end() && it->id == room ? &*it : nullptr;
     }
     Bytes FirstBlock(const Layer2Player& p) const {

@@ -826,9 +826,9 @@ void FastSpans(const PixelCtx& ctx, const Setup& t, bool alphaDiffuse) {
                                     rgb555 ? Expand5((p >> 5) & 31) : Expand6((p >> 5) & 63), Expand5(p & 31)};
                 const int src[3] = {sr, sg, sb};
                 int res[3];
-                for (int k = 0; k < 3; ++k)
-                    res[k] = Clamp8((src[k] * BlendFactor(s.srcBlend, src[k], sa, dst[k]) +
-                                     dst[k] * BlendFactor(s.destBlend, src[k], sa, dst[k]) + 128) >> 8);
+                for (int ch = 0; ch < 3; ++ch)
+                    res[ch] = Clamp8((src[ch] * BlendFactor(s.srcBlend, src[ch], sa, dst[ch]) +
+                                      dst[ch] * BlendFactor(s.destBlend, src[ch], sa, dst[ch]) + 128) >> 8);
                 out = Pack(res[0], res[1], res[2], rgb555);
             } else {
                 out = Pack(sr, sg, sb, rgb555);

@@ -178,7 +178,7 @@ TEST_P(VideoBlock, DeleteReleasesTheChainFromTheBlockOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Display, VideoBlock, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Rgb555" : "Rgb565"; });
+                         [](const auto& p) { return p.param ? "Rgb555" : "Rgb565"; });
 
 TEST(VideoFrames, ChainWalks) {
     BLOCK b[4];

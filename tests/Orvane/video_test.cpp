@@ -75,9 +75,9 @@ TEST_P(VideoModes, InitSetsDepthBuffersAndView) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, VideoModes,
-                         ::testing::Combine(::testing::Bool(), ::testing::Bool()), [](const auto& info) {
-                             return std::string(std::get<0>(info.param) ? "Windowed" : "FullScreen") +
-                                    (std::get<1>(info.param) ? "555" : "565");
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool()), [](const auto& p) {
+                             return std::string(std::get<0>(p.param) ? "Windowed" : "FullScreen") +
+                                    (std::get<1>(p.param) ? "555" : "565");
                          });
 
 TEST(Video, ReleaseTwiceReleasesOnce) {

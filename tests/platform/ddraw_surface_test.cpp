@@ -359,6 +359,6 @@ TEST_P(DDrawSurface, InvalidDescriptionsAreRefused) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Display, DDrawSurface, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Rgb555" : "Rgb565"; });
+                         [](const auto& p) { return p.param ? "Rgb555" : "Rgb565"; });
 
 }  // namespace
