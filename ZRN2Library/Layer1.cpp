@@ -235,8 +235,9 @@ bool StartThreads(UdpLink& link) {
 }
 
 void TearDown(UdpLink* link) {
+    // Closing the socket ends the receive thread's recvfrom; the handle, which
+    // both threads read, is cleared only once they are gone.
     if (link->sock != INVALID_SOCKET) closesocket(link->sock);
-    link->sock = INVALID_SOCKET;
     if (link->receiveThread) {
         WaitForSingleObject(link->receiveThread, INFINITE);
         CloseHandle(link->receiveThread);
@@ -246,6 +247,7 @@ void TearDown(UdpLink* link) {
         WaitForSingleObject(link->sendThread, INFINITE);
         CloseHandle(link->sendThread);
     }
+    link->sock = INVALID_SOCKET;
     delete link;
 }
 

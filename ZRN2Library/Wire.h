@@ -54,8 +54,8 @@ inline void PutU16(u8* p, u16 v) { p[0] = u8(v); p[1] = u8(v >> 8); }
 inline void PutU32(u8* p, u32 v) { p[0] = u8(v); p[1] = u8(v >> 8); p[2] = u8(v >> 16); p[3] = u8(v >> 24); }
 inline u16 GetU16(const u8* p) { return u16(p[0] | (p[1] << 8)); }
 inline u32 GetU32(const u8* p) { return u32(p[0]) | (u32(p[1]) << 8) | (u32(p[2]) << 16) | (u32(p[3]) << 24); }
-inline void AppendU16(Bytes& b, u16 v) { u8 t[2]; PutU16(t, v); b.insert(b.end(), t, t + 2); }
-inline void AppendU32(Bytes& b, u32 v) { u8 t[4]; PutU32(t, v); b.insert(b.end(), t, t + 4); }
+inline void AppendU16(Bytes& b, u16 v) { b.resize(b.size() + 2); PutU16(b.data() + b.size() - 2, v); }
+inline void AppendU32(Bytes& b, u32 v) { b.resize(b.size() + 4); PutU32(b.data() + b.size() - 4, v); }
 
 struct Layer1Header {
     u32 source = 0;
