@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "platform/byteorder.h"
 #include "platform/mmio.h"
 
 namespace {
@@ -18,19 +19,10 @@ constexpr FOURCC kData = mmioFOURCC('d', 'a', 't', 'a');
 constexpr FOURCC kFact = mmioFOURCC('f', 'a', 'c', 't');
 constexpr DWORD kPcmFormatBytes = 16;
 
-std::uint16_t U16(const std::uint8_t* b) { return static_cast<std::uint16_t>(b[0] | (b[1] << 8)); }
-std::uint32_t U32(const std::uint8_t* b) {
-    return static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
-           (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
-}
-void Put16(std::uint8_t* b, std::uint16_t v) {
-    b[0] = static_cast<std::uint8_t>(v);
-    b[1] = static_cast<std::uint8_t>(v >> 8);
-}
-void Put32(std::uint8_t* b, std::uint32_t v) {
-    Put16(b, static_cast<std::uint16_t>(v));
-    Put16(b + 2, static_cast<std::uint16_t>(v >> 16));
-}
+using plat::LoadU16;
+using plat::LoadU32;
+using plat::StoreU16;
+using plat::StoreU32;
 
 bool ReadAll(HMMIO h, void* out, LONG count) { return mmioRead(h, static_cast<char*>(out), count) == count; }
 
@@ -47,12 +39,12 @@ int ReadFormat(HMMIO h, const MMCKINFO& chunk, WAVEFORMATEX** out) {
     std::uint8_t pcm[kPcmFormatBytes];
     if (!ReadAll(h, pcm, sizeof pcm)) return WAVE_CANNOTREAD;
     WAVEFORMATEX f{};
-    f.wFormatTag = U16(pcm);
-    f.nChannels = U16(pcm + 2);
-    f.nSamplesPerSec = U32(pcm + 4);
-    f.nAvgBytesPerSec = U32(pcm + 8);
-    f.nBlockAlign = U16(pcm + 12);
-    f.wBitsPerSample = U16(pcm + 14);
+    f.wFormatTag = LoadU16(pcm);
+    f.nChannels = LoadU16(pcm + 2);
+    f.nSamplesPerSec = LoadU32(pcm + 4);
+    f.nAvgBytesPerSec = LoadU32(pcm + 8);
+    f.nBlockAlign = LoadU16(pcm + 12);
+    f.wBitsPerSample = LoadU16(pcm + 14);
     if (f.nChannels == 0 || f.nSamplesPerSec == 0 || f.nBlockAlign == 0 || f.nAvgBytesPerSec == 0)
         return WAVE_NOTWAVEFILE;
 
@@ -60,7 +52,7 @@ int ReadFormat(HMMIO h, const MMCKINFO& chunk, WAVEFORMATEX** out) {
     if (f.wFormatTag != WAVE_FORMAT_PCM) {
         std::uint8_t b[2];
         if (!ReadAll(h, b, 2)) return WAVE_CANNOTREAD;
-        extra = U16(b);
+        extra = LoadU16(b);
         if (kPcmFormatBytes + 2 + extra > chunk.cksize) return WAVE_NOTWAVEFILE;
     }
     f.cbSize = extra;
@@ -140,14 +132,14 @@ int WaveSaveFile(const char* name, std::uint32_t dataSize, std::uint32_t sampleC
         const bool pcm = format->wFormatTag == WAVE_FORMAT_PCM;
         std::string fmt(pcm ? kPcmFormatBytes : kPcmFormatBytes + 2 + format->cbSize, '\0');
         auto* b = reinterpret_cast<std::uint8_t*>(fmt.data());
-        Put16(b, format->wFormatTag);
-        Put16(b + 2, format->nChannels);
-        Put32(b + 4, format->nSamplesPerSec);
-        Put32(b + 8, format->nAvgBytesPerSec);
-        Put16(b + 12, format->nBlockAlign);
-        Put16(b + 14, format->wBitsPerSample);
+        StoreU16(b, format->wFormatTag);
+        StoreU16(b + 2, format->nChannels);
+        StoreU32(b + 4, format->nSamplesPerSec);
+        StoreU32(b + 8, format->nAvgBytesPerSec);
+        StoreU16(b + 12, format->nBlockAlign);
+        StoreU16(b + 14, format->wBitsPerSample);
         if (!pcm) {
-            Put16(b + 16, format->cbSize);
+            StoreU16(b + 16, format->cbSize);
             std::memcpy(b + 18, format + 1, format->cbSize);
         }
         MMCKINFO chunk{};
@@ -171,7 +163,7 @@ int WaveSaveFile(const char* name, std::uint32_t dataSize, std::uint32_t sampleC
             mmioAscend(h, &chunk, 0) != 0 || mmioAscend(h, &riff, 0) != 0)
             return false;
 
-        Put32(count, sampleCount);
+        StoreU32(count, sampleCount);
         return mmioSeek(h, static_cast<LONG>(fact.dwDataOffset), SEEK_SET) >= 0 &&
                mmioWrite(h, reinterpret_cast<char*>(count), 4) == 4;
     };

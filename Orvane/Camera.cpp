@@ -10,6 +10,7 @@
 #include "Orvane/String.h"
 #include "Orvane/Video.h"
 #include "Orvane/math3d.h"
+#include "platform/byteorder.h"
 
 MATRIX CurrentViewMatrix;
 MATRIX CurrentCameraMatrix;
@@ -260,7 +261,7 @@ bool ReadZ(float x, float y, BLOCK* depth, float* value) {
     if (x >= 0.0f && y >= 0.0f && x < static_cast<float>(desc.dwWidth) && y < static_cast<float>(desc.dwHeight)) {
         const int px = static_cast<int>(x), py = static_cast<int>(y);
         const BYTE* row = pixels + static_cast<std::size_t>(py) * static_cast<std::size_t>(desc.lPitch);
-        *value = static_cast<float>(row[px * 2] | (row[px * 2 + 1] << 8)) / 65535.0f;
+        *value = static_cast<float>(plat::LoadU16(row + px * 2)) / 65535.0f;
     }
     if (depth) depth->Unlock();
     else z->Unlock(nullptr);

@@ -2,6 +2,7 @@
 
 #include "Orvane/Login.h"
 #include "Orvane/PackedFile.h"
+#include "platform/byteorder.h"
 
 namespace {
 
@@ -25,8 +26,8 @@ std::uint16_t ReadChunkHeaderIn(CHUNK* chunk, const CHUNK* parent, PFSTREAM* str
     if (chunk->start >= limit || limit - chunk->start < kChunkHeaderSize ||
         PFRead(raw, 1, sizeof raw, stream) != sizeof raw)
         return BadChunk(chunk, limit, "header cut short");
-    chunk->id = static_cast<std::uint16_t>(raw[0] | (raw[1] << 8));
-    chunk->length = raw[2] | (raw[3] << 8) | (raw[4] << 16) | (static_cast<std::uint32_t>(raw[5]) << 24);
+    chunk->id = plat::LoadU16(raw);
+    chunk->length = plat::LoadU32(raw + 2);
     if (chunk->length < kChunkHeaderSize) return BadChunk(chunk, limit, "length below the header size");
     if (chunk->length > limit - chunk->start)
         return BadChunk(chunk, limit, parent ? "runs past its parent" : "runs past the end of the file");

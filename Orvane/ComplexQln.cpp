@@ -24,6 +24,7 @@
 #include "Orvane/String.h"
 #include "Orvane/World.h"
 #include "Orvane/math3d.h"
+#include "platform/byteorder.h"
 
 namespace {
 
@@ -90,7 +91,7 @@ bool QlnStream::Take(void* out, std::size_t n) {
 std::uint32_t QlnStream::U32() {
     std::uint8_t b[4] = {};
     if (!Take(b, 4)) return 0;
-    return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+    return plat::LoadU32(b);
 }
 
 float QlnStream::F32() {

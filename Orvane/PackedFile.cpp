@@ -14,6 +14,7 @@
 #include "Orvane/Login.h"
 #include "Orvane/Memory.h"
 #include "Orvane/String.h"
+#include "platform/byteorder.h"
 #include "platform/cp1252.h"
 #include "platform/files.h"
 
@@ -29,14 +30,6 @@ constexpr std::uint32_t kEntryFixedSize = 13;  // offset, unpacked, stored, comp
 // Deflate never expands data by more than this factor on inflation; a directory
 // that claims more is lying about the entry.
 constexpr std::uint64_t kMaxInflateRatio = 1032;
-
-std::uint32_t GetU32(const std::uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
-void PutU32(std::uint8_t* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
 
 // The directory's order: bytes compared unsigned after folding A-Z to a-z.
 int CompareNoCase(const char* a, const char* b) {
@@ -182,7 +175,7 @@ int PackedFile::ReadDirectory(const char* archive) {
     if (!StrEqualNoCaseN(reinterpret_cast<const char*>(header), kPackSignature, sizeof kPackSignature))
         return bad("not a packed file");
 
-    std::uint32_t count = GetU32(header + 148);
+    std::uint32_t count = plat::LoadU32(header + 148);
     // Every entry takes at least its NUL and 13 bytes.
     if (count > (fileSize - kPackHeaderSize) / (kEntryFixedSize + 1))
         return bad("entry count does not fit the file");
@@ -210,9 +203,9 @@ int PackedFile::ReadDirectory(const char* archive) {
             return bad("directory past the end of the file");
         }
         PackEntry& e = dir[i];
-        e.offset = GetU32(fixed);
-        e.unpacked = GetU32(fixed + 4);
-        e.stored = GetU32(fixed + 8);
+        e.offset = plat::LoadU32(fixed);
+        e.unpacked = plat::LoadU32(fixed + 4);
+        e.stored = plat::LoadU32(fixed + 8);
         e.compressed = fixed[12];
     }
 
@@ -612,14 +605,14 @@ int PackedFile::BuildBegin(const char* folder, const char* names, const char* ar
     if (!f) return BuildFail("cannot create the archive", archive), -1;
     std::uint8_t header[kPackHeaderSize] = {};
     std::memcpy(header, kPackSignature, sizeof kPackSignature);
-    PutU32(header + 16, kVersion);
-    PutU32(header + 148, static_cast<std::uint32_t>(items.size()));
+    plat::StoreU32(header + 16, kVersion);
+    plat::StoreU32(header + 148, static_cast<std::uint32_t>(items.size()));
     bool ok = WriteAll(f, header, sizeof header);
     for (const BuildItem& item : items) {
         std::uint8_t fixed[kEntryFixedSize];
-        PutU32(fixed, build_->dataStart);
-        PutU32(fixed + 4, item.size);
-        PutU32(fixed + 8, item.stored);
+        plat::StoreU32(fixed, build_->dataStart);
+        plat::StoreU32(fixed + 4, item.size);
+        plat::StoreU32(fixed + 8, item.stored);
         fixed[12] = item.compressed;
         ok = ok && WriteAll(f, item.name.c_str(), item.name.size() + 1) && WriteAll(f, fixed, sizeof fixed);
     }
@@ -681,9 +674,9 @@ bool PackedFile::FinishBuild() {
         }
         at += static_cast<long>(item.name.size() + 1);
         std::uint8_t v[4];
-        PutU32(v, static_cast<std::uint32_t>(offset));
+        plat::StoreU32(v, static_cast<std::uint32_t>(offset));
         ok = ok && std::fseek(f, at, SEEK_SET) == 0 && WriteAll(f, v, 4);
-        PutU32(v, item.stored);
+        plat::StoreU32(v, item.stored);
         ok = ok && std::fseek(f, at + 8, SEEK_SET) == 0 && WriteAll(f, v, 4) &&
              WriteAll(f, &item.compressed, 1);
         at += kEntryFixedSize;

@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "Orvane/String.h"
+#include "platform/byteorder.h"
 
 namespace {
 
 constexpr int kMaxSide = 4096;
 
 using Pixels = std::uint32_t*;
-
-std::uint32_t Le16(const std::uint8_t* p) { return p[0] | (std::uint32_t{p[1]} << 8); }
-std::uint32_t Le32(const std::uint8_t* p) { return Le16(p) | (Le16(p + 2) << 16); }
+using plat::LoadU16;
+using plat::LoadU32;
 
 Pixels Alloc(int w, int h) {
     return static_cast<Pixels>(std::calloc(static_cast<std::size_t>(w) * h, sizeof(std::uint32_t)));
@@ -60,7 +60,7 @@ std::uint32_t TgaPixel(const std::uint8_t* p, int bytes, bool grey, int alphaBit
     switch (bytes) {
     case 1: return grey ? Argb(255, p[0], p[0], p[0]) : 0;
     case 2: {
-        const std::uint32_t v = Le16(p);
+        const std::uint32_t v = LoadU16(p);
         const int a = alphaBits ? ((v & 0x8000) ? 255 : 0) : 255;
         return Argb(a, Scale5((v >> 10) & 31), Scale5((v >> 5) & 31), Scale5(v & 31));
     }
@@ -72,8 +72,8 @@ std::uint32_t TgaPixel(const std::uint8_t* p, int bytes, bool grey, int alphaBit
 Pixels DecodeTga(const std::uint8_t* d, std::size_t n, int* width, int* height, bool* alpha) {
     if (n < 18) return nullptr;
     const int idLength = d[0], mapType = d[1], type = d[2];
-    const int mapFirst = static_cast<int>(Le16(d + 3)), mapLength = static_cast<int>(Le16(d + 5)), mapBits = d[7];
-    const int w = static_cast<int>(Le16(d + 12)), h = static_cast<int>(Le16(d + 14)), depth = d[16], desc = d[17];
+    const int mapFirst = static_cast<int>(LoadU16(d + 3)), mapLength = static_cast<int>(LoadU16(d + 5)), mapBits = d[7];
+    const int w = static_cast<int>(LoadU16(d + 12)), h = static_cast<int>(LoadU16(d + 14)), depth = d[16], desc = d[17];
     const bool rle = type >= 9, mapped = (type & 7) == 1, grey = (type & 7) == 3;
     if ((type & 7) < 1 || (type & 7) > 3 || (type > 3 && type < 9) || type > 11 || !SizeOk(w, h)) return nullptr;
     const int bytes = (depth + 7) / 8;
@@ -143,13 +143,13 @@ Pixels DecodeBmp(const std::uint8_t* d, std::size_t n, int* width, int* height, 
     std::size_t info = 0, bits = 0;
     if (n >= 14 && d[0] == 'B' && d[1] == 'M') {
         info = 14;
-        bits = Le32(d + 10);
+        bits = LoadU32(d + 10);
     }
     if (n < info + 40) return nullptr;
-    const std::uint32_t infoSize = Le32(d + info);
-    const long w = static_cast<std::int32_t>(Le32(d + info + 4)), hs = static_cast<std::int32_t>(Le32(d + info + 8));
-    const int bitCount = static_cast<int>(Le16(d + info + 14));
-    const std::uint32_t compression = Le32(d + info + 16), used = Le32(d + info + 32);
+    const std::uint32_t infoSize = LoadU32(d + info);
+    const long w = static_cast<std::int32_t>(LoadU32(d + info + 4)), hs = static_cast<std::int32_t>(LoadU32(d + info + 8));
+    const int bitCount = static_cast<int>(LoadU16(d + info + 14));
+    const std::uint32_t compression = LoadU32(d + info + 16), used = LoadU32(d + info + 32);
     const long h = hs < 0 ? -hs : hs;
     if (infoSize < 40 || infoSize > n - info || compression != 0 || !SizeOk(w, h)) return nullptr;
     if (bitCount != 8 && bitCount != 24 && bitCount != 32) return nullptr;
@@ -193,7 +193,7 @@ void Colour565(std::uint32_t v, int* r, int* g, int* b) {
 
 // One 4x4 colour block; three-colour mode (with transparent black) only when allowed.
 void ColourBlock(const std::uint8_t* p, bool threeColour, std::uint32_t out[16]) {
-    const std::uint32_t c0 = Le16(p), c1 = Le16(p + 2), idx = Le32(p + 4);
+    const std::uint32_t c0 = LoadU16(p), c1 = LoadU16(p + 2), idx = LoadU32(p + 4);
     int r[4], g[4], b[4], a[4] = {255, 255, 255, 255};
     Colour565(c0, &r[0], &g[0], &b[0]);
     Colour565(c1, &r[1], &g[1], &b[1]);
@@ -211,9 +211,9 @@ void ColourBlock(const std::uint8_t* p, bool threeColour, std::uint32_t out[16])
 }
 
 Pixels DecodeDds(const std::uint8_t* d, std::size_t n, int* width, int* height, bool* alpha) {
-    if (n < 128 || std::memcmp(d, "DDS ", 4) != 0 || Le32(d + 4) != 124 || Le32(d + 76) != 32) return nullptr;
-    const long h = Le32(d + 12), w = Le32(d + 16);
-    const std::uint32_t pfFlags = Le32(d + 80), fourCC = Le32(d + 84), bitCount = Le32(d + 88);
+    if (n < 128 || std::memcmp(d, "DDS ", 4) != 0 || LoadU32(d + 4) != 124 || LoadU32(d + 76) != 32) return nullptr;
+    const long h = LoadU32(d + 12), w = LoadU32(d + 16);
+    const std::uint32_t pfFlags = LoadU32(d + 80), fourCC = LoadU32(d + 84), bitCount = LoadU32(d + 88);
     if (!SizeOk(w, h)) return nullptr;
     const std::uint8_t* src = d + 128;
     const std::size_t avail = n - 128;
@@ -258,7 +258,7 @@ Pixels DecodeDds(const std::uint8_t* d, std::size_t n, int* width, int* height, 
             }
         *alpha = kind != 1;
     } else if ((pfFlags & 0x40) && (bitCount == 16 || bitCount == 24 || bitCount == 32)) {
-        const MaskReader masks(Le32(d + 92), Le32(d + 96), Le32(d + 100), (pfFlags & 0x1) ? Le32(d + 104) : 0);
+        const MaskReader masks(LoadU32(d + 92), LoadU32(d + 96), LoadU32(d + 100), (pfFlags & 0x1) ? LoadU32(d + 104) : 0);
         const std::size_t bytes = bitCount / 8, stride = static_cast<std::size_t>(w) * bytes;
         if (stride * static_cast<std::size_t>(h) > avail) {
             std::free(out);

@@ -15,6 +15,7 @@
 #include "Orvane/PackedFile.h"
 #include "Orvane/String.h"
 #include "Orvane/Video.h"
+#include "platform/byteorder.h"
 #include "platform/files.h"
 
 PCXHEADER PcxHeader;
@@ -29,7 +30,7 @@ constexpr long kMaxPcxPixels = 4096L * 4096L;
 constexpr char kMarker[6] = {'T', 'A', 'L', 'M', 'O', '\0'};
 
 void ReadHeaderFields(const BYTE* raw) {
-    auto i16 = [&](int at) { return static_cast<std::int16_t>(raw[at] | (raw[at + 1] << 8)); };
+    auto i16 = [&](int at) { return plat::LoadI16(raw + at); };
     PcxHeader.manufacturer = raw[0];
     PcxHeader.version = raw[1];
     PcxHeader.encoding = raw[2];
@@ -395,7 +396,7 @@ int PALETTE::Load(const char* fileName) {
     if (!stream) return 0;
     BYTE header[7] = {};
     PFRead(header, 1, sizeof header, stream);
-    const DWORD n = header[3] | (header[4] << 8) | (header[5] << 16) | (static_cast<DWORD>(header[6]) << 24);
+    const DWORD n = plat::LoadU32(header + 3);
     for (DWORD i = 0; i < n && i < 256; ++i) {
         BYTE e[4];
         if (PFRead(e, 1, 4, stream) != 4) break;

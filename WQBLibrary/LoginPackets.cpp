@@ -5,6 +5,7 @@
 
 #include "common/ByteReader.h"
 #include "common/ZBlock.h"
+#include "platform/byteorder.h"
 
 namespace {
 
@@ -43,14 +44,14 @@ bool ReadRecordBytes(ByteReader& r, CharacterRecord& rec) {
 }
 
 std::uint16_t ListCount(const CharacterRecord& rec, std::size_t offset) {
-    return ReadLE16(rec.bytes.data() + offset);
+    return plat::LoadU16(rec.bytes.data() + offset);
 }
 
 // The record's wire bytes with the counts taken from the lists.
 void WriteRecordBytes(ByteWriter& w, const CharacterRecord& rec) {
     std::array<std::uint8_t, CharacterRecord::kSize> b = rec.bytes;
-    WriteLE16(b.data() + CharacterRecord::kListACount, static_cast<std::uint16_t>(rec.listA.size()));
-    WriteLE16(b.data() + CharacterRecord::kListBCount, static_cast<std::uint16_t>(rec.listB.size()));
+    plat::StoreU16(b.data() + CharacterRecord::kListACount, static_cast<std::uint16_t>(rec.listA.size()));
+    plat::StoreU16(b.data() + CharacterRecord::kListBCount, static_cast<std::uint16_t>(rec.listB.size()));
     w.bytes(b.data(), b.size());
 }
 
@@ -81,7 +82,7 @@ bool ParseNewCharacter(const std::uint8_t* p, std::size_t size, NewCharacter& ou
     if (!ReadObjectList(r, ListCount(out.record, CharacterRecord::kListACount), out.record.listA)) return false;
     // List B is not sent with a new character: its count must not promise entries.
     out.record.listB.clear();
-    WriteLE16(out.record.bytes.data() + CharacterRecord::kListBCount, 0);
+    plat::StoreU16(out.record.bytes.data() + CharacterRecord::kListBCount, 0);
     return true;
 }
 

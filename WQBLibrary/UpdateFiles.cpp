@@ -5,6 +5,7 @@
 
 #include "common/ByteReader.h"
 #include "common/DataFile.h"
+#include "platform/byteorder.h"
 
 void FileChecksum::add(const std::uint8_t* p, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
@@ -109,10 +110,10 @@ bool ReadResumeFile(ResumeHeader& h, std::uint64_t& dataSize) {
     std::uint64_t size = DataFileSize(f.get());
     std::uint8_t values[16];
     if (!ReadDataBlock(f.get(), sizeof values, values)) return false;
-    h.a = ReadLE32(values);
-    h.b = ReadLE32(values + 4);
-    h.c = ReadLE32(values + 8);
-    h.d = ReadLE32(values + 12);
+    h.a = plat::LoadU32(values);
+    h.b = plat::LoadU32(values + 4);
+    h.c = plat::LoadU32(values + 8);
+    h.d = plat::LoadU32(values + 12);
     // The name ends at its NUL; a file that ends first, or a name longer than
     // any path, is corrupt.
     constexpr std::size_t kMaxName = 1024;

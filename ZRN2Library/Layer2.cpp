@@ -479,7 +479,7 @@ void HandlePacket(Layer2Session* s, u32 sender, u32 destination, const u8* data,
         NetLog(2, "BAD SIZED PACKET RECEIVED AT LAYER 2!!!");
         return;
     }
-    u16 code = GetU16(data);
+    u16 code = LoadU16(data);
     if (s->server && destination != kServerId && Relay(s, sender, destination, code, data, size)) return;
     if (code < 5000) {
         // System messages come from the server itself; one that another

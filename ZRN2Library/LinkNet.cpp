@@ -197,9 +197,9 @@ void LinkNet::Send(u32 destination, bool guaranteed, Bytes datagram, u32 now) {
     if (datagram.size() < kUserHeaderSize) return;
     if (client_) {
         destination = kServerId;
-        PutU32(datagram.data() + 4, kServerId);
+        StoreU32(datagram.data() + 4, kServerId);
     } else {
-        PutU32(datagram.data() + 0, kServerId);
+        StoreU32(datagram.data() + 0, kServerId);
     }
     LinkPeer* p = FindPeer(destination);
     if (!p) {
@@ -269,9 +269,9 @@ void LinkNet::ReceiveProtocol(u32 address, u16 port, const u8* data, std::size_t
         return;
     }
     Layer1Header h = ReadHeader(data);
-    u16 type = GetU16(data + 22);
+    u16 type = LoadU16(data + 22);
     if (!AcceptedBy(client_, type)) type = 0;
-    if (type != 0 && GetU16(data + 24) != kProtocolVersion) {
+    if (type != 0 && LoadU16(data + 24) != kProtocolVersion) {
         NetLog(2, "Wrong protocol version from <%d.%d.%d.%d:%d>!!", ZRN2_ADDR(address, port));
         type = 0;
     }
@@ -304,7 +304,7 @@ void LinkNet::ReceiveProtocol(u32 address, u16 port, const u8* data, std::size_t
 void LinkNet::ServerProtocol(u16 type, const Layer1Header& h, u32 address, u16 port, const u8* data,
                              std::size_t size) {
     if (type == ZRN2PROTOCOL_JOINREQUEST) {
-        u32 guid = GetU32(data + 26);
+        u32 guid = LoadU32(data + 26);
         const void* nul = std::memchr(data + 30, 0, size - 30);
         if (!nul) {
             NetLog(2, "Malformed JOIN request from <%d.%d.%d.%d:%d>!!", ZRN2_ADDR(address, port));
@@ -331,8 +331,8 @@ void LinkNet::ServerProtocol(u16 type, const Layer1Header& h, u32 address, u16 p
         eh.destination = p.playerId;
         Send(p.playerId, true, MakeUserDatagram(eh, kServerId, p.playerId, nullptr, 0), now_);
     } else if (type == ZRN2PROTOCOL_LEAVEREQUEST) {
-        u32 guid = GetU32(data + 26);
-        u32 id = GetU32(data + 30);
+        u32 guid = LoadU32(data + 26);
+        u32 id = LoadU32(data + 30);
         LinkPeer* p = FindPeer(id);
         if (!p) {
             SendTo(address, port, MakeLeaveAccepted(guid, id, now_, h.resendCount));
@@ -345,7 +345,7 @@ void LinkNet::ServerProtocol(u16 type, const Layer1Header& h, u32 address, u16 p
                    int(id));
         }
     } else if (type == ZRN2PROTOCOL_CONNECTIONRESET) {
-        u32 id = GetU32(data + 26);
+        u32 id = LoadU32(data + 26);
         LinkPeer* p = FindPeer(id);
         if (!p) return;
         if (p->address == address && h.destination == kServerId) {
@@ -363,16 +363,16 @@ void LinkNet::ClientProtocol(u16 type, const Layer1Header& h, const u8* data, st
     if (type == ZRN2PROTOCOL_SERVERFULL) {
         if (state_ == kLinkJoining) Close(kEventFailed);
     } else if (type == ZRN2PROTOCOL_JOINACCEPTED) {
-        if (state_ != kLinkJoining || GetU32(data + 26) != guid_) return;
+        if (state_ != kLinkJoining || LoadU32(data + 26) != guid_) return;
         AddPeer(kServerId, serverAddress_, serverPort_, "SrvPlayer", guid_, ExtractValue(h.packetId, h.time));
-        ownId_ = GetU32(data + 30);
+        ownId_ = LoadU32(data + 30);
         state_ = kLinkConnected;
         Layer1Header eh;
         eh.source = ownId_;
         eh.destination = kServerId;
         Send(kServerId, true, MakeUserDatagram(eh, ownId_, kServerId, nullptr, 0), now_);
     } else if (type == ZRN2PROTOCOL_LEAVEACCEPTED) {
-        if (state_ == kLinkLeaving && GetU32(data + 26) == guid_ && GetU32(data + 30) == ownId_) {
+        if (state_ == kLinkLeaving && LoadU32(data + 26) == guid_ && LoadU32(data + 30) == ownId_) {
             RemoveAllPeers();
             Close(kEventClosed);
         }
@@ -426,7 +426,7 @@ void LinkNet::ReceiveUser(const Layer1Header& h, u32 address, u16 port, u8* data
             NetLog(2, "Illegal sized USER packet received from <%d.%d.%d.%d:%d>!!", ZRN2_ADDR(address, port));
             return;
         }
-        DeliverUp(GetU32(data + 22), GetU32(data + 26), data + kUserHeaderSize, size - kUserHeaderSize);
+        DeliverUp(LoadU32(data + 22), LoadU32(data + 26), data + kUserHeaderSize, size - kUserHeaderSize);
     } else if (h.flags & kFlagAck) {
         if (size != kHeaderSize) {
             NetLog(2, "Illegal sized USER packet received from <%d.%d.%d.%d:%d>!!", ZRN2_ADDR(address, port));

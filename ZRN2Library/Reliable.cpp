@@ -33,8 +33,8 @@ void UpdateLatency(LinkPeer& p, u32 sample) {
 
 void LinkNet::GuaranteedSendPath(LinkPeer& p, Bytes datagram, u32 now) {
     std::size_t l = datagram.size();
-    PutU16(datagram.data() + 8, kFlagGuaranteed);
-    PutU32(datagram.data() + 16, now);
+    StoreU16(datagram.data() + 8, kFlagGuaranteed);
+    StoreU32(datagram.data() + 16, now);
     bool packable = l + 12 <= kMultipacketLimit && datagram[10] <= 1;
     bool fits = !p.multipacket.empty() && p.multipacket.size() - 18 + l <= kMultipacketLimit;
     if ((!packable || !fits) && !p.multipacket.empty()) SendMultipacket(p, now);
@@ -48,7 +48,7 @@ void LinkNet::GuaranteedSendPath(LinkPeer& p, Bytes datagram, u32 now) {
         p.multiPos = multiList_.insert(multiList_.end(), &p);
         p.multipacketTime = now;
         mp.assign(datagram.begin(), datagram.begin() + kUserHeaderSize);
-        PutU16(mp.data() + 8, kFlagGuaranteed | kFlagMulti);
+        StoreU16(mp.data() + 8, kFlagGuaranteed | kFlagMulti);
     } else {
         mp.resize(mp.size() - 4);  // the closing 0 makes way for the entry
     }
@@ -64,8 +64,8 @@ void LinkNet::SendMultipacket(LinkPeer& p, u32 now) {
         multiList_.erase(p.multiPos);
         p.inMultiList = false;
     }
-    PutU16(mp.data() + 8, kFlagGuaranteed | kFlagMulti);
-    PutU32(mp.data() + 16, now);
+    StoreU16(mp.data() + 8, kFlagGuaranteed | kFlagMulti);
+    StoreU32(mp.data() + 16, now);
     SendGuaranteed(p, std::move(mp), now);
 }
 
@@ -87,7 +87,7 @@ void LinkNet::SendGuaranteed(LinkPeer& p, Bytes datagram, u32 now) {
     }
     OutRecord r;
     r.packetId = p.nextPacketId++;
-    PutU32(datagram.data() + 12, r.packetId);
+    StoreU32(datagram.data() + 12, r.packetId);
     r.datagram = std::move(datagram);
     r.firstSend = r.lastSend = now;
     auto it = p.outgoing.insert(p.outgoing.end(), std::move(r));
@@ -105,8 +105,8 @@ void LinkNet::FlushGuaranteed(LinkPeer& p, u32 now) {
         p.bytesInFlight += size;
         r.firstSend = r.lastSend = now;
         r.resendCount = 0;
-        PutU32(r.datagram.data() + 16, now);
-        PutU16(r.datagram.data() + 20, 0);
+        StoreU32(r.datagram.data() + 16, now);
+        StoreU16(r.datagram.data() + 20, 0);
         if (!SendTo(p.address, p.port, r.datagram)) NetLog(3, "Ha fallado SendUDPPacket() en packet garantizado!");
         ++p.nextToSend;
     }
@@ -130,8 +130,8 @@ void LinkNet::ResendAndDrop(u32 now) {
                int(p.packetTimeout), int(now));
         r.lastSend = now;
         ++r.resendCount;
-        PutU32(r.datagram.data() + 16, now);
-        PutU16(r.datagram.data() + 20, r.resendCount);
+        StoreU32(r.datagram.data() + 16, now);
+        StoreU16(r.datagram.data() + 20, r.resendCount);
         SendTo(p.address, p.port, r.datagram);
     }
     for (LinkPeer* p : dropped) {
@@ -203,8 +203,8 @@ void LinkNet::HandleGuaranteed(LinkPeer& p, const Layer1Header& h, const u8* dat
     SendTo(p.address, p.port, MakeAck(ownId_, p.playerId, h));
     if (n <= p.lastDelivered || !ahead) return;
     RecvRecord r;
-    r.sender = GetU32(data + 22);
-    r.destination = GetU32(data + 26);
+    r.sender = LoadU32(data + 22);
+    r.destination = LoadU32(data + 26);
     r.flags = h.flags;
     r.fragmentCount = h.fragmentCount;
     r.fragmentIndex = h.fragmentIndex;

@@ -17,26 +17,26 @@ std::size_t ProtocolPacketSize(u16 type) {
 }
 
 void WriteHeader(u8* out, const Layer1Header& h) {
-    PutU32(out + 0, h.source);
-    PutU32(out + 4, h.destination);
-    PutU16(out + 8, h.flags);
+    StoreU32(out + 0, h.source);
+    StoreU32(out + 4, h.destination);
+    StoreU16(out + 8, h.flags);
     out[10] = h.fragmentCount;
     out[11] = h.fragmentIndex;
-    PutU32(out + 12, h.packetId);
-    PutU32(out + 16, h.time);
-    PutU16(out + 20, h.resendCount);
+    StoreU32(out + 12, h.packetId);
+    StoreU32(out + 16, h.time);
+    StoreU16(out + 20, h.resendCount);
 }
 
 Layer1Header ReadHeader(const u8* in) {
     Layer1Header h;
-    h.source = GetU32(in + 0);
-    h.destination = GetU32(in + 4);
-    h.flags = GetU16(in + 8);
+    h.source = LoadU32(in + 0);
+    h.destination = LoadU32(in + 4);
+    h.flags = LoadU16(in + 8);
     h.fragmentCount = in[10];
     h.fragmentIndex = in[11];
-    h.packetId = GetU32(in + 12);
-    h.time = GetU32(in + 16);
-    h.resendCount = GetU16(in + 20);
+    h.packetId = LoadU32(in + 12);
+    h.time = LoadU32(in + 16);
+    h.resendCount = LoadU16(in + 20);
     return h;
 }
 
@@ -59,14 +59,14 @@ u8 ByteReader::U8() {
 
 u16 ByteReader::U16() {
     if (!Need(2)) return 0;
-    u16 v = GetU16(p_ + pos_);
+    u16 v = LoadU16(p_ + pos_);
     pos_ += 2;
     return v;
 }
 
 u32 ByteReader::U32() {
     if (!Need(4)) return 0;
-    u32 v = GetU32(p_ + pos_);
+    u32 v = LoadU32(p_ + pos_);
     pos_ += 4;
     return v;
 }
@@ -103,16 +103,16 @@ Bytes ProtocolPacket(u16 type, std::size_t size, u32 destination, u32 packetId, 
     h.time = time;
     h.resendCount = resend;
     WriteHeader(b.data(), h);
-    PutU16(b.data() + 22, type);
-    PutU16(b.data() + 24, kProtocolVersion);
+    StoreU16(b.data() + 22, type);
+    StoreU16(b.data() + 24, kProtocolVersion);
     return b;
 }
 
 // The three packets made of a guid and a player id.
 Bytes GuidAndId(u16 type, u32 guid, u32 playerId, u32 packetId, u32 time, u16 resend) {
     Bytes b = ProtocolPacket(type, 34, kNoPlayer, packetId, time, resend);
-    PutU32(b.data() + 26, guid);
-    PutU32(b.data() + 30, playerId);
+    StoreU32(b.data() + 26, guid);
+    StoreU32(b.data() + 30, playerId);
     return b;
 }
 
@@ -120,7 +120,7 @@ Bytes GuidAndId(u16 type, u32 guid, u32 playerId, u32 packetId, u32 time, u16 re
 
 Bytes MakeJoinRequest(u32 guid, const std::string& nick, u32 time, u16 resend) {
     Bytes b = ProtocolPacket(ZRN2PROTOCOL_JOINREQUEST, 31 + nick.size(), kNoPlayer, 0, time, resend);
-    PutU32(b.data() + 26, guid);
+    StoreU32(b.data() + 26, guid);
     std::memcpy(b.data() + 30, nick.data(), nick.size());  // the NUL is already there
     return b;
 }
@@ -131,7 +131,7 @@ Bytes MakeLeaveRequest(u32 guid, u32 playerId, u32 time, u16 resend) {
 
 Bytes MakeServerFull(u32 guid, u32 time, u16 resend) {
     Bytes b = ProtocolPacket(ZRN2PROTOCOL_SERVERFULL, 30, kNoPlayer, 0, time, resend);
-    PutU32(b.data() + 26, guid);
+    StoreU32(b.data() + 26, guid);
     return b;
 }
 
@@ -147,7 +147,7 @@ Bytes MakeLeaveAccepted(u32 guid, u32 playerId, u32 time, u16 resend) {
 
 Bytes MakeConnectionReset(u32 refusedSource, u32 refusedDestination, u32 time) {
     Bytes b = ProtocolPacket(ZRN2PROTOCOL_CONNECTIONRESET, 30, refusedSource, 0, time, 0);
-    PutU32(b.data() + 26, refusedDestination);
+    StoreU32(b.data() + 26, refusedDestination);
     return b;
 }
 
@@ -167,8 +167,8 @@ Bytes MakeAck(u32 ownId, u32 peerId, const Layer1Header& acknowledged) {
 Bytes MakeUserDatagram(const Layer1Header& h, u32 sender, u32 destination, const u8* data, std::size_t size) {
     Bytes b(kUserHeaderSize + size);
     WriteHeader(b.data(), h);
-    PutU32(b.data() + 22, sender);
-    PutU32(b.data() + 26, destination);
+    StoreU32(b.data() + 22, sender);
+    StoreU32(b.data() + 26, destination);
     if (size) std::memcpy(b.data() + kUserHeaderSize, data, size);
     return b;
 }

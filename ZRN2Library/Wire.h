@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/byteorder.h"
+
 namespace zrn2 {
 
 using u8 = std::uint8_t;
@@ -50,12 +52,13 @@ enum ProtocolType : u16 {
 // Smallest size of each protocol packet type (a join request adds its nick).
 std::size_t ProtocolPacketSize(u16 type);
 
-inline void PutU16(u8* p, u16 v) { p[0] = u8(v); p[1] = u8(v >> 8); }
-inline void PutU32(u8* p, u32 v) { p[0] = u8(v); p[1] = u8(v >> 8); p[2] = u8(v >> 16); p[3] = u8(v >> 24); }
-inline u16 GetU16(const u8* p) { return u16(p[0] | (p[1] << 8)); }
-inline u32 GetU32(const u8* p) { return u32(p[0]) | (u32(p[1]) << 8) | (u32(p[2]) << 16) | (u32(p[3]) << 24); }
-inline void AppendU16(Bytes& b, u16 v) { b.resize(b.size() + 2); PutU16(b.data() + b.size() - 2, v); }
-inline void AppendU32(Bytes& b, u32 v) { b.resize(b.size() + 4); PutU32(b.data() + b.size() - 4, v); }
+// The wire's words are little-endian.
+using plat::AppendU16;
+using plat::AppendU32;
+using plat::LoadU16;
+using plat::LoadU32;
+using plat::StoreU16;
+using plat::StoreU32;
 
 struct Layer1Header {
     u32 source = 0;

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/byteorder.h"
+
 class ByteReader {
 public:
     ByteReader(const void* data, std::size_t size)
@@ -20,9 +22,18 @@ public:
     std::size_t remaining() const { return size_ - pos_; }
     const std::uint8_t* cursor() const { return data_ + pos_; }
 
-    std::uint8_t u8() { return static_cast<std::uint8_t>(take(1)); }
-    std::uint16_t u16() { return static_cast<std::uint16_t>(take(2)); }
-    std::uint32_t u32() { return static_cast<std::uint32_t>(take(4)); }
+    std::uint8_t u8() {
+        const std::uint8_t* p = bytes(1);
+        return p ? *p : 0;
+    }
+    std::uint16_t u16() {
+        const std::uint8_t* p = bytes(2);
+        return p ? plat::LoadU16(p) : 0;
+    }
+    std::uint32_t u32() {
+        const std::uint8_t* p = bytes(4);
+        return p ? plat::LoadU32(p) : 0;
+    }
 
     // Points at the next count bytes and skips them; null (and failed) when fewer remain.
     const std::uint8_t* bytes(std::size_t count) {
@@ -47,13 +58,6 @@ public:
     }
 
 private:
-    std::uint64_t take(std::size_t n) {
-        const std::uint8_t* p = bytes(n);
-        std::uint64_t v = 0;
-        if (p)
-            for (std::size_t i = 0; i < n; ++i) v |= static_cast<std::uint64_t>(p[i]) << (8 * i);
-        return v;
-    }
     const std::uint8_t* fail() {
         ok_ = false;
         pos_ = size_;
@@ -69,8 +73,8 @@ private:
 class ByteWriter {
 public:
     void u8(std::uint8_t v) { buf_.push_back(v); }
-    void u16(std::uint16_t v) { put(v, 2); }
-    void u32(std::uint32_t v) { put(v, 4); }
+    void u16(std::uint16_t v) { plat::AppendU16(buf_, v); }
+    void u32(std::uint32_t v) { plat::AppendU32(buf_, v); }
     void bytes(const void* p, std::size_t n) {
         const auto* b = static_cast<const std::uint8_t*>(p);
         buf_.insert(buf_.end(), b, b + n);
@@ -91,21 +95,5 @@ public:
     const std::vector<std::uint8_t>& data() const { return buf_; }
 
 private:
-    void put(std::uint64_t v, int n) {
-        for (int i = 0; i < n; ++i) buf_.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-    }
     std::vector<std::uint8_t> buf_;
 };
-
-inline std::uint16_t ReadLE16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-inline std::uint32_t ReadLE32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
-           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
-}
-inline void WriteLE16(std::uint8_t* p, std::uint16_t v) {
-    p[0] = static_cast<std::uint8_t>(v);
-    p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-inline void WriteLE32(std::uint8_t* p, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "platform/byteorder.h"
+
 namespace {
 
 constexpr int kTableSize = 128;
@@ -25,12 +27,7 @@ int Index() { return Table[kIndexSlot] & 127; }
 }  // namespace
 
 void SeedRandom(std::uint32_t seed) {
-    for (int i = 0; i < kTableSize; i += 4) {
-        Table[i] = static_cast<std::uint8_t>(seed);
-        Table[i + 1] = static_cast<std::uint8_t>(seed >> 8);
-        Table[i + 2] = static_cast<std::uint8_t>(seed >> 16);
-        Table[i + 3] = static_cast<std::uint8_t>(seed >> 24);
-    }
+    for (int i = 0; i < kTableSize; i += 4) plat::StoreU32(Table + i, seed);
     // The index starts as the seed's top byte; a byte of 128 or more would point
     // past the table, so only its low seven bits are taken (a seed below 2^31
     // gives the same sequence either way).

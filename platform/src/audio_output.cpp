@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/byteorder.h"
 #include "platform/dsound.h"
 #include "platform/testing.h"
 
@@ -70,7 +71,7 @@ inline float SampleAt(const std::uint8_t* bytes, std::uint32_t frame, int channe
         return (static_cast<float>(bytes[frame * Channels + channel]) - 128.0f) * 256.0f;
     } else {
         std::size_t at = (static_cast<std::size_t>(frame) * Channels + channel) * 2;
-        return static_cast<float>(static_cast<std::int16_t>(bytes[at] | (bytes[at + 1] << 8)));
+        return static_cast<float>(LoadI16(bytes + at));
     }
 }
 

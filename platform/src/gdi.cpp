@@ -1,6 +1,7 @@
 // GDI on pixel memory: objects, DCs, fonts through fontconfig and SDL2_ttf.
 #include "platform/gdi.h"
 
+#include "platform/byteorder.h"
 #include "platform/cp1252.h"
 #include "platform/files.h"
 
@@ -730,9 +731,6 @@ GdiObject* makeBitmap(LONG width, LONG height, int bitCount, const RGBQUAD* colo
     return b;
 }
 
-std::uint32_t le32(const std::uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<std::uint32_t>(p[3]) << 24; }
-std::uint16_t le16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
-
 // Reads a whole file of at most limit bytes; false when it cannot or is larger.
 bool readFile(const char* name, std::vector<std::uint8_t>& out, size_t limit) {
     FILE* f = GameFileOpen(name, "rb");
@@ -755,14 +753,14 @@ bool readFile(const char* name, std::vector<std::uint8_t>& out, size_t limit) {
 GdiObject* parseBmp(const std::vector<std::uint8_t>& file) {
     if (file.size() < 14 + 40 || file[0] != 'B' || file[1] != 'M') return nullptr;
     const std::uint8_t* info = file.data() + 14;
-    const std::uint32_t headerSize = le32(info), pixelOffset = le32(file.data() + 10);
+    const std::uint32_t headerSize = plat::LoadU32(info), pixelOffset = plat::LoadU32(file.data() + 10);
     if (headerSize < 40 || headerSize > file.size() - 14) return nullptr;
-    const LONG width = static_cast<LONG>(le32(info + 4)), height = static_cast<LONG>(le32(info + 8));
-    const int bitCount = le16(info + 14);
-    if (le32(info + 16) != BI_RGB) return nullptr;
+    const LONG width = static_cast<LONG>(plat::LoadU32(info + 4)), height = static_cast<LONG>(plat::LoadU32(info + 8));
+    const int bitCount = plat::LoadU16(info + 14);
+    if (plat::LoadU32(info + 16) != BI_RGB) return nullptr;
     std::vector<RGBQUAD> colours;
     if (bitCount == 8) {
-        const std::uint32_t used = le32(info + 32);
+        const std::uint32_t used = plat::LoadU32(info + 32);
         const size_t count = used == 0 || used > 256 ? 256 : used;
         const size_t at = 14 + static_cast<size_t>(headerSize);
         if (at + count * 4 > file.size() || at + count * 4 > pixelOffset) return nullptr;

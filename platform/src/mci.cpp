@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "audio_output.h"
+#include "platform/byteorder.h"
 #include "platform/dsound.h"
 #include "platform/files.h"
 
@@ -108,12 +109,6 @@ struct Drive {
 std::mutex g_lock;  // MCI commands may come from any thread
 Drive g_drive;
 
-std::uint32_t U32(const std::uint8_t* b) {
-    return static_cast<std::uint32_t>(b[0]) | (static_cast<std::uint32_t>(b[1]) << 8) |
-           (static_cast<std::uint32_t>(b[2]) << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
-}
-std::uint16_t U16(const std::uint8_t* b) { return static_cast<std::uint16_t>(b[0] | (b[1] << 8)); }
-
 // Reads a mapped WAV file's PCM format and data; data cut short by the end of
 // the file plays what there is.
 bool ParseTrack(const std::uint8_t* bytes, std::size_t size, Track* t) {
@@ -121,14 +116,14 @@ bool ParseTrack(const std::uint8_t* bytes, std::size_t size, Track* t) {
     std::size_t at = 12;
     bool haveFormat = false;
     while (at + 8 <= size) {
-        std::uint32_t chunk = U32(bytes + at + 4);
+        std::uint32_t chunk = plat::LoadU32(bytes + at + 4);
         const std::uint8_t* body = bytes + at + 8;
         std::size_t avail = size - at - 8;
         if (std::memcmp(bytes + at, "fmt ", 4) == 0 && chunk >= 16 && avail >= 16) {
-            t->pcm.channels = U16(body + 2);
-            t->rate = U32(body + 4);
-            t->pcm.bits = U16(body + 14);
-            haveFormat = U16(body) == WAVE_FORMAT_PCM && (t->pcm.channels == 1 || t->pcm.channels == 2) &&
+            t->pcm.channels = plat::LoadU16(body + 2);
+            t->rate = plat::LoadU32(body + 4);
+            t->pcm.bits = plat::LoadU16(body + 14);
+            haveFormat = plat::LoadU16(body) == WAVE_FORMAT_PCM && (t->pcm.channels == 1 || t->pcm.channels == 2) &&
                          (t->pcm.bits == 8 || t->pcm.bits == 16) && t->rate >= DSBFREQUENCY_MIN &&
                          t->rate <= DSBFREQUENCY_MAX;
         } else if (std::memcmp(bytes + at, "data", 4) == 0 && haveFormat) {

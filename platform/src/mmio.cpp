@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/byteorder.h"
 #include "platform/files.h"
 
 namespace {
@@ -83,11 +84,6 @@ bool WriteU32(HMMIO h, DWORD v) {
     return mmioWrite(h, b, 4) == 4;
 }
 
-DWORD U32(const unsigned char* b) {
-    return static_cast<DWORD>(b[0]) | (static_cast<DWORD>(b[1]) << 8) | (static_cast<DWORD>(b[2]) << 16) |
-           (static_cast<DWORD>(b[3]) << 24);
-}
-
 // Reads a chunk header at the current position; RIFF and LIST chunks also give
 // their type. The header must lie inside [.., limit).
 bool ReadChunkHeader(HMMIO h, MMCKINFO* ck, LONG limit) {
@@ -95,14 +91,14 @@ bool ReadChunkHeader(HMMIO h, MMCKINFO* ck, LONG limit) {
     if (at < 0 || static_cast<long long>(at) + 8 > limit) return false;
     unsigned char head[8];
     if (!ReadExact(h, head, 8)) return false;
-    ck->ckid = U32(head);
-    ck->cksize = U32(head + 4);
+    ck->ckid = plat::LoadU32(head);
+    ck->cksize = plat::LoadU32(head + 4);
     ck->dwDataOffset = static_cast<DWORD>(at) + 8;
     ck->fccType = 0;
     ck->dwFlags = 0;
     if (ck->ckid == FOURCC_RIFF || ck->ckid == FOURCC_LIST) {
         if (static_cast<long long>(at) + 12 > limit || !ReadExact(h, head, 4)) return false;
-        ck->fccType = U32(head);
+        ck->fccType = plat::LoadU32(head);
     }
     return true;
 }

@@ -17,6 +17,7 @@
 #include "login_records.h"
 #include "login_server.h"
 #include "login_testdir.h"
+#include "platform/byteorder.h"
 
 namespace {
 
@@ -318,7 +319,7 @@ TEST_F(LoginLoopback, MalformedPacketsAndContainersAreRefused) {
     std::vector<std::uint8_t> account = BuildAccountData(LoginMakeAccount(9));
     std::vector<std::uint8_t> shortAccount(account.begin(), account.end() - 5);
     std::vector<std::uint8_t> hugeList = account;
-    WriteLE16(hugeList.data() + 4 + CharacterRecord::kListACount, 0xFFFF);
+    plat::StoreU16(hugeList.data() + 4 + CharacterRecord::kListACount, 0xFFFF);
     script.loginAnswerOverride = {
         {PKT_ACCOUNTDATA, shortAccount},
         {PKT_ACCOUNTDATA, hugeList},
@@ -349,7 +350,7 @@ TEST_F(LoginLoopback, MalformedPacketsAndContainersAreRefused) {
 TEST_F(LoginLoopback, ContainerThatDoesNotUnpackStopsTheUpdate) {
     auto data = Content("c", 3000);
     std::vector<std::uint8_t> container = BuildQuopak("c.dat", data.data(), data.size());
-    WriteLE32(container.data() + 4, 2999);  // an unpacked size zlib does not produce
+    plat::StoreU32(container.data() + 4, 2999);  // an unpacked size zlib does not produce
     script.files.AddRaw({"Data\\c.dat.qpk", static_cast<std::uint32_t>(container.size()), 0, 0, 3000}, container);
     Start();
     ASSERT_TRUE(UpdateSession());

@@ -6,6 +6,7 @@
 #include "common/ByteReader.h"
 #include "common/ZBlock.h"
 #include "login_records.h"
+#include "platform/byteorder.h"
 
 namespace {
 
@@ -28,9 +29,9 @@ TEST(LoginPackets, AccountDataWithMixedListLengths) {
     // u32 + three records + (3 + 0 + 1) + (0 + 0 + 4) entries of 10 bytes.
     ASSERT_EQ(wire.size(), 4 + 3 * 337 + 8 * 10u);
     // List entries follow the records: list A of 0, 1, 2 then list B of 0, 1, 2.
-    EXPECT_EQ(ReadLE16(wire.data() + 4 + 3 * 337), 10);        // record 0, list A, entry 0
-    EXPECT_EQ(ReadLE16(wire.data() + 4 + 3 * 337 + 30), 30);   // record 2, list A, entry 0
-    EXPECT_EQ(ReadLE16(wire.data() + 4 + 3 * 337 + 40), 130);  // record 2, list B, entry 0
+    EXPECT_EQ(plat::LoadU16(wire.data() + 4 + 3 * 337), 10);        // record 0, list A, entry 0
+    EXPECT_EQ(plat::LoadU16(wire.data() + 4 + 3 * 337 + 30), 30);   // record 2, list A, entry 0
+    EXPECT_EQ(plat::LoadU16(wire.data() + 4 + 3 * 337 + 40), 130);  // record 2, list B, entry 0
 
     AccountData got;
     ASSERT_TRUE(ParseAccountData(wire.data(), wire.size(), got));
@@ -51,7 +52,7 @@ TEST(LoginPackets, AccountDataWithMixedListLengths) {
 TEST(LoginPackets, AccountDataCountsBeyondThePayloadAreRefused) {
     AccountData a = LoginMakeAccount(1);
     std::vector<std::uint8_t> wire = BuildAccountData(a);
-    WriteLE16(wire.data() + 4 + CharacterRecord::kListBCount, 0xFFFF);  // record 0 claims 65535 entries
+    plat::StoreU16(wire.data() + 4 + CharacterRecord::kListBCount, 0xFFFF);  // record 0 claims 65535 entries
     AccountData got;
     EXPECT_FALSE(ParseAccountData(wire.data(), wire.size(), got));
 }
@@ -69,10 +70,10 @@ TEST(LoginPackets, NewCharacterCarriesListAOnly) {
 
     // A count for list B, whose entries are never sent, is cleared so the
     // record does not promise entries it lacks.
-    WriteLE16(wire.data() + 1 + CharacterRecord::kListBCount, 9);
+    plat::StoreU16(wire.data() + 1 + CharacterRecord::kListBCount, 9);
     ASSERT_TRUE(ParseNewCharacter(wire.data(), wire.size(), got));
     EXPECT_TRUE(got.record.listB.empty());
-    EXPECT_EQ(ReadLE16(got.record.bytes.data() + CharacterRecord::kListBCount), 0);
+    EXPECT_EQ(plat::LoadU16(got.record.bytes.data() + CharacterRecord::kListBCount), 0);
 
     wire[0] = 3;  // there are three slots
     EXPECT_FALSE(ParseNewCharacter(wire.data(), wire.size(), got));
@@ -131,7 +132,7 @@ TEST(LoginPackets, FileListCountMustMatchTheBlock) {
         bool ok;
     } cases[] = {{1, true}, {2, false}, {0xFFFFFFFF, false}, {0, true}};
     for (const Case& c : cases) {
-        WriteLE32(files.data(), c.n);
+        plat::StoreU32(files.data(), c.n);
         EXPECT_EQ(ParseFileList(files.data(), files.size(), f), c.ok) << c.n;
         EXPECT_EQ(f.size(), c.ok ? c.n : 0u) << c.n;
     }
@@ -174,8 +175,8 @@ TEST(LoginPackets, LoginBlockIsScrambledByPlayer) {
     auto* p = reinterpret_cast<const std::uint8_t*>(creds);
     std::vector<std::uint8_t> block = BuildLoginBlock(creds, sizeof creds, 0x11223344, 77);
     ASSERT_EQ(block.size(), 4 + sizeof creds);
-    EXPECT_EQ(ReadLE16(block.data()), 42);
-    EXPECT_EQ(ReadLE16(block.data() + 2), sizeof creds);
+    EXPECT_EQ(plat::LoadU16(block.data()), 42);
+    EXPECT_EQ(plat::LoadU16(block.data() + 2), sizeof creds);
     // The password does not travel in the clear.
     EXPECT_EQ(std::search(block.begin(), block.end(), p + 8, p + 15), block.end());
     // Another player id gives another block; the right one gives the data back.

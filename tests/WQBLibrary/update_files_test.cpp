@@ -6,6 +6,7 @@
 #include "WQBLibrary/UpdateFiles.h"
 #include "common/ByteReader.h"
 #include "login_testdir.h"
+#include "platform/byteorder.h"
 
 TEST(UpdateChecksum, Vectors) {
     struct Case {
@@ -161,7 +162,7 @@ TEST(Quopak, MalformedContainersAreRefused) {
     const std::vector<std::uint8_t> good = BuildQuopak("X.dat", text.data(), text.size());
     auto with = [&](std::size_t at, std::uint32_t v) {
         std::vector<std::uint8_t> c = good;
-        WriteLE32(c.data() + at, v);
+        plat::StoreU32(c.data() + at, v);
         return c;
     };
     std::vector<std::uint8_t> noNul(good.begin(), good.begin() + 14);  // header and "X." only

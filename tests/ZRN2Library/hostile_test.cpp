@@ -64,7 +64,7 @@ public:
         return ::sendto(fd_, data, size, 0, reinterpret_cast<sockaddr*>(&to), sizeof to) >= 0;
     }
     void Deliver(u32 source, u32, Bytes data) override {
-        if (source == 0 && GetU32(data.data()) == kEventPlayerJoined) joined.push_back(GetU32(data.data() + 4));
+        if (source == 0 && LoadU32(data.data()) == kEventPlayerJoined) joined.push_back(LoadU32(data.data() + 4));
     }
     void Notify(u32, u32, u32) override {}
     u32 Random() override { return 0x12345678; }

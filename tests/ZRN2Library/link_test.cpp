@@ -41,7 +41,7 @@ struct Pair {
 Bytes Payload(u32 index, std::size_t size) {
     Bytes b(size);
     for (std::size_t i = 0; i < size; ++i) b[i] = u8(index * 31 + i * 7);
-    if (size >= 4) PutU32(b.data(), index);
+    if (size >= 4) StoreU32(b.data(), index);
     return b;
 }
 
@@ -72,12 +72,12 @@ TEST(Link, JoinReportsBothEndsWithTheNewId) {
     Pair p;
     ASSERT_TRUE(p.Join());
     EXPECT_EQ(p.ClientId(), 2u);
-    EXPECT_EQ(GetU32(p.client.events[0].data() + 4), 2u);
+    EXPECT_EQ(LoadU32(p.client.events[0].data() + 4), 2u);
     const Bytes& e = p.server.events[0];
     ASSERT_EQ(e.size(), 4u + 4 + 4 + 2 + 5);
-    EXPECT_EQ(GetU32(e.data() + 4), 2u);
-    EXPECT_EQ(GetU32(e.data() + 8), kClientAddr);
-    EXPECT_EQ(GetU16(e.data() + 12), 40000);
+    EXPECT_EQ(LoadU32(e.data() + 4), 2u);
+    EXPECT_EQ(LoadU32(e.data() + 8), kClientAddr);
+    EXPECT_EQ(LoadU16(e.data() + 12), 40000);
     EXPECT_STREQ(reinterpret_cast<const char*>(e.data() + 14), "nick");
     // The verification packets are empty and never reach layer 2.
     EXPECT_TRUE(p.client.packets.empty());
@@ -97,7 +97,7 @@ TEST(Link, JoinGivesUpAfterThirtyOneRequests) {
     ASSERT_EQ(client.sent.size(), 31u);
     for (std::size_t i = 0; i < client.sent.size(); ++i) {
         Layer1Header h = ReadHeader(client.sent[i].data.data());
-        EXPECT_EQ(GetU16(client.sent[i].data.data() + 22), ZRN2PROTOCOL_JOINREQUEST);
+        EXPECT_EQ(LoadU16(client.sent[i].data.data() + 22), ZRN2PROTOCOL_JOINREQUEST);
         EXPECT_EQ(h.resendCount, i);
         // Each repeat comes more than half a second after the one before.
         EXPECT_EQ(client.sent[i].time, start + i * 51);
@@ -242,9 +242,9 @@ TEST(Link, ServerDropsASilentClient) {
     p.server.SendUser(1, p.ClientId(), true, Payload(1, 480));
     ASSERT_TRUE(p.net.RunUntil([&] { return p.server.events.size() == 2; }, 13000));
     const Bytes& e = p.server.events[1];
-    EXPECT_EQ(GetU32(e.data()), kEventPlayerLeft);
-    EXPECT_EQ(GetU32(e.data() + 4), p.ClientId());
-    EXPECT_EQ(GetU32(e.data() + 8), 1u);  // dropped
+    EXPECT_EQ(LoadU32(e.data()), kEventPlayerLeft);
+    EXPECT_EQ(LoadU32(e.data() + 4), p.ClientId());
+    EXPECT_EQ(LoadU32(e.data() + 8), 1u);  // dropped
     EXPECT_EQ(p.server.link.PeerCount(), 0u);
 }
 
@@ -323,11 +323,11 @@ TEST(Link, FragmentsInAnyOrderDeliverOnePacket) {
 TEST(Link, BrokenPiecesDoNotStallTheStream) {
     Bytes after = {'o', 'k'};
     Bytes badChain(12, 0);
-    PutU32(badChain.data(), 3);  // an entry shorter than its sender and destination
+    StoreU32(badChain.data(), 3);  // an entry shorter than its sender and destination
     Bytes pastEnd(16, 0);
-    PutU32(pastEnd.data(), 100);
+    StoreU32(pastEnd.data(), 100);
     Bytes noClose(12, 0);
-    PutU32(noClose.data(), 8);  // one empty entry, then nothing where the closing 0 belongs
+    StoreU32(noClose.data(), 8);  // one empty entry, then nothing where the closing 0 belongs
     struct Case {
         const char* name;
         u8 count, index;
@@ -388,8 +388,8 @@ TEST(Link, RepeatedJoinRequestGetsTheSameId) {
         server.link.Receive(kClientAddr, j.port, req.data(), req.size(), net.now, net.now);
         ASSERT_FALSE(server.sent.empty());
         const Bytes& ans = server.sent[0].data;
-        EXPECT_EQ(GetU16(ans.data() + 22), ZRN2PROTOCOL_JOINACCEPTED);
-        EXPECT_EQ(GetU32(ans.data() + 30), j.id);
+        EXPECT_EQ(LoadU16(ans.data() + 22), ZRN2PROTOCOL_JOINACCEPTED);
+        EXPECT_EQ(LoadU32(ans.data() + 30), j.id);
     }
     EXPECT_EQ(server.link.PeerCount(), 3u);
 }
@@ -424,9 +424,9 @@ TEST(Link, ServerAnswersRefusedPackets) {
         p.server.link.Receive(kClientAddr, 40000, in.data(), in.size(), p.net.now, p.net.now);
         ASSERT_EQ(p.server.sent.size(), 1u);
         const Bytes& a = p.server.sent[0].data;
-        EXPECT_EQ(GetU16(a.data() + 22), c.answerType);
-        EXPECT_EQ(GetU32(a.data() + 4), c.answerDestination);
-        EXPECT_EQ(GetU32(a.data() + 26), c.at26);
+        EXPECT_EQ(LoadU16(a.data() + 22), c.answerType);
+        EXPECT_EQ(LoadU32(a.data() + 4), c.answerDestination);
+        EXPECT_EQ(LoadU32(a.data() + 26), c.at26);
     }
     EXPECT_EQ(p.server.link.PeerCount(), 1u);
 }
@@ -443,7 +443,7 @@ TEST(Link, MalformedDatagramsAreDropped) {
     badIndex.flags = 0;
     badIndex.fragmentIndex = 1;
     Bytes oldVersion = MakeLeaveAccepted(p.client.link.Guid(), p.ClientId(), 0, 0);
-    PutU16(oldVersion.data() + 24, 3);
+    StoreU16(oldVersion.data() + 24, 3);
     Bytes shortAccept = MakeLeaveAccepted(p.client.link.Guid(), p.ClientId(), 0, 0);
     shortAccept.resize(33);
     Bytes ackTooLong = Craft(*p.client.link.FindPeer(1), 1, p.ClientId(), 1, 1, 0, kFlagAck, Bytes(4, 0));
@@ -473,8 +473,8 @@ TEST(Link, LeaveClosesBothEnds) {
     ASSERT_TRUE(p.net.RunUntil([&] { return p.client.events.size() == 2; }, 500));
     EXPECT_EQ(p.client.EventCodes(), (std::vector<u32>{kEventJoined, kEventClosed}));
     ASSERT_EQ(p.server.events.size(), 2u);
-    EXPECT_EQ(GetU32(p.server.events[1].data()), kEventPlayerLeft);
-    EXPECT_EQ(GetU32(p.server.events[1].data() + 8), 0u);
+    EXPECT_EQ(LoadU32(p.server.events[1].data()), kEventPlayerLeft);
+    EXPECT_EQ(LoadU32(p.server.events[1].data() + 8), 0u);
     EXPECT_EQ(p.server.link.PeerCount(), 0u);
 }
 
@@ -487,7 +487,7 @@ TEST(Link, UnansweredLeaveEndsAsLost) {
     ASSERT_TRUE(p.net.RunUntil([&] { return p.client.events.size() == 2; }, 1000));
     EXPECT_EQ(p.client.EventCodes(), (std::vector<u32>{kEventJoined, kEventLost}));
     std::size_t leaves = std::count_if(p.client.sent.begin(), p.client.sent.end(), [](const Endpoint::Sent& s) {
-        return GetU16(s.data.data() + 22) == ZRN2PROTOCOL_LEAVEREQUEST;
+        return LoadU16(s.data.data() + 22) == ZRN2PROTOCOL_LEAVEREQUEST;
     });
     EXPECT_EQ(leaves, 11u);
 }

@@ -2,6 +2,7 @@
 
 #include "bmp_writer.h"
 #include "game_folder.h"
+#include "platform/byteorder.h"
 
 #include <gtest/gtest.h>
 
@@ -344,7 +345,8 @@ TEST(GdiBitmap, LoadImageRefusesBadFiles) {
     const std::string good = BmpFile24(4, 4, std::vector<std::uint32_t>(16, 0x808080));
     auto patched = [&](size_t at, std::uint32_t value, int bytes) {
         std::string b = good;
-        for (int i = 0; i < bytes; ++i) b[at + i] = static_cast<char>((value >> (8 * i)) & 255);
+        if (bytes == 2) plat::StoreU16(b.data() + at, static_cast<std::uint16_t>(value));
+        else plat::StoreU32(b.data() + at, value);
         return b;
     };
     struct Case { const char* what; std::string bytes; };

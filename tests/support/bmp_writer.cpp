@@ -1,36 +1,32 @@
 #include "bmp_writer.h"
 
+#include "platform/byteorder.h"
+
 namespace {
 
-void put16(std::string& out, unsigned v) {
-    out += static_cast<char>(v & 255);
-    out += static_cast<char>((v >> 8) & 255);
-}
-void put32(std::string& out, std::uint32_t v) {
-    put16(out, v & 0xFFFF);
-    put16(out, v >> 16);
-}
+using plat::AppendU16;
+using plat::AppendU32;
 
 // File header, info header and palette; the pixel rows follow.
 std::string headers(int width, int height, int bits, const std::vector<std::uint32_t>& palette, bool topDown) {
     const std::uint32_t stride = (static_cast<std::uint32_t>(width) * bits + 31) / 32 * 4;
     const std::uint32_t offset = 14 + 40 + static_cast<std::uint32_t>(palette.size()) * 4;
     std::string out = "BM";
-    put32(out, offset + stride * static_cast<std::uint32_t>(height));
-    put32(out, 0);
-    put32(out, offset);
-    put32(out, 40);
-    put32(out, static_cast<std::uint32_t>(width));
-    put32(out, static_cast<std::uint32_t>(topDown ? -height : height));
-    put16(out, 1);
-    put16(out, static_cast<unsigned>(bits));
-    put32(out, 0);  // BI_RGB
-    put32(out, stride * static_cast<std::uint32_t>(height));
-    put32(out, 2835);
-    put32(out, 2835);
-    put32(out, static_cast<std::uint32_t>(palette.size()));
-    put32(out, 0);
-    for (std::uint32_t c : palette) put32(out, c & 0xFFFFFF);  // blue, green, red, 0
+    AppendU32(out, offset + stride * static_cast<std::uint32_t>(height));
+    AppendU32(out, 0);
+    AppendU32(out, offset);
+    AppendU32(out, 40);
+    AppendU32(out, static_cast<std::uint32_t>(width));
+    AppendU32(out, static_cast<std::uint32_t>(topDown ? -height : height));
+    AppendU16(out, 1);
+    AppendU16(out, static_cast<unsigned>(bits));
+    AppendU32(out, 0);  // BI_RGB
+    AppendU32(out, stride * static_cast<std::uint32_t>(height));
+    AppendU32(out, 2835);
+    AppendU32(out, 2835);
+    AppendU32(out, static_cast<std::uint32_t>(palette.size()));
+    AppendU32(out, 0);
+    for (std::uint32_t c : palette) AppendU32(out, c & 0xFFFFFF);  // blue, green, red, 0
     return out;
 }
 

@@ -1,6 +1,6 @@
 #include "chunk_writer.h"
 
-#include <cstring>
+#include "platform/byteorder.h"
 
 ChunkWriter& ChunkWriter::Begin(std::uint16_t id) {
     open_.push_back(bytes_.size());
@@ -11,7 +11,7 @@ ChunkWriter& ChunkWriter::End() {
     std::size_t start = open_.back();
     open_.pop_back();
     auto length = static_cast<std::uint32_t>(bytes_.size() - start);
-    for (int i = 0; i < 4; ++i) bytes_[start + 2 + i] = static_cast<char>(length >> (8 * i));
+    plat::StoreU32(bytes_.data() + start + 2, length);
     return *this;
 }
 
@@ -22,14 +22,19 @@ ChunkWriter& ChunkWriter::U8(std::uint8_t v) {
     return *this;
 }
 
-ChunkWriter& ChunkWriter::U16(std::uint16_t v) { return U8(v & 0xFF).U8(v >> 8); }
+ChunkWriter& ChunkWriter::U16(std::uint16_t v) {
+    plat::AppendU16(bytes_, v);
+    return *this;
+}
 
-ChunkWriter& ChunkWriter::U32(std::uint32_t v) { return U16(v & 0xFFFF).U16(v >> 16); }
+ChunkWriter& ChunkWriter::U32(std::uint32_t v) {
+    plat::AppendU32(bytes_, v);
+    return *this;
+}
 
 ChunkWriter& ChunkWriter::F32(float v) {
-    std::uint32_t bits;
-    std::memcpy(&bits, &v, 4);
-    return U32(bits);
+    plat::AppendF32(bytes_, v);
+    return *this;
 }
 
 ChunkWriter& ChunkWriter::Str(const std::string& s) { return Raw(s).U8(0); }

@@ -7,15 +7,15 @@ Endpoint::Endpoint(Network& net, u32 address_, u16 port_, bool client)
 
 std::vector<u32> Endpoint::EventCodes() const {
     std::vector<u32> codes;
-    for (const Bytes& e : events) codes.push_back(zrn2::GetU32(e.data()));
+    for (const Bytes& e : events) codes.push_back(zrn2::LoadU32(e.data()));
     return codes;
 }
 
 std::vector<Endpoint::Sent> Endpoint::SentGuaranteed() const {
     std::vector<Sent> out;
     for (const Sent& s : sent)
-        if (s.data.size() >= zrn2::kUserHeaderSize && zrn2::GetU32(s.data.data()) != zrn2::kNoPlayer &&
-            (zrn2::GetU16(s.data.data() + 8) & zrn2::kFlagGuaranteed))
+        if (s.data.size() >= zrn2::kUserHeaderSize && zrn2::LoadU32(s.data.data()) != zrn2::kNoPlayer &&
+            (zrn2::LoadU16(s.data.data() + 8) & zrn2::kFlagGuaranteed))
             out.push_back(s);
     return out;
 }

@@ -6,11 +6,9 @@
 #include <fstream>
 #include <iterator>
 
-namespace {
+#include "platform/byteorder.h"
 
-void PutU32(std::string& out, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
-}
+namespace {
 
 std::string Lower(std::string s) {
     for (char& c : s)
@@ -47,7 +45,7 @@ std::string PakWriter::Bytes() const {
     std::copy(signature.begin(), signature.begin() + std::min<std::size_t>(signature.size(), 16), header.begin());
     header[16] = 1;
     std::string count_bytes;
-    PutU32(count_bytes, count.value_or(static_cast<std::uint32_t>(dir.size())));
+    plat::AppendU32(count_bytes, count.value_or(static_cast<std::uint32_t>(dir.size())));
     header.replace(148, 4, count_bytes);
 
     std::size_t dirSize = 0;
@@ -57,9 +55,9 @@ std::string PakWriter::Bytes() const {
     for (const Entry& e : dir) {
         directory += e.name;
         directory.push_back('\0');
-        PutU32(directory, e.offset.value_or(at));
-        PutU32(directory, e.unpacked);
-        PutU32(directory, e.storedSize.value_or(static_cast<std::uint32_t>(e.stored.size())));
+        plat::AppendU32(directory, e.offset.value_or(at));
+        plat::AppendU32(directory, e.unpacked);
+        plat::AppendU32(directory, e.storedSize.value_or(static_cast<std::uint32_t>(e.stored.size())));
         directory.push_back(static_cast<char>(e.compressed));
         data += e.stored;
         at += static_cast<std::uint32_t>(e.stored.size());

@@ -2,12 +2,9 @@
 
 #include "pcx_writer.h"
 
-namespace {
+#include "platform/byteorder.h"
 
-void Put16(std::string& out, std::size_t at, std::int16_t v) {
-    out[at] = static_cast<char>(v & 0xFF);
-    out[at + 1] = static_cast<char>((v >> 8) & 0xFF);
-}
+namespace {
 
 std::string Header(int width, int height, std::uint8_t planes, int bytesPerLine, const PcxOptions& o) {
     std::string h(128, '\0');
@@ -15,10 +12,10 @@ std::string Header(int width, int height, std::uint8_t planes, int bytesPerLine,
     h[1] = 5;
     h[2] = 1;
     h[3] = 8;
-    Put16(h, 8, o.xmax.value_or(static_cast<std::int16_t>(width - 1)));
-    Put16(h, 10, o.ymax.value_or(static_cast<std::int16_t>(height - 1)));
+    plat::StoreI16(h.data() + 8, o.xmax.value_or(static_cast<std::int16_t>(width - 1)));
+    plat::StoreI16(h.data() + 10, o.ymax.value_or(static_cast<std::int16_t>(height - 1)));
     h[65] = static_cast<char>(o.planes.value_or(planes));
-    Put16(h, 66, static_cast<std::int16_t>(bytesPerLine));
+    plat::StoreI16(h.data() + 66, static_cast<std::int16_t>(bytesPerLine));
     return h;
 }
 

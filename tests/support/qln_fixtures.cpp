@@ -7,20 +7,11 @@
 
 #include "Orvane/MultiPackFile.h"
 #include "pak_writer.h"
+#include "platform/byteorder.h"
 
 namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN(), kInfinity = std::numeric_limits<float>::infinity();
-
-std::uint32_t U32At(const std::string& b, std::size_t at) {
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<std::uint8_t>(b[at + i]);
-    return v;
-}
-
-std::uint16_t IdAt(const std::string& b, std::size_t at) {
-    return static_cast<std::uint16_t>(static_cast<std::uint8_t>(b[at]) | (static_cast<std::uint8_t>(b[at + 1]) << 8));
-}
 
 // Chunks whose children follow their own fields: the walk enters them.
 bool Container(std::uint16_t id) {
@@ -60,11 +51,11 @@ struct Variants {
     void Copied(const char* what, std::uint16_t id, std::uint16_t before, std::uint16_t grow = 0) {
         std::string b = bytes;
         const std::size_t at = FindQlnChunk(b, id);
-        const std::string copy = b.substr(at, U32At(b, at + 2));
+        const std::string copy = b.substr(at, plat::LoadU32(b.data() + at + 2));
         b.insert(FindQlnChunk(b, before), copy);
         if (grow) {
             const std::size_t parent = FindQlnChunk(b, grow);
-            PatchU32(b, parent + 2, U32At(b, parent + 2) + static_cast<std::uint32_t>(copy.size()));
+            PatchU32(b, parent + 2, plat::LoadU32(b.data() + parent + 2) + static_cast<std::uint32_t>(copy.size()));
         }
         out.push_back({what, b});
     }
@@ -98,11 +89,11 @@ void WriteQln(const std::string& name, const qln::Model& model) {
 std::size_t FindQlnChunk(const std::string& b, std::uint16_t id, int nth) {
     std::size_t at = 0;
     while (at + 6 <= b.size()) {
-        const std::uint16_t here = IdAt(b, at);
+        const std::uint16_t here = plat::LoadU16(b.data() + at);
         if (here == id && nth-- == 0) return at;
         const std::size_t body = at + 6;
         if (!Container(here)) {
-            at += U32At(b, at + 2);
+            at += plat::LoadU32(b.data() + at + 2);
         } else if (here == qln::kObject) {
             at = body + ObjectFields(b, body);
         } else if (here == qln::kMaterial) {
@@ -116,9 +107,7 @@ std::size_t FindQlnChunk(const std::string& b, std::uint16_t id, int nth) {
     return std::string::npos;
 }
 
-void PatchU32(std::string& b, std::size_t offset, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) b[offset + i] = static_cast<char>(value >> (8 * i));
-}
+void PatchU32(std::string& b, std::size_t offset, std::uint32_t value) { plat::StoreU32(b.data() + offset, value); }
 
 std::vector<QlnHostile> HostileAnimations() {
     Variants v(qln::TurningAnimation(2, 10));

@@ -2,17 +2,14 @@
 
 #include <fstream>
 
+#include "platform/byteorder.h"
+
 namespace wav {
 namespace {
 
-void Put16(Bytes& b, std::uint32_t v) {
-    b.push_back(static_cast<std::uint8_t>(v));
-    b.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void Put32(Bytes& b, std::uint32_t v) {
-    Put16(b, v & 0xFFFF);
-    Put16(b, v >> 16);
-}
+using plat::AppendU16;
+using plat::AppendU32;
+
 void PutId(Bytes& b, const std::string& id) {
     for (std::size_t i = 0; i < 4; ++i) b.push_back(i < id.size() ? static_cast<std::uint8_t>(id[i]) : ' ');
 }
@@ -23,14 +20,14 @@ Bytes Format(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate, std:
              std::optional<Bytes> extra) {
     Bytes b;
     std::uint16_t align = static_cast<std::uint16_t>(channels * bits / 8);
-    Put16(b, tag);
-    Put16(b, channels);
-    Put32(b, rate);
-    Put32(b, rate * align);
-    Put16(b, align);
-    Put16(b, bits);
+    AppendU16(b, tag);
+    AppendU16(b, channels);
+    AppendU32(b, rate);
+    AppendU32(b, rate * align);
+    AppendU16(b, align);
+    AppendU16(b, bits);
     if (extra) {
-        Put16(b, static_cast<std::uint32_t>(extra->size()));
+        AppendU16(b, static_cast<std::uint32_t>(extra->size()));
         b.insert(b.end(), extra->begin(), extra->end());
     }
     return b;
@@ -45,13 +42,13 @@ Bytes Riff(const std::vector<Chunk>& chunks, const char* form) {
     PutId(body, form);
     for (const Chunk& c : chunks) {
         PutId(body, c.id);
-        Put32(body, c.size.value_or(static_cast<std::uint32_t>(c.body.size())));
+        AppendU32(body, c.size.value_or(static_cast<std::uint32_t>(c.body.size())));
         body.insert(body.end(), c.body.begin(), c.body.end());
         if (c.body.size() & 1) body.push_back(0);
     }
     Bytes file;
     PutId(file, "RIFF");
-    Put32(file, static_cast<std::uint32_t>(body.size()));
+    AppendU32(file, static_cast<std::uint32_t>(body.size()));
     file.insert(file.end(), body.begin(), body.end());
     return file;
 }
@@ -62,7 +59,7 @@ Bytes PcmWave(std::uint16_t channels, std::uint32_t rate, std::uint16_t bits, co
 
 Bytes Samples16(const std::vector<std::int16_t>& samples) {
     Bytes b;
-    for (std::int16_t s : samples) Put16(b, static_cast<std::uint16_t>(s));
+    for (std::int16_t s : samples) AppendU16(b, static_cast<std::uint16_t>(s));
     return b;
 }
 

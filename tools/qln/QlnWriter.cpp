@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <fstream>
+
+#include "platform/byteorder.h"
 
 namespace qln {
 
@@ -21,23 +22,13 @@ public:
         const std::size_t start = open_.back();
         open_.pop_back();
         const auto length = static_cast<std::uint32_t>(bytes_.size() - start);
-        for (int i = 0; i < 4; ++i) bytes_[start + 2 + i] = static_cast<char>(length >> (8 * i));
+        plat::StoreU32(bytes_.data() + start + 2, length);
     }
     void U8(std::uint8_t v) { bytes_.push_back(static_cast<char>(v)); }
-    void U16(std::uint16_t v) {
-        U8(v & 0xFF);
-        U8(v >> 8);
-    }
-    void U32(std::uint32_t v) {
-        U16(v & 0xFFFF);
-        U16(v >> 16);
-    }
+    void U16(std::uint16_t v) { plat::AppendU16(bytes_, v); }
+    void U32(std::uint32_t v) { plat::AppendU32(bytes_, v); }
     void I32(std::int32_t v) { U32(static_cast<std::uint32_t>(v)); }
-    void F32(float v) {
-        std::uint32_t bits;
-        std::memcpy(&bits, &v, 4);
-        U32(bits);
-    }
+    void F32(float v) { plat::AppendF32(bytes_, v); }
     void Str(const std::string& s) {
         bytes_ += s;
         U8(0);

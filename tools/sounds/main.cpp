@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/byteorder.h"
+
 namespace {
 
 constexpr int kRate = 22050;
@@ -46,24 +48,24 @@ std::vector<std::int16_t> Render(const Voice& v, std::uint32_t seed) {
     return out;
 }
 
-void Put16(std::string& b, std::uint16_t v) { b += static_cast<char>(v & 0xFF); b += static_cast<char>(v >> 8); }
-void Put32(std::string& b, std::uint32_t v) { Put16(b, v & 0xFFFF); Put16(b, v >> 16); }
+using plat::AppendU16;
+using plat::AppendU32;
 
 bool WriteWave(const std::filesystem::path& path, const std::vector<std::int16_t>& samples) {
     const auto data = static_cast<std::uint32_t>(samples.size() * 2);
     std::string b = "RIFF";
-    Put32(b, 36 + data);
+    AppendU32(b, 36 + data);
     b += "WAVEfmt ";
-    Put32(b, 16);
-    Put16(b, 1);  // PCM
-    Put16(b, 1);  // mono
-    Put32(b, kRate);
-    Put32(b, kRate * 2);
-    Put16(b, 2);
-    Put16(b, 16);
+    AppendU32(b, 16);
+    AppendU16(b, 1);  // PCM
+    AppendU16(b, 1);  // mono
+    AppendU32(b, kRate);
+    AppendU32(b, kRate * 2);
+    AppendU16(b, 2);
+    AppendU16(b, 16);
     b += "data";
-    Put32(b, data);
-    for (std::int16_t s : samples) Put16(b, static_cast<std::uint16_t>(s));
+    AppendU32(b, data);
+    for (std::int16_t s : samples) AppendU16(b, static_cast<std::uint16_t>(s));
     std::filesystem::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary);
     out << b;
