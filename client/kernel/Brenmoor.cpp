@@ -1,10 +1,15 @@
-// The client's life cycle. For now only its globals and the fatal exit.
+// The client's life cycle. For now only its globals, the fatal exit and the
+// surface copy of the room view.
 
 #include "client/kernel/Brenmoor.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+#include "platform/ddraw.h"
 
 #include "Orvane/Login.h"
 #include "client/kernel/log.h"
@@ -29,4 +34,30 @@ void AbortGame(const char* title, const char* format, ...) {
     std::fprintf(stderr, "ABORT! %s: %s\n", caption, message);
     ShowMessageBox(nullptr, caption, "ABORT!\n\n%s\n", message);
     std::exit(1);
+}
+
+int CopySurfacePixels(IDirectDrawSurface7* source, IDirectDrawSurface7* destination, int width, int rows) {
+    DDSURFACEDESC2 from{}, to{};
+    from.dwSize = to.dwSize = sizeof(DDSURFACEDESC2);
+    if (!source || FAILED(source->Lock(nullptr, &from, DDLOCK_WAIT, nullptr))) {
+        LogPrintf("\nERROR: Locking surface");
+        return 0;
+    }
+    if (!destination || FAILED(destination->Lock(nullptr, &to, DDLOCK_WAIT, nullptr))) {
+        source->Unlock(nullptr);
+        LogPrintf("\nERROR: Locking surface");
+        return 0;
+    }
+    // A depth image smaller than the screen is copied as far as it reaches.
+    const auto fit = [](int n, DWORD a, DWORD b) {
+        return n < 0 ? 0 : std::min({static_cast<DWORD>(n), a, b});
+    };
+    const DWORD w = fit(width, from.dwWidth, to.dwWidth), h = fit(rows, from.dwHeight, to.dwHeight);
+    const auto* in = static_cast<const BYTE*>(from.lpSurface);
+    auto* out = static_cast<BYTE*>(to.lpSurface);
+    for (DWORD y = 0; y < h; ++y)
+        std::memcpy(out + static_cast<std::size_t>(y) * to.lPitch, in + static_cast<std::size_t>(y) * from.lPitch, w * 2);
+    destination->Unlock(nullptr);
+    source->Unlock(nullptr);
+    return 1;
 }

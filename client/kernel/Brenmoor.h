@@ -4,6 +4,8 @@
 
 #include "platform/types.h"
 
+struct IDirectDrawSurface7;
+
 // The working folder at start, ending in a backslash; game file paths are built from it.
 extern char BaseDir[256];
 // Language code from "Servers.Ini" [Language] Code ("ES" by default); selects the language files.
@@ -18,3 +20,8 @@ extern int game_status;
 // Ends the program: formats the message, frees everything, shows it in a message
 // box captioned title and exits with a non-zero status. Never returns.
 [[noreturn]] void AbortGame(const char* title, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Copies rows rows of width 16-bit pixels from one surface to another, each row at
+// its own surface's pitch; the copy is cut to the smaller of the two surfaces.
+// 1 on success; 0 when a surface does not lock (logged).
+int CopySurfacePixels(IDirectDrawSurface7* source, IDirectDrawSurface7* destination, int width, int rows);
