@@ -1,5 +1,6 @@
 // The sample game folder as tools/sample-game/make.sh builds it: the kernel
-// reads its language texts, console words, settings, macros and start-up sounds.
+// reads its language texts, console words, settings, macros and start-up sounds;
+// the baked rooms' images load from the packs.
 
 #include <gtest/gtest.h>
 
@@ -10,11 +11,15 @@
 
 #include "KVDLibrary/KVD.h"
 #include "Orvane/MultiPackFile.h"
+#include "Orvane/Video.h"
+#include "Orvane/Video3D.h"
 #include "client/gameplay/GameSound.h"
 #include "client/kernel/config.h"
 #include "client/kernel/kernelvornhal.h"
 #include "client/kernel/textfile.h"
+#include "client/toolkit/LoadJPG.h"
 #include "game_folder.h"
+#include "video_session.h"
 
 namespace {
 
@@ -65,6 +70,50 @@ TEST_F(SampleFolderTest, TheKernelReadsEveryTextFileOfTheSampleFolder) {
     LoadInterfaceSounds();
     for (int set = 0; set < kCombatSoundSets; ++set) EXPECT_EQ(CombatSounds[set].count, 2) << set;
     Musica = FX = Ambiente = 1;
+}
+
+// Two rooms joined by a door, two cameras and two planes each, and the z-buffer
+// system's start-up image, all in the GFX pack; the door styles' animations in DATA.
+TEST_F(SampleFolderTest, TheBakedRoomsLoadFromThePacks) {
+    VideoSession video;  // in a folder of its own, which gets the two packs
+    ASSERT_TRUE(video.started());
+    ASSERT_EQ(Video3D.Init(), 1);  // depth blocks take the device's Z-buffer format
+    for (const char* pack : {"GFX", "DATA"}) {
+        const std::string file = std::string(pack) + ".PAK";
+        std::filesystem::copy_file(folder_->game() / file, video.folder().game() / file);
+        ASSERT_EQ(PackSet.Add(pack), 1) << pack;
+    }
+    const auto inPacks = [](const std::string& name) {
+        PFSTREAM* s = PackSet.Open(name.c_str(), "rb");
+        if (s) PFClose(s);
+        return s != nullptr;
+    };
+    for (const std::string room : {"CELDA_A", "PASILLO"}) {
+        for (int n = 1; n <= 2; ++n) {
+            const std::string number = room + std::to_string(n);
+            BLOCK* background = LoadJPG(("GFX\\FONDOS\\" + number + ".JPG").c_str());
+            BLOCK* depth = LoadRLZ(("GFX\\RLA\\" + number + ".RLZ").c_str());
+            ASSERT_NE(background, nullptr) << number;
+            ASSERT_NE(depth, nullptr) << number;
+            EXPECT_EQ(background->width, 640);
+            EXPECT_GE(depth->width, 640);
+            EXPECT_GE(depth->height, 480);
+            for (BLOCK* b : {background, depth}) {
+                b->Delete();
+                delete b;
+            }
+            EXPECT_TRUE(inPacks("GFX\\MAPS\\" + number + ".MAP")) << number;
+            EXPECT_TRUE(inPacks("GFX\\MAPS\\" + number + "_luz.pcx")) << number;
+        }
+        EXPECT_FALSE(inPacks("GFX\\MAPS\\" + room + "3.MAP")) << room;
+        EXPECT_TRUE(inPacks("GFX\\HSC\\" + room + ".QLN")) << room;
+        EXPECT_TRUE(inPacks("GFX\\HSCPUERTAS\\" + room + "puerta1.QLN")) << room;
+    }
+    for (const char* name : {"GFX\\RLA\\CELDA_A1.RLZ", "GFX\\HSCPUERTAS\\plantilla_pn_0.QLN",
+                             "GFX\\HSCPUERTAS\\plantilla_ps_0.QLN", "DATA\\ANIMACIONES\\PUERTA_IZQDA_0.QLN",
+                             "DATA\\ANIMACIONES\\PUERTA_DRCHA_0.QLN"})
+        EXPECT_TRUE(inPacks(name)) << name;
+    ReleaseVideo3D();
 }
 
 }  // namespace

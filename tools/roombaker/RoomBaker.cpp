@@ -355,6 +355,11 @@ Image LightMap(const Room& r, int plane) {
 
 bool RenderCamera(const Room& r, const Camera& camera, CameraImage* out) {
     if (!CurrentVideo || !D3DDevice || !Video3D.zBuffer) return false;
+    // The render world is the current one only while it lives.
+    struct KeepActiveWorld {
+        WORLD* saved = ActiveWorld;
+        ~KeepActiveWorld() { ActiveWorld = saved; }
+    } keep;
     WORLD world;
     world.materialLibrary = MemNew<MATLIB>("roombaker", __LINE__);  // untextured: every slot empty
     world.ambient[1] = world.ambient[2] = world.ambient[3] = 255;  // colours are lit by the baker

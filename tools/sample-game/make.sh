@@ -54,6 +54,9 @@ to_game_text "$here/texts/ES_Lan_Messages.txt" "$stage/LANGUAGES/DATA/CONFIG/LAN
 # Sounds, synthesised, read through the packs.
 "$build/tools/sounds/soundgen" "$stage/SONIDO" > /dev/null
 
+# Rooms, baked from their descriptions into the GFX and DATA packs.
+"$build/tools/roombaker/roombaker" "$stage" "$here"/rooms/*.room > /dev/null
+
 # The packs, from everything staged above.
 for pack in "$stage"/*/; do
   name=$(basename "$pack")
