@@ -240,6 +240,16 @@ std::uint8_t* ReadWholeFile(const char* name, std::uint32_t* size, const char* m
     return bytes;
 }
 
+// One row of red, green, blue bytes packed to 5:6:5 (or 5:5:5) pixels.
+template <bool rgb565>
+void PackRow(const std::uint8_t* __restrict in, std::uint16_t* __restrict out, int width) {
+    for (int x = 0; x < width; ++x) {
+        const unsigned r = in[3 * x], g = in[3 * x + 1], b = in[3 * x + 2];
+        out[x] = static_cast<std::uint16_t>(rgb565 ? (r >> 3) << 11 | (g >> 2) << 5 | b >> 3
+                                                   : (r >> 3) << 10 | (g >> 3) << 5 | b >> 3);
+    }
+}
+
 std::int32_t GetI32(const std::uint8_t* p) {
     return static_cast<std::int32_t>(p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t{p[3]} << 24));
 }
@@ -372,13 +382,8 @@ BLOCK* DecodeJPGToSurface(const std::uint8_t* bytes, std::uint32_t size) {
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* in = rows + static_cast<std::size_t>(y) * rowLength;
         auto* line = reinterpret_cast<std::uint16_t*>(pixels + static_cast<std::size_t>(y) * desc.lPitch);
-        if (bits == 16) {
-            for (int x = 0; x < width; ++x, in += 3)
-                line[x] = static_cast<std::uint16_t>((in[0] >> 3) << 11 | (in[1] >> 2) << 5 | in[2] >> 3);
-        } else {
-            for (int x = 0; x < width; ++x, in += 3)
-                line[x] = static_cast<std::uint16_t>((in[0] >> 3) << 10 | (in[1] >> 3) << 5 | in[2] >> 3);
-        }
+        if (bits == 16) PackRow<true>(in, line, width);
+        else PackRow<false>(in, line, width);
     }
     block->Unlock();
     block->Restore();
