@@ -250,6 +250,26 @@ void PackRow(const std::uint8_t* __restrict in, std::uint16_t* __restrict out, i
     }
 }
 
+// A new block in system memory, locked for writing: its pixels, or null with the
+// failure in *noRecord (no memory for the record) and nothing left allocated.
+std::uint8_t* NewLockedBlock(int width, int height, int bits, DWORD flags, BLOCK** block, DDSURFACEDESC2* desc,
+                             bool* noRecord) {
+    *block = new (std::nothrow) BLOCK;
+    *noRecord = !*block;
+    if (!*block) return nullptr;
+    (*block)->Prepare();
+    *desc = DDSURFACEDESC2{};
+    desc->dwSize = sizeof *desc;
+    auto* pixels = (*block)->New(width, height, &bits, flags | BF_SYSTEMMEMORY)
+                       ? static_cast<std::uint8_t*>((*block)->Lock(desc))
+                       : nullptr;
+    if (!pixels) {
+        FreeBlock(*block);
+        *block = nullptr;
+    }
+    return pixels;
+}
+
 std::int32_t GetI32(const std::uint8_t* p) {
     return static_cast<std::int32_t>(p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t{p[3]} << 24));
 }
@@ -359,23 +379,18 @@ BLOCK* DecodeJPGToSurface(const std::uint8_t* bytes, std::uint32_t size) {
         std::free(rows);
         return nullptr;
     }
-    auto* block = new (std::nothrow) BLOCK;
-    if (!block) {
-        LogPrintf("\nERROR: LoadJPG: Error creating block");
-        std::free(rows);
-        return nullptr;
+    BLOCK* block = nullptr;
+    DDSURFACEDESC2 desc;
+    bool noRecord = false;
+    std::uint8_t* pixels = NewLockedBlock(width, height, 0 /* the display's depth */, 0, &block, &desc, &noRecord);
+    const int bits = block ? block->bitDepth : 0;
+    if (pixels && bits != 16 && bits != 15) {
+        block->Unlock();
+        FreeBlock(block);
+        pixels = nullptr;
     }
-    block->Prepare();
-    int bits = 0;  // the display's
-    DDSURFACEDESC2 desc{};
-    desc.dwSize = sizeof desc;
-    auto* pixels = block->New(width, height, &bits, BF_SYSTEMMEMORY) && (bits == 16 || bits == 15)
-                       ? static_cast<std::uint8_t*>(block->Lock(&desc))
-                       : nullptr;
     if (!pixels) {
-        LogPrintf("\nERROR: LoadJPG: No surface created");
-        block->Delete();
-        delete block;
+        LogPrintf(noRecord ? "\nERROR: LoadJPG: Error creating block" : "\nERROR: LoadJPG: No surface created");
         std::free(rows);
         return nullptr;
     }
@@ -482,22 +497,13 @@ BLOCK* CreateZBufferBlock(const std::uint16_t* depth, int width, int height, flo
         LogPrintf("\nERROR: No buffer for create zbuffer");
         return nullptr;
     }
-    auto* block = new (std::nothrow) BLOCK;
-    if (!block) {
-        LogPrintf("\nERROR: Creating block zbuffer");
-        return nullptr;
-    }
-    block->Prepare();
-    int bits = 16;
-    DDSURFACEDESC2 desc{};
-    desc.dwSize = sizeof desc;
-    auto* pixels = block->New(width, height, &bits, static_cast<DWORD>(ZBufferBlockKind) | BF_SYSTEMMEMORY)
-                       ? static_cast<std::uint8_t*>(block->Lock(&desc))
-                       : nullptr;
+    BLOCK* block = nullptr;
+    DDSURFACEDESC2 desc;
+    bool noRecord = false;
+    std::uint8_t* pixels =
+        NewLockedBlock(width, height, 16, static_cast<DWORD>(ZBufferBlockKind), &block, &desc, &noRecord);
     if (!pixels) {
-        LogPrintf("\nERROR locking surface zbuffer for writing buffer");
-        block->Delete();
-        delete block;
+        LogPrintf(noRecord ? "\nERROR: Creating block zbuffer" : "\nERROR locking surface zbuffer for writing buffer");
         return nullptr;
     }
     for (int r = 0; r < height; ++r)

@@ -13,6 +13,7 @@
 #include "Orvane/MultiPackFile.h"
 #include "Orvane/Video.h"
 #include "client/toolkit/LoadJPG.h"
+#include "block_pixels.h"
 #include "debug_log.h"
 #include "pak_writer.h"
 #include "tools/roombaker/RoomFiles.h"
@@ -66,26 +67,6 @@ std::uint16_t Pack(const std::uint8_t* p, bool rgb555) {
                   : static_cast<std::uint16_t>((p[0] >> 3) << 11 | (p[1] >> 2) << 5 | p[2] >> 3);
 }
 
-// The 16-bit pixels of a block, row by row.
-std::vector<std::uint16_t> Pixels(BLOCK* block) {
-    DDSURFACEDESC2 desc{};
-    desc.dwSize = sizeof desc;
-    auto* p = static_cast<const std::uint8_t*>(block->Lock(&desc));
-    std::vector<std::uint16_t> out;
-    if (!p) return out;
-    for (int y = 0; y < block->height; ++y)
-        for (int x = 0; x < block->width; ++x)
-            out.push_back(reinterpret_cast<const std::uint16_t*>(p + static_cast<std::size_t>(y) * desc.lPitch)[x]);
-    block->Unlock();
-    return out;
-}
-
-void Free(BLOCK* block) {
-    if (!block) return;
-    block->Delete();
-    delete block;
-}
-
 struct Kind {
     const char* name;
     int width, height;
@@ -135,7 +116,7 @@ TEST_P(JpegDisplayTest, LibjpegFilesDecodeToLibjpegsPixelsPacked) {
         EXPECT_EQ(block->width, k.width) << k.name;
         EXPECT_EQ(block->height, k.height) << k.name;
         EXPECT_EQ(block->bitDepth, rgb555 ? 15 : 16) << k.name;
-        const std::vector<std::uint16_t> got = Pixels(block);
+        const std::vector<std::uint16_t> got = BlockPixels(block);
         ASSERT_EQ(got.size(), static_cast<std::size_t>(w) * h) << k.name;
         int wrong = 0;
         for (std::size_t i = 0; i < got.size(); ++i) wrong += got[i] != Pack(&ref[i * 3], rgb555);
@@ -144,7 +125,7 @@ TEST_P(JpegDisplayTest, LibjpegFilesDecodeToLibjpegsPixelsPacked) {
         DDCOLORKEY key{};
         ASSERT_EQ(block->copy->GetColorKey(DDCKEY_SRCBLT, &key), DD_OK);
         EXPECT_EQ(key.dwColorSpaceLowValue, rgb555 ? 0x7C1Fu : 0xF81Fu) << k.name;
-        Free(block);
+        FreeBlock(block);
     }
 }
 
@@ -159,7 +140,7 @@ TEST_P(JpegDisplayTest, LoadJPGReadsLooseFilesAndPackEntries) {
         BLOCK* block = LoadJPG(name);
         ASSERT_NE(block, nullptr) << name;
         EXPECT_EQ(block->width, 32);
-        Free(block);
+        FreeBlock(block);
     }
     FreshDebugLog();
     EXPECT_EQ(LoadJPG("GFX\\FONDOS\\SALA3.JPG"), nullptr);

@@ -13,6 +13,7 @@
 #include "client/kernel/Brenmoor.h"
 #include "client/toolkit/LoadJPG.h"
 #include "client/world/zsystem.h"
+#include "block_pixels.h"
 #include "debug_log.h"
 #include "tools/roombaker/RoomFiles.h"
 #include "video_session.h"
@@ -23,25 +24,6 @@ std::vector<std::uint16_t> Depths(int width, int height) {
     std::vector<std::uint16_t> d(static_cast<std::size_t>(width) * height);
     for (std::size_t i = 0; i < d.size(); ++i) d[i] = static_cast<std::uint16_t>(i * 2654435761u >> 7);
     return d;
-}
-
-std::vector<std::uint16_t> Pixels(BLOCK* block) {
-    DDSURFACEDESC2 desc{};
-    desc.dwSize = sizeof desc;
-    auto* p = static_cast<const std::uint8_t*>(block->Lock(&desc));
-    std::vector<std::uint16_t> out;
-    if (!p) return out;
-    for (int y = 0; y < block->height; ++y)
-        for (int x = 0; x < block->width; ++x)
-            out.push_back(reinterpret_cast<const std::uint16_t*>(p + static_cast<std::size_t>(y) * desc.lPitch)[x]);
-    block->Unlock();
-    return out;
-}
-
-void Free(BLOCK* block) {
-    if (!block) return;
-    block->Delete();
-    delete block;
 }
 
 // Headless video with the 3D device (its Z-buffer format), loose files through the pack set.
@@ -78,13 +60,13 @@ TEST_F(RlzTest, DepthImagesLoadIntoBlocksOfEitherKind) {
         ASSERT_NE(block, nullptr) << c.kind;
         EXPECT_EQ(block->width, 640);
         EXPECT_EQ(block->height, 480);
-        EXPECT_EQ(Pixels(block), depth) << c.kind;
+        EXPECT_EQ(BlockPixels(block), depth) << c.kind;
         DDCOLORKEY key{};
         EXPECT_EQ(block->copy->GetColorKey(DDCKEY_SRCBLT, &key) == DD_OK, c.keyed) << c.kind;
         if (c.keyed) {
             EXPECT_EQ(key.dwColorSpaceLowValue, 0u);
         }
-        Free(block);
+        FreeBlock(block);
     }
 }
 
@@ -107,8 +89,8 @@ TEST_F(RlzTest, PackedBytesUnpackLater) {
     std::free(data);
     BLOCK* block = UnCompressRLZ(packed, size, &header);
     ASSERT_NE(block, nullptr);
-    EXPECT_EQ(Pixels(block), depth);
-    Free(block);
+    EXPECT_EQ(BlockPixels(block), depth);
+    FreeBlock(block);
     std::free(packed);
 }
 
@@ -164,15 +146,15 @@ TEST_F(RlzTest, SurfaceCopyStopsAtTheSmallerSurface) {
     BLOCK* to = CreateZBufferBlock(large.data(), 640, 480, 1.0f);
     ASSERT_TRUE(from && to);
     EXPECT_EQ(CopySurfacePixels(from->copy, to->copy, 640, 480), 1);
-    const std::vector<std::uint16_t> got = Pixels(to);
+    const std::vector<std::uint16_t> got = BlockPixels(to);
     for (int y = 0; y < 12; ++y)
         for (int x = 0; x < 22; ++x)
             ASSERT_EQ(got[y * 640 + x], x < 20 && y < 10 ? small[y * 20 + x] : 7) << x << "," << y;
     FreshDebugLog();
     EXPECT_EQ(CopySurfacePixels(nullptr, to->copy, 10, 10), 0);
     EXPECT_NE(ReadDebugLog().find("\nERROR: Locking surface"), std::string::npos);
-    Free(from);
-    Free(to);
+    FreeBlock(from);
+    FreeBlock(to);
 }
 
 }  // namespace

@@ -285,8 +285,7 @@ TEST_F(BakedRoomTest, DepthIsTheDepthOfTheKnownGeometry) {
     a->PickPoint(320, 240, onWall, depth);
     EXPECT_NEAR(onWall.z, 300.0f, 0.5f);
     ViewNear = saveNear, ViewFar = saveFar;
-    depth->Delete();
-    delete depth;
+    FreeBlock(depth);
 }
 
 TEST_F(BakedRoomTest, BackgroundsDecodeAndMasksReadAsPainted) {
@@ -295,8 +294,7 @@ TEST_F(BakedRoomTest, BackgroundsDecodeAndMasksReadAsPainted) {
         ASSERT_NE(background, nullptr) << name;
         EXPECT_EQ(background->width, 640);
         EXPECT_EQ(background->height, 480);
-        background->Delete();
-        delete background;
+        FreeBlock(background);
     }
     // A cell is 10 units; column (x + 200) / 10, row 0 at the largest z (z 200).
     struct Cell {

@@ -98,10 +98,8 @@ TEST_F(SampleFolderTest, TheBakedRoomsLoadFromThePacks) {
             EXPECT_EQ(background->width, 640);
             EXPECT_GE(depth->width, 640);
             EXPECT_GE(depth->height, 480);
-            for (BLOCK* b : {background, depth}) {
-                b->Delete();
-                delete b;
-            }
+            FreeBlock(background);
+            FreeBlock(depth);
             EXPECT_TRUE(inPacks("GFX\\MAPS\\" + number + ".MAP")) << number;
             EXPECT_TRUE(inPacks("GFX\\MAPS\\" + number + "_luz.pcx")) << number;
         }

@@ -3,6 +3,7 @@
 #include "pcx_writer.h"
 
 #include "platform/byteorder.h"
+#include "tools/roombaker/RoomFiles.h"
 
 namespace {
 
@@ -17,17 +18,6 @@ std::string Header(int width, int height, std::uint8_t planes, int bytesPerLine,
     h[65] = static_cast<char>(o.planes.value_or(planes));
     plat::StoreI16(h.data() + 66, static_cast<std::int16_t>(bytesPerLine));
     return h;
-}
-
-// Run-length codes one scan line's bytes; runs end at the line, as writers do.
-void Encode(std::string& out, const std::vector<std::uint8_t>& line) {
-    for (std::size_t i = 0; i < line.size();) {
-        std::size_t run = 1;
-        while (i + run < line.size() && line[i + run] == line[i] && run < 63) ++run;
-        if (run > 1 || line[i] >= 0xC0) out += static_cast<char>(0xC0 | run);
-        out += static_cast<char>(line[i]);
-        i += run;
-    }
 }
 
 std::string Finish(std::string out, const PcxOptions& o) {
@@ -45,7 +35,7 @@ std::string WritePcx24(int width, int height, const std::vector<std::uint32_t>& 
             std::vector<std::uint8_t> line(static_cast<std::size_t>(bpl > 0 ? bpl : 0), 0);
             for (int x = 0; x < width && x < bpl; ++x)
                 line[static_cast<std::size_t>(x)] = static_cast<std::uint8_t>(pixels[static_cast<std::size_t>(y) * width + x] >> (16 - 8 * plane));
-            Encode(out, line);
+            room::AppendPcxRuns(out, line);
         }
     }
     return Finish(out, o);
@@ -58,7 +48,7 @@ std::string WritePcx8(int width, int height, const std::vector<std::uint8_t>& in
     for (int y = 0; y < height; ++y) {
         std::vector<std::uint8_t> line(static_cast<std::size_t>(bpl > 0 ? bpl : 0), 0);
         for (int x = 0; x < width && x < bpl; ++x) line[static_cast<std::size_t>(x)] = indices[static_cast<std::size_t>(y) * width + x];
-        Encode(out, line);
+        room::AppendPcxRuns(out, line);
     }
     out += static_cast<char>(12);  // the palette marker
     for (int i = 0; i < 256; ++i) {

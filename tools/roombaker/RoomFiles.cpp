@@ -117,17 +117,21 @@ std::string EncodePcx24(int width, int height, const std::vector<std::uint32_t>&
                 line[x] = x < width ? static_cast<std::uint8_t>(pixels[static_cast<std::size_t>(y) * width + x] >>
                                                                  (16 - 8 * plane))
                                     : 0;
-            // Runs end at the line; bytes of 0xC0 and above always go as a run.
-            for (std::size_t i = 0; i < line.size();) {
-                std::size_t run = 1;
-                while (i + run < line.size() && line[i + run] == line[i] && run < 63) ++run;
-                if (run > 1 || line[i] >= 0xC0) out += static_cast<char>(0xC0 | run);
-                out += static_cast<char>(line[i]);
-                i += run;
-            }
+            AppendPcxRuns(out, line);
         }
     }
     return out;
+}
+
+void AppendPcxRuns(std::string& out, const std::vector<std::uint8_t>& line) {
+    // Bytes of 0xC0 and above always go as a run, even of one.
+    for (std::size_t i = 0; i < line.size();) {
+        std::size_t run = 1;
+        while (i + run < line.size() && line[i + run] == line[i] && run < 63) ++run;
+        if (run > 1 || line[i] >= 0xC0) out += static_cast<char>(0xC0 | run);
+        out += static_cast<char>(line[i]);
+        i += run;
+    }
 }
 
 bool WriteBytes(const std::string& path, const std::string& bytes) {

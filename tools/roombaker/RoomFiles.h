@@ -29,6 +29,8 @@ std::string EncodeJpeg(const std::vector<std::uint8_t>& rgb, int width, int heig
 
 // A 24-bit PCX file (three planes, run-length coded) of 0x00RRGGBB pixels, top row first.
 std::string EncodePcx24(int width, int height, const std::vector<std::uint32_t>& pixels);
+// Appends one PCX scan line's bytes run-length coded; runs end at the line.
+void AppendPcxRuns(std::string& out, const std::vector<std::uint8_t>& line);
 
 // Writes bytes to a host path, making its folders; false on failure.
 bool WriteBytes(const std::string& path, const std::string& bytes);
