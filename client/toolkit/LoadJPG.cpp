@@ -21,6 +21,7 @@
 #include "Orvane/Video.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/world/zsystem.h"
+#include "platform/byteorder.h"
 
 JpegDecoder JpegDecoderInstance;
 
@@ -270,10 +271,6 @@ std::uint8_t* NewLockedBlock(int width, int height, int bits, DWORD flags, BLOCK
     return pixels;
 }
 
-std::int32_t GetI32(const std::uint8_t* p) {
-    return static_cast<std::int32_t>(p[0] | (p[1] << 8) | (p[2] << 16) | (std::uint32_t{p[3]} << 24));
-}
-
 }  // namespace
 
 // ---- JPEG -----------------------------------------------------------------------
@@ -422,9 +419,9 @@ BLOCK* LoadJPG(const char* name) {
 RLZHeader ParseRLZHeader(const std::uint8_t* bytes) {
     RLZHeader h;
     std::memcpy(h.magic, bytes, sizeof h.magic);
-    h.width = GetI32(bytes + 16);
-    h.height = GetI32(bytes + 20);
-    h.scale = std::bit_cast<float>(static_cast<std::uint32_t>(GetI32(bytes + 24)));
+    h.width = plat::LoadI32(bytes + 16);
+    h.height = plat::LoadI32(bytes + 20);
+    h.scale = plat::LoadF32(bytes + 24);
     std::memcpy(h.reserved, bytes + 28, sizeof h.reserved);
     return h;
 }

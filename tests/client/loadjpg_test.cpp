@@ -152,7 +152,7 @@ TEST_P(JpegDisplayTest, LoadJPGReadsLooseFilesAndPackEntries) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Display, JpegDisplayTest, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Rgb555" : "Rgb565"; });
+                         [](const auto& test) { return test.param ? "Rgb555" : "Rgb565"; });
 
 class JpegTest : public ::testing::Test {
 protected:

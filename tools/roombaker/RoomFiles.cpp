@@ -1,6 +1,5 @@
 #include "tools/roombaker/RoomFiles.h"
 
-#include <bit>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -11,13 +10,11 @@
 #include <jpeglib.h>
 #include <zlib.h>
 
+#include "platform/byteorder.h"
+
 namespace room {
 
 namespace {
-
-void Put32(std::string& out, std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-}
 
 struct EncodeErrors {
     jpeg_error_mgr pub;
@@ -62,14 +59,11 @@ void Compress(jpeg_compress_struct* c, const std::uint8_t* rgb, int width, int h
 std::string EncodeRlz(int width, int height, const std::vector<std::uint16_t>& depth, float scale) {
     std::string out(36, '\0');
     std::memcpy(out.data(), "VKZRLZ", 7);
-    Put32(out, 16, static_cast<std::uint32_t>(width));
-    Put32(out, 20, static_cast<std::uint32_t>(height));
-    Put32(out, 24, std::bit_cast<std::uint32_t>(scale));
+    plat::StoreI32(out.data() + 16, width);
+    plat::StoreI32(out.data() + 20, height);
+    plat::StoreF32(out.data() + 24, scale);
     std::string raw(depth.size() * 2, '\0');
-    for (std::size_t i = 0; i < depth.size(); ++i) {
-        raw[2 * i] = static_cast<char>(depth[i] & 0xFF);
-        raw[2 * i + 1] = static_cast<char>(depth[i] >> 8);
-    }
+    for (std::size_t i = 0; i < depth.size(); ++i) plat::StoreU16(raw.data() + 2 * i, depth[i]);
     uLongf length = compressBound(static_cast<uLong>(raw.size()));
     std::string packed(length, '\0');
     if (compress(reinterpret_cast<Bytef*>(packed.data()), &length, reinterpret_cast<const Bytef*>(raw.data()),
@@ -106,10 +100,10 @@ std::string EncodePcx24(int width, int height, const std::vector<std::uint32_t>&
     const int bytesPerLine = (width + 1) & ~1;
     std::string out(128, '\0');
     out[0] = 10, out[1] = 5, out[2] = 1, out[3] = 8;
-    out[8] = static_cast<char>((width - 1) & 0xFF), out[9] = static_cast<char>((width - 1) >> 8);
-    out[10] = static_cast<char>((height - 1) & 0xFF), out[11] = static_cast<char>((height - 1) >> 8);
+    plat::StoreI16(out.data() + 8, static_cast<std::int16_t>(width - 1));
+    plat::StoreI16(out.data() + 10, static_cast<std::int16_t>(height - 1));
     out[65] = 3;
-    out[66] = static_cast<char>(bytesPerLine & 0xFF), out[67] = static_cast<char>(bytesPerLine >> 8);
+    plat::StoreI16(out.data() + 66, static_cast<std::int16_t>(bytesPerLine));
     std::vector<std::uint8_t> line(static_cast<std::size_t>(bytesPerLine));
     for (int y = 0; y < height; ++y) {
         for (int plane = 0; plane < 3; ++plane) {
