@@ -1,0 +1,25 @@
+#pragma once
+// Small drawing helpers for the interface pictures.
+
+#include <cstdint>
+#include <initializer_list>
+#include <utility>
+
+#include "tools/uiart/UiArt.h"
+
+namespace uiart {
+
+using Point = std::pair<float, float>;
+
+// Fills the polygon (even-odd rule, pixel centres).
+void FillPolygon(Image& image, std::initializer_list<Point> points, std::uint32_t colour);
+// Fills a disc of radius r around (cx, cy).
+void FillCircle(Image& image, float cx, float cy, float r, std::uint32_t colour);
+// A line of the given thickness (in pixels).
+void DrawLine(Image& image, float x0, float y0, float x1, float y1, float thickness, std::uint32_t colour);
+// Outlines every shape pixel (not of colour background) with the outline colour where it touches the background.
+void Outline(Image& image, std::uint32_t background, std::uint32_t outline);
+// The colour scaled by num / den per channel.
+std::uint32_t Shade(std::uint32_t colour, int num, int den);
+
+}  // namespace uiart
