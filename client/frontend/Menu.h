@@ -1,8 +1,12 @@
 #pragma once
 // The main menu, credits, login screen and options. For now only what the
-// kernel reads of the login screen.
+// kernel reads of the login screen, and what the input focus and the
+// toolkit's server list use.
 
+#include "client/toolkit/InputManage.h"
 #include "platform/types.h"
+
+struct ServerEntry;
 
 // Set while the login screen is up: the loading screen draws nothing meanwhile.
 extern BYTE NoLoadingScreen;
@@ -10,3 +14,11 @@ extern BYTE NoLoadingScreen;
 const char* GetLoginName();
 // Sets the login screen's field 0.
 void SetLoginName(const char* name);
+
+// The menu's sub-screen: 0 main menu, 1 credits, 3 login, 4 options.
+extern DWORD MenuState;
+// The login screen's fields: 0 login name, 1 password.
+extern InputManage LoginFields;
+
+// Leaves the login server for the chosen game server.
+void LeaveLoginServer(ServerEntry* server);

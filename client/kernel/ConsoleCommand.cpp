@@ -1,6 +1,12 @@
-// Console commands. For now only the case-blind comparison.
+// Console commands. For now the case-blind comparison and stand-ins for the
+// line filter.
 
 #include "client/kernel/ConsoleCommand.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "client/windows/ChatWindow.h"
 
 unsigned char LowerCaseCp1252(unsigned char c) {
     if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c + 32);
@@ -23,3 +29,16 @@ int EqualsNoCase(const char* a, const char* b) {
         if (!x) return 1;
     }
 }
+
+void ConsolePrintf(const char* format, ...) {
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    ChatPrintf(0, "%s", line);
+}
+
+// Seams: no commands and no aliases until the console is built.
+int ExecuteConsoleCommand(const char*, int) { return 0; }
+char* ExpandAlias(const char*) { return nullptr; }

@@ -16,7 +16,10 @@
 #include "client/frontend/Menu.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/kernel/ConsoleCommand.h"
-#include "client/kernel/interface_seams.h"
+#include "client/gameplay/GameFonts.h"
+#include "client/gameplay/GameInput.h"
+#include "client/toolkit/Tolvark2D.h"
+#include "client/windows/WinBitmaps.h"
 #include "client/net/GameNetwork.h"
 
 TextTable LanMessages;

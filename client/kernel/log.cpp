@@ -6,7 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "client/kernel/interface_seams.h"
+#include "client/toolkit/CustomWin.h"
+#include "client/toolkit/CustomWinListBox.h"
 #include "client/kernel/kernelvornhal.h"
 #include "client/windows/ChatWindow.h"
 #include "platform/files.h"

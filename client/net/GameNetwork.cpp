@@ -1,8 +1,49 @@
-// The game-server connection. For now only its state: no connection.
+// The game-server connection. For now its state (no connection) and stand-ins
+// for the senders.
 
 #include "client/net/GameNetwork.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "client/gameplay/GameInput.h"
+#include "client/kernel/kernelvornhal.h"
+#include "client/toolkit/CustomWin.h"
+#include "client/windows/ChatWindow.h"
+#include "platform/rand.h"
 
 int NetState = 0;
 MapRoomRecord* ServerMap = nullptr;
 std::uint32_t ServerMapCount = 0;
 BYTE RoomLoadingInBackground = 0;
+WORD CampingSeconds = 0;
+DWORD ChatPartnerId = 0;
+
+// Seams: nothing is sent until the game network client is built.
+void SendRoomText(const char*) {}
+void SendServerChatText(const char*, const char*) {}
+void SendGuildString(const char*, const char*) {}
+
+void SendPrivateMessage(const char* nick, const char*) { AddRecentName(nick); }
+
+void SendMultiChatString(const char*) { ChatPrintf(0, "%s", GetText(897)); }
+
+BYTE IsInMultiChat() { return 0; }
+
+void CancelCamping() { CloseWin(FindWin(45)); }
+
+const char* FormatChatLine(const char* nick, const char* text) {
+    static char line[1024];
+    if (!nick) nick = "";
+    if (!text) text = "";
+    if (text[0] == '/')
+        std::snprintf(line, sizeof line, "#j* %s %s", nick, std::strlen(text) > 4 ? text + 4 : "");
+    else
+        std::snprintf(line, sizeof line, "<%s> %s", nick, text);
+    return line;
+}
+
+int RandomRange(int lo, int hi) {
+    const int v = lo + static_cast<int>(static_cast<long long>(plat::rand()) * (hi + 1 - lo) / 32767);
+    return v > hi ? hi : v;
+}

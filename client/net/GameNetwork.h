@@ -1,5 +1,6 @@
 #pragma once
-// The game-server connection. For now only the state the kernel reads.
+// The game-server connection. For now the state the kernel reads and the
+// senders and server settings the chat line and the toolkit use.
 
 #include <cstdint>
 
@@ -19,3 +20,28 @@ extern MapRoomRecord* ServerMap;
 extern std::uint32_t ServerMapCount;
 // Set while a room loads in the background: the loading screen draws nothing.
 extern BYTE RoomLoadingInBackground;
+
+// Camping seconds the server gave (SERVERPARAMS); the camp window counts them down.
+extern WORD CampingSeconds;
+// The player whose figure the chat window shows.
+extern DWORD ChatPartnerId;
+
+// Room packet 3: a text to the players of the room.
+void SendRoomText(const char* text);
+// Packet 16: a text to every player of the server.
+void SendServerChatText(const char* text, const char* secondWord);
+// Packet 14: a private message; remembers the target among the recent names.
+void SendPrivateMessage(const char* nick, const char* text);
+// Packet 168: a text to the clan.
+void SendGuildString(const char* text, const char* secondWord);
+// Packet 74: a text to the open multichat; without one prints text 897.
+void SendMultiChatString(const char* text);
+// True in the world while a multichat is open.
+BYTE IsInMultiChat();
+// Leaves camping: the packet, the camp window (45) closed.
+void CancelCamping();
+// A chat line as the chat windows show it: an emote "#j* %s %s" for a text
+// starting with "/", else "<%s> %s"; a static buffer.
+const char* FormatChatLine(const char* nick, const char* text);
+// A random integer from lo to hi with the 15-bit generator.
+int RandomRange(int lo, int hi);

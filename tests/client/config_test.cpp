@@ -13,7 +13,9 @@
 #include "client/gameplay/Relations.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/kernel/config.h"
-#include "client/kernel/interface_seams.h"
+#include "client/gameplay/GameInput.h"
+#include "client/gameplay/GameKeyboard.h"
+#include "client/toolkit/CustomWin.h"
 #include "client/world/fading.h"
 #include "client/world/zone.h"
 #include "client_fixture.h"
@@ -220,20 +222,20 @@ TEST_F(ConfigTest, AnFKeyPutsItsMacroIntoTheActiveInputLine) {
         {"input line closed", false, false, 0, ""},
     };
     for (const Case& c : cases) {
-        InputLineActive = c.inputActive;
-        InputLineText.clear();
+        InputLine.active = c.inputActive;
+        InputLine.text[0] = 0;
         KeyHit[VK_F3] = 1;
         KeyDown[VK_LSHIFT] = c.shift;
         EXPECT_EQ(ApplyFKeyMacro(), c.applied) << c.name;
-        EXPECT_EQ(InputLineText, c.text) << c.name;
+        EXPECT_STREQ(InputLine.text, c.text) << c.name;
         KeyDown[VK_LSHIFT] = 0;
     }
     KeyHit[VK_F3] = 0;
-    InputLineActive = 1;
+    InputLine.active = 1;
     KeyHit[VK_F5] = 1;
     EXPECT_EQ(ApplyFKeyMacro(), 0) << "an empty slot";
     EXPECT_EQ(KeyHit[VK_F5], 0) << "the press is consumed";
-    InputLineActive = 0;
+    InputLine.active = 0;
 }
 
 }  // namespace

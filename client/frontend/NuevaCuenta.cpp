@@ -1,0 +1,3 @@
+#include "client/frontend/NuevaCuenta.h"
+
+InputManage NewAccountFields;

@@ -1,0 +1,3 @@
+#include "client/gameplay/GameAuxLoop.h"
+
+DWORD AuxWindowType = 0;

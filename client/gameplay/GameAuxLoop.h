@@ -1,0 +1,9 @@
+#pragma once
+// The modal object windows (game_status 9). Until they are built this module
+// holds the window type that the input focus reads.
+
+#include "platform/types.h"
+
+// 4 trade, 5 bank, 6 shop, 7 clan creation, 8 clan information, 9 clan
+// invitation, 10 multi-bet, 11 level-up, 12 agenda, 13 supply.
+extern DWORD AuxWindowType;

@@ -1,0 +1,68 @@
+#pragma once
+// The bitmap fonts: 29 font images whose glyph cells are found by scanning
+// them, recoloured glyph by glyph on demand, the 26 colours of the chat markup
+// ("#x" or character 11 followed by a letter), the display's pixel packing,
+// text widths and wrapped text. The glyph drawing itself is GameInput's.
+
+#include "platform/ddraw.h"
+#include "platform/types.h"
+
+struct BLOCK;
+
+constexpr int kFontCount = 29;
+constexpr int kGlyphCount = 256;
+
+struct BitmapFont {
+    char name[256];
+    BLOCK* image;
+    IDirectDrawSurface7* surface;
+    int lineHeight;   // the tallest glyph's height
+    int widest;       // the widest glyph's width
+    int glyphX[kGlyphCount], glyphY[kGlyphCount];
+    int glyphWidth[kGlyphCount], glyphHeight[kGlyphCount];
+    int glyphTop[kGlyphCount];    // rows between the image's row 1 and the glyph's top
+    WORD glyphColour[kGlyphCount];  // the colour the glyph's pixels have now
+    BYTE markup;      // 1 for fonts 0 to 3: colour markup, recoloured text
+};
+
+// The font table (kFontCount records once InitializeFonts ran, else null).
+extern BitmapFont* Fonts;
+// Fonts loaded so far.
+extern int FontCount;
+// The 26 markup colours, 'a' to 'z'.
+extern WORD ChatColourCode[26];
+// The 640 x 30 band the text shadows are drawn in; yellow is its colour key.
+extern BLOCK* TextShadowBand;
+// The id under which KeyboardInputProc is registered.
+extern DWORD KeyboardProcId;
+
+// Loads the fonts, builds the colour table and the shadow band, registers the keyboard procedure.
+void InitializeFonts();
+// Frees what InitializeFonts made.
+void FreeFonts();
+// Loads the next font of the table; a missing or malformed image ends the game.
+void LoadFont(const char* fileName, BYTE markup);
+// Finds the 256 glyph cells of the font being loaded; fewer end the game.
+void LoadFontMetrics();
+// The scan of a font's image: the glyph cells found (at most 256) with their
+// places, sizes and tops, the line height and the widest glyph.
+int ScanGlyphCells(BitmapFont& font);
+// Turns the background and cell pixels of a scanned image into the black colour key.
+void KeyGlyphCells(BitmapFont& font);
+// Reads the primary surface's packing into PixelFormat16 (555 or 565).
+void DetectPixelFormat();
+// Brings the glyphs of the text's characters to a colour (never fonts 4 and 5).
+void SetFontColour(int font, const char* text, WORD colour);
+// The width of a text in pixels, markup and a trailing blank not counted.
+int GetTextWidth(int font, const char* text);
+// The line height of a font (0 for a font that is not loaded).
+int GetFontLineHeight(int font);
+// Wraps a text to a width and draws its lines with a shadow mode, in a colour.
+void PrintWrappedText(int font, BLOCK* surface, int x, int y, const char* text, int width, int shadow, WORD colour);
+
+// The font of a number, or null for a number outside the table (logged).
+BitmapFont* FontOf(int font);
+// True when c is a letter that completes a markup pair.
+inline bool IsMarkupLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+// True when c starts a markup pair ('#' or character 11).
+inline bool IsMarkupStart(unsigned char c) { return c == '#' || c == 11; }

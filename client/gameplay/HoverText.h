@@ -1,0 +1,7 @@
+#pragma once
+// The hover text and its translucent box. Until it is built this module holds
+// the box that the toolkit's translucent frames use.
+
+// A w x h box at x, y on the back buffer in colour r, g, b with alpha a (0
+// transparent, 255 opaque), blended by the 3D device's current blend mode.
+void DrawTranslucentQuad(int x, int y, int w, int h, int r, int g, int b, int a);

@@ -1,0 +1,12 @@
+#include "client/windows/AmountWin.h"
+
+#include "client/gameplay/GameKeyboard.h"
+#include "client/toolkit/CustomWin.h"
+
+// Seam: no amount request is pending until the amount windows are built.
+BYTE AcceptAmountWin(WindowRec*) { return 0; }
+
+void CancelAmountWin(WindowRec* window) {
+    CloseWin(window);
+    SetInputFocusForState();
+}
