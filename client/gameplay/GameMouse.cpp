@@ -26,6 +26,7 @@ DWORD CursorLastStep = 0;
 BLOCK* CursorTarget = nullptr;
 DWORD MouseProcId = 0;
 BYTE BusyCursor = 0;
+BYTE NormalCursorFrame = 0;
 
 namespace {
 

@@ -41,6 +41,8 @@ extern BYTE CursorLoaded;
 extern DWORD CursorLastStep;        // 0 until the first animated draw
 extern BLOCK* CursorTarget;         // the back buffer
 extern DWORD MouseProcId;
+// The frame the world interface gives the normal cursor (0 until it chooses one).
+extern BYTE NormalCursorFrame;
 // 1 while the wait cursor is on; input that would send another request is refused meanwhile.
 extern BYTE BusyCursor;
 

@@ -21,3 +21,5 @@ void DrawTranslucentQuad(int x, int y, int w, int h, int r, int g, int b, int a)
     D3DDevice->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_TLVERTEX, quad, 4, 0);
     D3DDevice->EndScene();
 }
+
+void SetHoverText(const char*) {}

@@ -5,3 +5,6 @@
 // A w x h box at x, y on the back buffer in colour r, g, b with alpha a (0
 // transparent, 255 opaque), blended by the 3D device's current blend mode.
 void DrawTranslucentQuad(int x, int y, int w, int h, int r, int g, int b, int a);
+
+// Builds the hover text beside the pointer; null clears it. For now no text is built.
+void SetHoverText(const char* text);

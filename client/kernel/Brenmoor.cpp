@@ -12,7 +12,13 @@
 #include "platform/ddraw.h"
 
 #include "Orvane/Login.h"
+#include "client/kernel/config.h"
 #include "client/kernel/log.h"
+#include "client/world/vectorize.h"
+#include "client/world/zone.h"
+#include "client/world/zsystem.h"
+#include "Orvane/Video.h"
+#include "Orvane/Video3D.h"
 
 char BaseDir[256] = "";
 char LanguageCode[32] = "ES";
@@ -60,4 +66,29 @@ int CopySurfacePixels(IDirectDrawSurface7* source, IDirectDrawSurface7* destinat
     destination->Unlock(nullptr);
     source->Unlock(nullptr);
     return 1;
+}
+
+void SwitchZBufferBlitter() {
+    ZONE* zone = GetCurZone();
+    const int c = zone ? zone->currentCamera : -1;
+    if (!zone || c < 0 || c >= zone->cameraCount || !zone->depthBlock) return;
+    if (AlternativeDepth) {
+        if (zone->depthMesh && zone->depthMesh[c]) zone->depthMesh[c]->RenderZoneDepthMesh();
+        return;
+    }
+    BLOCK* depth = zone->depthBlock[c];
+    if (!depth || !Video3D.zBuffer || !CurrentVideo) return;
+    if (ZBlitterMode == 1) {
+        if (ZBufferCacheImage) ImageShareSurface(ZBufferCacheImage, depth);
+        IDirectDrawSurface7* source = ZBufferCacheImage && ZBufferCacheImage->block ? ZBufferCacheImage->block->surface
+                                                                                    : depth->surface;
+        if (!SFCBlt(source, Video3D.zBuffer)) {
+            LogPrintf("\n*** Changing blitter zbuffer to software");
+            ZBlitterMode = 2;
+        }
+    } else if (!CopySurfacePixels(depth->copy, Video3D.zBuffer, CurrentVideo->renderWidth,
+                                  CurrentVideo->renderHeight)) {
+        LogPrintf("\n*** Changing blitter zbuffer to hardware");
+        ZBlitterMode = 1;
+    }
 }

@@ -25,3 +25,10 @@ extern int game_status;
 // its own surface's pitch; the copy is cut to the smaller of the two surfaces.
 // 1 on success; 0 when a surface does not lock (logged).
 int CopySurfacePixels(IDirectDrawSurface7* source, IDirectDrawSurface7* destination, int width, int rows);
+
+// The room view's per-frame depth transfer: the current camera's depth image
+// into the 3D device's Z-buffer the way the z-buffer system chose (a blit,
+// through the cache when there is one, or a copy by the processor; the other
+// way when one fails), or its depth mesh drawn with ALTERNATIVE_DEPTH. For now
+// without the console messages and the beep of a switch.
+void SwitchZBufferBlitter();

@@ -45,3 +45,10 @@ void CancelCamping();
 const char* FormatChatLine(const char* nick, const char* text);
 // A random integer from lo to hi with the 15-bit generator.
 int RandomRange(int lo, int hi);
+// The current room's parameters, set from the server's room parameters before
+// the room loads. A cell room's floor, module (0 north, 1 south, 2 east, 3 west)
+// and cell (0..15); a module room's module and floor.
+extern BYTE RoomIsCell, RoomIsModule;
+extern BYTE RoomFloor, RoomModule, RoomCell;
+// The room's open exits: bit 0 north, 1 south, 2 east, 3 west; 0xFF opens all.
+extern BYTE RoomAccessMask;

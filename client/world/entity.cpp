@@ -1,6 +1,14 @@
-// Entities. For now: no room, so no characters to change or to make speak.
+// Entities. For now: no characters yet; the floor query and the clock resync
+// that the zone uses are here already.
 
 #include "client/world/entity.h"
+
+#include <cmath>
+
+#include "Orvane/Complex.h"
+#include "Orvane/AppFrame.h"
+#include "Orvane/Object.h"
+#include "Orvane/World.h"
 
 ENTITY* ClientEntity = nullptr;
 
@@ -11,3 +19,49 @@ void SetEntitiesLod(int) {}
 void ShowEntityShadows(int) {}
 
 int SpeakEntity(ENTITY*, const char*) { return 0; }
+
+void StopEntity(ENTITY* entity) {
+    if (!entity) return;
+    entity->OldStatus = entity->Status;
+    entity->Status = 0;
+}
+
+float GetFloorHeightInRange(OBJECT* floor, const VECTOR& point, float low, float high) {
+    if (!floor || !floor->faces) return kFloorNotFound;
+    VECTOR p, lowPoint, highPoint;
+    floor->WorldToLocal(point, p);
+    floor->WorldToLocal(VECTOR{point.x, low, point.z}, lowPoint);
+    floor->WorldToLocal(VECTOR{point.x, high, point.z}, highPoint);
+    const float lo = std::fmin(lowPoint.y, highPoint.y), hi = std::fmax(lowPoint.y, highPoint.y);
+    bool found = false;
+    float best = 0.0f;
+    for (int f = 0; f < floor->faceCount; ++f) {
+        const MeshFace& face = floor->faces[f];
+        const VECTOR& a = face.corner[0]->position;
+        const VECTOR& b = face.corner[1]->position;
+        const VECTOR& c = face.corner[2]->position;
+        if (p.x < std::fmin(a.x, std::fmin(b.x, c.x)) || p.x > std::fmax(a.x, std::fmax(b.x, c.x)) ||
+            p.z < std::fmin(a.z, std::fmin(b.z, c.z)) || p.z > std::fmax(a.z, std::fmax(b.z, c.z)))
+            continue;
+        // Inside when the point is on the same side of all three edges.
+        const auto side = [&](const VECTOR& u, const VECTOR& v) {
+            return (v.x - u.x) * (p.z - u.z) - (v.z - u.z) * (p.x - u.x);
+        };
+        const float s1 = side(a, b), s2 = side(b, c), s3 = side(c, a);
+        if (!((s1 >= 0 && s2 >= 0 && s3 >= 0) || (s1 <= 0 && s2 <= 0 && s3 <= 0))) continue;
+        const float nx = face.plane[0], ny = face.plane[1], nz = face.plane[2];
+        if (ny == 0.0f) continue;
+        const float y = ((a.z - p.z) * nz + (a.x - p.x) * nx) / ny + a.y;
+        if (y < lo || y > hi) continue;
+        if (!found || std::fabs(y - p.y) < std::fabs(best - p.y)) best = y, found = true;
+    }
+    if (!found) return kFloorNotFound;
+    return (VECTOR{p.x, best, p.z} * floor->worldMatrix).y;
+}
+
+void ResyncWorldAnimationClocks() {
+    if (!ActiveWorld) return;
+    const std::uint32_t now = GetTimer();
+    for (COMPLEX* c = ActiveWorld->complexHead; c; c = c->next)
+        if (c->animState) c->animState->timeStamp = now;
+}

@@ -23,6 +23,7 @@ namespace {
 DWORD g_videoMemoryTotal = 64u << 20;
 DWORD g_videoMemoryUsed = 0;
 bool g_display555 = false;
+bool g_refuseZBufferBlits = false;
 plat::DeviceFactory g_deviceFactory = nullptr;
 plat::VertexBufferFactory g_vertexBufferFactory = nullptr;
 
@@ -496,6 +497,7 @@ void Surface::Copy(const RECT& dest, Surface& source, const RECT& src, const DDC
 
 HRESULT Surface::Blt(RECT* dest, IDirectDrawSurface7* source, RECT* sourceRect, DWORD flags, DDBLTFX* fx) {
     if (HRESULT hr = CheckUsable(); FAILED(hr)) return hr;
+    if (g_refuseZBufferBlits && (caps_ & DDSCAPS_ZBUFFER) && !(flags & DDBLT_COLORFILL)) return DDERR_UNSUPPORTED;
     RECT d = dest ? *dest : RECT{0, 0, static_cast<LONG>(width_), static_cast<LONG>(height_)};
     if (flags & DDBLT_COLORFILL) {
         if (!fx) return DDERR_INVALIDPARAMS;
@@ -554,6 +556,7 @@ HRESULT Surface::Blt(RECT* dest, IDirectDrawSurface7* source, RECT* sourceRect, 
 
 HRESULT Surface::BltFast(DWORD x, DWORD y, IDirectDrawSurface7* source, RECT* sourceRect, DWORD flags) {
     if (HRESULT hr = CheckUsable(); FAILED(hr)) return hr;
+    if (g_refuseZBufferBlits && (caps_ & DDSCAPS_ZBUFFER)) return DDERR_UNSUPPORTED;
     auto* src = static_cast<Surface*>(source);
     if (!src) return DDERR_INVALIDPARAMS;
     if (clipper_) return DDERR_BLTFASTCANTCLIP;
@@ -1042,6 +1045,8 @@ void LoseSurfaces() {
 }
 
 void SetVideoMemory(DWORD bytes) { g_videoMemoryTotal = bytes; }
+
+void RefuseZBufferBlits(bool on) { g_refuseZBufferBlits = on; }
 
 void SetDeviceFactory(DeviceFactory factory) { g_deviceFactory = factory; }
 void SetVertexBufferFactory(VertexBufferFactory factory) { g_vertexBufferFactory = factory; }

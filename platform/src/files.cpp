@@ -680,20 +680,28 @@ BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists) {
     return TRUE;
 }
 
-BOOL MoveFileA(LPCSTR from, LPCSTR to) {
+BOOL MoveFileA(LPCSTR from, LPCSTR to) { return MoveFileExA(from, to, 0); }
+
+BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
     std::string src, dst;
     struct stat st;
     bool exists = false;
     if (!resolveExisting(from, src, st) || !resolveTarget(to, dst, exists)) return FALSE;
     if (exists) {
-        // Only a change of letter case of the same entry is allowed onto itself.
         struct stat dt;
-        if (stat(dst.c_str(), &dt) != 0 || dt.st_dev != st.st_dev || dt.st_ino != st.st_ino)
-            return FALSE;
-        std::vector<std::string> parts;
-        splitParts(to, parts);
-        dst = parentOf(dst) + "/" + plat::Cp1252ToUtf8(parts.back());
+        if (stat(dst.c_str(), &dt) != 0) return FALSE;
+        const bool sameEntry = dt.st_dev == st.st_dev && dt.st_ino == st.st_ino;
+        const bool replace = (flags & MOVEFILE_REPLACE_EXISTING) && !sameEntry && !S_ISDIR(st.st_mode) &&
+                             !S_ISDIR(dt.st_mode) && !isReadOnly(dt);
+        // Otherwise only a change of letter case of the same entry is allowed onto itself.
+        if (!replace && !sameEntry) return FALSE;
+        if (sameEntry) {
+            std::vector<std::string> parts;
+            splitParts(to, parts);
+            dst = parentOf(dst) + "/" + plat::Cp1252ToUtf8(parts.back());
+        }
     }
+    // rename() replaces an existing target in one step.
     if (rename(src.c_str(), dst.c_str()) != 0) return FALSE;
     plat::NoteGamePathChanged(src);
     plat::NoteGamePathChanged(dst);

@@ -131,7 +131,8 @@ TEST_F(GameSoundTest, AnotherEntitysDoorSoundsTenDecibelsQuieter) {
     };
     const Case cases[] = {{0, true, 6}, {1, false, 7}, {2, true, 10}, {2, false, 11}, {3, true, 8}, {4, false, 9}};
     for (const Case& c : cases) {
-        const ZoneDoor door{c.style};
+        ZoneDoor door;
+        door.style = c.style;
         (c.open ? PlayDoorOpenSound : PlayDoorCloseSound)(&own, &door);
         EXPECT_TRUE(IsSamplePlaying(GameSounds[c.slot + 6].primary)) << c.style;
         const double ownLevel = MixLevel();
@@ -141,7 +142,8 @@ TEST_F(GameSoundTest, AnotherEntitysDoorSoundsTenDecibelsQuieter) {
         StopSample(GameSounds[c.slot].primary);
         EXPECT_NEAR(otherLevel / ownLevel, std::pow(10.0, -0.5), 0.01) << c.style;
     }
-    const ZoneDoor odd{7};
+    ZoneDoor odd;
+    odd.style = 7;
     PlayDoorOpenSound(&own, &odd);
     PlayDoorOpenSound(nullptr, &odd);
     PlayDoorOpenSound(&own, nullptr);

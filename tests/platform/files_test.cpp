@@ -293,6 +293,13 @@ TEST_F(Files, CopyMoveAndFolders) {
     ASSERT_TRUE(MoveFileA("data\\copy.pcx", "gfx\\moved.pcx"));
     ASSERT_TRUE(MoveFileA("gfx\\moved.pcx", "GFX\\MOVED.PCX"));  // a change of case only
     EXPECT_EQ(search("gfx\\m*"), std::vector<std::string>{"MOVED.PCX"});
+    // Replacing: a file may take the place of another file, never of a folder.
+    dir.Write("GFX/new.tmp", "new");
+    EXPECT_FALSE(MoveFileExA("gfx\\new.tmp", "gfx\\moved.pcx", 0));
+    ASSERT_TRUE(MoveFileExA("gfx\\new.tmp", "gfx\\moved.pcx", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(dir.Read("GFX/MOVED.PCX"), "new");
+    EXPECT_EQ(search("gfx\\*.tmp"), std::vector<std::string>{});
+    EXPECT_FALSE(MoveFileExA("gfx\\moved.pcx", "data", MOVEFILE_REPLACE_EXISTING));
 
     EXPECT_TRUE(CreateDirectoryA("data\\Saves", nullptr));
     EXPECT_FALSE(CreateDirectoryA("DATA\\SAVES", nullptr));

@@ -371,6 +371,25 @@ Model Blob(const std::string& name, int rings, int sides, float radius) {
     return m;
 }
 
+Model BoxMan(float height) {
+    Model m;
+    m.materials.push_back({0, "BOXMAN", {1, 1, 1, 1}, {}});
+    Object o;
+    o.name = "BOXMAN";
+    o.min = {1e9f, 1e9f, 1e9f};
+    o.max = {-1e9f, -1e9f, -1e9f};
+    const float u = height / 8;  // a head is an eighth of the height
+    AddBox(o, {-u, 0, -u / 2}, {-u / 4, 4 * u, u / 2}, 0);        // left leg
+    AddBox(o, {u / 4, 0, -u / 2}, {u, 4 * u, u / 2}, 0);          // right leg
+    AddBox(o, {-1.25f * u, 4 * u, -u / 2}, {1.25f * u, 7 * u, u / 2}, 0);  // body
+    AddBox(o, {-2 * u, 4.5f * u, -u / 3}, {-1.25f * u, 7 * u, u / 3}, 0);  // arms
+    AddBox(o, {1.25f * u, 4.5f * u, -u / 3}, {2 * u, 7 * u, u / 3}, 0);
+    AddBox(o, {-u / 2, 7 * u, -u / 2}, {u / 2, 8 * u, u / 2}, 0);  // head
+    o.transform = Transform{};
+    m.objects.push_back(o);
+    return m;
+}
+
 Model Room(float size) {
     Model m;
     m.materials = {{0, "FLOOR", {1, 1, 1, 1}, {}}, {1, "WALL", {1, 1, 1, 1}, {}}, {2, "PILLAR", {1, 1, 1, 1}, {}}};

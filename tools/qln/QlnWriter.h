@@ -139,6 +139,9 @@ Model Blob(const std::string& name, int rings, int sides, float radius);
 // A room: a floor of size x size units at y = 0, four walls and a pillar
 // every 10 units, one material each for floor, walls and pillars.
 Model Room(float size);
+// A character made of boxes standing on the origin, facing -z: legs, body,
+// arms and head, height units tall, one mesh "BOXMAN" and one material.
+Model BoxMan(float height);
 // A bending animation for SkinnedStrip(bones): bone i sways about Z over the
 // frames, each one unit above its parent.
 Model BendAnimation(int bones, int frames);

@@ -353,7 +353,7 @@ Image LightMap(const Room& r, int plane) {
     return image;
 }
 
-bool RenderCamera(const Room& r, const Camera& camera, CameraImage* out) {
+bool RenderCamera(const Room& r, const Camera& camera, CameraImage* out, const std::function<void(WORLD&)>& addModels) {
     if (!CurrentVideo || !D3DDevice || !Video3D.zBuffer) return false;
     // The render world is the current one only while it lives.
     struct KeepActiveWorld {
@@ -407,6 +407,8 @@ bool RenderCamera(const Room& r, const Camera& camera, CameraImage* out) {
                                   std::min(1.0f, base.b / 255.0f * light.z * shade), 1.0f));
             }
     }
+
+    if (addModels) addModels(world);
 
     CurrentVideo->SaveViewport();
     CurrentVideo->SetViewport(0, 0, static_cast<float>(kImageWidth), static_cast<float>(kImageHeight), r.nearZ, r.farZ);

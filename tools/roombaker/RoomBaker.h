@@ -23,6 +23,8 @@
 #include "tools/qln/QlnWriter.h"
 #include "tools/roombaker/RoomDescription.h"
 
+struct WORLD;
+
 namespace room {
 
 // Size of the rendered camera images.
@@ -63,8 +65,11 @@ struct CameraImage {
     std::vector<std::uint16_t> depth;  // the Z-buffer after the render
 };
 // Renders one camera of a room. The engine's video (640 x 480 x 16) and 3D device
-// must be running. False when the device cannot be read back.
-bool RenderCamera(const Room& room, const Camera& camera, CameraImage* out);
+// must be running. False when the device cannot be read back. addModels, when
+// given, puts more models into the render's world (a test's characters), drawn
+// with the room in one pass.
+bool RenderCamera(const Room& room, const Camera& camera, CameraImage* out,
+                  const std::function<void(WORLD&)>& addModels = {});
 
 // Receives one file: its pack ("GFX", "DATA") and its name in the pack.
 using FileSink = std::function<bool(const std::string& pack, const std::string& name, const std::string& bytes)>;

@@ -100,6 +100,11 @@ BOOL DeleteFileA(LPCSTR name);
 BOOL CopyFileA(LPCSTR from, LPCSTR to, BOOL failIfExists);
 // Renames a file or folder; fails when the target exists.
 BOOL MoveFileA(LPCSTR from, LPCSTR to);
+// MoveFileExA flag: an existing target file is replaced in one step (a reader
+// sees the old file or the new one, never neither).
+constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
+// MoveFileA; with MOVEFILE_REPLACE_EXISTING a file (not a folder) may be the target.
+BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags);
 // FILE_ATTRIBUTE_* bits of a file or folder, or INVALID_FILE_ATTRIBUTES.
 DWORD GetFileAttributesA(LPCSTR name);
 // Sets the read-only bit (the others are accepted and ignored).

@@ -55,6 +55,9 @@ void SetDisplay555(bool on);
 void LoseSurfaces();
 // Bytes of video memory; surfaces asking for more than is left fail (default 64 MiB).
 void SetVideoMemory(DWORD bytes);
+// A board that cannot blit into Z-buffers: while on, Blt and BltFast onto a
+// Z-buffer surface fail (colour fills still work); locking and copying do not.
+void RefuseZBufferBlits(bool on);
 
 // ---- Sound ---------------------------------------------------------------------
 // Headless backend: mixes the next frames of the output into out (left, right;

@@ -1,0 +1,9 @@
+// Entity effects. For now no effect runs: ending one only forgets it.
+
+#include "client/world/effects.h"
+
+#include "client/world/entity.h"
+
+void EndEntityFade(ENTITY* entity) {
+    if (entity) entity->fadeEffect = nullptr;
+}

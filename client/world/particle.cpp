@@ -1,0 +1,5 @@
+// Particle systems. For now none are made.
+
+#include "client/world/particle.h"
+
+void FreeParticleSystems() {}
