@@ -259,10 +259,23 @@ TEST_F(DepthMeshTest, ARoomBuildsItsMeshesOnceAndRebuildsADamagedCache) {
         EXPECT_NE(z->depthBlock[c], nullptr) << c;
         EXPECT_EQ(z->packedDepth[c], nullptr) << c;
     }
+    // Kept packed, a camera's mesh is made the first time the camera is shown.
+    Unload();
+    ImageLoadMode = DepthLoadMode = 2;
+    z = Load("CELDA_A");
+    EXPECT_EQ(z->depthMesh[1], nullptr);
+    EXPECT_NE(z->packedDepth[1], nullptr);
+    z->SetZoneCamera(1);
+    z->LoadZoneCameraImages();
+    ASSERT_NE(z->depthMesh[1], nullptr);
+    EXPECT_GT(z->depthMesh[1]->indexCount, 0);
+    EXPECT_EQ(z->packedDepth[1], nullptr);
+    EXPECT_EQ(z->depthMesh[0], nullptr) << "camera A not shown yet";
     const auto cache = Host("GFX\\VCR\\CELDA_A1q1.VCR");
     const std::vector<std::uint8_t> written = ReadHostFile(cache);
     ASSERT_FALSE(written.empty());
     Unload();
+    ImageLoadMode = DepthLoadMode = 1;
     for (const std::size_t cut : {std::size_t{0}, std::size_t{17}, written.size() / 2, written.size() - 1}) {
         std::filesystem::resize_file(cache, cut);
         ZONE* again = Load("CELDA_A");
