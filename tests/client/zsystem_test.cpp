@@ -128,3 +128,44 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<Board>& param) { return std::to_string(param.index); });
 
 }  // namespace
+
+namespace {
+
+// The screen caches: an unchanged image costs no upload; after the display lost
+// its surfaces they are filled again from the images they show.
+class CacheImageTest : public RoomTest {};
+
+TEST_F(CacheImageTest, CachesShareTheirImageAndAreRefilledAfterALoss) {
+    WriteFile("GFX\\RLA\\CELDA_A1.RLZ", room::EncodeRlz(640, 480, TestDepth(640, 480, 0)));
+    ASSERT_EQ(ReinitZBuffer(), 1);
+    ASSERT_NE(ZBufferCacheImage, nullptr);
+    ASSERT_NE(BackgroundCacheImage, nullptr);
+    const std::vector<std::uint16_t> depth = TestDepth(640, 480, 3);
+    ZONE zone;
+    zone.cameraCount = zone.cameraSlots = 1;
+    zone.currentCamera = 0;
+    zone.depthBlock = new BLOCK*[1]{CreateZBufferBlock(depth.data(), 640, 480, 1.0f)};
+    ASSERT_NE(zone.depthBlock[0], nullptr);
+    CurZone = &zone;
+    // The cache's own surface, read through a block that shares it.
+    const auto cached = [](CacheImage* cache) {
+        BLOCK view;
+        view.surface = view.copy = cache->block->surface;
+        view.width = cache->block->width, view.height = cache->block->height;
+        std::vector<std::uint16_t> pixels = BlockPixels(&view);
+        view.surface = view.copy = nullptr;
+        return pixels;
+    };
+    ASSERT_TRUE(ImageShareSurface(ZBufferCacheImage, zone.depthBlock[0]));
+    EXPECT_TRUE(cached(ZBufferCacheImage) == depth);
+    // Already shown: nothing is uploaded (the cache keeps what it holds).
+    plat::LoseSurfaces();
+    EXPECT_TRUE(ImageShareSurface(ZBufferCacheImage, zone.depthBlock[0]));
+    EXPECT_FALSE(cached(ZBufferCacheImage) == depth);
+    zone.RestoreZoneBlocks();
+    EXPECT_TRUE(cached(ZBufferCacheImage) == depth) << "refilled after the loss";
+    EXPECT_FALSE(ImageShareSurface(ZBufferCacheImage, nullptr));
+    CurZone = nullptr;
+}
+
+}  // namespace

@@ -35,6 +35,12 @@ const char* DoorObjectName(const COMPLEX* model) {
     return model && model->objects && model->objects->name ? model->objects->name : "";
 }
 
+// The side letter of a door model ('D' right, 'I' left), or 0.
+char DoorSide(const COMPLEX* model) {
+    const char* name = DoorObjectName(model);
+    return std::strlen(name) >= 2 ? name[1] : 0;
+}
+
 void DeleteModel(COMPLEX*& model) {
     if (!model) return;
     if (model->world) model->world->RemoveComplex(model);
@@ -287,14 +293,12 @@ void LaunchAniDoor(COMPLEX* doorModel, int style, char side, BYTE open, BYTE use
 
 void LaunchDoorAniFromName(COMPLEX* doorModel) {
     if (!doorModel) return;
-    LaunchAniDoor(doorModel, GetDoorStyleFromName(doorModel), DoorObjectName(doorModel)[0] ? DoorObjectName(doorModel)[1] : 0,
-                  1, 0);
+    LaunchAniDoor(doorModel, GetDoorStyleFromName(doorModel), DoorSide(doorModel), 1, 0);
 }
 
 void CloseDoorAniFromName(COMPLEX* doorModel) {
     if (!doorModel) return;
-    LaunchAniDoor(doorModel, GetDoorStyleFromName(doorModel), DoorObjectName(doorModel)[0] ? DoorObjectName(doorModel)[1] : 0,
-                  0, 0);
+    LaunchAniDoor(doorModel, GetDoorStyleFromName(doorModel), DoorSide(doorModel), 0, 0);
 }
 
 void LaunchAllZoneDoorAnis(int close) {
