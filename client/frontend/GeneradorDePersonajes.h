@@ -12,3 +12,26 @@ extern InputManage GeneradorNameField;
 
 // Sends the player's appearance with new trousers and shirt bytes; nothing when unchanged.
 void SendChangeAspect(int trousers, int shirt);
+
+// The character generator's screen (game_status GENERADOR): a seam that goes back to the main menu.
+extern BYTE EndGeneradorFlag;
+int InitGeneradorDePersonajes();
+int FrameGenerador();
+int EndGenerador();
+
+// The generator's start-up data. Seams until the generator is built: each
+// answers success without reading anything.
+// The hair, brow, beard and make-up palettes (.TFF) with the face bases.
+void LoadGeneradorTFF();
+// The base face and body images.
+void LoadBaseLayerImages();
+// The body folders of the search path, the prey list and the male models: false is fatal.
+bool AddGeneratorBodyPaths();
+bool CargarListaPresas();
+bool CargarModelosMendas();
+void RemoveGeneratorBodyPaths();
+// Frees the male and the female model sets.
+void FreeModelosMendas();
+void FreeModelosPibas();
+// The animation attribute table of "DATA\CONFIG\animsatribs.txt".
+void LoadAnimsAtribs();

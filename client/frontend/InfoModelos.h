@@ -8,3 +8,15 @@
 extern BYTE ChatPageOpen;
 // Opens the chat input line of the chat page.
 void EnableInfoChatInput();
+
+// The character-choice screen (game_status INFO_MODELOS): a seam that goes back to the main menu.
+extern BYTE EndInfoModelosFlag;
+int InitInfoModelos();
+int FrameInfoModelos();
+int EndInfoModelos();
+
+// Set while the delete-character question (window 29) is open.
+extern BYTE DeleteQuestionOpen;
+// Asks the login server to delete the chosen character (a seam until the
+// character choice is built).
+void SendDeleteChar();

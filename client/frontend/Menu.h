@@ -22,3 +22,15 @@ extern InputManage LoginFields;
 
 // Leaves the login server for the chosen game server.
 void LeaveLoginServer(ServerEntry* server);
+
+// The main menu's end flag.
+extern BYTE MenuDone;
+// The menu screen (game_status MENU). Until the menu is built it shows the
+// loading screen's picture with the console and the windows over it, and waits
+// for the player to quit (Escape, the window's close, the console).
+int InitMenu();
+int FrameMenu();
+int EndMenu();
+
+// Logs in with the client ini's forced login (a seam until the login screen is built).
+void ApplyForcedLogin();

@@ -7,3 +7,10 @@
 extern BYTE ChatIgnore;
 // The chat-channel filter ([GameFlags] EventIgnore): bits 1, 2, 4, 8.
 extern BYTE EventIgnore;
+
+// True when the name is in the friends list (a seam until the agenda is built).
+bool IsFriend(const char* name);
+// The chat colour letter of a player's relation ('a' until relations are built).
+char PlayerColourLetter(DWORD playerId);
+// Sends server packet ADDFRIENDPLAYER (40) for a player id.
+void SendAddFriend(DWORD playerId);

@@ -1,33 +1,410 @@
-// The client's life cycle. For now only its globals, the fatal exit and the
-// surface copy of the room view.
+// The client's life cycle: start-up in a fixed order, the state loop, the
+// shutdown, and the one fatal exit.
 
 #include "client/kernel/Brenmoor.h"
+
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
-#include "platform/ddraw.h"
-
+#include "Orvane/Engine.h"
+#include "Orvane/Ident.h"
 #include "Orvane/Login.h"
+#include "Orvane/MultiPackFile.h"
+#include "Orvane/Render.h"
+#include "Orvane/Video.h"
+#include "Orvane/Video3D.h"
+#include "Orvane/World.h"
+#include "ZRN2Library/ZRN2.h"
+#include "client/frontend/Cara.h"
+#include "client/frontend/GeneradorDePersonajes.h"
+#include "client/frontend/InfoModelos.h"
+#include "client/frontend/Menu.h"
+#include "client/frontend/NuevaCuenta.h"
+#include "client/gameplay/GameAuxLoop.h"
+#include "client/gameplay/GameCombat.h"
+#include "client/gameplay/GameFonts.h"
+#include "client/gameplay/GameKeyboard.h"
+#include "client/gameplay/GameMouse.h"
+#include "client/gameplay/GameSound.h"
+#include "client/gameplay/HoverText.h"
+#include "client/gameplay/Panels.h"
+#include "client/kernel/ConsoleCommand.h"
 #include "client/kernel/config.h"
+#include "client/kernel/kernelvornhal.h"
 #include "client/kernel/log.h"
+#include "client/kernel/random.h"
+#include "client/minigames/BoardGame.h"
+#include "client/minigames/CardTable.h"
+#include "client/net/GameComs.h"
+#include "client/net/GameNetwork.h"
+#include "client/net/GameNetworkBox.h"
+#include "client/net/GameNetworkConnect.h"
+#include "client/net/GameNetworkPing.h"
+#include "client/toolkit/CustomWin.h"
+#include "client/toolkit/Tolvark2D.h"
+#include "client/windows/ChatWindow.h"
+#include "client/windows/GameWinEvent.h"
+#include "client/windows/HudPanels.h"
+#include "client/windows/TextWindows.h"
+#include "client/windows/WinBitmaps.h"
+#include "client/world/entity.h"
 #include "client/world/vectorize.h"
 #include "client/world/zone.h"
 #include "client/world/zsystem.h"
-#include "Orvane/Video.h"
-#include "Orvane/Video3D.h"
+#include "platform/ddraw.h"
+#include "platform/files.h"
+#include "platform/profile.h"
+#include "platform/window.h"
 
 char BaseDir[256] = "";
 char LanguageCode[32] = "ES";
 const char VersionString[] = "VORNHAL, KWn versión 2.31";
+int VersionX = 0;
 BYTE KernelInitializing = 0;
 int game_status = 6;
+int NetProcId = -1;
+DWORD GameProcIds[4] = {};
 
-// Seam until the start-up and shutdown are in: shows the message and exits with
-// status 1; the message also goes to standard error for whoever started the game.
+// Built in this order at program start: the model world is the active world
+// when GameInit begins.
+WORLD BrenmoorWorld;
+WORLD ModelWorld;
+
+BYTE EndWorldLoop = 0;
+float AlphaScale = 1.0f;
+
+namespace {
+
+// The packs that must be there, in the order they are checked.
+constexpr const char* kRequiredPacks[] = {"GFX5.PAK", "GFX4.PAK",    "GFX3.PAK",   "GFX2.PAK", "GFX.PAK",
+                                          "DATA5.PAK", "DATA4.PAK",  "DATA3.PAK",  "DATA2.PAK", "DATA.PAK",
+                                          "SONIDO2.PAK", "SONIDO.PAK", "GFX6.PAK", "DATA6.PAK", "SONIDO3.PAK"};
+// The packs registered, in order (ADDENDUM and LANGUAGES may be missing).
+constexpr const char* kRegisteredPacks[] = {"GFX",   "GFX2",     "GFX3",  "GFX4",      "GFX5",   "GFX6",
+                                            "DATA",  "DATA2",    "DATA3", "DATA4",     "DATA5",  "ADDENDUM",
+                                            "DATA6", "LANGUAGES", "SONIDO", "SONIDO2", "SONIDO3"};
+
+RECT SavedClip{};
+bool KernelStarted = false;   // InitKernel has begun: ShutdownKernel has something to undo
+bool Aborting = false;
+
+// Memory in use by the allocator, in bytes (0 when it keeps no count).
+long MemoryInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<long>(info.uordblks + info.hblkhd);
+}
+
+bool PackExists(const char* name) { return GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES; }
+
+// Window messages reach the network library's procedure chain first.
+LRESULT ChainWindowHook(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return DispatchNetMessage(window, message, wParam, lParam);
+}
+
+// The start-up screen at a progress of thousandths.
+void DrawStartup(int progress) {
+    DrawLoadingScreen(LoadingImage, nullptr, GetText(13), 6, 320, 410, 1, progress, 1);
+}
+
+// The k-th of the eighths of the first step, or of the ninths after it.
+int StartupProgress(int k) {
+    const int base = LoadingStep * 1000 / LoadingTotal;
+    return LoadingStep == 0 ? base + k * 1000 / (LoadingTotal * 8) : base + k * 1000 / (LoadingTotal * 9);
+}
+
+void DrawStartupStep(int k) { DrawStartup(StartupProgress(k)); }
+
+// The network library's console print of the banner.
+void PrintConsoleBanner() {
+    ConsolePrint(" ");
+    ConsolePrint("%s - %s", GetText(1050), VersionString);
+    ConsolePrint(LogEnabled ? "#nDebugLog is #fON" : "#nDebugLog is #dOFF");
+    ConsolePrint(" ");
+}
+
+void FreeLoadingImages() {
+    for (BLOCK** image : {&ProgressBarImage, &ProgressFillImage, &LoadingImage}) {
+        FreeBlock(*image);
+        *image = nullptr;
+    }
+}
+
+// The game's entry points as WinMain calls them.
+void RunGameInit() { GameInit(); }
+void RunGameRun() { GameRun(); }
+void RunGameShutdown() { GameShutdown(); }
+
+}  // namespace
+
+// ---- Start-up --------------------------------------------------------------------------------
+
+int GameInit() {
+    // The engine's global objects: the default material library and the render object.
+    const int engineReady = EngineStartup();
+    NetDebugLog("%s", VersionString);
+    NetDebugLog("%s", "_______________________________________________________________");
+    const DWORD length = GetCurrentDirectoryA(sizeof BaseDir - 1, BaseDir);
+    if (length == 0 || length >= sizeof BaseDir - 1) {
+        // A working folder longer than the buffer: the game's paths are relative to it anyway.
+        BaseDir[0] = '\0';
+    } else if (BaseDir[length - 1] != '\\') {
+        std::strcat(BaseDir, "\\");
+    }
+    char serversIni[300];
+    std::snprintf(serversIni, sizeof serversIni, "%sServers.Ini", BaseDir);
+    GetPrivateProfileStringA("Language", "Code", "ES", LanguageCode, sizeof LanguageCode, serversIni);
+    AllowSystemCommands = 0;
+    SetCursor(nullptr);
+
+    for (const char* pack : kRequiredPacks)
+        if (!PackExists(pack)) AbortGame(GetText(724), "%s", GetText(726));
+    for (const char* pack : kRegisteredPacks) PackSet.Add(pack);
+
+    LoadLanguage();
+    LoadAnimsAtribs();
+    ReadSetting("GameFlags", "WindowMode", "0", false);
+    ReadSetting("GameFlags", "Log", "0", false);
+    // The engine log stays off until the console's debug-log command.
+    LogEnabled = 0;
+    CloseStreamLog();
+
+    if (!Video.Init(640, 480, 16, 1, Windowed)) AbortGame(GetText(7), "%s", GetText(10));
+    if (Video.GetPixelDepth() > 16) AbortGame(GetText(7), "%s", GetText(796));
+    if (!Video3D.Init()) AbortGame(GetText(9), "%s", GetText(10));
+    if (!engineReady || !EngineRender()->Init()) AbortGame(GetText(6), "%s", GetText(8));
+    if (Windowed) ShowCursor(FALSE);
+    SetWindowTextA(MainWindow, GetText(1));
+    SaveClipCursor();
+    ClipCursorToWindow();
+    ScreenWidth = Video.renderWidth;
+    ScreenHeight = Video.renderHeight;
+    RENDER& render = *EngineRender();
+    render.SetupGeometry(285);
+    render.SetupRender(IsHardware3D() ? 1231 : 1033);
+    render.PutConfigure();
+    ReadQuillonIni("Quillon.INI");
+    if (AlternativeDepth) {
+        EntityModelLift = 7.0f;
+        EntityFloorLift = 5.25f;
+    } else {
+        EntityModelLift = 3.7f;
+        EntityFloorLift = 4.0f;
+    }
+    if (!ReinitZBuffer()) {
+        LogPrintf("\nERROR: Inicializando caches");
+        AbortGame(GetText(6), "%s", GetText(12));
+    }
+    InitKernel();
+    OpenLicenceTextWin();
+    return 1;
+}
+
+void InitKernel() {
+    KernelStarted = true;
+    ClientDebugLog("+-+-+--- Initializing Kernel, already using %d Kb ---+-+-+", static_cast<int>(MemoryInUse() >> 10));
+    KernelInitializing = 1;
+    ResetFloodLimits();
+    RunInBackground = 1;
+    ClearScreenAndDepth(0);
+    ResetLogFile(nullptr);
+    ReadAllSettings();
+    InitNetworkLibrary();
+    InitializeFonts();
+    char path[300];
+    std::snprintf(path, sizeof path, "DATA\\CONFIG\\LANGUAGES\\%s_Supplies.Dat", LanguageCode);
+    SuppliesTexts = LoadSuppliesTexts(path);
+
+    constexpr char kStartImage[] = "data\\nuevo\\portadainicio.pcx";
+    LoadingImage = LoadBlock(kStartImage, 16);
+    if (!LoadingImage) AbortGame(GetText(6), GetFormat(14, "%s"), kStartImage);
+    ProgressBarImage = LoadBlock("DATA\\MENU\\BarraProgreso.PCX", 16);
+    ProgressFillImage = LoadBlock("DATA\\MENU\\FillBarraProgreso.PCX", 16);
+    SetLoadingProgressTotal(2);
+    DrawStartupStep(0);
+    DrawStartupStep(1);
+    for (const char* folder : {"GFX\\TEXTURAS\\", "DATA\\BOTS\\", "GFX4\\GFX\\TEXTURAS\\"}) SearchPath.Add(folder);
+    DrawStartupStep(2);
+    if (!ModelWorld.Init()) AbortGame(GetText(6), "%s", GetText(15));
+    DrawStartupStep(3);
+    LoadGeneradorTFF();
+    DrawStartupStep(4);
+    LoadBaseLayerImages();
+    DrawStartupStep(5);
+    InitAlphaTable();
+    DrawStartupStep(6);
+    SeedRandom(static_cast<std::uint32_t>(std::time(nullptr)));
+    if (!AddGeneratorBodyPaths()) AbortGame(GetText(6), "%s", GetText(28));
+    DrawStartupStep(7);
+    if (!CargarListaPresas()) AbortGame(GetText(6), "%s", GetText(28));
+    DrawStartupStep(8);
+    if (!CargarModelosMendas()) AbortGame(GetText(6), "%s", GetText(28));
+    RemoveGeneratorBodyPaths();
+    LoadingProgressStep();
+    DrawStartupStep(1);
+    InitializePing();
+    InitInputFields();
+    DrawStartupStep(2);
+    LoadWinBitmaps();
+    DrawStartupStep(3);
+    LoadConsoleCommands();
+    CreateConsoleWin();
+    DrawStartupStep(4);
+    PrintConsoleBanner();
+    LogVideoDriver();
+    DrawStartupStep(5);
+    InitializeMouse();
+    DrawStartupStep(6);
+    InitGameComs();
+    DrawStartupStep(7);
+    LoadAcceleratorKeys();
+    DrawStartupStep(8);
+    if (!LoadPickupTemplates()) ClientDebugLog("Fallo en LoadInfoGetItem");
+    DrawStartupStep(9);
+    FreeBlock(LoadingImage);
+    LoadingImage = LoadBlock("DATA\\MENU\\inicio menus.pcx", 16);
+    const int kb = static_cast<int>(MemoryInUse() >> 10);
+    ClientDebugLog("+-+-+-+---- Kernel Initialized using %d Kb ----+-+-+-+", kb);
+    LogPrintf("\n+-+-+-+---- Kernel Initialized using %d Kb ----+-+-+-+", kb);
+    VersionX = 640 - GetTextWidth(20, VersionString) - 1;
+    KernelInitializing = 0;
+}
+
+void InitNetworkLibrary() {
+    WindowHook = ChainWindowHook;
+    if (!NetworkCommand(1081, reinterpret_cast<DWORD_PTR>(MainWindow))) AbortGame(GetText(6), "%s", GetText(572));
+    NetProcId = static_cast<int>(RegisterProc(KernelMessageProc));
+}
+
+void InitGameProcs() {
+    GameProcIds[0] = RegisterProc(ClientGameProc);
+    GameProcIds[1] = RegisterProc(BoardGameProc);
+    GameProcIds[2] = RegisterProc(CardTableProc);
+    GameProcIds[3] = RegisterProc(GameWindowsProc);
+    ClientDebugLog("Initialized GameProcs");
+}
+
+void ShutdownGameProcs() {
+    for (DWORD& id : GameProcIds) {
+        if (id) UnregisterProc(id);
+        id = 0;
+    }
+    ClientDebugLog("Shutdown GameProcs");
+}
+
+void LogVideoDriver() {
+    if (!CurrentVideo || !DDrawObject) return;
+    LogPrintf("\n\nObteniendo informacion sobre el driver DirectDraw");
+    LogPrintf("\n--------------------------------------------------\n");
+    DDDEVICEIDENTIFIER2 id{};
+    if (SUCCEEDED(DDrawObject->GetDeviceIdentifier(&id, 0))) {
+        const DWORD high = static_cast<DWORD>(id.liDriverVersion.u.HighPart), low = id.liDriverVersion.u.LowPart;
+        ConsolePrint("Driver Name: %s", id.szDriver);
+        ClientDebugLog("Description: %s", id.szDescription);
+        ConsolePrint("Product: %d Version: %d SubVersion: %d Build: %d", static_cast<SHORT>(HIWORD(high)),
+                     static_cast<SHORT>(LOWORD(high)), static_cast<SHORT>(HIWORD(low)), static_cast<SHORT>(LOWORD(low)));
+        ClientDebugLog("Identifier of the manufacturer (0 = Unknown): %d", static_cast<int>(id.dwVendorId));
+        ClientDebugLog("Identifier of the type of chipset (0 = Unknown): %d", static_cast<int>(id.dwDeviceId));
+        ClientDebugLog("Identifier of the subsystem (0 = Unknown): %d", static_cast<int>(id.dwSubSysId));
+        ClientDebugLog("(Typically, this means the particular board (0 = Unknown))");
+        ClientDebugLog("Identifier of the revision level of the chipset (0 = Unknown): %d", static_cast<int>(id.dwRevision));
+        ClientDebugLog("The Windows Hardware Quality Lab (WHQL) certification level for the device/driver pair.: %d",
+                       static_cast<int>(id.dwWHQLLevel));
+        ConsolePrint("--------------------------------------------------");
+    } else {
+        ConsolePrint("Could not get info for gfx driver");
+    }
+    if (AlternativeDepth) {
+        ConsolePrint("%s", kZBufferVectorizeText);
+    } else if (ZBufferMode == -1) {
+        AbortGame(GetText(724), "%s", GetText(727));
+    } else if (ZBufferMode >= 0 && ZBufferMode < 8) {
+        ConsolePrint("%s", ZBufferModeText(ZBufferMode));
+    }
+}
+
+void SaveClipCursor() { GetClipCursor(&SavedClip); }
+
+void ClipCursorToWindow() {
+    if (!CurrentVideo) return;
+    if (CurrentVideo->fullScreen) {
+        const RECT r{0, 0, CurrentVideo->renderWidth, CurrentVideo->renderHeight};
+        ClipCursor(&r);
+    }
+}
+
+void ReleaseClipCursor() { ClipCursor(nullptr); }
+
+void InstallGameEntryPoints() {
+    GameInitFunc = RunGameInit;
+    GameRunFunc = RunGameRun;
+    GameShutdownFunc = RunGameShutdown;
+}
+
+// ---- Shutdown and abort ----------------------------------------------------------------------
+
+int GameRun() {
+    LoopSwitch();
+    return 1;
+}
+
+int GameShutdown() {
+    LogPrintf("\n#################");
+    LogPrintf("\n#  END PROGRAM  #");
+    LogPrintf("\n#################");
+    MEMORYSTATUS status{};
+    status.dwLength = sizeof status;
+    GlobalMemoryStatus(&status);
+    LogPrintf("\nMemoria fisica libre %d", static_cast<int>(status.dwAvailPhys));
+    ShutdownKernel();
+    GameDestroyAll();
+    return 1;
+}
+
+void ShutdownKernel() {
+    if (!KernelStarted) return;
+    KernelStarted = false;
+    FreeSuppliesTexts();
+    FreeBlockLists();
+    FreeLoadingImages();
+    ModelWorld.Delete();
+    FreeConsoleCommands();
+    CloseAllWins();
+    ConsoleListBox = nullptr;
+    FreeFonts();
+    ShutdownPing();
+    ShutdownGameSound();
+    FreeMouse();
+    ShutdownGameComs();
+    FreePickupTemplates();
+    FreeWinBitmaps();
+    NetworkCommand(1086);
+    FreeModelosMendas();
+    FreeModelosPibas();
+    if (NetProcId >= 0) UnregisterProc(static_cast<DWORD>(NetProcId));
+    NetProcId = -1;
+    WindowHook = nullptr;
+    PackSet.Clear();
+}
+
+void GameDestroyAll() {
+    FreeLanMessages();
+    ReleaseClipCursor();
+    BrenmoorWorld.Delete();
+    if (RENDER* render = EngineRender()) {
+        render->DeleteLights();
+        render->Delete();
+    }
+    if (CurrentVideo3D) ReleaseVideo3D();
+    if (CurrentVideo) CurrentVideo->ReleaseVideo();
+    EngineShutdown();
+}
+
 void AbortGame(const char* title, const char* format, ...) {
     char message[2048];
     char caption[256];
@@ -36,10 +413,154 @@ void AbortGame(const char* title, const char* format, ...) {
     std::vsnprintf(message, sizeof message, format ? format : "", args);
     va_end(args);
     std::snprintf(caption, sizeof caption, "%s", title ? title : "");
-    LogPrintf("\nALL DESTROYED! MEMORIA EN USO: %d", 0);
+    // The message also goes to standard error for whoever started the game.
     std::fprintf(stderr, "ABORT! %s: %s\n", caption, message);
+    if (Aborting) std::_Exit(1);
+    Aborting = true;
+    if (GameConnection) CloseGameConnection();
+    ShutdownKernel();
+    GameDestroyAll();
+    LogPrintf("\nALL DESTROYED! MEMORIA EN USO: %ld", MemoryInUse());
+    DestroyMainWindow();
     ShowMessageBox(nullptr, caption, "ABORT!\n\n%s\n", message);
     std::exit(1);
+}
+
+// ---- Messages and quitting -------------------------------------------------------------------
+
+DWORD KernelMessageProc(HWND, UINT message, WPARAM, DWORD_PTR, DWORD) {
+    if (message != WM_CLOSE) return 1;
+    QuitGame();
+    return 0;
+}
+
+void QuitGame() {
+    ClientDebugLog("Quitting the game");
+    game_status = 8;
+    PostQuitMessage(0);
+}
+
+// ---- The state loop --------------------------------------------------------------------------
+
+GameScreen GameScreens[kGameScreenCount] = {
+    {"BRENMOOR", nullptr, MainWorldFrame, nullptr, &EndWorldLoop},
+    {"AJEDREZ", InitAD, FrameAD, EndAD, &EndADFlag},
+    {"DAMAS", InitAD, FrameAD, EndAD, &EndADFlag},
+    {"MUS", InitMus, FrameMus, EndMus, &EndMusFlag},
+    {"POKER", InitMus, FrameMus, EndMus, &EndMusFlag},
+    {"GENERADOR", InitGeneradorDePersonajes, FrameGenerador, EndGenerador, &EndGeneradorFlag},
+    {"MENU", InitMenu, FrameMenu, EndMenu, &MenuDone},
+    {"CONEXION", InitConexion, FrameConexion, EndConexion, &EndConexionFlag},
+    {"SALIR_DE_JUEGO", nullptr, nullptr, nullptr, nullptr},
+    {"AUX_LOOP", InitAuxLoop, FrameAuxLoop, EndAuxLoop, &EndAuxLoopFlag},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+    {"INFO_MODELOS", InitInfoModelos, FrameInfoModelos, EndInfoModelos, &EndInfoModelosFlag},
+    {"CREAR_NUEVA_CUENTA", InitNuevaCuenta, FrameNuevaCuenta, EndNuevaCuenta, &EndNuevaCuentaFlag},
+    {"LOGIN_CONEXION", InitLoginConexion, FrameLoginConexion, EndLoginConexion, &EndLoginConexionFlag},
+    {"COMBATE", InitCombate, FrameCombate, EndCombate, &EndCombateFlag},
+    {nullptr, nullptr, FrameDisconnected, EndDisconnected, &EndDisconnectedFlag},
+};
+
+namespace {
+
+void RunScreen(const GameScreen& screen) {
+    if (screen.endFlag) *screen.endFlag = 0;
+    ExecuteLoop(screen.init, screen.frame, screen.exit, kScreenFrameFlags);
+}
+
+// The frame timing the screens keep, started anew for each screen.
+DWORD LastFrameTime = 0;
+
+}  // namespace
+
+void LoopSwitch() {
+    for (;;) {
+        ClientDebugLog("************* Entering Loop Switch, game_status==%d", game_status);
+        CloseConsole();
+        LastFrameTime = GetTimer();
+        SetHoverText(nullptr);
+        const int status = game_status;
+        if (status == 8) {
+            LogPrintf("\n*** ProcessLoops (SALIR_DE_JUEGO) *****");
+            return;
+        }
+        if (status < 0 || status >= kGameScreenCount || status == 10) {
+            // No screen has this value: the loop would spin without taking a
+            // message. The player is taken back to the main menu.
+            ClientDebugLog("game_status %d has no screen: back to the menu", status);
+            game_status = 6;
+            continue;
+        }
+        const GameScreen& screen = GameScreens[status];
+        switch (status) {
+        case 0:
+            ClientDebugLog("*** Handling new loop for BRENMOOR");
+            AlphaScale = 1.0f;
+            OpenPanel(1);
+            ShowWorldHud();
+            ClientDebugLog("*** ExecuteLoop...");
+            RunScreen(screen);
+            while (ClosePanel()) {
+            }
+            HideWorldHud(game_status == 14);
+            break;
+        case 1:
+        case 2:
+        case 3:
+        case 4:
+            LogPrintf(status <= 2 ? "\nProcessLoops (AJEDREZ/DAMAS)" : "\nProcessLoops (MUS/POKER)");
+            if (WindowRec* chat = FindWin(2)) chat->desc.hidden = 0;
+            RunScreen(screen);
+            SetActiveWorldMain();
+            break;
+        case 7:
+            if (screen.endFlag) *screen.endFlag = 0;
+            ClientDebugLog("Entrando en LoopConexión (game_status for CONEXION == %d)", game_status);
+            ExecuteLoop(screen.init, screen.frame, screen.exit, kScreenFrameFlags);
+            ClientDebugLog("Saliendo de LoopConexion (game_status now %d", game_status);
+            break;
+        case 13:
+            LogPrintf("\n*** ProcessLoops (%s) *****", screen.name);
+            RunScreen(screen);
+            ClientDebugLog("Saliendo de LoopLoginConexion");
+            break;
+        case 5:
+        case 6:
+        case 9:
+            LogPrintf("\nProcessLoops (%s)", screen.name);
+            RunScreen(screen);
+            break;
+        case 14:
+            LogPrintf("\n*** ProcessLoops (COMBATE)");
+            RunScreen(screen);
+            break;
+        case 15:
+            RunScreen(screen);
+            break;
+        default:  // 11, 12
+            LogPrintf("\n*** ProcessLoops (%s) *****", screen.name);
+            RunScreen(screen);
+            break;
+        }
+    }
+}
+
+void SetActiveWorldMain() { ActiveWorld = &BrenmoorWorld; }
+
+int UnbuiltScreenFrame(const char* name) {
+    ClientDebugLog("The screen %s is not built yet: back to the menu", name ? name : "?");
+    game_status = 6;
+    return 0;
+}
+
+// ---- Main-world frame ------------------------------------------------------------------------
+
+// Seam: the world's frame comes with the rooms.
+int MainWorldFrame() { return UnbuiltScreenFrame("BRENMOOR"); }
+
+void ClearScreenAndDepth(WORD colour) {
+    if (BackBlock && BackBlock->surface) FillRect(BackBlock->surface, 0, 0, 640, 480, colour);
+    if (D3DDevice) D3DDevice->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
 }
 
 int CopySurfacePixels(IDirectDrawSurface7* source, IDirectDrawSurface7* destination, int width, int rows) {

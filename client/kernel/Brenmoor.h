@@ -1,10 +1,13 @@
 #pragma once
 // The game client's life cycle: start-up, the game_status state loop, shutdown
-// and the one fatal exit, AbortGame.
+// and the one fatal exit, AbortGame; the kernel's message procedure; and what
+// the main-world frame owns that the loop and the start-up use.
 
+#include "Orvane/AppFrame.h"
 #include "platform/types.h"
 
 struct IDirectDrawSurface7;
+struct WORLD;
 
 // The working folder at start, ending in a backslash; game file paths are built from it.
 extern char BaseDir[256];
@@ -12,14 +15,95 @@ extern char BaseDir[256];
 extern char LanguageCode[32];
 // The program's version, logged at start and shown on the loading screen.
 extern const char VersionString[];
+// x of the version text: 640 - its width in font 20 - 1.
+extern int VersionX;
 // 1 while the kernel's start-up runs (the loading screen's start-up layout).
 extern BYTE KernelInitializing;
 // The screen the client runs (6 the main menu at start, 8 quits).
 extern int game_status;
+// Id of the kernel's message procedure in the network library's chain (-1 before).
+extern int NetProcId;
+// Ids of the game protocol, board-game, card-table and game-window procedures (0 none).
+extern DWORD GameProcIds[4];
+// The main game world and the scratch world models are loaded into.
+extern WORLD BrenmoorWorld;
+extern WORLD ModelWorld;
+
+// ---- Life cycle ------------------------------------------------------------------------------
+
+// Brings everything up in a fixed order, or ends the program through AbortGame. 1.
+int GameInit();
+// Runs the state loop until the player quits. 1.
+int GameRun();
+// Logs the end and frees the kernel and the engine objects. 1.
+int GameShutdown();
+// The second half of the start-up, with the start-up loading screen.
+void InitKernel();
+// Undoes InitKernel (also after one that an abort cut short).
+void ShutdownKernel();
+// Frees the engine-level objects: texts, worlds, render, 3D device, video.
+void GameDestroyAll();
+// Puts WinMain's three calls in the engine's slots (the program's main does this).
+void InstallGameEntryPoints();
 
 // Ends the program: formats the message, frees everything, shows it in a message
-// box captioned title and exits with a non-zero status. Never returns.
+// box captioned title and exits with status 1. Never returns. A second abort
+// while one runs exits at once.
 [[noreturn]] void AbortGame(const char* title, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Starts the network library on the main window, hooked into its procedure;
+// registers the kernel's message procedure.
+void InitNetworkLibrary();
+// The four game procedures of a game-server connection.
+void InitGameProcs();
+void ShutdownGameProcs();
+// The display driver's description and the depth-transfer mode, to the console.
+void LogVideoDriver();
+// Cursor clipping around the start-up and the end.
+void SaveClipCursor();
+void ClipCursorToWindow();
+void ReleaseClipCursor();
+// The kernel's message procedure: the window's close request quits the game.
+DWORD KernelMessageProc(HWND window, UINT message, WPARAM wParam, DWORD_PTR data, DWORD session);
+// The player quits: game_status 8 and the running screen ends (a WM_QUIT for
+// the innermost frame loop). The window's close request and the console's
+// quit command come here.
+void QuitGame();
+
+// ---- The state loop --------------------------------------------------------------------------
+
+// One screen of the loop: the name its log lines give it, the engine state
+// runner's three callbacks (any may be null) and the screen's end flag, which
+// the loop clears before starting it (null: none).
+struct GameScreen {
+    const char* name;
+    StateFunc init, frame, exit;
+    BYTE* endFlag;
+};
+constexpr int kGameScreenCount = 16;
+// The screens by game_status value (8 and 10 have none). Tests put screens of their own in.
+extern GameScreen GameScreens[kGameScreenCount];
+// FrameFlags of every screen: present, screen texts, pump, lost-surface check.
+constexpr DWORD kScreenFrameFlags = 477;
+
+// Runs screens by game_status until it is 8. A value with no screen (10, above
+// 15) logs and falls back to the main menu.
+void LoopSwitch();
+// Makes BrenmoorWorld the active world.
+void SetActiveWorldMain();
+// A screen of a later step: logs once and goes back to the main menu (frame 0).
+int UnbuiltScreenFrame(const char* name);
+
+// ---- Main-world frame (only what the loop and the start-up need) ------------------------------
+
+// Ends the main world's frame loop when set.
+extern BYTE EndWorldLoop;
+// Scale of the world's translucent effects (1 at each entry to the world).
+extern float AlphaScale;
+// The main world's frame (a seam until the world is built).
+int MainWorldFrame();
+// Clears the back buffer to a colour and the 3D device's depth buffer.
+void ClearScreenAndDepth(WORD colour);
 
 // Copies rows rows of width 16-bit pixels from one surface to another, each row at
 // its own surface's pitch; the copy is cut to the smaller of the two surfaces.

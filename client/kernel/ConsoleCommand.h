@@ -1,8 +1,16 @@
 #pragma once
-// The console: command words from the language file, the line filter's
-// commands, aliases, variables, the ignore list and screenshots. For now the
-// case-blind comparison the whole client uses and the entries a finished
-// typed line goes through.
+// The console: command words from the language file (a command is known by its
+// line's rank in "<code>_Lan_Console.txt"), the commands a finished line runs,
+// aliases, variables, the ignore list kept in "Ignore.Dat", screenshots, the
+// start-up command file and the case-blind comparison the whole client uses.
+// Main thread only.
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "platform/types.h"
 
 // 1 when the two texts are equal ignoring letter case (Windows-1252 letters
 // included: "ÑANDÚ" equals "ñandú"), else 0; null equals only null.
@@ -10,9 +18,97 @@ int EqualsNoCase(const char* a, const char* b);
 // The lower-case form of a Windows-1252 character.
 unsigned char LowerCaseCp1252(unsigned char c);
 
+// ---- Command words ----------------------------------------------------------------------------
+
+constexpr int kConsoleCommandSlots = 128;
+// Entry i is the word of command index i + 1 (null past the count).
+struct ConsoleCommandTableRecord {
+    char* words[kConsoleCommandSlots];
+    int count;
+};
+extern ConsoleCommandTableRecord ConsoleCommandTable;
+// Reads the first word of each line of the console language file; a missing
+// or wordless file ends the game (texts 6 and 14 with the path).
+void LoadConsoleCommands();
+// Frees the command words.
+void FreeConsoleCommands();
+// The 1-based index of the first word equal to word ignoring case; 0 when none.
+int FindConsoleCommand(const char* word);
+// 0 when the line does not begin with "/"; -1 when it has no blank; else the
+// position of its first blank + 1.
+int IsConsoleCommand(const char* line);
+
+// ---- Running lines ----------------------------------------------------------------------------
+
+// Longest command line kept (longer lines are cut).
+constexpr int kConsoleLineSize = 512;
 // A console command's output line: the console while it is open, else chat channel 0.
 void ConsolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// Runs a line that is a console command; 0 when the line is no command.
+// Runs a line that starts with "/" (known or not: 1); 0 for any other line,
+// which the caller sends as chat. fromAutoexec refuses what the start-up file
+// may not do.
 int ExecuteConsoleCommand(const char* line, int fromAutoexec);
-// A heap copy of the alias text defined for the line's word; null when it is no alias.
-char* ExpandAlias(const char* line);
+// Posts the lines of "DATA\CONFIG\autoexec.txt" as typed lines marked as the
+// start-up file's (run one per message by the keyboard procedure).
+void RunAutoexec();
+
+// ---- Aliases and variables ---------------------------------------------------------------------
+
+struct ConsoleAlias {
+    std::string name, text;
+};
+struct ConsoleVariable {
+    std::string name;
+    std::int32_t value;
+};
+extern std::vector<ConsoleAlias> ConsoleAliases;
+extern std::vector<ConsoleVariable> ConsoleVariables;
+// Sets (or adds) an alias and prints text 31; false when either is null.
+bool SetAlias(const char* name, const char* text);
+// Adds an alias; the alias named so (case-blind), or null.
+ConsoleAlias* AddAlias(const char* name, const char* text);
+ConsoleAlias* FindAlias(const char* name);
+// A heap copy (malloc) of the text of the first alias named word that has a
+// text; null when there is none.
+char* ExpandAlias(const char* word);
+// Sets (or adds) a variable; true when set or created.
+bool SetVariable(const char* name, std::int32_t value);
+ConsoleVariable* AddVariable(const char* name, std::int32_t value);
+ConsoleVariable* FindVariable(const char* name);
+
+// ---- Ignore list ----------------------------------------------------------------------------------
+
+// One ignored nick: flag 1 ignored, 2 ignored with the second mark.
+struct IgnoredNick {
+    std::string nick;
+    BYTE flag;
+};
+extern std::vector<IgnoredNick> IgnoreList;
+constexpr char kIgnoreFile[] = "Ignore.Dat";
+// Reads "Ignore.Dat": a u32 count, then entries (a counted string and a flag
+// byte) until an empty string, the end of the file or count entries. A missing
+// or short file gives what could be read.
+void LoadIgnoreList();
+// Empties the list in memory.
+void FreeIgnoreList();
+// True when a nick of the list equals nick ignoring case (with onlyFlag1, only one of flag 1).
+bool IsPlayerIgnored(const char* nick, bool onlyFlag1);
+// Rewrites "Ignore.Dat" with the nick added (or its flag changed), then reloads it.
+void AddIgnored(const char* nick, BYTE flag);
+// Rewrites "Ignore.Dat" without the nick, then reloads it.
+void RemoveIgnored(const char* nick);
+
+// ---- Screenshots, players, dates ----------------------------------------------------------------
+
+// The name of the next screenshot when count "vornhal*.bmp" files exist:
+// "vornhal%d.bmp" above 9, "vornhal0%d.bmp" below.
+std::string ScreenshotName(int count);
+// Saves the back buffer as the next screenshot and prints text 37.
+void TakeScreenshot();
+// The id of the player with that name (ignoring case) on the game connection; 0 when none.
+DWORD FindPlayerIdByName(const char* name);
+// Formats a date as strftime does, with the Spanish names of days and months
+// whatever the machine's locales: %a %A %b %B %d %e %H %I %j %m %M %p %S %y %Y
+// and %%; any other conversion is copied as it stands. Never writes more than
+// size bytes (size > 0: always terminated).
+void FormatSpanishDate(char* out, std::size_t size, const char* format, const std::tm& time);

@@ -1,4 +1,22 @@
 #include "client/minigames/BoardGame.h"
 
+#include "client/kernel/Brenmoor.h"
+
 // Seam: the board game is not built yet.
 void SendADChat(const char*) {}
+
+BYTE EndADFlag = 0;
+
+// Seams: the chess and checkers screen is not built yet.
+int InitAD() { return 1; }
+int FrameAD() { return UnbuiltScreenFrame("AJEDREZ/DAMAS"); }
+int EndAD() { return 1; }
+
+DWORD BoardGameProc(HWND, UINT, WPARAM, DWORD_PTR, DWORD) { return 1; }
+
+DWORD ADOpponentId = 0xFFFFFFFFu;
+BYTE PendingJoin = 0;
+char GameRequestName[64] = "";
+
+void SendADDenyJoin() {}
+void SendADQuit() {}

@@ -1,5 +1,26 @@
 #pragma once
 // Chess and checkers. Until they are built this module holds the chat sender.
 
+#include "platform/types.h"
+
 // A chat line to the board-game opponent.
 void SendADChat(const char* text);
+
+// The chess and checkers screen (game_status AJEDREZ/DAMAS): a seam that goes back to the main menu.
+extern BYTE EndADFlag;
+int InitAD();
+int FrameAD();
+int EndAD();
+
+// The board games' message procedure (a seam: passes every message on).
+DWORD BoardGameProc(HWND window, UINT message, WPARAM wParam, DWORD_PTR data, DWORD session);
+
+// The board-game opponent of a pending or running game, -1 none.
+extern DWORD ADOpponentId;
+// Set while the client asked to join a table and has no answer yet.
+extern BYTE PendingJoin;
+// The pending request's name (the title of window 21).
+extern char GameRequestName[64];
+// Board-game messages to the opponent (seams until the board games are built).
+void SendADDenyJoin();
+void SendADQuit();

@@ -12,3 +12,16 @@ extern DWORD MusHostId;
 void SendMusChat(int seat, DWORD speaker, const char* text);
 // A guest sends a chat line to the host.
 void SendMusRequestChat(const char* text);
+
+// The Mus and Poker table screen (game_status MUS/POKER): a seam that goes back to the main menu.
+extern BYTE EndMusFlag;
+int InitMus();
+int FrameMus();
+int EndMus();
+
+// The card tables' message procedure (a seam: passes every message on).
+DWORD CardTableProc(HWND window, UINT message, WPARAM wParam, DWORD_PTR data, DWORD session);
+
+// Card-table messages to the host (seams until the card tables are built).
+void SendMusDenyJoin();
+void SendMusRequestQuit();

@@ -51,3 +51,22 @@ int RandomRange(int lo, int hi) {
 BYTE RoomIsCell = 0, RoomIsModule = 0;
 BYTE RoomFloor = 0, RoomModule = 0, RoomCell = 0;
 BYTE RoomAccessMask = 0xFF;
+// Seams: the game protocol is not built yet; nothing is sent.
+DWORD ClientGameProc(HWND, UINT, WPARAM, DWORD_PTR, DWORD) { return 1; }
+void SendServerText(const char*) {}
+void SendRawCommand(const char*) {}
+void SetClientBusy(int) {}
+void JoinNearestActor() {}
+void SendRoomGesture(WORD, DWORD) {}
+int GetHidingField() { return 0; }
+const char* GetGroupName() { return ""; }
+void SendHideRequest() {}
+
+BYTE Camping = 0;
+DWORD CampingStart = 0;
+
+// Seams: nothing is sent until the game protocol is built.
+void SendStaticPosition() {}
+void SendCampHere() {}
+bool IsPlayerIdle() { return false; }
+int PlayerStateByte() { return 0; }

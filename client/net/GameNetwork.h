@@ -52,3 +52,35 @@ extern BYTE RoomIsCell, RoomIsModule;
 extern BYTE RoomFloor, RoomModule, RoomCell;
 // The room's open exits: bit 0 north, 1 south, 2 east, 3 west; 0xFF opens all.
 extern BYTE RoomAccessMask;
+
+// The game protocol's message procedure (a seam: passes every message on).
+DWORD ClientGameProc(HWND window, UINT message, WPARAM wParam, DWORD_PTR data, DWORD session);
+// Packet of a console command: the second word of the server-text command.
+void SendServerText(const char* text);
+// A raw command line for the server.
+void SendRawCommand(const char* text);
+// Marks the client busy with a reason (5 the agenda, 1 the clan information, 4 the level-up screen).
+void SetClientBusy(int reason);
+// Joins the nearest actor of the room.
+void JoinNearestActor();
+// Room packet 221: a gesture (animation number) aimed at a player, and the
+// animation queued on the own entity.
+void SendRoomGesture(WORD animation, DWORD targetPlayer);
+// The character record's hiding field: -1 in a group, 0 cannot hide, other values can.
+int GetHidingField();
+// The name of the character's group (for the hide command's refusal).
+const char* GetGroupName();
+// Asks the server to hide the player (packet 226).
+void SendHideRequest();
+
+// Camping: set while the player camps, with the tick count of its start.
+extern BYTE Camping;
+extern DWORD CampingStart;
+// Stops the player where it stands and sends its standing position.
+void SendStaticPosition();
+// Game packet 170 CampHere: the player entity's position and heading.
+void SendCampHere();
+// True when the player stands idle (no game command running, standing).
+bool IsPlayerIdle();
+// The low 7 bits of the player's state byte (25: hidden).
+int PlayerStateByte();

@@ -19,3 +19,19 @@ extern BYTE ClientCharacter[337];
 
 // The game server with that id from the server list, or null.
 ServerEntry* FindServerById(DWORD id);
+
+// Closes the game-server connection (a seam until the connection is built).
+void CloseGameConnection();
+
+// The connection screens (a seam each that goes back to the main menu): the
+// game-server connection (CONEXION), the login connection (LOGIN_CONEXION) and
+// the disconnected screen (value 15).
+extern BYTE EndConexionFlag, EndLoginConexionFlag, EndDisconnectedFlag;
+int InitConexion();
+int FrameConexion();
+int EndConexion();
+int InitLoginConexion();
+int FrameLoginConexion();
+int EndLoginConexion();
+int FrameDisconnected();
+int EndDisconnected();

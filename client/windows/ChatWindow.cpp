@@ -1,18 +1,81 @@
-// Chat lines and the console's state. Until the chat window's channels exist,
-// every line goes to the list of window 2, the chat window, and to the client
-// debug log.
+// The chat window, chat lines and the drop-down console.
 
 #include "client/windows/ChatWindow.h"
 
 #include <cstdarg>
 #include <cstdio>
 
+#include "client/gameplay/GameFonts.h"
 #include "client/gameplay/GameKeyboard.h"
+#include "client/gameplay/Relations.h"
+#include "client/toolkit/CustomWin.h"
 #include "client/toolkit/CustomWinListBox.h"
+#include "client/toolkit/Tolvark2D.h"
+#include "client/windows/GameWinEvent.h"
+#include "client/windows/WinBitmaps.h"
+#include "Orvane/Video.h"
 
 BYTE ConsoleOpen = 0;
 BYTE ConsoleSlideState = 0;
 ListBox* ConsoleListBox = nullptr;
+WindowRec* ChatWin = nullptr;
+
+namespace {
+
+// A display-only list of lines (no highlight, no clicks) in font 1.
+ListBoxDesc* NewLineListDesc(int x, int y, int width, int lines, int maxItems) {
+    auto* desc = new ListBoxDesc{};
+    const BitmapFont* font = FontOf(1);
+    desc->kind = 2;
+    desc->type = 1;
+    desc->font = 1;
+    desc->x = x;
+    desc->y = y;
+    desc->lineHeight = static_cast<WORD>((font ? font->lineHeight : 0) + 2);
+    desc->width = static_cast<WORD>(width);
+    desc->height = static_cast<WORD>(lines);
+    desc->maxItems = static_cast<WORD>(maxItems);
+    return desc;
+}
+
+}  // namespace
+
+ListBox* OpenChatWin() {
+    const BitmapFont* font = FontOf(1);
+    const int lineHeight = (font ? font->lineHeight : 0) + 2;
+    const int listHeight = 4 * lineHeight;
+    const int barHeight = ChatBarImage ? ChatBarImage->height : 0;
+    const int height = listHeight + barHeight + 5;
+    WindowDesc* desc = NewWindowDesc(2, 0, 465 - height, 640, height, GameWinEvent);
+    desc->layer = 2;
+    WinControlTable* controls = NewWinControlTable(1);
+    controls->controls[0].type = 4;
+    controls->controls[0].image = ChatBarImage;
+    ChatWin = CreateWin(desc, controls);
+    if (!ChatWin) return nullptr;
+    return CreateListBox(ChatWin, NewLineListDesc(0, barHeight + 5, 640, listHeight, kChatWinLines));
+}
+
+void SetChatWinTop(int y) {
+    WindowRec* win = FindWin(2);
+    if (!win || !win->controls) return;
+    ListBox* lb = win->listBoxes;
+    WinControl* bar = &win->controls[0];
+    if (bar->type == 4 && lb && ListBoxAtEnd(lb)) KeepListAtEnd = 1;
+    WinSendEvent(win, bar, lb, nullptr, 3, 3, 0, y - bar->y);
+    if (lb) RenderListBox(lb, 1);
+    KeepListAtEnd = 0;
+}
+
+void CreateConsoleWin() {
+    const int width = ConsoleImage ? ConsoleImage->width : 640;
+    const int height = ConsoleImage ? ConsoleImage->height : 250;
+    WindowDesc* desc = NewWindowDesc(1, 0, -height, width, height, GameWinEvent);
+    desc->background = ConsoleImage;
+    desc->layer = 1;
+    WindowRec* win = CreateWin(desc, nullptr);
+    ConsoleListBox = win ? CreateListBox(win, NewLineListDesc(1, 34, 636, 213, kConsoleLines)) : nullptr;
+}
 
 void OpenConsole() {
     ClearInputFocusForState();
@@ -25,13 +88,29 @@ void CloseConsole() {
     ConsoleOpen = 0;
 }
 
+BYTE ChatChannelFilterBit(unsigned char channel) {
+    switch (channel) {
+    case 1: return 4;
+    case 2: return 1;
+    case 3: return 2;
+    case 4: return 8;
+    default: return 0;
+    }
+}
+
 void ChatPrintf(unsigned char channel, const char* format, ...) {
     if (!format) return;
-    char line[1024];
+    const BYTE bit = ChatChannelFilterBit(channel);
+    if (bit && (EventIgnore & bit)) return;
+    char line[2048];
     va_list args;
     va_start(args, format);
     std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
-    ClientDebugLog("chat %u: %s", channel, line);
-    WinListPrintf(2, "%s", line);
+    for (DWORD window : {2u, 12u}) {
+        if (channel == 0)
+            WinListPrintf(window, "#a%c %s", 221, line);
+        else
+            WinListPrintf(window, "%s", line);
+    }
 }

@@ -1,23 +1,41 @@
 #pragma once
-// The chat window, its chat lines and the drop-down console. For now the one way
-// a line reaches the player and the console's state that the toolkit and the
-// input code use.
+// The chat window (2), the chat lines every part of the game prints, and the
+// drop-down console (window 1) with its 300-line output list and its slide.
 
 #include "platform/types.h"
 
 struct ListBox;
+struct WindowRec;
 
 // 1 while the console is open or opening.
 extern BYTE ConsoleOpen;
-// 0 idle, 1 opening, 2 closing; the toolkit's mouse pass slides window 1 by it.
+// 0 idle, 1 opening, 2 closing; the toolkit's drawing pass slides window 1 by it.
 extern BYTE ConsoleSlideState;
 // The console window's list box (the console's lines), null while it has none.
 extern ListBox* ConsoleListBox;
+// The chat window of the main world, null while it is not open.
+extern WindowRec* ChatWin;
 
+// Most lines the chat list and the console list keep (older lines are dropped).
+constexpr int kChatWinLines = 1000;
+constexpr int kConsoleLines = 300;
+
+// Builds the chat window (2) at the bottom of the screen; its list box.
+ListBox* OpenChatWin();
+// Moves the chat window's top edge (its bar) to y, resizing its list as a drag
+// of the bar does; nothing without window 2.
+void SetChatWinTop(int y);
+// Builds the console window (1) above the screen and keeps its list box.
+void CreateConsoleWin();
 // Takes the focus from the screen's own field and starts the console's slide down.
 void OpenConsole();
 // Starts the console's slide up.
 void CloseConsole();
-// A formatted line for the chat windows on a channel (0 system, 1..4 events,
-// 6 speech); longer than 1023 bytes it is cut.
+// A formatted line for the chat list (window 2) and the modal windows' chat
+// strip (window 12) by channel: 0 system notices (shown with a marker), 1 server
+// events, 2 players' texts, 3 room presence, 4 mini-game notices, 6 speech.
+// Channels 1 to 4 are dropped when their EventIgnore bit is set. A line longer
+// than 2047 bytes is cut; a line for a window that does not exist is lost.
 void ChatPrintf(unsigned char channel, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// The EventIgnore bit that drops a channel's lines (0: never dropped).
+BYTE ChatChannelFilterBit(unsigned char channel);

@@ -65,3 +65,8 @@ void ResyncWorldAnimationClocks() {
     for (COMPLEX* c = ActiveWorld->complexHead; c; c = c->next)
         if (c->animState) c->animState->timeStamp = now;
 }
+float EntityFloorLift = 4.0f, EntityModelLift = 3.7f;
+
+// Seams: the pick-up reach stays 0 until the octagon model is built.
+int LoadPickupTemplates() { return 1; }
+void FreePickupTemplates() {}

@@ -42,3 +42,12 @@ float GetFloorHeightInRange(OBJECT* floor, const VECTOR& point, float low, float
 // Every model of the current world with an animation state restarts its clock
 // now, so that no animation jumps over a long load.
 void ResyncWorldAnimationClocks();
+
+// Heights the entity code adds to an entity's floor height: the entity's lift
+// above the floor, and with the model lift the click marker's height (set at start).
+extern float EntityFloorLift, EntityModelLift;
+
+// The pick-up template's reach (a seam until the octagon model is built: the
+// template is not read and the reach stays 0). 1 on success.
+int LoadPickupTemplates();
+void FreePickupTemplates();

@@ -110,7 +110,14 @@ struct Listing {
 constexpr size_t kMaxCachedFolders = 4096;
 
 std::mutex g_cacheMutex;
-std::unordered_map<FolderId, Listing, FolderIdHash> g_cache;
+
+// Made on first use and never destroyed: the files of programs whose static
+// objects log while they are built or destroyed (the game's worlds) are
+// resolved before and after every other static of this file.
+std::unordered_map<FolderId, Listing, FolderIdHash>& folderCache() {
+    static auto* cache = new std::unordered_map<FolderId, Listing, FolderIdHash>();
+    return *cache;
+}
 
 FolderId idOf(const struct stat& st) { return FolderId{st.st_dev, st.st_ino}; }
 
@@ -168,14 +175,15 @@ bool lookupPart(const std::string& folder, std::string_view part, std::string& d
         return false;
     const char* dir = folder.empty() ? "." : folder.c_str();
     std::lock_guard<std::mutex> lock(g_cacheMutex);
-    auto it = g_cache.find(idOf(st));
+    auto& cache = folderCache();
+    auto it = cache.find(idOf(st));
     bool fresh = false;
-    if (it == g_cache.end() || !sameTime(it->second.mtime, st.st_mtim) ||
+    if (it == cache.end() || !sameTime(it->second.mtime, st.st_mtim) ||
         !sameTime(it->second.ctime, st.st_ctim)) {
-        if (g_cache.size() >= kMaxCachedFolders) g_cache.clear();
+        if (cache.size() >= kMaxCachedFolders) cache.clear();
         Listing l;
         if (!readListing(dir, st, l)) return false;
-        it = g_cache.insert_or_assign(idOf(st), std::move(l)).first;
+        it = cache.insert_or_assign(idOf(st), std::move(l)).first;
         fresh = true;
     }
     for (;;) {
@@ -196,7 +204,7 @@ bool lookupPart(const std::string& folder, std::string_view part, std::string& d
 // Drops the listing of a folder (by identity).
 void dropListing(const struct stat& st) {
     std::lock_guard<std::mutex> lock(g_cacheMutex);
-    g_cache.erase(idOf(st));
+    folderCache().erase(idOf(st));
 }
 
 // Splits a name at slashes and backslashes into views of it, dropping empty and

@@ -44,6 +44,9 @@ to_game_text() {
 
 # Files the client reads from disk (not through the packs).
 to_game_text "$here/texts/ES_Lan_Console.txt" "$game/data/config/languages/ES_Lan_Console.txt"
+to_game_text "$here/texts/licencia.txt" "$game/licencia.txt"
+# The supplies texts: an empty word-coded file (no words, no texts).
+printf '\0\0\0\0\0\0' > "$game/data/config/languages/ES_Supplies.Dat"
 for file in Default.INI AcceleratorKeys.INI AUTOEXEC.TXT; do
   to_game_text "$here/config/$file" "$game/data/config/$file"
 done
@@ -60,6 +63,23 @@ to_game_text "$here/texts/ES_Lan_Messages.txt" "$stage/LANGUAGES/DATA/CONFIG/LAN
 # The interface pictures, drawn by program, read through the packs: the fonts,
 # the cursor sheet and the window images (DATA\FONTS\font_b8.pcx in DATA.PAK).
 ASAN_OPTIONS=detect_leaks=0 "$build/tools/uiart/uiart" "$stage" > /dev/null
+
+# Every pack the client's start-up checks exists, empty where there is
+# nothing for it yet (a folder of its own name with no files).
+for name in GFX GFX2 GFX3 GFX4 GFX5 GFX6 DATA DATA2 DATA3 DATA4 DATA5 DATA6 SONIDO SONIDO2 SONIDO3 ADDENDUM; do
+  [ -d "$stage/$name" ] || mkdir -p "$stage/$name/$name"
+done
+
+# The engine ini that setup writes, for a player who has not run setup yet
+# (the primary display and the 3D device); a player's own ini is kept.
+# The Windows folder as the platform finds it.
+if [ -n "${BRENMOOR_WINDOWS_DIR:-}" ]; then windows=$BRENMOOR_WINDOWS_DIR
+elif [ -n "${XDG_CONFIG_HOME:-}" ]; then windows=$XDG_CONFIG_HOME/brenmoor
+else windows=$HOME/.config/brenmoor; fi
+mkdir -p "$windows"
+if ! ls "$windows" | grep -qi '^quillon\.ini$'; then
+  printf '[GUIDS]\r\nVIDEO={0,0,0,0,0,0,0,0,0,0,0}\r\n3D={41607bdc,3fd1,4b59,a9,3f,f1,97,aa,0,e8,da}\r\n[FLAGS]\r\nALTERNATIVE_DEPTH=0\r\nLOW_MEMORY=0\r\n' > "$windows/QUILLON.INI"
+fi
 
 # The packs, from everything staged above.
 for pack in "$stage"/*/; do

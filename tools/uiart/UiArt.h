@@ -71,7 +71,10 @@ struct ArtFile {
 };
 // The window frames, control images and icons.
 std::vector<ArtFile> WindowArt();
-// Every interface file: fonts, cursor sheet, window art. False (with an error) when a font face is missing.
+// The start-up pictures: the loading screen, the menu background, the progress
+// bar and its fill, and the command-tag strip "gc.pcx".
+std::vector<ArtFile> StartupArt();
+// Every interface file: fonts, cursor sheet, window art, start-up pictures. False (with an error) when a font face is missing.
 bool SampleArt(std::vector<ArtFile>& files, std::string* error);
 
 }  // namespace uiart

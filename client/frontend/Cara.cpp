@@ -1,0 +1,4 @@
+#include "client/frontend/Cara.h"
+
+// Seam: the layers are not built yet.
+void InitAlphaTable() {}

@@ -1,0 +1,13 @@
+// Slide-out panels. Seams: only the count of open panels.
+
+#include "client/gameplay/Panels.h"
+
+int OpenPanelCount = 0;
+
+void OpenPanel(int) { ++OpenPanelCount; }
+
+int ClosePanel() {
+    if (OpenPanelCount == 0) return 0;
+    --OpenPanelCount;
+    return 1;
+}

@@ -1,0 +1,10 @@
+#pragma once
+// The slide-out panels of the world's interface. Until they are built this
+// module counts the open panels for the state loop.
+
+// Panels open (0 none).
+extern int OpenPanelCount;
+// Opens panel n (1 the first).
+void OpenPanel(int n);
+// Closes the last opened panel; 0 when none was open.
+int ClosePanel();

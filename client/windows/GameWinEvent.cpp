@@ -1,0 +1,151 @@
+// The shared event callback of the game windows, dispatched by rows.
+
+#include "client/windows/GameWinEvent.h"
+
+#include <array>
+
+#include "Orvane/Video.h"
+#include "client/frontend/InfoModelos.h"
+#include "client/frontend/Menu.h"
+#include "client/gameplay/GameFonts.h"
+#include "client/kernel/kernelvornhal.h"
+#include "client/net/GameNetwork.h"
+#include "client/toolkit/CustomWin.h"
+#include "client/toolkit/Tolvark2D.h"
+#include "client/windows/ChatWindow.h"
+#include "client/windows/MessageWin.h"
+#include "client/windows/WinBitmaps.h"
+
+DWORD GameWinEventArgs::WindowId() const { return window ? window->desc.id : 0; }
+
+int GameWinEventArgs::ControlId() const { return control ? control->type : -1; }
+
+namespace {
+
+// ---- Drawing of windows (class 2, types 1 and 2) ----------------------------------------------
+
+BYTE DrawChatWin(const GameWinEventArgs& e) {
+    if (!Trans2D) return 0;
+    DrawFrame(0, e.window->desc.y + 3, 640, e.window->desc.height - 3, 0, 0, 0, 160, 3);
+    return 1;
+}
+
+// A light shade over the text windows and notices; the frame is the toolkit's.
+BYTE ShadeWin(const GameWinEventArgs& e) {
+    const WindowDesc& d = e.window->desc;
+    DrawFrame(d.x, d.y, d.width, d.height, 0, 0, 0, 32, 3);
+    return 0;
+}
+
+BYTE BlackenWin(const GameWinEventArgs& e) {
+    const WindowDesc& d = e.window->desc;
+    if (BackBlock) FillRect(BackBlock->surface, d.x, d.y, d.width, d.height, Rgb16(0, 0, 0));
+    return 0;
+}
+
+BYTE DrawServerChoiceWin(const GameWinEventArgs&) {
+    DrawFrame(425, 225, 193, 52, 0, 0, 0, 64, 3);
+    PrintWrappedText(25, BackBlock, 432, 235, GetText(1039), 181, 0, Rgb16(200, 200, 0));
+    return 0;
+}
+
+// ---- Destruction (class 1) --------------------------------------------------------------------
+
+BYTE ForgetConsole(const GameWinEventArgs&) {
+    ConsoleListBox = nullptr;
+    return 0;
+}
+
+BYTE ForgetChatWin(const GameWinEventArgs&) {
+    ChatWin = nullptr;
+    return 0;
+}
+
+// ---- Buttons (class 3, type 7) -----------------------------------------------------------------
+
+BYTE ConfirmDeleteCharacter(const GameWinEventArgs&) {
+    DeleteQuestionOpen = 0;
+    SendDeleteChar();
+    return 1;
+}
+
+BYTE KeepCharacter(const GameWinEventArgs&) {
+    DeleteQuestionOpen = 0;
+    return 1;
+}
+
+BYTE StopCamping(const GameWinEventArgs&) {
+    CancelCamping();
+    return 0;
+}
+
+BYTE ForcedLoginConfirmed(const GameWinEventArgs&) {
+    ApplyForcedLogin();
+    return 0;
+}
+
+constexpr GameWinRow kSharedRows[] = {
+    {kWinDestroyed, 0, 1, kAnyControl, ForgetConsole},
+    {kWinDestroyed, 0, 2, kAnyControl, ForgetChatWin},
+    {kWinDrawn, 1, 2, kAnyControl, DrawChatWin},
+    {kWinDrawn, 2, 2, kAnyControl, DrawChatWin},
+    {kWinDrawn, 1, 41, kAnyControl, ShadeWin},
+    {kWinDrawn, 2, 41, kAnyControl, ShadeWin},
+    {kWinDrawn, 1, 43, kAnyControl, BlackenWin},
+    {kWinDrawn, 2, 43, kAnyControl, BlackenWin},
+    {kWinDrawn, 1, 44, kAnyControl, ShadeWin},
+    {kWinDrawn, 2, 44, kAnyControl, ShadeWin},
+    {kWinDrawn, 1, 46, kAnyControl, ShadeWin},
+    {kWinDrawn, 2, 46, kAnyControl, ShadeWin},
+    {kWinDrawn, 1, 58, kAnyControl, ShadeWin},
+    {kWinDrawn, 2, 58, kAnyControl, ShadeWin},
+    {kWinDrawn, 1, 59, kAnyControl, ShadeWin},
+    {kWinDrawn, 2, 59, kAnyControl, ShadeWin},
+    {kWinDrawn, 1, 63, kAnyControl, DrawServerChoiceWin},
+    {kWinDrawn, 2, 63, kAnyControl, DrawServerChoiceWin},
+    {kWinControl, 7, 29, 7, ConfirmDeleteCharacter},
+    {kWinControl, 7, 29, kAnyControl, KeepCharacter},
+    {kWinControl, 7, 45, 10, StopCamping},
+    {kWinControl, 7, 59, 7, ForcedLoginConfirmed},
+};
+
+// The row sets, searched in this order. A game window module adds its span here.
+const std::array<std::span<const GameWinRow> (*)(), 1> kGameWinRowSets = {SharedGameWinRows};
+
+bool Matches(const GameWinRow& row, const GameWinEventArgs& e) {
+    return row.cls == e.cls && (row.type == kAnyType || row.type == e.type) &&
+           (row.windowId == kAnyWin || static_cast<DWORD>(row.windowId) == e.WindowId()) &&
+           (row.control == kAnyControl || row.control == e.ControlId());
+}
+
+}  // namespace
+
+std::span<const GameWinRow> SharedGameWinRows() { return kSharedRows; }
+
+const GameWinRow* FindGameWinRow(const GameWinEventArgs& event) {
+    if (!event.window) return nullptr;
+    for (auto rows : kGameWinRowSets)
+        for (const GameWinRow& row : rows())
+            if (Matches(row, event)) return &row;
+    return nullptr;
+}
+
+BYTE GameWinEvent(WindowRec* window, WinControl* control, ListBox* listBox, ListBoxItem* item, BYTE cls, BYTE type,
+                  std::int32_t x, std::int32_t y) {
+    const GameWinEventArgs event{window, control, listBox, item, cls, type, x, y};
+    const GameWinRow* row = FindGameWinRow(event);
+    return row && row->action ? row->action(event) : 0;
+}
+
+DWORD GameWindowsProc(HWND, UINT, WPARAM, DWORD_PTR, DWORD) { return 1; }
+
+void RestoreWinSurfaces() {
+    RestoreWinBitmaps();
+    for (int i = 0; i < ZWinCount; ++i) {
+        WindowRec* win = ZWinList[i];
+        if (!win) continue;
+        if (win->desc.background) win->desc.background->Restore();
+        for (int c = 0; c < win->controlCount; ++c)
+            if (win->controls[c].image) win->controls[c].image->Restore();
+    }
+}

@@ -1,0 +1,5 @@
+// Seam: no inventory until the game protocol is built.
+
+#include "client/windows/ItemLists.h"
+
+bool HasInventoryObject(WORD, WORD) { return false; }

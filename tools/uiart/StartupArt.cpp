@@ -1,0 +1,68 @@
+// The pictures of the start-up: the loading screen (a castle against a dusk
+// sky), the menu background after it, the progress bar and its fill, and the
+// command-tag strip.
+
+#include <algorithm>
+#include <cmath>
+
+#include "tools/uiart/UiArt.h"
+
+namespace uiart {
+
+namespace {
+
+std::uint32_t Rgb(int r, int g, int b) {
+    return static_cast<std::uint32_t>(std::clamp(r, 0, 255)) << 16 | static_cast<std::uint32_t>(std::clamp(g, 0, 255)) << 8 |
+           static_cast<std::uint32_t>(std::clamp(b, 0, 255));
+}
+
+// A sky from top to horizon, a moon, hills and a castle's silhouette; shade
+// darkens the whole picture (0 none, 100 black).
+Image DuskScene(int shade) {
+    Image image(640, 480);
+    const auto dim = [&](int c) { return c * (100 - shade) / 100; };
+    for (int y = 0; y < 480; ++y) {
+        const int t = y * 255 / 479;
+        const std::uint32_t sky = Rgb(dim(20 + t * 3 / 4), dim(24 + t / 3), dim(70 - t / 5));
+        image.FillRect(0, y, 640, 1, sky);
+    }
+    for (int y = -40; y <= 40; ++y)
+        for (int x = -40; x <= 40; ++x)
+            if (x * x + y * y <= 1600) image.Set(480 + x, 110 + y, Rgb(dim(250), dim(236), dim(190)));
+    const std::uint32_t hill = Rgb(dim(28), dim(34), dim(30)), stone = Rgb(dim(16), dim(14), dim(22));
+    for (int x = 0; x < 640; ++x) {
+        const int top = 360 + static_cast<int>(24 * std::sin(x / 70.0));
+        image.FillRect(x, top, 1, 480 - top, hill);
+    }
+    // The castle: a keep between two towers, battlements on each.
+    const struct { int x, y, w, h; } parts[] = {{220, 230, 60, 150}, {360, 230, 60, 150}, {270, 270, 100, 110}};
+    for (const auto& p : parts) {
+        image.FillRect(p.x, p.y, p.w, p.h, stone);
+        for (int bx = p.x; bx < p.x + p.w; bx += 16) image.FillRect(bx, p.y - 10, 9, 10, stone);
+    }
+    image.FillRect(305, 320, 30, 60, Rgb(dim(250), dim(170), dim(60)));  // the lit gate
+    return image;
+}
+
+Image Bar(int w, int h, std::uint32_t edge, std::uint32_t inside) {
+    Image image(w, h, inside);
+    image.Frame(0, 0, w, h, edge);
+    return image;
+}
+
+}  // namespace
+
+std::vector<ArtFile> StartupArt() {
+    std::vector<ArtFile> files;
+    files.push_back({"DATA\\NUEVO\\portadainicio.pcx", EncodePcx(DuskScene(0))});
+    files.push_back({"DATA\\MENU\\inicio menus.pcx", EncodePcx(DuskScene(45))});
+    files.push_back({"DATA\\MENU\\BarraProgreso.PCX", EncodePcx(Bar(186, 14, 0xD8C8A0, 0x181410))});
+    files.push_back({"DATA\\MENU\\FillBarraProgreso.PCX", EncodePcx(Bar(180, 10, 0xF0B040, 0xC08020))});
+    // Eight command tags of 16 x 16 in one strip.
+    Image tags(128, 16, 0xFF00FF);
+    for (int i = 0; i < 8; ++i) tags.FillRect(i * 16 + 2, 2, 12, 12, Rgb(60 + i * 24, 200 - i * 16, 90));
+    files.push_back({"DATA\\FONTS\\gc.pcx", EncodePcx(tags)});
+    return files;
+}
+
+}  // namespace uiart
