@@ -76,7 +76,8 @@ void CopySampleGame(const TempGameFolder& folder) {
                               std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
     }
     std::filesystem::create_directories(folder.windows());
-    std::filesystem::copy(sample / "windows", folder.windows(), std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy(sample / "windows", folder.windows(),
+                          std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
 }
 
 int RunClient() {
