@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <cstdint>
@@ -109,21 +110,30 @@ bool waitFor(const std::function<bool()>& done, std::chrono::seconds limit) {
     return true;
 }
 
-TEST(LauncherProgram, DrivenWithTheMouseUnderX) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-    LoginTestFolder dir;
-    LoginScript script;
-    const auto record = dir.path() / "client-started.txt";
-    script.files.AddPlain("Leeme.txt", std::vector<std::uint8_t>(3000, 'x'));
-    const std::string client = LauncherRecorderScript(record);
-    script.files.AddPlain("Brenmoorclient.exe", std::vector<std::uint8_t>(client.begin(), client.end()));
-    LoginServerProcess server;
-    ASSERT_TRUE(server.Start(script));
-    PrivateXDisplay display;
-    ASSERT_TRUE(display.ok());
-    dir.Write("Vornhal.ini", "[UpdatesServer]\nIP=127.0.0.1\nServerNumber=" + std::to_string(server.serverNumber()) +
-                                 "\n");
+// A program started by the test, killed when the test ends before it does.
+struct Reaper {
+    pid_t pid = -1;
+    bool done = false;
+    int status = 0;
+    // False once the program has ended (its status kept).
+    bool running() {
+        if (pid > 0 && !done && waitpid(pid, &status, WNOHANG) == pid) done = true;
+        return pid > 0 && !done;
+    }
+    bool exitedWith(int code) const { return done && WIFEXITED(status) && WEXITSTATUS(status) == code; }
+    ~Reaper() {
+        if (pid <= 0 || done) return;
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+};
 
+// Starts the launcher under X in the folder and drives it with the mouse: the
+// account dialog's button leads to the main dialog, Connect runs an update
+// against the scripted server, Play starts the client. The launcher's
+// standard error goes to stderr.txt of the folder.
+void DriveLauncherToPlay(LoginTestFolder& dir, Reaper& launcher, bool& skipped) {
+    skipped = false;
     ASSERT_TRUE(CreateLauncherDialogs(nullptr));
     const Point haveAccount = centre(Launcher.accountDialog, IDC_HAVE_ACCOUNT);
     const Point mainButton = centre(Launcher.mainDialog, IDC_MAIN_BUTTON);
@@ -142,22 +152,7 @@ TEST(LauncherProgram, DrivenWithTheMouseUnderX) {
         execl(VORNHAL_PROGRAM, "Vornhal", static_cast<char*>(nullptr));
         _exit(127);
     }
-    // Whatever ends the test, the program ends with it.
-    struct Reaper {
-        pid_t pid;
-        bool done = false;
-        int status = 0;
-        // False once the program has ended (its status kept).
-        bool running() {
-            if (!done && waitpid(pid, &status, WNOHANG) == pid) done = true;
-            return !done;
-        }
-        ~Reaper() {
-            if (done) return;
-            kill(pid, SIGKILL);
-            waitpid(pid, nullptr, 0);
-        }
-    } reaper{pid};
+    launcher.pid = pid;
     // The visible window of the program other than `other`, or "" once the
     // program has ended. The deadline only bounds a hang: a loaded machine
     // starts the sanitized program slowly.
@@ -165,12 +160,12 @@ TEST(LauncherProgram, DrivenWithTheMouseUnderX) {
         std::string window;
         waitFor([&] {
             window = VisibleWindowOf(pid);
-            return (!window.empty() && window != other) || !reaper.running();
+            return (!window.empty() && window != other) || !launcher.running();
         }, std::chrono::seconds(90));
         return window != other ? window : std::string();
     };
     auto ended = [&] {
-        return "the launcher ended (status " + std::to_string(reaper.status) +
+        return "the launcher ended (status " + std::to_string(launcher.status) +
                "): " + dir.TempGameFolder::Read("stderr.txt");
     };
     auto clickAt = [&](const std::string& window, Point p) {
@@ -179,35 +174,163 @@ TEST(LauncherProgram, DrivenWithTheMouseUnderX) {
 
     const std::string account = visibleWindow("");
     if (account.empty() && dir.TempGameFolder::Read("stderr.txt").find("SDL2 backend unavailable") != std::string::npos) {
-        GTEST_SKIP() << "the program has no SDL2 backend";
+        skipped = true;
+        return;
     }
-    ASSERT_TRUE(reaper.running()) << ended();
+    ASSERT_TRUE(launcher.running()) << ended();
     ASSERT_FALSE(account.empty()) << "the account dialog did not appear: " << dir.TempGameFolder::Read("stderr.txt");
     clickAt(account, haveAccount);
     const std::string main = visibleWindow(account);
-    ASSERT_TRUE(reaper.running()) << ended();
+    ASSERT_TRUE(launcher.running()) << ended();
     ASSERT_FALSE(main.empty()) << "the main dialog did not appear";
     EXPECT_EQ(dir.TempGameFolder::Read("accdone.flg"), std::string("flag", 5));
 
     clickAt(main, mainButton);  // Connect
-    auto updated = [&] { return dir.Exists("Leeme.txt") && dir.Exists("Brenmoorclient.exe"); };
-    ASSERT_TRUE(waitFor([&] { return updated() || !reaper.running(); }, std::chrono::seconds(90)))
+    ASSERT_TRUE(waitFor([&] { return dir.Exists("Leeme.txt") || !launcher.running(); }, std::chrono::seconds(90)))
         << "the update did not arrive";
-    ASSERT_TRUE(reaper.running()) << ended();
+    ASSERT_TRUE(launcher.running()) << ended();
     // Play is offered once the session has ended.
-    ASSERT_TRUE(waitFor([&] { return shownState(main, look) == BUTTON_PLAY || !reaper.running(); },
+    ASSERT_TRUE(waitFor([&] { return shownState(main, look) == BUTTON_PLAY || !launcher.running(); },
                         std::chrono::seconds(90)))
         << "the button never read Play";
-    ASSERT_TRUE(reaper.running()) << ended();
+    ASSERT_TRUE(launcher.running()) << ended();
     clickAt(main, mainButton);  // Play
 
-    ASSERT_TRUE(waitFor([&] { return !reaper.running(); }, std::chrono::seconds(60)))
+    ASSERT_TRUE(waitFor([&] { return !launcher.running(); }, std::chrono::seconds(60)))
         << "the launcher did not end after Play";
-    EXPECT_TRUE(WIFEXITED(reaper.status) && WEXITSTATUS(reaper.status) == 0) << ended();
+    EXPECT_TRUE(launcher.exitedWith(0)) << ended();
+}
+
+TEST(LauncherProgram, DrivenWithTheMouseUnderX) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    LoginTestFolder dir;
+    LoginScript script;
+    const auto record = dir.path() / "client-started.txt";
+    script.files.AddPlain("Leeme.txt", std::vector<std::uint8_t>(3000, 'x'));
+    const std::string client = LauncherRecorderScript(record);
+    script.files.AddPlain("Brenmoorclient.exe", std::vector<std::uint8_t>(client.begin(), client.end()));
+    LoginServerProcess server;
+    ASSERT_TRUE(server.Start(script));
+    PrivateXDisplay display;
+    ASSERT_TRUE(display.ok());
+    dir.Write("Vornhal.ini", "[UpdatesServer]\nIP=127.0.0.1\nServerNumber=" + std::to_string(server.serverNumber()) +
+                                 "\n");
+    Reaper launcher;
+    bool skipped = false;
+    DriveLauncherToPlay(dir, launcher, skipped);
+    if (skipped) GTEST_SKIP() << "the program has no SDL2 backend";
+    if (HasFatalFailure()) return;
+    EXPECT_TRUE(dir.Exists("Brenmoorclient.exe"));
     LauncherStartRecord r;
     ASSERT_TRUE(LauncherWaitForRecord(record, r));
     EXPECT_EQ(r.folder, dir.path().string());
     EXPECT_EQ(r.arguments, std::vector<std::string>{LaunchToken});
+}
+
+// ---- The real client started by Play -----------------------------------------------------------
+
+// The pixels of an X window (RGBA rows); empty when import failed.
+std::vector<std::uint8_t> WindowPixels(const std::string& window, int w, int h) {
+    const std::string cmd = "import -window " + window + " -crop " + std::to_string(w) + "x" + std::to_string(h) +
+                            "+0+0 -depth 8 rgba:- 2>/dev/null";
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h * 4);
+    std::size_t got = 0;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        got = fread(pixels.data(), 1, pixels.size(), p);
+        pclose(p);
+    }
+    if (got != pixels.size()) pixels.clear();
+    return pixels;
+}
+
+std::string CommandOutput(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char line[256];
+        while (fgets(line, sizeof line, p)) out += line;
+        pclose(p);
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
+}
+
+// The mean colour of a box of an RGBA picture of width w.
+std::array<int, 3> MeanColour(const std::vector<std::uint8_t>& rgba, int w, int x0, int y0, int x1, int y1) {
+    long sum[3] = {}, n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x, ++n)
+            for (int c = 0; c < 3; ++c) sum[c] += rgba[(static_cast<std::size_t>(y) * w + x) * 4 + c];
+    return {static_cast<int>(sum[0] / n), static_cast<int>(sum[1] / n), static_cast<int>(sum[2] / n)};
+}
+
+// Play starts the real client of the sample folder: its window shows the
+// loading screen's picture, the console opens with its key (on a Spanish
+// keyboard, the key left of 1), runs a typed screenshot command and its quit
+// command ends the client with status 0.
+TEST(LauncherProgram, PlayStartsTheClientUnderX) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    LoginTestFolder dir;
+    const std::string make = "SAMPLE_STAGE='" + (dir.path().parent_path() / "stage").string() + "' bash '" +
+                             std::string(SAMPLE_GAME_MAKE) + "' '" + BUILD_FOLDER + "' '" +
+                             dir.path().string() + "' > /dev/null";
+    ASSERT_EQ(std::system(make.c_str()), 0) << make;
+    ASSERT_TRUE(dir.Exists("Brenmoorclient.exe"));
+    LoginScript script;
+    script.files.AddPlain("Leeme.txt", std::vector<std::uint8_t>(3000, 'x'));
+    LoginServerProcess server;
+    ASSERT_TRUE(server.Start(script));
+    PrivateXDisplay display;
+    ASSERT_TRUE(display.ok());
+    dir.Write("Vornhal.ini", "[UpdatesServer]\nIP=127.0.0.1\nServerNumber=" + std::to_string(server.serverNumber()) +
+                                 "\n");
+    // A Spanish keyboard, whose key left of 1 types the console's key, before
+    // any program reads the keyboard's layout.
+    ASSERT_EQ(std::system("setxkbmap es"), 0);
+    // The client outlives the launcher that starts it: it becomes this test's child.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    Reaper launcher;
+    bool skipped = false;
+    DriveLauncherToPlay(dir, launcher, skipped);
+    if (skipped) GTEST_SKIP() << "the program has no SDL2 backend";
+    if (HasFatalFailure()) return;
+
+    std::string window;
+    ASSERT_TRUE(waitFor([&] { return !(window = CommandOutput("xdotool search --onlyvisible --name '^Vornhal$' 2>/dev/null | head -1")).empty(); },
+                        std::chrono::seconds(90)))
+        << "the client's window did not appear: " << dir.TempGameFolder::Read("stderr.txt");
+    Reaper client;
+    client.pid = std::atoi(CommandOutput("xdotool getwindowpid " + window).c_str());
+    ASSERT_GT(client.pid, 0);
+    // Full screen: the 640 x 480 picture scaled to the 1024 x 768 display. The
+    // menu's picture is a dimmed dusk: a dark sky above, the castle's lit gate.
+    constexpr int W = 1024, H = 768;
+    std::vector<std::uint8_t> shot;
+    auto gateLit = [&] {
+        shot = WindowPixels(window, W, H);
+        if (shot.empty()) return false;
+        const auto gate = MeanColour(shot, W, 495, 520, 530, 600);
+        return gate[0] > 110 && gate[0] > gate[1] + 20 && gate[1] > gate[2] + 30;
+    };
+    ASSERT_TRUE(waitFor(gateLit, std::chrono::seconds(90))) << "the loading screen's picture is not shown";
+    const auto sky = MeanColour(shot, W, 100, 60, 300, 120);
+    EXPECT_LT(sky[0] + sky[1] + sky[2], 200) << "a dark sky";
+
+    // The console's key on a Spanish keyboard, then a typed command.
+    ASSERT_EQ(std::system(("xdotool windowfocus --sync " + window + " && xdotool key masculine").c_str()), 0);
+    // Typed keys reach the console's line once it is down: its dark blue reaches
+    // where the sky was orange.
+    ASSERT_TRUE(waitFor([&] {
+        shot = WindowPixels(window, W, H);
+        if (shot.empty()) return false;
+        const auto low = MeanColour(shot, W, 100, 350, 300, 365);
+        return low[2] > low[0];
+    }, std::chrono::seconds(30))) << "the console did not open";
+    ASSERT_EQ(std::system(("xdotool windowfocus --sync " + window + " && xdotool type /captura && xdotool key Return").c_str()), 0);
+    ASSERT_TRUE(waitFor([&] { return dir.Exists("vornhal01.bmp"); }, std::chrono::seconds(30)))
+        << "the typed screenshot command did not run";
+    ASSERT_EQ(std::system(("xdotool windowfocus --sync " + window + " && xdotool type /salir && xdotool key Return").c_str()), 0);
+    ASSERT_TRUE(waitFor([&] { return !client.running(); }, std::chrono::seconds(60))) << "the client did not end";
+    EXPECT_TRUE(client.exitedWith(0)) << client.status;
 }
 
 // Without a display the launcher says so and ends, rather than running with

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "Orvane/AppFrame.h"
+#include "Orvane/Login.h"
 #include "client/frontend/Menu.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/kernel/log.h"
@@ -82,6 +83,9 @@ void CopySampleGame(const TempGameFolder& folder) {
 
 int RunClient() {
     std::atexit(ReportMessageBoxes);
+    // The engine log starts anew in the game folder, as at the program's start.
+    LogEnabled = 1;
+    LogFirstCall = 1;
     DebugLogFlag = 1;
     GameScreens[6].frame = ScriptedMenuFrame;
     InstallGameEntryPoints();
