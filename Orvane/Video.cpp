@@ -86,11 +86,13 @@ VIDEO::VIDEO() {
 }
 
 VIDEO::~VIDEO() {
-    // The global object dies after the platform's own statics; it only logs
-    // when there is still something to release (the game releases video first).
+    // The global object dies at the program's exit, after the platform's own
+    // statics (its windows and display): a video still running then is left to
+    // the host, which takes everything back with the process. The game
+    // releases its video before it ends.
     if (initialised) {
         LogPrintf("\nDestructor of VIDEO called");
-        ReleaseVideo();
+        initialised = 0;
     }
     if (CurrentVideo == this) CurrentVideo = nullptr;
 }

@@ -243,7 +243,7 @@ bool resolveParts(std::string& path, const std::vector<std::string_view>& parts,
         for (unsigned char c : parts[i])
             if (forbidden[c]) return false;
     if (found) *found = true;
-    thread_local std::string disk;
+    std::string disk;
     for (size_t i = first; i < parts.size(); ++i) {
         if (!lookupPart(path, parts[i], disk)) {
             if (how == plat::Resolve::Existing || i + 1 != parts.size()) return false;
@@ -340,14 +340,16 @@ std::string resolveUnder(const std::string& hostRoot, const std::vector<std::str
 bool ResolveGamePath(const char* name, std::string& out, Resolve how) {
     if (!name || !*name) return false;
     const std::string_view given = name;
-    thread_local std::vector<std::string_view> parts;
+    // Plain locals, not scratch kept per thread: names are resolved during the
+    // program's exit too (logs written by static objects' destructors), after
+    // the main thread's own objects are gone.
+    std::vector<std::string_view> parts;
     if ((given.size() >= 2 && given[1] == ':') || !splitViews(given, parts)) {
         logRefused(name);
         return false;
     }
     const bool absolute = given[0] == '/' || given[0] == '\\';
-    thread_local std::string path;
-    path.clear();
+    std::string path;
     size_t first = 0;
     if (absolute) {
         bool inside = false;

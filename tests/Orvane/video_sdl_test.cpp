@@ -80,3 +80,28 @@ TEST(VideoSdl, ScreenshotShowsTheBackBufferPixelForPixel) {
 }
 
 }  // namespace
+
+namespace {
+
+// Starts video full screen and leaves the program without releasing it: the
+// video system's own clean-up at exit must end as cleanly as the program.
+void ExitWithTheVideoRunning(bool sdl) {
+    if (sdl) plat::UseBackend(plat::Backend::Sdl);
+    WriteEngineIni(GUID{}, IID_IDirect3DHALDevice);
+    if (!Video.Init(640, 480, 16, 1, 0)) std::_Exit(2);
+    PresentFrame();
+    std::exit(0);
+}
+
+TEST(VideoAtExit, AVideoLeftRunningEndsTheProgramCleanly) {
+    // A forked child: a re-run one would start an X server of its own.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    TempGameFolder folder;
+    EXPECT_EXIT(ExitWithTheVideoRunning(false), ::testing::ExitedWithCode(0), "") << "headless";
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    PrivateXDisplay display;
+    ASSERT_TRUE(display.ok());
+    EXPECT_EXIT(ExitWithTheVideoRunning(true), ::testing::ExitedWithCode(0), "") << "SDL2";
+}
+
+}  // namespace
