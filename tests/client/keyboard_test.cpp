@@ -175,7 +175,8 @@ TEST_F(KeyboardTest, FloodLimitsRefuseRepeatsAndMuteTheFourthLineInFiveSeconds) 
             const auto lines = ChatLines();
             if (*s.refusal) {
                 ASSERT_EQ(lines.size(), before + 1) << c.name << " at " << s.at;
-                EXPECT_EQ(lines.back(), s.refusal) << c.name << " at " << s.at;
+                // A system notice: the chat window shows it after its marker.
+                EXPECT_EQ(lines.back(), std::string("#a\xDD ") + s.refusal) << c.name << " at " << s.at;
             } else {
                 EXPECT_EQ(lines.size(), before) << c.name << " at " << s.at;
             }
@@ -189,7 +190,7 @@ struct RouteCase {
     int status;
     int field;  // -1 none
     BYTE mode;
-    const char* echo;  // the chat window's new line, or "" for none
+    const char* echo;  // the chat window's new line (system notices after their marker), or "" for none
 };
 
 TEST_F(KeyboardTest, ALineGoesByScreenFieldAndChatMode) {
@@ -198,17 +199,17 @@ TEST_F(KeyboardTest, ALineGoesByScreenFieldAndChatMode) {
     const RouteCase cases[] = {
         {"room", 0, 1, 0, "#a<Yo> hola"},
         {"top field as the chat line", 0, 0, 0, "#a<Yo> hola"},
-        {"server-wide", 0, 1, 1, "#f[Todos] #ahola"},
-        {"private", 0, 1, 2, "#v[a Ana] #ahola"},
-        {"clan", 0, 1, 3, "#j[Clan] #ahola"},
+        {"server-wide", 0, 1, 1, "#a\xDD #f[Todos] #ahola"},
+        {"private", 0, 1, 2, "#a\xDD #v[a Ana] #ahola"},
+        {"clan", 0, 1, 3, "#a\xDD #j[Clan] #ahola"},
         {"room, green", 0, 1, 4, "#f<Yo> hola"},
         {"room, red", 0, 1, 5, "#d<Yo> hola"},
         {"unknown mode is the room", 0, 1, 9, "#a<Yo> hola"},
         {"chess ignores the mode", 1, 1, 1, "#a<Yo> hola"},
         {"Mus", 3, 1, 2, "#a<Yo> hola"},
         {"combat echoes itself", 14, 1, 0, ""},
-        {"multichat without a chat", 0, 2, 0, "#dNo estás en ninguna charla compartida."},
-        {"modal windows' line", 9, 3, 0, "#dNo estás en ninguna charla compartida."},
+        {"multichat without a chat", 0, 2, 0, "#a\xDD #dNo estás en ninguna charla compartida."},
+        {"modal windows' line", 9, 3, 0, "#a\xDD #dNo estás en ninguna charla compartida."},
         {"clan name field", 0, 4, 0, ""},
         {"no field", 0, -1, 0, ""},
         {"menu", 6, 1, 0, ""},

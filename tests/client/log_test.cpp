@@ -80,7 +80,7 @@ TEST_F(LogTest, NotesAndTheLocalizedChatLogGoToTheFilesTheTextsName) {
     DebugLogFlag = 0;
     EXPECT_EQ(Read("notas.txt"), "hola: 5\r\nadi\xF3s\r\n");
     EXPECT_EQ(Read("charla.txt"), "[Ana] buenas\r\n");
-    EXPECT_NE(Read("networkdebug.txt").find("#fNota guardada en notas.txt"), std::string::npos);
+    // The chat line that announces the note: GameWindowsTest.ANoteIsAnnouncedInTheChat.
 }
 
 TEST(MessageBoxTest, BoxesAreSystemModalAndCutTheirText) {

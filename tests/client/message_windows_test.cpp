@@ -14,6 +14,7 @@
 #include "client/gameplay/GameMouse.h"
 #include "client/gameplay/Relations.h"
 #include "client/kernel/kernelvornhal.h"
+#include "client/kernel/log.h"
 #include "client/minigames/BoardGame.h"
 #include "client/net/GameNetwork.h"
 #include "client/toolkit/CustomWinListBox.h"
@@ -103,6 +104,13 @@ TEST_F(GameWindowsTest, ChatLinesWithoutTheirWindowsAreLost) {
     // A text is an argument, never the format.
     ChatPrintf(6, "%s", "100% %s %n");
     EXPECT_EQ(Plain(Lines(2).back()), "100% %s %n");
+}
+
+TEST_F(GameWindowsTest, ANoteIsAnnouncedInTheChat) {
+    OpenChatWin();
+    AppendNote("%s", "hola");
+    EXPECT_EQ(Lines(2).back(), "#a\xDD #fNota guardada en notas.txt");
+    EXPECT_EQ(video_->folder().Read("notas.txt"), "hola\r\n");
 }
 
 TEST_F(GameWindowsTest, TheChatKeepsAThousandLinesAndTheConsoleThreeHundred) {
