@@ -30,6 +30,7 @@
 #include "platform/cp1252.h"
 #include "sample_game.h"
 #include "toolkit_fixture.h"
+#include "window_events.h"
 
 namespace {
 
@@ -38,13 +39,10 @@ std::string ReadHost(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-class ConsoleTest : public ToolkitTest {
+class ConsoleTest : public WindowSetTest {
 protected:
     void SetUp() override {
-        ToolkitTest::SetUp();
-        WriteSampleArt();
-        InitializeFonts();
-        LoadWinBitmaps();
+        WindowSetTest::SetUp();
         const std::string words = ReadHost(SourceFolder() / "tools/sample-game/texts/ES_Lan_Console.txt");
         Write("DATA/CONFIG/LANGUAGES/ES_Lan_Console.txt", plat::Utf8ToCp1252(words));
         LoadConsoleCommands();
@@ -62,7 +60,7 @@ protected:
         MSG msg;
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
         }
-        ToolkitTest::TearDown();
+        WindowSetTest::TearDown();
     }
     // The chat window's lines printed since the last call.
     std::vector<std::string> NewChatLines() {

@@ -23,23 +23,17 @@
 #include "client/windows/MessageWin.h"
 #include "client/windows/WinBitmaps.h"
 #include "toolkit_fixture.h"
+#include "window_events.h"
 
 namespace {
 
-class GameWindowsTest : public ToolkitTest {
+class GameWindowsTest : public WindowSetTest {
 protected:
-    void SetUp() override {
-        ToolkitTest::SetUp();
-        WriteSampleArt();
-        InitializeFonts();
-        LoadWinBitmaps();
-        InitializeMouse();
-    }
     void TearDown() override {
         EventIgnore = 0;
         Camping = 0;
         DeleteQuestionOpen = 0;
-        ToolkitTest::TearDown();
+        WindowSetTest::TearDown();
     }
 };
 
