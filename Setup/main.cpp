@@ -5,14 +5,9 @@
 #include "platform/backend.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 
 int main() {
-    plat::UseBackend(plat::Backend::Sdl);
-    const char* forced = std::getenv("BRENMOOR_BACKEND");
-    const bool headlessAsked = forced && std::strcmp(forced, "headless") == 0;
-    if (!headlessAsked && plat::ActiveBackend() != plat::Backend::Sdl) {
+    if (!plat::UseDisplayBackend()) {
         std::fprintf(stderr, "setup: no display to show the dialog on\n");
         return 1;
     }

@@ -7,8 +7,6 @@
 #include "platform/backend.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 int main(int argc, char** argv) {
@@ -17,10 +15,7 @@ int main(int argc, char** argv) {
         if (i > 1) commandLine += ' ';
         commandLine += argv[i];
     }
-    plat::UseBackend(plat::Backend::Sdl);
-    const char* forced = std::getenv("BRENMOOR_BACKEND");
-    const bool headlessAsked = forced && std::strcmp(forced, "headless") == 0;
-    if (!IsSelfInstallCommand(commandLine.c_str()) && !headlessAsked && plat::ActiveBackend() != plat::Backend::Sdl) {
+    if (!plat::UseDisplayBackend() && !IsSelfInstallCommand(commandLine.c_str())) {
         std::fprintf(stderr, "Vornhal: no display to show the dialogs on\n");
         return 1;
     }

@@ -8,8 +8,6 @@
 #include "platform/window.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 
 int main(int argc, char** argv) {
@@ -18,10 +16,7 @@ int main(int argc, char** argv) {
         if (i > 1) commandLine += ' ';
         commandLine += argv[i];
     }
-    plat::UseBackend(plat::Backend::Sdl);
-    const char* forced = std::getenv("BRENMOOR_BACKEND");
-    const bool headlessAsked = forced && std::strcmp(forced, "headless") == 0;
-    if (!headlessAsked && plat::ActiveBackend() != plat::Backend::Sdl) {
+    if (!plat::UseDisplayBackend()) {
         std::fprintf(stderr, "Brenmoorclient: no display to show the game on\n");
         return 1;
     }

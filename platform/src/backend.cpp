@@ -124,6 +124,13 @@ void UseBackend(Backend backend) {
 
 Backend ActiveBackend() { return TheBackend().kind(); }
 
+bool UseDisplayBackend() {
+    UseBackend(Backend::Sdl);
+    const char* forced = std::getenv("BRENMOOR_BACKEND");
+    const bool headlessAsked = forced && std::strcmp(forced, "headless") == 0;
+    return headlessAsked || ActiveBackend() == Backend::Sdl;
+}
+
 bool PresentWindow(HWND window, const void* pixels, int width, int height, int pitch, PixelFormat format) {
     if (!IsWindow(window)) return false;
     return TheBackend().present(window, pixels, width, height, pitch, format);

@@ -305,6 +305,19 @@ TEST(Backend, EnvironmentOverridesTheProgramsChoice) {
     unsetenv("BRENMOOR_BACKEND");
 }
 
+// A program that shows windows runs without a display only when asked to.
+TEST(Backend, WindowedProgramsRunHeadlessOnlyWhenAsked) {
+    const char* display = std::getenv("DISPLAY");
+    const std::string kept = display ? display : "";
+    setenv("DISPLAY", ":9999", 1);  // no server there
+    setenv("BRENMOOR_BACKEND", "headless", 1);
+    EXPECT_TRUE(plat::UseDisplayBackend());
+    unsetenv("BRENMOOR_BACKEND");
+    EXPECT_FALSE(plat::UseDisplayBackend());
+    if (display) setenv("DISPLAY", kept.c_str(), 1);
+    else unsetenv("DISPLAY");
+}
+
 TEST(Backend, HeadlessRecordsMessageBoxesAndFrames) {
     EXPECT_EQ(plat::ActiveBackend(), plat::Backend::Headless);
     struct Case {

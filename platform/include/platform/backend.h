@@ -22,6 +22,9 @@ enum class PixelFormat { Rgb565, Rgb555, Xrgb8888 };
 void UseBackend(Backend backend);
 // The backend in use.
 Backend ActiveBackend();
+// Picks SDL2 for a program that shows windows; false when it cannot show them
+// (no display), unless BRENMOOR_BACKEND=headless asks to run without one.
+bool UseDisplayBackend();
 
 // Shows pixels in a top-level window's client area (scaled to fit); pitch in bytes.
 bool PresentWindow(HWND window, const void* pixels, int width, int height, int pitch,
