@@ -1,11 +1,13 @@
-// Fill rate of the software 3D device beside Mesa's software renderer (OSMesa,
+// Frame time of the software 3D device beside Mesa's software renderer (OSMesa,
 // llvmpipe on one thread) on the same triangles: a 640 x 480 frame covered three
-// times by a grid of textured, Gouraud-shaded, perspective, Z-tested quads, with
-// and without alpha blending. After the runs the ratio of frame times is printed
-// (above 1: ours is faster).
+// times by a grid of textured, Gouraud-shaded, perspective, Z-tested quads of 32,
+// 16, 8 and 4 pixels, with and without alpha blending. Small quads measure the
+// per-triangle cost, large ones the fill rate. After the runs the ratio of frame
+// times is printed for each size (above 1: ours is faster).
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -22,25 +24,26 @@
 
 namespace {
 
-constexpr int kWidth = 640, kHeight = 480, kCell = 16, kLayers = 3, kTex = 64;
+constexpr int kWidth = 640, kHeight = 480, kLayers = 3, kTex = 64;
+constexpr int kCells[] = {32, 16, 8, 4};
 
-// The workload: quads of kCell pixels at three depths, the far layers first so
+// The workload: quads of `cell` pixels at three depths, the far layers first so
 // that every layer passes the depth test; texture coordinates and rhw vary
 // across the frame so that perspective division is exercised.
-std::vector<D3DTLVERTEX> Workload() {
+std::vector<D3DTLVERTEX> Workload(int cell) {
     std::vector<D3DTLVERTEX> v;
     for (int layer = 0; layer < kLayers; ++layer) {
         const float z = 0.9f - 0.3f * static_cast<float>(layer);
-        for (int y = 0; y < kHeight; y += kCell)
-            for (int x = 0; x < kWidth; x += kCell) {
+        for (int y = 0; y < kHeight; y += cell)
+            for (int x = 0; x < kWidth; x += cell) {
                 auto vert = [&](int px, int py) {
                     const float rhw = 0.5f + static_cast<float>(px) / kWidth;
                     const DWORD c = D3DRGBA(px * 255 / kWidth, py * 255 / kHeight, 128, 160);
                     return D3DTLVERTEX{static_cast<float>(px), static_cast<float>(py), z, rhw, c, 0xFF000000u,
                                        static_cast<float>(px) / 128.0f, static_cast<float>(py) / 128.0f};
                 };
-                const D3DTLVERTEX a = vert(x, y), b = vert(x + kCell, y), c = vert(x, y + kCell),
-                                  d = vert(x + kCell, y + kCell);
+                const D3DTLVERTEX a = vert(x, y), b = vert(x + cell, y), c = vert(x, y + cell),
+                                  d = vert(x + cell, y + cell);
                 v.insert(v.end(), {a, b, c, b, d, c});
             }
     }
@@ -63,8 +66,15 @@ void Record(benchmark::State& state) {
                                                   benchmark::Counter::kIsRate);
 }
 
+// Arguments: the quad size in pixels, then 1 for alpha blending.
+void Sizes(benchmark::internal::Benchmark* b) {
+    for (int cell : kCells)
+        for (int blend : {0, 1}) b->Args({cell, blend});
+}
+
 void Ours(benchmark::State& state) {
-    const bool blend = state.range(0) != 0;
+    const int cell = static_cast<int>(state.range(0));
+    const bool blend = state.range(1) != 0;
     plat::InstallSoftwareDevice();
     void* out = nullptr;
     DirectDrawCreateEx(nullptr, &out, IID_IDirectDraw7, nullptr);
@@ -108,24 +118,31 @@ void Ours(benchmark::State& state) {
     dev->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
     dev->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
     dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
-    std::vector<D3DTLVERTEX> v = Workload();
-    for (auto _ : state) {
-        dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
-        dev->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v.data(), static_cast<DWORD>(v.size() / 2), 0);
-        dev->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v.data() + v.size() / 2,
-                           static_cast<DWORD>(v.size() - v.size() / 2), 0);
-    }
+    std::vector<D3DTLVERTEX> v = Workload(cell);
+    // A draw call takes at most 65535 vertices: the frame goes in calls of whole triangles.
+    constexpr std::size_t kCall = 65535 / 3 * 3;
+    auto frame = [&] {
+        bool drawn = dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0) == DD_OK;
+        for (std::size_t at = 0; at < v.size(); at += kCall)
+            drawn = dev->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v.data() + at,
+                                       static_cast<DWORD>(std::min(kCall, v.size() - at)), 0) == DD_OK && drawn;
+        return drawn;
+    };
+    if (!frame()) state.SkipWithError("draw call refused");
+    else
+        for (auto _ : state) frame();
     Record(state);
     dev->Release();
     for (auto* s : {tex, z, target}) s->Release();
     d3d->Release();
     dd->Release();
 }
-BENCHMARK(Ours)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Ours)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #ifdef HAVE_OSMESA
 void Mesa(benchmark::State& state) {
-    const bool blend = state.range(0) != 0;
+    const int cell = static_cast<int>(state.range(0));
+    const bool blend = state.range(1) != 0;
     setenv("LP_NUM_THREADS", "1", 1);
     setenv("GALLIUM_DRIVER", "llvmpipe", 1);
     OSMesaContext ctx = OSMesaCreateContextExt(OSMESA_RGB_565, 16, 0, 0, nullptr);
@@ -158,7 +175,7 @@ void Mesa(benchmark::State& state) {
     // The same vertices as clip coordinates: w = 1 / rhw gives the same perspective.
     struct GlVertex { float u, v; GLubyte r, g, b, a; float x, y, z, w; };
     std::vector<GlVertex> gv;
-    for (const D3DTLVERTEX& t : Workload()) {
+    for (const D3DTLVERTEX& t : Workload(cell)) {
         const float w = 1.0f / t.rhw;
         gv.push_back({t.tu, t.tv, static_cast<GLubyte>(t.color >> 16), static_cast<GLubyte>(t.color >> 8),
                       static_cast<GLubyte>(t.color), static_cast<GLubyte>(t.color >> 24),
@@ -179,7 +196,7 @@ void Mesa(benchmark::State& state) {
     glDeleteTextures(1, &tex);
     OSMesaDestroyContext(ctx);
 }
-BENCHMARK(Mesa)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Mesa)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 
 // Collects the time per frame of each run for the ratio printed at the end.
@@ -217,11 +234,14 @@ int main(int argc, char** argv) {
         }
         return 0.0;
     };
-    for (const char* arg : {"0", "1"}) {
-        const double ours = frame(std::string("Ours/") + arg), mesa = frame(std::string("Mesa/") + arg);
-        if (ours > 0 && mesa > 0)
-            std::printf("%s: Mesa frame time / ours = %.2f\n", *arg == '0' ? "opaque" : "blended", mesa / ours);
-    }
+    for (int blend : {0, 1})
+        for (int cell : kCells) {
+            const std::string name = std::to_string(cell) + "/" + std::to_string(blend);
+            const double ours = frame("Ours/" + name), mesa = frame("Mesa/" + name);
+            if (ours > 0 && mesa > 0)
+                std::printf("%s %2d-pixel quads: Mesa frame time / ours = %.2f\n", blend ? "blended" : "opaque ", cell,
+                            mesa / ours);
+        }
     benchmark::Shutdown();
     return 0;
 }
