@@ -12,6 +12,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <optional>
 #include <vector>
 
 #include "devices.h"
@@ -483,6 +484,7 @@ private:
     D3DMATERIAL7 material_{};
     std::map<DWORD, Light> lights_;
     int scenes_ = 0;
+    std::vector<Vertex> verts_;  // a draw call's vertices, read into the rasteriser's form
 };
 
 HRESULT Device::Begin(Frame& f) {
@@ -692,7 +694,9 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, DWORD fvf, const BYTE* data, DWORD v
     ResolveState(f);
 
     const D3DMATRIX wvp = Multiply(Multiply(world_, view_), projection_);
-    std::vector<Vertex> verts(vertexCount);
+    // The buffer only grows, so a draw call does not clear memory it then overwrites.
+    if (verts_.size() < vertexCount) verts_.resize(vertexCount);
+    Vertex* verts = verts_.data();
     for (DWORD i = 0; i < vertexCount; ++i) verts[i] = ReadVertex(l, data + static_cast<std::size_t>(i) * l.stride, wvp);
     const plat::raster::ViewportMap map{static_cast<float>(viewport_.dwX), static_cast<float>(viewport_.dwY),
                                         static_cast<float>(viewport_.dwWidth), static_cast<float>(viewport_.dwHeight),
@@ -702,10 +706,12 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, DWORD fvf, const BYTE* data, DWORD v
         const DWORD k = indices ? indices[i] : i;
         return k < vertexCount ? &verts[k] : nullptr;
     };
+    std::optional<plat::raster::Triangles> triangles;
+    if (type >= D3DPT_TRIANGLELIST) triangles.emplace(f.state, f.target);
     auto triangle = [&](const Vertex* a, const Vertex* b, const Vertex* c) {
         if (!a || !b || !c) return;
-        if (l.transformed) plat::raster::DrawTriangle(f.state, f.target, *a, *b, *c);
-        else plat::raster::DrawClipTriangle(f.state, f.target, map, *a, *b, *c);
+        if (l.transformed) triangles->Draw(*a, *b, *c);
+        else triangles->DrawClip(map, *a, *b, *c);
     };
     auto screen = [&](const Vertex& v) { return l.transformed ? v : plat::raster::Project(map, v); };
     auto visible = [&](const Vertex* v) { return v && (l.transformed || (v->w > 0 && v->z >= 0 && v->z <= v->w)); };

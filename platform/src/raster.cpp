@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -31,7 +33,7 @@ enum Val { VZ, VW, VU, VV, VR, VG, VB, VA, VSR, VSG, VSB, VFOG, kVals };
 // Floor of a / b for b > 0. Within the range the edge functions use, a double
 // quotient is exact enough: a non-integral quotient lies at least 1 / b from
 // the next integer, far beyond the rounding of the division.
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+RASTER_INLINE std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
     if (a > -(std::int64_t{1} << 50) && a < (std::int64_t{1} << 50) && b < (std::int64_t{1} << 24)) {
         const double q = static_cast<double>(a) / static_cast<double>(b);
         const std::int64_t t = static_cast<std::int64_t>(q);  // toward zero
@@ -404,7 +406,8 @@ bool FastOp(Op op, Arg a1, Arg a2, FastColour* out) {
     return false;
 }
 
-bool FastEligible(const PixelCtx& c, bool textured, bool coordsBounded, FastColour* colour, bool* alphaDiffuse) {
+// Whether the integer loop draws a state (given texture coordinates that keep its float steps precise).
+bool FastEligible(const PixelCtx& c, bool textured, FastColour* colour, bool* alphaDiffuse) {
     const State& s = *c.s;
     if (s.fog || s.specular || s.alphaTest) return false;
     if (s.zEnable && c.t->depth && s.zFunc != Compare::LessEqual && s.zFunc != Compare::Always) return false;
@@ -413,7 +416,7 @@ bool FastEligible(const PixelCtx& c, bool textured, bool coordsBounded, FastColo
         return false;
     *alphaDiffuse = alpha != FastColour::Texture;  // a 5:6:5 texel's alpha is 255
     if (!textured) return *colour != FastColour::Texture;
-    return coordsBounded && !c.linear && c.format == TexelFormat::Rgb565 && !s.clampAddress && c.maskX >= 0 &&
+    return !c.linear && c.format == TexelFormat::Rgb565 && !s.clampAddress && c.maskX >= 0 &&
            c.maskY >= 0 && c.level->width <= 4096 && c.level->height <= 4096;
 }
 
@@ -526,20 +529,24 @@ RASTER_INLINE __m128i Select(__m128i mask, __m128i a, __m128i b) {
     return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
 }
 
+// What stays the same over every triangle of one state and texture level.
+struct Level {
+    bool zTest = false, zAlways = false, zWrite = false;
+    bool perspective = false;
+    const std::uint16_t* texels = nullptr;
+    bool shortAddresses = false;  // every texel lies within the first 65536
+    __m128i texelStride{};        // pairs (1, pitch in texels) for _mm_madd_epi16
+    __m128i maskU{}, maskV{};     // wrap masks
+    bool keyed = false;
+    __m128i keyLow{}, keyHigh{};  // inclusive, biased by 0x8000 for signed compares
+};
+
 // What stays the same over a triangle.
 struct Consts {
     std::uint32_t dz, dr, dg, db, da;  // steps from pixel to pixel, modulo 2^32
     Ramp z, r, g, b, a;                // lane i holds i steps
     __m128i z8, r8, g8, b8, a8;        // eight steps in every lane
-    bool zTest, zAlways, zWrite;
-    bool perspective;
-    __m128 dw, du, dv;        // steps of rhw and of the texel coordinates (times rhw) along a row
-    const std::uint16_t* texels = nullptr;
-    bool shortAddresses = false;  // every texel lies within the first 65536
-    __m128i texelStride;      // pairs (1, pitch in texels) for _mm_madd_epi16
-    __m128i maskU, maskV;     // wrap masks
-    bool keyed = false;
-    __m128i keyLow, keyHigh;  // inclusive, biased by 0x8000 for signed compares
+    __m128 dw, du, dv;                 // steps of rhw and of the texel coordinates (times rhw) along a row
 };
 
 // FloorOf for four floats.
@@ -548,30 +555,75 @@ RASTER_INLINE __m128i Floor(__m128 f) {
     return _mm_add_epi32(i, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), f)));
 }
 
-// The values of a row's pixels in lanes: depth in 18.14, colours in 16.16.
+// The values of a group's pixels in lanes: depth in 18.14, colours in 16.16.
 struct Ramps {
     Ramp z, r, g, b, a;
 };
 
-// One group of eight pixels from column x0, which is pixel i0 of its row (lanes
-// before the row's first pixel have a negative index); `write` selects the
-// lanes the span covers. Colours clamp to 0..255 and depth to 0..65535 as in
-// the scalar loop; the texture coordinates follow its float steps lane by lane
-// (n = i0 + lane is exact, and so is the order of every operation), so the
-// texels chosen are the same.
-template <bool Tex, int Blend, bool Rgb555, FastColour Colour>
-RASTER_INLINE void Group(const Consts& k, const Ramps& v, std::uint16_t* crow, std::uint16_t* zrow, int x0, int i0,
-                         __m128i write, __m128 w0, __m128 u0, __m128 v0, bool alphaDiffuse) {
+// A row's values at its first pixel: rhw and the texel coordinates (times
+// rhw) as floats, depth and colours in fixed point modulo 2^32.
+struct RowStart {
+    std::uint16_t* colour;
+    std::uint16_t* depth;  // null without a depth test
+    int first, last;       // the row's span
+    float w, u, v;
+    std::uint32_t z, r, g, b, a;
+};
+
+// One half of a group (lanes 0-3 or 4-7): each lane's pixel index into its
+// row, and that row's rhw and texel coordinates at its first pixel.
+struct Half {
+    __m128 n, w, u, v;
+};
+
+// Where a group's lanes lie: eight pixels of one row from column x ...
+struct OneRow {
+    const RowStart* row;
+    int x;
+    static __m128i Load(const std::uint16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    static void Store(std::uint16_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+    __m128i Colour() const { return Load(row->colour + x); }
+    __m128i Depth() const { return Load(row->depth + x); }
+    void Colour(__m128i v) const { Store(row->colour + x, v); }
+    void Depth(__m128i v) const { Store(row->depth + x, v); }
+};
+
+// ... or four pixels of each of two rows from column x, the second row in lanes 4-7.
+struct TwoRows {
+    const RowStart* rows[2];
+    int x;
+    static __m128i Load(const std::uint16_t* a, const std::uint16_t* b) {
+        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)),
+                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)));
+    }
+    static void Store(std::uint16_t* a, std::uint16_t* b, __m128i v) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(a), v);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(b), _mm_unpackhi_epi64(v, v));
+    }
+    __m128i Colour() const { return Load(rows[0]->colour + x, rows[1]->colour + x); }
+    __m128i Depth() const { return Load(rows[0]->depth + x, rows[1]->depth + x); }
+    void Colour(__m128i v) const { Store(rows[0]->colour + x, rows[1]->colour + x, v); }
+    void Depth(__m128i v) const { Store(rows[0]->depth + x, rows[1]->depth + x, v); }
+};
+
+// One group of eight pixels at `at`; `write` selects the lanes the spans
+// cover (lanes outside a span may have negative pixel indices). Colours clamp
+// to 0..255 and depth to 0..65535 as in the scalar loop; the texture
+// coordinates follow its float steps lane by lane (each lane's pixel index is
+// exact, and so is the order of every operation), so the texels chosen are the same.
+template <bool Tex, int Blend, bool Rgb555, FastColour Colour, class At>
+RASTER_INLINE void Group(const Level& l, const Consts& k, const Ramps& v, const At& at, __m128i write, const Half& lo,
+                         const Half& hi, bool alphaDiffuse) {
     const __m128i bias = Set16(0x8000);
     __m128i zOld = _mm_setzero_si128(), zNew = _mm_setzero_si128();
-    if (k.zTest) {
+    if (l.zTest) {
         // Stored depth minus 0x8000, so that signed compares order it; the signed
         // saturation of the pack is the clamp to 0..65535.
         const __m128i half = _mm_set1_epi32(32768);
         const __m128i zb = _mm_packs_epi32(_mm_sub_epi32(_mm_srai_epi32(v.z.lo, 14), half),
                                            _mm_sub_epi32(_mm_srai_epi32(v.z.hi, 14), half));
-        zOld = _mm_loadu_si128(reinterpret_cast<const __m128i*>(zrow + x0));
-        if (!k.zAlways) write = _mm_andnot_si128(_mm_cmpgt_epi16(zb, _mm_xor_si128(zOld, bias)), write);
+        zOld = at.Depth();
+        if (!l.zAlways) write = _mm_andnot_si128(_mm_cmpgt_epi16(zb, _mm_xor_si128(zOld, bias)), write);
         if (_mm_movemask_epi8(write) == 0) return;
         zNew = _mm_xor_si128(zb, bias);
     }
@@ -582,42 +634,40 @@ RASTER_INLINE void Group(const Consts& k, const Ramps& v, std::uint16_t* crow, s
     Rgb src;
     if (Colour != FastColour::Texture) src = {channel(v.r), channel(v.g), channel(v.b)};
     if constexpr (Tex) {
-        const __m128 start = _mm_set1_ps(static_cast<float>(i0));
-        auto address = [&](__m128 lanes) {
-            const __m128 n = _mm_add_ps(start, lanes);
-            __m128 fu = _mm_add_ps(u0, _mm_mul_ps(k.du, n)), fv = _mm_add_ps(v0, _mm_mul_ps(k.dv, n));
-            if (k.perspective) {
-                const __m128 inv = _mm_div_ps(_mm_set1_ps(1.0f), _mm_add_ps(w0, _mm_mul_ps(k.dw, n)));
+        auto address = [&](const Half& h) {
+            __m128 fu = _mm_add_ps(h.u, _mm_mul_ps(k.du, h.n)), fv = _mm_add_ps(h.v, _mm_mul_ps(k.dv, h.n));
+            if (l.perspective) {
+                const __m128 inv = _mm_div_ps(_mm_set1_ps(1.0f), _mm_add_ps(h.w, _mm_mul_ps(k.dw, h.n)));
                 fu = _mm_mul_ps(fu, inv), fv = _mm_mul_ps(fv, inv);
             }
-            const __m128i tx = _mm_and_si128(Floor(fu), k.maskU), ty = _mm_and_si128(Floor(fv), k.maskV);
+            const __m128i tx = _mm_and_si128(Floor(fu), l.maskU), ty = _mm_and_si128(Floor(fv), l.maskV);
             // (x & maskU) + (y & maskV) * pitch in one multiply-add per pair of 16-bit halves.
-            return _mm_madd_epi16(_mm_or_si128(tx, _mm_slli_epi32(ty, 16)), k.texelStride);
+            return _mm_madd_epi16(_mm_or_si128(tx, _mm_slli_epi32(ty, 16)), l.texelStride);
         };
-        const __m128i lo = address(_mm_setr_ps(0, 1, 2, 3)), hi = address(_mm_setr_ps(4, 5, 6, 7));
-        const std::uint16_t* t = k.texels;
+        const __m128i a0 = address(lo), a1 = address(hi);
+        const std::uint16_t* t = l.texels;
         __m128i texel;
-        if (k.shortAddresses) {
+        if (l.shortAddresses) {
             // Addresses below 65536: their low halves, taken straight from the lanes.
-            texel = _mm_cvtsi32_si128(t[_mm_extract_epi16(lo, 0)]);
-            texel = _mm_insert_epi16(texel, t[_mm_extract_epi16(lo, 2)], 1);
-            texel = _mm_insert_epi16(texel, t[_mm_extract_epi16(lo, 4)], 2);
-            texel = _mm_insert_epi16(texel, t[_mm_extract_epi16(lo, 6)], 3);
-            texel = _mm_insert_epi16(texel, t[_mm_extract_epi16(hi, 0)], 4);
-            texel = _mm_insert_epi16(texel, t[_mm_extract_epi16(hi, 2)], 5);
-            texel = _mm_insert_epi16(texel, t[_mm_extract_epi16(hi, 4)], 6);
-            texel = _mm_insert_epi16(texel, t[_mm_extract_epi16(hi, 6)], 7);
+            texel = _mm_cvtsi32_si128(t[_mm_extract_epi16(a0, 0)]);
+            texel = _mm_insert_epi16(texel, t[_mm_extract_epi16(a0, 2)], 1);
+            texel = _mm_insert_epi16(texel, t[_mm_extract_epi16(a0, 4)], 2);
+            texel = _mm_insert_epi16(texel, t[_mm_extract_epi16(a0, 6)], 3);
+            texel = _mm_insert_epi16(texel, t[_mm_extract_epi16(a1, 0)], 4);
+            texel = _mm_insert_epi16(texel, t[_mm_extract_epi16(a1, 2)], 5);
+            texel = _mm_insert_epi16(texel, t[_mm_extract_epi16(a1, 4)], 6);
+            texel = _mm_insert_epi16(texel, t[_mm_extract_epi16(a1, 6)], 7);
         } else {
-            alignas(16) std::int32_t at[8];
-            _mm_store_si128(reinterpret_cast<__m128i*>(at), lo);
-            _mm_store_si128(reinterpret_cast<__m128i*>(at + 4), hi);
-            texel = _mm_setr_epi16(static_cast<short>(t[at[0]]), static_cast<short>(t[at[1]]), static_cast<short>(t[at[2]]),
-                                   static_cast<short>(t[at[3]]), static_cast<short>(t[at[4]]), static_cast<short>(t[at[5]]),
-                                   static_cast<short>(t[at[6]]), static_cast<short>(t[at[7]]));
+            alignas(16) std::int32_t a[8];
+            _mm_store_si128(reinterpret_cast<__m128i*>(a), a0);
+            _mm_store_si128(reinterpret_cast<__m128i*>(a + 4), a1);
+            texel = _mm_setr_epi16(static_cast<short>(t[a[0]]), static_cast<short>(t[a[1]]), static_cast<short>(t[a[2]]),
+                                   static_cast<short>(t[a[3]]), static_cast<short>(t[a[4]]), static_cast<short>(t[a[5]]),
+                                   static_cast<short>(t[a[6]]), static_cast<short>(t[a[7]]));
         }
-        if (k.keyed) {
+        if (l.keyed) {
             const __m128i tb = _mm_xor_si128(texel, bias);
-            const __m128i outside = _mm_or_si128(_mm_cmplt_epi16(tb, k.keyLow), _mm_cmpgt_epi16(tb, k.keyHigh));
+            const __m128i outside = _mm_or_si128(_mm_cmplt_epi16(tb, l.keyLow), _mm_cmpgt_epi16(tb, l.keyHigh));
             write = _mm_and_si128(write, outside);
             if (_mm_movemask_epi8(write) == 0) return;
         }
@@ -630,7 +680,7 @@ RASTER_INLINE void Group(const Consts& k, const Ramps& v, std::uint16_t* crow, s
             src = tc;
         }
     }
-    const __m128i cOld = _mm_loadu_si128(reinterpret_cast<const __m128i*>(crow + x0));
+    const __m128i cOld = at.Colour();
     if constexpr (Blend == 1) {
         const __m128i sa = alphaDiffuse ? channel(v.a) : Set16(255);
         const __m128i f = _mm_add_epi16(sa, _mm_srli_epi16(sa, 7)), inv = _mm_sub_epi16(Set16(256), f);
@@ -641,49 +691,94 @@ RASTER_INLINE void Group(const Consts& k, const Ramps& v, std::uint16_t* crow, s
         };
         src = {mix(src.r, dst.r), mix(src.g, dst.g), mix(src.b, dst.b)};
     }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(crow + x0), Select(write, Pack<Rgb555>(src), cOld));
-    if (k.zWrite) _mm_storeu_si128(reinterpret_cast<__m128i*>(zrow + x0), Select(write, zNew, zOld));
+    at.Colour(Select(write, Pack<Rgb555>(src), cOld));
+    if (l.zWrite) at.Depth(Select(write, zNew, zOld));
 }
 
-// The pixels first..last of a row in groups of eight; z, r, g, b, a hold the
-// first pixel's values and w0, u0, v0 its rhw and texel coordinates (times
-// rhw). A group that would run past `cap` pixels of the row's memory is moved
-// left and masked.
+// Which ramps a group reads: the others are left unset.
+template <int Blend, FastColour Colour>
+struct Reads {
+    static constexpr bool colours = Colour != FastColour::Texture;
+    static RASTER_INLINE bool Alpha(bool alphaDiffuse) { return Blend == 1 && alphaDiffuse; }
+};
+
+// The pixels of a row in groups of eight. A group that would run past `cap`
+// pixels of the row's memory is moved left and masked.
 template <bool Tex, int Blend, bool Rgb555, FastColour Colour>
-RASTER_INLINE void Row(const Consts& k, std::uint16_t* crow, std::uint16_t* zrow, int first, int last, int cap,
-                       float w0, float u0, float v0, std::uint32_t z, std::uint32_t r, std::uint32_t g, std::uint32_t b,
-                       std::uint32_t a, bool alphaDiffuse) {
-    // Ramps a group does not read are left at zero.
-    const bool colours = Colour != FastColour::Texture, alpha = Blend == 1 && alphaDiffuse;
-    const __m128 w = _mm_set1_ps(w0), u = _mm_set1_ps(u0), v = _mm_set1_ps(v0);
+RASTER_INLINE void Row(const Level& l, const Consts& k, const RowStart& row, int cap, bool alphaDiffuse) {
+    const bool colours = Reads<Blend, Colour>::colours, alpha = Reads<Blend, Colour>::Alpha(alphaDiffuse);
+    const __m128 w = _mm_set1_ps(row.w), u = _mm_set1_ps(row.u), v = _mm_set1_ps(row.v);
+    const __m128 lanesLo = _mm_setr_ps(0, 1, 2, 3), lanesHi = _mm_setr_ps(4, 5, 6, 7);
     const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
     // Lane j holds pixel i + j.
     auto ramps = [&](int i) {
         const std::uint32_t n = static_cast<std::uint32_t>(i);
         Ramps out;  // only the ramps a group reads are set
-        if (k.zTest) out.z = At(z + n * k.dz, k.z);
-        if (colours) out.r = At(r + n * k.dr, k.r), out.g = At(g + n * k.dg, k.g), out.b = At(b + n * k.db, k.b);
-        if (alpha) out.a = At(a + n * k.da, k.a);
+        if (l.zTest) out.z = At(row.z + n * k.dz, k.z);
+        if (colours) out.r = At(row.r + n * k.dr, k.r), out.g = At(row.g + n * k.dg, k.g), out.b = At(row.b + n * k.db, k.b);
+        if (alpha) out.a = At(row.a + n * k.da, k.a);
         return out;
     };
+    auto group = [&](const Ramps& vals, int x, __m128i write) {
+        const __m128 start = _mm_set1_ps(static_cast<float>(x - row.first));
+        Group<Tex, Blend, Rgb555, Colour>(l, k, vals, OneRow{&row, x}, write, Half{_mm_add_ps(start, lanesLo), w, u, v},
+                                          Half{_mm_add_ps(start, lanesHi), w, u, v}, alphaDiffuse);
+    };
     Ramps vals = ramps(0);
-    for (int x = first; x <= last; x += 8) {
-        const int n = std::min(8, last - x + 1);
+    for (int x = row.first; x <= row.last; x += 8) {
+        const int n = std::min(8, row.last - x + 1);
         if (x + 8 <= cap) {
-            const __m128i write = _mm_cmpgt_epi16(Set16(n), lanes);
-            Group<Tex, Blend, Rgb555, Colour>(k, vals, crow, zrow, x, x - first, write, w, u, v, alphaDiffuse);
+            group(vals, x, _mm_cmpgt_epi16(Set16(n), lanes));
             if (n < 8) break;
             auto step = [](Ramp& c, __m128i d) { c.lo = _mm_add_epi32(c.lo, d), c.hi = _mm_add_epi32(c.hi, d); };
-            if (k.zTest) step(vals.z, k.z8);
+            if (l.zTest) step(vals.z, k.z8);
             if (colours) step(vals.r, k.r8), step(vals.g, k.g8), step(vals.b, k.b8);
             if (alpha) step(vals.a, k.a8);
         } else {
             // The last group of the row's memory: its lanes start `shift` pixels before x.
             const int x0 = cap - 8, shift = x - x0;
-            const __m128i write = _mm_andnot_si128(_mm_cmpgt_epi16(Set16(shift), lanes), _mm_cmpgt_epi16(Set16(shift + n), lanes));
-            Group<Tex, Blend, Rgb555, Colour>(k, ramps(x0 - first), crow, zrow, x0, x0 - first, write, w, u, v, alphaDiffuse);
+            group(ramps(x0 - row.first), x0,
+                  _mm_andnot_si128(_mm_cmpgt_epi16(Set16(shift), lanes), _mm_cmpgt_epi16(Set16(shift + n), lanes)));
         }
     }
+}
+
+// Two rows whose spans lie within the four columns from x as one group: lanes
+// 0-3 hold the first row's pixels, lanes 4-7 the second's, each lane with the
+// values its own row gives that pixel.
+template <bool Tex, int Blend, bool Rgb555, FastColour Colour>
+RASTER_INLINE void RowPair(const Level& l, const Consts& k, const RowStart& a, const RowStart& b, int x,
+                           bool alphaDiffuse) {
+    const bool colours = Reads<Blend, Colour>::colours;
+    const std::uint32_t na = static_cast<std::uint32_t>(x - a.first), nb = static_cast<std::uint32_t>(x - b.first);
+    auto ramp = [](std::uint32_t first, std::uint32_t second, const Ramp& steps) {
+        return Ramp{_mm_add_epi32(_mm_set1_epi32(static_cast<int>(first)), steps.lo),
+                    _mm_add_epi32(_mm_set1_epi32(static_cast<int>(second)), steps.lo)};
+    };
+    Ramps vals;  // only the ramps a group reads are set
+    if (l.zTest) vals.z = ramp(a.z + na * k.dz, b.z + nb * k.dz, k.z);
+    if (colours) {
+        vals.r = ramp(a.r + na * k.dr, b.r + nb * k.dr, k.r);
+        vals.g = ramp(a.g + na * k.dg, b.g + nb * k.dg, k.g);
+        vals.b = ramp(a.b + na * k.db, b.b + nb * k.db, k.b);
+    }
+    if (Blend == 1) vals.a = ramp(a.a + na * k.da, b.a + nb * k.da, k.a);
+    // Lane columns 0..3 twice, against each row's span.
+    const __m128i column = _mm_setr_epi16(0, 1, 2, 3, 0, 1, 2, 3);
+    auto bounds = [x](int first, int second) {
+        return _mm_setr_epi16(static_cast<short>(first - x), static_cast<short>(first - x), static_cast<short>(first - x),
+                              static_cast<short>(first - x), static_cast<short>(second - x), static_cast<short>(second - x),
+                              static_cast<short>(second - x), static_cast<short>(second - x));
+    };
+    const __m128i write = _mm_andnot_si128(_mm_or_si128(_mm_cmpgt_epi16(bounds(a.first, b.first), column),
+                                                        _mm_cmpgt_epi16(column, bounds(a.last, b.last))),
+                                           _mm_set1_epi32(-1));
+    const __m128 lanes = _mm_setr_ps(0, 1, 2, 3);
+    const Half lo{_mm_add_ps(_mm_set1_ps(static_cast<float>(x - a.first)), lanes), _mm_set1_ps(a.w), _mm_set1_ps(a.u),
+                  _mm_set1_ps(a.v)};
+    const Half hi{_mm_add_ps(_mm_set1_ps(static_cast<float>(x - b.first)), lanes), _mm_set1_ps(b.w), _mm_set1_ps(b.u),
+                  _mm_set1_ps(b.v)};
+    Group<Tex, Blend, Rgb555, Colour>(l, k, vals, TwoRows{{&a, &b}, x}, write, lo, hi, alphaDiffuse);
 }
 
 }  // namespace vec
@@ -691,111 +786,175 @@ RASTER_INLINE void Row(const Consts& k, std::uint16_t* crow, std::uint16_t* zrow
 
 bool g_vectorSpans = true;
 
-// Blend: 0 none, 1 the usual SRCALPHA / INVSRCALPHA pair, 2 any other factors;
-// Rgb555: the target's layout.
-template <bool Tex, int Blend, bool Rgb555, FastColour Colour>
-void FastSpans(const PixelCtx& ctx, const Setup& t, bool alphaDiffuse) {
+// What the integer loop needs of a state and texture level, the same for every triangle.
+struct FastLevel {
+    bool zTest = false, zAlways = false, zWrite = false;
+    float tw = 0.0f, th = 0.0f;  // the level's size: texel coordinates are texture coordinates times these
+    int cap = 0;                 // pixels of each row's memory, colour and depth
+    bool vectorLoop = false;     // rows go in groups of eight
+#if defined(__SSE2__)
+    vec::Level v;
+#endif
+};
+
+// Blend: 0 none, 1 the usual SRCALPHA / INVSRCALPHA pair, 2 any other factors.
+FastLevel MakeFastLevel(const PixelCtx& ctx, bool textured, int blend) {
     const State& s = *ctx.s;
     const Target& tg = *ctx.t;
-    const bool zTest = s.zEnable && tg.depth;
-    const bool zAlways = s.zFunc == Compare::Always;
-    const bool zWrite = zTest && s.zWrite;
+    FastLevel f;
+    f.zTest = s.zEnable && tg.depth;
+    f.zAlways = s.zFunc == Compare::Always;
+    f.zWrite = f.zTest && s.zWrite;
+    const TextureLevel* l = ctx.level;
+    if (textured) f.tw = static_cast<float>(l->width), f.th = static_cast<float>(l->height);
+#if defined(__SSE2__)
+    // The eight-pixel loop reads and writes whole groups of eight (keeping the
+    // pixels outside the span), so it needs rows of at least eight pixels.
+    f.cap = std::min(tg.colourPitch / 2, f.zTest ? tg.depthPitch / 2 : tg.colourPitch / 2);
+    f.vectorLoop = g_vectorSpans && blend != 2 && f.cap >= 8;
+    vec::Level& v = f.v;
+    v.zTest = f.zTest, v.zAlways = f.zAlways, v.zWrite = f.zWrite;
+    if (textured && f.vectorLoop) {
+        const int stride = l->pitch / 2;
+        f.vectorLoop = l->pitch % 2 == 0 && stride < 32768;
+        v.perspective = ctx.perspective;
+        v.texels = reinterpret_cast<const std::uint16_t*>(l->pixels);
+        v.shortAddresses = static_cast<std::int64_t>(stride) * l->height <= 65536;
+        v.texelStride = _mm_set1_epi32(static_cast<int>((static_cast<unsigned>(stride) << 16) | 1u));
+        v.maskU = _mm_set1_epi32(ctx.maskX), v.maskV = _mm_set1_epi32(ctx.maskY);
+        const std::uint32_t keyLow = s.texture->keyLow, keyHigh = s.texture->keyHigh;
+        v.keyed = s.texture->keyed && keyLow <= 0xFFFF;
+        v.keyLow = vec::Set16(static_cast<int>(keyLow) ^ 0x8000);
+        v.keyHigh = vec::Set16(static_cast<int>(std::min<std::uint32_t>(keyHigh, 0xFFFF)) ^ 0x8000);
+    }
+#else
+    (void)blend;
+#endif
+    return f;
+}
+
+// Rgb555: the target's layout.
+template <bool Tex, int Blend, bool Rgb555, FastColour Colour>
+void FastSpans(const PixelCtx& ctx, const FastLevel& f, const Setup& t, bool alphaDiffuse) {
+    const State& s = *ctx.s;
+    const Target& tg = *ctx.t;
+    const bool zTest = f.zTest, zAlways = f.zAlways, zWrite = f.zWrite;
     constexpr bool rgb555 = Rgb555;
     const TextureLevel* l = ctx.level;
-    // Texel coordinates: the texture coordinates scaled by the level's size.
-    const float tw = Tex ? static_cast<float>(l->width) : 0.0f, th = Tex ? static_cast<float>(l->height) : 0.0f;
+    const float tw = f.tw, th = f.th;
     const float dw = t.ddx[VW], du = t.ddx[VU] * tw, dv = t.ddx[VV] * th;
     const int mx = ctx.maskX, my = ctx.maskY;
     const bool keyed = Tex && s.texture->keyed;
     const std::uint32_t keyLow = Tex ? s.texture->keyLow : 0, keyHigh = Tex ? s.texture->keyHigh : 0;
     // Colours in 16.16 and depth in 18.14 of its stored value: bounded so that
     // every value fits 32 bits with its sign, as the eight-pixel loop keeps them.
-    auto fixed = [](float f) { return static_cast<std::int64_t>(Bound(f, -32768.0f, 32767.0f) * 65536.0f); };
+    auto fixed = [](float v) { return static_cast<std::int64_t>(Bound(v, -32768.0f, 32767.0f) * 65536.0f); };
     auto fixedDepth = [](float z) { return static_cast<std::int64_t>(Bound(z, -2.0f, 2.0f) * 65535.0f * 16384.0f); };
     const std::int64_t dr = fixed(t.ddx[VR]), dg = fixed(t.ddx[VG]), db = fixed(t.ddx[VB]), da = fixed(t.ddx[VA]);
     const std::int64_t dz = fixedDepth(t.ddx[VZ]);
+    // A row's values at its first pixel xl, from the planes.
+    struct Start {
+        float w, u, v;
+        std::int64_t z, r, g, b, a;
+    };
 #if defined(__SSE2__)
-    // The eight-pixel loop reads and writes whole groups of eight (keeping the
-    // pixels outside the span), so it needs rows of at least eight pixels.
-    const int cap = std::min(tg.colourPitch / 2, zTest ? tg.depthPitch / 2 : tg.colourPitch / 2);
-    bool vectorLoop = g_vectorSpans && Blend != 2 && cap >= 8;
-    vec::Consts k{};
-    if (vectorLoop) {
-        auto low32 = [](std::int64_t v) { return static_cast<std::uint32_t>(v); };
-        k.dz = low32(dz), k.dr = low32(dr), k.dg = low32(dg), k.db = low32(db), k.da = low32(da);
-        k.z = vec::Steps(k.dz), k.r = vec::Steps(k.dr), k.g = vec::Steps(k.dg), k.b = vec::Steps(k.db), k.a = vec::Steps(k.da);
-        auto eight = [](std::uint32_t d) { return _mm_set1_epi32(static_cast<int>(8 * d)); };
-        k.z8 = eight(k.dz), k.r8 = eight(k.dr), k.g8 = eight(k.dg), k.b8 = eight(k.db), k.a8 = eight(k.da);
-        k.zTest = zTest, k.zAlways = zAlways, k.zWrite = zWrite;
-        if constexpr (Tex) {
-            const int stride = l->pitch / 2;
-            vectorLoop = l->pitch % 2 == 0 && stride < 32768;
-            k.perspective = ctx.perspective;
-            k.dw = _mm_set1_ps(dw), k.du = _mm_set1_ps(du), k.dv = _mm_set1_ps(dv);
-            k.texels = reinterpret_cast<const std::uint16_t*>(l->pixels);
-            k.shortAddresses = static_cast<std::int64_t>(stride) * l->height <= 65536;
-            k.texelStride = _mm_set1_epi32(static_cast<int>((static_cast<unsigned>(stride) << 16) | 1u));
-            k.maskU = _mm_set1_epi32(mx), k.maskV = _mm_set1_epi32(my);
-            k.keyed = keyed && keyLow <= 0xFFFF;
-            k.keyLow = vec::Set16(static_cast<int>(keyLow) ^ 0x8000);
-            k.keyHigh = vec::Set16(static_cast<int>(std::min<std::uint32_t>(keyHigh, 0xFFFF)) ^ 0x8000);
-        }
-    }
     // Depth, rhw, u, v and the colours at a row's first pixel, four at a time.
     const __m128 base0 = _mm_loadu_ps(t.base + VZ), ddx0 = _mm_loadu_ps(t.ddx + VZ), ddy0 = _mm_loadu_ps(t.ddy + VZ);
     const __m128 base1 = _mm_loadu_ps(t.base + VR), ddx1 = _mm_loadu_ps(t.ddx + VR), ddy1 = _mm_loadu_ps(t.ddy + VR);
 #endif
+    auto start = [&](int py, std::int64_t xl) {
+        const float ox = static_cast<float>(xl) - t.ox, oy = static_cast<float>(py) - t.oy;
+        Start out;
+#if defined(__SSE2__)
+        const __m128 x4 = _mm_set1_ps(ox), y4 = _mm_set1_ps(oy);
+        alignas(16) float zwuv[4];
+        _mm_store_ps(zwuv, _mm_add_ps(_mm_add_ps(base0, _mm_mul_ps(ddx0, x4)), _mm_mul_ps(ddy0, y4)));
+        const __m128 c = _mm_add_ps(_mm_add_ps(base1, _mm_mul_ps(ddx1, x4)), _mm_mul_ps(ddy1, y4));
+        const __m128 bounded = _mm_min_ps(_mm_max_ps(c, _mm_set1_ps(-32768.0f)), _mm_set1_ps(32767.0f));
+        alignas(16) std::int32_t rgba[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(rgba), _mm_cvttps_epi32(_mm_mul_ps(bounded, _mm_set1_ps(65536.0f))));
+        out.z = fixedDepth(zwuv[0]), out.w = zwuv[1], out.u = zwuv[2], out.v = zwuv[3];
+        out.r = rgba[0], out.g = rgba[1], out.b = rgba[2], out.a = rgba[3];
+#else
+        auto at = [&](int k) { return t.base[k] + t.ddx[k] * ox + t.ddy[k] * oy; };
+        out.z = fixedDepth(at(VZ)), out.w = at(VW), out.u = at(VU), out.v = at(VV);
+        out.r = fixed(at(VR)), out.g = fixed(at(VG)), out.b = fixed(at(VB)), out.a = fixed(at(VA));
+#endif
+        out.z += 8192;  // rounds to the nearest stored depth
+        out.u *= tw, out.v *= th;
+        return out;
+    };
+    auto colourRow = [&](int py) { return reinterpret_cast<std::uint16_t*>(tg.colour + static_cast<std::size_t>(py) * tg.colourPitch); };
+    auto depthRow = [&](int py) {
+        return zTest ? reinterpret_cast<std::uint16_t*>(tg.depth + static_cast<std::size_t>(py) * tg.depthPitch) : nullptr;
+    };
     RowWalker rows(t);
+#if defined(__SSE2__)
+    if (f.vectorLoop) {
+        auto low32 = [](std::int64_t v) { return static_cast<std::uint32_t>(v); };
+        vec::Consts k;
+        k.dz = low32(dz), k.dr = low32(dr), k.dg = low32(dg), k.db = low32(db), k.da = low32(da);
+        k.z = vec::Steps(k.dz), k.r = vec::Steps(k.dr), k.g = vec::Steps(k.dg), k.b = vec::Steps(k.db), k.a = vec::Steps(k.da);
+        auto eight = [](std::uint32_t d) { return _mm_set1_epi32(static_cast<int>(8 * d)); };
+        k.z8 = eight(k.dz), k.r8 = eight(k.dr), k.g8 = eight(k.dg), k.b8 = eight(k.db), k.a8 = eight(k.da);
+        k.dw = _mm_set1_ps(dw), k.du = _mm_set1_ps(du), k.dv = _mm_set1_ps(dv);
+        auto rowStart = [&](int py, std::int64_t xl, std::int64_t xr) {
+            const Start v = start(py, xl);
+            return vec::RowStart{colourRow(py), depthRow(py), static_cast<int>(xl), static_cast<int>(xr), v.w, v.u, v.v,
+                                 low32(v.z), low32(v.r), low32(v.g), low32(v.b), low32(v.a)};
+        };
+        std::int64_t xl = 0, xr = -1;  // the span of row py
+        int py = t.rowFirst;
+        if (py <= t.rowLast) rows.Next(&xl, &xr);
+        while (py <= t.rowLast) {
+            if (xl > xr) {
+                if (++py <= t.rowLast) rows.Next(&xl, &xr);
+                continue;
+            }
+            const vec::RowStart a = rowStart(py, xl, xr);
+            if (py == t.rowLast) {
+                vec::Row<Tex, Blend, Rgb555, Colour>(f.v, k, a, f.cap, alphaDiffuse);
+                break;
+            }
+            std::int64_t nl, nr;
+            rows.Next(&nl, &nr);
+            // Two rows whose spans fit in four columns of the rows' memory take one group.
+            const std::int64_t x = std::min<std::int64_t>(std::min(xl, nl), f.cap - 4);
+            if (nl <= nr && std::max(xr, nr) < x + 4) {
+                vec::RowPair<Tex, Blend, Rgb555, Colour>(f.v, k, a, rowStart(py + 1, nl, nr), static_cast<int>(x), alphaDiffuse);
+                py += 2;
+                if (py <= t.rowLast) rows.Next(&xl, &xr);
+            } else {
+                vec::Row<Tex, Blend, Rgb555, Colour>(f.v, k, a, f.cap, alphaDiffuse);
+                ++py;
+                xl = nl, xr = nr;
+            }
+        }
+        return;
+    }
+#endif
+    // The texel of the pixel i steps into the row, perspective-correct: the
+    // coordinates are divided by the interpolated rhw at every pixel.
+    auto texelAt = [&](const Start& v0, int i) {
+        const float n = static_cast<float>(i);
+        float fu = v0.u + du * n, fv = v0.v + dv * n;
+        if (ctx.perspective) {
+            const float inv = 1.0f / (v0.w + dw * n);
+            fu *= inv, fv *= inv;
+        }
+        const int ix = FloorOf(fu) & mx, iy = FloorOf(fv) & my;
+        return reinterpret_cast<const std::uint16_t*>(l->pixels + static_cast<std::size_t>(iy) * l->pitch)[ix];
+    };
+    auto channel = [](std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v >> 16, 0, 255)); };
     for (int py = t.rowFirst; py <= t.rowLast; ++py) {
         std::int64_t xl, xr;
         rows.Next(&xl, &xr);
         if (xl > xr) continue;
-        const float ox = static_cast<float>(xl) - t.ox, oy = static_cast<float>(py) - t.oy;
-        float w0, u0, v0;
-        std::int64_t z, r, g, b, a;
-#if defined(__SSE2__)
-        {
-            const __m128 x4 = _mm_set1_ps(ox), y4 = _mm_set1_ps(oy);
-            alignas(16) float zwuv[4];
-            _mm_store_ps(zwuv, _mm_add_ps(_mm_add_ps(base0, _mm_mul_ps(ddx0, x4)), _mm_mul_ps(ddy0, y4)));
-            const __m128 c = _mm_add_ps(_mm_add_ps(base1, _mm_mul_ps(ddx1, x4)), _mm_mul_ps(ddy1, y4));
-            const __m128 bounded = _mm_min_ps(_mm_max_ps(c, _mm_set1_ps(-32768.0f)), _mm_set1_ps(32767.0f));
-            alignas(16) std::int32_t rgba[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(rgba), _mm_cvttps_epi32(_mm_mul_ps(bounded, _mm_set1_ps(65536.0f))));
-            z = fixedDepth(zwuv[0]), w0 = zwuv[1], u0 = zwuv[2], v0 = zwuv[3];
-            r = rgba[0], g = rgba[1], b = rgba[2], a = rgba[3];
-        }
-#else
-        auto at = [&](int k) { return t.base[k] + t.ddx[k] * ox + t.ddy[k] * oy; };
-        z = fixedDepth(at(VZ)), w0 = at(VW), u0 = at(VU), v0 = at(VV);
-        r = fixed(at(VR)), g = fixed(at(VG)), b = fixed(at(VB)), a = fixed(at(VA));
-#endif
-        z += 8192;  // rounds to the nearest stored depth
-        u0 *= tw, v0 *= th;
-        std::uint16_t* crow = reinterpret_cast<std::uint16_t*>(tg.colour + static_cast<std::size_t>(py) * tg.colourPitch);
-        std::uint16_t* zrow = zTest ? reinterpret_cast<std::uint16_t*>(tg.depth + static_cast<std::size_t>(py) * tg.depthPitch) : nullptr;
+        const Start v0 = start(py, xl);
+        std::int64_t z = v0.z, r = v0.r, g = v0.g, b = v0.b, a = v0.a;
+        std::uint16_t* crow = colourRow(py);
+        std::uint16_t* zrow = depthRow(py);
         const int first = static_cast<int>(xl), last = static_cast<int>(xr);
-#if defined(__SSE2__)
-        if (vectorLoop) {
-            auto low32 = [](std::int64_t v) { return static_cast<std::uint32_t>(v); };
-            vec::Row<Tex, Blend, Rgb555, Colour>(k, crow, zrow, first, last, cap, w0, u0, v0, low32(z), low32(r), low32(g),
-                                                 low32(b), low32(a), alphaDiffuse);
-            continue;
-        }
-#endif
-        // The texel of the pixel i steps into the row, perspective-correct: the
-        // coordinates are divided by the interpolated rhw at every pixel.
-        auto texelAt = [&](int i) {
-            const float n = static_cast<float>(i);
-            float fu = u0 + du * n, fv = v0 + dv * n;
-            if (ctx.perspective) {
-                const float inv = 1.0f / (w0 + dw * n);
-                fu *= inv, fv *= inv;
-            }
-            const int ix = FloorOf(fu) & mx, iy = FloorOf(fv) & my;
-            return reinterpret_cast<const std::uint16_t*>(l->pixels + static_cast<std::size_t>(iy) * l->pitch)[ix];
-        };
-        auto channel = [](std::int64_t v) { return static_cast<int>(std::clamp<std::int64_t>(v >> 16, 0, 255)); };
         for (int px = first; px <= last; ++px, z += dz, r += dr, g += dg, b += db, a += da) {
             int zi = 0;
             if (zTest) {
@@ -805,7 +964,7 @@ void FastSpans(const PixelCtx& ctx, const Setup& t, bool alphaDiffuse) {
             int sr = channel(r), sg = channel(g), sb = channel(b);
             const int sa = alphaDiffuse ? channel(a) : 255;
             if constexpr (Tex) {
-                const std::uint16_t texel = texelAt(px - first);
+                const std::uint16_t texel = texelAt(v0, px - first);
                 if (keyed && texel >= keyLow && texel <= keyHigh) continue;
                 const int tr = Expand5(texel >> 11u), tgc = Expand6((texel >> 5u) & 63u), tb = Expand5(texel & 31u);
                 if constexpr (Colour == FastColour::Modulate) {
@@ -817,8 +976,8 @@ void FastSpans(const PixelCtx& ctx, const Setup& t, bool alphaDiffuse) {
             std::uint16_t& out = crow[px];
             if constexpr (Blend == 1) {
                 // Each lane stays below 255 * 256 + 128, so the lanes never carry into each other.
-                const unsigned f = static_cast<unsigned>(sa + (sa >> 7));
-                const std::uint64_t mixed = Lanes(static_cast<unsigned>(sr), static_cast<unsigned>(sg), static_cast<unsigned>(sb)) * f + UnpackLanes<Rgb555>(out) * (256 - f) + kLaneHalf;
+                const unsigned f8 = static_cast<unsigned>(sa + (sa >> 7));
+                const std::uint64_t mixed = Lanes(static_cast<unsigned>(sr), static_cast<unsigned>(sg), static_cast<unsigned>(sb)) * f8 + UnpackLanes<Rgb555>(out) * (256 - f8) + kLaneHalf;
                 out = PackLanes<Rgb555>((mixed >> 8) & kLaneMask);
             } else if constexpr (Blend == 2) {
                 const unsigned p = out;
@@ -840,10 +999,10 @@ void FastSpans(const PixelCtx& ctx, const Setup& t, bool alphaDiffuse) {
 
 // Picks the loop for the colour operation; without a texture only the diffuse value counts.
 template <bool Tex, int Blend, bool Rgb555>
-void FastSpansFor(const PixelCtx& ctx, const Setup& t, FastColour colour, bool alphaDiffuse) {
-    if (!Tex || colour == FastColour::Diffuse) return FastSpans<Tex, Blend, Rgb555, FastColour::Diffuse>(ctx, t, alphaDiffuse);
-    if (colour == FastColour::Texture) return FastSpans<Tex, Blend, Rgb555, FastColour::Texture>(ctx, t, alphaDiffuse);
-    FastSpans<Tex, Blend, Rgb555, FastColour::Modulate>(ctx, t, alphaDiffuse);
+void FastSpansFor(const PixelCtx& ctx, const FastLevel& f, const Setup& t, FastColour colour, bool alphaDiffuse) {
+    if (!Tex || colour == FastColour::Diffuse) return FastSpans<Tex, Blend, Rgb555, FastColour::Diffuse>(ctx, f, t, alphaDiffuse);
+    if (colour == FastColour::Texture) return FastSpans<Tex, Blend, Rgb555, FastColour::Texture>(ctx, f, t, alphaDiffuse);
+    FastSpans<Tex, Blend, Rgb555, FastColour::Modulate>(ctx, f, t, alphaDiffuse);
 }
 
 // Scan-converts the rows of a set-up triangle; each span steps the values across.
@@ -864,13 +1023,99 @@ void Spans(const PixelCtx& ctx, const Setup& t) {
     }
 }
 
-void Rasterise(const State& s, const Target& t, const Vertex* v0, const Vertex* v1, const Vertex* v2) {
+using FastFn = void (*)(const PixelCtx&, const FastLevel&, const Setup&, FastColour, bool);
+using SpanFn = void (*)(const PixelCtx&, const Setup&);
+
+// The loop that fills triangles of one state and texture level, and what it needs.
+struct Fill {
+    PixelCtx ctx;
+    SpanFn spans = nullptr;       // the pixel routine's loop, for any state
+    FastFn fast = nullptr;        // the integer loop, where the state allows it,
+    bool boundedCoords = false;   // there only for texture coordinates that keep its float steps precise
+    FastColour colour = FastColour::Diffuse;
+    bool alphaDiffuse = false;
+    FastLevel level;
+};
+
+// Chooses the loops for f.ctx, whose texture level is chosen.
+void ChooseFill(Fill& f, bool textured) {
+    const State& s = *f.ctx.s;
+    static constexpr SpanFn kSpans[2][2] = {{Spans<false, false>, Spans<false, true>}, {Spans<true, false>, Spans<true, true>}};
+    f.spans = kSpans[textured ? 1 : 0][s.blend ? 1 : 0];
+    f.fast = nullptr;
+    if (!FastEligible(f.ctx, textured, &f.colour, &f.alphaDiffuse)) return;
+    const int blend = !s.blend ? 0 : (s.srcBlend == Blend::SrcAlpha && s.destBlend == Blend::InvSrcAlpha) ? 1 : 2;
+    static constexpr FastFn kFast[2][2][3] = {
+        {{FastSpansFor<false, 0, false>, FastSpansFor<false, 1, false>, FastSpansFor<false, 2, false>},
+         {FastSpansFor<true, 0, false>, FastSpansFor<true, 1, false>, FastSpansFor<true, 2, false>}},
+        {{FastSpansFor<false, 0, true>, FastSpansFor<false, 1, true>, FastSpansFor<false, 2, true>},
+         {FastSpansFor<true, 0, true>, FastSpansFor<true, 1, true>, FastSpansFor<true, 2, true>}}};
+    f.fast = kFast[f.ctx.t->rgb555 ? 1 : 0][textured ? 1 : 0][blend];
+    f.boundedCoords = textured;
+    f.level = MakeFastLevel(f.ctx, textured, blend);
+}
+
+typedef float Float4 __attribute__((vector_size(16)));
+typedef std::int32_t Int4 __attribute__((vector_size(16)));
+
+// A draw call's state as each of its triangles needs it, resolved once.
+struct Prepared {
+    const State* s = nullptr;
+    const Target* t = nullptr;
+    bool textured = false;
+    bool levelPerTriangle = false;  // the mip level or the filter follows each triangle's texel density
+    Fill fill;                      // for every triangle, unless levelPerTriangle
+    Float4 low, high;               // x, y, z and w of vertices that need no clipping
+};
+
+void Prepare(Prepared& p, const State& s, const Target& t) {
+    p.s = &s;
+    p.t = &t;
+    p.textured = Textured(s);
+    p.fill.ctx = MakeCtx(s, t);
+    if (p.textured) {
+        p.levelPerTriangle = (s.mipmaps && s.texture->levels.size() > 1) || s.magLinear != s.minLinear;
+        ChooseLevel(p.fill.ctx, 0.0f, 0.0f);  // level 0 and the magnifying filter: for all triangles when both filters agree
+    }
+    ChooseFill(p.fill, p.textured);
+    const float inf = std::numeric_limits<float>::infinity();
+    p.low = Float4{static_cast<float>(s.clipLeft) - kGuard, static_cast<float>(s.clipTop) - kGuard, 0.0f, -inf};
+    p.high = Float4{static_cast<float>(s.clipRight) + kGuard, static_cast<float>(s.clipBottom) + kGuard, 1.0f, inf};
+}
+
+// x or y in sixteenths of a pixel, rounded to the nearest (ties to even, as llrint rounds by default).
+RASTER_INLINE std::int64_t Subpixels(float f) {
+#if defined(__SSE2__) && defined(__x86_64__)
+    return _mm_cvtsd_si64(_mm_set_sd(static_cast<double>(f) * 16.0));
+#else
+    return std::llrint(static_cast<double>(f) * 16.0);
+#endif
+}
+
+// Steps of every value's plane along x and y, four values at a time; each lane
+// computes exactly what the formula computes for one value.
+void Gradients(const float vals[3][kVals], const float fx[3], const float fy[3], float cross, float ddx[kVals],
+               float ddy[kVals]) {
+    static_assert(kVals % 4 == 0);
+    const float y2 = fy[2] - fy[0], y1 = fy[1] - fy[0], x1 = fx[1] - fx[0], x2 = fx[2] - fx[0];
+    for (int k = 0; k < kVals; k += 4) {
+        Float4 p0, p1, p2;
+        std::memcpy(&p0, vals[0] + k, sizeof p0);
+        std::memcpy(&p1, vals[1] + k, sizeof p1);
+        std::memcpy(&p2, vals[2] + k, sizeof p2);
+        const Float4 a1 = p1 - p0, a2 = p2 - p0;
+        const Float4 dx = (a1 * y2 - a2 * y1) / cross, dy = (a2 * x1 - a1 * x2) / cross;
+        std::memcpy(ddx + k, &dx, sizeof dx);
+        std::memcpy(ddy + k, &dy, sizeof dy);
+    }
+}
+
+void Rasterise(const Prepared& p, const Vertex* v0, const Vertex* v1, const Vertex* v2) {
+    const State& s = *p.s;
+    const Target& t = *p.t;
     std::int64_t X[3], Y[3];
     const Vertex* v[3] = {v0, v1, v2};
-    for (int i = 0; i < 3; ++i) {
-        X[i] = std::llrint(static_cast<double>(v[i]->x) * 16.0);
-        Y[i] = std::llrint(static_cast<double>(v[i]->y) * 16.0);
-    }
+    for (int i = 0; i < 3; ++i) X[i] = Subpixels(v[i]->x), Y[i] = Subpixels(v[i]->y);
     std::int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
     if (area == 0) return;
     // With y downwards a positive area winds clockwise on the screen.
@@ -889,33 +1134,17 @@ void Rasterise(const State& s, const Target& t, const Vertex* v0, const Vertex* 
         area = -area;
     }
 
-    const bool textured = Textured(s);
-    PixelCtx ctx = MakeCtx(s, t);
     float vals[3][kVals];
-    for (int i = 0; i < 3; ++i) VertexValues(*v[i], ctx.perspective, vals[i]);
-
+    for (int i = 0; i < 3; ++i) VertexValues(*v[i], s.perspective, vals[i]);
     const float fx[3] = {static_cast<float>(X[0]) / 16.0f, static_cast<float>(X[1]) / 16.0f,
                          static_cast<float>(X[2]) / 16.0f};
     const float fy[3] = {static_cast<float>(Y[0]) / 16.0f, static_cast<float>(Y[1]) / 16.0f,
                          static_cast<float>(Y[2]) / 16.0f};
     const float cross = static_cast<float>(static_cast<double>(area) / 256.0);
-    float ddx[kVals], ddy[kVals];
-    for (int k = 0; k < kVals; ++k) {
-        const float a1 = vals[1][k] - vals[0][k], a2 = vals[2][k] - vals[0][k];
-        ddx[k] = (a1 * (fy[2] - fy[0]) - a2 * (fy[1] - fy[0])) / cross;
-        ddy[k] = (a2 * (fx[1] - fx[0]) - a1 * (fx[2] - fx[0])) / cross;
-    }
-    if (textured) {
-        const Texture& tex = *s.texture;
-        const float du1 = v[1]->a[U] - v[0]->a[U], dv1 = v[1]->a[V] - v[0]->a[V];
-        const float du2 = v[2]->a[U] - v[0]->a[U], dv2 = v[2]->a[V] - v[0]->a[V];
-        const float texels = std::fabs(du1 * dv2 - du2 * dv1) * static_cast<float>(tex.levels[0].width) *
-                             static_cast<float>(tex.levels[0].height);
-        ChooseLevel(ctx, texels, cross);
-    }
     // Edge functions E(P) = dx * (Py - Ya) - dy * (Px - Xa), positive inside;
     // pixels on an edge belong to it only when it is a top or a left edge.
     Setup st;
+    Gradients(vals, fx, fy, cross, st.ddx, st.ddy);
     for (int i = 0; i < 3; ++i) {
         const int j = (i + 1) % 3;
         st.e[i].dx = X[j] - X[i];
@@ -932,30 +1161,27 @@ void Rasterise(const State& s, const Target& t, const Vertex* v0, const Vertex* 
     st.ox = fx[0];
     st.oy = fy[0];
     std::copy(vals[0], vals[0] + kVals, st.base);
-    std::copy(ddx, ddx + kVals, st.ddx);
-    std::copy(ddy, ddy + kVals, st.ddy);
-    FastColour colour;
-    bool alphaDiffuse;
-    // Texture coordinates within 8 repeats and a positive rhw keep the float texel steps precise.
-    bool coordsBounded = true;
-    for (const Vertex* p : v)
-        coordsBounded = coordsBounded && p->w > 0.0f && std::fabs(p->a[U]) <= 8.0f && std::fabs(p->a[V]) <= 8.0f;
-    if (FastEligible(ctx, textured, coordsBounded, &colour, &alphaDiffuse)) {
-        const int blend = !s.blend ? 0 : (s.srcBlend == Blend::SrcAlpha && s.destBlend == Blend::InvSrcAlpha) ? 1 : 2;
-        using Fn = void (*)(const PixelCtx&, const Setup&, FastColour, bool);
-        static constexpr Fn kFast[2][2][3] = {
-            {{FastSpansFor<false, 0, false>, FastSpansFor<false, 1, false>, FastSpansFor<false, 2, false>},
-             {FastSpansFor<true, 0, false>, FastSpansFor<true, 1, false>, FastSpansFor<true, 2, false>}},
-            {{FastSpansFor<false, 0, true>, FastSpansFor<false, 1, true>, FastSpansFor<false, 2, true>},
-             {FastSpansFor<true, 0, true>, FastSpansFor<true, 1, true>, FastSpansFor<true, 2, true>}}};
-        kFast[t.rgb555 ? 1 : 0][textured ? 1 : 0][blend](ctx, st, colour, alphaDiffuse);
-    } else if (textured) {
-        if (s.blend) Spans<true, true>(ctx, st);
-        else Spans<true, false>(ctx, st);
-    } else {
-        if (s.blend) Spans<false, true>(ctx, st);
-        else Spans<false, false>(ctx, st);
-    }
+
+    auto fill = [&](const Fill& f) {
+        // Texture coordinates within 8 repeats and a positive rhw keep the float texel steps precise.
+        bool coordsBounded = true;
+        if (f.fast && f.boundedCoords)
+            for (const Vertex* q : v)
+                coordsBounded = coordsBounded && q->w > 0.0f && std::fabs(q->a[U]) <= 8.0f && std::fabs(q->a[V]) <= 8.0f;
+        if (f.fast && coordsBounded) f.fast(f.ctx, f.level, st, f.colour, f.alphaDiffuse);
+        else f.spans(f.ctx, st);
+    };
+    if (!p.levelPerTriangle) return fill(p.fill);
+    const Texture& tex = *s.texture;
+    const float du1 = v[1]->a[U] - v[0]->a[U], dv1 = v[1]->a[V] - v[0]->a[V];
+    const float du2 = v[2]->a[U] - v[0]->a[U], dv2 = v[2]->a[V] - v[0]->a[V];
+    const float texels = std::fabs(du1 * dv2 - du2 * dv1) * static_cast<float>(tex.levels[0].width) *
+                         static_cast<float>(tex.levels[0].height);
+    Fill f;
+    f.ctx = p.fill.ctx;
+    ChooseLevel(f.ctx, texels, cross);
+    ChooseFill(f, true);
+    fill(f);
 }
 
 // Sutherland-Hodgman against one plane; dist >= 0 is inside.
@@ -995,7 +1221,8 @@ Vertex LerpScreen(const Vertex& a, const Vertex& b, float t) {
 bool Finite(const Vertex& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z) && std::isfinite(v.w); }
 
 // Clips a screen polygon to z in [0, 1] and the guard band, then draws it as a fan.
-void DrawScreenPolygon(const State& s, const Target& t, Vertex* poly, int n) {
+void DrawScreenPolygon(const Prepared& p, Vertex* poly, int n) {
+    const State& s = *p.s;
     for (int i = 0; i < n; ++i)
         if (!Finite(poly[i])) return;
     const float gl = static_cast<float>(s.clipLeft) - kGuard, gr = static_cast<float>(s.clipRight) + kGuard;
@@ -1028,7 +1255,7 @@ void DrawScreenPolygon(const State& s, const Target& t, Vertex* poly, int n) {
         if (!Finite(cur[i])) return;
         if (needGuard) cur[i].x = std::clamp(cur[i].x, gl, gr), cur[i].y = std::clamp(cur[i].y, gt, gb);
     }
-    for (int i = 1; i + 1 < n; ++i) Rasterise(s, t, &cur[0], &cur[i], &cur[i + 1]);
+    for (int i = 1; i + 1 < n; ++i) Rasterise(p, &cur[0], &cur[i], &cur[i + 1]);
 }
 
 void FlatColours(Vertex* poly, int n) {
@@ -1036,7 +1263,61 @@ void FlatColours(Vertex* poly, int n) {
         for (int k = R; k <= FOG; ++k) poly[i].a[k] = poly[0].a[k];
 }
 
+// Whether a screen vertex is finite, within z [0, 1] and within the guard band:
+// a triangle of three such vertices is drawn as it is, without clipping.
+RASTER_INLINE bool Unclipped(const Prepared& p, const Vertex& v) {
+    static_assert(offsetof(Vertex, x) == 0 && offsetof(Vertex, w) == 12);
+    Float4 q;
+    std::memcpy(&q, &v, sizeof q);
+    const Int4 in = (q - q == 0.0f) & (q >= p.low) & (q <= p.high);  // x - x is NaN for an infinite x
+    return (in[0] & in[1] & in[2] & in[3]) != 0;
+}
+
+void DrawScreenTriangle(const Prepared& p, const Vertex& v0, const Vertex& v1, const Vertex& v2) {
+    Vertex poly[kMaxPoly];  // the clipper writes the rest
+    const Vertex *a = &v0, *b = &v1, *c = &v2;
+    if (p.s->flat) {
+        poly[0] = v0, poly[1] = v1, poly[2] = v2;
+        FlatColours(poly, 3);
+        a = &poly[0], b = &poly[1], c = &poly[2];
+    }
+    if (Unclipped(p, *a) && Unclipped(p, *b) && Unclipped(p, *c)) return Rasterise(p, a, b, c);
+    if (!p.s->flat) poly[0] = v0, poly[1] = v1, poly[2] = v2;
+    DrawScreenPolygon(p, poly, 3);
+}
+
+void DrawClipTriangle(const Prepared& p, const ViewportMap& map, const Vertex& v0, const Vertex& v1, const Vertex& v2) {
+    Vertex a[kMaxPoly], b[kMaxPoly];  // the clipper writes the rest
+    a[0] = v0, a[1] = v1, a[2] = v2;
+    if (p.s->flat) FlatColours(a, 3);
+    int n = 3;
+    Vertex* cur = a;
+    Vertex* other = b;
+    auto pass = [&](auto dist) {
+        n = ClipAgainst(cur, n, other, dist, LerpLinear);
+        std::swap(cur, other);
+    };
+    pass([](const Vertex& v) { return v.w - 1.0e-6f; });
+    pass([](const Vertex& v) { return v.z; });
+    pass([](const Vertex& v) { return v.w - v.z; });
+    if (n < 3) return;
+    Vertex screen[kMaxPoly];
+    for (int i = 0; i < n; ++i) screen[i] = Project(map, cur[i]);
+    DrawScreenPolygon(p, screen, n);
+}
+
 }  // namespace
+
+struct Triangles::Resolved {
+    Prepared p;
+};
+
+Triangles::Triangles(const State& state, const Target& target) : r_(new Resolved) { Prepare(r_->p, state, target); }
+Triangles::~Triangles() = default;
+void Triangles::Draw(const Vertex& v0, const Vertex& v1, const Vertex& v2) { DrawScreenTriangle(r_->p, v0, v1, v2); }
+void Triangles::DrawClip(const ViewportMap& map, const Vertex& v0, const Vertex& v1, const Vertex& v2) {
+    DrawClipTriangle(r_->p, map, v0, v1, v2);
+}
 
 void UseVectorSpans(bool on) { g_vectorSpans = on; }
 
@@ -1046,10 +1327,7 @@ std::uint16_t PackColour(std::uint32_t rgb, bool rgb555) {
 }
 
 void DrawTriangle(const State& state, const Target& target, const Vertex& v0, const Vertex& v1, const Vertex& v2) {
-    Vertex poly[kMaxPoly];  // the clipper writes the rest
-    poly[0] = v0, poly[1] = v1, poly[2] = v2;
-    if (state.flat) FlatColours(poly, 3);
-    DrawScreenPolygon(state, target, poly, 3);
+    Triangles(state, target).Draw(v0, v1, v2);
 }
 
 Vertex Project(const ViewportMap& map, const Vertex& v) {
@@ -1064,23 +1342,7 @@ Vertex Project(const ViewportMap& map, const Vertex& v) {
 
 void DrawClipTriangle(const State& state, const Target& target, const ViewportMap& map, const Vertex& v0,
                       const Vertex& v1, const Vertex& v2) {
-    Vertex a[kMaxPoly], b[kMaxPoly];  // the clipper writes the rest
-    a[0] = v0, a[1] = v1, a[2] = v2;
-    if (state.flat) FlatColours(a, 3);
-    int n = 3;
-    Vertex* cur = a;
-    Vertex* other = b;
-    auto pass = [&](auto dist) {
-        n = ClipAgainst(cur, n, other, dist, LerpLinear);
-        std::swap(cur, other);
-    };
-    pass([](const Vertex& v) { return v.w - 1.0e-6f; });
-    pass([](const Vertex& v) { return v.z; });
-    pass([](const Vertex& v) { return v.w - v.z; });
-    if (n < 3) return;
-    Vertex screen[kMaxPoly];
-    for (int i = 0; i < n; ++i) screen[i] = Project(map, cur[i]);
-    DrawScreenPolygon(state, target, screen, n);
+    Triangles(state, target).DrawClip(map, v0, v1, v2);
 }
 
 void DrawLine(const State& s, const Target& t, const Vertex& v0, const Vertex& v1) {

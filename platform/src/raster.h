@@ -4,6 +4,7 @@
 // device's per-pixel states. Knows nothing of COM interfaces or vertex formats.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace plat::raster {
@@ -82,6 +83,22 @@ void DrawClipTriangle(const State& state, const Target& target, const ViewportMa
                       const Vertex& v1, const Vertex& v2);
 // Projects one clip-space vertex to the screen (w must be above 0).
 Vertex Project(const ViewportMap& map, const Vertex& v);
+// Triangles of one draw call, drawn as DrawTriangle and DrawClipTriangle draw
+// them; the states are resolved once for all of them. The state, its texture
+// and the target must outlive the object.
+class Triangles {
+public:
+    Triangles(const State& state, const Target& target);
+    ~Triangles();
+    Triangles(const Triangles&) = delete;
+    Triangles& operator=(const Triangles&) = delete;
+    void Draw(const Vertex& v0, const Vertex& v1, const Vertex& v2);
+    void DrawClip(const ViewportMap& map, const Vertex& v0, const Vertex& v1, const Vertex& v2);
+
+private:
+    struct Resolved;
+    std::unique_ptr<Resolved> r_;
+};
 void DrawLine(const State& state, const Target& target, const Vertex& v0, const Vertex& v1);
 void DrawPoint(const State& state, const Target& target, const Vertex& v);
 

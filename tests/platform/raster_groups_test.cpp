@@ -110,6 +110,86 @@ TEST_F(RasterGroups, DrawTheSamePixelsAsThePixelLoop) {
     }
 }
 
+// Triangles of a few pixels, whose short rows the eight-pixel loop draws two to
+// a group, in every combination of the states that loop handles, up to every
+// edge of buffers whose rows end at the pitch or run past it: the same pixels
+// and depths as the pixel loop.
+TEST_F(RasterGroups, SmallTrianglesInEveryStateDrawTheSamePixels) {
+    constexpr int kWidth = 20, kHeight = 12;
+    std::mt19937 rng(1812);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    std::vector<std::uint16_t> texels(512 * 256);
+    for (auto& t : texels) t = static_cast<std::uint16_t>(rng());
+    const auto* pixels = reinterpret_cast<const std::uint8_t*>(texels.data());
+    raster::Texture textures[2];  // 16 x 16 and, with texel addresses above 65536, 512 x 256
+    textures[0].levels.push_back({pixels, 32, 16, 16});
+    textures[1].levels.push_back({pixels, 1024, 512, 256});
+    const raster::Op colourOps[] = {raster::Op::Modulate, raster::Op::Arg1, raster::Op::Arg2};
+    const float sizes[] = {0.6f, 1.5f, 3.0f, 5.0f};  // how far a vertex lies from the triangle's centre
+
+    for (int states = 0; states < 3 << 10; ++states) {
+        auto on = [&](int bit) { return ((states >> bit) & 1) != 0; };
+        raster::State s;
+        s.clipRight = kWidth;
+        s.clipBottom = kHeight;
+        s.cull = raster::Cull::None;
+        s.zEnable = on(0);
+        s.zFunc = on(1) ? raster::Compare::Always : raster::Compare::LessEqual;
+        s.zWrite = on(2);
+        s.blend = on(3);
+        s.srcBlend = raster::Blend::SrcAlpha;
+        s.destBlend = raster::Blend::InvSrcAlpha;
+        s.perspective = on(4);
+        raster::Texture& texture = textures[on(5) ? 1 : 0];
+        s.texture = on(6) ? &texture : nullptr;
+        texture.keyed = s.colourKey = on(7);
+        texture.keyLow = 0x4000;
+        texture.keyHigh = 0x9000;
+        s.colourOp = colourOps[states >> 10];
+        s.alphaOp = on(8) ? raster::Op::Arg1 : raster::Op::Arg2;
+        const bool padded = on(9);  // rows of 24 and 28 pixels, or exactly the width
+
+        raster::Target target;
+        target.width = kWidth;
+        target.height = kHeight;
+        target.rgb555 = states % 5 == 0;
+        target.colourPitch = (padded ? 24 : kWidth) * 2;
+        target.depthPitch = (padded ? 28 : kWidth) * 2;
+        Buffers start;
+        start.colour.resize(static_cast<std::size_t>(target.colourPitch / 2) * kHeight);
+        start.depth.resize(static_cast<std::size_t>(target.depthPitch / 2) * kHeight);
+
+        for (int triangle = 0; triangle < 4; ++triangle) {
+            const float size = sizes[rng() % std::size(sizes)], cx = uniform(-2.0f, kWidth + 2.0f),
+                        cy = uniform(-2.0f, kHeight + 2.0f);
+            const bool onCentres = rng() % 2 != 0;
+            raster::Vertex v[3];
+            for (auto& p : v) {
+                p.x = cx + uniform(-size, size);
+                p.y = cy + uniform(-size, size);
+                if (onCentres) p.x = std::round(p.x), p.y = std::round(p.y);
+                p.z = uniform(0.0f, 1.0f);
+                p.w = uniform(0.2f, 2.0f);
+                for (float& a : p.a) a = static_cast<float>(rng() % 4 == 0 ? 255 * (rng() % 2) : rng() % 256);
+                p.a[raster::U] = uniform(-8.0f, 8.0f);
+                p.a[raster::V] = uniform(-8.0f, 8.0f);
+            }
+            for (auto& c : start.colour) c = static_cast<std::uint16_t>(rng());
+            for (auto& d : start.depth) d = static_cast<std::uint16_t>(rng());
+            Buffers drawn[2];
+            for (int grouped = 0; grouped < 2; ++grouped) {
+                drawn[grouped] = start;
+                target.colour = reinterpret_cast<std::uint8_t*>(drawn[grouped].colour.data());
+                target.depth = reinterpret_cast<std::uint8_t*>(drawn[grouped].depth.data());
+                raster::UseVectorSpans(grouped != 0);
+                raster::DrawTriangle(s, target, v[0], v[1], v[2]);
+            }
+            ASSERT_EQ(drawn[0].colour, drawn[1].colour) << "states " << states << ", triangle " << triangle;
+            ASSERT_EQ(drawn[0].depth, drawn[1].depth) << "states " << states << ", triangle " << triangle;
+        }
+    }
+}
+
 }  // namespace
 
 namespace {
