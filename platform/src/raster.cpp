@@ -386,6 +386,60 @@ private:
     std::int64_t colFirst_, colLast_;
 };
 
+#if defined(__SSE2__)
+// The spans of a triangle at most eight columns wide, without dividing: the
+// edge functions of a row's eight columns in 32-bit lanes, the pixels inside
+// those where none of the three is negative (as the row walker's bounds).
+class NarrowWalker {
+public:
+    // Whether the triangle is narrow enough, and every edge function of its
+    // columns and rows (one row past the last) fits 31 bits with its sign.
+    static bool Fits(const Setup& t) {
+        if (t.colLast - t.colFirst >= 8) return false;
+        constexpr std::int64_t kLimit = std::int64_t{1} << 29;
+        const std::int64_t rows = std::max(1, t.rowLast - t.rowFirst + 2);
+        for (const Edge& g : t.e) {
+            const std::int64_t e = Corner(g, t);
+            if (e <= -kLimit || e >= kLimit || g.dy <= -kLimit / 128 || g.dy >= kLimit / 128 || g.dx <= -kLimit / 16 / rows ||
+                g.dx >= kLimit / 16 / rows)
+                return false;
+        }
+        return true;
+    }
+    explicit NarrowWalker(const Setup& t)
+        : first_(t.colFirst), columns_(t.colLast < t.colFirst ? 0u : (2u << (t.colLast - t.colFirst)) - 1u) {
+        for (int i = 0; i < 3; ++i) {
+            const Edge& g = t.e[i];
+            const int e = static_cast<int>(Corner(g, t)), dx = static_cast<int>(16 * g.dy);
+            lo_[i] = _mm_setr_epi32(e, e - dx, e - 2 * dx, e - 3 * dx);
+            hi_[i] = _mm_sub_epi32(lo_[i], _mm_set1_epi32(4 * dx));
+            step_[i] = _mm_set1_epi32(static_cast<int>(16 * g.dx));
+        }
+    }
+    // The span of the current row (empty when *xl > *xr); then steps to the next row.
+    void Next(std::int64_t* xl, std::int64_t* xr) {
+        // A lane is outside where the sign bit of any edge function is set.
+        const __m128 lo = _mm_castsi128_ps(_mm_or_si128(_mm_or_si128(lo_[0], lo_[1]), lo_[2]));
+        const __m128 hi = _mm_castsi128_ps(_mm_or_si128(_mm_or_si128(hi_[0], hi_[1]), hi_[2]));
+        const unsigned in = ~static_cast<unsigned>(_mm_movemask_ps(lo) | (_mm_movemask_ps(hi) << 4)) & columns_;
+        for (int i = 0; i < 3; ++i) lo_[i] = _mm_add_epi32(lo_[i], step_[i]), hi_[i] = _mm_add_epi32(hi_[i], step_[i]);
+        if (in == 0) {
+            *xl = first_, *xr = first_ - 1;
+            return;
+        }
+        *xl = first_ + __builtin_ctz(in);
+        *xr = first_ + 31 - __builtin_clz(in);
+    }
+
+private:
+    // The edge function at the first column of the first row.
+    static std::int64_t Corner(const Edge& g, const Setup& t) { return g.c + 16 * (g.dx * t.rowFirst - g.dy * t.colFirst); }
+    std::int64_t first_;
+    unsigned columns_;  // the lanes within the triangle's columns
+    __m128i lo_[3], hi_[3], step_[3];
+};
+#endif
+
 // The common engine configuration, in integers: depth LESSEQUAL or ALWAYS,
 // point-sampled wrapping 5:6:5 textures of power-of-two sizes (or none), the
 // diffuse colour, the texture or their product, no fog, specular or alpha test.
@@ -719,7 +773,7 @@ RASTER_INLINE void Row(const Level& l, const Consts& k, const RowStart& row, int
         if (alpha) out.a = At(row.a + n * k.da, k.a);
         return out;
     };
-    auto group = [&](const Ramps& vals, int x, __m128i write) {
+    auto group = [&](const Ramps& vals, int x, __m128i write) __attribute__((always_inline)) {
         const __m128 start = _mm_set1_ps(static_cast<float>(x - row.first));
         Group<Tex, Blend, Rgb555, Colour>(l, k, vals, OneRow{&row, x}, write, Half{_mm_add_ps(start, lanesLo), w, u, v},
                                           Half{_mm_add_ps(start, lanesHi), w, u, v}, alphaDiffuse);
@@ -888,7 +942,6 @@ void FastSpans(const PixelCtx& ctx, const FastLevel& f, const Setup& t, bool alp
     auto depthRow = [&](int py) {
         return zTest ? reinterpret_cast<std::uint16_t*>(tg.depth + static_cast<std::size_t>(py) * tg.depthPitch) : nullptr;
     };
-    RowWalker rows(t);
 #if defined(__SSE2__)
     if (f.vectorLoop) {
         auto low32 = [](std::int64_t v) { return static_cast<std::uint32_t>(v); };
@@ -903,6 +956,7 @@ void FastSpans(const PixelCtx& ctx, const FastLevel& f, const Setup& t, bool alp
             return vec::RowStart{colourRow(py), depthRow(py), static_cast<int>(xl), static_cast<int>(xr), v.w, v.u, v.v,
                                  low32(v.z), low32(v.r), low32(v.g), low32(v.b), low32(v.a)};
         };
+        auto walk = [&](auto& rows) __attribute__((always_inline)) {
         std::int64_t xl = 0, xr = -1;  // the span of row py
         int py = t.rowFirst;
         if (py <= t.rowLast) rows.Next(&xl, &xr);
@@ -930,9 +984,18 @@ void FastSpans(const PixelCtx& ctx, const FastLevel& f, const Setup& t, bool alp
                 xl = nl, xr = nr;
             }
         }
+        };
+        if (NarrowWalker::Fits(t)) {
+            NarrowWalker rows(t);
+            walk(rows);
+        } else {
+            RowWalker rows(t);
+            walk(rows);
+        }
         return;
     }
 #endif
+    RowWalker rows(t);
     // The texel of the pixel i steps into the row, perspective-correct: the
     // coordinates are divided by the interpolated rhw at every pixel.
     auto texelAt = [&](const Start& v0, int i) {
@@ -1155,9 +1218,11 @@ void Rasterise(const Prepared& p, const Vertex* v0, const Vertex* v1, const Vert
     const std::int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
     const std::int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
     st.rowFirst = static_cast<int>(std::max<std::int64_t>(FloorDiv(minY + 15, 16), s.clipTop));
-    st.rowLast = static_cast<int>(std::min<std::int64_t>(FloorDiv(maxY, 16), s.clipBottom - 1));
+    // No pixel on the bottom-most or right-most coordinate is inside: a pixel
+    // there lies on a bottom or right edge, or on the vertex of one.
+    st.rowLast = static_cast<int>(std::min<std::int64_t>(FloorDiv(maxY - 1, 16), s.clipBottom - 1));
     st.colFirst = std::max<std::int64_t>(FloorDiv(minX + 15, 16), s.clipLeft);
-    st.colLast = std::min<std::int64_t>(FloorDiv(maxX, 16), s.clipRight - 1);
+    st.colLast = std::min<std::int64_t>(FloorDiv(maxX - 1, 16), s.clipRight - 1);
     st.ox = fx[0];
     st.oy = fy[0];
     std::copy(vals[0], vals[0] + kVals, st.base);
