@@ -17,6 +17,7 @@
 #include "platform/byteorder.h"
 #include "platform/cp1252.h"
 #include "platform/files.h"
+#include "platform/inflate.h"
 
 const char kPackSignature[16] = "PACKED BY GARVO";
 
@@ -98,35 +99,6 @@ bool AssertStream(const PFSTREAM* stream, const char* op) {
 
 }  // namespace
 
-// A zlib stream kept for the life of the archive: resetting it costs far less
-// than setting one up for every entry.
-struct PackedFile::Inflater {
-    z_stream zs{};
-    bool ready = false;
-
-    ~Inflater() {
-        if (ready) inflateEnd(&zs);
-    }
-
-    // Inflates a whole zlib stream into out; Z_OK only when it ends exactly
-    // at outSize bytes, else the zlib error (Z_BUF_ERROR for a size mismatch).
-    int Run(const std::uint8_t* in, std::uint32_t inSize, std::uint8_t* out, std::uint32_t outSize) {
-        if (!ready) {
-            if (inflateInit(&zs) != Z_OK) return Z_MEM_ERROR;
-            ready = true;
-        } else {
-            inflateReset(&zs);
-        }
-        zs.next_in = const_cast<Bytef*>(in);
-        zs.avail_in = inSize;
-        zs.next_out = out;
-        zs.avail_out = outSize ? outSize : 1;  // out always has a byte
-        int rc = inflate(&zs, Z_FINISH);
-        if (rc == Z_STREAM_END) return zs.total_out == outSize ? Z_OK : Z_BUF_ERROR;
-        return rc == Z_OK ? Z_BUF_ERROR : rc;
-    }
-};
-
 PackedFile::PackedFile() = default;
 
 PackedFile::~PackedFile() { Reset(); }
@@ -148,8 +120,6 @@ void PackedFile::Reset() {
     CloseAll();
     FreePointerMember(readBuffer_);
     readBufferSize_ = 0;
-    delete inflater_;
-    inflater_ = nullptr;
     ResetBuild();
 }
 
@@ -340,13 +310,9 @@ bool PackedFile::OpenEntryData(const PackEntry& e, PFSTREAM* slot) {
     if (!data) return bad("out of memory");
     if (!e.compressed) {
         std::memcpy(data, stored, e.stored);  // stored and unpacked sizes are equal
-    } else {
-        if (!inflater_) inflater_ = new Inflater;
-        const int rc = inflater_->Run(stored, e.stored, data, e.unpacked);
-        if (rc != Z_OK) {
-            MemFree(data);
-            return bad(rc == Z_BUF_ERROR ? "does not inflate to its size" : "corrupt compressed data");
-        }
+    } else if (const plat::InflateResult r = plat::Inflate(stored, e.stored, data, e.unpacked); r != plat::InflateResult::Ok) {
+        MemFree(data);
+        return bad(r == plat::InflateResult::WrongSize ? "does not inflate to its size" : "corrupt compressed data");
     }
     *slot = PFSTREAM{data, 0, e.unpacked, this};
     return true;

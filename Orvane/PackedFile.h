@@ -122,8 +122,6 @@ private:
     STRING buildError_;
     std::uint32_t buildIndex_ = 0;
     BuildState* build_ = nullptr;
-    struct Inflater;
-    Inflater* inflater_ = nullptr;        // one zlib stream, reset for every entry
     // Stored bytes read from the archive: bytes [readStart_, readStart_ + readFill_)
     // of the file, more than one entry when entries are read in archive order.
     std::uint8_t* readBuffer_ = nullptr;

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include "common/ByteReader.h"
+#include "platform/inflate.h"
 
 namespace {
 
@@ -19,11 +20,7 @@ bool InflateExact(const std::uint8_t* packed, std::size_t packedSize, std::uint3
     if (unpackedSize > static_cast<std::uint64_t>(packedSize) * kMaxRatio + kRatioSlack) return false;
     if (!packed || packedSize == 0) return unpackedSize == 0;
     out.resize(unpackedSize);
-    uLongf produced = unpackedSize;
-    // uncompress reports Z_BUF_ERROR when the stream holds more than the buffer,
-    // and a shorter stream leaves produced below the size.
-    int rc = uncompress(out.data(), &produced, packed, static_cast<uLong>(packedSize));
-    if (rc != Z_OK || produced != unpackedSize) {
+    if (plat::Inflate(packed, packedSize, out.data(), unpackedSize) != plat::InflateResult::Ok) {
         out.clear();
         return false;
     }

@@ -460,6 +460,9 @@ TEST(PackedFile, MalformedCompressedEntries) {
         {"inflates long", [](PakWriter::Entry& e) { e.unpacked -= 10; }, "does not inflate to its size"},
         {"garbage", [](PakWriter::Entry& e) { e.stored.replace(2, 8, "garbage!"); }, "corrupt"},
         {"not zlib at all", [](PakWriter::Entry& e) { e.stored = std::string(40, 'x'); }, "corrupt"},
+        {"cut short", [](PakWriter::Entry& e) { e.stored.resize(e.stored.size() - 5); }, "does not inflate to its size"},
+        {"cut in the middle", [](PakWriter::Entry& e) { e.stored.resize(e.stored.size() / 2); }, "does not inflate to its size"},
+        {"checksum damaged", [](PakWriter::Entry& e) { e.stored.back() ^= 1; }, "corrupt"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

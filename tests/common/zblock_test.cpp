@@ -33,6 +33,9 @@ TEST(ZBlock, HostileSizesAreRefused) {
     std::uint32_t zn = static_cast<std::uint32_t>(z.size());
     std::vector<std::uint8_t> cut(z.begin(), z.end() - 3);
     std::vector<std::uint8_t> garbage(z.size(), 0x55);
+    std::vector<std::uint8_t> damaged = z, longer = z;
+    damaged.back() ^= 1;  // the Adler-32 checksum
+    longer.insert(longer.end(), {1, 2, 3});
     struct Case {
         const char* what;
         std::vector<std::uint8_t> block;
@@ -47,6 +50,8 @@ TEST(ZBlock, HostileSizesAreRefused) {
         {"packed size beyond the block", Block(n, zn + 1, z), false, 0},
         {"truncated stream", Block(n, zn - 3, cut), false, 0},
         {"not zlib", Block(n, zn, garbage), false, 0},
+        {"checksum damaged", Block(n, zn, damaged), false, 0},
+        {"bytes after the stream are ignored", Block(n, zn + 3, longer), true, n},
         {"impossible ratio", Block(0xFFFFFFF0u, zn, z), false, 0},
         {"short header", {1, 0, 0, 0, 2}, false, 0},
     };
