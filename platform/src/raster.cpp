@@ -406,7 +406,7 @@ public:
         }
         return true;
     }
-    explicit NarrowWalker(const Setup& t)
+    RASTER_INLINE explicit NarrowWalker(const Setup& t)
         : first_(t.colFirst), columns_(t.colLast < t.colFirst ? 0u : (2u << (t.colLast - t.colFirst)) - 1u) {
         for (int i = 0; i < 3; ++i) {
             const Edge& g = t.e[i];
@@ -417,7 +417,7 @@ public:
         }
     }
     // The span of the current row (empty when *xl > *xr); then steps to the next row.
-    void Next(std::int64_t* xl, std::int64_t* xr) {
+    RASTER_INLINE void Next(std::int64_t* xl, std::int64_t* xr) {
         // A lane is outside where the sign bit of any edge function is set.
         const __m128 lo = _mm_castsi128_ps(_mm_or_si128(_mm_or_si128(lo_[0], lo_[1]), lo_[2]));
         const __m128 hi = _mm_castsi128_ps(_mm_or_si128(_mm_or_si128(hi_[0], hi_[1]), hi_[2]));
