@@ -1,6 +1,7 @@
 // Full-screen 640 x 480 x 16 copies through the DirectDraw layer: BltFast with
-// and without a colour key, and the present of a flip chain, each reported
-// beside memcpy of the same bytes (counter "vs_memcpy": time / memcpy time).
+// and without a colour key, and the present of a flip chain, each beside memcpy
+// of the same bytes timed in the same iterations (counter "vs_memcpy": the
+// operation's time over memcpy's). BM_Memcpy against itself shows the noise.
 
 #include <benchmark/benchmark.h>
 
@@ -15,25 +16,6 @@ namespace {
 
 constexpr int kWidth = 640, kHeight = 480;
 constexpr size_t kBytes = kWidth * kHeight * 2;
-
-// Nanoseconds of one memcpy of a full 16-bit screen, best of a few runs.
-double MemcpyNanos() {
-    static double best = 0;
-    if (best > 0) return best;
-    std::vector<char> a(kBytes, 1), b(kBytes, 2);
-    best = 1e30;
-    for (int run = 0; run < 5; ++run) {
-        const auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < 50; ++i) {
-            std::memcpy(b.data(), a.data(), kBytes);
-            benchmark::DoNotOptimize(b.data());
-            benchmark::ClobberMemory();
-        }
-        const double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() / 50;
-        if (ns < best) best = ns;
-    }
-    return best;
-}
 
 LRESULT Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
 
@@ -87,16 +69,28 @@ struct Screen {
     IDirectDrawSurface7 *front = nullptr, *back = nullptr, *image = nullptr;
 };
 
+// Each iteration times the operation, then a memcpy of as many bytes, so both
+// see the same machine state and the same number of runs; the reported time is
+// the operation's.
 template <class Op>
 void Measure(benchmark::State& state, Op op) {
-    double total = 0;
+    using Clock = std::chrono::steady_clock;
+    std::vector<char> a(kBytes, 1), b(kBytes, 2);
+    double opSeconds = 0, copySeconds = 0;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const auto t0 = Clock::now();
         op();
-        total += std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+        const auto t1 = Clock::now();
+        std::memcpy(b.data(), a.data(), kBytes);
+        benchmark::ClobberMemory();
+        const auto t2 = Clock::now();
+        const double seconds = std::chrono::duration<double>(t1 - t0).count();
+        state.SetIterationTime(seconds);
+        opSeconds += seconds;
+        copySeconds += std::chrono::duration<double>(t2 - t1).count();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBytes));
-    state.counters["vs_memcpy"] = total / static_cast<double>(state.iterations()) / MemcpyNanos();
+    state.counters["vs_memcpy"] = opSeconds / copySeconds;
 }
 
 void BM_Memcpy(benchmark::State& state) {
@@ -122,10 +116,10 @@ void BM_Present(benchmark::State& state) {
     Measure(state, [&] { s.front->Flip(nullptr, DDFLIP_WAIT); });
 }
 
-BENCHMARK(BM_Memcpy);
-BENCHMARK(BM_BltFast);
-BENCHMARK(BM_BltFastKeyed);
-BENCHMARK(BM_Present);
+BENCHMARK(BM_Memcpy)->UseManualTime();
+BENCHMARK(BM_BltFast)->UseManualTime();
+BENCHMARK(BM_BltFastKeyed)->UseManualTime();
+BENCHMARK(BM_Present)->UseManualTime();
 
 }  // namespace
 

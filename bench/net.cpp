@@ -6,7 +6,9 @@
 // transfer moves at most about 1040 bytes (or one larger packet) per round trip
 // of the link; packets of up to 500 bytes wait in a multipacket for up to 250 ms
 // (flushed on the 15 ms send tick), so a small packet's round trip is about two
-// such waits, and every batch ends with one. Counters: rtt_us is the round trip
+// such waits, and every batch ends with one: the runs of such packets say
+// "coalescing_wait" in their name. Times are wall-clock, since the library's
+// work runs on its own threads. Counters: rtt_us is the round trip
 // of an unpacked guaranteed packet through both sessions (threads included, so
 // at least the link's own), bytes_per_rtt the throughput times it, to be read
 // against the 1040-byte window; multipacket_wait_ms the protocol's wait.
@@ -164,8 +166,21 @@ void RoundTrip(benchmark::State& state) {
         state.counters["multipacket_wait_ms"] = state.range(0) + 32 <= 500 ? 250 : 0;
 }
 
-BENCHMARK_TEMPLATE(Throughput, Zrn2Pair)->Arg(64)->Arg(470)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_TEMPLATE(RoundTrip, Zrn2Pair)->Arg(16)->Arg(600)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+// Packets of 64 and 16 bytes wait in a multipacket; 470 and more go at once.
+BENCHMARK_TEMPLATE(Throughput, Zrn2Pair)
+    ->Name("Throughput<Zrn2Pair>/coalescing_wait")
+    ->Arg(64)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+BENCHMARK_TEMPLATE(Throughput, Zrn2Pair)->Arg(470)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK_TEMPLATE(RoundTrip, Zrn2Pair)
+    ->Name("RoundTrip<Zrn2Pair>/coalescing_wait")
+    ->Arg(16)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
+BENCHMARK_TEMPLATE(RoundTrip, Zrn2Pair)->Arg(600)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 #ifdef HAVE_ENET
 
@@ -259,7 +274,7 @@ struct EnetPair {
     }
 };
 
-BENCHMARK_TEMPLATE(Throughput, EnetPair)->Arg(64)->Arg(470)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_TEMPLATE(Throughput, EnetPair)->Arg(64)->Arg(470)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK_TEMPLATE(RoundTrip, EnetPair)->Arg(16)->Arg(600)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 #endif
