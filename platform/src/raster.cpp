@@ -11,6 +11,7 @@
 #include <climits>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -400,9 +401,8 @@ public:
         const std::int64_t rows = std::max(1, t.rowLast - t.rowFirst + 2);
         for (const Edge& g : t.e) {
             const std::int64_t e = Corner(g, t);
-            if (e <= -kLimit || e >= kLimit || g.dy <= -kLimit / 128 || g.dy >= kLimit / 128 || g.dx <= -kLimit / 16 / rows ||
-                g.dx >= kLimit / 16 / rows)
-                return false;
+            // Each term below 2^29, so every sum of them fits (coordinates lie within the guard band).
+            if (std::abs(e) >= kLimit || std::abs(g.dy) * 16 * 8 >= kLimit || std::abs(g.dx) * 16 * rows >= kLimit) return false;
         }
         return true;
     }
