@@ -1128,6 +1128,7 @@ struct Prepared {
     bool textured = false;
     bool levelPerTriangle = false;  // the mip level or the filter follows each triangle's texel density
     Fill fill;                      // for every triangle, unless levelPerTriangle
+    mutable Fill chosen;            // else for the level and filter last chosen, kept while they stay
     Float4 low, high;               // x, y, z and w of vertices that need no clipping
 };
 
@@ -1242,11 +1243,13 @@ void Rasterise(const Prepared& p, const Vertex* v0, const Vertex* v1, const Vert
     const float du2 = v[2]->a[U] - v[0]->a[U], dv2 = v[2]->a[V] - v[0]->a[V];
     const float texels = std::fabs(du1 * dv2 - du2 * dv1) * static_cast<float>(tex.levels[0].width) *
                          static_cast<float>(tex.levels[0].height);
-    Fill f;
-    f.ctx = p.fill.ctx;
-    ChooseLevel(f.ctx, texels, cross);
-    ChooseFill(f, true);
-    fill(f);
+    PixelCtx ctx = p.fill.ctx;
+    ChooseLevel(ctx, texels, cross);
+    if (ctx.level != p.chosen.ctx.level || ctx.linear != p.chosen.ctx.linear) {
+        p.chosen.ctx = ctx;
+        ChooseFill(p.chosen, true);
+    }
+    fill(p.chosen);
 }
 
 // Sutherland-Hodgman against one plane; dist >= 0 is inside.

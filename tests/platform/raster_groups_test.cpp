@@ -251,3 +251,53 @@ TEST(RasterExtremes, DrawWithoutFaults) {
 }
 
 }  // namespace
+
+namespace {
+
+// A draw call's triangles share one resolved state: with mip levels and
+// filters that follow each triangle's texel density, triangles of every size
+// drawn in one batch leave the pixels they leave when each is drawn alone.
+TEST(RasterBatch, DrawsAsTrianglesDrawnOneByOne) {
+    constexpr int kWidth = 40, kHeight = 30;
+    std::mt19937 rng(77);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    std::vector<std::uint16_t> texels(64 * 64);
+    for (auto& t : texels) t = static_cast<std::uint16_t>(rng());
+    raster::Texture texture;  // 64 x 64 down to 8 x 8
+    for (int size = 64; size >= 8; size /= 2)
+        texture.levels.push_back({reinterpret_cast<const std::uint8_t*>(texels.data()), 128, size, size});
+    for (int filters = 0; filters < 4; ++filters) {
+        raster::State s;
+        s.clipRight = kWidth;
+        s.clipBottom = kHeight;
+        s.cull = raster::Cull::None;
+        s.texture = &texture;
+        s.mipmaps = true;
+        s.magLinear = (filters & 1) != 0;
+        s.minLinear = (filters & 2) != 0;
+        std::vector<raster::Vertex> v(90);
+        for (auto& p : v) {
+            p.x = uniform(-5.0f, kWidth + 5.0f), p.y = uniform(-5.0f, kHeight + 5.0f);
+            p.z = uniform(0.0f, 1.0f), p.w = uniform(0.5f, 1.5f);
+            for (float& a : p.a) a = static_cast<float>(rng() % 256);
+            const float repeats = std::pow(2.0f, uniform(-3.0f, 4.0f));  // from magnified to four levels down
+            p.a[raster::U] = uniform(0.0f, repeats), p.a[raster::V] = uniform(0.0f, repeats);
+        }
+        Buffers drawn[2];
+        for (int batched = 0; batched < 2; ++batched) {
+            drawn[batched].colour.assign(kWidth * kHeight, 0);
+            drawn[batched].depth.assign(kWidth * kHeight, 0xFFFF);
+            raster::Target target{reinterpret_cast<std::uint8_t*>(drawn[batched].colour.data()), kWidth * 2, false,
+                                  reinterpret_cast<std::uint8_t*>(drawn[batched].depth.data()), kWidth * 2, kWidth, kHeight};
+            raster::Triangles batch(s, target);
+            for (std::size_t i = 0; i + 2 < v.size(); i += 3) {
+                if (batched) batch.Draw(v[i], v[i + 1], v[i + 2]);
+                else raster::DrawTriangle(s, target, v[i], v[i + 1], v[i + 2]);
+            }
+        }
+        EXPECT_EQ(drawn[0].colour, drawn[1].colour) << "filters " << filters;
+        EXPECT_EQ(drawn[0].depth, drawn[1].depth) << "filters " << filters;
+    }
+}
+
+}  // namespace
