@@ -61,3 +61,15 @@ TEST(ZBlock, HostileSizesAreRefused) {
         EXPECT_EQ(out.size(), c.outSize) << c.what;
     }
 }
+
+// zlib's uncompress, given no room, accepted a stream holding one byte as an
+// empty result; a stream holding more than the size claimed is refused.
+TEST(ZBlock, InflateExactRefusesAStreamLongerThanItsSize) {
+    const std::string text = "x";
+    const std::vector<std::uint8_t> z = DeflateBytes(text.data(), text.size());
+    std::vector<std::uint8_t> out;
+    EXPECT_FALSE(InflateExact(z.data(), z.size(), 0, out));
+    EXPECT_TRUE(out.empty());
+    EXPECT_TRUE(InflateExact(z.data(), z.size(), 1, out));
+    EXPECT_EQ(std::string(out.begin(), out.end()), text);
+}

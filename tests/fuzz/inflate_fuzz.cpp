@@ -17,6 +17,24 @@
 
 #include "platform/inflate.h"
 
+namespace {
+
+// zlib's verdict: the stream ends, having produced exactly `want` bytes (a
+// buffer one byte longer shows a stream that holds more).
+bool ZlibInflates(const std::vector<std::uint8_t>& stream, std::vector<std::uint8_t>& out, std::size_t want) {
+    z_stream zs{};
+    if (inflateInit(&zs) != Z_OK) std::abort();
+    zs.next_in = const_cast<Bytef*>(stream.data());
+    zs.avail_in = static_cast<uInt>(stream.size());
+    zs.next_out = out.data();
+    zs.avail_out = static_cast<uInt>(want + 1);
+    const bool ok = inflate(&zs, Z_FINISH) == Z_STREAM_END && zs.total_out == want;
+    inflateEnd(&zs);
+    return ok;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 4) return 0;
     const unsigned flags = data[0];
@@ -39,9 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!d) return 0;
     const bool fastOk = libdeflate_zlib_decompress(d, stream.data(), stream.size(), fast.data(), want, nullptr) == LIBDEFLATE_SUCCESS;
     libdeflate_free_decompressor(d);
-    uLongf produced = static_cast<uLongf>(want);
-    uLong consumed = static_cast<uLong>(stream.size());
-    const bool slowOk = uncompress2(slow.data(), &produced, stream.data(), &consumed) == Z_OK && produced == want;
+    const bool slowOk = ZlibInflates(stream, slow, want);
     if (fastOk && (!slowOk || std::memcmp(fast.data(), slow.data(), want) != 0)) std::abort();
 
     const plat::InflateResult r = plat::Inflate(stream.data(), stream.size(), ours.data(), want);
