@@ -3,7 +3,9 @@
 // attributes from plane equations, and one templated pixel routine shared by
 // spans, lines and points. The engine's common states (Z test, point-sampled
 // 5:6:5 textures, diffuse modulation, alpha blending) take an integer loop
-// instead, which draws rows eight pixels at a time where SSE2 is there.
+// instead, which draws rows eight pixels at a time where SSE2 is there, and
+// two short rows of a small triangle in one such group. A draw call resolves
+// its state once for all its triangles.
 
 #include "raster.h"
 
