@@ -14,7 +14,6 @@
 
 #include <jpeglib.h>
 #include <jerror.h>
-#include <zlib.h>
 
 #include "Orvane/Login.h"
 #include "Orvane/MultiPackFile.h"
@@ -22,6 +21,7 @@
 #include "client/kernel/Brenmoor.h"
 #include "client/world/zsystem.h"
 #include "platform/byteorder.h"
+#include "platform/inflate.h"
 
 JpegDecoder JpegDecoderInstance;
 
@@ -476,8 +476,7 @@ std::uint16_t* UncompressRLZData(const std::uint8_t* packed, std::uint32_t size,
         LogPrintf("\nERROR: Not Enought memory");
         return nullptr;
     }
-    uLongf length = static_cast<uLongf>(count * 2);
-    if (uncompress(reinterpret_cast<Bytef*>(depth), &length, packed, size) != Z_OK || length != count * 2) {
+    if (plat::Inflate(packed, size, depth, count * 2) != plat::InflateResult::Ok) {
         std::free(depth);
         LogPrintf("\nError function uncompress");
         return nullptr;

@@ -285,15 +285,14 @@ PixelFn ChoosePixel(const State& s, bool textured) {
 // with texelArea texels of level 0.
 void ChooseLevel(PixelCtx& c, float texelArea, float pixelArea) {
     const Texture& tex = *c.s->texture;
-    const float lod = pixelArea > 0.0f && texelArea > 0.0f ? 0.5f * std::log2(texelArea / pixelArea) : 0.0f;
+    const int last = static_cast<int>(tex.levels.size()) - 1;
+    const int nearest = MipLevel(texelArea, pixelArea, last);
     int level = 0;
-    if (!(lod > 0.0f)) {  // NaN too
+    if (nearest < 0) {
         c.linear = c.s->magLinear;
     } else {
         c.linear = c.s->minLinear;
-        // Huge or infinite texture coordinates give the last level.
-        const int last = static_cast<int>(tex.levels.size()) - 1;
-        if (c.s->mipmaps) level = lod + 0.5f >= static_cast<float>(last) ? last : static_cast<int>(lod + 0.5f);
+        if (c.s->mipmaps) level = nearest;
     }
     c.level = &tex.levels[static_cast<std::size_t>(level)];
     const TextureLevel& l = *c.level;
@@ -1377,6 +1376,19 @@ void DrawClipTriangle(const Prepared& p, const ViewportMap& map, const Vertex& v
 }
 
 }  // namespace
+
+int MipLevel(float texelArea, float pixelArea, int last) {
+    if (!(pixelArea > 0.0f) || !(texelArea > 0.0f)) return -1;
+    const float ratio = texelArea / pixelArea;
+    if (!(ratio > 1.0f)) return -1;  // NaN too
+    // Huge or infinite texture coordinates give the last level.
+    if (std::isinf(ratio)) return last;
+    // ratio = m * 2^e with m in [0.5, 1), so floor(log2(ratio)) = e - 1 and the
+    // nearest integer to log2(ratio) / 2 is e / 2, rounded down.
+    int e = 0;
+    std::frexp(ratio, &e);
+    return std::min(e / 2, last);
+}
 
 struct Triangles::Resolved {
     Prepared p;

@@ -106,6 +106,12 @@ void DrawPoint(const State& state, const Target& target, const Vertex& v);
 // pixels with those of the pixel-by-pixel loop.
 void UseVectorSpans(bool on);
 
+// The mip level for a primitive covering pixelArea pixels with texelArea texels
+// of level 0: the nearest integer to half the base-2 logarithm of their ratio,
+// held to 0..last; -1 when the texture is magnified (ratio 1 or less, NaN).
+// Taken from the float's exponent, so no library's log2 rounding decides it.
+int MipLevel(float texelArea, float pixelArea, int last);
+
 // 16-bit packing of a 0x00RRGGBB colour for the target's layout.
 std::uint16_t PackColour(std::uint32_t rgb, bool rgb555);
 // The stored depth of z in [0, 1].

@@ -301,3 +301,36 @@ TEST(RasterBatch, DrawsAsTrianglesDrawnOneByOne) {
 }
 
 }  // namespace
+
+// The mip level is the nearest integer to half the base-2 logarithm of the
+// texel-to-pixel ratio; at and just below each boundary it must not depend on
+// how a library rounds log2.
+TEST(RasterMipLevel, NearestLevelAtEveryBoundary) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float below2 = std::nextafter(2.0f, 0.0f), below8 = std::nextafter(8.0f, 0.0f);
+    const float below32 = std::nextafter(32.0f, 0.0f), above1 = std::nextafter(1.0f, 2.0f);
+    struct Case {
+        float texels, pixels;
+        int last, level;
+    } cases[] = {
+        {1.0f, 1.0f, 5, -1},      // same size: magnified
+        {1.0f, 4.0f, 5, -1},      // fewer texels than pixels
+        {0.0f, 1.0f, 5, -1},      // nothing to draw from
+        {1.0f, 0.0f, 5, -1},      // nothing drawn
+        {nan, 1.0f, 5, -1},       //
+        {above1, 1.0f, 5, 0},     // just minified
+        {below2, 1.0f, 5, 0},     // log2 just under 1: half of it rounds down
+        {2.0f, 1.0f, 5, 1},       // log2 1: half of it rounds up
+        {below8, 1.0f, 5, 1},     //
+        {8.0f, 1.0f, 5, 2},       //
+        {below32, 1.0f, 5, 2},    //
+        {32.0f, 1.0f, 5, 3},      //
+        {32.0f, 1.0f, 2, 2},      // held to the last level
+        {inf, 1.0f, 4, 4},        // infinite coordinates
+        {3e38f, 1e-30f, 4, 4},    // a ratio beyond the float range
+        {1e-30f, 1e-36f, 9, 9},   // tiny areas, ratio 1e6: level 10 held to 9
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(plat::raster::MipLevel(c.texels, c.pixels, c.last), c.level) << c.texels << " / " << c.pixels;
+}
