@@ -3,6 +3,7 @@
 // protocol is built this module holds the first room's record, which the main
 // game's start reads, and the load of a room by its name.
 
+#include "client/net/GameNetworkPackets/GamePackets.h"
 #include "platform/types.h"
 
 // The first room's parameters, kept from their arrival to the end of the game.
