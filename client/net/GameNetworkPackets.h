@@ -4,6 +4,7 @@
 // game's start reads, and the load of a room by its name.
 
 #include "client/net/GameNetworkPackets/GamePackets.h"
+#include "client/net/GameNetworkPackets/ObjectTypes.h"
 #include "platform/types.h"
 
 // The first room's parameters, kept from their arrival to the end of the game.

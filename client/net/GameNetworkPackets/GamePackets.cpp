@@ -91,7 +91,15 @@ PacketResult Check(const BYTE* data, std::size_t size) {
     return ReadPacket(data, size, record);
 }
 
-#define P(id, name, T) {id, name, &Check<T>}
+template <class T>
+PacketResult Rewrite(const BYTE* data, std::size_t size, std::vector<BYTE>& out) {
+    T record;
+    out.clear();
+    const PacketResult r = ReadPacket(data, size, record);
+    return r == PacketResult::Ok ? WritePacket(record, out) : r;
+}
+
+#define P(id, name, T) {id, name, &Check<T>, &Rewrite<T>}
 
 namespace S = ServerGamePacket;
 

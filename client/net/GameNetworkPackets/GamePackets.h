@@ -1005,11 +1005,13 @@ struct PlayerDefinitionPacket {
 
 // ---- The id tables ----
 
-// One packet id of one direction: its name and the check of its payload.
+// One packet id of one direction: its name, the check of its payload, and the
+// payload read and written again (a relay, the stand-in server's scripts).
 struct GamePacketSpec {
     WORD id;
     const char* name;
     PacketResult (*check)(const BYTE* data, std::size_t size);
+    PacketResult (*rewrite)(const BYTE* data, std::size_t size, std::vector<BYTE>& out);
 };
 // The packet of that id the server sends, or null (an id the client ignores).
 const GamePacketSpec* FindServerPacket(DWORD id);
