@@ -2,7 +2,6 @@
 // writes exactly the table's bytes, and the table's bytes read back into the
 // same record), and malformed packets refused with their reason.
 
-#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -11,40 +10,12 @@
 #include <gtest/gtest.h>
 
 #include "client/net/GameNetworkPackets/GamePackets.h"
+#include "hex_bytes.h"
 
 namespace {
 
 namespace S = ServerGamePacket;
 namespace C = ClientGamePacket;
-
-// "01 02 ab" -> bytes; a run "00*18" is 18 zero bytes.
-std::vector<BYTE> Hex(const std::string& text) {
-    std::vector<BYTE> out;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        if (text[i] == ' ') { ++i; continue; }
-        const BYTE byte = static_cast<BYTE>(std::stoi(text.substr(i, 2), nullptr, 16));
-        i += 2;
-        std::size_t repeat = 1;
-        if (i < text.size() && text[i] == '*') {
-            std::size_t used = 0;
-            repeat = std::stoul(text.substr(i + 1), &used);
-            i += 1 + used;
-        }
-        out.insert(out.end(), repeat, byte);
-    }
-    return out;
-}
-
-std::string ToHex(const std::vector<BYTE>& bytes) {
-    std::string out;
-    char b[4];
-    for (BYTE v : bytes) {
-        std::snprintf(b, sizeof b, "%02x ", v);
-        out += b;
-    }
-    return out;
-}
 
 enum Dir { kServer, kClient };
 

@@ -2,7 +2,6 @@
 // by id, and the records that end the game.
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +10,7 @@
 
 #include "client/net/GameNetworkPackets.h"
 #include "client_fixture.h"
+#include "hex_bytes.h"
 
 namespace {
 
@@ -64,19 +64,7 @@ TEST(ObjectTypesTest, ARecordOnTheWire) {
         "01 02 03 04 fb ff ff ff 2c 01 00 00 "  // class, level, cost, kind, value, price
         "36 07 00 e8 03 42 00 03 01 80 45 44 "  // byte 36, ammunition, 40, 42, flags, classes, 45, 44
         "01 09 0a 00 00 00";                    // one modifier
-    std::string hex;
-    char b[4];
-    for (BYTE v : Bytes(info)) {
-        std::snprintf(b, sizeof b, "%02x ", v);
-        hex += b;
-    }
-    std::string want;
-    for (char c : expected)
-        if (c != ' ') want += c;
-    std::string got;
-    for (char c : hex)
-        if (c != ' ') got += c;
-    EXPECT_EQ(got, want);
+    EXPECT_EQ(ToHex(Bytes(info)), ToHex(Hex(expected)));
 
     Table t(Bytes(info));
     ASSERT_EQ(t.result, ObjectTypesResult::Ok);
