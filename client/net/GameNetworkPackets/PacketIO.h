@@ -139,6 +139,7 @@ private:
 
 class PacketWriter {
 public:
+    PacketWriter() { out_.reserve(64); }  // most packets fit: one allocation
     void u8(const BYTE& v) { out_.push_back(v); }
     void u16(const WORD& v) { out_.push_back(static_cast<BYTE>(v)); out_.push_back(static_cast<BYTE>(v >> 8)); }
     void u32(const DWORD& v) { for (int i = 0; i < 4; ++i) out_.push_back(static_cast<BYTE>(v >> 8 * i)); }
