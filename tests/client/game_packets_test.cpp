@@ -395,6 +395,8 @@ TEST(GamePacketsTest, WritersRefuseWhatTheWireCannotCarry) {
     EXPECT_EQ(WritePacket(clan, out), PacketResult::NoNul);
     EXPECT_EQ(WritePacket(PlayAnimationPacket{55, 0}, out), PacketResult::BadValue);
     EXPECT_EQ(WritePacket(SkillChangePacket{32, 0}, out), PacketResult::BadValue);
+    EXPECT_EQ(WritePacket(InfoBlob{3, 11, nullptr}, out), PacketResult::BadValue) << "sizes without bytes";
+    EXPECT_EQ(WritePacket(InfoBlob{0, 0, nullptr}, out), PacketResult::BadValue) << "a blob of nothing";
 }
 
 TEST(GamePacketsTest, InfoBlobsUnpackWithinTheirStatedSize) {

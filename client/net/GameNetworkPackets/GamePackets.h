@@ -32,10 +32,10 @@ enum : WORD {
     ROOMMOVEMENT = 10,
     PLAYERMOVEMENT = 11,
     PRIVATESTRING = 14,
-    NOTICETEXT = 15,      // argument of language text 387
+    NOTICETEXT387A = 15,      // argument of language text 387
     SERVERSTRING = 16,
     NOTICETEXT389 = 18,   // argument of language text 389
-    NOTICETEXT387 = 19,   // argument of language text 387
+    NOTICETEXT387B = 19,   // argument of language text 387
     SESSIONENDED = 20,    // ends the session with text 383
     SESSIONENDED384 = 21, // ends the session with text 384
     SERVERPARAMS = 22,

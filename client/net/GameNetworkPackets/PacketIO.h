@@ -170,6 +170,7 @@ public:
         for (const T& e : v) Item(e);
     }
     void rest(const BYTE* const& p, const DWORD& n) {
+        if (n && !p) return Fail(PacketResult::BadValue);
         if (n) out_.insert(out_.end(), p, p + n);
     }
     void ignoreRest() {}
