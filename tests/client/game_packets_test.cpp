@@ -188,6 +188,11 @@ TEST(GamePacketsTest, EveryFamilyWritesAndReadsItsGoldenBytes) {
         EXPECT_EQ(ToHex(again), ToHex(golden)) << "read back";
         PacketResult byId;
         EXPECT_TRUE(CheckById(g.dir, g.id, golden, &byId)) << "id " << g.id << ": " << PacketResultName(byId);
+        const GamePacketSpec* spec = g.dir == kServer ? FindServerPacket(g.id) : FindClientPacket(g.id);
+        ASSERT_NE(spec, nullptr);
+        std::vector<BYTE> relayed;
+        EXPECT_EQ(spec->rewrite(golden.data(), golden.size(), relayed), PacketResult::Ok);
+        EXPECT_EQ(ToHex(relayed), ToHex(golden)) << "read and written again by id";
         for (std::size_t n = 0; !(g.open & kOpenPrefix) && n < golden.size(); ++n) {
             const std::vector<BYTE> prefix(golden.begin(), golden.begin() + n);
             PacketResult r;
