@@ -149,8 +149,8 @@ int RENDER::Init() {
     return 1;
 }
 
-int RENDER::Run(WORLD* world) {
-    if (world) ActiveWorld = world;
+int RENDER::Run(WORLD* target) {
+    if (target) ActiveWorld = target;
     CurrentRender = this;
     steps.Run();
     return 1;

@@ -22,7 +22,7 @@ public:
     RENDER& operator=(const RENDER&) = delete;
 
     int Init();
-    int Run(WORLD* world);
+    int Run(WORLD* target);
     void SetupGeometry(DWORD word);
     void AddGeometry(DWORD bits) { SetupGeometry(geometry | bits); }
     void SetupRender(DWORD word);
@@ -52,6 +52,7 @@ public:
     void SetTransform(const MATRIX& matrix, int which);
     void Delete();
 
+    WORLD* world = nullptr;  // the world the game renders with it (Run is given it)
     DWORD geometry = 0;
     DWORD geometrySwitch[9] = {};
     DWORD clear = 0, clearColour = 0;

@@ -2,3 +2,4 @@
 
 // Seam: the layers are not built yet.
 void InitAlphaTable() {}
+void ReleaseFaceImages() {}

@@ -4,3 +4,5 @@
 
 // Prepares the blending table of the layers (a seam until the faces are built).
 void InitAlphaTable();
+// Releases the composed face images (at the end of a game). For now there are none.
+void ReleaseFaceImages();

@@ -25,3 +25,5 @@ void RemoveGeneratorBodyPaths() {}
 void FreeModelosMendas() {}
 void FreeModelosPibas() {}
 void LoadAnimsAtribs() {}
+
+CAMERA* FaceCamera = nullptr;

@@ -5,6 +5,8 @@
 #include "client/toolkit/InputManage.h"
 #include "platform/types.h"
 
+class CAMERA;
+
 // 0 the physical page, 1 the description page.
 extern DWORD GeneradorPage;
 // The generator's one field: the character's name.
@@ -35,3 +37,6 @@ void FreeModelosMendas();
 void FreeModelosPibas();
 // The animation attribute table of "DATA\CONFIG\animsatribs.txt".
 void LoadAnimsAtribs();
+// The head camera "Cabezas" of the model sets, shared with the room world
+// while the main game runs (null until the model sets are built).
+extern CAMERA* FaceCamera;

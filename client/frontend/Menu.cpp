@@ -62,3 +62,5 @@ int EndMenu() { return 1; }
 
 // Seam: the login screen is not built yet.
 void ApplyForcedLogin() {}
+
+void ReleaseMenuSurfaces() {}

@@ -34,3 +34,5 @@ int EndMenu();
 
 // Logs in with the client ini's forced login (a seam until the login screen is built).
 void ApplyForcedLogin();
+// Releases the menus' surfaces (after lost surfaces). For now there are none.
+void ReleaseMenuSurfaces();

@@ -9,6 +9,15 @@ int ReloadCombatZone(const char*) { return 1; }
 
 BYTE EndCombateFlag = 0;
 
+WORLD CombatWorld;
+ZONE* CombatZone = nullptr;
+int CharacterLightSlot = -1;
+
+// Seams: no arenas and no fighters until combat mode is built.
+void InitCombatArenaTable() {}
+void FreeCombatArenaTable() {}
+void LoadCombatModels() {}
+
 // Seams: the combat screen is not built yet.
 int InitCombate() { return 1; }
 int FrameCombate() { return UnbuiltScreenFrame("COMBATE"); }

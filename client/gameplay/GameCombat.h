@@ -1,8 +1,11 @@
 #pragma once
 // Combat mode. Until it is built this module holds what the chat line and the
-// toolkit call in a fight.
+// toolkit call in a fight, and the arena's world the main game prepares.
 
+#include "Orvane/World.h"
 #include "platform/types.h"
+
+class ZONE;
 
 // Packet 129: a chat line to the other fighters, echoed to the chat.
 void SendFightChat(const char* text);
@@ -24,3 +27,14 @@ bool InFight();
 // True when the fight's turn can be chosen again; clears the turn selection.
 bool CanRepeatTurn();
 void ResetTurnSelection();
+
+// The combat arena's world, made ready when the main game starts.
+extern WORLD CombatWorld;
+// The combat arena's zone while one is loaded, else null.
+extern ZONE* CombatZone;
+// The hardware light slot of the characters' light (-1 none).
+extern int CharacterLightSlot;
+// The arenas of the rooms, and the fighters' models. For now: none are loaded.
+void InitCombatArenaTable();
+void FreeCombatArenaTable();
+void LoadCombatModels();

@@ -118,6 +118,12 @@ void InitializeFonts() {
     ClientDebugLog("Registrado KeyboardInputProc");
 }
 
+void RestoreFontSurfaces() {
+    if (TextShadowBand) TextShadowBand->Restore();
+    for (int i = 0; i < FontCount; ++i)
+        if (Fonts[i].image) Fonts[i].image->Restore();
+}
+
 void FreeFonts() {
     FreeBlock(TextShadowBand);
     TextShadowBand = nullptr;

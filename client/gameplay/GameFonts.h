@@ -40,6 +40,8 @@ extern DWORD KeyboardProcId;
 void InitializeFonts();
 // Frees what InitializeFonts made.
 void FreeFonts();
+// Restores the shadow band and every font's glyph surface after lost surfaces.
+void RestoreFontSurfaces();
 // Loads the next font of the table; a missing or malformed image ends the game.
 void LoadFont(const char* fileName, BYTE markup);
 // Finds the 256 glyph cells of the font being loaded; fewer end the game.

@@ -23,3 +23,4 @@ void DrawTranslucentQuad(int x, int y, int w, int h, int r, int g, int b, int a)
 }
 
 void SetHoverText(const char*) {}
+void DrawHoverText() {}

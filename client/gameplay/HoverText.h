@@ -8,3 +8,5 @@ void DrawTranslucentQuad(int x, int y, int w, int h, int r, int g, int b, int a)
 
 // Builds the hover text beside the pointer; null clears it. For now no text is built.
 void SetHoverText(const char* text);
+// Draws the hover text beside the pointer. For now there is none.
+void DrawHoverText();

@@ -76,9 +76,6 @@ DWORD GameProcIds[4] = {};
 WORLD BrenmoorWorld;
 WORLD ModelWorld;
 
-BYTE EndWorldLoop = 0;
-float AlphaScale = 1.0f;
-
 namespace {
 
 // The packs that must be there, in the order they are checked.
@@ -119,14 +116,6 @@ int StartupProgress(int k) {
 }
 
 void DrawStartupStep(int k) { DrawStartup(StartupProgress(k)); }
-
-// The network library's console print of the banner.
-void PrintConsoleBanner() {
-    ConsolePrint(" ");
-    ConsolePrint("%s - %s", GetText(1050), VersionString);
-    ConsolePrint(LogEnabled ? "#nDebugLog is #fON" : "#nDebugLog is #dOFF");
-    ConsolePrint(" ");
-}
 
 void FreeLoadingImages() {
     for (BLOCK** image : {&ProgressBarImage, &ProgressFillImage, &LoadingImage}) {
@@ -273,6 +262,13 @@ void InitKernel() {
     LogPrintf("\n+-+-+-+---- Kernel Initialized using %d Kb ----+-+-+-+", kb);
     VersionX = 640 - GetTextWidth(20, VersionString) - 1;
     KernelInitializing = 0;
+}
+
+void PrintConsoleBanner() {
+    ConsolePrint(" ");
+    ConsolePrint("%s - %s", GetText(1050), VersionString);
+    ConsolePrint(LogEnabled ? "#nDebugLog is #fON" : "#nDebugLog is #dOFF");
+    ConsolePrint(" ");
 }
 
 void InitNetworkLibrary() {
@@ -468,15 +464,14 @@ void RunScreen(const GameScreen& screen) {
     ExecuteLoop(screen.init, screen.frame, screen.exit, kScreenFrameFlags);
 }
 
-// The frame timing the screens keep, started anew for each screen.
-DWORD LastFrameTime = 0;
-
 }  // namespace
 
 void LoopSwitch() {
     for (;;) {
         ClientDebugLog("************* Entering Loop Switch, game_status==%d", game_status);
         CloseConsole();
+        FrameRate = 0.0f;
+        FrameCounter = 0;
         LastFrameTime = GetTimer();
         SetHoverText(nullptr);
         const int status = game_status;
@@ -496,6 +491,7 @@ void LoopSwitch() {
         case 0:
             ClientDebugLog("*** Handling new loop for BRENMOOR");
             AlphaScale = 1.0f;
+            if (CurrentRender) CurrentRender->world = &BrenmoorWorld;
             OpenPanel(1);
             ShowWorldHud();
             ClientDebugLog("*** ExecuteLoop...");
@@ -551,65 +547,4 @@ int UnbuiltScreenFrame(const char* name) {
     ClientDebugLog("The screen %s is not built yet: back to the menu", name ? name : "?");
     game_status = 6;
     return 0;
-}
-
-// ---- Main-world frame ------------------------------------------------------------------------
-
-// Seam: the world's frame comes with the rooms.
-int MainWorldFrame() { return UnbuiltScreenFrame("BRENMOOR"); }
-
-void ClearScreenAndDepth(WORD colour) {
-    if (BackBlock && BackBlock->surface) FillRect(BackBlock->surface, 0, 0, 640, 480, colour);
-    if (D3DDevice) D3DDevice->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
-}
-
-int CopySurfacePixels(IDirectDrawSurface7* source, IDirectDrawSurface7* destination, int width, int rows) {
-    DDSURFACEDESC2 from{}, to{};
-    from.dwSize = to.dwSize = sizeof(DDSURFACEDESC2);
-    if (!source || FAILED(source->Lock(nullptr, &from, DDLOCK_WAIT, nullptr))) {
-        LogPrintf("\nERROR: Locking surface");
-        return 0;
-    }
-    if (!destination || FAILED(destination->Lock(nullptr, &to, DDLOCK_WAIT, nullptr))) {
-        source->Unlock(nullptr);
-        LogPrintf("\nERROR: Locking surface");
-        return 0;
-    }
-    // A depth image smaller than the screen is copied as far as it reaches.
-    const auto fit = [](int n, DWORD a, DWORD b) {
-        return n < 0 ? 0 : std::min({static_cast<DWORD>(n), a, b});
-    };
-    const DWORD w = fit(width, from.dwWidth, to.dwWidth), h = fit(rows, from.dwHeight, to.dwHeight);
-    const auto* in = static_cast<const BYTE*>(from.lpSurface);
-    auto* out = static_cast<BYTE*>(to.lpSurface);
-    for (DWORD y = 0; y < h; ++y)
-        std::memcpy(out + static_cast<std::size_t>(y) * to.lPitch, in + static_cast<std::size_t>(y) * from.lPitch, w * 2);
-    destination->Unlock(nullptr);
-    source->Unlock(nullptr);
-    return 1;
-}
-
-void SwitchZBufferBlitter() {
-    ZONE* zone = GetCurZone();
-    const int c = zone ? zone->currentCamera : -1;
-    if (!zone || c < 0 || c >= zone->cameraCount || !zone->depthBlock) return;
-    if (AlternativeDepth) {
-        if (zone->depthMesh && zone->depthMesh[c]) zone->depthMesh[c]->RenderZoneDepthMesh();
-        return;
-    }
-    BLOCK* depth = zone->depthBlock[c];
-    if (!depth || !Video3D.zBuffer || !CurrentVideo) return;
-    if (ZBlitterMode == 1) {
-        if (ZBufferCacheImage) ImageShareSurface(ZBufferCacheImage, depth);
-        IDirectDrawSurface7* source = ZBufferCacheImage && ZBufferCacheImage->block ? ZBufferCacheImage->block->surface
-                                                                                    : depth->surface;
-        if (!SFCBlt(source, Video3D.zBuffer)) {
-            LogPrintf("\n*** Changing blitter zbuffer to software");
-            ZBlitterMode = 2;
-        }
-    } else if (!CopySurfacePixels(depth->copy, Video3D.zBuffer, CurrentVideo->renderWidth,
-                                  CurrentVideo->renderHeight)) {
-        LogPrintf("\n*** Changing blitter zbuffer to hardware");
-        ZBlitterMode = 1;
-    }
 }

@@ -57,6 +57,8 @@ void InitNetworkLibrary();
 // The four game procedures of a game-server connection.
 void InitGameProcs();
 void ShutdownGameProcs();
+// The console's banner: the client's name and version, the debug log's switch.
+void PrintConsoleBanner();
 // The display driver's description and the depth-transfer mode, to the console.
 void LogVideoDriver();
 // Cursor clipping around the start-up and the end.
@@ -94,14 +96,50 @@ void SetActiveWorldMain();
 // A screen of a later step: logs once and goes back to the main menu (frame 0).
 int UnbuiltScreenFrame(const char* name);
 
-// ---- Main-world frame (only what the loop and the start-up need) ------------------------------
+// ---- Main-world frame ------------------------------------------------------------------------
 
+// Frame timing, kept by the main world's frame and by the other screens' frames
+// alike (UpdateFrameTiming); the state loop starts it anew for each screen.
+extern DWORD FrameTime;       // GetTimer of this frame
+extern DWORD LastFrameTime;   // GetTimer of the previous frame
+extern float FrameRate;       // 1000 / this frame's milliseconds; 10 when no time passed
+extern float TableAnimStep;   // 200 x the frame's seconds: the mini-game tables' animations
+extern float UiAnimStep;      // 200 x the frame's seconds: buttons, credits, slides
+extern float PanelAnimStep;   // 500 x the frame's seconds: the slide-out panels
+// Takes the timer and derives the values above from the time since the last frame.
+void UpdateFrameTiming();
+// Frames counted by UpdateFrameRate, the rate measured over the last second or
+// more, and the switch that prints it on the screen.
+extern DWORD FrameCounter;
+extern float MeasuredFrameRate;
+extern BYTE ShowFrameRate;
+
+// Set by another screen's frame around its call of MainWorldFrame: only the world part runs.
+extern BYTE WorldFrameEmbedded;
+// 1 while the current room is ready and shown (set when the server declares it ready).
+extern BYTE RoomRunning;
 // Ends the main world's frame loop when set.
 extern BYTE EndWorldLoop;
 // Scale of the world's translucent effects (1 at each entry to the world).
 extern float AlphaScale;
-// The main world's frame (a seam until the world is built).
+// Called before each call the main world's frame makes, with the callee's name
+// (null in the game: frame profilers and tests set it).
+extern void (*WorldFrameObserver)(const char* call);
+
+// One frame of the main world (game_status 0): the zone, the room view with its
+// depth, the entities and effects, the room's render, the interface, the
+// windows and the network. 1 to stay, 0 when EndWorldLoop is set.
 int MainWorldFrame();
+// The current camera's background and overlays onto the back buffer, and its
+// depth into the Z-buffer (not when embedded, nor while the application is inactive).
+void DrawRoomView();
+// The room world's render, then the characters' shadows, the particle systems
+// and the mobs' view cones (not when embedded; only with a background).
+void RenderRoomWorld();
+// The current camera's overlay patches: closed exits by RoomAccessMask, then the room's label.
+void DrawRoomOverlays();
+// Clears the 3D viewport of the back buffer to an RGB colour and the Z-buffer to 1.0.
+void ClearViewport(DWORD colour);
 // Clears the back buffer to a colour and the 3D device's depth buffer.
 void ClearScreenAndDepth(WORD colour);
 
@@ -113,6 +151,33 @@ int CopySurfacePixels(IDirectDrawSurface7* source, IDirectDrawSurface7* destinat
 // The room view's per-frame depth transfer: the current camera's depth image
 // into the 3D device's Z-buffer the way the z-buffer system chose (a blit,
 // through the cache when there is one, or a copy by the processor; the other
-// way when one fails), or its depth mesh drawn with ALTERNATIVE_DEPTH. For now
-// without the console messages and the beep of a switch.
+// way when one fails, told on the console), or its depth mesh drawn with
+// ALTERNATIVE_DEPTH.
 void SwitchZBufferBlitter();
+
+// Counts the frame; at most once a second measures the frame rate, printed
+// at (10, 40) while ShowFrameRate is set.
+void UpdateFrameRate();
+// While busy, Escape ends the player's wake-up animation at its last frame.
+void SkipWakeUpAnimation();
+// After DirectDraw lost its surfaces: the worlds' materials, the zone's images,
+// the fonts, the cursor, the mini-games', menus' and HUD's surfaces and the
+// window bitmaps.
+void RestoreLostSurfaces();
+
+// ---- Game set-up -----------------------------------------------------------------------------
+
+// Sets up the game world when the first room's parameters arrive and loads
+// that room (FirstRoomData), with the loading screen; a part that cannot be
+// made ends the game through AbortGame. 1.
+int InitMainGame();
+// Frees the game world and every table of the game when the game-server connection ends.
+void FreeMainGame();
+// The main game's state before a game: no zone, no entities, no room.
+void ResetMainGameState();
+// The worlds, the viewport, the room world's colours and the player's entity.
+void ClientWakeUp();
+// The world's light and the characters' hardware light (CharacterLightSlot).
+void AddDefaultLight();
+// The shadow materials "Sombra" and "SombraReal" keyed on white.
+void SetShadowColorKeys();

@@ -20,3 +20,6 @@ char GameRequestName[64] = "";
 
 void SendADDenyJoin() {}
 void SendADQuit() {}
+
+BYTE GameInvitationPending = 0;
+void FreeWorldAD() {}

@@ -24,3 +24,7 @@ extern char GameRequestName[64];
 // Board-game messages to the opponent (seams until the board games are built).
 void SendADDenyJoin();
 void SendADQuit();
+// Set while a game invitation waits for the player's answer.
+extern BYTE GameInvitationPending;
+// Releases the board scene's extra resources (after lost surfaces). For now there are none.
+void FreeWorldAD();

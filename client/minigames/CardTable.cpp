@@ -20,3 +20,5 @@ DWORD CardTableProc(HWND, UINT, WPARAM, DWORD_PTR, DWORD) { return 1; }
 
 void SendMusDenyJoin() {}
 void SendMusRequestQuit() {}
+
+void FreeWorldMus() {}

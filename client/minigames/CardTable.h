@@ -25,3 +25,5 @@ DWORD CardTableProc(HWND window, UINT message, WPARAM wParam, DWORD_PTR data, DW
 // Card-table messages to the host (seams until the card tables are built).
 void SendMusDenyJoin();
 void SendMusRequestQuit();
+// Releases the card table scene's extra resources (after lost surfaces). For now there are none.
+void FreeWorldMus();

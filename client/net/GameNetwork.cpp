@@ -10,6 +10,7 @@
 #include "client/kernel/kernelvornhal.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/windows/ChatWindow.h"
+#include "client/world/entity.h"
 #include "platform/rand.h"
 
 int NetState = 0;
@@ -51,6 +52,7 @@ int RandomRange(int lo, int hi) {
 BYTE RoomIsCell = 0, RoomIsModule = 0;
 BYTE RoomFloor = 0, RoomModule = 0, RoomCell = 0;
 BYTE RoomAccessMask = 0xFF;
+char* RoomLabel = nullptr;
 // Seams: the game protocol is not built yet; nothing is sent.
 DWORD ClientGameProc(HWND, UINT, WPARAM, DWORD_PTR, DWORD) { return 1; }
 void SendServerText(const char*) {}
@@ -70,3 +72,17 @@ void SendStaticPosition() {}
 void SendCampHere() {}
 bool IsPlayerIdle() { return false; }
 int PlayerStateByte() { return 0; }
+
+// Seams: the game protocol's tables do not exist yet; the only actor is the
+// player's own entity.
+void InitializeClientPlayer() {}
+void RemoveAllActionZones() {}
+void RemoveAllPlayerComs() {
+    DeleteEntity(ClientEntity);
+    ClientEntity = nullptr;
+}
+void FreeNPCInfo() {}
+void FreeClassInfo() {}
+void FreeMapInfo() {}
+void FreeClanMemberList() {}
+void FreeClanList() {}

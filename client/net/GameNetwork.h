@@ -52,6 +52,8 @@ extern BYTE RoomIsCell, RoomIsModule;
 extern BYTE RoomFloor, RoomModule, RoomCell;
 // The room's open exits: bit 0 north, 1 south, 2 east, 3 west; 0xFF opens all.
 extern BYTE RoomAccessMask;
+// The room's label: the overlay patches of kind 'O' of that name are drawn (null: none).
+extern char* RoomLabel;
 
 // The game protocol's message procedure (a seam: passes every message on).
 DWORD ClientGameProc(HWND window, UINT message, WPARAM wParam, DWORD_PTR data, DWORD session);
@@ -84,3 +86,18 @@ void SendCampHere();
 bool IsPlayerIdle();
 // The low 7 bits of the player's state byte (25: hidden).
 int PlayerStateByte();
+
+// ---- The main game's start and end (seams until the game protocol is built) ----
+// Sets up the client's own player record and actor. For now: nothing.
+void InitializeClientPlayer();
+// The game protocol's tables freed at the end of a game: action (hot) zones,
+// actors (with the player's own entity: ClientEntity becomes null), NPC
+// information, the class table, the rooms map, the clans. For now only the
+// player's own entity exists.
+void RemoveAllActionZones();
+void RemoveAllPlayerComs();
+void FreeNPCInfo();
+void FreeClassInfo();
+void FreeMapInfo();
+void FreeClanMemberList();
+void FreeClanList();

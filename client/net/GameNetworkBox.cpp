@@ -27,3 +27,8 @@ void FreeSuppliesTexts() {
 
 // Seam: no block lists until the login connection is built.
 void FreeBlockLists() {}
+
+// Seams: no room boxes until the game protocol is built.
+void OpenTaquilla(BYTE) {}
+void FreeRoomBoxCache() {}
+void FreeSuppliesInfo() {}

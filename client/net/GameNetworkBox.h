@@ -1,8 +1,10 @@
 #pragma once
 // The server's object boxes, block lists and the word-coded supplies texts.
-// For now only what the kernel's start-up and shutdown call.
+// For now only what the kernel's start-up and shutdown and the main world call.
 
 #include <cstdint>
+
+#include "platform/types.h"
 
 // The supplies texts and their count (none until the loader is built).
 extern char** SuppliesTexts;
@@ -15,3 +17,11 @@ char** LoadSuppliesTexts(const char* path);
 void FreeSuppliesTexts();
 // Frees the server's block lists.
 void FreeBlockLists();
+
+// The per-frame update of the room's boxes: 0 from the room view after the
+// background, 1 from the main world after the room's render. For now: nothing.
+void OpenTaquilla(BYTE late);
+// Frees the cached room boxes and the supplies table of the game (at its end).
+// For now there are none.
+void FreeRoomBoxCache();
+void FreeSuppliesInfo();

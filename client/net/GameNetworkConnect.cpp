@@ -9,6 +9,7 @@ BYTE ClientCharacter[337] = {};
 ServerEntry* FindServerById(DWORD) { return nullptr; }
 
 void CloseGameConnection() { GameConnection = 0; }
+void UpdateNetState() {}
 
 BYTE EndConexionFlag = 0, EndLoginConexionFlag = 0, EndDisconnectedFlag = 0;
 

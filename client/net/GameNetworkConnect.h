@@ -22,6 +22,9 @@ ServerEntry* FindServerById(DWORD id);
 
 // Closes the game-server connection (a seam until the connection is built).
 void CloseGameConnection();
+// The per-frame network update by the net state; ends the main game when the
+// connection ends. For now: nothing (no connection).
+void UpdateNetState();
 
 // The connection screens (a seam each that goes back to the main menu): the
 // game-server connection (CONEXION), the login connection (LOGIN_CONEXION) and

@@ -12,3 +12,5 @@ void InitializePing() {
 }
 
 void ShutdownPing() { PingReady = 0; }
+
+void UpdatePingDisplay(int) {}

@@ -6,3 +6,5 @@ void RequestWhois(DWORD) {}
 bool IsFollowing() { return false; }
 void StartFollowing(const char*) {}
 void StopFollowing() {}
+
+void UpdateSupplyTimeBar() {}

@@ -10,3 +10,5 @@ void RequestWhois(DWORD playerId);
 bool IsFollowing();
 void StartFollowing(const char* name);
 void StopFollowing();
+// The time bar of a timed client action (theft, search). For now there are none.
+void UpdateSupplyTimeBar();

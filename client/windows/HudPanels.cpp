@@ -19,3 +19,11 @@ void HideWorldHud(bool keepChat) {
     if (!keepChat) SetHidden(2, 1);
     SetHidden(10, 1);
 }
+
+// Seams: the HUD's panels come with the world's interface.
+void BuildHud() {}
+void FreeHud() {}
+void CloseHudWindows() {}
+void RestoreHudSurfaces() {}
+void GameWindowsFrame() {}
+void DrawStatusIcons() {}

@@ -1,9 +1,20 @@
 #pragma once
 // The HUD panels of the main world. Until they are built this module shows and
 // hides the windows the world screen keeps: the chat window (2) and the
-// multichat window (10).
+// multichat window (10); the HUD's start, end and per-frame calls are seams.
 
 // Shows windows 2 and 10 when they exist.
 void ShowWorldHud();
 // Hides window 10, and window 2 unless keepChat (a fight keeps the chat).
 void HideWorldHud(bool keepChat);
+
+// The HUD's panels and windows, built when the main game starts and freed at
+// its end; restored after lost surfaces. For now: none are built.
+void BuildHud();
+void FreeHud();
+void CloseHudWindows();
+void RestoreHudSurfaces();
+// The game windows' per-frame hook of the main world (empty).
+void GameWindowsFrame();
+// The status icons of the main world. For now: none are drawn.
+void DrawStatusIcons();

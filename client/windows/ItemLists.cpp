@@ -3,3 +3,7 @@
 #include "client/windows/ItemLists.h"
 
 bool HasInventoryObject(WORD, WORD) { return false; }
+
+void FreeInvItemList() {}
+void FreeOfferList() {}
+void FreeCatalogList() {}

@@ -19,3 +19,5 @@ void RequestGotoFromListLine(const char* text) {
     }
     CloseWin(FindWin(3));
 }
+
+void ClosePlayerListWin() {}

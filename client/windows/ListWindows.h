@@ -4,3 +4,5 @@
 
 // Posts "/raw goto %u" with the number between the line's square brackets and closes window 3.
 void RequestGotoFromListLine(const char* text);
+// Closes the player (nick) list window. For now there is none.
+void ClosePlayerListWin();

@@ -7,3 +7,8 @@
 void EndEntityFade(ENTITY* entity) {
     if (entity) entity->fadeEffect = nullptr;
 }
+
+void UpdateEffects() {}
+bool LoadClickMarkers() { return true; }
+bool LoadStatusIcons() { return true; }
+void FreeStatusIcons() {}

@@ -1,9 +1,18 @@
 #pragma once
-// Status icons, markers and entity effects. For now only the end of an
-// entity's fade, which the room loader calls.
+// Status icons, markers and entity effects. For now only what the room loader
+// and the main world call.
 
 struct ENTITY;
 
 // Ends the alpha fade running on an entity's model (nothing for null). For now:
 // forgets the effect.
 void EndEntityFade(ENTITY* entity);
+
+// The per-frame step of every keyed effect, particle system and blood splat.
+// For now: nothing runs.
+void UpdateEffects();
+// The click markers and the status icons of the main game; false is fatal to
+// the game's start. For now: none are loaded, true.
+bool LoadClickMarkers();
+bool LoadStatusIcons();
+void FreeStatusIcons();

@@ -8,8 +8,10 @@
 #include "Orvane/Complex.h"
 #include "Orvane/AppFrame.h"
 #include "Orvane/Object.h"
+#include "Orvane/String.h"
 #include "Orvane/World.h"
 
+EntityListRecord EntityList;
 ENTITY* ClientEntity = nullptr;
 
 int GetEntityAnimFrame(const ENTITY*) { return 0; }
@@ -70,3 +72,47 @@ float EntityFloorLift = 4.0f, EntityModelLift = 3.7f;
 // Seams: the pick-up reach stays 0 until the octagon model is built.
 int LoadPickupTemplates() { return 1; }
 void FreePickupTemplates() {}
+
+// ---- Seams of the main world -------------------------------------------------------------
+
+ENTITY* CreatePlayerEntity(const char* name, const float* position, const BYTE*, int kind) {
+    if (kind != 1) return nullptr;
+    auto* entity = new ENTITY;
+    entity->name = name ? StrDup(name) : nullptr;
+    if (position) entity->position = {position[0], position[1], position[2]};
+    entity->prev = EntityList.tail;
+    (EntityList.tail ? EntityList.tail->next : EntityList.head) = entity;
+    EntityList.tail = entity;
+    ++EntityList.count;
+    return entity;
+}
+
+void DeleteEntity(ENTITY* entity) {
+    if (!entity) return;
+    const bool linked = entity->next || entity->prev || EntityList.head == entity;
+    if (linked) {
+        (entity->prev ? entity->prev->next : EntityList.head) = entity->next;
+        (entity->next ? entity->next->prev : EntityList.tail) = entity->prev;
+        --EntityList.count;
+    }
+    StrFree(&entity->name);
+    delete entity;
+}
+
+float SetEntityOnDummy(ENTITY* entity, DUMMY* dummy, DUMMY*) {
+    SetEntityOnDummyPos(entity, dummy);
+    return 0.0f;
+}
+
+void SetEntityOnDummyPos(ENTITY* entity, DUMMY* dummy) {
+    if (entity && dummy) entity->position = dummy->position;
+}
+
+void PlayEntityIdle(ENTITY*) {}
+void UpdateEntityPlanes() {}
+void UpdateEntities() {}
+void RenderEntities() {}
+void DrawMobViewCones() {}
+void DrawActorLabels() {}
+void LoadOctagonModel() {}
+void FreeOctagonModel() {}

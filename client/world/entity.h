@@ -1,24 +1,42 @@
 #pragma once
 // The characters standing in the current room. For now only what the game
-// sounds, the configuration, the chat line and the zone use.
+// sounds, the configuration, the chat line, the zone and the main world use.
 
 #include <cstdint>
 
 #include "Orvane/Vector.h"
+#include "platform/types.h"
 
 struct Fx;
 struct OBJECT;
 struct MeshFace;
+class COMPLEX;
+struct DUMMY;
 
 struct ENTITY {
+    char* name = nullptr;              // heap copy, or null
+    ENTITY* next = nullptr;            // links of EntityList
+    ENTITY* prev = nullptr;
+    COMPLEX* model = nullptr;          // the character's model in the world, or null
     VECTOR position{0, 0, 0};          // world position; y is up
     std::int32_t Plane = 0;            // zone plane the entity stands on
     std::int32_t Status = 0;           // current EntityStatus (0 standing, 7 speaking)
     std::int32_t OldStatus = 0;        // Status at the end of the previous frame
+    std::uint32_t flags = 0;           // EntityFlags: bit 0 TOPLANE, 1-3 NOCOLLISION, 4 TOANGLE
     Fx* fadeEffect = nullptr;          // alpha fade running on the model, or null
     std::int32_t stepSoundPhase = 0;   // step sound of the walking animation played last
 };
 
+// Statuses of the main world's set-up.
+constexpr std::int32_t kEntityStop = 0, kEntityWakeUp = 8;
+
+// Every entity, in order of creation.
+struct EntityListRecord {
+    ENTITY* head = nullptr;
+    ENTITY* tail = nullptr;
+    std::int32_t count = 0;
+};
+extern EntityListRecord EntityList;
 // The player's own entity, null outside a room.
 extern ENTITY* ClientEntity;
 // The current animation frame of an entity's model (0 without a model).
@@ -51,3 +69,30 @@ extern float EntityFloorLift, EntityModelLift;
 // template is not read and the reach stays 0). 1 on success.
 int LoadPickupTemplates();
 void FreePickupTemplates();
+
+// ---- Seams of the main world (until the characters are built) -------------------------
+// A kind-1 character named name at position (3 floats; all 0: where its model
+// stands) from an 11-byte appearance; null for any other kind. For now: an
+// entity without a model, linked at the end of EntityList.
+ENTITY* CreatePlayerEntity(const char* name, const float* position, const BYTE* aspect, int kind);
+// Unlinks and frees an entity (null is ignored).
+void DeleteEntity(ENTITY* entity);
+// Plays the idle animation (slot 0 of the entity's set). For now: nothing (no model).
+void PlayEntityIdle(ENTITY* entity);
+// The per-frame steps of the entities, planes first. For now: nothing.
+void UpdateEntityPlanes();
+void UpdateEntities();
+// The characters' skeleton shadows, drawn after the room's render. For now: nothing.
+void RenderEntities();
+// The hostile mobs' view cones, drawn after the room's render. For now: nothing.
+void DrawMobViewCones();
+// The actors' name labels over their heads. For now: nothing.
+void DrawActorLabels();
+// Places an entity on a scene dummy, turned towards a second dummy; its heading
+// in radians. For now: the entity stands at the dummy's position, heading 0.
+float SetEntityOnDummy(ENTITY* entity, DUMMY* dummy, DUMMY* orientation);
+// Places an entity on a scene dummy. For now: the entity stands at its position.
+void SetEntityOnDummyPos(ENTITY* entity, DUMMY* dummy);
+// The octagon model around standing characters (GFX\HSC\OCTOGONO.QLN). For now: nothing.
+void LoadOctagonModel();
+void FreeOctagonModel();

@@ -9,3 +9,6 @@ int PathFindTruncate() {
     if (!p.mask || p.width < 1 || p.height < 1) return 1;
     return 0;
 }
+
+void InitPathFinder() {}
+void FreePathFinder() {}

@@ -1,6 +1,7 @@
 #pragma once
 // The grid path finder over a floor plane's walk mask. For now only the
-// parameter record and the truncation that the zone's edge cursor uses.
+// parameter record, the truncation that the zone's edge cursor uses and the
+// start and end that the main game calls.
 
 #include <cstdint>
 
@@ -29,3 +30,8 @@ extern PathFindParamsRecord PathFindParams;
 // Set-up of a search without the search: 0, 1 or 2; on 0 the end is the
 // reachable end point. For now: 1 without a map, else 0 with the end unchanged.
 int PathFindTruncate();
+
+// The path finder's buffers, made when the main game starts and freed at its
+// end. For now: nothing is made.
+void InitPathFinder();
+void FreePathFinder();

@@ -3,3 +3,4 @@
 #include "client/world/particle.h"
 
 void FreeParticleSystems() {}
+void RenderParticleSystems() {}

@@ -1,0 +1,12 @@
+#pragma once
+// The world interface: what the pointer drives in the main world (picking,
+// clicks, hot zones). Until it is built this module holds its mode and
+// action and the per-frame call.
+
+// What the pointer drives: 1 the room, 2 the slide-out panels, 3 a modal
+// window state, 4 the board game, 5 the card table.
+extern int InterfaceMode;
+// The action chosen for the next click on an actor (-1 none).
+extern int InterfaceAction;
+// The world interface's frame. For now: nothing.
+void UpdateGameInterface();

@@ -1,0 +1,5 @@
+// Keyed model effects. For now none are made.
+
+#include "client/world/fx.h"
+
+void FreeAllFx() {}

@@ -1,0 +1,10 @@
+#pragma once
+// Bytes written as hex in tests: "01 02 ab", with "00*18" for a run of 18
+// equal bytes, and back to lower-case hex with a blank after each byte.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+std::vector<std::uint8_t> Hex(const std::string& text);
+std::string ToHex(const std::vector<std::uint8_t>& bytes);
