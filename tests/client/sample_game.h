@@ -20,8 +20,10 @@ void CopySampleGame(const TempGameFolder& folder);
 // Called by the menu screen once a frame, before its own frame (frame counts
 // from 0); the client's run is scripted by it.
 extern std::function<void(int frame)> MenuFrameHook;
+// The same for the main world's frames.
+extern std::function<void(int frame)> WorldFrameHook;
 // Runs the whole client (WinMain with the kernel's entry points) in the
-// current folder, with the menu's frame wrapped by MenuFrameHook, the client
+// current folder, with the menu's and the world's frames wrapped by the hooks, the client
 // debug log on, and the message boxes written to standard error at exit as
 // "BOX <caption>|<text>". Returns WinMain's result.
 int RunClient();
