@@ -27,6 +27,7 @@
 #include "client/net/GameNetwork.h"
 #include "client/world/zone.h"
 #include "client/world/zsystem.h"
+#include "forwarding_device.h"
 #include "pak_writer.h"
 #include "platform/d3d.h"
 #include "tools/qln/QlnWriter.h"
@@ -44,19 +45,14 @@ constexpr float kCharacterHeight = 160.0f;
 // that decide what the rasteriser draws (scenes, clears, viewports, render and
 // texture states, textures and the draws with copies of their vertices and
 // indices) to be replayed later.
-class RecordingDevice final : public IDirect3DDevice7 {
+class RecordingDevice final : public ForwardingDevice {
 public:
     using Command = std::function<void(IDirect3DDevice7*)>;
-    explicit RecordingDevice(IDirect3DDevice7* d) : d_(d) {}
+    explicit RecordingDevice(IDirect3DDevice7* d) : ForwardingDevice(d) {}
     bool recording = false;
     std::vector<Command> commands;
     long triangles = 0;
 
-    HRESULT QueryInterface(const GUID& id, void** out) override { return d_->QueryInterface(id, out); }
-    ULONG AddRef() override { return 1; }
-    ULONG Release() override { return 1; }  // the real device is released by the engine
-    HRESULT GetCaps(D3DDEVICEDESC7* d) override { return d_->GetCaps(d); }
-    HRESULT EnumTextureFormats(LPD3DENUMPIXELFORMATSCALLBACK cb, LPVOID c) override { return d_->EnumTextureFormats(cb, c); }
     HRESULT BeginScene() override {
         Keep([](IDirect3DDevice7* d) { d->BeginScene(); });
         return d_->BeginScene();
@@ -65,9 +61,6 @@ public:
         Keep([](IDirect3DDevice7* d) { d->EndScene(); });
         return d_->EndScene();
     }
-    HRESULT GetDirect3D(IDirect3D7** out) override { return d_->GetDirect3D(out); }
-    HRESULT SetRenderTarget(IDirectDrawSurface7* t, DWORD f) override { return d_->SetRenderTarget(t, f); }
-    HRESULT GetRenderTarget(IDirectDrawSurface7** out) override { return d_->GetRenderTarget(out); }
     HRESULT Clear(DWORD n, D3DRECT* r, DWORD f, D3DCOLOR c, float z, DWORD s) override {
         std::vector<D3DRECT> rects(r ? r : nullptr, r ? r + n : nullptr);
         Keep([rects, n, f, c, z, s](IDirect3DDevice7* d) {
@@ -75,24 +68,14 @@ public:
         });
         return d_->Clear(n, r, f, c, z, s);
     }
-    HRESULT SetTransform(D3DTRANSFORMSTATETYPE w, D3DMATRIX* m) override { return d_->SetTransform(w, m); }
-    HRESULT GetTransform(D3DTRANSFORMSTATETYPE w, D3DMATRIX* m) override { return d_->GetTransform(w, m); }
     HRESULT SetViewport(D3DVIEWPORT7* v) override {
         if (v) Keep([copy = *v](IDirect3DDevice7* d) mutable { d->SetViewport(&copy); });
         return d_->SetViewport(v);
     }
-    HRESULT GetViewport(D3DVIEWPORT7* v) override { return d_->GetViewport(v); }
-    HRESULT SetMaterial(D3DMATERIAL7* m) override { return d_->SetMaterial(m); }
-    HRESULT GetMaterial(D3DMATERIAL7* m) override { return d_->GetMaterial(m); }
-    HRESULT SetLight(DWORD i, D3DLIGHT7* l) override { return d_->SetLight(i, l); }
-    HRESULT GetLight(DWORD i, D3DLIGHT7* l) override { return d_->GetLight(i, l); }
-    HRESULT LightEnable(DWORD i, BOOL e) override { return d_->LightEnable(i, e); }
-    HRESULT GetLightEnable(DWORD i, BOOL* e) override { return d_->GetLightEnable(i, e); }
     HRESULT SetRenderState(D3DRENDERSTATETYPE s, DWORD v) override {
         Keep([s, v](IDirect3DDevice7* d) { d->SetRenderState(s, v); });
         return d_->SetRenderState(s, v);
     }
-    HRESULT GetRenderState(D3DRENDERSTATETYPE s, DWORD* v) override { return d_->GetRenderState(s, v); }
     HRESULT DrawPrimitive(D3DPRIMITIVETYPE t, DWORD f, LPVOID v, DWORD n, DWORD fl) override {
         if (recording) {
             Count(t, n);
@@ -134,13 +117,9 @@ public:
         Keep([s, t](IDirect3DDevice7* d) { d->SetTexture(s, t); });
         return d_->SetTexture(s, t);
     }
-    HRESULT GetTexture(DWORD s, IDirectDrawSurface7** t) override { return d_->GetTexture(s, t); }
     HRESULT SetTextureStageState(DWORD s, D3DTEXTURESTAGESTATETYPE t, DWORD v) override {
         Keep([s, t, v](IDirect3DDevice7* d) { d->SetTextureStageState(s, t, v); });
         return d_->SetTextureStageState(s, t, v);
-    }
-    HRESULT GetTextureStageState(DWORD s, D3DTEXTURESTAGESTATETYPE t, DWORD* v) override {
-        return d_->GetTextureStageState(s, t, v);
     }
 
     void Replay() {
@@ -161,7 +140,6 @@ private:
         const auto* first = static_cast<const D3DTLVERTEX*>(v);
         return std::make_shared<std::vector<D3DTLVERTEX>>(first, first + n);
     }
-    IDirect3DDevice7* d_;
 };
 
 std::string ReadText(const std::filesystem::path& path) {

@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -139,17 +138,7 @@ int RunScripted(void (*menu)(int), void (*world)(int)) {
     return RunClient();
 }
 
-class MainWorldRunTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        GTEST_FLAG_SET(death_test_style, "fast");
-        folder_.emplace();
-        CopySampleGame(*folder_);
-    }
-    void TearDown() override { folder_.reset(); }
-    Path Game() const { return folder_->game(); }
-    std::optional<TempGameFolder> folder_;
-};
+using MainWorldRunTest = SampleGameTest;
 
 TEST_F(MainWorldRunTest, EntersABakedRoomShowsItEndsTheGameAndQuits) {
     EXPECT_EXIT(std::exit(RunScripted(EnterCell, ShowRoomThenEnd)), ::testing::ExitedWithCode(0), "");

@@ -90,14 +90,7 @@ protected:
         zone_->SetZoneCamera(0);
         CreateCacheImage();
         render_->world = world_.get();
-        AppActive = 1;
-        Windowed = 0;
-        SurfacesLost = 0;
-        RoomRunning = 1;
-        WorldFrameEmbedded = 0;
-        EndWorldLoop = 0;
-        InputLine.active = 0;
-        Calls.clear();
+        RunningRoom();
     }
     void TearDown() override {
         WorldFrameObserver = nullptr;
@@ -111,6 +104,18 @@ protected:
         BusyCursor = 0;
         KeyHit[VK_ESCAPE] = 0;
         RoomTest::TearDown();
+    }
+    // A running room in the foreground, shown full screen, its zone current.
+    void RunningRoom() {
+        CurZone = zone_.get();
+        AppActive = 1;
+        Windowed = 0;
+        SurfacesLost = 0;
+        RoomRunning = 1;
+        WorldFrameEmbedded = 0;
+        EndWorldLoop = 0;
+        InputLine.active = 0;
+        Calls.clear();
     }
     // The background's pixels where the frame shows the room.
     std::vector<std::uint16_t> Background() const { return BlockPixels(zone_->background[zone_->currentCamera]); }
@@ -181,15 +186,7 @@ TEST_F(MainWorldTest, TheFrameMakesItsCallsInOrderByTheWorldsState) {
         Calls.clear();
         EXPECT_EQ(MainWorldFrame(), c.result);
         EXPECT_EQ(Calls, Words(c.calls));
-        // Back to a running room for the next case.
-        CurZone = zone_.get();
-        AppActive = 1;
-        Windowed = 0;
-        SurfacesLost = 0;
-        RoomRunning = 1;
-        WorldFrameEmbedded = 0;
-        EndWorldLoop = 0;
-        InputLine.active = 0;
+        RunningRoom();
     }
 }
 
