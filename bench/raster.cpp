@@ -3,7 +3,9 @@
 // times by a grid of textured, Gouraud-shaded, perspective, Z-tested quads of 32,
 // 16, 8 and 4 pixels, with and without alpha blending. Small quads measure the
 // per-triangle cost, large ones the fill rate. After the runs the ratio of frame
-// times is printed for each size (above 1: ours is faster).
+// times is printed for each size (above 1: ours is faster). Beside them, a frame
+// of a baked room with twenty characters through the client's room path and as
+// the rasteriser's own frame of the same triangles (support/room_frame.h).
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +18,7 @@
 
 #include "platform/d3d.h"
 #include "platform/ddraw.h"
+#include "room_frame.h"
 
 #ifdef HAVE_OSMESA
 #include <GL/gl.h>
@@ -223,6 +226,9 @@ int main(int argc, char** argv) {
     if (!repetitions) args.insert(args.begin() + 1, {nine, shuffled, aggregates});
     int count = static_cast<int>(args.size());
     args.push_back(nullptr);
+    // A frame of the baked sample cell with twenty characters, through the
+    // client and as the rasteriser's own frame of the same triangles.
+    RegisterRoomFrameBenchmark(20);
     benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

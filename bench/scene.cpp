@@ -10,6 +10,7 @@
 
 #include "Orvane/Video3D.h"
 #include "platform/clock.h"
+#include "forwarding_device.h"
 #include "platform/d3d.h"
 #include "platform/testing.h"
 #include "qln_scene.h"
@@ -18,37 +19,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Forwards every call to the real device and times the draws.
-class TimedDevice final : public IDirect3DDevice7 {
+// Forwards every call to the real device and times the clears and draws.
+class TimedDevice final : public ForwardingDevice {
 public:
-    explicit TimedDevice(IDirect3DDevice7* d) : d_(d) {}
+    explicit TimedDevice(IDirect3DDevice7* d) : ForwardingDevice(d) {}
     double drawSeconds = 0;
 
-    HRESULT QueryInterface(const GUID& id, void** out) override { return d_->QueryInterface(id, out); }
-    ULONG AddRef() override { return 1; }
-    ULONG Release() override { return 1; }  // the real device is released by the engine
-    HRESULT GetCaps(D3DDEVICEDESC7* d) override { return d_->GetCaps(d); }
-    HRESULT EnumTextureFormats(LPD3DENUMPIXELFORMATSCALLBACK cb, LPVOID c) override { return d_->EnumTextureFormats(cb, c); }
-    HRESULT BeginScene() override { return d_->BeginScene(); }
-    HRESULT EndScene() override { return d_->EndScene(); }
-    HRESULT GetDirect3D(IDirect3D7** out) override { return d_->GetDirect3D(out); }
-    HRESULT SetRenderTarget(IDirectDrawSurface7* t, DWORD f) override { return d_->SetRenderTarget(t, f); }
-    HRESULT GetRenderTarget(IDirectDrawSurface7** out) override { return d_->GetRenderTarget(out); }
     HRESULT Clear(DWORD n, D3DRECT* r, DWORD f, D3DCOLOR c, float z, DWORD s) override {
         return Timed([&] { return d_->Clear(n, r, f, c, z, s); });
     }
-    HRESULT SetTransform(D3DTRANSFORMSTATETYPE w, D3DMATRIX* m) override { return d_->SetTransform(w, m); }
-    HRESULT GetTransform(D3DTRANSFORMSTATETYPE w, D3DMATRIX* m) override { return d_->GetTransform(w, m); }
-    HRESULT SetViewport(D3DVIEWPORT7* v) override { return d_->SetViewport(v); }
-    HRESULT GetViewport(D3DVIEWPORT7* v) override { return d_->GetViewport(v); }
-    HRESULT SetMaterial(D3DMATERIAL7* m) override { return d_->SetMaterial(m); }
-    HRESULT GetMaterial(D3DMATERIAL7* m) override { return d_->GetMaterial(m); }
-    HRESULT SetLight(DWORD i, D3DLIGHT7* l) override { return d_->SetLight(i, l); }
-    HRESULT GetLight(DWORD i, D3DLIGHT7* l) override { return d_->GetLight(i, l); }
-    HRESULT LightEnable(DWORD i, BOOL e) override { return d_->LightEnable(i, e); }
-    HRESULT GetLightEnable(DWORD i, BOOL* e) override { return d_->GetLightEnable(i, e); }
-    HRESULT SetRenderState(D3DRENDERSTATETYPE s, DWORD v) override { return d_->SetRenderState(s, v); }
-    HRESULT GetRenderState(D3DRENDERSTATETYPE s, DWORD* v) override { return d_->GetRenderState(s, v); }
     HRESULT DrawPrimitive(D3DPRIMITIVETYPE t, DWORD f, LPVOID v, DWORD n, DWORD fl) override {
         return Timed([&] { return d_->DrawPrimitive(t, f, v, n, fl); });
     }
@@ -62,14 +41,6 @@ public:
                                    DWORD f) override {
         return Timed([&] { return d_->DrawIndexedPrimitiveVB(t, b, s, vn, i, in, f); });
     }
-    HRESULT SetTexture(DWORD s, IDirectDrawSurface7* t) override { return d_->SetTexture(s, t); }
-    HRESULT GetTexture(DWORD s, IDirectDrawSurface7** t) override { return d_->GetTexture(s, t); }
-    HRESULT SetTextureStageState(DWORD s, D3DTEXTURESTAGESTATETYPE t, DWORD v) override {
-        return d_->SetTextureStageState(s, t, v);
-    }
-    HRESULT GetTextureStageState(DWORD s, D3DTEXTURESTAGESTATETYPE t, DWORD* v) override {
-        return d_->GetTextureStageState(s, t, v);
-    }
 
 private:
     template <class F>
@@ -79,7 +50,6 @@ private:
         drawSeconds += std::chrono::duration<double>(Clock::now() - start).count();
         return r;
     }
-    IDirect3DDevice7* d_;
 };
 
 // One frame of 33 ms per iteration; reports frames per second and the share

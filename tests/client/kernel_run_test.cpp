@@ -83,19 +83,7 @@ int Fail(const std::string& why) {
     std::_Exit(3);
 }
 
-class ClientRunTest : public ::testing::Test {
-protected:
-    // The client runs in a forked copy of the test, in the test's own folder
-    // (nothing runs in the test process before the fork but the folder's making).
-    void SetUp() override {
-        GTEST_FLAG_SET(death_test_style, "fast");
-        folder_.emplace();
-        CopySampleGame(*folder_);
-    }
-    void TearDown() override { folder_.reset(); }
-    Path Game() const { return folder_->game(); }
-    std::optional<TempGameFolder> folder_;
-};
+using ClientRunTest = SampleGameTest;
 
 // The menu's first frames: the loading screen's picture is what is presented.
 void CheckFirstScreen(int frame) {

@@ -16,6 +16,7 @@
 #include "platform/window.h"
 
 std::function<void(int frame)> MenuFrameHook;
+std::function<void(int frame)> WorldFrameHook;
 
 std::filesystem::path BuildFolder() {
     return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path();
@@ -55,11 +56,18 @@ const std::filesystem::path& BuiltSample() {
 }
 
 int MenuFrameCount = 0;
+int WorldFrameCount = 0;
 
 int ScriptedMenuFrame() {
     if (MenuFrameHook) MenuFrameHook(MenuFrameCount);
     ++MenuFrameCount;
     return FrameMenu();
+}
+
+int ScriptedWorldFrame() {
+    if (WorldFrameHook) WorldFrameHook(WorldFrameCount);
+    ++WorldFrameCount;
+    return MainWorldFrame();
 }
 
 void ReportMessageBoxes() {
@@ -88,6 +96,7 @@ int RunClient() {
     LogFirstCall = 1;
     DebugLogFlag = 1;
     GameScreens[6].frame = ScriptedMenuFrame;
+    GameScreens[0].frame = ScriptedWorldFrame;
     InstallGameEntryPoints();
     return WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL);
 }

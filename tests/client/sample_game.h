@@ -3,8 +3,11 @@
 // by tools/sample-game/make.sh (without the programs), then copied into each
 // test's own game folder, with the engine ini in its Windows folder.
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "game_folder.h"
@@ -20,8 +23,25 @@ void CopySampleGame(const TempGameFolder& folder);
 // Called by the menu screen once a frame, before its own frame (frame counts
 // from 0); the client's run is scripted by it.
 extern std::function<void(int frame)> MenuFrameHook;
+// The same for the main world's frames.
+extern std::function<void(int frame)> WorldFrameHook;
 // Runs the whole client (WinMain with the kernel's entry points) in the
-// current folder, with the menu's frame wrapped by MenuFrameHook, the client
+// current folder, with the menu's and the world's frames wrapped by the hooks, the client
 // debug log on, and the message boxes written to standard error at exit as
 // "BOX <caption>|<text>". Returns WinMain's result.
 int RunClient();
+
+// A test of the whole client: each test in its own copy of the sample game
+// folder, the client run in forked copies of the test (nothing runs in the test
+// process before the fork but the folder's making).
+class SampleGameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GTEST_FLAG_SET(death_test_style, "fast");
+        folder_.emplace();
+        CopySampleGame(*folder_);
+    }
+    void TearDown() override { folder_.reset(); }
+    std::filesystem::path Game() const { return folder_->game(); }
+    std::optional<TempGameFolder> folder_;
+};

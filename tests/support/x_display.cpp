@@ -13,7 +13,7 @@
 
 extern char** environ;
 
-PrivateXDisplay::PrivateXDisplay() {
+PrivateXDisplay::PrivateXDisplay(const char* screen) {
     if (const char* display = std::getenv("DISPLAY")) {
         previous_ = display;
         hadPrevious_ = true;
@@ -25,8 +25,8 @@ PrivateXDisplay::PrivateXDisplay() {
     // and a program connecting meanwhile (while a test polls with xdotool) is
     // refused.
     const std::string fd = std::to_string(fds[1]);
-    const char* argv[] = {"Xvfb",        "-displayfd", fd.c_str(), "-screen", "0",
-                          "1024x768x24", "-nolisten",  "tcp",      "-noreset", nullptr};
+    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp", "-noreset",
+                          nullptr};
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, fds[0]);

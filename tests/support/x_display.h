@@ -7,8 +7,9 @@
 
 class PrivateXDisplay {
 public:
-    // Starts Xvfb (1024x768x24) and points DISPLAY at it for this process and its children.
-    PrivateXDisplay();
+    // Starts Xvfb with one screen (width x height x depth) and points DISPLAY at
+    // it for this process and its children.
+    explicit PrivateXDisplay(const char* screen = "1024x768x24");
     // Stops the server and gives DISPLAY its old value back.
     ~PrivateXDisplay();
     PrivateXDisplay(const PrivateXDisplay&) = delete;

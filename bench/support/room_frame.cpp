@@ -1,0 +1,327 @@
+#include "room_frame.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "Orvane/Complex.h"
+#include "Orvane/Login.h"
+#include "Orvane/Material.h"
+#include "Orvane/Memory.h"
+#include "Orvane/MultiPackFile.h"
+#include "Orvane/Object.h"
+#include "Orvane/Render.h"
+#include "Orvane/Video.h"
+#include "Orvane/Video3D.h"
+#include "Orvane/World.h"
+#include "client/kernel/Brenmoor.h"
+#include "client/kernel/config.h"
+#include "client/net/GameNetwork.h"
+#include "client/world/zone.h"
+#include "client/world/zsystem.h"
+#include "forwarding_device.h"
+#include "pak_writer.h"
+#include "platform/d3d.h"
+#include "tools/qln/QlnWriter.h"
+#include "tools/roombaker/RoomBaker.h"
+#include "tools/roombaker/RoomDescription.h"
+#include "video_session.h"
+
+namespace {
+
+constexpr char kRoomName[] = "CELDA_A";
+constexpr char kCharacter[] = "DATA\\BOTS\\BOXMAN.QLN";
+constexpr float kCharacterHeight = 160.0f;
+
+// Forwards every call to the real device; while recording, keeps the calls
+// that decide what the rasteriser draws (scenes, clears, viewports, render and
+// texture states, textures and the draws with copies of their vertices and
+// indices) to be replayed later.
+class RecordingDevice final : public ForwardingDevice {
+public:
+    using Command = std::function<void(IDirect3DDevice7*)>;
+    explicit RecordingDevice(IDirect3DDevice7* d) : ForwardingDevice(d) {}
+    bool recording = false;
+    std::vector<Command> commands;
+    long triangles = 0;
+
+    HRESULT BeginScene() override {
+        Keep([](IDirect3DDevice7* d) { d->BeginScene(); });
+        return d_->BeginScene();
+    }
+    HRESULT EndScene() override {
+        Keep([](IDirect3DDevice7* d) { d->EndScene(); });
+        return d_->EndScene();
+    }
+    HRESULT Clear(DWORD n, D3DRECT* r, DWORD f, D3DCOLOR c, float z, DWORD s) override {
+        std::vector<D3DRECT> rects(r ? r : nullptr, r ? r + n : nullptr);
+        Keep([rects, n, f, c, z, s](IDirect3DDevice7* d) {
+            d->Clear(n, rects.empty() ? nullptr : const_cast<D3DRECT*>(rects.data()), f, c, z, s);
+        });
+        return d_->Clear(n, r, f, c, z, s);
+    }
+    HRESULT SetViewport(D3DVIEWPORT7* v) override {
+        if (v) Keep([copy = *v](IDirect3DDevice7* d) mutable { d->SetViewport(&copy); });
+        return d_->SetViewport(v);
+    }
+    HRESULT SetRenderState(D3DRENDERSTATETYPE s, DWORD v) override {
+        Keep([s, v](IDirect3DDevice7* d) { d->SetRenderState(s, v); });
+        return d_->SetRenderState(s, v);
+    }
+    HRESULT DrawPrimitive(D3DPRIMITIVETYPE t, DWORD f, LPVOID v, DWORD n, DWORD fl) override {
+        if (recording) {
+            Count(t, n);
+            auto copy = Vertices(f, v, n);
+            Keep([t, f, copy, n, fl](IDirect3DDevice7* d) { d->DrawPrimitive(t, f, copy->data(), n, fl); });
+        }
+        return d_->DrawPrimitive(t, f, v, n, fl);
+    }
+    HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE t, DWORD f, LPVOID v, DWORD vn, WORD* i, DWORD in, DWORD fl) override {
+        if (recording) {
+            Count(t, in);
+            auto copy = Vertices(f, v, vn);
+            auto indices = std::make_shared<std::vector<WORD>>(i, i + in);
+            Keep([t, f, copy, vn, indices, in, fl](IDirect3DDevice7* d) {
+                d->DrawIndexedPrimitive(t, f, copy->data(), vn, indices->data(), in, fl);
+            });
+        }
+        return d_->DrawIndexedPrimitive(t, f, v, vn, i, in, fl);
+    }
+    HRESULT DrawPrimitiveVB(D3DPRIMITIVETYPE t, IDirect3DVertexBuffer7* b, DWORD s, DWORD n, DWORD f) override {
+        if (recording) {
+            Count(t, n);
+            Keep([t, b, s, n, f](IDirect3DDevice7* d) { d->DrawPrimitiveVB(t, b, s, n, f); });
+        }
+        return d_->DrawPrimitiveVB(t, b, s, n, f);
+    }
+    HRESULT DrawIndexedPrimitiveVB(D3DPRIMITIVETYPE t, IDirect3DVertexBuffer7* b, DWORD s, DWORD vn, WORD* i, DWORD in,
+                                   DWORD f) override {
+        if (recording) {
+            Count(t, in);
+            auto indices = std::make_shared<std::vector<WORD>>(i, i + in);
+            Keep([t, b, s, vn, indices, in, f](IDirect3DDevice7* d) {
+                d->DrawIndexedPrimitiveVB(t, b, s, vn, indices->data(), in, f);
+            });
+        }
+        return d_->DrawIndexedPrimitiveVB(t, b, s, vn, i, in, f);
+    }
+    HRESULT SetTexture(DWORD s, IDirectDrawSurface7* t) override {
+        Keep([s, t](IDirect3DDevice7* d) { d->SetTexture(s, t); });
+        return d_->SetTexture(s, t);
+    }
+    HRESULT SetTextureStageState(DWORD s, D3DTEXTURESTAGESTATETYPE t, DWORD v) override {
+        Keep([s, t, v](IDirect3DDevice7* d) { d->SetTextureStageState(s, t, v); });
+        return d_->SetTextureStageState(s, t, v);
+    }
+
+    void Replay() {
+        for (const Command& c : commands) c(d_);
+    }
+
+private:
+    void Keep(Command c) {
+        if (recording) commands.push_back(std::move(c));
+    }
+    void Count(D3DPRIMITIVETYPE t, DWORD n) {
+        if (t == D3DPT_TRIANGLELIST) triangles += n / 3;
+        else if ((t == D3DPT_TRIANGLESTRIP || t == D3DPT_TRIANGLEFAN) && n >= 3) triangles += n - 2;
+    }
+    // The engine draws transformed vertices only; any other format ends the benchmark.
+    static std::shared_ptr<std::vector<D3DTLVERTEX>> Vertices(DWORD fvf, LPVOID v, DWORD n) {
+        if (fvf != D3DFVF_TLVERTEX) std::abort();
+        const auto* first = static_cast<const D3DTLVERTEX*>(v);
+        return std::make_shared<std::vector<D3DTLVERTEX>>(first, first + n);
+    }
+};
+
+std::string ReadText(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+}  // namespace
+
+// The sample room baked into a temporary game folder and loaded as the client
+// loads it, with its characters added to the world.
+class RoomFrameScene {
+public:
+    explicit RoomFrameScene(int characters) : session_(std::make_unique<VideoSession>()) {
+        LogEnabled = 0;
+        if (!session_->started()) return;
+        if (!D3DDeviceGuid) D3DDeviceGuid = static_cast<GUID*>(std::calloc(1, sizeof(GUID)));
+        *D3DDeviceGuid = IID_IDirect3DHALDevice;
+        if (Video3D.Init() != 1) return;
+        render_ = std::make_unique<RENDER>();
+        if (render_->Init() != 1) return;
+        CurrentVideo->SetViewport(0, 0, 640, 480, 25.0f, 7000.0f);
+        if (!Bake()) return;
+        PakWriter().Write(session_->folder().game() / "BENCH.PAK");
+        if (PackSet.Add("BENCH") != 1) return;
+        world_ = std::make_unique<WORLD>();
+        world_->materialLibrary = MemNew<MATLIB>("room_frame", __LINE__);
+        ActiveWorld = world_.get();
+        render_->world = world_.get();
+        ImageLoadMode = DepthLoadMode = 1;
+        AlternativeDepth = 0;
+        ZBlitterMode = 1;
+        ZBufferMode = -1;
+        ZBufferBlockKind = IDBLOCKZBUFFER;
+        RoomAccessMask = 0xFF;
+        zone_ = std::make_unique<ZONE>();
+        if (zone_->LoadZone(kRoomName, 0, nullptr, 0) != 1) return;
+        CurZone = zone_.get();
+        // Camera A looks at the left half of the cell, where the characters stand.
+        zone_->SetZoneCamera(0);
+        CreateCacheImage();
+        for (int i = 0; i < characters; ++i) {
+            COMPLEX* c = world_->LoadComplex(kCharacter, 0x81);
+            if (!c) return;
+            // Five to a row, 36 units apart, on the floor in front of the bunk.
+            c->position = {-190.0f + 36.0f * static_cast<float>(i % 5), 0.0f, 30.0f - 36.0f * static_cast<float>(i / 5)};
+        }
+        AppActive = 1;
+        Windowed = 0;
+        WorldFrameEmbedded = 0;
+        RoomRunning = 1;
+        ok_ = true;
+    }
+
+    ~RoomFrameScene() {
+        RoomRunning = 0;
+        CurZone = nullptr;
+        zone_.reset();
+        DeleteCacheImage();
+        DeleteCacheZBuffer();
+        if (world_) {
+            world_->Delete();
+            MemDelete(world_->materialLibrary);
+            world_->materialLibrary = nullptr;
+            world_.reset();
+        }
+        ActiveWorld = nullptr;
+        PackSet.Clear();
+        if (render_) render_->Delete();
+        render_.reset();
+        ReleaseVideo3D();
+        session_.reset();
+    }
+
+    bool ok() const { return ok_; }
+
+    // One frame through the client's room path.
+    void ClientFrame() {
+        zone_->UpdateZoneFrame();
+        DrawRoomView();
+        RenderRoomWorld();
+    }
+
+    // Records the draw calls of one client frame (once).
+    RecordingDevice& Recorded() {
+        if (!recorder_) {
+            recorder_ = std::make_unique<RecordingDevice>(D3DDevice);
+            IDirect3DDevice7* real = D3DDevice;
+            D3DDevice = recorder_.get();
+            recorder_->recording = true;
+            ClientFrame();
+            recorder_->recording = false;
+            D3DDevice = real;
+        }
+        return *recorder_;
+    }
+
+    // Pixels of the back buffer unlike the camera's background: what the
+    // characters cover after a client frame.
+    long CoveredPixels() {
+        const auto pixels = [](BLOCK* b) {
+            std::vector<std::uint16_t> out;
+            DDSURFACEDESC2 desc{};
+            desc.dwSize = sizeof desc;
+            const auto* p = b ? static_cast<const BYTE*>(b->Lock(&desc)) : nullptr;
+            if (!p) return out;
+            for (int y = 0; y < b->height; ++y) {
+                const auto* row = reinterpret_cast<const std::uint16_t*>(p + static_cast<std::size_t>(y) * desc.lPitch);
+                out.insert(out.end(), row, row + b->width);
+            }
+            b->Unlock();
+            return out;
+        };
+        const std::vector<std::uint16_t> shown = pixels(BackBlock), room = pixels(zone_->background[zone_->currentCamera]);
+        long n = 0;
+        for (std::size_t k = 0; k < shown.size() && k < room.size(); ++k) n += shown[k] != room[k];
+        return n;
+    }
+
+    // The room's depth in the Z-buffer, as the client frame leaves it before drawing.
+    void LoadRoomDepth() { SFCBlt(zone_->depthBlock[zone_->currentCamera]->surface, Video3D.zBuffer); }
+
+private:
+    bool Bake() {
+        room::Room r;
+        std::string error;
+        const std::filesystem::path rooms = std::filesystem::path(BENCH_SOURCE_DIR) / "tools/sample-game/rooms";
+        if (!room::ParseRoom(ReadText(rooms / (std::string(kRoomName) + ".room")), &r, &error)) return false;
+        const auto sink = [this](const std::string&, const std::string& name, const std::string& bytes) {
+            std::string path = name;
+            for (char& c : path)
+                if (c == '\\') c = '/';
+            session_->folder().Write(path, bytes);
+            return true;
+        };
+        if (!room::BakeRoom(r, sink, &error) || !room::BakeDoorStyles(0, sink, &error)) return false;
+        return sink("DATA", kCharacter, qln::Write(qln::BoxMan(kCharacterHeight)));
+    }
+
+    std::unique_ptr<VideoSession> session_;
+    std::unique_ptr<RENDER> render_;
+    std::unique_ptr<WORLD> world_;
+    std::unique_ptr<ZONE> zone_;
+    std::unique_ptr<RecordingDevice> recorder_;
+    bool ok_ = false;
+};
+
+namespace {
+
+void BM_RoomFrame(benchmark::State& state) {
+    // A scene of its own for each run: the platform's video is started and ended with it.
+    RoomFrameScene s(static_cast<int>(state.range(0)));
+    if (!s.ok()) return state.SkipWithError("the room or its characters did not load");
+    RecordingDevice& recorded = s.Recorded();
+    using Clock = std::chrono::steady_clock;
+    Clock::duration client{}, raster{};
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        s.ClientFrame();
+        const auto t1 = Clock::now();
+        s.LoadRoomDepth();
+        const auto t2 = Clock::now();
+        recorded.Replay();
+        const auto t3 = Clock::now();
+        client += t1 - t0;
+        raster += t3 - t2;
+    }
+    const double frames = static_cast<double>(state.iterations());
+    const double clientMs = std::chrono::duration<double, std::milli>(client).count() / frames;
+    const double rasterMs = std::chrono::duration<double, std::milli>(raster).count() / frames;
+    state.counters["client_ms"] = clientMs;
+    state.counters["raster_ms"] = rasterMs;
+    state.counters["ratio"] = clientMs / rasterMs;
+    state.counters["triangles"] = static_cast<double>(recorded.triangles);
+    s.ClientFrame();
+    state.counters["covered_px"] = static_cast<double>(s.CoveredPixels());
+}
+
+}  // namespace
+
+void RegisterRoomFrameBenchmark(int characters) {
+    benchmark::RegisterBenchmark("RoomFrame", BM_RoomFrame)->Arg(characters)->Unit(benchmark::kMillisecond);
+}

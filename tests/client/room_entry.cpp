@@ -1,0 +1,32 @@
+#include "room_entry.h"
+
+#include <cstring>
+
+#include "Orvane/String.h"
+#include "client/gameplay/GameKeyboard.h"
+#include "client/gameplay/GameMouse.h"
+#include "client/kernel/Brenmoor.h"
+#include "client/net/GameNetwork.h"
+#include "client/net/GameNetworkConnect.h"
+#include "client/net/GameNetworkPackets.h"
+
+void EnterRoomWithoutServer(const char* room, const char* door) {
+    std::memset(ClientCharacter, 0, sizeof ClientCharacter);
+    std::strcpy(reinterpret_cast<char*>(ClientCharacter + 2), "Visitante");
+    FreeFirstRoomData();
+    FirstRoomData = new FirstRoomRecord;
+    FirstRoomData->roomId = 1;
+    FirstRoomData->accessMask = 0xFF;
+    FirstRoomData->loadName = StrDup(room);
+    FirstRoomData->doorName = StrDup(door);
+    InitMainGame();
+    // The server's room ready.
+    NetState = 3;
+    RoomRunning = 1;
+    game_status = 0;
+}
+
+void ShowRoomAlone() {
+    ShowMouseCursor(0);
+    GameInput.KillFocus();
+}
