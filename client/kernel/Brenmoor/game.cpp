@@ -217,6 +217,8 @@ void FreeMainGame() {
     ClientDebugLog("Current Zone killed");
     FreeMapInfo();
     ClientDebugLog("ServerMap killed");
+    FreeObjectTypeList();
+    ClientDebugLog("ObjectsInfo killed");
     ClosePlayerListWin();
     FreeInvItemList();
     FreeOfferList();
