@@ -8,6 +8,7 @@
 #include "Orvane/AppFrame.h"
 #include "Orvane/Camera.h"
 #include "Orvane/Complex.h"
+#include "Orvane/Containers.h"
 #include "Orvane/Memory.h"
 #include "Orvane/Video.h"
 #include "Orvane/World.h"
@@ -198,21 +199,13 @@ void Fx::SetTimedKeys(const FxKey* k, int n, float duration) {
 }
 
 void FxListAdd(Fx* fx) {
-    fx->next = nullptr;
-    fx->prev = FxList.tail;
-    if (FxList.tail) FxList.tail->next = fx;
-    else FxList.head = fx;
-    FxList.tail = fx;
+    ListAppend(FxList.head, FxList.tail, fx, &Fx::next, &Fx::prev);
     ++FxList.count;
 }
 
 void FxListRemove(Fx* fx) {
     if (!Linked(fx)) return;
-    if (fx->prev) fx->prev->next = fx->next;
-    else FxList.head = fx->next;
-    if (fx->next) fx->next->prev = fx->prev;
-    else FxList.tail = fx->prev;
-    fx->next = fx->prev = nullptr;
+    ListUnlink(FxList.head, FxList.tail, fx, &Fx::next, &Fx::prev);
     --FxList.count;
 }
 

@@ -63,21 +63,13 @@ std::uint32_t ColourBits(float c) {
 }
 
 void ListAdd(ParticleSystem* ps) {
-    ps->next = nullptr;
-    ps->prev = ParticleSystemList.tail;
-    if (ParticleSystemList.tail) ParticleSystemList.tail->next = ps;
-    else ParticleSystemList.head = ps;
-    ParticleSystemList.tail = ps;
+    ListAppend(ParticleSystemList.head, ParticleSystemList.tail, ps, &ParticleSystem::next, &ParticleSystem::prev);
     ++ParticleSystemList.count;
 }
 
 void ListRemove(ParticleSystem* ps) {
     if (!ps->prev && ParticleSystemList.head != ps) return;
-    if (ps->prev) ps->prev->next = ps->next;
-    else ParticleSystemList.head = ps->next;
-    if (ps->next) ps->next->prev = ps->prev;
-    else ParticleSystemList.tail = ps->prev;
-    ps->next = ps->prev = nullptr;
+    ListUnlink(ParticleSystemList.head, ParticleSystemList.tail, ps, &ParticleSystem::next, &ParticleSystem::prev);
     --ParticleSystemList.count;
 }
 
