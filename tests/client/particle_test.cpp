@@ -20,6 +20,7 @@
 #include "platform/rand.h"
 #include "platform/testing.h"
 #include "room_fixture.h"
+#include "texture_writer.h"
 
 namespace {
 
@@ -301,6 +302,23 @@ TEST_F(ParticleDrawTest, EveryParticleIsDrawnWhateverTheBatch) {
     }
     EXPECT_EQ(ZWriteCache, 1u) << "depth writes are on after the particles";
     EXPECT_EQ(CurrentBlendMode, 0);
+}
+
+TEST_F(ParticleDrawTest, TexturesAreSharedWithTheLibraryUntilTheSystemGoes) {
+    WriteFile("GFX\\TEXTURAS\\GOTA.TGA", WriteTga(8, 8, std::vector<std::uint32_t>(64, 0xFF00FF00u), 32, false));
+    ParticleSystem* ps = NewSystem();
+    ps->startColour[2] = ps->startColour[3] = 1;  // white, so the texture shows as it is
+    EXPECT_FALSE(ps->SetTextureByName(nullptr, 2));
+    ASSERT_TRUE(ps->SetTextureByName("GFX\\TEXTURAS\\GOTA.TGA", 2));
+    EXPECT_EQ(ps->texture.Count(), 2u) << "the library and the system";
+    const int slot = world_->FindMaterialIndex("GOTA");
+    EXPECT_GT(slot, 0);
+    const VECTOR at(0, 0, 600);
+    Place(ps, {at});
+    Frame();
+    EXPECT_EQ(PixelAt(at), 0x07E0) << "green from the texture";
+    MemDelete(ps);
+    EXPECT_LT(world_->FindMaterialIndex("GOTA"), 1) << "the last user took the material out of the library";
 }
 
 TEST_F(ParticleDrawTest, BurstSystemsGoOnceTheirParticlesHaveDied) {
