@@ -304,6 +304,22 @@ TEST_F(ParticleDrawTest, EveryParticleIsDrawnWhateverTheBatch) {
     EXPECT_EQ(CurrentBlendMode, 0);
 }
 
+TEST_F(ParticleDrawTest, ATrailDrawsCopiesBehindAFastParticle) {
+    // At 1000 units a second eight copies reach back 0.04 s: 35 units behind.
+    for (const bool trail : {false, true}) {
+        SCOPED_TRACE(trail ? "trail" : "no trail");
+        ParticleSystem* ps = NewSystem();
+        ps->trail = trail;
+        Place(ps, {VECTOR(0, 0, 600)});
+        ps->live->velocity = VECTOR(1000, 0, 0);
+        Frame();
+        EXPECT_EQ(PixelAt(VECTOR(0, 0, 600)), 0xF800);
+        EXPECT_EQ(PixelAt(VECTOR(-30, 0, 600)), trail ? 0xF800 : 0);
+        EXPECT_EQ(PixelAt(VECTOR(30, 0, 600)), 0) << "nothing ahead";
+        MemDelete(ps);
+    }
+}
+
 TEST_F(ParticleDrawTest, TexturesAreSharedWithTheLibraryUntilTheSystemGoes) {
     WriteFile("GFX\\TEXTURAS\\GOTA.TGA", WriteTga(8, 8, std::vector<std::uint32_t>(64, 0xFF00FF00u), 32, false));
     ParticleSystem* ps = NewSystem();
