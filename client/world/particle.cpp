@@ -80,6 +80,13 @@ void FreeParticles(Particle*& list) {
     }
 }
 
+// A colour (alpha, red, green, blue) spread around base: red, green and blue are
+// drawn first and held to 0..1, then alpha, which is not held.
+void DrawColour(const float* base, const float* spread, float* out) {
+    for (int k = 1; k < 4; ++k) out[k] = Clamp01(Uniform(base[k], spread[k]));
+    out[0] = Uniform(base[0], spread[0]);
+}
+
 void Emit(ParticleSystem* ps, Particle* p, float nowSec) {
     ++ps->emitted;
     p->position = ps->origin;
@@ -89,14 +96,8 @@ void Emit(ParticleSystem* ps, Particle* p, float nowSec) {
     const VECTOR direction(-std::sin(b) * std::cos(a), std::sin(a), std::cos(a) * std::cos(b));
     p->velocity = Scaled(direction, Uniform(ps->speed, ps->speedVar));
     float start[4], end[4];  // alpha, red, green, blue
-    for (float* c : {start, end}) {
-        const float* base = c == start ? ps->startColour : ps->endColour;
-        const float* var = c == start ? ps->startColourVar : ps->endColourVar;
-        c[1] = Clamp01(Uniform(base[1], var[1]));
-        c[2] = Clamp01(Uniform(base[2], var[2]));
-        c[3] = Clamp01(Uniform(base[3], var[3]));
-        c[0] = Uniform(base[0], var[0]);
-    }
+    DrawColour(ps->startColour, ps->startColourVar, start);
+    DrawColour(ps->endColour, ps->endColourVar, end);
     p->life = Uniform(ps->life, ps->lifeVar);
     p->alpha = start[0], p->red = start[1], p->green = start[2], p->blue = start[3];
     p->alphaRate = (end[0] - start[0]) / p->life;
