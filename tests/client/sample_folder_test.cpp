@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 
 #include "KVDLibrary/KVD.h"
+#include "Orvane/Complex.h"
+#include "Orvane/Material.h"
+#include "Orvane/Memory.h"
+#include "Orvane/World.h"
 #include "Orvane/MultiPackFile.h"
 #include "Orvane/Video.h"
 #include "Orvane/Video3D.h"
@@ -18,6 +23,7 @@
 #include "client/kernel/kernelvornhal.h"
 #include "client/kernel/textfile.h"
 #include "client/toolkit/LoadJPG.h"
+#include "client/world/fx.h"
 #include "game_folder.h"
 #include "video_session.h"
 
@@ -112,6 +118,39 @@ TEST_F(SampleFolderTest, TheBakedRoomsLoadFromThePacks) {
                              "DATA\\ANIMACIONES\\PUERTA_DRCHA_0.QLN"})
         EXPECT_TRUE(inPacks(name)) << name;
     ReleaseVideo3D();
+}
+
+// The effect models load through the GFX pack; the pick-up template's first
+// stand dummy lies 50 units from the object's; the textures and icons are there.
+TEST_F(SampleFolderTest, TheEffectArtLoadsFromTheGfxPack) {
+    ASSERT_EQ(PackSet.Add("GFX"), 1);
+    WORLD world;
+    world.materialLibrary = MemNew<MATLIB>("test", __LINE__);
+    for (const char* name : {"MARCAS", "CLICK", "FIGHT", "ARROW", "ESTRELLA", "SANGRE1", "SANGRE4"}) {
+        Fx* fx = MemNew<Fx>("test", __LINE__);
+        EXPECT_EQ(fx->AttachModelByName((std::string("GFX\\FX\\") + name + ".QLN").c_str()), 1) << name;
+    }
+    EXPECT_EQ(FxList.count, 7);
+    FreeAllFx();
+    COMPLEX* octagon = world.LoadComplex("GFX\\HSC\\OCTOGONO.QLN", 0);
+    ASSERT_NE(octagon, nullptr);
+    EXPECT_EQ(octagon->objectCount, 1);
+    COMPLEX* pickup = world.LoadComplex("GFX\\HSC\\PlantillaCoger.QLN", 0x80);
+    ASSERT_NE(pickup, nullptr);
+    ASSERT_NE(pickup->FindDummy("objetini"), nullptr);
+    ASSERT_NE(pickup->FindDummy("objetdestino1"), nullptr);
+    EXPECT_EQ(pickup->FindDummy("objetdestino5"), nullptr);
+    const VECTOR at = *pickup->GetDummyPosition("objetini"), stand = *pickup->GetDummyPosition("objetdestino1");
+    EXPECT_NEAR(std::hypot(stand.x - at.x, stand.z - at.z), 50, 1e-3);
+    for (const char* name : {"GFX\\TEXTURAS\\GOTASANGRE.TGA", "GFX\\FX\\COMIDA.BMP", "GFX\\FX\\DESCONECTAR.BMP"}) {
+        PFSTREAM* s = PackSet.Open(name, "rb");
+        EXPECT_NE(s, nullptr) << name;
+        if (s) PFClose(s);
+    }
+    world.Delete();
+    MemDelete(world.materialLibrary);
+    world.materialLibrary = nullptr;
+    ActiveWorld = nullptr;
 }
 
 }  // namespace

@@ -60,6 +60,10 @@ to_game_text "$here/texts/ES_Lan_Messages.txt" "$stage/LANGUAGES/DATA/CONFIG/LAN
 # Rooms, baked from their descriptions into the GFX and DATA packs.
 "$build/tools/roombaker/roombaker" "$stage" "$here"/rooms/*.room > /dev/null
 
+# The effect models and textures (markers, blood, status icons, the octagon and
+# the pick-up template), drawn by program, read through the GFX pack.
+"$build/tools/fxart/fxart" "$stage" > /dev/null
+
 # The interface pictures, drawn by program, read through the packs: the fonts,
 # the cursor sheet and the window images (DATA\FONTS\font_b8.pcx in DATA.PAK).
 ASAN_OPTIONS=detect_leaks=0 "$build/tools/uiart/uiart" "$stage" > /dev/null

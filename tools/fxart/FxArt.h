@@ -1,0 +1,30 @@
+#pragma once
+// The sample game's effect art: flat floor models written as QLN files (markers,
+// splats, the octagon), the pick-up template's dummies, a TGA drop texture and
+// the status icons as 24-bit BMP files. Everything is drawn by program and the
+// same on every run.
+
+#include <functional>
+#include <string>
+
+#include "tools/qln/QlnWriter.h"
+
+namespace fxart {
+
+// A flat regular polygon of sides corners on y = 0, as a ring between the two
+// radii (inner 0: a filled disc), of one material with the given colour (r, g, b).
+qln::Model FlatRing(const std::string& name, int sides, float inner, float outer, float r, float g, float b);
+// The pick-up template: dummy "objetini" at the origin and "objetdestinoN" for
+// N = 1..count around it at radius reach (the first on +x).
+qln::Model PickupTemplate(float reach, int count);
+// A 32-bit TGA image (uncompressed, bottom-up) of a round soft drop of size x size.
+std::string DropTexture(int size);
+// A 24-bit BMP image of width x height: a frame and a disc of the colour on magenta.
+std::string IconBitmap(int width, int height, unsigned char r, unsigned char g, unsigned char b);
+
+// Writes every file through sink (pack name, entry name with backslashes, bytes);
+// false when the sink fails.
+using Sink = std::function<bool(const std::string& pack, const std::string& name, const std::string& bytes)>;
+bool WriteFxArt(const Sink& sink);
+
+}  // namespace fxart
