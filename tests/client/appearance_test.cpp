@@ -400,6 +400,13 @@ TEST_F(AppearanceTest, ActionBotsLoadWithOrWithoutAHead) {
     EXPECT_STREQ(ActionBotSets[1].name, "ChatB1");
     EXPECT_EQ(ActionBotSets[1].head, nullptr) << "a bot without head file loads with a warning";
     EXPECT_NE(ActionBotSets[0].head, nullptr);
+    // An NPC whose set has no head stays without one (the set's name is the server's).
+    EXPECT_EQ(CreateSetHeadModel(&ActionBotSets[1], "Bot de charla"), nullptr);
+    COMPLEX* head = CreateSetHeadModel(&ActionBotSets[0], "Bot de charla");
+    ASSERT_NE(head, nullptr);
+    EXPECT_NE(BrenmoorWorld.ComplexIndex(head), -1);
+    EXPECT_FALSE(head->flags & COMPLEX_ACTIVE);
+    EXPECT_EQ(CreateSetHeadModel(nullptr, nullptr), nullptr);
     FreeBotModels();
     EXPECT_FALSE(IsModelAnimSetLoaded(&ActionBotSets[0]));
     EXPECT_EQ(ActionBotSets[0].name, nullptr);

@@ -332,10 +332,10 @@ COMPLEX* CreateHeadFromAspect(BYTE* aspect, int lod, WORLD* world) {
     return clone;
 }
 
-COMPLEX* CreateAspectHeadModel(const BYTE* aspect) {
-    if (!aspect) return nullptr;
-    const bool special = aspect[8] == kSpecialAspect;
-    ModelAnimSet* set = special ? SpecialSet(aspect) : PlayerSetOf(aspect);
+namespace {
+
+// A clone of a set's head in BrenmoorWorld, grey, left to the actor's own drawing.
+COMPLEX* CloneHead(const ModelAnimSet* set) {
     if (!set || !set->head) return nullptr;
     COMPLEX* head = set->head->Clone();
     if (!head) return nullptr;
@@ -345,6 +345,24 @@ COMPLEX* CreateAspectHeadModel(const BYTE* aspect) {
     grey.a = 1.0f;
     head->SetColor(&grey);
     head->flags &= ~COMPLEX_ACTIVE;
+    return head;
+}
+
+}  // namespace
+
+COMPLEX* CreateSetHeadModel(ModelAnimSet* set, const char* who) {
+    COMPLEX* head = CloneHead(set);
+    if (!head)
+        ClientDebugLog("#dWARNING #aCan't create head model for <%s> (model <%s>)", who ? who : "",
+                       set && set->name ? set->name : "");
+    return head;
+}
+
+COMPLEX* CreateAspectHeadModel(const BYTE* aspect) {
+    if (!aspect) return nullptr;
+    const bool special = aspect[8] == kSpecialAspect;
+    COMPLEX* head = CloneHead(special ? SpecialSet(aspect) : PlayerSetOf(aspect));
+    if (!head) return nullptr;
     if (!special) {
         char name[64];
         AspectClothesName(aspect, name);
