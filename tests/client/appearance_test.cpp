@@ -412,6 +412,34 @@ TEST_F(AppearanceTest, ActionBotsLoadWithOrWithoutAHead) {
     EXPECT_EQ(ActionBotSets[0].name, nullptr);
 }
 
+// What the world's entity code relies on in the sample models: the skeleton
+// "bip01" with "bip01 head" in every body, its tracks in the animations, and
+// the two shadow models with their materials.
+TEST_F(AppearanceTest, SampleBodiesAnimationsAndShadowsCarryTheNamesTheWorldLooksFor) {
+    Aspect a = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    ASSERT_NE(Make(a), nullptr);
+    for (const ModelAnimSet* set : {&ModelosM[0], &ModelosH[0]}) {
+        if (!IsModelAnimSetLoaded(set)) continue;
+        for (SKINNEDCOMPLEX* body : set->lod) {
+            EXPECT_NE(body->FindVertexGroup("bip01"), nullptr) << set->name;
+            EXPECT_NE(body->FindVertexGroup("bip01 head"), nullptr) << set->name;
+        }
+    }
+    ANIMATION** anims = GetAspectAnimSet(0, false);
+    ASSERT_NE(anims, nullptr);
+    for (int i = 0; i < kAnimSlotCount; ++i) EXPECT_NE(FindAnimationRecord(anims[i], "bip01"), nullptr) << i;
+    EXPECT_NE(anims[kAnimTurnLeft]->movement, nullptr) << "turns carry a movement table";
+    SKINNEDCOMPLEX* skeleton = MemNew<SKINNEDCOMPLEX>(__FILE__, __LINE__);
+    ASSERT_EQ(skeleton->Load("GFX\\FX\\BIPSHADOW.QLN", ModelLoadFlags | 0x405F), 1);
+    EXPECT_NE(skeleton->FindVertexGroup("bip01"), nullptr);
+    EXPECT_EQ(Materials(skeleton), std::vector<std::string>{"SOMBRA"});
+    MemDelete(skeleton);
+    COMPLEX* blob = COMPLEX::Create("GFX\\FX\\SHADOW.QLN", ModelLoadFlags | 0x405F);
+    ASSERT_NE(blob, nullptr);
+    EXPECT_EQ(Materials(blob), std::vector<std::string>{"SOMBRAREAL"});
+    MemDelete(blob);
+}
+
 TEST_F(AppearanceTest, AMissingBodyEndsTheGame) {
     std::filesystem::remove(video_->folder().game() / "DATA/BOTS/JugarB1_2.QLN");
     EXPECT_EXIT(LoadActionBotModels(), ::testing::ExitedWithCode(1), "ABORT!.*JugarB1_2");
