@@ -19,6 +19,7 @@
 #include "Orvane/Complex.h"
 #include "Orvane/Material.h"
 #include "Orvane/Memory.h"
+#include "Orvane/MultiPackFile.h"
 #include "Orvane/Object.h"
 #include "Orvane/SkinnedComplex.h"
 #include "Orvane/Video.h"
@@ -33,6 +34,7 @@
 #include "client/kernel/random.h"
 #include "sample_game.h"
 #include "toolkit_fixture.h"
+#include "video_session.h"
 #include "tools/chargen/CharacterArt.h"
 
 namespace {
@@ -473,6 +475,62 @@ TEST_F(AppearanceTest, NameLabelsTakeOneLineOrForSeveralWordsTwoAtLeast) {
     }
     EXPECT_EQ(CreateTextTexture(nullptr, 6, 0, 0), nullptr);
     EXPECT_EQ(CreateTextTexture("", 6, 0, 0), nullptr);
+}
+
+// The sample game folder as make.sh packs it: the catalogue, a character of
+// each sex, a bot and the shadows load from the packs.
+TEST(SampleCharactersTest, TheSampleFolderGivesCharactersFromItsPacks) {
+    VideoSession video;
+    ASSERT_TRUE(video.started());
+    CopySampleGame(video.folder());
+    if (!D3DDeviceGuid) D3DDeviceGuid = static_cast<GUID*>(std::calloc(1, sizeof(GUID)));
+    *D3DDeviceGuid = IID_IDirect3DHALDevice;
+    ASSERT_EQ(Video3D.Init(), 1);
+    ASSERT_EQ(PackSet.Add("DATA"), 1);
+    ASSERT_EQ(PackSet.Add("GFX"), 1);
+    BaseDir[0] = 0;
+    BrenmoorWorld.materialLibrary = ModelWorld.materialLibrary = MemNew<MATLIB>("test", __LINE__);
+    ActiveWorld = &BrenmoorWorld;
+    LoadAnimsAtribs();
+    EXPECT_EQ(AnimAttribs[6].used, 1) << "andar";
+    LoadGeneradorTFF();
+    LoadBaseLayerImages();
+    InitAlphaTable();
+    ASSERT_TRUE(CargarListaPresas());
+    ASSERT_TRUE(CargarModelosMendas());
+    EXPECT_EQ(ModelosHCount, 3u);
+    EXPECT_EQ(ModelosMCount, 2u);
+    std::vector<COMPLEX*> made;
+    for (Aspect a : {Aspect{1, 0, 0, 3, 2, 1, 0, 9, 2, 1, 2}, Aspect{0, 0, 0, 12, 1, 4, 2, 33, 200, 200, 0},
+                     Aspect{0, 0, 0, 0, 0, 0, 0, 0, 255, 0, 1}}) {
+        for (int lod = 0; lod < 3; ++lod) {
+            made.push_back(CreateHeadFromAspect(a.data(), lod, &BrenmoorWorld));
+            EXPECT_NE(made.back(), nullptr) << lod;
+        }
+        EXPECT_NE(GetAspectAnimSet(a[10], a[0] != 0), nullptr);
+    }
+    ModelAnimSet bot;
+    LoadBotModel("Guardia1", &bot, 0, 1, false);
+    EXPECT_TRUE(IsModelAnimSetLoaded(&bot));
+    ASSERT_NE(GetModelAnimSet(&bot), nullptr);
+    EXPECT_NE(GetModelAnimSet(&bot)[kAnimTurnRight], nullptr);
+    FreeModelAnimSet(&bot);
+    for (const char* shadow : {"GFX\\FX\\BIPSHADOW.QLN", "GFX\\FX\\SHADOW.QLN"}) {
+        COMPLEX* c = COMPLEX::Create(shadow, ModelLoadFlags | 0x405F);
+        EXPECT_NE(c, nullptr) << shadow;
+        if (c) MemDelete(c);
+    }
+    for (COMPLEX* c : made)
+        if (c) MemDelete(c);
+    FreeModelosMendas();
+    FreeModelosPibas();
+    ReleaseClothesImages();
+    ModelWorld.materialLibrary = nullptr;
+    ModelWorld.Delete();
+    BrenmoorWorld.Delete();
+    ActiveWorld = nullptr;
+    PackSet.Clear();
+    ReleaseVideo3D();
 }
 
 }  // namespace
