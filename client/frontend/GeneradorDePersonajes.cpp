@@ -1,3 +1,6 @@
+// The generator's screen; the catalogue, the appearance code, the bots and
+// the labels are in the files of GeneradorDePersonajes/.
+
 #include "client/frontend/GeneradorDePersonajes.h"
 
 #include "client/kernel/Brenmoor.h"
@@ -5,25 +8,9 @@
 DWORD GeneradorPage = 0;
 InputManage GeneradorNameField;
 
-// Seam: the appearance code is not built yet.
-void SendChangeAspect(int, int) {}
-
 BYTE EndGeneradorFlag = 0;
 
 // Seams: the generator's screen is not built yet.
 int InitGeneradorDePersonajes() { return 1; }
 int FrameGenerador() { return UnbuiltScreenFrame("GENERADOR"); }
 int EndGenerador() { return 1; }
-
-// Seams: the generator's data is loaded when the generator is built.
-void LoadGeneradorTFF() {}
-void LoadBaseLayerImages() {}
-bool AddGeneratorBodyPaths() { return true; }
-bool CargarListaPresas() { return true; }
-bool CargarModelosMendas() { return true; }
-void RemoveGeneratorBodyPaths() {}
-void FreeModelosMendas() {}
-void FreeModelosPibas() {}
-void LoadAnimsAtribs() {}
-
-CAMERA* FaceCamera = nullptr;
