@@ -80,7 +80,11 @@ std::uint32_t TurnEntityTo(ENTITY* e, float heading, int immediate) {
         EndEntityTurn(e);
         return 0;
     }
-    if (!(e->flags & TOANGLE)) e->ToStatus = e->Status;
+    if (!(e->flags & TOANGLE)) {
+        e->ToStatus = e->Status;
+        // The turn's steps are measured from where it begins.
+        e->heading = current;
+    }
     e->flags |= TOANGLE;
     StartEntityTurnAnimation(e);
     return 1;
