@@ -47,7 +47,7 @@ to_game_text "$here/texts/ES_Lan_Console.txt" "$game/data/config/languages/ES_La
 to_game_text "$here/texts/licencia.txt" "$game/licencia.txt"
 # The supplies texts: an empty word-coded file (no words, no texts).
 printf '\0\0\0\0\0\0' > "$game/data/config/languages/ES_Supplies.Dat"
-for file in Default.INI AcceleratorKeys.INI AUTOEXEC.TXT; do
+for file in Default.INI AcceleratorKeys.INI AUTOEXEC.TXT HGen.INI MGen.INI trajes2.ini trajesm2.ini animsatribs.txt; do
   to_game_text "$here/config/$file" "$game/data/config/$file"
 done
 
@@ -63,6 +63,10 @@ to_game_text "$here/texts/ES_Lan_Messages.txt" "$stage/LANGUAGES/DATA/CONFIG/LAN
 # The interface pictures, drawn by program, read through the packs: the fonts,
 # the cursor sheet and the window images (DATA\FONTS\font_b8.pcx in DATA.PAK).
 ASAN_OPTIONS=detect_leaks=0 "$build/tools/uiart/uiart" "$stage" > /dev/null
+
+# The character data, drawn and modelled by program: the generator's faces,
+# layers, palettes and model sets, the bots, the animations and the shadows.
+ASAN_OPTIONS=detect_leaks=0 "$build/tools/chargen/chargen" "$stage" > /dev/null
 
 # Every pack the client's start-up checks exists, empty where there is
 # nothing for it yet (a folder of its own name with no files).

@@ -1,0 +1,153 @@
+// The bots' model sets, the animation sets shared by every model set, and the
+// name labels drawn over the characters.
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "Orvane/Complex.h"
+#include "Orvane/ComplexQln.h"
+#include "Orvane/Object.h"
+#include "Orvane/String.h"
+#include "Orvane/Video.h"
+#include "Orvane/World.h"
+#include "client/frontend/GeneradorDePersonajes.h"
+#include "client/frontend/GeneradorDePersonajes/internal.h"
+#include "client/gameplay/GameFonts.h"
+#include "client/gameplay/GameInput.h"
+#include "client/gameplay/GameKeyboard.h"
+#include "client/kernel/Brenmoor.h"
+#include "client/toolkit/Tolvark2D.h"
+
+ModelAnimSet* BotModelSets = nullptr;
+DWORD BotModelSetCount = 0;
+ModelAnimSet ActionBotSets[kActionBotCount];
+void (*PrepareTurnAnimations)(ANIMATION*, ANIMATION*) = nullptr;
+
+namespace {
+
+constexpr char kBotFolder[] = "DATA\\BOTS\\";
+constexpr const char* kActionBotNames[kActionBotCount] = {"ChatA1",     "ChatB1",     "CombateA1", "CombateB1",
+                                                          "ComercioA1", "ComercioB1", "JugarA1",   "JugarB1"};
+// Name labels.
+constexpr int kLabelMeasureFont = 25, kLabelWrapWidth = 108;
+
+
+}  // namespace
+
+void LoadBotModel(const char* name, ModelAnimSet* set, int index, int count, bool showProgress) {
+    LoadModelSetFiles(kBotFolder, name, set, index, count, showProgress, true);
+}
+
+void LoadActionBotModels() {
+    for (int i = 0; i < kActionBotCount; ++i) LoadBotModel(kActionBotNames[i], &ActionBotSets[i], i + 1, 8, false);
+}
+
+void FreeBotModels() {
+    for (DWORD i = 0; BotModelSets && i < BotModelSetCount; ++i) FreeModelAnimSet(&BotModelSets[i]);
+    delete[] BotModelSets;
+    BotModelSets = nullptr;
+    BotModelSetCount = 0;
+    for (ModelAnimSet& set : ActionBotSets) FreeModelAnimSet(&set);
+}
+
+// Seam: the actors of the room are not built yet; their code takes the head
+// of the NPC's model set (a clone of ModelAnimSet::head) as the actor's model.
+void CreateHeadModel(PlayerCom*) {}
+
+ANIMATION** GetModelAnimSet(ModelAnimSet* set) {
+    if (!set || !set->name) return nullptr;
+    if (!set->animsLoaded) {
+        LoadModelAnimations(set->name, set->anims);
+        set->animsLoaded = 1;
+    }
+    return set->anims;
+}
+
+ANIMATION** GetAspectAnimSet(int index, bool male) {
+    ModelAnimSet* sets = male ? ModelosH : ModelosM;
+    const DWORD count = male ? ModelosHCount : ModelosMCount;
+    if (!sets || index < 0 || static_cast<DWORD>(index) >= count) return nullptr;
+    return GetModelAnimSet(&sets[index]);
+}
+
+int LoadModelAnimations(const char*, ANIMATION** slots) {
+    if (!slots) return 0;
+    int loaded = 0;
+    for (int i = 0; i < kAnimSlotCount; ++i) {
+        slots[i] = LoadAnimationModel(EntityAnimNames[i], i);
+        if (slots[i]) ++loaded;
+        else ClientDebugLog("#dWARNING #aCan't load Model Animation <%s>", EntityAnimNames[i]);
+    }
+    if (PrepareTurnAnimations) PrepareTurnAnimations(slots[kAnimTurnLeft], slots[kAnimTurnRight]);
+    return loaded;
+}
+
+ANIMATION* LoadAnimationModel(const char* name, int slot) {
+    if (!name) return nullptr;
+    if (ANIMATION* known = ModelWorld.FindAnimation(name)) return known;
+    char path[200];
+    std::snprintf(path, sizeof path, "DATA\\ANIMACIONES\\%s.qln", name);
+    ANIMATION* animation = LoadQLNAnimation(&ModelWorld, path);
+    if (!animation) return nullptr;
+    StrFree(&animation->name);
+    animation->name = StrDup(name);
+    std::uint32_t options = 0x15;
+    if (slot >= 0 && slot < kAnimSlotCount) {
+        const AnimAttrib& a = AnimAttribs[slot];
+        if (a.used) {
+            animation->interruptible = a.value1;
+            animation->blendInFrames = a.value2;
+            animation->blendOutFrames = a.value3;
+            animation->blendSwitch = a.value2 != 0 || a.value3 != 0;
+        }
+        if (a.switch1) options |= 0x5400;
+        if (a.switch2) options |= 0x58000;
+    }
+    if (FigureModel) SetupMov(animation, options, FigureModel, nullptr);
+    if (animation->frameCount > 0) --animation->frameCount;
+    animation->frameCountF = static_cast<float>(animation->frameCount);
+    return animation;
+}
+
+BLOCK* CreateTextTexture(const char* text, int font, WORD colour, BYTE recolour) {
+    if (!text || !*text || !FontOf(font)) return nullptr;
+    const int lineHeight = GetFontLineHeight(font);
+    int lines = 1;
+    int width = 0;
+    const char* shown[kWrappedLineCount] = {text};
+    std::string trimmed[kWrappedLineCount];
+    if (std::strchr(text, ' ') && !std::strstr(text, "Cuerpo")) {
+        // A name of several words always takes two lines or more.
+        int wrap = kLabelWrapWidth;
+        do {
+            lines = WrapTextLines(kLabelMeasureFont, wrap, text);
+            wrap -= 5;
+        } while (lines == 1 && wrap > 0);
+        if (lines > kWrappedLineCount) lines = kWrappedLineCount;
+        for (int i = 0; i < lines; ++i) {
+            trimmed[i] = WrappedLines[i];
+            if (!trimmed[i].empty() && trimmed[i].back() == ' ') trimmed[i].pop_back();
+            shown[i] = trimmed[i].c_str();
+            const int w = GetTextWidth(kLabelMeasureFont, shown[i]) + 4;
+            if (w > width) width = w;
+        }
+        width += 4;
+    } else {
+        width = GetTextWidth(font, text) + 1;
+    }
+    const int height = lineHeight * lines + 4;
+    if (width <= 0 || height <= 0) return nullptr;
+    BLOCK* label = NewFilledBlock(width, height, Rgb16(255, 0, 255), true);
+    if (!label) return nullptr;
+    for (int i = 0; i < lines; ++i) {
+        if (recolour) SetFontColour(font, shown[i], colour);
+        int x = 1;
+        if (lines > 1 || shown[0] != text) {
+            const int w = GetTextWidth(kLabelMeasureFont, shown[i]) + 4;
+            x = static_cast<int>((width - w) * 0.5f);
+        }
+        PrintFontTextShadow(font, label, x, i * lineHeight, shown[i], 1, 1);
+    }
+    return label;
+}
