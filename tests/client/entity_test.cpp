@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,10 +23,10 @@
 #include "Orvane/Video3D.h"
 #include "Orvane/World.h"
 #include "block_pixels.h"
-#include "character_models.h"
 #include "client/frontend/GeneradorDePersonajes.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/gameplay/GameMouse.h"
+#include "client/gameplay/HoverText.h"
 #include "client/kernel/config.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/world/Detect2D.h"
@@ -35,11 +36,12 @@
 #include "platform/rand.h"
 #include "platform/testing.h"
 #include "room_fixture.h"
+#include "tools/chargen/CharacterArt.h"
 
 namespace {
 
-constexpr float kHeight = 70.0f;
-constexpr char kSet[] = "TESTIGO";
+// A bot model set of the sample character data: 165 units tall.
+constexpr char kSet[] = "Guardia1";
 constexpr float kQuarterTurn = 1.5707964f;
 
 std::uint32_t Fnv(const std::vector<std::uint16_t>& pixels) {
@@ -55,22 +57,19 @@ class EntityRoomTest : public RoomTest {
 protected:
     void SetUp() override {
         RoomTest::SetUp();
-        Install(SampleRoomText("CELDA_A"));
-        character::WriteCharacterFiles(kSet, kHeight);
-        CreateDirectoryA("GFX", nullptr);
-        CreateDirectoryA("GFX\\VCR", nullptr);
-        CreateDirectoryA("DATA", nullptr);
-        CreateDirectoryA("DATA\\ANIMACIONES", nullptr);
+        Install(RoomText());
+        InstallCharacterData();
         // The entities live in the main game's world, the room too.
         BrenmoorWorld.materialLibrary = MemNew<MATLIB>("entity_test", __LINE__);
         ActiveWorld = &BrenmoorWorld;
         render_->world = &BrenmoorWorld;
         CurrentRender = render_.get();
         zone_ = std::make_unique<ZONE>();
-        ASSERT_EQ(zone_->LoadZone("CELDA_A", 0, nullptr, 0), 1);
+        ASSERT_EQ(zone_->LoadZone(RoomName(), 0, nullptr, 0), 1);
         UseCamera(0);
         plat::SetTestClock(1000);
         GetTimer();
+        plat::srand(1);
 
         set_.name = StrDup(kSet);
         for (int i = 0; i < 3; ++i) {
@@ -79,10 +78,7 @@ protected:
             set_.lod[i] = level;
         }
         for (int s = 0; s < kEntityAnimSlots; ++s) {
-            const bool turn = s == ANIM_GIRAI || s == ANIM_GIRAD;
-            const std::string path = "DATA\\ANIMACIONES\\" + std::to_string(s) + ".QLN";
-            WriteFile(path, qln::Write(turn ? character::Motion(kHeight, 31, 0.0f, kQuarterTurn)
-                                            : character::Motion(kHeight, 10 + s % 7, 0.05f + 0.01f * static_cast<float>(s), 0.0f)));
+            const std::string path = std::string("DATA\\ANIMACIONES\\") + EntityAnimNames[s] + ".qln";
             slots_[s] = LoadQLNAnimation(&BrenmoorWorld, path.c_str());
             ASSERT_NE(slots_[s], nullptr) << s;
         }
@@ -96,6 +92,7 @@ protected:
         while (EntityList.head) DeleteEntity(EntityList.head);
         ClientEntity = nullptr;
         StandInActors = nullptr;
+        HoverTextEntity = nullptr;
         for (BLOCK* label : labels_) FreeBlock(label);
         FreeAngleTable();
         for (SKINNEDCOMPLEX*& level : set_.lod) MemDelete(level), level = nullptr;
@@ -107,6 +104,21 @@ protected:
         render_->world = world_.get();
         EntityShadowsOn = 1;
         RoomTest::TearDown();
+    }
+
+    // The room: the sample cell unless a test takes another.
+    virtual std::string RoomText() { return SampleRoomText("CELDA_A"); }
+    virtual const char* RoomName() { return "CELDA_A"; }
+
+    // The sample character data (bot models, shadows, animations) as loose files.
+    void InstallCharacterData() {
+        namespace fs = std::filesystem;
+        const fs::path game = session_->folder().game(), staging = game / "staging";
+        ASSERT_TRUE(chargen::WriteModels(staging.string()) && chargen::WriteAnimations(staging.string()) &&
+                    chargen::WriteShadows(staging.string()));
+        for (const char* pack : {"DATA", "GFX"})
+            fs::copy(staging / pack / pack, game / pack, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        fs::remove_all(staging);
     }
 
     void UseCamera(int n) {
@@ -156,6 +168,17 @@ protected:
         return {p.x, p.y};
     }
 
+    // Where an entity's label goes: the top-left corner (x, y) by the head's projection.
+    std::vector<int> LabelSpot(ENTITY* e) {
+        const VECTOR head = GetEntityHeadPosition(e);
+        float screen[3];
+        const float p[3] = {head.x, head.y, head.z};
+        EXPECT_TRUE(IsPointInFrontOfScenery(p, screen));
+        BLOCK* label = PlayerComLabel(e->actor);
+        const float lift = static_cast<float>((e->StatusIcon ? 18 : 0) + label->height);
+        return {static_cast<int>(screen[0] - static_cast<float>(label->width / 2)), static_cast<int>(screen[1] - lift)};
+    }
+
     ModelAnimSet set_;
     ANIMATION* slots_[kEntityAnimSlots] = {};
     std::vector<std::unique_ptr<StandInActor>> actors_;
@@ -199,7 +222,7 @@ TEST_F(EntityRoomTest, CharactersAreBuiltInTheMainWorldAndFreedWithEverythingThe
     ASSERT_NE(there, nullptr);
     EXPECT_EQ(there->position.x, there->model->position.x) << "(0, 0, 0): where the model stands";
     EXPECT_EQ(EntityList.count, 2);
-    EXPECT_EQ(FindEntityByName("testigo"), e);
+    EXPECT_EQ(FindEntityByName("GUARDIA1"), e);
     EXPECT_EQ(FindEntityByKind(kEntityCloned), e);
 
     ShowEntityShadows(1);
@@ -247,7 +270,7 @@ TEST_F(EntityRoomTest, ACharacterMissingALevelOrAShadowIsNotCreatedAndNotLeftInT
         EXPECT_EQ(EntityList.head, nullptr);
         EXPECT_EQ(BrenmoorWorld.complexCount, complexes) << "nothing of it stays in the world";
         if (kept) set_.lod[c.missingLevel] = kept;
-        character::WriteCharacterFiles(kSet, kHeight);
+        InstallCharacterData();
     }
 }
 
@@ -425,25 +448,19 @@ TEST_F(EntityRoomTest, FramesOfTheRoomShowTheCharactersTheirShadowsAndLabels) {
     SpeakEntity(c, "hola a todos");
     TurnEntityTo(a, 2.5f, 0);
     // The checksums of frames at 0, 0.1 s and 0.5 s of the test clock.
-    const std::uint32_t expected[] = {2008932495u, 2983516648u, 2450912329u};
+    const std::uint32_t expected[] = {3619400961u, 1643592750u, 3156801202u};
     std::uint32_t got[3];
     got[0] = Frame(0);
     got[1] = Frame(100);
     got[2] = Frame(400);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(got[i], expected[i]) << "frame " << i;
 
-    // The labels stand over the heads where the camera projects them.
-    for (ENTITY* e : {a, b}) {
-        const VECTOR head = GetEntityHeadPosition(e);
-        float screen[3];
-        const float p[3] = {head.x, head.y, head.z};
-        ASSERT_TRUE(IsPointInFrontOfScenery(p, screen));
-        BLOCK* label = PlayerComLabel(e->actor);
-        const int lift = (e->StatusIcon ? 18 : 0) + label->height;
-        const int x = static_cast<int>(screen[0]), y = static_cast<int>(screen[1]) - lift + 2;
-        const std::vector<std::uint16_t> px = BlockPixels(BackBlock);
-        EXPECT_EQ(px[static_cast<std::size_t>(y * 640 + x)], e == a ? 0xF800 : 0x07E0);
-    }
+    // The cell's cameras stand about as high as the characters' heads: every
+    // label would reach above row 28 and none is drawn.
+    for (ENTITY* e : {a, b}) EXPECT_LT(LabelSpot(e)[1], 28) << e->name;
+    const std::vector<std::uint16_t> labelled = BlockPixels(BackBlock);
+    DrawActorLabels();
+    EXPECT_EQ(BlockPixels(BackBlock), labelled);
     // The shadow pass only darkens what the frame drew, and only with shadows on.
     EntityShadowsOn = 0;
     Frame(0);
@@ -463,22 +480,83 @@ TEST_F(EntityRoomTest, FramesOfTheRoomShowTheCharactersTheirShadowsAndLabels) {
     EXPECT_EQ(lighter, 0);
 }
 
+// A floor and a back wall seen from high and far: the characters' heads and
+// their labels come inside the screen.
+class EntityHighCameraTest : public EntityRoomTest {
+protected:
+    std::string RoomText() override {
+        return R"(room MIRADOR
+backdrop 20 20 30
+ambient 90 90 90
+sun 0.3 -1 0.5 120 120 120
+material suelo 120 116 108
+material pared 190 80 50
+floor 1 suelo -400 -300 400 600 0
+box Pared pared -400 0 300 400 260 330
+camera A 0 520 -700 0 60 150 60
+sector A -400 -300 400 600 0
+dummy start 0 0 -100
+dummy _start 0 0 -200
+)";
+    }
+    const char* RoomName() override { return "MIRADOR"; }
+};
+
+TEST_F(EntityHighCameraTest, LabelsStandOverTheHeadsWhereTheCameraProjectsThem) {
+    ENTITY* a = Make(-150.0f, 0.0f, 0.5f);
+    ENTITY* b = Make(100.0f, 50.0f, 3.0f);
+    ENTITY* hovered = Make(0.0f, 150.0f);
+    ASSERT_TRUE(a && b && hovered);
+    Label(a, 40, 8, 0xF800);
+    Label(b, 30, 8, 0x07E0);
+    Label(hovered, 30, 8, 0x001F);
+    b->StatusIcon = 1;
+    HoverTextEntity = hovered;
+    const std::uint32_t expected[] = {1398193476u, 1736897114u};
+    std::uint32_t got[2];
+    got[0] = Frame(0);
+    got[1] = Frame(250);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(got[i], expected[i]) << "frame " << i;
+    const std::vector<std::uint16_t> px = BlockPixels(BackBlock);
+    const auto at = [&px](int x, int y) { return px[static_cast<std::size_t>(y * 640 + x)]; };
+    struct Case {
+        ENTITY* e;
+        WORD colour;
+        bool drawn;
+    };
+    const Case cases[] = {{a, 0xF800, true}, {b, 0x07E0, true}, {hovered, 0x001F, false}};
+    for (const Case& c : cases) {
+        const std::vector<int> spot = LabelSpot(c.e);
+        ASSERT_GE(spot[1], 28);
+        ASSERT_TRUE(spot[0] >= 0 && spot[0] < 620 && spot[1] < 470);
+        EXPECT_EQ(at(spot[0] + 1, spot[1] + 1) == c.colour, c.drawn) << c.e->name;
+        EXPECT_EQ(at(spot[0] + 1, spot[1] + 9) == c.colour, false) << "the label ends at its height";
+    }
+    // The status icon lifts b's label 18 pixels over where it stood without one.
+    b->StatusIcon = 0;
+    const std::vector<int> without = LabelSpot(b);
+    b->StatusIcon = 1;
+    EXPECT_EQ(LabelSpot(b)[1], without[1] - 18);
+    HoverTextEntity = nullptr;
+}
+
 // ---- Picking ---------------------------------------------------------------------------------
 
 TEST_F(EntityRoomTest, PickingFindsWhatStandsUnderAScreenPointInFrontOfTheScenery) {
-    // Camera A: e1 with e2 straight in front of it; a seated character.
-    ENTITY* e1 = Make(-100.0f, -50.0f);
-    ENTITY* e2 = Make(-40.0f, -70.0f);
-    ENTITY* seated = Make(-160.0f, 0.0f);
-    ASSERT_TRUE(e1 && e2 && seated);
+    // Camera A: e1 with e2 straight in front of it, a third apart, a seated character.
+    ENTITY* e1 = Make(-150.0f, 20.0f);
+    ENTITY* e2 = Make(-90.0f, -11.0f);
+    ENTITY* e3 = Make(-140.0f, -90.0f);
+    ENTITY* seated = Make(-30.0f, 20.0f);
+    ASSERT_TRUE(e1 && e2 && e3 && seated);
     seated->Status = Status_SIT;
     Frame(0);
     Frame(50);
-    const std::vector<float> overBoth = Screen(-70.0f, 35.0f, -60.0f);
-    const std::vector<float> overE1 = Screen(-100.0f, 60.0f, -50.0f);
-    const std::vector<float> floor = Screen(-150.0f, 0.0f, -120.0f);
-    const std::vector<float> seatBody = Screen(-160.0f, 25.0f, 0.0f);
-    const std::vector<float> seatHead = Screen(-160.0f, 66.0f, 0.0f);
+    const std::vector<float> overBoth = Screen(-120.0f, 80.0f, 4.5f);
+    const std::vector<float> overE3 = Screen(-140.0f, 80.0f, -90.0f);
+    const std::vector<float> floor = Screen(-60.0f, 0.0f, -130.0f);
+    const std::vector<float> seatBody = Screen(-30.0f, 60.0f, 20.0f);
+    const std::vector<float> seatHead = Screen(-30.0f, 150.0f, 20.0f);
     struct Case {
         const char* what;
         const std::vector<float>& point;
@@ -491,7 +569,7 @@ TEST_F(EntityRoomTest, PickingFindsWhatStandsUnderAScreenPointInFrontOfTheScener
         {"farthest of two", overBoth, PICK_FARTHEST, nullptr, e1},
         {"first in the list", overBoth, PICK_FIRST, nullptr, e1},
         {"the nearer skipped", overBoth, PICK_NEAREST, e2, e1},
-        {"one character", overE1, PICK_NEAREST, nullptr, e1},
+        {"one character", overE3, PICK_NEAREST, nullptr, e3},
         {"bare floor", floor, PICK_NEAREST, nullptr, nullptr},
         {"seated body", seatBody, PICK_NEAREST, nullptr, seated},
         {"above a seated character's box", seatHead, PICK_NEAREST, nullptr, nullptr},
@@ -510,7 +588,7 @@ TEST_F(EntityRoomTest, PickingFindsWhatStandsUnderAScreenPointInFrontOfTheScener
 TEST_F(EntityRoomTest, PickingSeesDoorsAndNotCharactersBehindTheScenery) {
     UseCamera(1);
     // Behind the stool as camera B sees it, and one beside it.
-    ENTITY* hidden = Make(150.0f, -5.0f);
+    ENTITY* hidden = Make(150.0f, -40.0f);
     ENTITY* open = Make(60.0f, 60.0f);
     ASSERT_TRUE(hidden && open);
     Frame(0);
@@ -521,8 +599,8 @@ TEST_F(EntityRoomTest, PickingSeesDoorsAndNotCharactersBehindTheScenery) {
     BrenmoorWorld.currentCamera->Project(d);
     const float overDoor[2] = {d.x, d.y};
     const std::vector<float> overStool = Screen(100.0f, 44.0f, -40.0f);
-    const std::vector<float> hiddenLegs = Screen(150.0f, 20.0f, -5.0f);
-    const std::vector<float> openBody = Screen(60.0f, 35.0f, 60.0f);
+    const std::vector<float> hiddenLegs = Screen(150.0f, 20.0f, -40.0f);
+    const std::vector<float> openBody = Screen(60.0f, 80.0f, 60.0f);
     EXPECT_EQ(PickZoneDoorAtScreen(overDoor, PICK_NEAREST), door);
     EXPECT_EQ(PickEntityAtScreen(overDoor, PICK_NEAREST, nullptr), nullptr);
     EXPECT_EQ(PickEntityAtScreen(overStool.data(), PICK_NEAREST, nullptr), nullptr);
