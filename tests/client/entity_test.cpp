@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -23,6 +25,7 @@
 #include "Orvane/Video3D.h"
 #include "Orvane/World.h"
 #include "block_pixels.h"
+#include "client/frontend/Cara.h"
 #include "client/frontend/GeneradorDePersonajes.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/gameplay/GameMouse.h"
@@ -97,6 +100,7 @@ protected:
         FreeAngleTable();
         for (SKINNEDCOMPLEX*& level : set_.lod) MemDelete(level), level = nullptr;
         StrFree(&set_.name);
+        ActiveWorld = &BrenmoorWorld;
         zone_.reset();
         CurZone = nullptr;
         BrenmoorWorld.Delete();
@@ -246,6 +250,55 @@ TEST_F(EntityRoomTest, CharactersAreBuiltInTheMainWorldAndFreedWithEverythingThe
     ENTITY loose;
     UnlinkEntity(&loose);
     EXPECT_EQ(EntityList.count, 1) << "an entity in no list is not unlinked";
+}
+
+TEST_F(EntityRoomTest, ACharacterFromAStoredAppearanceTakesItsModelSetAndAnimations) {
+    // The generator's sample data as the start-up loads it.
+    namespace fs = std::filesystem;
+    const fs::path game = session_->folder().game(), staging = game / "staging";
+    ASSERT_TRUE(chargen::WriteImages(staging.string()));
+    for (const char* pack : {"DATA", "GFX"})
+        if (fs::exists(staging / pack / pack))
+            fs::copy(staging / pack / pack, game / pack, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::remove_all(staging);
+    const fs::path config = fs::path(std::getenv("BRENMOOR_TEST_DATA")).parent_path() / "tools/sample-game/config";
+    fs::create_directories(game / "DATA/CONFIG");
+    for (const char* file : {"HGen.INI", "MGen.INI", "trajes2.ini", "trajesm2.ini"})
+        fs::copy_file(config / file, game / "DATA/CONFIG" / file, fs::copy_options::overwrite_existing);
+    ModelWorld.materialLibrary = MemNew<MATLIB>("entity_test", __LINE__);
+    ASSERT_EQ(ModelWorld.Init(), 1u);
+    ActiveWorld = &BrenmoorWorld;
+    ASSERT_TRUE(LoadGeneradorTFF());
+    ASSERT_TRUE(LoadBaseLayerImages());
+    InitAlphaTable();
+    ASSERT_TRUE(AddGeneratorBodyPaths());
+    ASSERT_TRUE(CargarListaPresas());
+    ASSERT_TRUE(CargarModelosMendas());
+    RemoveGeneratorBodyPaths();
+    ActiveWorld = &BrenmoorWorld;
+
+    const BYTE man[11] = {1, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0};
+    const float here[3] = {-100.0f, 0.0f, -50.0f};
+    ENTITY* e = CreatePlayerEntity("PC", here, man, 1);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->kind, kEntityPlayer);
+    EXPECT_EQ(std::memcmp(e->aspect, man, sizeof man), 0);
+    EXPECT_EQ(e->animSet, GetAspectAnimSet(0, true));
+    ASSERT_NE(e->animSet, nullptr);
+    EXPECT_EQ(e->model->levelCount, 3);
+    EXPECT_EQ(e->model->world, &BrenmoorWorld);
+    EXPECT_NE(e->skeletonShadow, nullptr);
+    EXPECT_NE(AngleTable, nullptr) << "the model loader prepared the turns";
+    Frame(0);
+    Frame(100);
+    EXPECT_TRUE(e->model->animState->IsQueued(e->animSet[ANIM_ESTATICO1]));
+    DeleteEntity(e);
+    EXPECT_EQ(EntityList.count, 0);
+    FreeModelosMendas();
+    FreeModelosPibas();
+    ReleaseFaceImages();
+    ModelWorld.Delete();
+    ActiveWorld = &BrenmoorWorld;
 }
 
 TEST_F(EntityRoomTest, ACharacterMissingALevelOrAShadowIsNotCreatedAndNotLeftInTheList) {
