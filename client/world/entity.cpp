@@ -117,6 +117,8 @@ bool FinishEntity(ENTITY* e, DETAIL* model, const float* position) {
 ENTITY* AbandonEntity(ENTITY* e, const char* why) {
     LogPrintf("\nERROR: no se pudo crear la entidad %s (%s)", e->name ? e->name : "", why);
     UnlinkEntity(e);
+    // The images its dressed levels took are given back as a deletion would.
+    if (e->kind == kEntityPlayer && e->model && e->model->levelCount > 0) ReleaseAspectImages(e->aspect);
     MemDelete(e);
     return nullptr;
 }
