@@ -222,6 +222,11 @@ void LoadActionBotModels();
 void FreeBotModels();
 // Gives a mob's or vendor's actor its head model (a seam until the actors exist).
 void CreateHeadModel(PlayerCom* actor);
+// CreateHeadModel's work for the NPC's model set: a clone of its head added to
+// BrenmoorWorld, grey and not drawn by the complex pass. A set without a head
+// gives null with a log line naming who: the set's name comes from the
+// server, so a missing head does not end the game.
+COMPLEX* CreateSetHeadModel(ModelAnimSet* set, const char* who);
 // The set's 55 animation slots, loaded on first use; null for a null or unnamed set.
 ANIMATION** GetModelAnimSet(ModelAnimSet* set);
 // The animation slots of men's (male) or women's model set index; null when there is none.

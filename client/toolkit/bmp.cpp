@@ -3,10 +3,13 @@
 
 #include "client/toolkit/bmp.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Orvane/AppFrame.h"
 #include "Orvane/Login.h"
@@ -315,11 +318,17 @@ bool bmp::Overlay(const bmp* other, int x, int y) {
     return true;
 }
 
+// Each level's pixel is the average of the source pixels its cell covers. The
+// cells' sums are kept from level to level: where a level halves the one
+// before (cells of twice the source step), a cell's sum is the sum of the four
+// cells below it, the same integers the source would give.
 void BltBlock24(BLOCK* block, const std::uint8_t* rgb, int width, int height) {
     if (!block || !block->surface || !rgb || width <= 0 || height <= 0) return;
     IDirectDrawSurface7* level = block->surface;
     level->AddRef();
     bool first = true;
+    std::vector<std::uint32_t> sums, below;  // red, green, blue per cell, rows of cells
+    int belowCols = 0, belowRows = 0, belowXStep = 0, belowYStep = 0;
     while (level) {
         DDSURFACEDESC2 desc{};
         desc.dwSize = sizeof desc;
@@ -331,23 +340,52 @@ void BltBlock24(BLOCK* block, const std::uint8_t* rgb, int width, int height) {
             const int xstep = w ? width / w : 1, ystep = h ? height / h : 1;
             if (green != 0x7E0 && green != 0x3E0) {
                 LogPrintf("%s", "\nError: Unknown format in function BltBlock24 Vornhal");
+                belowCols = 0;
             } else {
-                const int count = xstep * ystep;
-                for (int y = 0; y < h && y < static_cast<int>(desc.dwHeight); ++y) {
-                    auto* out = reinterpret_cast<WORD*>(base + static_cast<std::size_t>(y) * desc.lPitch);
-                    for (int x = 0; x < w && x < static_cast<int>(desc.dwWidth); ++x) {
+                const int cols = std::max(0, std::min(w, static_cast<int>(desc.dwWidth)));
+                const int rows = std::max(0, std::min(h, static_cast<int>(desc.dwHeight)));
+                sums.assign(static_cast<std::size_t>(cols) * rows * 3, 0);
+                const bool halves = belowCols > 0 && belowXStep > 0 && belowYStep > 0 && xstep == 2 * belowXStep &&
+                                    ystep == 2 * belowYStep && 2 * cols <= belowCols && 2 * rows <= belowRows;
+                for (int y = 0; y < rows; ++y) {
+                    for (int x = 0; x < cols; ++x) {
+                        std::uint32_t* cell = &sums[(static_cast<std::size_t>(y) * cols + x) * 3];
+                        if (halves) {
+                            for (int by = 0; by < 2; ++by)
+                                for (int bx = 0; bx < 2; ++bx) {
+                                    const std::uint32_t* b =
+                                        &below[(static_cast<std::size_t>(2 * y + by) * belowCols + 2 * x + bx) * 3];
+                                    cell[0] += b[0], cell[1] += b[1], cell[2] += b[2];
+                                }
+                            continue;
+                        }
                         // A step of 0 reads no source pixel: the level is black there.
-                        int r = 0, g = 0, b = 0;
                         for (int by = 0; by < ystep; ++by) {
                             const std::uint8_t* p = rgb + (static_cast<std::size_t>(y * ystep + by) * width + x * xstep) * 3;
-                            for (int bx = 0; bx < xstep; ++bx, p += 3) r += p[0], g += p[1], b += p[2];
+                            for (int bx = 0; bx < xstep; ++bx, p += 3) cell[0] += p[0], cell[1] += p[1], cell[2] += p[2];
                         }
-                        if (count) r /= count, g /= count, b /= count;
+                    }
+                }
+                const std::uint32_t count = static_cast<std::uint32_t>(xstep) * static_cast<std::uint32_t>(ystep);
+                // Cells of a power-of-two count (the usual case) divide by shifting.
+                const int shift = count && (count & (count - 1)) == 0 ? std::countr_zero(count) : -1;
+                auto average = [count, shift](std::uint32_t sum) {
+                    return static_cast<int>(shift >= 0 ? sum >> shift : count ? sum / count : 0);
+                };
+                for (int y = 0; y < rows; ++y) {
+                    auto* out = reinterpret_cast<WORD*>(base + static_cast<std::size_t>(y) * desc.lPitch);
+                    const std::uint32_t* cell = &sums[static_cast<std::size_t>(y) * cols * 3];
+                    for (int x = 0; x < cols; ++x, cell += 3) {
+                        const int r = average(cell[0]), g = average(cell[1]), b = average(cell[2]);
                         out[x] = green == 0x7E0 ? RGBTo565(r, g, b) : RGBTo555(r, g, b);
                     }
                 }
+                below.swap(sums);
+                belowCols = cols, belowRows = rows, belowXStep = xstep, belowYStep = ystep;
             }
             SFCUnlock(level);
+        } else {
+            belowCols = 0;
         }
         DDSCAPS2 caps{DDSCAPS_TEXTURE | DDSCAPS_MIPMAP, 0, 0, 0};
         IDirectDrawSurface7* next = nullptr;

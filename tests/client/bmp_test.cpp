@@ -314,12 +314,13 @@ TEST_F(BmpTextureTest, AnImageGoesIntoATextureAndEachMipLevelAsBoxAverages) {
     int depth = 16;
     ASSERT_EQ(block.New(256, 256, &depth, BF_TEXTURE | BF_MIPMAP), 1);
     BltBlock24(&block, rgb.data(), 256, 256);
-    for (int level = 0; level < 3; ++level) {
+    for (int level = 0; level < 9; ++level) {
         int side = 0;
         const std::vector<WORD> pixels = Level(&block, level, &side);
         ASSERT_EQ(side, 256 >> level);
         const int step = 1 << level;
-        for (const auto& [x, y] : {std::pair{0, 0}, {3, 7}, {side - 1, side - 1}, {side / 2, 1}}) {
+        for (int at = 0; at < side * side; ++at) {
+            const int x = at % side, y = at / side;
             int r = 0, g = 0, b = 0;
             for (int by = 0; by < step; ++by)
                 for (int bx = 0; bx < step; ++bx) {
@@ -327,7 +328,7 @@ TEST_F(BmpTextureTest, AnImageGoesIntoATextureAndEachMipLevelAsBoxAverages) {
                     r += p[0], g += p[1], b += p[2];
                 }
             const int n = step * step;
-            EXPECT_EQ(pixels[static_cast<std::size_t>(y * side + x)], RGBTo565(r / n, g / n, b / n))
+            ASSERT_EQ(pixels[static_cast<std::size_t>(y * side + x)], RGBTo565(r / n, g / n, b / n))
                 << "level " << level << " at " << x << "," << y;
         }
     }

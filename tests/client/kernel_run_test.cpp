@@ -247,6 +247,18 @@ const BrokenFolder kBrokenFolders[] = {
      "ABORT! Error: No se encuentra el archivo gc.pcx"},
     {"a menu sound", [](const Path& g, const Path&) { RepackWithout(g, "SONIDO", "SONIDO/SONIDOS/pulsado.wav"); },
      "ABORT! "},
+    {"a face layer pack",
+     [](const Path& g, const Path&) { RepackWithout(g, "DATA", "DATA/GENERADOR DE PERSONAJES/Datos/CejasPibas.TFF"); },
+     "ABORT! CejasPibas.TFF: "},
+    {"a face base",
+     [](const Path& g, const Path&) { RepackWithout(g, "DATA", "DATA/GENERADOR DE PERSONAJES/CARASBASE/BaseW20.bmp"); },
+     "ABORT! DATA.GENERADOR DE PERSONAJES.CARASBASE.BaseW20.bmp: "},
+    {"the face camera",
+     [](const Path& g, const Path&) { RepackWithout(g, "DATA", "DATA/GENERADOR DE PERSONAJES/MODELOS/headcamera.QLN"); },
+     "ABORT! .*CargarModelosMendas"},
+    {"the figure model",
+     [](const Path& g, const Path&) { RepackWithout(g, "DATA", "DATA/GENERADOR DE PERSONAJES/MODELOS/figuremodel.QLN"); },
+     "ABORT! .*figuremodel.QLN"},
 };
 
 TEST_F(ClientRunTest, EachBrokenFolderEndsThroughAbortGameWithItsMessage) {
@@ -278,6 +290,19 @@ const FallBack kFallBacks[] = {
          RepackWithout(g, "DATA", "DATA/MENU/inicio menus.pcx");
      }},
     {"no licence text", [](const Path& g) { Remove(g, "licencia.txt"); }},
+    {"no animation attributes and no generator lists (no characters to choose)",
+     [](const Path& g) {
+         for (const char* f : {"animsatribs.txt", "HGen.INI", "MGen.INI", "trajes2.ini", "trajesm2.ini"})
+             Remove(g, std::string("data/config/") + f);
+     }},
+    {"hostile generator lists",
+     [](const Path& g) {
+         std::ofstream(g / "data/config/HGen.INI")
+             << "[CAPAS_1]\r\n-3\r\n[CAPAS_2]\r\n99999999999\r\nx\r\n[PRESOS]\r\n2\r\nNadie\r\n"
+                "[Capa1_Nadie]\r\n0\r\n[Capa2_Nadie]\r\n4\r\n9,-7,a,,\r\n";
+         std::ofstream(g / "data/config/MGen.INI") << "[PRESAS]\r\n\r\n[CAPAS_1]\r\n2\r\nsin guion\r\n";
+         std::ofstream(g / "data/config/animsatribs.txt") << "[andar]\r\n99999999999999 -x 1e9 0 7 7 7 7\r\n";
+     }},
     {"language lines without an id or with bad ids",
      [](const Path& g) {
          const Path file = g / "data/config/languages/ES_Lan_Messages.txt";

@@ -13,6 +13,7 @@
 #include "Orvane/Containers.h"
 #include "Orvane/Material.h"
 #include "Orvane/Memory.h"
+#include "Orvane/Object.h"
 #include "Orvane/SkinnedComplex.h"
 #include "Orvane/String.h"
 #include "Orvane/Video.h"
@@ -149,10 +150,19 @@ int ComposedSlot(WORLD* world, const char* name, int (*compose)(const BYTE*, WOR
     return slot >= 0 ? slot : compose(aspect, world, name);
 }
 
+// Puts slot in place of every material of the model named placeholder (each
+// loaded model has placeholder materials of its own, so they are found by name).
 void ReplacePlaceholder(COMPLEX* model, WORLD* world, const char* placeholder, int slot) {
-    if (slot < 0) return;
-    const int from = world->FindMaterialIndex(placeholder);
-    if (from >= 0 && from != slot) model->ReplaceMaterial(from, slot);
+    MATLIB* library = world ? world->materialLibrary : nullptr;
+    if (slot < 0 || !model || !library) return;
+    for (OBJECT* o = model->objects; o; o = o->next) {
+        for (int s = 0; s < o->subObjectCount; ++s) {
+            const int from = o->slots[s].materialNumber;
+            if (from == slot || from < 0 || from >= MATLIB::kSlots) continue;
+            const MATERIAL* m = library->slots[from].Get();
+            if (m && m->name && StrEqualNoCase(m->name, placeholder)) model->ReplaceMaterial(from, slot);
+        }
+    }
 }
 
 COMPLEX* CloneBody(ModelAnimSet* set, int lod) {
@@ -255,9 +265,15 @@ bool ValidateAspect(BYTE* aspect) {
     return !bad;
 }
 
+// The digits run together, so a woman's face base (up to 19) takes two digits
+// (else base 11 with colour 1 and base 1 with colour 11 would share a name);
+// the model set drawn without hair has faces of its own.
 void AspectFaceName(const BYTE* aspect, char* name) {
-    std::snprintf(name, 64, "Cara%s%d%d%d%d%d", IsMale(aspect) ? "Chico" : "Chica", aspect[3], aspect[5], aspect[6],
-                  aspect[4], aspect[7]);
+    const ModelAnimSet* set = PlayerSetOf(aspect);
+    const bool bald = IsMale(aspect) && set && set->name && StrEqualNoCase(set->name, "CuerpoHombreN1");
+    std::snprintf(name, 64, IsMale(aspect) ? "Cara%s%d%d%d%d%d%s" : "Cara%s%02d%d%d%d%d%s",
+                  IsMale(aspect) ? "Chico" : "Chica", aspect[3], aspect[5], aspect[6], aspect[4], aspect[7],
+                  bald ? "N" : "");
 }
 
 void AspectClothesName(const BYTE* aspect, char* name) {
@@ -316,10 +332,10 @@ COMPLEX* CreateHeadFromAspect(BYTE* aspect, int lod, WORLD* world) {
     return clone;
 }
 
-COMPLEX* CreateAspectHeadModel(const BYTE* aspect) {
-    if (!aspect) return nullptr;
-    const bool special = aspect[8] == kSpecialAspect;
-    ModelAnimSet* set = special ? SpecialSet(aspect) : PlayerSetOf(aspect);
+namespace {
+
+// A clone of a set's head in BrenmoorWorld, grey, left to the actor's own drawing.
+COMPLEX* CloneHead(const ModelAnimSet* set) {
     if (!set || !set->head) return nullptr;
     COMPLEX* head = set->head->Clone();
     if (!head) return nullptr;
@@ -329,6 +345,24 @@ COMPLEX* CreateAspectHeadModel(const BYTE* aspect) {
     grey.a = 1.0f;
     head->SetColor(&grey);
     head->flags &= ~COMPLEX_ACTIVE;
+    return head;
+}
+
+}  // namespace
+
+COMPLEX* CreateSetHeadModel(ModelAnimSet* set, const char* who) {
+    COMPLEX* head = CloneHead(set);
+    if (!head)
+        ClientDebugLog("#dWARNING #aCan't create head model for <%s> (model <%s>)", who ? who : "",
+                       set && set->name ? set->name : "");
+    return head;
+}
+
+COMPLEX* CreateAspectHeadModel(const BYTE* aspect) {
+    if (!aspect) return nullptr;
+    const bool special = aspect[8] == kSpecialAspect;
+    COMPLEX* head = CloneHead(special ? SpecialSet(aspect) : PlayerSetOf(aspect));
+    if (!head) return nullptr;
     if (!special) {
         char name[64];
         AspectClothesName(aspect, name);

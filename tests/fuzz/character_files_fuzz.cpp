@@ -1,0 +1,79 @@
+// The character catalogue's readers on arbitrary bytes: the input as a TFF
+// layer pack of two and of four bytes a pixel and as a palette pack; as
+// HGen.INI and MGen.INI (layer lists, model sets and their clothes choices) and as the
+// animation attribute file; its first 11 bytes as an appearance checked
+// against the lists just read, then named.
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "Orvane/Login.h"
+#include "Orvane/MultiPackFile.h"
+#include "client/frontend/GeneradorDePersonajes.h"
+#include "client/kernel/Brenmoor.h"
+
+namespace {
+
+void WriteBytes(const char* name, const std::uint8_t* data, std::size_t size) {
+    if (FILE* f = std::fopen(name, "wb")) {
+        std::fwrite(data, 1, size, f);
+        std::fclose(f);
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    LogEnabled = 0;
+    static const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("character-fuzz-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder / "DATA" / "CONFIG");
+    std::filesystem::current_path(folder);
+    PackSet.Add("NONE");
+    BaseDir[0] = 0;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    Componente narrow[7], wide[8];
+    bmp palettes[kHairPalettes];
+    if (ReadTffLayerPack(data, size, 7, 2, narrow))
+        for (const Componente& c : narrow)
+            if (!c.image || c.image->pixels[c.image->width * c.image->height * 2 - 1] == 0x1FF) __builtin_trap();
+    ReadTffLayerPack(data, size, 7, 4, wide);
+    const int read = ReadTffPalettePack(data, size, palettes);
+    if (read > kHairPalettes) __builtin_trap();
+
+    WriteBytes("DATA/CONFIG/HGen.INI", data, size);
+    WriteBytes("DATA/CONFIG/MGen.INI", data, size);
+    WriteBytes("DATA/CONFIG/animsatribs.txt", data, size);
+    LoadAnimsAtribs();
+    LoadBaseLayerImages();
+    // The women's sets from the same lines (the men's need the start-up's camera).
+    CargarListaPresas();
+    AspectClothes probe;
+    ReadHGenLayers("x", &probe);
+    delete[] probe.list1;
+    delete[] probe.list2;
+    BYTE aspect[kAspectSize] = {};
+    std::memcpy(aspect, data, size < kAspectSize ? size : kAspectSize);
+    char face[64], clothes[64];
+    for (BYTE sex : {0, 1}) {
+        aspect[0] = sex;
+        BYTE checked[kAspectSize];
+        std::memcpy(checked, aspect, kAspectSize);
+        ValidateAspect(checked);
+        AspectFaceName(checked, face);
+        AspectClothesName(checked, clothes);
+        if (checked[5] > 6 || checked[7] > 40 || checked[3] > 19) __builtin_trap();
+    }
+    FreeModelosMendas();
+    FreeModelosPibas();
+    return 0;
+}
