@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -665,6 +666,32 @@ TEST_F(EntityRoomTest, PickingSeesDoorsAndNotCharactersBehindTheScenery) {
 }
 
 // ---- Hostile inputs --------------------------------------------------------------------------
+
+TEST_F(EntityRoomTest, FinishedDeathPosesAreHeldAndDeadMobsPutIntoTheirs) {
+    ENTITY* dying = Make(-120.0f, -60.0f);
+    ENTITY* mob = Make(-40.0f, -20.0f);
+    ASSERT_TRUE(dying && mob);
+    StandInActor* actor = Label(mob, 8, 8, 0xFFFF);
+    actor->deadMob = true;
+    dying->Status = COMBAT_SLASH_KO;
+    Frame(0);
+    Frame(33);
+    AnimState& d = *dying->model->animState;
+    ASSERT_EQ(d.animation, slots_[ANIM_SLASH_DEATH]);
+    ASSERT_TRUE(IsEntityInDeathAnimation(dying));
+    // Held at frame 80, or at the last frame of a shorter animation.
+    const float last = static_cast<float>(std::min(80, slots_[ANIM_SLASH_DEATH]->frameCount - 1));
+    d.playState = 3;
+    mob->model->animState->playState = 3;
+    RenderEntities();
+    EXPECT_FLOAT_EQ(d.current, last);
+    EXPECT_EQ(mob->Status, COMBAT_SLASH_KO) << "the dead mob takes its death pose";
+    // With shadows off the pass does nothing at all.
+    d.SetFrame(2.0f);
+    EntityShadowsOn = 0;
+    RenderEntities();
+    EXPECT_FLOAT_EQ(d.current, 2.0f);
+}
 
 TEST_F(EntityRoomTest, OutOfRangePointsCountsAndSlotsAreRefused) {
     ENTITY* e = Make(-100.0f, -50.0f);
