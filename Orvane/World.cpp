@@ -697,7 +697,12 @@ void WORLD::RenderComplexes() {
         c->flags &= ~COMPLEX_WORLDBOX;
         if (!(c->flags & COMPLEX_ACTIVE)) continue;
         if (c->preUpdate) c->preUpdate();
+        // A level-of-detail model appends the level it shows behind the list so far.
+        f.drawListTail = tail;
+        f.drawListCount = 0;
         c->UpdateFrame();
+        tail = f.drawListTail;
+        count += f.drawListCount;
         if (c->visible && !c->notInDrawList) {
             *tail = c;
             tail = &c->nextDraw;

@@ -27,3 +27,7 @@ bool InFight() { return game_status == 14; }
 // Seams: the fight's turns come with combat mode.
 bool CanRepeatTurn() { return false; }
 void ResetTurnSelection() {}
+
+void RemoveEntityFromCombat(ENTITY*) {}
+bool IsFighterBelowHalfHealth(const ENTITY*) { return false; }
+bool IsPlayerBelowHalfHealth(const ENTITY*) { return false; }

@@ -28,6 +28,14 @@ bool InFight();
 bool CanRepeatTurn();
 void ResetTurnSelection();
 
+struct ENTITY;
+// Detaches an entity that is being deleted from its fighter slot. For now: nothing.
+void RemoveEntityFromCombat(ENTITY* entity);
+// True for a fighter's entity below half its hit points. For now: false.
+bool IsFighterBelowHalfHealth(const ENTITY* entity);
+// True only for the player's own entity below half its hit points. For now: false.
+bool IsPlayerBelowHalfHealth(const ENTITY* entity);
+
 // The combat arena's world, made ready when the main game starts.
 extern WORLD CombatWorld;
 // The combat arena's zone while one is loaded, else null.

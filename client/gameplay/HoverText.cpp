@@ -24,3 +24,5 @@ void DrawTranslucentQuad(int x, int y, int w, int h, int r, int g, int b, int a)
 
 void SetHoverText(const char*) {}
 void DrawHoverText() {}
+
+ENTITY* HoverTextEntity = nullptr;

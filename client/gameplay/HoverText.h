@@ -10,3 +10,7 @@ void DrawTranslucentQuad(int x, int y, int w, int h, int r, int g, int b, int a)
 void SetHoverText(const char* text);
 // Draws the hover text beside the pointer. For now there is none.
 void DrawHoverText();
+
+struct ENTITY;
+// The entity whose hover text is showing (it gets no name label); null when none.
+extern ENTITY* HoverTextEntity;

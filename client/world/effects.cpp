@@ -8,6 +8,12 @@ void EndEntityFade(ENTITY* entity) {
     if (entity) entity->fadeEffect = nullptr;
 }
 
+void RemoveEntityFx(ENTITY* entity) {
+    if (entity) entity->fadeEffect = nullptr;
+}
+
+void UpdateEntityStatusIcon(ENTITY*) {}
+
 void UpdateEffects() {}
 bool LoadClickMarkers() { return true; }
 bool LoadStatusIcons() { return true; }

@@ -1,34 +1,145 @@
 #pragma once
-// The characters standing in the current room. For now only what the game
-// sounds, the configuration, the chat line, the zone and the main world use.
+// The characters standing in the current room: the entity record, the entity
+// list, creating characters from an appearance or from a loaded model set,
+// deleting them, their level of detail and the per-frame path and animation
+// step; their two shadows, the skeleton-shadow pass, the name labels and the
+// test of a world point against the room camera's depth image.
 
 #include <cstdint>
 
+#include "Orvane/Path3d.h"
 #include "Orvane/Vector.h"
+#include "client/world/iapath.h"
+#include "engine3D/Detail.h"
 #include "platform/types.h"
 
 struct Fx;
 struct OBJECT;
 struct MeshFace;
+struct ANIMATION;
+struct SPRITE3D;
+struct BLOCK;
 class COMPLEX;
+class SKINNEDCOMPLEX;
 struct DUMMY;
+struct PlayerCom;
+struct ModelAnimSet;
 
-struct ENTITY {
+// ---- Statuses, kinds, flags ---------------------------------------------------------------
+
+// EntityStatus.
+enum EntityStatus : std::int32_t {
+    STOP = 0, WALK = 1, BACKWALK = 2, RUN = 3, CUTSCENE = 4, LEFTROTATE = 5, RIGHTROTATE = 6, SPEAK = 7,
+    WAKEUP = 8, Status_SIT = 9, COMERCIO = 10, ACTION_MULTICHAT = 11, ACTION_MULTIMARKET = 12,
+    ACTION_COMBAT = 13, ACTION_GAMES = 14, HANDLING = 15, RUNFAST = 16, COMBAT_HTH_KO = 17,
+    COMBAT_BLUNT_KO = 18, COMBAT_SLASH_KO = 19, COMBAT_WEAPON_KO = 20, COMBAT_LOOT = 21, STATUS_BOW = 22,
+    STATUS_FIGHT = 23, ACTION_GAMES2 = 24, STATUS_SLEEP = 25, STATUS_WOUNDED = 26, STATUS_FIGHT2 = 27,
+    STATUS_SIT2 = 28, STATUS_HELLO = 29, STATUS_BIGBOW = 30, STATUS_WALKFUCKED = 31,
+};
+constexpr int kEntityStatusCount = 32;
+extern const char* const EntityStatusNames[kEntityStatusCount];
+// Statuses of the main world's set-up.
+constexpr std::int32_t kEntityStop = STOP, kEntityWakeUp = WAKEUP;
+
+// EntityKind: built from an appearance, or cloned from a loaded model set.
+constexpr std::int32_t kEntityPlayer = 1, kEntityCloned = 3;
+inline bool IsCharacterKind(std::int32_t kind) { return kind == kEntityPlayer || kind == kEntityCloned; }
+
+// EntityFlags.
+constexpr std::uint32_t TOPLANE = 0x01, NOCOLLISION = 0x0E, TOANGLE = 0x10;
+
+// EntityAnimNames: the 55 slots of an animation set.
+constexpr int kEntityAnimSlots = 55;
+extern const char* const EntityAnimNames[kEntityAnimSlots];
+enum EntityAnimSlot : int {
+    ANIM_ESTATICO1 = 0, ANIM_ANDAR = 6, ANIM_CORRER = 7, ANIM_ANDARATRAS = 8, ANIM_GIRAI = 9, ANIM_GIRAD = 10,
+    ANIM_CHARLA = 11, ANIM_LEVANTARSE = 12, ANIM_DORMIR = 13, ANIM_SENTADO1 = 14, ANIM_JUGAR1_A = 18,
+    ANIM_JUGAR1_B = 19, ANIM_COMBATESTATICO1 = 23, ANIM_COMBATESTATICODEBIL = 28, ANIM_HTH_DEATH = 32,
+    ANIM_SLASH_DEATH = 36, ANIM_BLUNT_DEATH = 40, ANIM_WEAPON_DEATH = 44,
+};
+
+// ---- The entity record ---------------------------------------------------------------------
+
+struct ENTITY;
+
+struct BaseEntity {
+    BaseEntity() = default;
+    virtual ~BaseEntity();
+    BaseEntity(const BaseEntity&) = delete;
+    BaseEntity& operator=(const BaseEntity&) = delete;
+    // Releases the model, the icon sprite, the fade effect and the name.
+    virtual void Destroy();
+
     char* name = nullptr;              // heap copy, or null
     ENTITY* next = nullptr;            // links of EntityList
     ENTITY* prev = nullptr;
-    COMPLEX* model = nullptr;          // the character's model in the world, or null
+    DETAIL* model = nullptr;           // the character's level-of-detail model, owned; or null
+    VECTOR rotation{0, 0, 0};          // Euler angles, taken from the model at creation
     VECTOR position{0, 0, 0};          // world position; y is up
+    float targetHeading = 0.0f;        // heading a turn in progress aims at
+    float heading = 0.0f;              // the model's heading as last taken by the walk step
+    std::int32_t kind = 0;             // EntityKind
     std::int32_t Plane = 0;            // zone plane the entity stands on
-    std::int32_t Status = 0;           // current EntityStatus (0 standing, 7 speaking)
-    std::int32_t OldStatus = 0;        // Status at the end of the previous frame
-    std::uint32_t flags = 0;           // EntityFlags: bit 0 TOPLANE, 1-3 NOCOLLISION, 4 TOANGLE
+    std::int32_t Status = STOP;
+    std::int32_t OldStatus = STOP;     // Status at the end of the previous frame
+    std::int32_t ToStatus = STOP;      // Status to take when a turn ends; a walk's status
+    ANIMATION* idleAnimation = nullptr;
+    ANIMATION* lastWakeUpAnimation = nullptr;
+    ANIMATION* cutsceneAnimation = nullptr;
+    ANIMATION** animSet = nullptr;     // kEntityAnimSlots slots (any may be null), or null
+    std::uint32_t flags = 0;           // EntityFlags
+    MeshFace* floorElement = nullptr;  // floor face last found under the entity
+    float FloorY = -2147450880.0f;     // floor height under the entity
+    std::int32_t idleVariant = 0;      // 0..5
+    std::uint32_t speakStart = 0;      // engine time the speech began
+    std::int32_t speakDuration = 0;    // ms
+    PathObstacle obstacle;             // the entity's record in the path finder's list
+    std::int32_t StatusIcon = 0;       // 0 none, 1..7
+    SPRITE3D* iconSprite = nullptr;    // owned, or null
     Fx* fadeEffect = nullptr;          // alpha fade running on the model, or null
-    std::int32_t stepSoundPhase = 0;   // step sound of the walking animation played last
 };
 
-// Statuses of the main world's set-up.
-constexpr std::int32_t kEntityStop = 0, kEntityWakeUp = 8;
+struct ENTITY : BaseEntity {
+    ENTITY();
+    ~ENTITY() override;
+    // The base's releases, then the shadows, the references other characters
+    // hold to this one, the actor link and the path's points.
+    void Destroy() override;
+
+    PATH3D path;                          // the route; 32 points; drives position
+    COMPLEX* shadow = nullptr;            // blob shadow, owned
+    SKINNEDCOMPLEX* skeletonShadow = nullptr;  // owned
+    std::int32_t zoneWalk = 0;
+    std::int32_t SrcPlane = 0, DstPlane = 0;
+    VECTOR planeTarget{0, 0, 0};
+    VECTOR crossingPoint{0, 0, 0};
+    std::int32_t Step = 0;
+    std::int32_t stepSoundPhase = 0;      // step sound of the walking animation played last
+    VECTOR routeStart{0, 0, 0};
+    VECTOR NetPos{0, 0, 0};               // network target of the current walk
+    VECTOR destination{0, 0, 0};
+    float destinationRadius = 0.0f;
+    std::uint32_t goFlags = 0;
+    std::int32_t StatusDest = WALK;
+    float RADIODEST = 45.0f;
+    float RADIOPATH = 45.0f;
+    ENTITY* link = nullptr;
+    ENTITY* EsquivandoTo = nullptr;
+    ENTITY* WaitingTo = nullptr;
+    std::uint32_t waitStart = 0;
+    std::int32_t waitDuration = 0;        // 2000 + rand() % 500
+    std::int32_t running = 0;
+    std::uint32_t runStart = 0;
+    float speedFactor = 1.0f;
+    VECTOR eye{0, 0, 0}, gazeEnd{0, 0, 0}, forward{0, 0, 0};
+    float viewCone = 2.5307274f;          // 145 degrees
+    float viewHalfAngle = 1.2653637f;
+    float viewCosine = 0.0f;
+    float viewDistance = 400.0f;
+    float viewDistanceSquared = 160000.0f;
+    BYTE aspect[11] = {};                 // PLAYERASPECT of a kind-1 character
+    PlayerCom* actor = nullptr;           // the actor record owning the entity, or null
+};
 
 // Every entity, in order of creation.
 struct EntityListRecord {
@@ -39,60 +150,125 @@ struct EntityListRecord {
 extern EntityListRecord EntityList;
 // The player's own entity, null outside a room.
 extern ENTITY* ClientEntity;
-// The current animation frame of an entity's model (0 without a model).
-int GetEntityAnimFrame(const ENTITY* entity);
+
+// ---- Creation and deletion -----------------------------------------------------------------
+
+// A kind-1 character named name at position (3 floats; all 0: where its model
+// stands) built from an 11-byte appearance, its models and shadows in
+// BrenmoorWorld; null for any other kind, a missing level or a missing shadow
+// (nothing of a failed character is kept).
+ENTITY* CreatePlayerEntity(const char* name, const float* position, const BYTE* aspect, int kind);
+// A kind-3 character cloned from a model set (loaded from the bots first when
+// it is not); null for a null set or a missing level.
+ENTITY* CloneEntity(ModelAnimSet* modelSet, const float* position);
+// Unlinks and frees an entity (null is ignored).
+void DeleteEntity(ENTITY* entity);
+void LinkEntity(ENTITY* entity);
+void UnlinkEntity(ENTITY* entity);
+ENTITY* FindEntityByName(const char* name);
+ENTITY* FindEntityByKind(int kind);
+
+// ---- Per frame -------------------------------------------------------------------------------
+
 // Applies level-of-detail pair 0..2 to every character (other levels: nothing).
 void SetEntitiesLod(int level);
+// The per-frame path and animation step of one entity.
+void UpdateEntityAnimationState(ENTITY* entity);
+// True while the model plays one of the four death animations of its set.
+bool IsEntityInDeathAnimation(const ENTITY* entity);
+// The current animation frame of an entity's model (0 without a model).
+int GetEntityAnimFrame(const ENTITY* entity);
+
+// ---- Shadows and labels ----------------------------------------------------------------------
+
+// The light the skeleton shadows are cast along, and what follows from it.
+struct LightDirectionRecord {
+    VECTOR light{0, 0, 0};            // (18, -29, 20) normalised
+    float heading = 0, opposite = 0;  // H in [0, pi) and H + pi
+    float coneLow = 0, coneHigh = 0, oppositeLow = 0, oppositeHigh = 0;
+    float shearX = 0, shearZ = 0;     // x / y and z / y of the light
+};
+extern LightDirectionRecord LightDirection;
+
+// Loads the skeleton shadow and the blob shadow of a character; 1, or 0 when
+// either cannot be loaded.
+int CreateEntityShadows(ENTITY* entity);
 // Shows or hides every character's blob shadow.
 void ShowEntityShadows(int on);
-// Puts the entity in status 7 for 125 ms a character (at least 500 ms); non-zero when done.
-int SpeakEntity(ENTITY* entity, const char* text);
-
-// ---- Movement -------------------------------------------------------------------------
-// Stops a walk at once (nothing for a null entity). For now: Status becomes STOP (0).
-void StopEntity(ENTITY* entity);
-// Height of the floor object under a point whose face lies between low and high
-// (world y), the face nearest the point's own height; kFloorNotFound when none.
-constexpr float kFloorNotFound = -2147450880.0f;
-float GetFloorHeightInRange(OBJECT* floor, const VECTOR& point, float low, float high);
-
-// ---- Animations -----------------------------------------------------------------------
-// Every model of the current world with an animation state restarts its clock
-// now, so that no animation jumps over a long load.
-void ResyncWorldAnimationClocks();
+// The characters' skeleton shadows, drawn after the room's render (with shadows on).
+void RenderEntities();
+// True when a world point lies in front of the current zone camera's depth
+// image (at equal depth too); out (may be null) gets screen x, y and the depth.
+bool IsPointInFrontOfScenery(const float* point, float* out);
+// The actors' name labels over their heads; one entity's label.
+void DrawActorLabels();
+void DrawEntityLabel(ENTITY* entity);
 
 // Heights the entity code adds to an entity's floor height: the entity's lift
 // above the floor, and with the model lift the click marker's height (set at start).
 extern float EntityFloorLift, EntityModelLift;
 
+// ---- Movement (seams until the movement system is built) -------------------------------------
+// Stops a walk at once (nothing for a null entity or one playing a death
+// animation): STOP, empty path, waits and the plane change cleared, a pending turn ended.
+void StopEntity(ENTITY* entity);
+// Height of the floor object under a point whose face lies between low and high
+// (world y), the face nearest the point's own height; kFloorNotFound when none.
+constexpr float kFloorNotFound = -2147450880.0f;
+float GetFloorHeightInRange(OBJECT* floor, const VECTOR& point, float low, float high);
+// The per-frame steps of the entities, planes first. For now: planes by the
+// entity's height; each entity of the active world: rotation, path and
+// animation step, the turn step, clock clamp, floor, model position, level of
+// detail (no root motion, plane steps, lighting or status icons yet).
+void UpdateEntityPlanes();
+void UpdateEntities();
+
+// ---- Placement (seams until placement is built) ----------------------------------------------
+// Places an entity on a scene dummy, its model turned towards a second dummy;
+// the heading in radians (nothing turned without the second dummy).
+float SetEntityOnDummy(ENTITY* entity, DUMMY* dummy, DUMMY* orientation);
+// Places an entity on a scene dummy.
+void SetEntityOnDummyPos(ENTITY* entity, DUMMY* dummy);
+// World position of the entity's head: 35 above its "bip01 head" bone, (0, 0, 0) without one.
+VECTOR GetEntityHeadPosition(const ENTITY* entity);
+
+// ---- Seams of the game network client's actors (until its actor records are built) ----------
+// The first actor of the room and the next one; null at the end. For now the
+// stand-in actors below.
+PlayerCom* FirstPlayerCom();
+PlayerCom* NextPlayerCom(const PlayerCom* actor);
+ENTITY* PlayerComEntity(const PlayerCom* actor);
+// The actor's name-label image, or null.
+BLOCK* PlayerComLabel(const PlayerCom* actor);
+// A mob marked dead; a vendor whose static data suppresses the skeleton shadow.
+bool IsPlayerComDeadMob(const PlayerCom* actor);
+bool PlayerComHidesShadow(const PlayerCom* actor);
+// Puts a mob's entity into its death pose. For now: Status COMBAT_SLASH_KO, path emptied.
+void ResetMobPose(PlayerCom* actor);
+// Stand-in actor records the seams above walk (made by tests and kept in order).
+struct StandInActor {
+    ENTITY* entity = nullptr;
+    BLOCK* label = nullptr;
+    bool deadMob = false;
+    bool hidesShadow = false;
+    StandInActor* next = nullptr;
+};
+extern StandInActor* StandInActors;
+inline PlayerCom* AsPlayerCom(StandInActor* actor) { return reinterpret_cast<PlayerCom*>(actor); }
+
+// ---- Elsewhere in the world ------------------------------------------------------------------
+// Every model of the current world with an animation state restarts its clock
+// now, so that no animation jumps over a long load.
+void ResyncWorldAnimationClocks();
 // The pick-up template's reach (a seam until the octagon model is built: the
 // template is not read and the reach stays 0). 1 on success.
 int LoadPickupTemplates();
 void FreePickupTemplates();
-
-// ---- Seams of the main world (until the characters are built) -------------------------
-// A kind-1 character named name at position (3 floats; all 0: where its model
-// stands) from an 11-byte appearance; null for any other kind. For now: an
-// entity without a model, linked at the end of EntityList.
-ENTITY* CreatePlayerEntity(const char* name, const float* position, const BYTE* aspect, int kind);
-// Unlinks and frees an entity (null is ignored).
-void DeleteEntity(ENTITY* entity);
-// Plays the idle animation (slot 0 of the entity's set). For now: nothing (no model).
-void PlayEntityIdle(ENTITY* entity);
-// The per-frame steps of the entities, planes first. For now: nothing.
-void UpdateEntityPlanes();
-void UpdateEntities();
-// The characters' skeleton shadows, drawn after the room's render. For now: nothing.
-void RenderEntities();
 // The hostile mobs' view cones, drawn after the room's render. For now: nothing.
 void DrawMobViewCones();
-// The actors' name labels over their heads. For now: nothing.
-void DrawActorLabels();
-// Places an entity on a scene dummy, turned towards a second dummy; its heading
-// in radians. For now: the entity stands at the dummy's position, heading 0.
-float SetEntityOnDummy(ENTITY* entity, DUMMY* dummy, DUMMY* orientation);
-// Places an entity on a scene dummy. For now: the entity stands at its position.
-void SetEntityOnDummyPos(ENTITY* entity, DUMMY* dummy);
 // The octagon model around standing characters (GFX\HSC\OCTOGONO.QLN). For now: nothing.
 void LoadOctagonModel();
 void FreeOctagonModel();
+
+// Turning, speaking and the animation by status are in sys_entity.
+#include "client/world/sys_entity.h"

@@ -28,6 +28,7 @@
 #include "WQBLibrary/LoginTypes.h"
 #include "client/frontend/Cara.h"
 #include "client/frontend/GeneradorDePersonajes.h"
+#include "client/world/sys_entity.h"
 #include "client/gameplay/GameFonts.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/kernel/config.h"
@@ -418,6 +419,7 @@ TEST_F(AppearanceTest, ActionBotsLoadWithOrWithoutAHead) {
 // "bip01" with "bip01 head" in every body, its tracks in the animations, and
 // the two shadow models with their materials.
 TEST_F(AppearanceTest, SampleBodiesAnimationsAndShadowsCarryTheNamesTheWorldLooksFor) {
+    FreeAngleTable();
     Aspect a = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     ASSERT_NE(Make(a), nullptr);
     for (const ModelAnimSet* set : {&ModelosM[0], &ModelosH[0]}) {
@@ -430,7 +432,9 @@ TEST_F(AppearanceTest, SampleBodiesAnimationsAndShadowsCarryTheNamesTheWorldLook
     ANIMATION** anims = GetAspectAnimSet(0, false);
     ASSERT_NE(anims, nullptr);
     for (int i = 0; i < kAnimSlotCount; ++i) EXPECT_NE(FindAnimationRecord(anims[i], "bip01"), nullptr) << i;
-    EXPECT_NE(anims[kAnimTurnLeft]->movement, nullptr) << "turns carry a movement table";
+    // The entity code builds its turn table from the left turn's movement table
+    // (and then releases that table): a table means the turn carried one.
+    EXPECT_NE(AngleTable, nullptr) << "turns carry a movement table";
     SKINNEDCOMPLEX* skeleton = MemNew<SKINNEDCOMPLEX>(__FILE__, __LINE__);
     ASSERT_EQ(skeleton->Load("GFX\\FX\\BIPSHADOW.QLN", ModelLoadFlags | 0x405F), 1);
     EXPECT_NE(skeleton->FindVertexGroup("bip01"), nullptr);

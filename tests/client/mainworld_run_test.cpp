@@ -100,8 +100,8 @@ void EnterCell(int frame) {
 }
 
 // The room's frame: the camera of the player's sector, its background on the
-// screen with the room's door drawn over it (the pointer and the caret hidden); without the
-// door, the background alone. Then the game ends as at a lost connection, and
+// screen with the room's door drawn over it (the pointer, the caret and the
+// player's character hidden); without the door, the background alone. Then the game ends as at a lost connection, and
 // the player quits. A frame is presented after its hook, so the hook of frame
 // n sees frame n - 1.
 void ShowRoomThenEnd(int frame) {

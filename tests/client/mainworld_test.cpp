@@ -27,6 +27,8 @@
 #include "client/net/GameNetwork.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/world/entity.h"
+#include "engine3D/Detail.h"
+#include "Orvane/Memory.h"
 #include "client/world/zone.h"
 #include "client/world/zsystem.h"
 #include "pcx_writer.h"
@@ -324,9 +326,9 @@ TEST_F(MainWorldTest, TheFrameRateIsMeasuredOverASecondOrMore) {
 TEST_F(MainWorldTest, EscapeWhileBusySkipsTheWakeUpAnimation) {
     ANIMATION animation;
     animation.frameCount = 60;
-    COMPLEX model;
     ENTITY player;
-    player.model = &model;
+    player.model = MemNew<DETAIL>("mainworld_test", __LINE__);  // owned by the entity
+    DETAIL& model = *player.model;
     ClientEntity = &player;
     struct Case {
         const char* what;

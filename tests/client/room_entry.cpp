@@ -2,13 +2,17 @@
 
 #include <cstring>
 
+#include "Orvane/Complex.h"
+#include "Orvane/SkinnedComplex.h"
 #include "Orvane/String.h"
+#include "engine3D/Detail.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/gameplay/GameMouse.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkConnect.h"
 #include "client/net/GameNetworkPackets.h"
+#include "client/world/entity.h"
 
 void EnterRoomWithoutServer(const char* room, const char* door) {
     std::memset(ClientCharacter, 0, sizeof ClientCharacter);
@@ -29,4 +33,10 @@ void EnterRoomWithoutServer(const char* room, const char* door) {
 void ShowRoomAlone() {
     ShowMouseCursor(0);
     GameInput.KillFocus();
+    // The character idles on the real clock; hidden, every frame is the same.
+    if (ENTITY* player = ClientEntity) {
+        for (COMPLEX* model : {static_cast<COMPLEX*>(player->model), player->shadow,
+                               static_cast<COMPLEX*>(player->skeletonShadow)})
+            if (model) model->flags &= ~COMPLEX_ACTIVE;
+    }
 }

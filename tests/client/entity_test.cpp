@@ -1,0 +1,746 @@
+// Entities on a baked sample room (CELDA_A): characters cloned from a model
+// set of small skinned figures, turned, animated by status on the test clock,
+// with their skeleton shadows and name labels drawn over the room; picking
+// under screen points; hostile indices and counts.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Orvane/Camera.h"
+#include "Orvane/ComplexQln.h"
+#include "Orvane/Material.h"
+#include "Orvane/Memory.h"
+#include "Orvane/math3d.h"
+#include "Orvane/Render.h"
+#include "Orvane/SkinnedComplex.h"
+#include "Orvane/String.h"
+#include "Orvane/Video.h"
+#include "Orvane/Video3D.h"
+#include "Orvane/World.h"
+#include "block_pixels.h"
+#include "client/frontend/Cara.h"
+#include "client/frontend/GeneradorDePersonajes.h"
+#include "client/kernel/Brenmoor.h"
+#include "client/gameplay/GameMouse.h"
+#include "client/gameplay/HoverText.h"
+#include "client/kernel/config.h"
+#include "client/toolkit/Tolvark2D.h"
+#include "client/world/Detect2D.h"
+#include "client/world/entity.h"
+#include "client/world/zone.h"
+#include "platform/files.h"
+#include "platform/rand.h"
+#include "platform/testing.h"
+#include "room_fixture.h"
+#include "tools/chargen/CharacterArt.h"
+
+namespace {
+
+// A bot model set of the sample character data: 165 units tall.
+constexpr char kSet[] = "Guardia1";
+constexpr float kQuarterTurn = 1.5707964f;
+
+std::uint32_t Fnv(const std::vector<std::uint16_t>& pixels) {
+    std::uint32_t h = 2166136261u;
+    for (std::uint16_t p : pixels) {
+        h = (h ^ (p & 0xFF)) * 16777619u;
+        h = (h ^ (p >> 8)) * 16777619u;
+    }
+    return h;
+}
+
+class EntityRoomTest : public RoomTest {
+protected:
+    void SetUp() override {
+        RoomTest::SetUp();
+        Install(RoomText());
+        InstallCharacterData();
+        // The entities live in the main game's world, the room too.
+        BrenmoorWorld.materialLibrary = MemNew<MATLIB>("entity_test", __LINE__);
+        ActiveWorld = &BrenmoorWorld;
+        render_->world = &BrenmoorWorld;
+        CurrentRender = render_.get();
+        zone_ = std::make_unique<ZONE>();
+        ASSERT_EQ(zone_->LoadZone(RoomName(), 0, nullptr, 0), 1);
+        UseCamera(0);
+        plat::SetTestClock(1000);
+        GetTimer();
+        plat::srand(1);
+
+        set_.name = StrDup(kSet);
+        for (int i = 0; i < 3; ++i) {
+            auto* level = MemNew<SKINNEDCOMPLEX>("entity_test", __LINE__);
+            ASSERT_EQ(level->Load(("DATA\\BOTS\\" + std::string(kSet) + "_" + std::to_string(i) + ".QLN").c_str(), 0), 1);
+            set_.lod[i] = level;
+        }
+        for (int s = 0; s < kEntityAnimSlots; ++s) {
+            const std::string path = std::string("DATA\\ANIMACIONES\\") + EntityAnimNames[s] + ".qln";
+            slots_[s] = LoadQLNAnimation(&BrenmoorWorld, path.c_str());
+            ASSERT_NE(slots_[s], nullptr) << s;
+        }
+        SetupMov(slots_[ANIM_GIRAI], 0x800, nullptr, "bip01");
+        SetupMov(slots_[ANIM_GIRAD], 0x800, nullptr, "bip01");
+        PrepareEntityTurnAnimations(slots_[ANIM_GIRAI], slots_[ANIM_GIRAD]);
+        ASSERT_NE(AngleTable, nullptr);
+    }
+
+    void TearDown() override {
+        while (EntityList.head) DeleteEntity(EntityList.head);
+        ClientEntity = nullptr;
+        StandInActors = nullptr;
+        HoverTextEntity = nullptr;
+        for (BLOCK* label : labels_) FreeBlock(label);
+        FreeAngleTable();
+        for (SKINNEDCOMPLEX*& level : set_.lod) MemDelete(level), level = nullptr;
+        StrFree(&set_.name);
+        ActiveWorld = &BrenmoorWorld;
+        zone_.reset();
+        CurZone = nullptr;
+        BrenmoorWorld.Delete();
+        ActiveWorld = world_.get();
+        render_->world = world_.get();
+        EntityShadowsOn = 1;
+        RoomTest::TearDown();
+    }
+
+    // The room: the sample cell unless a test takes another.
+    virtual std::string RoomText() { return SampleRoomText("CELDA_A"); }
+    virtual const char* RoomName() { return "CELDA_A"; }
+
+    // The sample character data (bot models, shadows, animations) as loose files.
+    void InstallCharacterData() {
+        namespace fs = std::filesystem;
+        const fs::path game = session_->folder().game(), staging = game / "staging";
+        ASSERT_TRUE(chargen::WriteModels(staging.string()) && chargen::WriteAnimations(staging.string()) &&
+                    chargen::WriteShadows(staging.string()));
+        for (const char* pack : {"DATA", "GFX"})
+            fs::copy(staging / pack / pack, game / pack, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        fs::remove_all(staging);
+    }
+
+    void UseCamera(int n) {
+        zone_->SetZoneCamera(n);
+        zone_->UpdateZoneFrame();
+    }
+
+    ENTITY* Make(float x, float z, float heading = 0.0f) {
+        const float p[3] = {x, 0.0f, z};
+        ENTITY* e = CloneEntity(&set_, p);
+        if (!e) return nullptr;
+        e->animSet = slots_;
+        e->model->SetRotation(0.0f, heading, 0.0f);
+        return e;
+    }
+
+    // A stand-in actor with a name label of w x h in one colour.
+    StandInActor* Label(ENTITY* e, int w, int h, WORD colour) {
+        actors_.push_back(std::make_unique<StandInActor>());
+        StandInActor* a = actors_.back().get();
+        a->entity = e;
+        a->label = NewFilledBlock(w, h, colour, false);
+        labels_.push_back(a->label);
+        a->next = StandInActors;
+        StandInActors = a;
+        e->actor = AsPlayerCom(a);
+        return a;
+    }
+
+    // One frame of the main world's room part; the screen's checksum.
+    std::uint32_t Frame(DWORD ms) {
+        plat::AdvanceTestClock(ms);
+        GetTimer();
+        zone_->UpdateZoneFrame();
+        DrawRoomView();
+        UpdateEntityPlanes();
+        UpdateEntities();
+        RenderRoomWorld();
+        DrawActorLabels();
+        return Fnv(BlockPixels(BackBlock));
+    }
+
+    // Where a world point falls on the screen through the current camera.
+    std::vector<float> Screen(float x, float y, float z) {
+        VECTOR p{x, y, z};
+        BrenmoorWorld.currentCamera->Project(p);
+        return {p.x, p.y};
+    }
+
+    // Where an entity's label goes: the top-left corner (x, y) by the head's projection.
+    std::vector<int> LabelSpot(ENTITY* e) {
+        const VECTOR head = GetEntityHeadPosition(e);
+        float screen[3];
+        const float p[3] = {head.x, head.y, head.z};
+        EXPECT_TRUE(IsPointInFrontOfScenery(p, screen));
+        BLOCK* label = PlayerComLabel(e->actor);
+        const float lift = static_cast<float>((e->StatusIcon ? 18 : 0) + label->height);
+        return {static_cast<int>(screen[0] - static_cast<float>(label->width / 2)), static_cast<int>(screen[1] - lift)};
+    }
+
+    ModelAnimSet set_;
+    ANIMATION* slots_[kEntityAnimSlots] = {};
+    std::vector<std::unique_ptr<StandInActor>> actors_;
+    std::vector<BLOCK*> labels_;
+};
+
+// ---- Creation and deletion -------------------------------------------------------------------
+
+TEST_F(EntityRoomTest, CharactersAreBuiltInTheMainWorldAndFreedWithEverythingTheyHold) {
+    WORLD other;
+    ActiveWorld = &other;
+    const BYTE aspect[11] = {1};
+    EXPECT_EQ(CreatePlayerEntity("PC", nullptr, aspect, 3), nullptr);
+    EXPECT_EQ(ActiveWorld, &other) << "a refused kind leaves the active world as it was";
+    EXPECT_EQ(CloneEntity(nullptr, nullptr), nullptr);
+
+    ENTITY* e = Make(-100.0f, -50.0f);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(ActiveWorld, &other);
+    ActiveWorld = &BrenmoorWorld;
+    EXPECT_EQ(e->kind, kEntityCloned);
+    EXPECT_STREQ(e->name, kSet);
+    EXPECT_EQ(e->model->world, &BrenmoorWorld);
+    EXPECT_GE(BrenmoorWorld.ComplexIndex(e->model), 0);
+    EXPECT_GE(BrenmoorWorld.ComplexIndex(e->skeletonShadow), 0);
+    EXPECT_GE(BrenmoorWorld.ComplexIndex(e->shadow), 0);
+    EXPECT_FALSE(e->shadow->flags & COMPLEX_ACTIVE) << "the blob shadow waits for ShowEntityShadows";
+    EXPECT_FALSE(e->skeletonShadow->flags & COMPLEX_ACTIVE) << "drawn only by the shadow pass";
+    EXPECT_TRUE(e->skeletonShadow->flags & COMPLEX_PLACEMENT);
+    EXPECT_EQ(e->model->levelCount, 3);
+    EXPECT_FLOAT_EQ(e->position.x, -100.0f);
+    EXPECT_FLOAT_EQ(e->FloorY, 0.0f);
+    EXPECT_FLOAT_EQ(e->RADIODEST, 45.0f);
+    EXPECT_EQ(e->path.capacity, 32);
+    EXPECT_EQ(e->path.flags & 0x79u, 0x79u);
+    EXPECT_GE(e->waitDuration, 2000);
+    EXPECT_LT(e->waitDuration, 2500);
+
+    const float origin[3] = {0, 0, 0};
+    ENTITY* there = CloneEntity(&set_, origin);
+    ASSERT_NE(there, nullptr);
+    EXPECT_EQ(there->position.x, there->model->position.x) << "(0, 0, 0): where the model stands";
+    EXPECT_EQ(EntityList.count, 2);
+    EXPECT_EQ(FindEntityByName("GUARDIA1"), e);
+    EXPECT_EQ(FindEntityByKind(kEntityCloned), e);
+
+    ShowEntityShadows(1);
+    EXPECT_TRUE(e->shadow->flags & COMPLEX_ACTIVE);
+    ShowEntityShadows(0);
+    EXPECT_FALSE(there->shadow->flags & COMPLEX_ACTIVE);
+
+    // References others hold to a deleted character are cleared.
+    there->WaitingTo = there->EsquivandoTo = there->link = e;
+    const std::uint32_t complexes = BrenmoorWorld.complexCount;
+    DeleteEntity(e);
+    EXPECT_EQ(there->WaitingTo, nullptr);
+    EXPECT_EQ(there->EsquivandoTo, nullptr);
+    EXPECT_EQ(there->link, nullptr);
+    EXPECT_EQ(BrenmoorWorld.complexCount, complexes - 3) << "model and both shadows leave the world";
+    EXPECT_EQ(EntityList.count, 1);
+    EXPECT_EQ(EntityList.head, there);
+    DeleteEntity(nullptr);
+    LinkEntity(nullptr);
+    UnlinkEntity(nullptr);
+    ENTITY loose;
+    UnlinkEntity(&loose);
+    EXPECT_EQ(EntityList.count, 1) << "an entity in no list is not unlinked";
+}
+
+TEST_F(EntityRoomTest, ACharacterFromAStoredAppearanceTakesItsModelSetAndAnimations) {
+    // The generator's sample data as the start-up loads it.
+    namespace fs = std::filesystem;
+    const fs::path game = session_->folder().game(), staging = game / "staging";
+    ASSERT_TRUE(chargen::WriteImages(staging.string()));
+    for (const char* pack : {"DATA", "GFX"})
+        if (fs::exists(staging / pack / pack))
+            fs::copy(staging / pack / pack, game / pack, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::remove_all(staging);
+    const fs::path config = fs::path(std::getenv("BRENMOOR_TEST_DATA")).parent_path() / "tools/sample-game/config";
+    fs::create_directories(game / "DATA/CONFIG");
+    for (const char* file : {"HGen.INI", "MGen.INI", "trajes2.ini", "trajesm2.ini"})
+        fs::copy_file(config / file, game / "DATA/CONFIG" / file, fs::copy_options::overwrite_existing);
+    ModelWorld.materialLibrary = MemNew<MATLIB>("entity_test", __LINE__);
+    ASSERT_EQ(ModelWorld.Init(), 1u);
+    ActiveWorld = &BrenmoorWorld;
+    ASSERT_TRUE(LoadGeneradorTFF());
+    ASSERT_TRUE(LoadBaseLayerImages());
+    InitAlphaTable();
+    ASSERT_TRUE(AddGeneratorBodyPaths());
+    ASSERT_TRUE(CargarListaPresas());
+    ASSERT_TRUE(CargarModelosMendas());
+    RemoveGeneratorBodyPaths();
+    ActiveWorld = &BrenmoorWorld;
+
+    const BYTE man[11] = {1, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0};
+    const float here[3] = {-100.0f, 0.0f, -50.0f};
+    ENTITY* e = CreatePlayerEntity("PC", here, man, 1);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->kind, kEntityPlayer);
+    EXPECT_EQ(std::memcmp(e->aspect, man, sizeof man), 0);
+    EXPECT_EQ(e->animSet, GetAspectAnimSet(0, true));
+    ASSERT_NE(e->animSet, nullptr);
+    EXPECT_EQ(e->model->levelCount, 3);
+    EXPECT_EQ(e->model->world, &BrenmoorWorld);
+    EXPECT_NE(e->skeletonShadow, nullptr);
+    EXPECT_NE(AngleTable, nullptr) << "the model loader prepared the turns";
+    Frame(0);
+    Frame(100);
+    EXPECT_TRUE(e->model->animState->IsQueued(e->animSet[ANIM_ESTATICO1]));
+    DeleteEntity(e);
+    EXPECT_EQ(EntityList.count, 0);
+    FreeModelosMendas();
+    FreeModelosPibas();
+    ReleaseFaceImages();
+    ModelWorld.Delete();
+    ActiveWorld = &BrenmoorWorld;
+}
+
+TEST_F(EntityRoomTest, ACharacterMissingALevelOrAShadowIsNotCreatedAndNotLeftInTheList) {
+    struct Case {
+        const char* what;
+        const char* removed;  // a file taken away, or null
+        int missingLevel;     // a level taken from the set, or -1
+    };
+    const Case cases[] = {
+        {"skeleton shadow", "GFX\\FX\\BIPSHADOW.QLN", -1},
+        {"blob shadow", "GFX\\FX\\SHADOW.QLN", -1},
+        {"level 1", nullptr, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::uint32_t complexes = BrenmoorWorld.complexCount;
+        if (c.removed) RemoveFile(c.removed);
+        SKINNEDCOMPLEX* kept = c.missingLevel >= 0 ? set_.lod[c.missingLevel] : nullptr;
+        if (kept) set_.lod[c.missingLevel] = nullptr;
+        EXPECT_EQ(Make(0.0f, 0.0f), nullptr);
+        EXPECT_EQ(EntityList.count, 0);
+        EXPECT_EQ(EntityList.head, nullptr);
+        EXPECT_EQ(BrenmoorWorld.complexCount, complexes) << "nothing of it stays in the world";
+        if (kept) set_.lod[c.missingLevel] = kept;
+        InstallCharacterData();
+    }
+}
+
+TEST_F(EntityRoomTest, LevelOfDetailBandsFollowTheConfiguredPairs) {
+    ENTITY* e = Make(-100.0f, -50.0f);
+    ASSERT_NE(e, nullptr);
+    const DetailBand* b = e->model->bands;
+    SetEntitiesLod(1);
+    EXPECT_EQ(b[0].far, static_cast<float>(LodLimits[2]));
+    EXPECT_EQ(b[1].near, static_cast<float>(LodLimits[2]));
+    EXPECT_EQ(b[1].far, static_cast<float>(LodLimits[3]));
+    EXPECT_EQ(b[2].far, 60000.0f);
+    for (int bad : {3, -1, 1000}) {
+        SetEntitiesLod(bad);
+        EXPECT_EQ(b[1].far, static_cast<float>(LodLimits[3])) << bad;
+    }
+}
+
+// ---- Turning and speaking --------------------------------------------------------------------
+
+TEST_F(EntityRoomTest, TurnsBeyondThirtyDegreesPlayTheTurnAnimationAndEndOnTheTarget) {
+    struct Case {
+        const char* what;
+        float degrees;
+        int immediate;
+        int status;        // before the turn
+        unsigned result;
+        int during;        // Status while turning
+        int after;         // Status when the turn ended
+    };
+    const Case cases[] = {
+        {"29 degrees left", -29, 0, STOP, 0, STOP, STOP},
+        {"31 degrees left", -31, 0, STOP, 1, LEFTROTATE, STOP},
+        {"120 degrees right", 120, 0, STOP, 1, RIGHTROTATE, STOP},
+        {"immediate", 170, 1, STOP, 0, STOP, STOP},
+        {"while walking", 90, 0, WALK, 1, RIGHTROTATE, WALK},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ENTITY* e = Make(-100.0f, -50.0f, 1.0f);
+        ASSERT_NE(e, nullptr);
+        e->Status = e->OldStatus = c.status;
+        const float target = WrapHeading(1.0f + c.degrees * 0.017453292f);
+        EXPECT_EQ(TurnEntityTo(e, target, c.immediate), c.result);
+        EXPECT_EQ(e->Status, c.during);
+        int frames = 0;
+        while ((e->flags & TOANGLE) && frames < 200) Frame(33), ++frames;
+        EXPECT_FALSE(e->flags & TOANGLE) << "the turn ends";
+        if (c.result) {
+            EXPECT_GT(frames, 3) << "a turn takes frames";
+        }
+        EXPECT_NEAR(HeadingDifference(WrapHeading(e->model->angles.y), target), 0.0f, 1e-4f);
+        EXPECT_EQ(e->Status, c.after);
+        DeleteEntity(e);
+    }
+}
+
+TEST_F(EntityRoomTest, WithoutTurnAnimationsAHeadingIsAppliedAtOnce) {
+    ENTITY* e = Make(-100.0f, -50.0f);
+    ASSERT_NE(e, nullptr);
+    slots_[ANIM_GIRAD] = nullptr;
+    EXPECT_EQ(TurnEntityTo(e, 2.0f, 0), 0u);
+    EXPECT_FLOAT_EQ(e->model->angles.y, 2.0f);
+    EXPECT_FALSE(e->flags & TOANGLE);
+}
+
+TEST_F(EntityRoomTest, SpeechLastsByItsLengthAndThenTheCharacterStops) {
+    ENTITY* e = Make(-100.0f, -50.0f);
+    ASSERT_NE(e, nullptr);
+    struct Case {
+        const char* text;
+        std::uint32_t duration;
+        int status;
+    };
+    const Case cases[] = {{"abc", 500, SPEAK}, {"abcdefghij", 1250, SPEAK}, {"", 0, STOP}};
+    for (const Case& c : cases) {
+        e->Status = STOP;
+        EXPECT_EQ(SpeakEntity(e, c.text), c.duration) << c.text;
+        EXPECT_EQ(e->Status, c.status) << c.text;
+    }
+    EXPECT_EQ(SpeakEntity(nullptr, "x"), 0u);
+    EXPECT_EQ(SpeakEntity(e, nullptr), 0u);
+    EXPECT_EQ(SpeakEntity(e, "abcdefghij"), 1250u);
+    Frame(33);
+    EXPECT_EQ(e->model->animState->animation, slots_[ANIM_CHARLA]);
+    Frame(1200);
+    EXPECT_EQ(e->Status, SPEAK);
+    Frame(100);
+    EXPECT_EQ(e->Status, STOP) << "stopped in the frame the speech ran out";
+}
+
+// ---- Animation by status ---------------------------------------------------------------------
+
+TEST_F(EntityRoomTest, EachStatusPlaysItsSlotAndANullSlotKeepsTheCurrentAnimation) {
+    ENTITY* e = Make(-100.0f, -50.0f);
+    ASSERT_NE(e, nullptr);
+    // Each status from standing: its slot is played or waits behind the idle.
+    const int table[][2] = {{WALK, 6}, {BACKWALK, 8}, {RUN, 7}, {Status_SIT, 14}, {COMERCIO, 15},
+                            {ACTION_MULTICHAT, 11}, {ACTION_GAMES, 18}, {HANDLING, 20}, {RUNFAST, 21},
+                            {COMBAT_HTH_KO, 32}, {COMBAT_BLUNT_KO, 40}, {COMBAT_SLASH_KO, 36},
+                            {COMBAT_WEAPON_KO, 44}, {COMBAT_LOOT, 49}, {STATUS_BOW, 50}, {STATUS_FIGHT, 16},
+                            {ACTION_GAMES2, 19}, {STATUS_SLEEP, 13}, {STATUS_WOUNDED, 28}, {STATUS_FIGHT2, 17},
+                            {STATUS_SIT2, 51}, {STATUS_HELLO, 52}, {STATUS_BIGBOW, 53}, {STATUS_WALKFUCKED, 54}};
+    for (const auto& row : table) {
+        e->Status = row[0];
+        SequenceEntityAnimation(e);
+        EXPECT_TRUE(e->model->animState->IsQueued(slots_[row[1]])) << EntityStatusNames[row[0]];
+        EXPECT_EQ(StatusAnimationSlot(row[0]), row[1]);
+    }
+    for (int none : {int{CUTSCENE}, int{ACTION_MULTIMARKET}, int{ACTION_COMBAT}, -1, 32, 1000}) EXPECT_EQ(StatusAnimationSlot(none), -1);
+    // A null slot starts nothing.
+    ANIMATION* before = e->model->animState->animation;
+    const std::size_t queued = e->model->animState->queue.size();
+    slots_[ANIM_CORRER] = nullptr;
+    e->Status = RUN;
+    SequenceEntityAnimation(e);
+    EXPECT_EQ(e->model->animState->animation, before);
+    EXPECT_EQ(e->model->animState->queue.size(), queued);
+}
+
+TEST_F(EntityRoomTest, AStandingCharacterDrawsItsIdleVariantsFromTheFifteenBitGenerator) {
+    ENTITY* e = Make(-100.0f, -50.0f);
+    ASSERT_NE(e, nullptr);
+    e->Status = e->OldStatus = STOP;
+    int seen[6] = {};
+    plat::srand(7);
+    for (int i = 0; i < 2000; ++i) {
+        e->model->animState->queue.clear();
+        plat::srand(static_cast<unsigned>(i));
+        const int r = plat::rand() % 2000;
+        const int expected = r <= 700 ? 0 : r <= 1000 ? 1 : r <= 1500 ? 2 : r <= 1900 ? 3 : r <= 1950 ? 4 : 5;
+        plat::srand(static_cast<unsigned>(i));
+        SequenceEntityAnimation(e);
+        ASSERT_EQ(e->idleVariant, expected) << i;
+        ASSERT_TRUE(e->model->animState->IsQueued(slots_[expected]));
+        ++seen[expected];
+    }
+    for (int v = 0; v < 6; ++v) EXPECT_GT(seen[v], 0) << v;
+}
+
+TEST_F(EntityRoomTest, TheWakeUpRisesOnTheStartDummyAndEndsStanding) {
+    ENTITY* e = Make(-100.0f, -50.0f);
+    ASSERT_NE(e, nullptr);
+    ClientEntity = e;
+    e->Status = WAKEUP;
+    Frame(10);
+    EXPECT_EQ(e->flags & NOCOLLISION, NOCOLLISION);
+    EXPECT_FLOAT_EQ(e->position.x, 40.0f) << "on the dummy \"start\"";
+    EXPECT_TRUE(e->model->animState->IsQueued(slots_[ANIM_LEVANTARSE]));
+    int frames = 0;
+    while (e->Status == WAKEUP && frames < 100) Frame(100), ++frames;
+    EXPECT_EQ(e->Status, STOP);
+    EXPECT_EQ(e->flags & NOCOLLISION, 0u);
+    EXPECT_EQ(BusyCursor, 0);
+    // Without the rising animation the wake-up ends at once.
+    ENTITY* other = Make(-50.0f, -50.0f);
+    ASSERT_NE(other, nullptr);
+    slots_[ANIM_LEVANTARSE] = nullptr;
+    other->Status = WAKEUP;
+    SequenceEntityAnimation(other);
+    EXPECT_EQ(other->Status, STOP);
+}
+
+// ---- Frames: placement, turns, status, shadows and labels -------------------------------------
+
+TEST_F(EntityRoomTest, FramesOfTheRoomShowTheCharactersTheirShadowsAndLabels) {
+    ENTITY* a = Make(-120.0f, -60.0f, 0.5f);
+    ENTITY* b = Make(-40.0f, -20.0f, 3.0f);
+    ENTITY* c = Make(-150.0f, 10.0f, 2.3f);  // inside the shadows' cone
+    ASSERT_TRUE(a && b && c);
+    Label(a, 40, 8, 0xF800);
+    Label(b, 30, 8, 0x07E0);
+    b->StatusIcon = 1;
+    b->Status = WALK;
+    SpeakEntity(c, "hola a todos");
+    TurnEntityTo(a, 2.5f, 0);
+    // The checksums of frames at 0, 0.1 s and 0.5 s of the test clock.
+    const std::uint32_t expected[] = {3619400961u, 1643592750u, 3156801202u};
+    std::uint32_t got[3];
+    got[0] = Frame(0);
+    got[1] = Frame(100);
+    got[2] = Frame(400);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(got[i], expected[i]) << "frame " << i;
+
+    // The cell's cameras stand about as high as the characters' heads: every
+    // label would reach above row 28 and none is drawn.
+    for (ENTITY* e : {a, b}) EXPECT_LT(LabelSpot(e)[1], 28) << e->name;
+    const std::vector<std::uint16_t> labelled = BlockPixels(BackBlock);
+    DrawActorLabels();
+    EXPECT_EQ(BlockPixels(BackBlock), labelled);
+    // The shadow pass only darkens what the frame drew, and only with shadows on.
+    EntityShadowsOn = 0;
+    Frame(0);
+    const std::vector<std::uint16_t> without = BlockPixels(BackBlock);
+    RenderEntities();
+    EXPECT_EQ(BlockPixels(BackBlock), without);
+    EntityShadowsOn = 1;
+    RenderEntities();
+    const std::vector<std::uint16_t> with = BlockPixels(BackBlock);
+    int darker = 0, lighter = 0;
+    for (std::size_t k = 0; k < with.size(); ++k) {
+        if (with[k] == without[k]) continue;
+        const int g1 = (with[k] >> 5) & 63, g0 = (without[k] >> 5) & 63;
+        (g1 <= g0 ? darker : lighter)++;
+    }
+    EXPECT_GT(darker, 100);
+    EXPECT_EQ(lighter, 0);
+}
+
+// A floor and a back wall seen from high and far: the characters' heads and
+// their labels come inside the screen.
+class EntityHighCameraTest : public EntityRoomTest {
+protected:
+    std::string RoomText() override {
+        return R"(room MIRADOR
+backdrop 20 20 30
+ambient 90 90 90
+sun 0.3 -1 0.5 120 120 120
+material suelo 120 116 108
+material pared 190 80 50
+floor 1 suelo -400 -300 400 600 0
+box Pared pared -400 0 300 400 260 330
+camera A 0 520 -700 0 60 150 60
+sector A -400 -300 400 600 0
+dummy start 0 0 -100
+dummy _start 0 0 -200
+)";
+    }
+    const char* RoomName() override { return "MIRADOR"; }
+};
+
+TEST_F(EntityHighCameraTest, LabelsStandOverTheHeadsWhereTheCameraProjectsThem) {
+    ENTITY* a = Make(-150.0f, 0.0f, 0.5f);
+    ENTITY* b = Make(100.0f, 50.0f, 3.0f);
+    ENTITY* hovered = Make(0.0f, 150.0f);
+    ASSERT_TRUE(a && b && hovered);
+    Label(a, 40, 8, 0xF800);
+    Label(b, 30, 8, 0x07E0);
+    Label(hovered, 30, 8, 0x001F);
+    b->StatusIcon = 1;
+    HoverTextEntity = hovered;
+    const std::uint32_t expected[] = {1398193476u, 1736897114u};
+    std::uint32_t got[2];
+    got[0] = Frame(0);
+    got[1] = Frame(250);
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(got[i], expected[i]) << "frame " << i;
+    const std::vector<std::uint16_t> px = BlockPixels(BackBlock);
+    const auto at = [&px](int x, int y) { return px[static_cast<std::size_t>(y * 640 + x)]; };
+    struct Case {
+        ENTITY* e;
+        WORD colour;
+        bool drawn;
+    };
+    const Case cases[] = {{a, 0xF800, true}, {b, 0x07E0, true}, {hovered, 0x001F, false}};
+    for (const Case& c : cases) {
+        const std::vector<int> spot = LabelSpot(c.e);
+        ASSERT_GE(spot[1], 28);
+        ASSERT_TRUE(spot[0] >= 0 && spot[0] < 620 && spot[1] < 470);
+        EXPECT_EQ(at(spot[0] + 1, spot[1] + 1) == c.colour, c.drawn) << c.e->name;
+        EXPECT_EQ(at(spot[0] + 1, spot[1] + 9) == c.colour, false) << "the label ends at its height";
+    }
+    // The status icon lifts b's label 18 pixels over where it stood without one.
+    b->StatusIcon = 0;
+    const std::vector<int> without = LabelSpot(b);
+    b->StatusIcon = 1;
+    EXPECT_EQ(LabelSpot(b)[1], without[1] - 18);
+    HoverTextEntity = nullptr;
+}
+
+// ---- Picking ---------------------------------------------------------------------------------
+
+TEST_F(EntityRoomTest, PickingFindsWhatStandsUnderAScreenPointInFrontOfTheScenery) {
+    // Camera A: e1 with e2 straight in front of it, a third apart, a seated character.
+    ENTITY* e1 = Make(-150.0f, 20.0f);
+    ENTITY* e2 = Make(-90.0f, -11.0f);
+    ENTITY* e3 = Make(-140.0f, -90.0f);
+    ENTITY* seated = Make(-30.0f, 20.0f);
+    ASSERT_TRUE(e1 && e2 && e3 && seated);
+    seated->Status = Status_SIT;
+    Frame(0);
+    Frame(50);
+    const std::vector<float> overBoth = Screen(-120.0f, 80.0f, 4.5f);
+    const std::vector<float> overE3 = Screen(-140.0f, 80.0f, -90.0f);
+    const std::vector<float> floor = Screen(-60.0f, 0.0f, -130.0f);
+    const std::vector<float> seatBody = Screen(-30.0f, 60.0f, 20.0f);
+    const std::vector<float> seatHead = Screen(-30.0f, 150.0f, 20.0f);
+    struct Case {
+        const char* what;
+        const std::vector<float>& point;
+        int mode;
+        const ENTITY* skip;
+        const ENTITY* entity;
+    };
+    const Case cases[] = {
+        {"nearest of two", overBoth, PICK_NEAREST, nullptr, e2},
+        {"farthest of two", overBoth, PICK_FARTHEST, nullptr, e1},
+        {"first in the list", overBoth, PICK_FIRST, nullptr, e1},
+        {"the nearer skipped", overBoth, PICK_NEAREST, e2, e1},
+        {"one character", overE3, PICK_NEAREST, nullptr, e3},
+        {"bare floor", floor, PICK_NEAREST, nullptr, nullptr},
+        {"seated body", seatBody, PICK_NEAREST, nullptr, seated},
+        {"above a seated character's box", seatHead, PICK_NEAREST, nullptr, nullptr},
+    };
+    AnimState& pose = *seated->model->animState;
+    ASSERT_EQ(pose.animation, slots_[ANIM_SENTADO1]);
+    pose.animation = slots_[ANIM_ESTATICO1];
+    EXPECT_NE(PickEntityByModel(seated, seatHead.data()), nullptr) << "a standing figure's box reaches the head";
+    pose.animation = slots_[ANIM_SENTADO1];
+    for (const Case& c : cases) {
+        EXPECT_EQ(PickEntityAtScreen(c.point.data(), c.mode, c.skip), c.entity) << c.what;
+        EXPECT_EQ(PickZoneDoorAtScreen(c.point.data(), c.mode), nullptr) << c.what;
+    }
+}
+
+TEST_F(EntityRoomTest, PickingSeesDoorsAndNotCharactersBehindTheScenery) {
+    UseCamera(1);
+    // Behind the stool as camera B sees it, and one beside it.
+    ENTITY* hidden = Make(150.0f, -40.0f);
+    ENTITY* open = Make(60.0f, 60.0f);
+    ASSERT_TRUE(hidden && open);
+    Frame(0);
+    Frame(50);
+    ZoneDoor* door = zone_->doors[0];
+    ASSERT_NE(door, nullptr);
+    VECTOR d = door->model->worldCentre;
+    BrenmoorWorld.currentCamera->Project(d);
+    const float overDoor[2] = {d.x, d.y};
+    const std::vector<float> overStool = Screen(100.0f, 44.0f, -40.0f);
+    const std::vector<float> hiddenLegs = Screen(150.0f, 20.0f, -40.0f);
+    const std::vector<float> openBody = Screen(60.0f, 80.0f, 60.0f);
+    EXPECT_EQ(PickZoneDoorAtScreen(overDoor, PICK_NEAREST), door);
+    EXPECT_EQ(PickEntityAtScreen(overDoor, PICK_NEAREST, nullptr), nullptr);
+    EXPECT_EQ(PickEntityAtScreen(overStool.data(), PICK_NEAREST, nullptr), nullptr);
+    EXPECT_NE(PickEntityByModel(hidden, hiddenLegs.data()), nullptr) << "the point lies on its box";
+    EXPECT_EQ(PickEntityAtScreen(hiddenLegs.data(), PICK_NEAREST, nullptr), nullptr)
+        << "the stool stands in front of the character at that pixel";
+    EXPECT_EQ(PickEntityAtScreen(openBody.data(), PICK_NEAREST, nullptr), open);
+    EXPECT_EQ(PickZoneDoorAtScreen(openBody.data(), PICK_NEAREST), nullptr);
+}
+
+// ---- Hostile inputs --------------------------------------------------------------------------
+
+TEST_F(EntityRoomTest, FinishedDeathPosesAreHeldAndDeadMobsPutIntoTheirs) {
+    ENTITY* dying = Make(-120.0f, -60.0f);
+    ENTITY* mob = Make(-40.0f, -20.0f);
+    ASSERT_TRUE(dying && mob);
+    StandInActor* actor = Label(mob, 8, 8, 0xFFFF);
+    actor->deadMob = true;
+    dying->Status = COMBAT_SLASH_KO;
+    Frame(0);
+    Frame(33);
+    AnimState& d = *dying->model->animState;
+    ASSERT_EQ(d.animation, slots_[ANIM_SLASH_DEATH]);
+    ASSERT_TRUE(IsEntityInDeathAnimation(dying));
+    // Held at frame 80, or at the last frame of a shorter animation.
+    const float last = static_cast<float>(std::min(80, slots_[ANIM_SLASH_DEATH]->frameCount - 1));
+    d.playState = 3;
+    mob->model->animState->playState = 3;
+    RenderEntities();
+    EXPECT_FLOAT_EQ(d.current, last);
+    EXPECT_EQ(mob->Status, COMBAT_SLASH_KO) << "the dead mob takes its death pose";
+    // With shadows off the pass does nothing at all.
+    d.SetFrame(2.0f);
+    EntityShadowsOn = 0;
+    RenderEntities();
+    EXPECT_FLOAT_EQ(d.current, 2.0f);
+}
+
+TEST_F(EntityRoomTest, OutOfRangePointsCountsAndSlotsAreRefused) {
+    ENTITY* e = Make(-100.0f, -50.0f);
+    ASSERT_NE(e, nullptr);
+    ClientEntity = e;
+    Frame(0);
+    const float nan = std::nanf("");
+    const float points[][2] = {{-1, 100}, {640, 100}, {100, 480}, {nan, 100}, {1e30f, -1e30f}, {100, nan}};
+    for (const auto& p : points) {
+        EXPECT_EQ(PickEntityAtScreen(p, PICK_NEAREST, nullptr), nullptr);
+        EXPECT_EQ(PickZoneDoorAtScreen(p, PICK_FIRST), nullptr);
+    }
+    EXPECT_EQ(PickEntityAtScreen(nullptr, PICK_NEAREST, nullptr), nullptr);
+    // Hull buffers: at most 32 points; collinear points make no hull.
+    Point2D buffer[kPick2DPoints] = {};
+    EXPECT_EQ(ConvexHull2D(buffer, 0), 0);
+    EXPECT_EQ(ConvexHull2D(buffer, kPick2DPoints), 0);
+    EXPECT_EQ(ConvexHull2D(nullptr, 4), 0);
+    Point2D line[kPick2DPoints] = {{0, 0}, {10, 10}, {20, 20}};
+    EXPECT_LT(ConvexHull2D(line, 3) + 1, 3);
+    // A corner level with the start and to its right has pseudo-angle 0 and is
+    // not taken in the first step: the hull of a square keeps three corners.
+    Point2D square[kPick2DPoints] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
+    EXPECT_EQ(ConvexHull2D(square, 4), 2);
+    Point2D diamond[kPick2DPoints] = {{5, 0}, {10, 5}, {5, 10}, {0, 5}};
+    EXPECT_EQ(ConvexHull2D(diamond, 4), 3);
+    EXPECT_TRUE(PointInPolygon2D(diamond, 4, 5, 5));
+    EXPECT_FALSE(PointInPolygon2D(diamond, 4, 7.5f, 2.5f)) << "a point on an edge is outside";
+    EXPECT_FALSE(PointInPolygon2D(diamond, 4, 9, 9));
+    EXPECT_FALSE(PointInPolygon2D(diamond, 0, 5, 5));
+    MeshVertex many[kPick2DPoints] = {};
+    const float centre[2] = {320, 240};
+    EXPECT_FALSE(InsideVertexList2D(many, kPick2DMaxVertices + 1, IdentityMatrix, centre));
+    EXPECT_FALSE(InsideVertexList2D(many, -5, IdentityMatrix, centre));
+    // Slot numbers, levels and headings from outside.
+    for (int n : {-1, 55, 1 << 30}) PlayEntityAnimationById(n);
+    EXPECT_NE(e->Status, CUTSCENE);
+    PlayEntityAnimationById(54);
+    EXPECT_EQ(e->Status, CUTSCENE);
+    EXPECT_EQ(WrapHeading(nan), 0.0f);
+    EXPECT_EQ(WrapHeading(-kQuarterTurn), WrapHeading(3 * kQuarterTurn));
+    EXPECT_FALSE(IsIdleAnimationFrom(e, slots_[0], 50));
+    EXPECT_FALSE(IsIdleAnimationFrom(e, slots_[0], -1));
+    const VECTOR none = GetEntityHeadPosition(nullptr);
+    EXPECT_EQ(none.x + none.y + none.z, 0.0f);
+    const float behind[3] = {150.0f, 210.0f, -400.0f};
+    float out[3];
+    EXPECT_FALSE(IsPointInFrontOfScenery(behind, out)) << "a point behind the camera";
+    EXPECT_EQ(SpeakEntity(e, std::string(100000, 'a').c_str()), 12500000u);
+}
+
+}  // namespace
