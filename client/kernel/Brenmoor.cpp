@@ -382,6 +382,9 @@ void ShutdownKernel() {
     NetworkCommand(1086);
     FreeModelosMendas();
     FreeModelosPibas();
+    // The bot model sets and the clothes layers' pixels go at game shutdown too.
+    FreeBotModels();
+    ReleaseClothesImages();
     if (NetProcId >= 0) UnregisterProc(static_cast<DWORD>(NetProcId));
     NetProcId = -1;
     WindowHook = nullptr;
