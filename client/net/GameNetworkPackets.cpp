@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Orvane/Camera.h"
 #include "Orvane/Complex.h"
 #include "Orvane/Object.h"
 #include "Orvane/String.h"
@@ -288,6 +289,14 @@ char* DoorNameFromCode(BYTE code) {
     char name[8];
     std::snprintf(name, sizeof name, "p%u", static_cast<unsigned>(code));
     return StrDup(name);
+}
+
+CAMERA* FindZoneCameraForDoorCode(BYTE code) {
+    if (!CurZone || !CurZone->firstCamera || CurZone->cameraCount <= 0) return nullptr;
+    char* name = DoorNameFromCode(code);
+    CAMERA* camera = CurZone->firstCamera->FindInList(name, CurZone->cameraCount - 1);
+    StrFree(&name);
+    return camera;
 }
 
 const char* GetBoxNameWithDirection(const char* doorName) {

@@ -142,5 +142,8 @@ void FreeRoomBoxCache();
 BYTE GetDoorCodeFromName(const char* name);
 // The dummy name of a door code (StrFree it): "pn".."po", "start" for 255, else "p<n>".
 char* DoorNameFromCode(BYTE code);
+class CAMERA;
+// The current zone's camera named as the door of that code (any case), or null.
+CAMERA* FindZoneCameraForDoorCode(BYTE code);
 // The hover text naming where the door of that dummy leads (a static buffer), or null.
 const char* GetBoxNameWithDirection(const char* doorName);

@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include "Orvane/Camera.h"
 #include "Orvane/String.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkPackets.h"
+#include "client/world/zone.h"
 #include "client_fixture.h"
 #include "hex_bytes.h"
 #include "platform/cp1252.h"
@@ -81,6 +83,32 @@ TEST(DoorCodesTest, CodesGiveNamesThatGiveTheCodesBack) {
             EXPECT_EQ(GetDoorCodeFromName(name), c.code);
         }
         StrFree(&name);
+    }
+}
+
+TEST(DoorCodesTest, TheZonesCameraOfADoorIsFoundByItsName) {
+    // Three cameras of the zone, then one of another zone on the same list.
+    CAMERA cameras[4];
+    const char* names[] = {"A", "PN", "p7", "p3"};
+    for (int i = 0; i < 4; ++i) {
+        cameras[i].name = StrDup(names[i]);
+        cameras[i].next = i < 3 ? &cameras[i + 1] : nullptr;
+    }
+    EXPECT_EQ(FindZoneCameraForDoorCode(7), nullptr);  // no zone
+    ZONE zone;
+    zone.firstCamera = cameras;
+    zone.cameraCount = 3;
+    CurZone = &zone;
+    EXPECT_EQ(FindZoneCameraForDoorCode(250), &cameras[1]);
+    EXPECT_EQ(FindZoneCameraForDoorCode(7), &cameras[2]);
+    EXPECT_EQ(FindZoneCameraForDoorCode(3), nullptr);  // beyond the zone's own cameras
+    EXPECT_EQ(FindZoneCameraForDoorCode(251), nullptr);
+    CurZone = nullptr;
+    zone.firstCamera = nullptr;
+    zone.cameraCount = 0;
+    for (CAMERA& c : cameras) {
+        StrFree(&c.name);
+        c.next = nullptr;
     }
 }
 
