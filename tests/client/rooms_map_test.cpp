@@ -112,6 +112,20 @@ TEST(DoorCodesTest, TheZonesCameraOfADoorIsFoundByItsName) {
     }
 }
 
+TEST(MapTableTest, TheTableOnTheWire) {
+    const MapInfoTable table{{{1, "Celda A*norte", "CELDA_A", 0, {{2, "p1", 0}}}}};
+    const std::vector<BYTE> bytes = Hex(
+        "01 00 01 00 00 00 43 65 6c 64 61 20 41 2a 6e 6f 72 74 65 00 43 45 4c 44 41 5f 41 00 00 01 02 00 00 00 70 31 00 00");
+    EXPECT_EQ(ToHex(TableBytes(table)), ToHex(bytes));
+    MapInfoTable read;
+    ASSERT_EQ(ReadPacket(bytes.data(), bytes.size(), read), PacketResult::Ok);
+    ASSERT_EQ(read.rooms.size(), 1u);
+    EXPECT_STREQ(read.rooms[0].loadName, "CELDA_A");
+    ASSERT_EQ(read.rooms[0].doors.size(), 1u);
+    EXPECT_EQ(read.rooms[0].doors[0].destMapId, 2u);
+    EXPECT_STREQ(read.rooms[0].doors[0].dummyName, "p1");
+}
+
 TEST_F(RoomsMapTest, RecordsKeepNamesSuffixesLoadNamesAndDoors) {
     Leech(SampleMap());
     ASSERT_EQ(RoomInfoCount, 3);
