@@ -2,6 +2,7 @@
 // The game-server connection. For now the state the kernel reads and the
 // senders and server settings the chat line and the toolkit use.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/types.h"
@@ -50,6 +51,8 @@ int RandomRange(int lo, int hi);
 // and cell (0..15); a module room's module and floor.
 extern BYTE RoomIsCell, RoomIsModule;
 extern BYTE RoomFloor, RoomModule, RoomCell;
+// A cell room's block (counted from 0).
+extern BYTE RoomBlock;
 // The room's open exits: bit 0 north, 1 south, 2 east, 3 west; 0xFF opens all.
 extern BYTE RoomAccessMask;
 // The room's label: the overlay patches of kind 'O' of that name are drawn (null: none).
@@ -93,7 +96,7 @@ void InitializeClientPlayer();
 // The game protocol's tables freed at the end of a game: action (hot) zones,
 // actors (with the player's own entity: ClientEntity becomes null), NPC
 // information, the class table, the rooms map, the clans. For now only the
-// player's own entity exists.
+// player's own entity and the rooms map exist.
 void RemoveAllActionZones();
 void RemoveAllPlayerComs();
 void FreeNPCInfo();
@@ -101,3 +104,35 @@ void FreeClassInfo();
 void FreeMapInfo();
 void FreeClanMemberList();
 void FreeClanList();
+
+// ---- The game clock and small services ----
+// The server's time in game seconds and the tick count (ms) at which it
+// arrived; SERVERPARAMS sets them.
+extern DWORD ServerTimeBase;
+extern DWORD ServerTimeTick;
+// The game time in seconds: game time runs 16 times as fast as real time.
+DWORD GameTimeNow();
+// Draws the game clock "hh:mm AM" (the hour modulo 12) at x, y on the back block.
+void DrawGameClock(int x, int y);
+// The clock's text for a game time: "%02d:%02d %s".
+void FormatGameClock(DWORD gameTime, char* text, std::size_t size);
+
+// The window message that ends a server event's sample.
+constexpr UINT EVENT_ENDSAMPLEEVENT = 5003;
+// Plays the sample of a server event (one at a time; needs the ambient sound on).
+void PlaySampleEvent(int event);
+// On EVENT_ENDSAMPLEEVENT: the next queued event, or the list freed.
+void EndSampleEvent();
+// Records queued and the file name of an event ("Eventos\fx_INT\1-HOR_06.wav";
+// false for an event of no known group).
+extern DWORD SampleEventCount;
+bool SampleEventFile(int event, char* name, std::size_t size);
+
+// The unpacked bytes of an info blob (malloc; the caller frees them) and their
+// size, or null: a size of 0, a blob that is not whole, too large or corrupt.
+BYTE* UnpackNetBlob(const BYTE* blob, DWORD size, DWORD* unpackedSize);
+// The class value of a class index (0..9) at a level (1..100); out of range
+// they are clamped.
+DWORD GetLevelScaledValue(int classIndex, int level);
+// True when the pointer stands inside the rectangle (edges included).
+bool IsMouseInRect(int x0, int y0, int x1, int y1);

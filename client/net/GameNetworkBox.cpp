@@ -30,5 +30,5 @@ void FreeBlockLists() {}
 
 // Seams: no room boxes until the game protocol is built.
 void OpenTaquilla(BYTE) {}
-void FreeRoomBoxCache() {}
+void FreeCameraBoxes(CameraBoxes*, BYTE) {}
 void FreeSuppliesInfo() {}

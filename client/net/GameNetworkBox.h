@@ -21,7 +21,13 @@ void FreeBlockLists();
 // The per-frame update of the room's boxes: 0 from the room view after the
 // background, 1 from the main world after the room's render. For now: nothing.
 void OpenTaquilla(BYTE late);
-// Frees the cached room boxes and the supplies table of the game (at its end).
-// For now there are none.
+// Frees the room cache with its boxes (GameNetworkPackets owns it) and the
+// supplies table of the game (at its end). For now there are no supplies.
 void FreeRoomBoxCache();
 void FreeSuppliesInfo();
+
+// The boxes of a cached room, per camera.
+struct CameraBoxes;
+// Frees every box record of count cameras, their arrays and the camera array.
+// For now no room has boxes: nothing.
+void FreeCameraBoxes(CameraBoxes* cameras, BYTE count);

@@ -34,3 +34,116 @@ extern WORD CurrentRoomId;
 // packets to the server.
 void LoadNetRoom(WORD roomId, BYTE accessMask, const char* loadName, const char* doorName, BYTE explicitPosition,
                  float x, float y, float z, float heading);
+
+// ---- The rooms map (MAPINFO) and the room cache ----
+
+// MAPINFO's unpacked table on the wire: u16 R, R rooms; each room u32 map id,
+// display name (text, "name*suffix"), load name (text), u8 interface flag,
+// u8 D, D doors of u32 destination map id, dummy name (text), u8 value.
+struct MapDoorEntry {
+    static constexpr std::size_t kMinSize = 6;
+    DWORD destMapId;
+    const char* dummyName;
+    BYTE value;
+    template <class IO, class R>
+    static void Fields(IO& io, R& r) { io.u32(r.destMapId); io.text(r.dummyName); io.u8(r.value); }
+};
+struct MapRoomEntry {
+    static constexpr std::size_t kMinSize = 8;
+    DWORD mapId;
+    const char* name;
+    const char* loadName;
+    BYTE interfaceFlag;
+    std::vector<MapDoorEntry> doors;
+    template <class IO, class R>
+    static void Fields(IO& io, R& r) {
+        io.u32(r.mapId); io.text(r.name); io.text(r.loadName); io.u8(r.interfaceFlag);
+        BYTE n = 0;
+        io.count8(n, r.doors);
+        io.items(r.doors, n);
+    }
+};
+struct MapInfoTable {
+    std::vector<MapRoomEntry> rooms;
+    template <class IO, class R>
+    static void Fields(IO& io, R& r) {
+        WORD n = 0;
+        io.count16(n, r.rooms);
+        io.items(r.rooms, n);
+    }
+};
+
+// One door of a map room: where it leads and its code from the dummy's name.
+struct RoomInfoDoor {
+    DWORD destMapId;
+    char* dummyName;
+    BYTE value;
+    BYTE doorCode;
+};
+// One room of the server's map.
+struct RoomInfo {
+    DWORD mapId;
+    char* name;      // display name (null: empty)
+    char* loadName;  // the zone to load, upper case
+    BYTE cellRoom;   // 1 for CELDA_A .. CELDA_E
+    BYTE doorCount;
+    RoomInfoDoor* doors;
+    BYTE interfaceFlag;
+    char* suffix;    // the upper-cased text after the name's first '*', else "*"
+};
+// The rooms map read from MAPINFO (null and 0 before it and after FreeMapInfo).
+extern RoomInfo* RoomInfoTable;
+extern WORD RoomInfoCount;
+
+// A room variable and its value (sent with the room parameters).
+struct RoomVar {
+    DWORD var;
+    DWORD value;
+};
+struct CameraBoxes;
+// A room visited during the session, with its variables and boxes.
+struct NetRoom {
+    NetRoom* next;
+    NetRoom* tail;  // the head's tail: the last record
+    RoomInfo* info;
+    DWORD roomId;
+    WORD varCount;
+    RoomVar* vars;
+    BYTE cameraCount;
+    CameraBoxes* cameras;
+    BYTE isNew;     // 1 while the boxes of this first visit are still to come
+};
+extern NetRoom* NetRoomCache;
+extern DWORD NetRoomCount;
+// The room the client is in, and the one whose boxes are awaited.
+extern NetRoom* ActiveNetRoom;
+extern NetRoom* pNewRoom;
+
+// Reads MAPINFO's payload into the rooms map (an earlier map is replaced).
+// 0 when the blob does not unpack or its table is not exactly the records
+// above: the message procedure ends the game, as for any bad info blob.
+int LeechMapInfoPacket(const BYTE* payload, DWORD size);
+// Frees the rooms map; the cache records lose their map record.
+void FreeRoomInfoTable();
+RoomInfo* FindRoomInfo(DWORD mapId);
+// The load name of the room of that map id (out: its record), or null.
+const char* FindRoomInfoLoadName(DWORD mapId, RoomInfo** out);
+NetRoom* FindNetRoom(DWORD roomId);
+// The first cached room whose load name equals name ignoring case, or null.
+NetRoom* FindNetRoomByLoadName(const char* name);
+// A new zero-filled record for the room, appended to the cache (isNew 1).
+NetRoom* CreateNetRoom(RoomInfo* info, DWORD roomId);
+void RemoveNetRoom(NetRoom* room);
+// The room's boxes and variables freed; the record stays.
+void FreeNetRoomContents(NetRoom* room);
+// Every cached room freed; ActiveNetRoom and pNewRoom become null.
+void FreeRoomBoxCache();
+// "p<n>" gives n as a byte; "pn", "ps", "pe", "po" give 250..253; anything else 0.
+BYTE GetDoorCodeFromName(const char* name);
+// The dummy name of a door code (StrFree it): "pn".."po", "start" for 255, else "p<n>".
+char* DoorNameFromCode(BYTE code);
+class CAMERA;
+// The current zone's camera named as the door of that code (any case), or null.
+CAMERA* FindZoneCameraForDoorCode(BYTE code);
+// The hover text naming where the door of that dummy leads (a static buffer), or null.
+const char* GetBoxNameWithDirection(const char* doorName);

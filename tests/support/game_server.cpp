@@ -1,0 +1,536 @@
+#include "game_server.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <sstream>
+
+#include "ZRN2Library/ZRN2.h"
+#include "client/net/GameNetworkPackets.h"
+#include "client/net/GameNetworkPackets/GamePackets.h"
+#include "client/net/GameNetworkPackets/ObjectTypes.h"
+#include "net_peer.h"
+#include "net_window.h"
+#include "platform/clock.h"
+
+namespace {
+
+constexpr DWORD kDefinitionSize = 42;  // the per-player block of system message 3
+constexpr DWORD kAspectSize = 11;      // the per-player block of system message 2
+constexpr BYTE kStatusBusy = 23;
+// The child gives up on its own after this long, should the test die first.
+constexpr unsigned kLifetimeMs = 120000;
+
+std::string HexText(const std::vector<BYTE>& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (BYTE b : bytes) out += {digits[b >> 4], digits[b & 15]};
+    return out.empty() ? "-" : out;
+}
+
+std::vector<BYTE> HexBytes(const std::string& text) {
+    std::vector<BYTE> out;
+    if (text == "-") return out;
+    for (std::size_t i = 0; i + 1 < text.size(); i += 2)
+        out.push_back(static_cast<BYTE>(std::strtoul(text.substr(i, 2).c_str(), nullptr, 16)));
+    return out;
+}
+
+template <class T>
+std::vector<BYTE> Write(const T& record) {
+    std::vector<BYTE> out;
+    WritePacket(record, out);
+    return out;
+}
+
+// ---- The server child ----
+
+struct Player {
+    std::string nick;
+    DWORD mapId = 0;         // the room it is in (0: none yet)
+    DWORD pendingMapId = 0;  // the room whose parameters went out, awaiting INITIALPARAMS
+    BYTE pendingDoor = 0;
+    BYTE aspect[kAspectSize] = {};
+    bool defined = false;
+    std::vector<DWORD> visited;  // rooms whose boxes it has had
+};
+
+struct Server {
+    GameServerScript script;
+    int report = -1;
+    DWORD session = 0;
+    std::map<DWORD, WORD> roomNumbers;  // map id -> library room
+    std::map<DWORD, Player> players;
+    DWORD startTick = 0;
+
+    void Report(const std::string& line) const { nettest::Report(report, line); }
+
+    const StandInRoom* Room(DWORD mapId) const {
+        for (const StandInRoom& r : script.rooms)
+            if (r.mapId == mapId) return &r;
+        return nullptr;
+    }
+    Player* Find(const std::string& nick) {
+        for (auto& [id, p] : players)
+            if (p.nick == nick) return &p;
+        return nullptr;
+    }
+    DWORD IdOf(const Player* player) const {
+        for (const auto& [id, p] : players)
+            if (&p == player) return id;
+        return 0;
+    }
+    // Game seconds run 16 times as fast as real ones.
+    DWORD GameTime() const { return script.serverTime + (timeGetTime() - startTick) * 16 / 1000; }
+
+    void SendServer(DWORD player, WORD type, const std::vector<BYTE>& payload) const {
+        NetworkCommand(NETCMD_SAS_SENDPLAYER, type, reinterpret_cast<DWORD_PTR>(payload.data()), payload.size(),
+                       player, 1, session);
+    }
+    // A room-family packet to every player of the map room, in the name of sender.
+    void SendRoom(DWORD mapId, WORD type, DWORD sender, const std::vector<BYTE>& payload) const {
+        auto room = roomNumbers.find(mapId);
+        if (room == roomNumbers.end()) return;
+        NetworkCommand(NETCMD_SAS_SENDROOM, type, reinterpret_cast<DWORD_PTR>(payload.data()), payload.size(),
+                       room->second, sender, session);
+    }
+    // Server-family packet to every player of a map room but one.
+    void SendOthers(DWORD mapId, DWORD except, WORD type, const std::vector<BYTE>& payload) const {
+        for (const auto& [id, p] : players)
+            if (id != except && p.mapId == mapId) SendServer(id, type, payload);
+    }
+
+    void Start() {
+        for (const StandInRoom& r : script.rooms) {
+            DWORD number = NetworkCommand(NETCMD_ADDROOM, reinterpret_cast<DWORD_PTR>(r.loadName.c_str()), session);
+            roomNumbers[r.mapId] = static_cast<WORD>(number);
+            // The room's mobs (1053): none.
+            const BYTE noMobs[2] = {0, 0};
+            NetworkCommand(NETCMD_ROOMDATA2, number, reinterpret_cast<DWORD_PTR>(noMobs), sizeof noMobs, session);
+        }
+    }
+
+    // The tables every session starts with.
+    void SendTables(DWORD player) const {
+        ServerParamsPacket params{};
+        params.serverTime = GameTime();
+        params.linkProblemsTime = script.linkProblemsSeconds;
+        params.linkDroppedTime = script.linkDroppedSeconds;
+        params.pingTime = script.pingMs;
+        params.campingTime = script.campingSeconds;
+        params.baseBankSize = 20;
+        params.maxBankBags = 3;
+        params.combatTurnTime = script.combatTurnSeconds;
+        SendServer(player, ServerGamePacket::SERVERPARAMS, Write(params));
+        std::vector<BYTE> map = StandInMapTable(script.rooms);
+        SendServer(player, ServerGamePacket::MAPINFO, PackInfoBlob(map.data(), map.size()));
+        ObjectTypeRecord sword{};
+        sword.id = 1;
+        sword.name = "Espada";
+        sword.graphic = 0;
+        sword.objectClass = 1;
+        std::vector<BYTE> objects = Write(ObjectsInfoData{{{"espada"}}, {sword}});
+        SendServer(player, ServerGamePacket::OBJECTSINFO, PackInfoBlob(objects.data(), objects.size()));
+        // No NPC types: no model names, no NPC names, no records.
+        const std::vector<BYTE> bots = {0, 0, 0, 0, 0, 0, 0, 0};
+        SendServer(player, ServerGamePacket::BOTSINFO, PackInfoBlob(bots.data(), bots.size()));
+    }
+
+    // Sends the room's parameters; the player enters once its INITIALPARAMS come.
+    void OfferRoom(DWORD id, Player& p, DWORD mapId, BYTE door) {
+        auto room = roomNumbers.find(mapId);
+        if (room == roomNumbers.end()) return;
+        std::vector<BYTE> params = StandInRoomParams(door, GameTime(), room->second, mapId);
+        NetworkCommand(NETCMD_SENDROOMENTERED, id, room->second, reinterpret_cast<DWORD_PTR>(params.data()),
+                       params.size(), session);
+        p.pendingMapId = mapId;
+        p.pendingDoor = door;
+        Report("offered " + p.nick + " " + std::to_string(mapId) + " " + std::to_string(door));
+    }
+
+    void LeaveRoom(DWORD id, Player& p, BYTE door) {
+        if (!p.mapId) return;
+        // The others see it walk out through the door, then leave.
+        SendOthers(p.mapId, id, ServerGamePacket::GC_EXITDOOR, Write(ExitDoorPacket{id, door}));
+        NetworkCommand(NETCMD_LEAVEROOM, id, session);
+        Report("left room " + p.nick + " " + std::to_string(p.mapId));
+        p.mapId = 0;
+    }
+
+    void EnterRoom(DWORD id, Player& p, const InitialParamsPacket& initial) {
+        DWORD mapId = p.pendingMapId;
+        p.pendingMapId = 0;
+        const StandInRoom* room = Room(mapId);
+        // The 42-byte definition the room's players get in system message 3.
+        PacketWriter w;
+        float heading = p.pendingDoor == 254 ? initial.heading : initial.heading * 180.0f / 3.14159265f;
+        w.f32(initial.x); w.f32(initial.y); w.f32(initial.z); w.f32(heading);
+        w.u8(p.pendingDoor == 255 ? 0xff : 0);  // 0xff: appears in place; else walks in from the door
+        w.u8(0);
+        w.i32(-1);  // no marker
+        w.u16(0);   // no action
+        w.u16(0);
+        for (int i = 0; i < 16; ++i) w.u8(0);  // no surname
+        auto* block = static_cast<BYTE*>(std::malloc(kDefinitionSize));
+        std::memcpy(block, w.bytesOut().data(), kDefinitionSize);
+        NetworkCommand(NETCMD_SAS_PLAYERDATA, id, reinterpret_cast<DWORD_PTR>(block), session);
+        // The room's boxes go once per session and room, before the room is ready.
+        if (room && std::find(p.visited.begin(), p.visited.end(), mapId) == p.visited.end()) {
+            p.visited.push_back(mapId);
+            PacketWriter boxes;
+            boxes.u32(0); boxes.u8(0);  // not packed
+            boxes.u8(room->cameras);
+            for (BYTE c = 0; c < room->cameras; ++c) boxes.u16(0);
+            SendServer(id, ServerGamePacket::BOXESINFO, boxes.bytesOut());
+        }
+        NetworkCommand(NETCMD_ENTERROOM, id, roomNumbers[mapId], session);
+        p.mapId = mapId;
+        // The library carries no aspects in its player messages: they go as aspect changes.
+        std::vector<BYTE> own = AspectPacket(id, p);
+        for (const auto& [other, q] : players) {
+            if (other == id || q.mapId != mapId) continue;
+            SendServer(other, ServerGamePacket::PLAYERCHANGESASPECT, own);
+            SendServer(id, ServerGamePacket::PLAYERCHANGESASPECT, AspectPacket(other, q));
+        }
+        Report("entered " + p.nick + " " + std::to_string(mapId) + " " + (room ? room->loadName : ""));
+    }
+
+    static std::vector<BYTE> AspectPacket(DWORD id, const Player& p) {
+        AspectChangePacket a{};
+        a.playerId = id;
+        std::memcpy(a.aspect, p.aspect, kAspectSize);
+        return Write(a);
+    }
+
+    void Status(DWORD id, const Player& p, BYTE status) const {
+        PlayerStatusPacket s{};
+        s.playerId = id;
+        auto room = roomNumbers.find(p.mapId);
+        s.roomId = room == roomNumbers.end() ? 0 : room->second;
+        s.status = status;
+        s.surname = "";
+        // Every player of the room sees the status; the player's own answers its request.
+        if (p.mapId) SendOthers(p.mapId, 0, ServerGamePacket::PLAYERSTATUS, Write(s));
+        else SendServer(id, ServerGamePacket::PLAYERSTATUS, Write(s));
+    }
+
+    void PassDoor(DWORD id, Player& p, BYTE code) {
+        if (!p.mapId) {
+            // The first request of a session: its first room.
+            if (p.pendingMapId == 0) OfferRoom(id, p, script.firstMapId, script.firstDoor);
+            return;
+        }
+        const StandInRoom* here = Room(p.mapId);
+        const StandInRoom* there = nullptr;
+        for (const StandInDoor& d : here->doors)
+            if (d.code == code) there = Room(d.destMapId);
+        if (!there) {
+            SendServer(id, ServerGamePacket::NETMSG_PASSDOORDENIED, {});
+            Report("denied " + p.nick + " " + std::to_string(code));
+            return;
+        }
+        // It comes in through the door of the other room that leads back, else at the start.
+        BYTE back = 255;
+        for (const StandInDoor& d : there->doors)
+            if (d.destMapId == p.mapId) back = d.code;
+        LeaveRoom(id, p, code);
+        OfferRoom(id, p, there->mapId, back);
+    }
+
+    void Goto(DWORD id, Player& p, DWORD mapId) {
+        if (!Room(mapId)) return Report("goto unknown " + p.nick + " " + std::to_string(mapId));
+        LeaveRoom(id, p, 255);
+        OfferRoom(id, p, mapId, 255);
+    }
+
+    void ServerPacket(DWORD id, const NetPacketBlock& b) {
+        auto it = players.find(id);
+        if (it == players.end()) return;
+        Player& p = it->second;
+        PacketResult verdict = CheckClientPacket(b.type, b.data, b.size);
+        Report("packet " + p.nick + " " + std::to_string(b.type) + " " + PacketResultName(verdict));
+        if (verdict != PacketResult::Ok) return;
+        switch (b.type) {
+        case ClientGamePacket::PLAYERDEFINITION: {
+            PlayerDefinitionPacket def;
+            ReadPacket(b.data, b.size, def);
+            std::memcpy(p.aspect, def.aspect, kAspectSize);
+            if (!p.defined) SendTables(id);
+            p.defined = true;
+            break;
+        }
+        case ClientGamePacket::PASSDOOR: {
+            BytePacket door;
+            ReadPacket(b.data, b.size, door);
+            PassDoor(id, p, door.value);
+            break;
+        }
+        case ClientGamePacket::INITIALPARAMS: {
+            InitialParamsPacket initial;
+            ReadPacket(b.data, b.size, initial);
+            if (p.pendingMapId) EnterRoom(id, p, initial);
+            else Report("unexpected initial " + p.nick);
+            break;
+        }
+        case ClientGamePacket::SERVERSTRING: {
+            NickTextPacket text;
+            ReadPacket(b.data, b.size, text);
+            // Everyone gets it under the sender's name as the server knows it.
+            std::vector<BYTE> out = Write(NickTextPacket{p.nick.c_str(), text.text});
+            for (const auto& [other, q] : players) SendServer(other, ServerGamePacket::SERVERSTRING, out);
+            break;
+        }
+        case ClientGamePacket::PLAYERBUSY: Status(id, p, kStatusBusy); break;
+        case ClientGamePacket::PLAYERAVAILABLE: Status(id, p, 0); break;
+        case ClientGamePacket::RAWCOMMAND: {
+            TextPacket text;
+            ReadPacket(b.data, b.size, text);
+            unsigned mapId = 0;
+            if (std::sscanf(text.text, "goto %u", &mapId) == 1) Goto(id, p, mapId);
+            break;
+        }
+        case ClientGamePacket::NEWASPECT: {
+            std::memcpy(p.aspect, b.data, kAspectSize);
+            std::vector<BYTE> out = AspectPacket(id, p);
+            for (const auto& [other, q] : players)
+                if (other == id || (p.mapId && q.mapId == p.mapId))
+                    SendServer(other, ServerGamePacket::PLAYERCHANGESASPECT, out);
+            break;
+        }
+        default: break;
+        }
+    }
+
+    void Command(const std::string& line) {
+        std::istringstream in(line);
+        std::string verb, nick, hex;
+        in >> verb >> nick;
+        Player* p = Find(nick);
+        DWORD id = IdOf(p);
+        if (!p) return Report("no player " + nick);
+        if (verb == "server") {
+            unsigned type = 0;
+            in >> type >> hex;
+            SendServer(id, static_cast<WORD>(type), HexBytes(hex));
+        } else if (verb == "room") {
+            unsigned type = 0, sender = 0;
+            in >> type >> sender >> hex;
+            SendRoom(p->mapId, static_cast<WORD>(type), sender, HexBytes(hex));
+        } else if (verb == "entered") {
+            in >> hex;
+            std::vector<BYTE> data = HexBytes(hex);
+            NetworkCommand(NETCMD_SENDROOMENTERED, id, roomNumbers[p->mapId], reinterpret_cast<DWORD_PTR>(data.data()),
+                           data.size(), session);
+        } else if (verb == "kick") {
+            NetworkCommand(NETCMD_KICK, id, session);
+        }
+        Report("done " + verb + " " + nick);
+    }
+};
+
+Server* g_server = nullptr;
+
+DWORD ServerProc(HWND, UINT message, WPARAM wParam, DWORD_PTR data, DWORD session) {
+    if (!g_server || session != g_server->session) return 1;
+    DWORD id = static_cast<DWORD>(wParam);
+    switch (message) {
+    case NETMSG_SRV_PLAYERJOINED: {
+        const auto* block = reinterpret_cast<const NetPlayerBlock*>(data);
+        Player& p = g_server->players[id];
+        p.nick = block && block->name ? block->name : "";
+        g_server->Report("joined " + p.nick + " " + std::to_string(id));
+        break;
+    }
+    case NETMSG_SRV_PLAYERLEFT:
+    case NETMSG_SRV_PLAYERDROPPED: {
+        auto it = g_server->players.find(id);
+        if (it == g_server->players.end()) break;
+        // The room's players see it go; then it is gone from the session.
+        g_server->Report("left " + it->second.nick);
+        NetworkCommand(NETCMD_REMOVEPLAYER, id, session);
+        g_server->players.erase(it);
+        break;
+    }
+    case NETMSG_SRV_SERVERPACKET:
+    case NETMSG_SRV_SERVERPACKET_NG:
+        if (const auto* b = reinterpret_cast<const NetPacketBlock*>(data)) g_server->ServerPacket(id, *b);
+        break;
+    case NETMSG_SRV_ROOMPACKET:
+    case NETMSG_SRV_ROOMPACKET_NG:
+        // The library relays room packets itself; the server only checks them.
+        if (const auto* b = reinterpret_cast<const NetPacketBlock*>(data)) {
+            auto it = g_server->players.find(id);
+            std::string nick = it == g_server->players.end() ? "?" : it->second.nick;
+            g_server->Report("room " + nick + " " + std::to_string(b->type) + " " +
+                             PacketResultName(CheckClientPacket(b->type, b->data, b->size)));
+        }
+        break;
+    default: break;
+    }
+    return 1;
+}
+
+// Takes whole command lines from the pipe; false once the pipe ended.
+bool ReadCommands(int fd, std::string& pending) {
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) return false;
+        if (n < 0) break;
+        pending.append(buffer, static_cast<std::size_t>(n));
+    }
+    for (std::size_t at; (at = pending.find('\n')) != std::string::npos;) {
+        std::string line = pending.substr(0, at);
+        pending.erase(0, at + 1);
+        g_server->Command(line);
+    }
+    return true;
+}
+
+int RunGameServer(const GameServerScript& script, int commandFd, int reportFd) {
+    Server server;
+    server.script = script;
+    server.report = reportFd;
+    server.startTick = timeGetTime();
+    g_server = &server;
+    nettest::NetWindow window;
+    if (!NetworkCommand(NETCMD_START, reinterpret_cast<DWORD_PTR>(window.hwnd))) return 2;
+    RegisterProc(ServerProc);
+    nettest::ServerStart start = nettest::StartServerOnFreeNumber(
+        "Stand-in game server", kDefinitionSize, kAspectSize,
+        [&](const std::function<bool()>& done) { return window.PumpUntil(done, 20000); });
+    if (!start.number) return 3;
+    server.session = start.session;
+    server.Start();
+    server.Report("ready " + std::to_string(start.number));
+    std::string pending;
+    bool open = true;
+    window.PumpUntil(
+        [&] {
+            window.notes.clear();  // the server keeps what it needs itself
+            open = open && ReadCommands(commandFd, pending);
+            return !open;
+        },
+        kLifetimeMs);
+    NetworkCommand(NETCMD_SHUTDOWN);
+    window.Pump();
+    return 0;
+}
+
+}  // namespace
+
+std::vector<StandInRoom> GameServerScript::SampleRooms() {
+    return {
+        {1, "Celda A", "CELDA_A", 2, {{1, 2}}},
+        {2, "Pasillo", "PASILLO", 2, {{1, 1}}},
+    };
+}
+
+std::vector<BYTE> StandInRoomParams(BYTE doorCode, DWORD serverTime, DWORD roomId, DWORD mapId) {
+    PacketWriter w;
+    w.u8(doorCode);
+    w.u8(0);
+    w.u32(serverTime);
+    if (doorCode == 254)
+        for (int i = 0; i < 4; ++i) w.f32(0.0f);
+    w.u8(0xff);  // every exit open
+    w.u8(0);     // no vendors
+    w.u16(0);    // no variables
+    w.u32(roomId);
+    w.u32(mapId);
+    return w.bytesOut();
+}
+
+std::vector<BYTE> StandInMapTable(const std::vector<StandInRoom>& rooms) {
+    MapInfoTable table;
+    std::vector<std::string> dummies;  // the door names, alive until written
+    for (const StandInRoom& r : rooms)
+        for (const StandInDoor& d : r.doors) dummies.push_back("p" + std::to_string(d.code));
+    std::size_t next = 0;
+    for (const StandInRoom& r : rooms) {
+        MapRoomEntry entry{r.mapId, r.name.c_str(), r.loadName.c_str(), 0, {}};
+        for (const StandInDoor& d : r.doors) entry.doors.push_back({d.destMapId, dummies[next++].c_str(), 0});
+        table.rooms.push_back(entry);
+    }
+    return Write(table);
+}
+
+GameServerProcess::GameServerProcess() = default;
+
+GameServerProcess::~GameServerProcess() {
+    if (commandFd_ >= 0) ::close(commandFd_);
+}
+
+bool GameServerProcess::Start(const GameServerScript& script) {
+    int fds[2];
+    if (::pipe(fds) != 0) return false;
+    process_ = std::make_unique<nettest::PeerProcess>([&script, fds](int reportFd) {
+        ::close(fds[1]);
+        ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
+        return RunGameServer(script, fds[0], reportFd);
+    });
+    ::close(fds[0]);
+    commandFd_ = fds[1];
+    std::optional<std::string> ready = process_->WaitForLine("ready ", 60000);
+    number_ = ready ? static_cast<DWORD>(std::atoi(ready->c_str())) : 0;
+    return number_ != 0;
+}
+
+void GameServerProcess::Command(const std::string& line) {
+    std::string l = line + "\n";
+    if (commandFd_ >= 0) (void)!::write(commandFd_, l.data(), l.size());
+}
+
+void GameServerProcess::SendServer(const std::string& nick, WORD type, const std::vector<BYTE>& payload) {
+    Command("server " + nick + " " + std::to_string(type) + " " + HexText(payload));
+}
+
+void GameServerProcess::SendRoom(const std::string& nick, WORD type, DWORD sender, const std::vector<BYTE>& payload) {
+    Command("room " + nick + " " + std::to_string(type) + " " + std::to_string(sender) + " " + HexText(payload));
+}
+
+void GameServerProcess::SendRoomEntered(const std::string& nick, const std::vector<BYTE>& data) {
+    Command("entered " + nick + " " + HexText(data));
+}
+
+void GameServerProcess::Kick(const std::string& nick) { Command("kick " + nick); }
+
+int GameServerProcess::Finish(unsigned timeoutMs) {
+    if (commandFd_ >= 0) ::close(commandFd_);
+    commandFd_ = -1;
+    return process_ ? process_->Wait(timeoutMs) : -1;
+}
+
+void GameServerProcess::Stop() {
+    if (process_) process_->Wait(0);
+}
+
+std::optional<std::string> GameServerProcess::WaitForLine(const std::string& prefix, unsigned timeoutMs) {
+    if (!process_) return std::nullopt;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const std::vector<std::string>& lines = process_->Lines();
+        taken_.resize(lines.size());
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            if (!taken_[i] && lines[i].rfind(prefix, 0) == 0) {
+                taken_[i] = true;
+                return lines[i].substr(prefix.size());
+            }
+        if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+        // Reads what the child reported meanwhile ("\n" starts no line).
+        process_->WaitForLine("\n", 20);
+    }
+}
+
+std::vector<std::string> GameServerProcess::Lines() {
+    if (!process_) return {};
+    process_->WaitForLine("\n", 1);
+    return process_->Lines();
+}

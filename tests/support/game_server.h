@@ -1,0 +1,101 @@
+#pragma once
+// The stand-in game server: a child process on the network library's
+// standalone server over loopback UDP that plays a game server's side of a
+// session with the game packets' own writers and readers. It sends the
+// server parameters and the map, object and NPC tables, puts a player in its
+// first room once it asks for it, waits for the player's initial parameters
+// before the room's players and room-ready go out, takes players through the
+// doors between its rooms, answers busy and available, passes chat on, and
+// lets a test send any packet (malformed ones included) through a command pipe.
+// docs/stand-in-game-server.md gives its choices where the game leaves them open.
+//
+// It reports what it does as lines ("joined Ana 2", "entered Ana 1 CELDA_A",
+// "packet Ana 16 ok", ...): see GameServerProcess::WaitForLine.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/types.h"
+
+namespace nettest {
+class PeerProcess;
+}
+
+// A door of a stand-in room: its code and the room it leads to.
+struct StandInDoor {
+    BYTE code;
+    DWORD destMapId;
+};
+// A room of the stand-in server's map.
+struct StandInRoom {
+    DWORD mapId;
+    std::string name;      // display name (MAPINFO's text, may hold "*suffix")
+    std::string loadName;  // the zone the client loads
+    BYTE cameras;          // cameras of the zone: one empty box list each
+    std::vector<StandInDoor> doors;
+};
+
+struct GameServerScript {
+    // SERVERPARAMS.
+    DWORD serverTime = 3600;
+    WORD linkProblemsSeconds = 50;
+    WORD linkDroppedSeconds = 120;
+    DWORD pingMs = 2000;
+    WORD campingSeconds = 600;
+    WORD combatTurnSeconds = 30;
+    // The map: the sample rooms CELDA_A (1) and PASILLO (2), joined by door 1.
+    std::vector<StandInRoom> rooms = SampleRooms();
+    // Where a player's first PASSDOOR (code 255) puts it.
+    DWORD firstMapId = 1;
+    BYTE firstDoor = 255;
+
+    static std::vector<StandInRoom> SampleRooms();
+};
+
+// The server's room-parameter bytes (the data after system message 0's room
+// id) for a player coming in through a door code (254 would carry a position).
+std::vector<BYTE> StandInRoomParams(BYTE doorCode, DWORD serverTime, DWORD roomId, DWORD mapId);
+// MAPINFO's unpacked table for the rooms.
+std::vector<BYTE> StandInMapTable(const std::vector<StandInRoom>& rooms);
+
+class GameServerProcess {
+public:
+    GameServerProcess();
+    ~GameServerProcess();
+    GameServerProcess(const GameServerProcess&) = delete;
+    GameServerProcess& operator=(const GameServerProcess&) = delete;
+
+    // Forks the server with its script; true once it listens (serverNumber()).
+    // Call before the test process starts any thread of its own.
+    bool Start(const GameServerScript& script);
+    DWORD serverNumber() const { return number_; }
+
+    // Script hook. A server-family packet to the player of that nick; a room-family
+    // packet to every player of the nick's room, sent in the name of player
+    // `sender`; a system message 0 with exactly these bytes after the room id
+    // (the room stays the player's current one); and the player kicked.
+    void SendServer(const std::string& nick, WORD type, const std::vector<BYTE>& payload);
+    void SendRoom(const std::string& nick, WORD type, DWORD sender, const std::vector<BYTE>& payload);
+    void SendRoomEntered(const std::string& nick, const std::vector<BYTE>& data);
+    void Kick(const std::string& nick);
+    // Ends the command pipe, on which the server shuts down; its exit code
+    // (0 when all went well, -1 when it had to be killed after timeoutMs).
+    int Finish(unsigned timeoutMs = 15000);
+    // Ends the server at once, as a crash would.
+    void Stop();
+
+    // Waits for a reported line starting with prefix; the rest of it, or
+    // nothing after timeoutMs. Each line is found once: the earliest not yet taken.
+    std::optional<std::string> WaitForLine(const std::string& prefix, unsigned timeoutMs = 15000);
+    // Every line reported so far.
+    std::vector<std::string> Lines();
+
+private:
+    void Command(const std::string& line);
+    std::unique_ptr<nettest::PeerProcess> process_;
+    int commandFd_ = -1;
+    DWORD number_ = 0;
+    std::vector<bool> taken_;  // lines already found by WaitForLine
+};
