@@ -3,6 +3,8 @@
 // clicks, hot zones). Until it is built this module holds its mode and
 // action and the per-frame call.
 
+#include "platform/types.h"
+
 // What the pointer drives: 1 the room, 2 the slide-out panels, 3 a modal
 // window state, 4 the board game, 5 the card table.
 extern int InterfaceMode;
@@ -10,3 +12,7 @@ extern int InterfaceMode;
 extern int InterfaceAction;
 // The world interface's frame. For now: nothing.
 void UpdateGameInterface();
+
+// The colour of another player's name label. For now: the plain label colour
+// (180, 180, 196) until the relations colour names.
+WORD GetPlayerNameColour(const char* nick);

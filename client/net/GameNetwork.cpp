@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <string>
 #include <vector>
 
 #include "KVDLibrary/KVD.h"
@@ -17,7 +19,16 @@
 #include "client/gameplay/GameSound.h"
 #include "client/kernel/config.h"
 #include "client/kernel/kernelvornhal.h"
+#include "client/frontend/GeneradorDePersonajes.h"
+#include "client/frontend/Menu.h"
+#include "client/gameplay/GameCombat.h"
+#include "client/kernel/Brenmoor.h"
+#include "client/net/GameNetworkConnect.h"
 #include "client/net/GameNetworkPackets.h"
+#include "client/net/GameNetworkPackets/GamePackets.h"
+#include "client/world/zone.h"
+#include "Orvane/Object.h"
+#include "ZRN2Library/ZRN2.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/windows/ChatWindow.h"
 #include "client/world/entity.h"
@@ -31,18 +42,11 @@ BYTE RoomLoadingInBackground = 0;
 WORD CampingSeconds = 0;
 DWORD ChatPartnerId = 0;
 
-// Seams: nothing is sent until the game network client is built.
-void SendRoomText(const char*) {}
-void SendServerChatText(const char*, const char*) {}
-void SendGuildString(const char*, const char*) {}
-
-void SendPrivateMessage(const char* nick, const char*) { AddRecentName(nick); }
 
 void SendMultiChatString(const char*) { ChatPrintf(0, "%s", GetText(897)); }
 
 BYTE IsInMultiChat() { return 0; }
 
-void CancelCamping() { CloseWin(FindWin(45)); }
 
 const char* FormatChatLine(const char* nick, const char* text) {
     static char line[1024];
@@ -67,9 +71,6 @@ BYTE RoomAccessMask = 0xFF;
 char* RoomLabel = nullptr;
 // Seams: the game protocol is not built yet; nothing is sent.
 DWORD ClientGameProc(HWND, UINT, WPARAM, DWORD_PTR, DWORD) { return 1; }
-void SendServerText(const char*) {}
-void SendRawCommand(const char*) {}
-void SetClientBusy(int) {}
 void JoinNearestActor() {}
 void SendRoomGesture(WORD, DWORD) {}
 int GetHidingField() { return 0; }
@@ -85,14 +86,7 @@ void SendCampHere() {}
 bool IsPlayerIdle() { return false; }
 int PlayerStateByte() { return 0; }
 
-// Seams: the game protocol's tables do not exist yet; the only actor is the
-// player's own entity.
-void InitializeClientPlayer() {}
 void RemoveAllActionZones() {}
-void RemoveAllPlayerComs() {
-    DeleteEntity(ClientEntity);
-    ClientEntity = nullptr;
-}
 void FreeNPCInfo() {}
 void FreeClassInfo() {}
 void FreeClanMemberList() {}
@@ -214,3 +208,346 @@ DWORD GetLevelScaledValue(int classIndex, int level) {
 bool IsMouseInRect(int x0, int y0, int x1, int y1) {
     return MouseState.X >= x0 && MouseState.X <= x1 && MouseState.Y >= y0 && MouseState.Y <= y1;
 }
+
+// ---- The players of the room ----
+
+NetPlayerRecord* ClientNetPlayer = nullptr;
+DWORD* NetPlayerIds = nullptr;
+DWORD NetPlayerIdCount = 0;
+
+namespace {
+
+DWORD GameProcKey() { return GameProcIds[0]; }
+
+void CopyNick(char (&nick)[12], const char* name) { std::snprintf(nick, sizeof nick, "%s", name ? name : ""); }
+
+// The own nick: the own record's, else the character record's name.
+const char* OwnNick() {
+    if (ClientNetPlayer) return ClientNetPlayer->nick;
+    static char name[32];
+    std::snprintf(name, sizeof name, "%.*s", static_cast<int>(sizeof name - 1),
+                  reinterpret_cast<const char*>(ClientCharacter + 2));
+    return name;
+}
+
+}  // namespace
+
+void InitializeClientPlayer() {
+    delete ClientNetPlayer;
+    ClientNetPlayer = nullptr;
+    if (!ClientEntity) {
+        AbortGame(GetText(6), GetFormat(115, "%s"), "InitializeClientPlayer");
+        return;
+    }
+    ClientNetPlayer = new NetPlayerRecord{OwnPlayerId, {}, ClientEntity};
+    CopyNick(ClientNetPlayer->nick, reinterpret_cast<const char*>(ClientCharacter + 2));
+    auto* data = new PlayerData;
+    data->nick = CopyString(ClientNetPlayer->nick);
+    if (PlayerCom* actor = AddPlayerCom(ClientEntity, PLAYERCOM_PLAYER, data))
+        AddPlayerHead(actor);
+    else
+        std::free(data->nick), delete data;
+    ClientDebugLog("#f[] #aClientPlayer initialized");
+}
+
+void CreateNetPlayerRecord(DWORD playerId) {
+    if (playerId == OwnPlayerId && ClientNetPlayer) {
+        SetPlayerData(GameProcKey(), playerId, reinterpret_cast<DWORD_PTR>(ClientNetPlayer), GameConnection);
+        return;
+    }
+    auto* record = new (std::nothrow) NetPlayerRecord{playerId, {}, nullptr};
+    if (!record) return;
+    CopyNick(record->nick, GetPlayerName(playerId, GameConnection));
+    SetPlayerData(GameProcKey(), playerId, reinterpret_cast<DWORD_PTR>(record), GameConnection);
+}
+
+void FreeNetPlayerRecord(DWORD playerId) {
+    auto* record = reinterpret_cast<NetPlayerRecord*>(GetPlayerData(GameProcKey(), playerId, GameConnection));
+    if (!record) return;
+    SetPlayerData(GameProcKey(), playerId, 0, GameConnection);
+    if (record == ClientNetPlayer) return;  // kept for every later room
+    RemoveNetPlayerEntry(record->nick);
+    delete record;
+}
+
+void RefreshNetPlayerIds() {
+    std::free(NetPlayerIds);
+    NetPlayerIds = GetPlayerIds(GameConnection);
+    NetPlayerIdCount = NetPlayerIds ? GetPlayerCount(GameConnection) : 0;
+}
+
+NetPlayerRecord* GetNetPlayerRecord(DWORD playerId) {
+    RefreshNetPlayerIds();
+    return reinterpret_cast<NetPlayerRecord*>(GetPlayerData(GameProcKey(), playerId, GameConnection));
+}
+
+NetPlayerRecord* FindNetPlayerRecordByEntity(const ENTITY* entity) {
+    if (!entity) return nullptr;
+    RefreshNetPlayerIds();
+    for (DWORD i = 0; i < NetPlayerIdCount; ++i) {
+        auto* r = reinterpret_cast<NetPlayerRecord*>(GetPlayerData(GameProcKey(), NetPlayerIds[i], GameConnection));
+        if (r && r->entity == entity) return r;
+    }
+    return nullptr;
+}
+
+// ---- Sending ----
+
+GamePacketSink GamePacketSinkHook = nullptr;
+
+namespace {
+
+// The largest payload the transport carries (its fragments times their count).
+constexpr std::size_t kMaxGamePayload = 122910;
+
+// Writes a record field by field and sends it; a record that does not write
+// (a text too long for a packet) is logged and not sent.
+template <class T>
+void SendRecord(UINT request, WORD type, const T& record) {
+    std::vector<BYTE> payload;
+    if (PacketResult r = WritePacket(record, payload); r != PacketResult::Ok) {
+        ClientDebugLog("#dERROR #aPacket %u not sent (%s)", static_cast<unsigned>(type), PacketResultName(r));
+        return;
+    }
+    if (payload.size() > kMaxGamePayload) {
+        ClientDebugLog("#dERROR #aPacket %u not sent (%u bytes)", static_cast<unsigned>(type),
+                       static_cast<unsigned>(payload.size()));
+        return;
+    }
+    if (GamePacketSinkHook) {
+        GamePacketSinkHook(request, type, payload.data(), payload.size());
+        return;
+    }
+    NetworkCommand(request, type, reinterpret_cast<DWORD_PTR>(payload.data()), payload.size(), GameConnection);
+}
+
+void SendToServer(WORD type) { SendRecord(NETCMD_SENDSERVER, type, NoPayload{}); }
+
+void SendText(WORD type, const char* text) {
+    if (text) SendRecord(NETCMD_SENDSERVER, type, TextPacket{text});
+}
+
+// "text word" when the word is not empty, else the text.
+std::string WithWord(const char* text, const char* word) {
+    std::string line = text;
+    if (word && *word) line.append(" ").append(word);
+    return line;
+}
+
+}  // namespace
+
+void SendRoomText(const char* text) {
+    if (text) SendRecord(NETCMD_SENDROOM, ClientGamePacket::ROOMSTRING, TextPacket{text});
+}
+
+void SendServerChatText(const char* text, const char* word) {
+    if (!text) return;
+    const std::string line = WithWord(text, word);
+    SendRecord(NETCMD_SENDSERVER, ClientGamePacket::SERVERSTRING, NickTextPacket{OwnNick(), line.c_str()});
+}
+
+void SendPrivateMessage(const char* nick, const char* text) {
+    if (!nick || !text) return;
+    SendRecord(NETCMD_SENDSERVER, ClientGamePacket::PRIVATESTRING, PrivateTextPacket{OwnNick(), nick, text});
+    AddRecentName(nick);
+}
+
+void SendGuildString(const char* text, const char* word) {
+    if (!text) return;
+    SendText(ClientGamePacket::GUILDSTRING, WithWord(text, word).c_str());
+    ClientDebugLog("Sent GUILDSTRING");
+}
+
+void SendServerText(const char* text) { SendText(ClientGamePacket::SERVERTEXT, text); }
+void SendRawCommand(const char* text) { SendText(ClientGamePacket::RAWCOMMAND, text); }
+
+void SendClientMovement(float x, float y, float z) {
+    const BYTE mode = ClientEntity ? static_cast<BYTE>(ClientEntity->StatusDest) : 0;
+    SendRecord(NETCMD_SENDROOM, ClientGamePacket::ROOMMOVEMENT, MovementRecord{OwnPlayerId, CurrentRoomId, x, y, z, mode});
+}
+
+void SendMSG_SETDESIRE(BYTE desire) {
+    SendRecord(NETCMD_SENDSERVER, ClientGamePacket::SETDESIRE, BytePacket{desire});
+    ClientDebugLog("Sent SETDESIRE <%d>", desire);
+}
+
+void SendMSG_STEALBOT(DWORD mobId) {
+    ClientDebugLog("STEALBOT sent!");
+    SendRecord(NETCMD_SENDSERVER, ClientGamePacket::STEALBOT, U32Packet{mobId});
+}
+
+void SendTurnDone(float x, float y, float z, float heading) {
+    SendRecord(NETCMD_SENDSERVER, ClientGamePacket::TURNDONE, TurnDonePacket{x, y, z, heading, CurrentRoomId});
+}
+
+void SendLeaveHidden() { SendToServer(ClientGamePacket::LEAVEHIDDEN); }
+
+void CancelCamping() {
+    if (!Camping) return;
+    SendToServer(ClientGamePacket::CANCELCAMPING);
+    ClientDebugLog("Camping canceled");
+    CloseWin(FindWin(45));
+    Camping = 0;
+    CampingStart = 0;
+}
+
+void SendMSG_INITIALPARAMS(WORD roomId, float x, float y, float z, float heading) {
+    ClientDebugLog("Sending INITIALPARAMS...");
+    if (!ClientNetPlayer) {
+        AbortGame(GetText(6), GetFormat(115, "%s"), "SendMSG_INITIALPARAMS");
+        return;
+    }
+    const BYTE newRoom = ActiveNetRoom ? ActiveNetRoom->isNew : 0;
+    SendRecord(NETCMD_SENDSERVER, ClientGamePacket::INITIALPARAMS, InitialParamsPacket{x, y, z, heading, roomId, newRoom});
+    ClientDebugLog("...ok");
+}
+
+void SetNetState(int state) {
+    if (NetState != 2 || state == 2) NetState = state;
+}
+
+// ---- Doors ----
+
+int DoorCodeOfName(const char* name) {
+    if (!name || (name[0] != 'p' && name[0] != 'P')) return -1;
+    switch (name[1]) {
+    case 'n': case 'N': return 250;
+    case 's': case 'S': return 251;
+    case 'e': case 'E': return 252;
+    case 'o': case 'O': return 253;
+    default: break;
+    }
+    int code = 0, digits = 0;
+    for (const char* p = name + 1; *p >= '0' && *p <= '9' && digits < 4; ++p, ++digits) code = code * 10 + (*p - '0');
+    return digits ? code : -1;
+}
+
+namespace {
+const char* DoorName(const ZONE* zone, int index) {
+    if (!zone || index < 0 || index >= zone->doorCount || index >= kZoneMaxDoors) return nullptr;
+    const ZoneDoor* door = zone->doors[index];
+    return door && door->dummy ? door->dummy->name : nullptr;
+}
+}  // namespace
+
+int GetDoorIndexFromCode(int code) {
+    if (code <= 0) return -1;
+    const ZONE* zone = GetCurZone();
+    if (!zone) return -1;
+    // A direction code stands for a direction letter; codes above 253 for none.
+    const int wanted = code > 249 && code < 250 + 4 ? code : (code > 249 ? -2 : code);
+    for (int i = 0; i < zone->doorCount && i < kZoneMaxDoors; ++i) {
+        const char* name = DoorName(zone, i);
+        if (name && DoorCodeOfName(name) == wanted) return i;
+    }
+    return -1;
+}
+
+void SendMSG_PASSDOOR(int doorIndex) {
+    ClientDebugLog("Sending PASSDOOR message");
+    if (doorIndex == 0xff) {
+        SendRecord(NETCMD_SENDSERVER, ClientGamePacket::PASSDOOR, BytePacket{kDoorPlaceMe});
+        ClientDebugLog("PASSDOOR(0xff) message sent");
+        return;
+    }
+    const int code = DoorCodeOfName(DoorName(GetCurZone(), doorIndex));
+    if (code < 1 || code > 253) {
+        ClientDebugLog("#dERROR #aPASSDOOR: door %d has no door code", doorIndex);
+        return;
+    }
+    SendRecord(NETCMD_SENDSERVER, ClientGamePacket::PASSDOOR, BytePacket{static_cast<BYTE>(code)});
+    ClientDebugLog("Sent: PASSDOOR packet");
+    SetBusyCursor(1);
+}
+
+// ---- Busy state ----
+
+int ActionBusyToDo = 0;
+DWORD ActionBusyArgument = 0;
+BYTE ClientStandBy = 0, ExitingRoom = 0;
+
+bool ClientBusyStatus() {
+    if (!ClientPlayerCom || !ClientPlayerCom->player) return false;
+    const int status = ClientPlayerCom->player->status & 0x7f;
+    return status >= 1 && status <= 23;
+}
+
+void SetClientBusy(int reason, DWORD argument) {
+    if (ClientStandBy) return ClientDebugLog("#dCanceling SetClientBusy due StandBy");
+    if (ExitingRoom) return ClientDebugLog("#dCanceling SetClientBusy due ExitingRoom");
+    if (ActionBusyToDo)
+        return ClientDebugLog("#dCanceling SetClientBusy due we already have ActionBusyToDo(%d)", ActionBusyToDo);
+    if (ClientBusyStatus()) return ClientDebugLog("#dCanceling SetClientBusy due ClientBusyStatus() returned true");
+    SendStaticPosition();
+    static const char* const kNames[] = {"", "CLANINFO", "CREATECLAN", "OPTIONS", "LEVELUP", "AGENDA"};
+    switch (reason) {
+    case 1:
+        if (!ClientClanId()) return ChatPrintf(6, "%s", GetText(464));
+        break;
+    case 2:
+        if (ClientClanId()) return ChatPrintf(6, "%s", GetText(465));
+        if (ClientLevel() < 5) return ChatPrintf(6, "%s", GetText(528));
+        break;
+    case 6:
+        ClientDebugLog("Setting ActionBusyToDo at ACTION_BUSY_VENDOR to avoid stacking busies");
+        ActionBusyToDo = 6;
+        return;
+    default:
+        break;
+    }
+    if (reason >= 1 && reason <= 5) ClientDebugLog("Sending PLAYERBUSY for %s", kNames[reason]);
+    ClientDebugLog("PLAYERBUSY sent");
+    ActionBusyToDo = reason;
+    ActionBusyArgument = argument;
+    SendToServer(ClientGamePacket::PLAYERBUSY);
+}
+
+void SetClientNotBusy(bool tellServer) {
+    ClientDebugLog("]]] SetClientNotBusy()");
+    if (tellServer) {
+        SendToServer(ClientGamePacket::PLAYERAVAILABLE);
+        ClientDebugLog("[] PLAYERAVAILABLE sent");
+    } else {
+        ClientDebugLog("#dCAUTION #aPLAYERAVAILABLE has not been sent");
+    }
+    ClientDebugLog("Now we have no ActionBusyToDo");
+    ActionBusyToDo = 0;
+}
+
+void LaunchBusyWindow() {
+    ClientDebugLog("#nEP_BUSY #aPLAYERSTATUS received");
+    switch (ActionBusyToDo) {
+    case 1:
+        ClientDebugLog("Launching CLANINFO: LaunchClanInfo()");
+        SendClanListClans(ActionBusyArgument);
+        break;
+    case 2:
+        ClientDebugLog("Launching CREATECLAN: LaunchClanCrear()");
+        OpenClanCreateWindow(ActionBusyArgument);
+        break;
+    case 3:
+        ClientDebugLog("Launching OPCIONES: Changing game_status");
+        game_status = 6;
+        MenuState = 4;
+        EndWorldLoop = 1;
+        break;
+    case 4:
+        ClientDebugLog("Launching LEVELUP SCREEN: OpenAuxLoop()");
+        OpenLevelUpWindow();
+        break;
+    case 5:
+        ClientDebugLog("Launching AGENDA: LaunchAgenda()");
+        OpenAgendaWindow();
+        break;
+    default:
+        break;
+    }
+}
+
+void RemoveNetPlayerEntry(const char*) {}
+void SendClanListClans(DWORD) {}
+void OpenClanCreateWindow(DWORD) {}
+void OpenLevelUpWindow() {}
+void OpenAgendaWindow() {}
+DWORD ClientClanId() { return 0; }
+int ClientLevel() { return 1; }

@@ -5,10 +5,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "client/net/GameComs.h"
 #include "platform/types.h"
 
-// State of the game-server link; 3 is the normal state, 0 none.
+// State of the game-server link: 2 lost or closing (final), 3 normal, 5 a
+// room loading, 6 link problems; 0 none.
 extern int NetState;
+// Stores the state unless the link is already lost (2 is always stored).
+void SetNetState(int state);
 
 // One room of the server's map: its id, display name and zone name.
 struct MapRoomRecord {
@@ -27,20 +31,10 @@ extern WORD CampingSeconds;
 // The player whose figure the chat window shows.
 extern DWORD ChatPartnerId;
 
-// Room packet 3: a text to the players of the room.
-void SendRoomText(const char* text);
-// Packet 16: a text to every player of the server.
-void SendServerChatText(const char* text, const char* secondWord);
-// Packet 14: a private message; remembers the target among the recent names.
-void SendPrivateMessage(const char* nick, const char* text);
-// Packet 168: a text to the clan.
-void SendGuildString(const char* text, const char* secondWord);
 // Packet 74: a text to the open multichat; without one prints text 897.
 void SendMultiChatString(const char* text);
 // True in the world while a multichat is open.
 BYTE IsInMultiChat();
-// Leaves camping: the packet, the camp window (45) closed.
-void CancelCamping();
 // A chat line as the chat windows show it: an emote "#j* %s %s" for a text
 // starting with "/", else "<%s> %s"; a static buffer.
 const char* FormatChatLine(const char* nick, const char* text);
@@ -60,12 +54,6 @@ extern char* RoomLabel;
 
 // The game protocol's message procedure (a seam: passes every message on).
 DWORD ClientGameProc(HWND window, UINT message, WPARAM wParam, DWORD_PTR data, DWORD session);
-// Packet of a console command: the second word of the server-text command.
-void SendServerText(const char* text);
-// A raw command line for the server.
-void SendRawCommand(const char* text);
-// Marks the client busy with a reason (5 the agenda, 1 the clan information, 4 the level-up screen).
-void SetClientBusy(int reason);
 // Joins the nearest actor of the room.
 void JoinNearestActor();
 // Room packet 221: a gesture (animation number) aimed at a player, and the
@@ -91,14 +79,11 @@ bool IsPlayerIdle();
 int PlayerStateByte();
 
 // ---- The main game's start and end (seams until the game protocol is built) ----
-// Sets up the client's own player record and actor. For now: nothing.
-void InitializeClientPlayer();
 // The game protocol's tables freed at the end of a game: action (hot) zones,
 // actors (with the player's own entity: ClientEntity becomes null), NPC
 // information, the class table, the rooms map, the clans. For now only the
 // player's own entity and the rooms map exist.
 void RemoveAllActionZones();
-void RemoveAllPlayerComs();
 void FreeNPCInfo();
 void FreeClassInfo();
 void FreeMapInfo();
@@ -136,3 +121,86 @@ BYTE* UnpackNetBlob(const BYTE* blob, DWORD size, DWORD* unpackedSize);
 DWORD GetLevelScaledValue(int classIndex, int level);
 // True when the pointer stands inside the rectangle (edges included).
 bool IsMouseInRect(int x0, int y0, int x1, int y1);
+
+// ---- The players of the room ----
+// The client's record of a player of the session, kept as the player's data
+// word under the game procedure's registration in the network library.
+struct NetPlayerRecord {
+    DWORD id;
+    char nick[12];       // at most 11 characters, cut to fit
+    ENTITY* entity;      // null until it is created
+};
+// The client's own record (made by InitializeClientPlayer).
+extern NetPlayerRecord* ClientNetPlayer;
+// The player-id cache of the session and its count.
+extern DWORD* NetPlayerIds;
+extern DWORD NetPlayerIdCount;
+// Makes the own record and actor for the client entity (none ends the game).
+void InitializeClientPlayer();
+// On a player entering the session: the own record, or a new one named from the registry.
+void CreateNetPlayerRecord(DWORD playerId);
+// On a player leaving the session: the record freed.
+void FreeNetPlayerRecord(DWORD playerId);
+void RefreshNetPlayerIds();
+NetPlayerRecord* GetNetPlayerRecord(DWORD playerId);
+NetPlayerRecord* FindNetPlayerRecordByEntity(const ENTITY* entity);
+// Seam of the room's player list box (not built yet): nothing.
+void RemoveNetPlayerEntry(const char* nick);
+
+// ---- Sending ----
+// Where game packets go: null sends them through the network library on the
+// game connection; tests catch them here (request, packet id, payload).
+using GamePacketSink = void (*)(UINT request, WORD type, const BYTE* data, std::size_t size);
+extern GamePacketSink GamePacketSinkHook;
+
+// Chat senders.
+void SendRoomText(const char* text);                              // room 3
+void SendServerChatText(const char* text, const char* word);      // 16
+void SendPrivateMessage(const char* nick, const char* text);      // 14, the nick to the recent names
+void SendGuildString(const char* text, const char* word);         // 168
+void SendServerText(const char* text);                            // 17
+void SendRawCommand(const char* text);                            // 157
+
+// State senders.
+// Room packet 10: the own player's walk target with the client entity's walk status.
+void SendClientMovement(float x, float y, float z);
+void SendMSG_SETDESIRE(BYTE desire);                              // 153
+void SendMSG_STEALBOT(DWORD mobId);                               // 222
+// Packet 165: the own finished turn.
+void SendTurnDone(float x, float y, float z, float heading);
+// Packet 229: leave hidden mode.
+void SendLeaveHidden();
+// Only while camping: packet 172, the camp window (45) closed, camping cleared.
+void CancelCamping();
+// Packet 5 once the room has loaded (no own record ends the game).
+void SendMSG_INITIALPARAMS(WORD roomId, float x, float y, float z, float heading);
+
+// Doors: a door's code from its dummy name ("p12" 12, "pn" 250, "ps" 251,
+// "pe" 252, "po" 253; -1 for a name of no door), the index of the current
+// zone's door with a code (-1 none), and packet 6 for a door index (0xff:
+// place me; the busy cursor goes on until the answer).
+int DoorCodeOfName(const char* name);
+int GetDoorIndexFromCode(int code);
+void SendMSG_PASSDOOR(int doorIndex);
+
+// Busy state: the reason the client declared itself busy (0 none; 1 clan
+// information, 2 create a clan, 3 options, 4 level-up, 5 agenda, 6 vendor)
+// and its argument.
+extern int ActionBusyToDo;
+extern DWORD ActionBusyArgument;
+// Set while the client stands by, and while it leaves a room.
+extern BYTE ClientStandBy, ExitingRoom;
+// True while the own actor's status is 1..23 (in or hosting an activity, busy).
+bool ClientBusyStatus();
+void SetClientBusy(int reason, DWORD argument = 0);
+void SetClientNotBusy(bool tellServer);
+// The server confirmed the busy status: the window of the pending reason opens.
+void LaunchBusyWindow();
+// Seams of the windows the busy state opens (not built yet): nothing.
+void SendClanListClans(DWORD argument);
+void OpenClanCreateWindow(DWORD argument);
+void OpenLevelUpWindow();
+void OpenAgendaWindow();
+// The character record's clan id and level (seams until the record is read: 0 and 1).
+DWORD ClientClanId();
+int ClientLevel();

@@ -28,6 +28,7 @@
 #include "client/gameplay/HoverText.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/kernel/config.h"
+#include "client/net/GameComs.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/world/effects.h"
 #include "client/world/zone.h"
@@ -461,30 +462,6 @@ VECTOR GetEntityHeadPosition(const ENTITY* e) {
     }
     head.y += 35.0f;
     return head;
-}
-
-// ---- Actor seams -----------------------------------------------------------------------------
-
-StandInActor* StandInActors = nullptr;
-
-namespace {
-const StandInActor* StandIn(const PlayerCom* actor) { return reinterpret_cast<const StandInActor*>(actor); }
-}  // namespace
-
-PlayerCom* FirstPlayerCom() { return AsPlayerCom(StandInActors); }
-PlayerCom* NextPlayerCom(const PlayerCom* actor) { return actor ? AsPlayerCom(StandIn(actor)->next) : nullptr; }
-ENTITY* PlayerComEntity(const PlayerCom* actor) { return actor ? StandIn(actor)->entity : nullptr; }
-BLOCK* PlayerComLabel(const PlayerCom* actor) { return actor ? StandIn(actor)->label : nullptr; }
-bool IsPlayerComDeadMob(const PlayerCom* actor) { return actor && StandIn(actor)->deadMob; }
-bool PlayerComHidesShadow(const PlayerCom* actor) { return actor && StandIn(actor)->hidesShadow; }
-
-void ResetMobPose(PlayerCom* actor) {
-    ENTITY* e = PlayerComEntity(actor);
-    if (!e) return;
-    e->Status = e->ToStatus = COMBAT_SLASH_KO;
-    e->ToStatus = STOP;
-    e->path.count = 0;
-    e->path.append = e->path.points;
 }
 
 // ---- Elsewhere -------------------------------------------------------------------------------

@@ -232,30 +232,6 @@ void SetEntityOnDummyPos(ENTITY* entity, DUMMY* dummy);
 // World position of the entity's head: 35 above its "bip01 head" bone, (0, 0, 0) without one.
 VECTOR GetEntityHeadPosition(const ENTITY* entity);
 
-// ---- Seams of the game network client's actors (until its actor records are built) ----------
-// The first actor of the room and the next one; null at the end. For now the
-// stand-in actors below.
-PlayerCom* FirstPlayerCom();
-PlayerCom* NextPlayerCom(const PlayerCom* actor);
-ENTITY* PlayerComEntity(const PlayerCom* actor);
-// The actor's name-label image, or null.
-BLOCK* PlayerComLabel(const PlayerCom* actor);
-// A mob marked dead; a vendor whose static data suppresses the skeleton shadow.
-bool IsPlayerComDeadMob(const PlayerCom* actor);
-bool PlayerComHidesShadow(const PlayerCom* actor);
-// Puts a mob's entity into its death pose. For now: Status COMBAT_SLASH_KO, path emptied.
-void ResetMobPose(PlayerCom* actor);
-// Stand-in actor records the seams above walk (made by tests and kept in order).
-struct StandInActor {
-    ENTITY* entity = nullptr;
-    BLOCK* label = nullptr;
-    bool deadMob = false;
-    bool hidesShadow = false;
-    StandInActor* next = nullptr;
-};
-extern StandInActor* StandInActors;
-inline PlayerCom* AsPlayerCom(StandInActor* actor) { return reinterpret_cast<PlayerCom*>(actor); }
-
 // ---- Elsewhere in the world ------------------------------------------------------------------
 // Every model of the current world with an animation state restarts its clock
 // now, so that no animation jumps over a long load.

@@ -132,7 +132,7 @@ const CommandCase kTypedCommands[] = {
     {"/vars", "No hay variables."},
     {"/var nivel 7", ""},
     {"/vars", "Variables:"},
-    {"/claninfo", ""},
+    {"/claninfo", "No perteneces a ning\xFAn clan."},
     {"/integridad", "S\xF3lo dentro del mundo."},
     {"/zrndebuglevel 4", "Sintax: ZRNDebugLevel 0|1|2|3"},
     {"/zrndebuglevel 2", "ZRNDebugLevel is now #r2"},

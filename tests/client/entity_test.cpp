@@ -32,6 +32,7 @@
 #include "client/gameplay/GameMouse.h"
 #include "client/gameplay/HoverText.h"
 #include "client/kernel/config.h"
+#include "client/net/GameComs.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/world/Detect2D.h"
 #include "client/world/entity.h"
@@ -93,11 +94,10 @@ protected:
     }
 
     void TearDown() override {
+        while (PlayerComList) RemovePlayerCom(PlayerComList);
         while (EntityList.head) DeleteEntity(EntityList.head);
         ClientEntity = nullptr;
-        StandInActors = nullptr;
         HoverTextEntity = nullptr;
-        for (BLOCK* label : labels_) FreeBlock(label);
         FreeAngleTable();
         for (SKINNEDCOMPLEX*& level : set_.lod) MemDelete(level), level = nullptr;
         StrFree(&set_.name);
@@ -140,16 +140,10 @@ protected:
         return e;
     }
 
-    // A stand-in actor with a name label of w x h in one colour.
-    StandInActor* Label(ENTITY* e, int w, int h, WORD colour) {
-        actors_.push_back(std::make_unique<StandInActor>());
-        StandInActor* a = actors_.back().get();
-        a->entity = e;
-        a->label = NewFilledBlock(w, h, colour, false);
-        labels_.push_back(a->label);
-        a->next = StandInActors;
-        StandInActors = a;
-        e->actor = AsPlayerCom(a);
+    // A mob actor with a name label of w x h in one colour (the actor owns it).
+    PlayerCom* Label(ENTITY* e, int w, int h, WORD colour) {
+        PlayerCom* a = AddPlayerCom(e, PLAYERCOM_MOB, nullptr);
+        if (a) a->label = NewFilledBlock(w, h, colour, false);
         return a;
     }
 
@@ -186,8 +180,6 @@ protected:
 
     ModelAnimSet set_;
     ANIMATION* slots_[kEntityAnimSlots] = {};
-    std::vector<std::unique_ptr<StandInActor>> actors_;
-    std::vector<BLOCK*> labels_;
 };
 
 // ---- Creation and deletion -------------------------------------------------------------------
@@ -671,8 +663,9 @@ TEST_F(EntityRoomTest, FinishedDeathPosesAreHeldAndDeadMobsPutIntoTheirs) {
     ENTITY* dying = Make(-120.0f, -60.0f);
     ENTITY* mob = Make(-40.0f, -20.0f);
     ASSERT_TRUE(dying && mob);
-    StandInActor* actor = Label(mob, 8, 8, 0xFFFF);
-    actor->deadMob = true;
+    PlayerCom* actor = Label(mob, 8, 8, 0xFFFF);
+    ASSERT_NE(actor, nullptr);
+    actor->mob->corpse = 1;
     dying->Status = COMBAT_SLASH_KO;
     Frame(0);
     Frame(33);

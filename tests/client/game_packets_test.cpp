@@ -158,6 +158,8 @@ std::vector<Golden> GoldenTable() {
         G("read elsewhere", kServer, S::PLAYERINFO, OpaqueBlock<>{kOpaque, 3}, "01 02 03", kOpenPrefix | kOpenEnd),
         G("initial params", kClient, C::INITIALPARAMS, InitialParamsPacket{1.0f, 2.0f, 3.0f, 0.5f, 3, 1},
           "00 00 80 3f 00 00 00 40 00 00 40 40 00 00 00 3f 03 00 01"),
+        G("turn done", kClient, C::TURNDONE, TurnDonePacket{1.0f, 0.0f, -2.0f, 0.5f, 0x0506},
+          "00 00 80 3f 00 00 00 00 00 00 00 c0 00 00 00 3f 06 05"),
         G("pass door", kClient, C::PASSDOOR, BytePacket{kDoorPlaceMe}, "ff"),
         G("close multichat", kClient, C::CLOSEMULTICHAT, CloseMultiChatPacket{9}, "09 00 00 00 01 00"),
         G("say multichat", kClient, C::SAYMULTICHAT, PlayerTextPacket{9, "a"}, "09 00 00 00 61 00"),

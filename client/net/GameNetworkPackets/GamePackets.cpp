@@ -302,7 +302,7 @@ const GamePacketSpec kClientPackets[] = {
     P(C::RAWCOMMAND, "RAWCOMMAND", TextPacket),
     P(C::NEWASPECT, "NEWASPECT", FixedBlock<11>),
     P(C::STEALPLAYER, "STEALPLAYER", U32Packet),
-    P(C::TURNDONE, "TURNDONE", FixedBlock<18>),
+    P(C::TURNDONE, "TURNDONE", TurnDonePacket),
     P(C::OBJECT166, "OBJECT166", FixedBlock<10>),
     P(C::GUILDSTRING, "GUILDSTRING", TextPacket),
     P(C::CAMPHERE, "CAMPHERE", FixedBlock<16>),

@@ -898,6 +898,16 @@ struct InitialParamsPacket {
     }
 };
 
+// TURNDONE 165 (18 bytes): the position after a finished turn, its heading
+// (radians) and the room id.
+struct TurnDonePacket {
+    float x, y, z;
+    float heading;
+    WORD roomId;
+    template <class IO, class R>
+    static void Fields(IO& io, R& r) { io.f32(r.x); io.f32(r.y); io.f32(r.z); io.f32(r.heading); io.u16(r.roomId); }
+};
+
 // CLOSEMULTICHAT 68 (6 bytes): the host, then 1 and 0.
 struct CloseMultiChatPacket {
     DWORD host;
