@@ -25,8 +25,6 @@
 #include "platform/rand.h"
 
 int NetState = 0;
-MapRoomRecord* ServerMap = nullptr;
-std::uint32_t ServerMapCount = 0;
 BYTE RoomLoadingInBackground = 0;
 WORD CampingSeconds = 0;
 DWORD ChatPartnerId = 0;
