@@ -93,9 +93,12 @@ ParticleSystem* CreateBloodDrops(const VECTOR& point, float floorY) {
     ps->onDeath = BloodDropLanded;
     ps->mode = PARTICLE_BURST;
     ps->widthScale = 1.0f, ps->heightScale = 1.5f;
-    // A system whose buffer cannot be made stays out of the list and never shows;
-    // it is still the caller's.
-    ps->Create(CurrentRender ? CurrentRender->vertexBuffers : nullptr);
+    // A system whose buffer cannot be made would stay out of the list, never
+    // show and never be freed: it goes at once.
+    if (!ps->Create(CurrentRender ? CurrentRender->vertexBuffers : nullptr)) {
+        MemDelete(ps);
+        return nullptr;
+    }
     return ps;
 }
 

@@ -34,7 +34,7 @@ extern BloodSplatSlotsRecord BloodSplatSlots;
 ParticleSystem* AddBloodDrops(ENTITY* entity);
 // The same from a point over the local player; null without one.
 ParticleSystem* AddBloodDropsAtClient(const VECTOR& point);
-// The drop system from point falling to floorY; null when it cannot be allocated.
+// The drop system from point falling to floorY; null when it or its vertex buffer cannot be made.
 ParticleSystem* CreateBloodDrops(const VECTOR& point, float floorY);
 // Death callback of a drop: one time in five a splat on the floor under it.
 void BloodDropLanded(Particle* particle);

@@ -245,6 +245,10 @@ TEST_F(EffectsRoomTest, ADropBurstMakesAtMostTwelveDropsAndSplatsOnlyOnTheFloor)
     EXPECT_EQ(AddBloodDrops(nullptr), nullptr);
     EXPECT_EQ(AddBloodDropsAtClient(VECTOR(0, 0, 0)), nullptr) << "no local player";
     ClientEntity = Character(0, 0);
+    CurrentRender = nullptr;
+    EXPECT_EQ(AddBloodDrops(ClientEntity), nullptr) << "without a vertex buffer no system is kept";
+    EXPECT_EQ(ParticleSystemList.count, 0);
+    CurrentRender = render_.get();
     ParticleSystem* ps = AddBloodDrops(ClientEntity);
     ASSERT_NE(ps, nullptr);
     EXPECT_EQ(ps->created, 1);
