@@ -4,6 +4,7 @@
 
 #include "Orvane/Complex.h"
 #include "Orvane/ComplexQln.h"
+#include "Orvane/Containers.h"
 #include "Orvane/Memory.h"
 #include "Orvane/Object.h"
 #include "Orvane/World.h"
@@ -96,18 +97,13 @@ void DestroyRatModel(RatRecord* rat) {
 
 void LinkRat(RatRecord* rat) {
     if (!rat) return;
-    rat->next = nullptr;
-    rat->prev = RatList.tail;
-    (RatList.tail ? RatList.tail->next : RatList.head) = rat;
-    RatList.tail = rat;
+    ListAppend(RatList.head, RatList.tail, rat, &RatRecord::next, &RatRecord::prev);
     ++RatList.count;
 }
 
 void UnlinkRat(RatRecord* rat) {
     if (!rat || (!rat->next && !rat->prev && RatList.head != rat)) return;
-    (rat->prev ? rat->prev->next : RatList.head) = rat->next;
-    (rat->next ? rat->next->prev : RatList.tail) = rat->prev;
-    rat->next = rat->prev = nullptr;
+    ListUnlink(RatList.head, RatList.tail, rat, &RatRecord::next, &RatRecord::prev);
     --RatList.count;
 }
 
