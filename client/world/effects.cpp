@@ -103,8 +103,6 @@ bool PartColour(COMPLEX* part, COLOR* out) {
     return true;
 }
 
-float FloorLift() { return EntityModelLift; }
-
 }  // namespace
 
 std::uint32_t RunKeepPeriodFor(std::uint32_t doubleClickTime) {
@@ -192,7 +190,7 @@ bool LoadClickMarkers() {
     FxPath(path, "ARROW.QLN");
     ArrowModel = BrenmoorWorld.LoadComplex(path, ModelLoadFlags);
     if (!ArrowModel) return false;
-    SetMarkerLook(ArrowModel, 0.4f, 1, 1, 0.5f, 2, false);
+    SetMarkerLook(ArrowModel, 0.4f, 0.5f, 0.5f, 0.5f, 2, false);
     PlaceAtPlayer(ArrowModel);
     return true;
 }
@@ -200,7 +198,7 @@ bool LoadClickMarkers() {
 void UpdateEffects() {
     if (!ClientEntity) return;
     VECTOR p = ClientEntity->position;
-    p.y += FloorLift();
+    p.y += EntityModelLift;  // the floor lift of the markers
     const bool shown = ClientEntity->model && (ClientEntity->model->flags & COMPLEX_ACTIVE);
     for (COMPLEX* m : {ArrowModel, MarksFx ? MarksFx->model : nullptr}) {
         if (!m) continue;

@@ -457,6 +457,7 @@ TEST_F(EffectsRoomTest, TheClickMarkerDarkensShrinksAndHides) {
     EXPECT_EQ(ClickFx->model->flags & COMPLEX_ACTIVE, 0u) << "hidden until a walk order";
     EXPECT_EQ(FightFx->model->flags & COMPLEX_ACTIVE, 0u);
     EXPECT_FLOAT_EQ(ArrowModel->objects->color.a, 0.4f);
+    EXPECT_FLOAT_EQ(ArrowModel->objects->color.b, 0.5f);
     // The walk order's part: shown at the point, scale 1, white.
     COMPLEX* click = ClickFx->model;
     click->flags |= COMPLEX_ACTIVE;
