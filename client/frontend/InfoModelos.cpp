@@ -19,3 +19,10 @@ BYTE DeleteQuestionOpen = 0;
 
 // Seam: the login connection is not built yet.
 void SendDeleteChar() {}
+
+BYTE ChannelJoining = 0;
+void ShowSelectedClassName() {}
+void ShowSelectedServerName(const char*) {}
+void RefreshChoiceButtons(BYTE) {}
+void EmptyChoiceSlot(BYTE) {}
+void ShowChannelEntered(const ChannelRecord*) {}

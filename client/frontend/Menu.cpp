@@ -3,6 +3,7 @@
 
 #include "client/frontend/Menu.h"
 
+#include <cstdio>
 #include <string>
 
 #include "Orvane/Video.h"
@@ -15,14 +16,54 @@
 #include "client/toolkit/Tolvark2D.h"
 #include "client/windows/ChatWindow.h"
 #include "platform/input.h"
+#include "platform/clock.h"
 
 BYTE NoLoadingScreen = 0;
 BYTE MenuDone = 0;
 DWORD MenuState = 0;
 InputManage LoginFields;
 
+char LoginStatusText[2][kLoginStatusSize] = {};
+float LoginStatusStart = 0, LoginStatusDuration = 0;
+BLOCK* LoginBackground = nullptr;
+BYTE ForcedLoginLayout = 0;
+BYTE LoginReconnect = 0;
+
 namespace {
 std::string LoginName;
+std::string LoginPassword;
+
+void Wipe(void* p, std::size_t n) {
+    // volatile: the compiler must not drop the stores to memory about to be freed.
+    auto* v = static_cast<volatile BYTE*>(p);
+    for (std::size_t i = 0; i < n; ++i) v[i] = 0;
+}
+}  // namespace
+
+void SetLoginPassword(const char* password) {
+    Wipe(LoginPassword.data(), LoginPassword.size());
+    LoginPassword = password ? password : "";
+}
+
+std::vector<BYTE> GetLoginPacketData() {
+    std::vector<BYTE> data;
+    data.reserve(LoginName.size() + LoginPassword.size() + 2);
+    data.insert(data.end(), LoginName.begin(), LoginName.end());
+    data.push_back(0);
+    data.insert(data.end(), LoginPassword.begin(), LoginPassword.end());
+    data.push_back(0);
+    return data;
+}
+
+void WipeLoginPacketData(std::vector<BYTE>& data) {
+    Wipe(data.data(), data.size());
+    data.clear();
+}
+
+void SetLoginStatus(const char* text, DWORD durationMs) {
+    std::snprintf(LoginStatusText[0], kLoginStatusSize, "%s", text ? text : "");
+    LoginStatusStart = static_cast<float>(GetTickCount());
+    LoginStatusDuration = static_cast<float>(durationMs);
 }
 
 const char* GetLoginName() { return LoginName.c_str(); }

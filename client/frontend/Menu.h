@@ -4,8 +4,11 @@
 // toolkit's server list use.
 
 #include "client/toolkit/InputManage.h"
+#include <vector>
+
 #include "platform/types.h"
 
+struct BLOCK;
 struct ServerEntry;
 
 // Set while the login screen is up: the loading screen draws nothing meanwhile.
@@ -14,6 +17,26 @@ extern BYTE NoLoadingScreen;
 const char* GetLoginName();
 // Sets the login screen's field 0.
 void SetLoginName(const char* name);
+// The login screen's field 1 (kept in memory only: never logged, shown or written).
+void SetLoginPassword(const char* password);
+// The credentials block of the login: the login name, a NUL, the password, a NUL.
+std::vector<BYTE> GetLoginPacketData();
+// Overwrites a credentials block before it is freed.
+void WipeLoginPacketData(std::vector<BYTE>& data);
+
+// The timed status line of the front-end screens: two lines, the time (ms of
+// GetTickCount) line 1 was set and how long it stays (0: untimed).
+constexpr int kLoginStatusSize = 256;
+extern char LoginStatusText[2][kLoginStatusSize];
+extern float LoginStatusStart, LoginStatusDuration;
+// Line 1 = text for durationMs (0: until replaced).
+void SetLoginStatus(const char* text, DWORD durationMs);
+// The login screen's picture taken when a login starts (the connecting screen's background), or null.
+extern BLOCK* LoginBackground;
+// The connecting screen's layout: 1 after a forced login, 0 from the login screen.
+extern BYTE ForcedLoginLayout;
+// 1 while the login is an automatic reconnection.
+extern BYTE LoginReconnect;
 
 // The menu's sub-screen: 0 main menu, 1 credits, 3 login, 4 options.
 extern DWORD MenuState;

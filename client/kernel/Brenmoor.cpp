@@ -452,7 +452,7 @@ GameScreen GameScreens[kGameScreenCount] = {
     {nullptr, nullptr, nullptr, nullptr, nullptr},
     {"INFO_MODELOS", InitInfoModelos, FrameInfoModelos, EndInfoModelos, &EndInfoModelosFlag},
     {"CREAR_NUEVA_CUENTA", InitNuevaCuenta, FrameNuevaCuenta, EndNuevaCuenta, &EndNuevaCuentaFlag},
-    {"LOGIN_CONEXION", InitLoginConexion, FrameLoginConexion, EndLoginConexion, &EndLoginConexionFlag},
+    {"LOGIN_CONEXION", InitLoginConexion, FrameLoginConexion, EndLoginConexion, &LoginScreenDone},
     {"COMBATE", InitCombate, FrameCombate, EndCombate, &EndCombateFlag},
     {nullptr, nullptr, FrameDisconnected, EndDisconnected, &EndDisconnectedFlag},
 };

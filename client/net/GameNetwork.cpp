@@ -82,7 +82,6 @@ void RemoveAllPlayerComs() {
     ClientEntity = nullptr;
 }
 void FreeNPCInfo() {}
-void FreeClassInfo() {}
 void FreeMapInfo() {}
 void FreeClanMemberList() {}
 void FreeClanList() {}
