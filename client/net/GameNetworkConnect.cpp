@@ -220,7 +220,8 @@ bool InitializeLoginNetworkSys() {
     InitLoginSystem();
     if (!LoginProcId) LoginProcId = RegisterProc(ClientLoginProc);
     char path[512];
-    std::snprintf(path, sizeof path, "%sServers.INI", BaseDir);
+    // The game folder (a bare name would be the Windows folder's).
+    std::snprintf(path, sizeof path, "%sServers.INI", BaseDir[0] ? BaseDir : ".\\");
     GetPrivateProfileStringA("LoginServer", "IP", "#", LoginServerAddress, sizeof LoginServerAddress, path);
     if (LoginServerAddress[0] == '#') {
         LoginServerMissing = 1;

@@ -16,10 +16,10 @@ std::vector<std::uint8_t> TextPayload(const std::string& text) {
     return out;
 }
 
-std::vector<std::uint8_t> AvailableServers(const std::vector<ServerEntry>& servers,
+std::vector<std::uint8_t> AvailableServers(const std::vector<LoginServerEntry>& servers,
                                            const std::vector<std::uint16_t>& blocks) {
     std::vector<std::uint8_t> data;
-    for (const ServerEntry& s : servers) {
+    for (const LoginServerEntry& s : servers) {
         const std::size_t at = data.size();
         data.resize(at + 5);
         plat::StoreU32(data.data() + at, s.id);

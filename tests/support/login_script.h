@@ -28,7 +28,7 @@ struct LoginScript {
     // User names rejected with a given reason whatever the password.
     std::map<std::string, std::uint8_t> rejections;
     std::vector<ChannelEntry> channels = {{1, "General"}, {2, "Comercio"}};
-    std::vector<ServerEntry> servers = {{5, {1, 100, "Brenmoor I", "127.0.0.1"}}};
+    std::vector<LoginServerEntry> servers = {{5, {1, 100, "Brenmoor I", "127.0.0.1"}}};
     std::string motd = "Bienvenidos a Brenmoor";
     // The class table block sent after a login (packet 58); none when empty.
     std::vector<std::uint8_t> classTable;
