@@ -27,6 +27,12 @@ std::string Hex(const unsigned char* p, std::size_t n) {
     return out;
 }
 
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
 bool Pbkdf2(const std::string& password, const std::string& salt, int iterations, unsigned char* out) {
     return PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()),
                              reinterpret_cast<const unsigned char*>(salt.data()), static_cast<int>(salt.size()),
@@ -95,8 +101,11 @@ bool CheckLoginPassword(const std::string& stored, const std::string& password) 
         parts[2].size() % 2 || parts[3].size() != 2 * kHashBytes)
         return false;
     std::string salt;
-    for (std::size_t i = 0; i < parts[2].size(); i += 2)
-        salt.push_back(static_cast<char>(std::stoi(parts[2].substr(i, 2), nullptr, 16)));
+    for (std::size_t i = 0; i < parts[2].size(); i += 2) {
+        const int hi = HexDigit(parts[2][i]), lo = HexDigit(parts[2][i + 1]);
+        if (hi < 0 || lo < 0) return false;
+        salt.push_back(static_cast<char>(hi * 16 + lo));
+    }
     unsigned char hash[kHashBytes];
     if (!Pbkdf2(password, salt, static_cast<int>(iterations), hash)) return false;
     const std::string computed = Hex(hash, kHashBytes);
