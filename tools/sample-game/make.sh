@@ -54,9 +54,10 @@ to_game_text() {
 # Files the client reads from disk (not through the packs).
 to_game_text "$here/texts/ES_Lan_Console.txt" "$game/data/config/languages/ES_Lan_Console.txt"
 to_game_text "$here/texts/licencia.txt" "$game/licencia.txt"
+to_game_text "$here/texts/ES_Lan_Credits.Ini" "$game/data/config/languages/ES_Lan_Credits.Ini"
 # The supplies texts: an empty word-coded file (no words, no texts).
 printf '\0\0\0\0\0\0' > "$game/data/config/languages/ES_Supplies.Dat"
-for file in Default.INI AcceleratorKeys.INI AUTOEXEC.TXT; do
+for file in Default.INI AcceleratorKeys.INI AUTOEXEC.TXT Menu2.INI; do
   to_game_text "$here/config/$file" "$game/data/config/$file"
 done
 
