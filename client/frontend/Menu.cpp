@@ -273,11 +273,15 @@ int FrameMenu() {
         if (MenuState == 1) DragCredits();
         break;
     case 4:
-        // The options are not built yet: Escape goes back.
-        if (!ConsoleOpen && KeyHit[VK_ESCAPE]) {
-            KeyHit[VK_ESCAPE] = 0;
-            MenuSetState(0, 1);
+        if (NetState == 3) {
+            WorldFrameEmbedded = 1;
+            MainWorldFrame();
+            WorldFrameEmbedded = 0;
         }
+        DrawOptionButtons();
+        if (HoveredButton < 0) UpdateOptionButtonsHover();
+        UpdateOptions();
+        OnOptionsClick();
         break;
     default: break;
     }
@@ -285,6 +289,7 @@ int FrameMenu() {
     ProcessWinMouse();
     if (ConsoleOpen && IsTextInputActive()) DrawTextInput(0);
     DrawMouseCursor();
+    if (MenuState == 4) UpdateNetState();
     return MenuDone ? 0 : 1;
 }
 
@@ -450,10 +455,6 @@ void PlayMenuSample(SAMPLE* sample) {
     if (sample) PlaySample(sample, FALSE);
 }
 
-// ---- Options (a seam) -------------------------------------------------------------------------------
-
-void OpenOptions() {}
-void CloseOptions() {}
 
 // Seam: the character choice is not built yet.
 void LeaveLoginServer(ServerEntry*) {}

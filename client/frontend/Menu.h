@@ -3,6 +3,7 @@
 // options), the shared screen buttons of every full-screen screen and the
 // readers of the "Menu2.INI" layout sections.
 
+#include <string>
 #include <vector>
 
 #include "client/toolkit/CheckButton.h"
@@ -139,9 +140,41 @@ void DrawCredits();
 void UpdateCreditsKeys();
 void DragCredits();
 
-// The options sub-screen (a seam: it opens nothing yet and Escape goes back).
+// ---- Options ---------------------------------------------------------------------------------------
+
+constexpr int kOptionEntryMax = 15;
+constexpr DWORD kOptionsSectionMax = 2048;
+// Most value texts a list entry keeps (a larger count from the file is cut, logged).
+constexpr int kOptionValueMax = 32;
+// One option: a yes/no mark or a list, bound to an integer key of the client ini.
+struct OptionEntry {
+    BYTE locked = 0;      // shown, but not hovered, changed or reset
+    DWORD kind = 0;       // 1 yes/no, 2 list, 0 empty
+    std::string section, key;
+    BYTE initial = 0;     // low byte of the value read at opening
+    int value = 0;
+    int buttonCount = 0;  // 2 yes/no, 3 list
+    // 0 the label (caption, or the list's value); 1 the mark or the left arrow; 2 the right arrow.
+    std::vector<CheckButton> buttons;
+    std::vector<std::string> values;  // a list's value texts
+    void Release();
+};
+extern OptionEntry OptionEntries[kOptionEntryMax];
+extern int HoveredOption, HoveredOptionButton;
+extern BLOCK* OptionMarkImage;
+extern BLOCK* OptionMarkDisabledImage;
 void OpenOptions();
 void CloseOptions();
+void LoadOptions();
+void UpdateOptions();
+void OnOptionsClick();
+void DrawOptionButtons();
+void UpdateOptionButtonsHover();
+void RestoreOptionSurfaces();
+void InitOptionEntry(OptionEntry& entry, DWORD kind, const char* section, const char* key);
+// texts: one caption for a yes/no entry, the value texts of a list; nothing for none or an empty first.
+void SetOptionEntryCaption(OptionEntry& entry, const std::vector<std::string>& texts, int x, int y, int font,
+                           int align);
 
 // Leaves the login server for the chosen game server (the character choice's; a seam).
 void LeaveLoginServer(ServerEntry* server);

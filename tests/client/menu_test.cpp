@@ -335,6 +335,110 @@ TEST_F(MenuTest, TheCreditsClimbWrapAndFollowAFlick) {
     EXPECT_EQ(MenuState, 0u);
 }
 
+// A press on an option's sub-button, or on a screen button.
+void PressOption(int entry, int button) {
+    HoveredOption = entry;
+    HoveredOptionButton = button;
+    HoveredButton = -1;
+    MouseState.LeftDown = MouseState.LeftClick = 1;
+    OnOptionsClick();
+    MouseState.LeftDown = 0;
+}
+void PressScreenButton(int button) {
+    HoveredOption = -1;
+    HoveredButton = button;
+    MouseState.LeftDown = MouseState.LeftClick = 1;
+    OnOptionsClick();
+    MouseState.LeftDown = 0;
+}
+
+TEST_F(MenuTest, OptionsToggleStepAndWriteOnlyWhatChanged) {
+    Write("Vornhal.INI", "[SoundFlags]\r\nMusica=1\r\n[2DFlags]\r\nSombraTextos=0\r\n[3DFlags]\r\nGameLOD=2\r\nMipMapping=7\r\n");
+    Write("DATA/CONFIG/Default.INI", "[2DFlags]\r\nSombraTextos=1\r\n[3DFlags]\r\nGameLOD=0\r\n");
+    MenuState = 4;
+    InitMenu();
+    ASSERT_EQ(MenuButtonCount, 7u);
+    for (int i = 0; i < kOptionEntryMax; ++i)
+        EXPECT_EQ(OptionEntries[i].kind, (i == 7 || i == 8 || i == 13) ? 2u : 1u) << i;
+    EXPECT_STREQ(OptionEntries[0].buttons[0].text.Text(), GetText(697));
+    EXPECT_EQ(OptionEntries[0].buttons[1].state, 3) << "Musica=1 shows its mark";
+    EXPECT_EQ(OptionEntries[7].values, (std::vector<std::string>{GetText(709), GetText(710), GetText(711)}));
+    EXPECT_STREQ(OptionEntries[7].buttons[0].text.Text(), GetText(711));
+    EXPECT_STREQ(OptionEntries[13].buttons[0].text.Text(), GetText(715)) << "a value past the texts shows the first";
+    EXPECT_EQ(OptionEntries[13].locked, 1) << "without ALTERNATIVE_DEPTH";
+
+    PressOption(0, 1);
+    PressOption(0, 1);  // twice: unchanged
+    PressOption(4, 1);  // SombraTextos 0 -> 1
+    PressOption(7, 2);  // 2 -> 0 (wraps)
+    EXPECT_EQ(OptionEntries[7].value, 0);
+    PressOption(7, 1);  // 0 -> 2 (wraps)
+    PressOption(7, 1);  // 2 -> 1
+    EXPECT_STREQ(OptionEntries[7].buttons[0].text.Text(), GetText(710));
+    const std::string before = video_->folder().Read("Vornhal.INI");
+    PressScreenButton(1);  // accept
+    EXPECT_EQ(MenuState, 0u);
+    const std::string after = video_->folder().Read("Vornhal.INI");
+    EXPECT_NE(after.find("Musica=1"), std::string::npos);
+    EXPECT_NE(after.find("SombraTextos=1"), std::string::npos);
+    EXPECT_NE(after.find("GameLOD=1"), std::string::npos);
+    EXPECT_EQ(GameLOD, 1) << "applied at once";
+    EXPECT_EQ(after.find("Ambiente"), std::string::npos) << "unchanged entries are not written";
+
+    // Defaults, then back: nothing written.
+    MenuSetState(4, 1);
+    PressScreenButton(3);
+    EXPECT_EQ(OptionEntries[4].value, 1);
+    EXPECT_EQ(OptionEntries[7].value, 0);
+    PressScreenButton(2);
+    EXPECT_EQ(video_->folder().Read("Vornhal.INI"), after);
+    EXPECT_NE(before, after);
+}
+
+TEST_F(MenuTest, BrokenOptionSectionsFallBackOrEndTheGame) {
+    const std::string screen = SampleMenuIni().substr(0, SampleMenuIni().find("[OPCIONES]"));
+    const std::string yesNo = "S/N\r\nSoundFlags\r\nFX\r\nx\r\n90\r\n100\r\nx\r\n120\r\n100\r\n0\r\n";
+    auto list = [](int count) {
+        std::string s = "ELEC\r\n3DFlags\r\nGameLOD\r\nflecha_izq.pcx\r\n350\r\n100\r\nflecha_der.pcx\r\n560\r\n100\r\n" +
+                        std::to_string(count) + "\r\n";
+        for (int i = 0; i < count && i < 50; ++i) s += "v\r\n";
+        return s + "463\r\n100\r\n1\r\n";
+    };
+    std::string many = "[OPCIONES]\r\n";
+    for (int i = 0; i < 7; ++i) many += yesNo;
+    many += list(40);
+    for (int i = 0; i < 12; ++i) many += yesNo;
+    struct Case {
+        std::string opciones;
+        int entries;
+    };
+    const Case cases[] = {
+        {"[OPCIONES]\r\n" + yesNo + "OTRA\r\n" + yesNo, 1},  // reading stops at another tag
+        {"", 0},                                              // no section
+        {many, 15},                                           // at most 15; a list of 40 values keeps 32
+    };
+    for (const Case& c : cases) {
+        Write("DATA/CONFIG/Menu2.INI", screen + c.opciones);
+        MenuState = 4;
+        InitMenu();
+        int entries = 0;
+        for (const OptionEntry& e : OptionEntries) entries += e.kind != 0;
+        EXPECT_EQ(entries, c.entries);
+        EXPECT_LE(OptionEntries[7].values.size(), static_cast<std::size_t>(kOptionValueMax));
+        EndMenu();
+    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Write("DATA/CONFIG/Menu2.INI", screen + "[OPCIONES]\r\n" + list(2));
+    MenuState = 4;
+    EXPECT_EXIT(InitMenu(), ::testing::ExitedWithCode(1), "Failed captioning options");
+    std::string badArrow = "[OPCIONES]\r\n";
+    for (int i = 0; i < 7; ++i) badArrow += yesNo;
+    std::string arrow = list(2);
+    arrow.replace(arrow.find("flecha_der.pcx"), 14, "..\\..\\nada.pcx");
+    Write("DATA/CONFIG/Menu2.INI", screen + badArrow + arrow);
+    EXPECT_EXIT(InitMenu(), ::testing::ExitedWithCode(1), "nada.pcx");
+}
+
 TEST_F(MenuTest, AMissingBackgroundEndsTheGame) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     std::filesystem::remove_all(video_->folder().game() / "DATA" / "MENU" / "Principal");

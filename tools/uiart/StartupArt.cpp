@@ -87,6 +87,29 @@ Image CreditsPicture() {
     return image;
 }
 
+// The options: the scene dimmed with two panels, and the patch pictures.
+Image OptionsPicture() {
+    Image image = DuskScene(50);
+    Panel(image, 70, 90, 250, 240);
+    Panel(image, 330, 90, 260, 300);
+    return image;
+}
+
+// A 16 x 16 picture on magenta: a triangle pointing left or right, or a tick.
+Image SmallMark(int kind, std::uint32_t colour) {
+    Image image(16, 16, 0xFF00FF);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const int d = y < 8 ? y : 15 - y;  // half-width of the triangle at this row
+            const bool in = kind == 0   ? x >= 14 - 2 * d && x <= 14
+                            : kind == 1 ? x >= 1 && x <= 1 + 2 * d
+                                        : (x >= 2 && x <= 13 && y >= 2 && y <= 13 && (x == y || x + y == 15 ||
+                                                                                     x == y + 1 || x + y == 16));
+            if (in) image.Set(x, y, colour);
+        }
+    return image;
+}
+
 Image Bar(int w, int h, std::uint32_t edge, std::uint32_t inside) {
     Image image(w, h, inside);
     image.Frame(0, 0, w, h, edge);
@@ -103,6 +126,13 @@ std::vector<ArtFile> StartupArt() {
     files.push_back({"DATA\\MENU\\ConexOk\\Estableciendo Conexion si.pcx", EncodePcx(LoginPicture())});
     files.push_back({"DATA\\NUEVO\\nuevocargando.pcx", EncodePcx(ConnectingPicture())});
     files.push_back({"DATA\\NUEVO\\losmaswapos.pcx", EncodePcx(CreditsPicture())});
+    files.push_back({"DATA\\MENU\\Opciones\\Opciones.pcx", EncodePcx(OptionsPicture())});
+    files.push_back({"DATA\\MENU\\Opciones\\parche1.pcx", EncodePcx(Bar(256, 24, 0x806040, 0x201810))});
+    files.push_back({"DATA\\MENU\\Opciones\\parche2.pcx", EncodePcx(Bar(256, 24, 0x806040, 0x201810))});
+    files.push_back({"DATA\\MENU\\Opciones\\boton.pcx", EncodePcx(SmallMark(2, Rgb(240, 200, 80)))});
+    files.push_back({"DATA\\MENU\\Opciones\\boton_noactivo.pcx", EncodePcx(SmallMark(2, Rgb(120, 120, 120)))});
+    files.push_back({"DATA\\MENU\\Opciones\\flecha_izq.pcx", EncodePcx(SmallMark(0, Rgb(240, 200, 80)))});
+    files.push_back({"DATA\\MENU\\Opciones\\flecha_der.pcx", EncodePcx(SmallMark(1, Rgb(240, 200, 80)))});
     files.push_back({"DATA\\MENU\\BarraProgreso.PCX", EncodePcx(Bar(186, 14, 0xD8C8A0, 0x181410))});
     files.push_back({"DATA\\MENU\\FillBarraProgreso.PCX", EncodePcx(Bar(180, 10, 0xF0B040, 0xC08020))});
     // Eight command tags of 16 x 16 in one strip.
