@@ -92,7 +92,6 @@ void RemoveAllPlayerComs() {
     ClientEntity = nullptr;
 }
 void FreeNPCInfo() {}
-void FreeClassInfo() {}
 void FreeClanMemberList() {}
 void FreeClanList() {}
 

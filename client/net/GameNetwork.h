@@ -91,7 +91,6 @@ void InitializeClientPlayer();
 void RemoveAllActionZones();
 void RemoveAllPlayerComs();
 void FreeNPCInfo();
-void FreeClassInfo();
 void FreeMapInfo();
 void FreeClanMemberList();
 void FreeClanList();
