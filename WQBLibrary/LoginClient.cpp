@@ -300,9 +300,9 @@ void LoginClient::OnServerPacket(std::uint32_t session, std::uint32_t type, cons
         net_.Post(LOGINMSG_SERVERLOCKED, 0, 0);
         break;
     case PKT_SERVERS: {
-        std::vector<ServerEntry> servers;
+        std::vector<LoginServerEntry> servers;
         if (!ParseServers(p, size, servers)) return malformed();
-        for (ServerEntry& s : servers)
+        for (LoginServerEntry& s : servers)
             net_.Post(LOGINMSG_SERVERADDED, s.id, reinterpret_cast<LPARAM>(new ServerInfo(std::move(s.info))));
         break;
     }

@@ -99,12 +99,12 @@ bool ParseChannels(const std::uint8_t* p, std::size_t size, std::vector<ChannelE
     return r.ok();
 }
 
-bool ParseServers(const std::uint8_t* p, std::size_t size, std::vector<ServerEntry>& out) {
+bool ParseServers(const std::uint8_t* p, std::size_t size, std::vector<LoginServerEntry>& out) {
     out.clear();
     ByteReader r(p, size);
     std::uint16_t n = r.u16();
     for (std::uint16_t i = 0; i < n && r.ok(); ++i) {
-        ServerEntry e;
+        LoginServerEntry e;
         e.id = r.u32();
         e.info.kind = r.u8();
         e.info.value = r.u32();
@@ -309,10 +309,10 @@ std::vector<std::uint8_t> BuildChannels(const std::vector<ChannelEntry>& channel
     return std::move(w.data());
 }
 
-std::vector<std::uint8_t> BuildServers(const std::vector<ServerEntry>& servers) {
+std::vector<std::uint8_t> BuildServers(const std::vector<LoginServerEntry>& servers) {
     ByteWriter w;
     w.u16(static_cast<std::uint16_t>(servers.size()));
-    for (const ServerEntry& s : servers) {
+    for (const LoginServerEntry& s : servers) {
         w.u32(s.id);
         w.u8(s.info.kind);
         w.u32(s.info.value);

@@ -23,12 +23,12 @@ struct ChannelEntry {
 // Channels (packet 17): u16 n, n x {u16 id, name}.
 bool ParseChannels(const std::uint8_t* p, std::size_t size, std::vector<ChannelEntry>& out);
 
-struct ServerEntry {
+struct LoginServerEntry {
     std::uint32_t id = 0;
     ServerInfo info;
 };
 // Servers (packet 33): u16 n, n x {u32 id, u8 kind, u32 value, name, address}.
-bool ParseServers(const std::uint8_t* p, std::size_t size, std::vector<ServerEntry>& out);
+bool ParseServers(const std::uint8_t* p, std::size_t size, std::vector<LoginServerEntry>& out);
 
 // Available servers (packet 36): u8 flag, u32 size, size bytes.
 bool ParseAvailableServers(const std::uint8_t* p, std::size_t size, std::uint8_t& flag,
@@ -86,4 +86,4 @@ std::vector<std::uint8_t> BuildCreateCharPacket(const std::uint8_t* record, std:
 std::vector<std::uint8_t> BuildAccountData(const AccountData& a);
 std::vector<std::uint8_t> BuildNewCharacter(const NewCharacter& c);
 std::vector<std::uint8_t> BuildChannels(const std::vector<ChannelEntry>& channels);
-std::vector<std::uint8_t> BuildServers(const std::vector<ServerEntry>& servers);
+std::vector<std::uint8_t> BuildServers(const std::vector<LoginServerEntry>& servers);

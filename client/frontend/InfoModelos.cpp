@@ -1,6 +1,7 @@
 #include "client/frontend/InfoModelos.h"
 
 #include "client/kernel/Brenmoor.h"
+#include "client/net/GameNetworkConnect.h"
 
 #include "client/gameplay/GameInput.h"
 
@@ -19,3 +20,12 @@ BYTE DeleteQuestionOpen = 0;
 
 // Seam: the login connection is not built yet.
 void SendDeleteChar() {}
+
+BYTE ChannelJoining = 0;
+void ShowSelectedClassName() {}
+void ShowSelectedServerName(const char*) {}
+void RefreshChoiceButtons(BYTE) {}
+void EmptyChoiceSlot(BYTE slot) {
+    if (slot < CharacterRecord::kSlots) CharacterSlots[slot] = CharacterRecord{};
+}
+void ShowChannelEntered(const ChannelRecord*) {}

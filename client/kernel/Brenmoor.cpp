@@ -54,6 +54,7 @@
 #include "client/windows/TextWindows.h"
 #include "client/windows/WinBitmaps.h"
 #include "client/world/entity.h"
+#include "client/world/fading.h"
 #include "client/world/vectorize.h"
 #include "client/world/zone.h"
 #include "client/world/zsystem.h"
@@ -393,6 +394,7 @@ void ShutdownKernel() {
 
 void GameDestroyAll() {
     FreeLanMessages();
+    FreeFadeTables();
     ReleaseClipCursor();
     BrenmoorWorld.Delete();
     if (RENDER* render = EngineRender()) {
@@ -455,7 +457,7 @@ GameScreen GameScreens[kGameScreenCount] = {
     {nullptr, nullptr, nullptr, nullptr, nullptr},
     {"INFO_MODELOS", InitInfoModelos, FrameInfoModelos, EndInfoModelos, &EndInfoModelosFlag},
     {"CREAR_NUEVA_CUENTA", InitNuevaCuenta, FrameNuevaCuenta, EndNuevaCuenta, &EndNuevaCuentaFlag},
-    {"LOGIN_CONEXION", InitLoginConexion, FrameLoginConexion, EndLoginConexion, &EndLoginConexionFlag},
+    {"LOGIN_CONEXION", InitLoginConexion, FrameLoginConexion, EndLoginConexion, &LoginScreenDone},
     {"COMBATE", InitCombate, FrameCombate, EndCombate, &EndCombateFlag},
     {nullptr, nullptr, FrameDisconnected, EndDisconnected, &EndDisconnectedFlag},
 };

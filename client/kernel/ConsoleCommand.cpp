@@ -24,6 +24,7 @@
 #include "client/kernel/log.h"
 #include "client/kernel/textfile.h"
 #include "client/net/GameNetwork.h"
+#include "client/net/GameNetworkPackets.h"
 #include "client/net/GameNetworkConnect.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/windows/ChatWindow.h"
@@ -522,9 +523,9 @@ void IntegrityCheck() {
         PresentFrame();
     }
     ZoneCheckIndex = 0;
-    if (ServerMap && ServerMapCount > 0) {
+    if (RoomInfoTable && RoomInfoCount > 0) {
         char line[64];
-        std::snprintf(line, sizeof line, "/raw goto %u", ServerMap[0].id);
+        std::snprintf(line, sizeof line, "/raw goto %u", static_cast<unsigned>(RoomInfoTable[0].mapId));
         PostTypedLine(line);
     }
     ClientDebugLog("DONE, NO CRUNCHIES");

@@ -21,6 +21,7 @@
 #include "client/toolkit/Tolvark2D.h"
 #include "client/windows/WinBitmaps.h"
 #include "client/net/GameNetwork.h"
+#include "client/net/GameNetworkPackets.h"
 
 TextTable LanMessages;
 
@@ -268,13 +269,13 @@ void Present(int present) {
 // The integrity check's screen: the map room being visited. Only while the
 // index is below the count (an index past the map shows nothing).
 bool DrawIntegrityCheck() {
-    if (game_status != 0 || ZoneCheckIndex >= ServerMapCount || !ServerMap) return false;
-    const MapRoomRecord& room = ServerMap[ZoneCheckIndex];
+    if (game_status != 0 || ZoneCheckIndex >= RoomInfoCount || !RoomInfoTable) return false;
+    const RoomInfo& room = RoomInfoTable[ZoneCheckIndex];
     const WORD white = Rgb16(252, 252, 252);
     FillRect(BackSurface(), 10, 0, 640, 480, Rgb16(8, 8, 8));
     DrawWinText(BackBlock, 25, 0, 100, white, "%s", "Performing an integrity check...");
     DrawWinText(BackBlock, 25, 50, 150, white, "Loading zone [%u] <%s> (%s)", ZoneCheckIndex,
-                room.name ? room.name : "", room.zone ? room.zone : "");
+                room.name ? room.name : "", room.loadName ? room.loadName : "");
     return true;
 }
 

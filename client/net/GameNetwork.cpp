@@ -36,8 +36,6 @@
 #include "platform/rand.h"
 
 int NetState = 0;
-MapRoomRecord* ServerMap = nullptr;
-std::uint32_t ServerMapCount = 0;
 BYTE RoomLoadingInBackground = 0;
 WORD CampingSeconds = 0;
 DWORD ChatPartnerId = 0;
@@ -88,7 +86,6 @@ int PlayerStateByte() { return 0; }
 
 void RemoveAllActionZones() {}
 void FreeNPCInfo() {}
-void FreeClassInfo() {}
 void FreeClanMemberList() {}
 void FreeClanList() {}
 

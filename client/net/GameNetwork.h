@@ -14,15 +14,6 @@ extern int NetState;
 // Stores the state unless the link is already lost (2 is always stored).
 void SetNetState(int state);
 
-// One room of the server's map: its id, display name and zone name.
-struct MapRoomRecord {
-    std::uint32_t id;
-    char* name;
-    char* zone;
-};
-// The server's map of rooms and its count (none before the server sends it).
-extern MapRoomRecord* ServerMap;
-extern std::uint32_t ServerMapCount;
 // Set while a room loads in the background: the loading screen draws nothing.
 extern BYTE RoomLoadingInBackground;
 
@@ -85,7 +76,6 @@ int PlayerStateByte();
 // player's own entity and the rooms map exist.
 void RemoveAllActionZones();
 void FreeNPCInfo();
-void FreeClassInfo();
 void FreeMapInfo();
 void FreeClanMemberList();
 void FreeClanList();

@@ -25,9 +25,6 @@ void FreeSuppliesTexts() {
     SuppliesTextCount = 0;
 }
 
-// Seam: no block lists until the login connection is built.
-void FreeBlockLists() {}
-
 // Seams: no room boxes until the game protocol is built.
 void OpenTaquilla(BYTE) {}
 void FreeCameraBoxes(CameraBoxes*, BYTE) {}

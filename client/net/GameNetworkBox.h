@@ -15,8 +15,6 @@ extern std::uint32_t SuppliesTextCount;
 char** LoadSuppliesTexts(const char* path);
 // Frees the supplies texts.
 void FreeSuppliesTexts();
-// Frees the server's block lists.
-void FreeBlockLists();
 
 // The per-frame update of the room's boxes: 0 from the room view after the
 // background, 1 from the main world after the room's render. For now: nothing.

@@ -1,24 +1,189 @@
 #pragma once
-// The login-server and game-server connections. Until they are built this
-// module holds the records the toolkit and the chat line read.
+// The login-server conversation (game_status LOGIN_CONEXION and the login
+// events), the account's characters, the lists the login server sends
+// (servers, channels, the class table, the block lists) and the name and clan
+// record lists the rest of the client reuses; the game-server connection
+// screens until they are built.
 
+#include <string>
+#include <vector>
+
+#include "WQBLibrary/LoginTypes.h"
 #include "platform/types.h"
+
+struct BLOCK;
+
+// ---- Lists -----------------------------------------------------------------------------------
+// Every list is a head and a count; the head's prev is the tail, the tail's
+// next is null. Records are heap records owned by the list functions.
 
 // One game server of the login server's list.
 struct ServerEntry {
     DWORD id;
-    char* name;
-    char* address;
-    ServerEntry* next;
+    BYTE kind;  // 2..8
+    DWORD value;
+    char name[64];
+    char address[256];
+    ServerEntry *prev, *next;
 };
+extern ServerEntry* ServerList;
+extern DWORD ServerCount;
+
+// Copies name (63) and address (255); a kind outside 2..8 becomes rand() % 6 + 2.
+ServerEntry* AddServer(const char* name, const char* address, BYTE kind, DWORD id, DWORD value);
+void RemoveServer(DWORD id);
+void FreeServerList();
+ServerEntry* FindServerById(DWORD id);
+// Names compared without case.
+ServerEntry* FindServerByName(const char* name);
+
+// One chat channel of the login server.
+struct ChannelRecord {
+    char name[32];
+    DWORD id;
+    ChannelRecord *prev, *next;
+};
+extern ChannelRecord* ChannelList;
+extern DWORD ChannelCount;
+// The channel the player is in on the character choice's chat page, or null.
+extern ChannelRecord* CurrentChannel;
+
+// Refuses (logged) a null name and an id already listed.
+ChannelRecord* AddChannelToList(const char* name, DWORD id);
+void RemoveChannel(DWORD id);
+void FreeChannelList();
+ChannelRecord* FindChannelById(DWORD id);
+ChannelRecord* FindChannelByName(const char* name);
+
+// A name of a name list (channel players, friends, clan and multichat members).
+struct NickRecord {
+    char nick[16];
+    DWORD id;    // account or player id
+    BYTE slot;   // character slot, where the list uses it
+    BYTE status;
+    NickRecord *prev, *next;
+};
+// The players of the login channel the player is in.
+extern NickRecord* ChannelPlayers;
+extern DWORD ChannelPlayerCount;
+
+NickRecord* AddNameToList(NickRecord*& head, DWORD& count, const char* name, DWORD id);
+NickRecord* AddNickToList(NickRecord*& head, DWORD& count, DWORD id, BYTE slot, const char* nick, BYTE status);
+NickRecord* AppendNickRecord(NickRecord*& head, DWORD& count, NickRecord* record);
+NickRecord* FindNameById(NickRecord* head, DWORD id);
+NickRecord* FindNickInListById(NickRecord* head, DWORD id, BYTE slot);
+// The record whose nick equals nick without case; null for a null nick.
+NickRecord* FindNickInList(NickRecord* head, const char* nick);
+NickRecord* FindNameInList(NickRecord* head, const char* nick);
+void RemoveNickRecord(NickRecord*& head, DWORD& count, NickRecord* record);
+void RemoveNameById(NickRecord*& head, DWORD& count, DWORD id);
+void RemoveNickById(NickRecord*& head, DWORD& count, DWORD id, BYTE slot);
+void FreeNickList(NickRecord*& head, DWORD& count);
+void FreeClanMemberList(NickRecord*& head, DWORD& count);
+
+// A clan of the clans list.
+struct ClanRecord {
+    char* name;  // owned (malloc)
+    DWORD id;
+    BYTE flag;
+    ClanRecord *prev, *next;
+};
+ClanRecord* AddClanToList(ClanRecord*& head, DWORD& count, DWORD id, const char* name, BYTE flag);
+ClanRecord* FindClanInList(ClanRecord* head, DWORD id);
+void RemoveClanFromList(ClanRecord*& head, DWORD& count, ClanRecord* record);
+void RemoveClanById(ClanRecord*& head, DWORD& count, DWORD id);
+void FreeClanList(ClanRecord*& head, DWORD& count);
+
+// ---- Class table and block lists ----------------------------------------------------------
+
+struct ClassStatPair {
+    WORD first, second;
+};
+struct ClassSkillEntry {
+    WORD first, second;
+    BYTE third, fourth;
+};
+struct ClassInfo {
+    std::string female, male, description;
+    std::vector<ClassStatPair> stats;    // StatNameCount pairs
+    std::vector<ClassSkillEntry> skills; // SkillNameCount entries
+};
+extern DWORD ClassCount, StatNameCount, SkillNameCount;
+extern std::vector<std::string> StatNames, SkillNames;
+extern std::vector<ClassInfo> ClassTable;
+
+// Reads the class table block; a null block ends the game. A block that ends
+// before its counts say is dropped (logged) and leaves the table empty.
+void LeechClassInfoPacket(const LoginDataBlock* block);
+void FreeClassInfo();
+// The class name for a sex byte (1 man), or "" for an index out of the table.
+const char* ClassName(unsigned classIndex, BYTE sex);
+
+// The blocks of one server where a new character may be placed.
+struct BlockList {
+    DWORD serverId;
+    BYTE count;
+    std::vector<WORD> blocks;
+    std::string serverName;  // "(null)" when the server is not listed
+};
+extern std::vector<BlockList> BlockLists;
+extern DWORD BlockListCount;
+
+// Reads count entries; a null block ends the game; a short block keeps the
+// entries read in full (logged).
+void LeechBlockListsInfoPacket(const LoginDataBlock* block, DWORD count);
+void FreeBlockLists();
+
+// ---- Login connection --------------------------------------------------------------------------
+
+// 0 idle, 1 connecting, 2 logged in, 3 leaving.
+extern DWORD LoginState;
+// 0 log in with the typed name; 2 leaving the login server for a game server.
+extern DWORD LoginConnectMode;
+// Ends the LOGIN_CONEXION loop (the kernel clears it before the loop).
+extern BYTE LoginScreenDone;
+extern BYTE LoginServerMissing;
+extern char LoginServerAddress[512];
+extern float LoginWaitStart, LoginWaitTime;
+// The account's three characters (the records stay valid after the login server is left).
+extern CharacterRecord CharacterSlots[CharacterRecord::kSlots];
+extern DWORD AccountId;
+extern int SelectedSlot;
+extern BYTE GameMasterAccount;
+// The message of the day with its "#n" prefix, or null; MotdChanged when it replaced one.
+extern char* MotdText;
+extern BYTE MotdChanged;
+constexpr int kConnectingTextCount = 5;
+constexpr int kConnectingTextSize = 128;
+// The connecting screen's title and status lines 1 to 4.
+extern char ConnectingTexts[kConnectingTextCount][kConnectingTextSize];
+extern BLOCK* ConnectingImage;
+extern WORD SweepPos;
+extern DWORD SweepTick;
+
+// Starts the login library, registers ClientLoginProc and connects; false when
+// the login server is not configured ("#" address).
+bool InitializeLoginNetworkSys();
+void ShutdownLoginNetworkSys();
+// The login events; 0 when consumed.
+DWORD ClientLoginProc(HWND window, UINT message, WPARAM wParam, DWORD_PTR data, DWORD session);
+// The connecting screen into the back buffer (layout 0 login, 1 and 2 game server and room).
+void DrawConnectingScreen(BYTE layout);
+void ClearConnectingTexts();
+// The disconnected screen's way back: reconnect, or the login screen with a forced login.
+void ReturnToLogin();
+
+// game_status 13.
+int InitLoginConexion();
+int FrameLoginConexion();
+int EndLoginConexion();
+
+// ---- Game-server connection (a later step) -------------------------------------------------
 
 // The game-server session handle of the network library (0 none).
 extern DWORD GameConnection;
 // The character in play, 337 bytes as the login reply carries it (its name at offset 2).
 extern BYTE ClientCharacter[337];
-
-// The game server with that id from the server list, or null.
-ServerEntry* FindServerById(DWORD id);
 
 // Closes the game-server connection (a seam until the connection is built).
 void CloseGameConnection();
@@ -26,15 +191,11 @@ void CloseGameConnection();
 // connection ends. For now: nothing (no connection).
 void UpdateNetState();
 
-// The connection screens (a seam each that goes back to the main menu): the
-// game-server connection (CONEXION), the login connection (LOGIN_CONEXION) and
-// the disconnected screen (value 15).
-extern BYTE EndConexionFlag, EndLoginConexionFlag, EndDisconnectedFlag;
+// The game-server connection (CONEXION) and the disconnected screen (value
+// 15): seams that go back to the main menu.
+extern BYTE EndConexionFlag, EndDisconnectedFlag;
 int InitConexion();
 int FrameConexion();
 int EndConexion();
-int InitLoginConexion();
-int FrameLoginConexion();
-int EndLoginConexion();
 int FrameDisconnected();
 int EndDisconnected();

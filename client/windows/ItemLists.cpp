@@ -7,3 +7,4 @@ bool HasInventoryObject(WORD, WORD) { return false; }
 void FreeInvItemList() {}
 void FreeOfferList() {}
 void FreeCatalogList() {}
+void AddInvItemCopy(WORD, DWORD, DWORD) {}

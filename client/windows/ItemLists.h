@@ -11,3 +11,6 @@ bool HasInventoryObject(WORD lo, WORD hi);
 void FreeInvItemList();
 void FreeOfferList();
 void FreeCatalogList();
+// Appends a copy of an object entry to the player's inventory (a seam: no
+// inventory list yet; nothing is kept).
+void AddInvItemCopy(WORD id, DWORD count, DWORD data);

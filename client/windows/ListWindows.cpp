@@ -21,3 +21,7 @@ void RequestGotoFromListLine(const char* text) {
 }
 
 void ClosePlayerListWin() {}
+
+void AddChatPagePlayer(const char*) {}
+void RemoveChatPagePlayer(const char*) {}
+void SortChatPagePlayers() {}

@@ -5,3 +5,4 @@
 void OpenLicenceTextWin() {}
 
 void ToggleNotesWin() {}
+void RebuildServerWins() {}

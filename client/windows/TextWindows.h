@@ -9,3 +9,6 @@ void OpenLicenceTextWin();
 // Opens the notes window (44) on the notes file, or closes it when open (a
 // seam: no window yet).
 void ToggleNotesWin();
+// Rebuilds the server list window (62) and the server choice window (63) when
+// open (a seam: neither is built yet).
+void RebuildServerWins();

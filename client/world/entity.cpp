@@ -700,3 +700,9 @@ void DrawActorLabels() {
 void DrawEntityLabel(ENTITY* e) {
     if (e && e->actor) DrawLabel(e, PlayerComLabel(e->actor));
 }
+
+// ---- Seam added for the blood splats (until the movement system is built) -------------------
+
+float GetFloorHeight(OBJECT* floor, const VECTOR& point) {
+    return GetFloorHeightInRange(floor, point, point.y - 1.0e6f, point.y + 1.0e6f);
+}

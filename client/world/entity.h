@@ -248,3 +248,8 @@ void FreeOctagonModel();
 
 // Turning, speaking and the animation by status are in sys_entity.
 #include "client/world/sys_entity.h"
+
+// ---- Seam added for the blood splats (until the movement system is built) -------------------
+// Height of the floor object under a point, the face nearest the point's own
+// height; kFloorNotFound when none. For now: GetFloorHeightInRange over a wide band.
+float GetFloorHeight(OBJECT* floor, const VECTOR& point);

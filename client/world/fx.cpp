@@ -136,7 +136,9 @@ void ApplyKeys(Fx* fx) {
 
 Fx::~Fx() {
     if (Linked(this)) FxListRemove(this);
-    if (model) {
+    // FreeAllFx deletes effects that a splat, a marker or a character still names.
+    if (owner && *owner == this) *owner = nullptr;
+    if (model && !borrowsModel) {
         if (model->world) model->world->RemoveComplex(model);
         MemDelete(model);
         model = nullptr;

@@ -28,6 +28,8 @@ struct Fx {
     Fx* next = nullptr;
     Fx* prev = nullptr;
     COMPLEX* model = nullptr;  // owned: removed from its world and deleted with the effect
+    std::uint8_t borrowsModel = 0;  // the model is another's (a character's): never deleted here
+    Fx** owner = nullptr;      // the one pointer kept to the effect elsewhere; cleared when it is deleted
     std::uint32_t flags = 0;
     std::uint32_t lastTime = 0;  // engine time of the previous update; 0 = not started
     VECTOR spin{0, 0, 0};        // radians per second about x, y, z

@@ -95,7 +95,7 @@ TEST(LoginPackets, ListsOfChannelsServersAndFilesAreBounded) {
     ASSERT_EQ(c.size(), 2u);
     EXPECT_EQ(c[1].id, 9);
     EXPECT_EQ(c[1].name, "Comercio");
-    std::vector<ServerEntry> s;
+    std::vector<LoginServerEntry> s;
     ASSERT_TRUE(ParseServers(servers.data(), servers.size(), s));
     ASSERT_EQ(s.size(), 2u);
     EXPECT_EQ(s[0].info.address, "10.0.0.5");
@@ -111,7 +111,7 @@ TEST(LoginPackets, ListsOfChannelsServersAndFilesAreBounded) {
         return ParseChannels(p, n, out);
     });
     ExpectEveryPrefixRefused(servers, [](const std::uint8_t* p, std::size_t n) {
-        std::vector<ServerEntry> out;
+        std::vector<LoginServerEntry> out;
         return ParseServers(p, n, out);
     });
     ExpectEveryPrefixRefused(files, [](const std::uint8_t* p, std::size_t n) {

@@ -172,7 +172,12 @@ TEST_F(ConfigTest, SingleKeysAreReadAndWrittenForTheOptionsAndLoginScreens) {
     SaveLastLogin();
     SetLoginName("");
     LoadLastLogin();
-    EXPECT_STREQ(GetLoginName(), "cuentalarguisim") << "15 characters at most";
+    EXPECT_NE(Read("Vornhal.INI").find("LastLogin=cuentalarg\r"), std::string::npos)
+        << "the login field keeps 10 characters";
+    EXPECT_STREQ(GetLoginName(), "cuentalarg");
+    WriteIniString("GameFlags", "LastLogin", "cuentalarguisima1234");
+    LoadLastLogin();
+    EXPECT_STREQ(GetLoginName(), "cuentalarg") << "a longer remembered name is cut to the field";
 }
 
 TEST_F(ConfigTest, FKeyMacrosGoToTheirSlots) {

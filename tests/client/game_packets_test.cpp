@@ -394,7 +394,7 @@ TEST(GamePacketsTest, MalformedPacketsAreRefusedWithTheirReason) {
 
 TEST(GamePacketsTest, WritersRefuseWhatTheWireCannotCarry) {
     std::vector<BYTE> out;
-    BankOpenedPacket bank{0, std::vector<ObjectEntry>(0x10000)};
+    BankOpenedPacket bank{0, std::vector<GameObjectEntry>(0x10000)};
     EXPECT_EQ(WritePacket(bank, out), PacketResult::BadCount) << "a u16 count of 65536";
     EXPECT_TRUE(out.empty());
     ClanCreatedPacket clan{};

@@ -15,6 +15,7 @@
 
 #include "Orvane/AppFrame.h"
 #include "Orvane/Video.h"
+#include "client/frontend/Menu.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/kernel/kernelvornhal.h"
 #include "client/toolkit/CustomWinListBox.h"
@@ -85,14 +86,14 @@ int Fail(const std::string& why) {
 
 using ClientRunTest = SampleGameTest;
 
-// The menu's first frames: the loading screen's picture is what is presented.
+// The menu's first frames: the main menu's picture is what is presented.
 void CheckFirstScreen(int frame) {
     if (frame != 1) return;
     plat::PresentedFrame shown;
     if (!plat::GetPresentedFrame(MainWindow, shown)) Fail("no frame presented");
-    if (!LoadingImage) Fail("no menu picture");
-    // A point of the sky, far from the text and the cursor.
-    const WORD sky = PixelOf(LoadingImage, 600, 20);
+    if (!MenuBackground) Fail("no menu picture");
+    // A point of the sky, far from the buttons, the text and the cursor.
+    const WORD sky = PixelOf(MenuBackground, 600, 20);
     const auto* row = reinterpret_cast<const WORD*>(shown.pixels.data() + 20 * shown.pitch);
     if (shown.width != 640 || shown.height != 480 || row[600] != sky) Fail("the menu picture is not shown");
 }

@@ -15,6 +15,7 @@
 #include "client/toolkit/Tolvark2D.h"
 #include "client/kernel/kernelvornhal.h"
 #include "client/net/GameNetwork.h"
+#include "client/net/GameNetworkPackets.h"
 #include "platform/backend.h"
 #include "platform/testing.h"
 #include "video_session.h"
@@ -32,8 +33,8 @@ protected:
         KernelInitializing = 0;
         NoLoadingScreen = 0;
         RoomLoadingInBackground = 0;
-        ServerMap = nullptr;
-        ServerMapCount = 0;
+        RoomInfoTable = nullptr;
+        RoomInfoCount = 0;
         ZoneCheckIndex = 0;
         game_status = 6;
         for (BLOCK*& b : {std::ref(ProgressBarImage), std::ref(ProgressFillImage)}) {
@@ -131,9 +132,14 @@ TEST_F(LoadingScreenTest, NothingIsDrawnWhileAnotherScreenHoldsTheDisplay) {
 
 TEST_F(LoadingScreenTest, TheIntegrityCheckShowsOnlyWhileItsIndexIsInTheMap) {
     char name[] = "Plaza", zone[] = "plaza01";
-    std::vector<MapRoomRecord> map = {{1, name, zone}, {2, name, zone}};
-    ServerMap = map.data();
-    ServerMapCount = static_cast<std::uint32_t>(map.size());
+    std::vector<RoomInfo> map(2);
+    for (std::size_t k = 0; k < map.size(); ++k) {
+        map[k].mapId = static_cast<DWORD>(k + 1);
+        map[k].name = name;
+        map[k].loadName = zone;
+    }
+    RoomInfoTable = map.data();
+    RoomInfoCount = static_cast<WORD>(map.size());
     game_status = 0;
     const WORD grey = Rgb16(8, 8, 8), red = Rgb16(255, 0, 0);
     struct Case {

@@ -17,24 +17,11 @@
 #include "Orvane/MultiPackFile.h"
 #include "client/frontend/GeneradorDePersonajes.h"
 #include "client/kernel/Brenmoor.h"
-
-namespace {
-
-void WriteBytes(const char* name, const std::uint8_t* data, std::size_t size) {
-    if (FILE* f = std::fopen(name, "wb")) {
-        std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
-}
-
-}  // namespace
+#include "fuzz_folder.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     LogEnabled = 0;
-    static const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("character-fuzz-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder / "DATA" / "CONFIG");
-    std::filesystem::current_path(folder);
+    EnterFuzzFolder("character-fuzz");
     PackSet.Add("NONE");
     BaseDir[0] = 0;
     return 0;

@@ -13,24 +13,11 @@
 
 #include "Orvane/Login.h"
 #include "client/kernel/ConsoleCommand.h"
-
-namespace {
-
-void WriteBytes(const char* name, const std::uint8_t* data, std::size_t size) {
-    if (FILE* f = std::fopen(name, "wb")) {
-        std::fwrite(data, 1, size, f);
-        std::fclose(f);
-    }
-}
-
-}  // namespace
+#include "fuzz_folder.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     LogEnabled = 0;
-    static const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("console-fuzz-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder / "DATA" / "CONFIG");
-    std::filesystem::current_path(folder);
+    EnterFuzzFolder("console-fuzz");
     return 0;
 }
 

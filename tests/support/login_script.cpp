@@ -4,7 +4,9 @@
 
 #include "WQBLibrary/LoginPackets.h"
 #include "common/ByteReader.h"
+#include "login_accounts.h"
 #include "login_records.h"
+#include "platform/byteorder.h"
 
 namespace {
 
@@ -14,7 +16,31 @@ std::vector<std::uint8_t> TextPayload(const std::string& text) {
     return out;
 }
 
+std::vector<std::uint8_t> AvailableServers(const std::vector<LoginServerEntry>& servers,
+                                           const std::vector<std::uint16_t>& blocks) {
+    std::vector<std::uint8_t> data;
+    for (const LoginServerEntry& s : servers) {
+        const std::size_t at = data.size();
+        data.resize(at + 5);
+        plat::StoreU32(data.data() + at, s.id);
+        data[at + 4] = static_cast<std::uint8_t>(blocks.size());
+        for (std::uint16_t b : blocks) {
+            data.push_back(static_cast<std::uint8_t>(b));
+            data.push_back(static_cast<std::uint8_t>(b >> 8));
+        }
+    }
+    std::vector<std::uint8_t> out(5);
+    out[0] = static_cast<std::uint8_t>(servers.size());
+    plat::StoreU32(out.data() + 1, static_cast<std::uint32_t>(data.size()));
+    out.insert(out.end(), data.begin(), data.end());
+    return out;
+}
+
 }  // namespace
+
+bool LoginScriptAccount::Accepts(const std::string& typed) const {
+    return passwordHash.empty() ? typed == password : CheckLoginPassword(passwordHash, typed);
+}
 
 bool LoginSplitCredentials(const std::vector<std::uint8_t>& data, std::string& user, std::string& password) {
     ByteReader r(data.data(), data.size());
@@ -54,13 +80,15 @@ LoginScript::Reply LoginScript::Answer(std::uint32_t player, std::uint32_t type,
             break;
         }
         auto a = accounts.find(user);
-        if (a == accounts.end() || a->second.password != password) {
+        if (a == accounts.end() || !a->second.Accepts(password)) {
             send(PKT_LOGINREJECTED, {1});
             break;
         }
+        loggedIn[player] = user;
         send(PKT_ACCOUNTDATA, BuildAccountData(a->second.data));
         send(PKT_CHANNELS, BuildChannels(channels));
         send(PKT_SERVERS, BuildServers(servers));
+        if (!classTable.empty()) send(PKT_OFFENCESLIST, ClassTablePayload(classTable));
         send(PKT_TEXT, TextPayload(motd));
         break;
     }
@@ -77,14 +105,19 @@ LoginScript::Reply LoginScript::Answer(std::uint32_t player, std::uint32_t type,
             send(PKT_CHARERROR, {});
             break;
         }
+        if (auto who = loggedIn.find(player); who != loggedIn.end())
+            accounts[who->second].data.characters[created.slot] = created.record;
         send(PKT_CHARCREATED, BuildNewCharacter(created));
         break;
     }
     case PKT_DELETECHAR:
-        if (size == 1) send(PKT_CHARDELETED, {p[0]});
+        if (size != 1 || p[0] >= CharacterRecord::kSlots) break;
+        if (auto who = loggedIn.find(player); who != loggedIn.end())
+            accounts[who->second].data.characters[p[0]] = CharacterRecord{};
+        send(PKT_CHARDELETED, {p[0]});
         break;
     case PKT_GETAVAILABLESERVERS:
-        send(PKT_AVAILABLESERVERS, {1, 3, 0, 0, 0, 1, 2, 3});
+        send(PKT_AVAILABLESERVERS, AvailableServers(servers, blocks));
         break;
     case PKT_TEXTREQUEST:
         send(PKT_TEXT, TextPayload(motd));

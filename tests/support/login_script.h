@@ -14,8 +14,12 @@
 #include "update_fileset.h"
 
 struct LoginScriptAccount {
+    // The password in memory (tests), or empty when passwordHash holds it
+    // (accounts read from an account file keep only the hash).
     std::string password;
     AccountData data;
+    std::string passwordHash = {};
+    bool Accepts(const std::string& typed) const;
 };
 
 struct LoginScript {
@@ -24,8 +28,15 @@ struct LoginScript {
     // User names rejected with a given reason whatever the password.
     std::map<std::string, std::uint8_t> rejections;
     std::vector<ChannelEntry> channels = {{1, "General"}, {2, "Comercio"}};
-    std::vector<ServerEntry> servers = {{5, {1, 100, "Brenmoor I", "127.0.0.1"}}};
+    std::vector<LoginServerEntry> servers = {{5, {1, 100, "Brenmoor I", "127.0.0.1"}}};
     std::string motd = "Bienvenidos a Brenmoor";
+    // The class table block sent after a login (packet 58); none when empty.
+    std::vector<std::uint8_t> classTable;
+    // Blocks offered to a new character on every listed server.
+    std::vector<std::uint16_t> blocks = {1, 2, 3};
+    // Who is logged in on which player id, so that characters made and
+    // deleted change that account.
+    std::map<std::uint32_t, std::string> loggedIn;
     // Sent as a room system text to the room a client asks for; a room chat
     // line comes back to its sender as a server text "eco: <line>".
     std::string roomGreeting = "Bienvenido a la sala";

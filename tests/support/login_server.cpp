@@ -81,24 +81,43 @@ DWORD ServerProc(HWND, UINT message, WPARAM wParam, DWORD_PTR data, DWORD sessio
 // Runs the server on the first free server number and writes that number
 // (0: it could not start) to readyFd.
 [[noreturn]] void RunServer(LoginScript script, int readyFd) {
-    g_script = &script;
-    {
-        LoginTestWindow window;
-        DWORD number = 0;
-        if (NetworkCommand(NETCMD_START, reinterpret_cast<DWORD_PTR>(window.hwnd()))) {
-            RegisterProc(ServerProc);
-            number = nettest::StartServerOnFreeNumber("LoginScript", 4, 4, [&](const std::function<bool()>& done) {
-                                 return window.PumpUntil(done, 20000);
-                             }).number;
-        }
+    RunLoginServer(script, {}, [&](DWORD number) {
         [[maybe_unused]] ssize_t n = write(readyFd, &number, sizeof number);
         close(readyFd);
-        if (number) window.PumpUntil([] { return false; }, kServerLifetimeMs);
-    }
+    }, [] { return false; }, kServerLifetimeMs);
     _exit(0);
 }
 
 }  // namespace
+
+bool RunLoginServer(LoginScript& script, const std::vector<DWORD>& numbers, const std::function<void(DWORD)>& ready,
+                    const std::function<bool()>& stop, DWORD lifetimeMs) {
+    g_script = &script;
+    g_room = 0;
+    DWORD first = 0;
+    {
+        LoginTestWindow window;
+        auto pump = [&](const std::function<bool()>& done) { return window.PumpUntil(done, 20000); };
+        if (NetworkCommand(NETCMD_START, reinterpret_cast<DWORD_PTR>(window.hwnd()))) {
+            DWORD procId = RegisterProc(ServerProc);
+            if (numbers.empty()) {
+                first = nettest::StartServerOnFreeNumber("LoginScript", 4, 4, pump).number;
+            } else {
+                first = numbers[0];
+                for (DWORD n : numbers)
+                    if (!nettest::StartServerOnNumber("LoginScript", 4, 4, n, pump).number) first = 0;
+            }
+            ready(first);
+            if (first) window.PumpUntil(stop, lifetimeMs);
+            UnregisterProc(procId);
+            NetworkCommand(NETCMD_SHUTDOWN);
+        } else {
+            ready(0);
+        }
+    }
+    g_script = nullptr;
+    return first != 0;
+}
 
 LoginServerProcess::~LoginServerProcess() {
     if (pid_ <= 0) return;

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <vector>
 
 #include "login_script.h"
 #include "platform/types.h"
@@ -26,6 +27,14 @@ private:
     pid_t pid_ = -1;
     int number_ = 0;
 };
+
+// Runs the scripted server in this process: on the given server numbers (the
+// login and update servers share one script), or on a free number when none
+// is given. ready(number) tells the first number, or 0 when one could not be
+// taken; then it serves until stop() holds or lifetimeMs passed. False when it
+// could not start.
+bool RunLoginServer(LoginScript& script, const std::vector<DWORD>& numbers, const std::function<void(DWORD)>& ready,
+                    const std::function<bool()>& stop, DWORD lifetimeMs);
 
 // A hidden window whose messages pass through the network library's
 // dispatcher, as the game's main window does.

@@ -147,18 +147,28 @@ DWORD WatchServerStart(HWND, UINT message, WPARAM wParam, DWORD_PTR data, DWORD)
 
 }  // namespace
 
-ServerStart StartServerOnFreeNumber(const char* name, DWORD secondSize, DWORD firstSize, const PumpUntilFn& pumpUntil) {
+ServerStart StartServerOnNumber(const char* name, DWORD secondSize, DWORD firstSize, DWORD number,
+                                const PumpUntilFn& pumpUntil) {
     ServerStart out;
     DWORD watcher = RegisterProc(WatchServerStart);
-    out.number = OnFreeServerNumber([&](DWORD number) {
-        g_startOutcome = 0;
-        g_starting = out.session = NetworkCommand(NETCMD_STARTSERVER, reinterpret_cast<DWORD_PTR>(name), 0,
-                                                  secondSize, firstSize, number);
-        pumpUntil([] { return g_startOutcome != 0; });
-        return g_startOutcome > 0;
-    });
+    g_startOutcome = 0;
+    g_starting = out.session = NetworkCommand(NETCMD_STARTSERVER, reinterpret_cast<DWORD_PTR>(name), 0, secondSize,
+                                              firstSize, number);
+    pumpUntil([] { return g_startOutcome != 0; });
     UnregisterProc(watcher);
-    if (!out.number) out.session = 0;
+    if (g_startOutcome > 0)
+        out.number = number;
+    else
+        out.session = 0;
+    return out;
+}
+
+ServerStart StartServerOnFreeNumber(const char* name, DWORD secondSize, DWORD firstSize, const PumpUntilFn& pumpUntil) {
+    ServerStart out;
+    out.number = OnFreeServerNumber([&](DWORD number) {
+        out = StartServerOnNumber(name, secondSize, firstSize, number, pumpUntil);
+        return out.number != 0;
+    });
     return out;
 }
 

@@ -78,6 +78,10 @@ struct ServerStart {
     DWORD number = 0;   // 0: no server could be started
     DWORD session = 0;
 };
+// Starts the library's standalone server on one server number; number 0 in
+// the result when it could not.
+ServerStart StartServerOnNumber(const char* name, DWORD secondSize, DWORD firstSize, DWORD number,
+                                const PumpUntilFn& pumpUntil);
 // Starts the library's standalone server (NETCMD_STARTSERVER; the library
 // must be started) on a free server number, retrying as above.
 ServerStart StartServerOnFreeNumber(const char* name, DWORD secondSize, DWORD firstSize, const PumpUntilFn& pumpUntil);

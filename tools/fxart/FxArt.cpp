@@ -28,6 +28,20 @@ qln::Dummy DummyAt(const std::string& name, float x, float y, float z) {
     return d;
 }
 
+// The model's one material textured by file, mapped from above over its x/z extent.
+qln::Model Textured(qln::Model m, const std::string& file) {
+    m.materials[0].texture = file;
+    for (qln::Object& o : m.objects) {
+        const float w = o.max.x - o.min.x, d = o.max.z - o.min.z;
+        for (qln::Polygon& p : o.polygons)
+            for (int k = 0; k < 3; ++k) {
+                const qln::Vec3& v = o.vertices[p.corner[static_cast<std::size_t>(k)]];
+                p.uv[static_cast<std::size_t>(k)] = {(v.x - o.min.x) / w, (v.z - o.min.z) / d};
+            }
+    }
+    return m;
+}
+
 }  // namespace
 
 qln::Model FlatRing(const std::string& name, int sides, float inner, float outer, float r, float g, float b) {
@@ -89,7 +103,10 @@ std::string DropTexture(int size) {
     return s;
 }
 
-std::string IconBitmap(int width, int height, unsigned char r, unsigned char g, unsigned char b) {
+namespace {
+
+// The 54-byte header of a bottom-up 24-bit BMP image of width x height.
+std::string BmpHeader(int width, int height) {
     const int row = (width * 3 + 3) & ~3;
     std::string s = "BM";
     Put32(s, static_cast<unsigned>(54 + row * height));
@@ -101,6 +118,33 @@ std::string IconBitmap(int width, int height, unsigned char r, unsigned char g, 
     Put16(s, 1), Put16(s, 24);
     Put32(s, 0), Put32(s, static_cast<unsigned>(row * height));
     Put32(s, 2835), Put32(s, 2835), Put32(s, 0), Put32(s, 0);
+    return s;
+}
+
+}  // namespace
+
+std::string SplatBitmap(int size) {
+    const int row = (size * 3 + 3) & ~3;
+    std::string s = BmpHeader(size, size);
+    const float c = (static_cast<float>(size) - 1) / 2;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const float dx = static_cast<float>(x) - c, dy = static_cast<float>(y) - c;
+            const float reach = c * (0.7f + 0.25f * std::cos(5 * std::atan2(dy, dx)));
+            const bool blot = std::hypot(dx, dy) <= reach;
+            const unsigned char px[3] = {static_cast<unsigned char>(blot ? 20 : 255),
+                                         static_cast<unsigned char>(blot ? 10 : 255),
+                                         static_cast<unsigned char>(blot ? 120 : 255)};  // blue, green, red
+            s.append(reinterpret_cast<const char*>(px), 3);
+        }
+        s.append(static_cast<std::size_t>(row - size * 3), '\0');
+    }
+    return s;
+}
+
+std::string IconBitmap(int width, int height, unsigned char r, unsigned char g, unsigned char b) {
+    const int row = (width * 3 + 3) & ~3;
+    std::string s = BmpHeader(width, height);
     const float cx = (static_cast<float>(width) - 1) / 2, cy = (static_cast<float>(height) - 1) / 2;
     const float radius = static_cast<float>(height) * 0.35f;
     for (int y = 0; y < height; ++y) {
@@ -129,7 +173,8 @@ bool WriteFxArt(const Sink& sink) {
               sink("GFX", "GFX\\TEXTURAS\\GOTASANGRE.TGA", DropTexture(16));
     for (int n = 1; ok && n <= 4; ++n)
         ok = model("GFX\\FX\\SANGRE" + std::to_string(n) + ".QLN",
-                   FlatRing("sangre", 5 + n, 0, 6 + 2 * static_cast<float>(n), 0.5f, 0, 0));
+                   Textured(FlatRing("sangre", 5 + n, 0, 6 + 2 * static_cast<float>(n), 1, 1, 1), "SANGRE.BMP"));
+    ok = ok && sink("GFX", "GFX\\TEXTURAS\\SANGRE.BMP", SplatBitmap(32));
     static const struct {
         const char* name;
         unsigned char r, g, b;

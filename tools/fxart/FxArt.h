@@ -22,6 +22,10 @@ std::string DropTexture(int size);
 // A 24-bit BMP image of width x height: a frame and a disc of the colour on magenta.
 std::string IconBitmap(int width, int height, unsigned char r, unsigned char g, unsigned char b);
 
+// A 24-bit BMP image of size x size: a dark red blot of five lobes on white (the
+// splats' colour key), for the splat models' material "sangre".
+std::string SplatBitmap(int size);
+
 // Writes every file through sink (pack name, entry name with backslashes, bytes);
 // false when the sink fails.
 using Sink = std::function<bool(const std::string& pack, const std::string& name, const std::string& bytes)>;

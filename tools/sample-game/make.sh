@@ -34,6 +34,15 @@ write_once() {
 }
 write_once Servers.ini $'[Language]\r\nCode=ES\r\n[LoginServer]\r\nIP=127.0.0.1\r\n[UpdatesServer]\r\nIP=127.0.0.1\r\n'
 
+# The stand-in login server's account file, beside the build and not in the
+# game folder: the sample account named in the README, its password kept
+# only as a salted hash, and its three characters.
+if [ -x "$build/tools/loginserver/loginserver" ]; then
+  mkdir -p "$build/standin"
+  { printf '%s\n' brenmoor | ASAN_OPTIONS=detect_leaks=0 "$build/tools/loginserver/loginserver" cuenta prueba1 muestra
+    grep -v '^#' "$here/config/personajes.txt"; } > "$build/standin/Cuentas.txt"
+fi
+
 # Text data: UTF-8 sources in the repository, Windows-1252 with CR LF in the game.
 to_game_text() {
   local source=$1 target=$2
@@ -45,9 +54,10 @@ to_game_text() {
 # Files the client reads from disk (not through the packs).
 to_game_text "$here/texts/ES_Lan_Console.txt" "$game/data/config/languages/ES_Lan_Console.txt"
 to_game_text "$here/texts/licencia.txt" "$game/licencia.txt"
+to_game_text "$here/texts/ES_Lan_Credits.Ini" "$game/data/config/languages/ES_Lan_Credits.Ini"
 # The supplies texts: an empty word-coded file (no words, no texts).
 printf '\0\0\0\0\0\0' > "$game/data/config/languages/ES_Supplies.Dat"
-for file in Default.INI AcceleratorKeys.INI AUTOEXEC.TXT HGen.INI MGen.INI trajes2.ini trajesm2.ini animsatribs.txt; do
+for file in Default.INI AcceleratorKeys.INI AUTOEXEC.TXT Menu2.INI HGen.INI MGen.INI trajes2.ini trajesm2.ini animsatribs.txt; do
   to_game_text "$here/config/$file" "$game/data/config/$file"
 done
 

@@ -1,6 +1,6 @@
-// The pictures of the start-up: the loading screen (a castle against a dusk
-// sky), the menu background after it, the progress bar and its fill, and the
-// command-tag strip.
+// The pictures of the start-up and the front end: the loading screen (a
+// castle against a dusk sky), the menu backgrounds, the login screen, the
+// connecting screen, the progress bar and its fill, and the command-tag strip.
 
 #include <algorithm>
 #include <cmath>
@@ -44,6 +44,72 @@ Image DuskScene(int shade) {
     return image;
 }
 
+// A dark panel with a light edge over a picture.
+void Panel(Image& image, int x, int y, int w, int h) {
+    for (int py = y; py < y + h; ++py)
+        for (int px = x; px < x + w; ++px) {
+            const std::uint32_t c = image.At(px, py);
+            image.Set(px, py, Rgb(((c >> 16) & 255) / 3, ((c >> 8) & 255) / 3, (c & 255) / 3 + 8));
+        }
+    image.Frame(x, y, w, h, Rgb(200, 176, 120));
+}
+
+// The main menu: the dusk scene with a panel behind the four buttons.
+Image MainMenuPicture() {
+    Image image = DuskScene(20);
+    Panel(image, 220, 170, 200, 190);
+    return image;
+}
+
+// The login screen: a panel with the two text fields (at 266,148 and 266,226,
+// 195 wide) framed, and room for the status caption and the buttons.
+Image LoginPicture() {
+    Image image = DuskScene(35);
+    Panel(image, 180, 70, 280, 320);
+    for (int y : {144, 222}) {
+        image.FillRect(262, y, 203, 22, Rgb(10, 10, 16));
+        image.Frame(262, y, 203, 22, Rgb(150, 130, 90));
+    }
+    return image;
+}
+
+// The connecting screen's picture, drawn centred at the top over dark grey.
+Image ConnectingPicture() {
+    Image image = DuskScene(55);
+    Panel(image, 150, 290, 340, 120);
+    return image;
+}
+
+// The credits: the scene dimmed, with the column's area (below y 134) darker.
+Image CreditsPicture() {
+    Image image = DuskScene(40);
+    Panel(image, 120, 134, 400, 290);
+    return image;
+}
+
+// The options: the scene dimmed with two panels, and the patch pictures.
+Image OptionsPicture() {
+    Image image = DuskScene(50);
+    Panel(image, 70, 90, 250, 240);
+    Panel(image, 330, 90, 260, 300);
+    return image;
+}
+
+// A 16 x 16 picture on magenta: a triangle pointing left or right, or a tick.
+Image SmallMark(int kind, std::uint32_t colour) {
+    Image image(16, 16, 0xFF00FF);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const int d = y < 8 ? y : 15 - y;  // half-width of the triangle at this row
+            const bool in = kind == 0   ? x >= 14 - 2 * d && x <= 14
+                            : kind == 1 ? x >= 1 && x <= 1 + 2 * d
+                                        : (x >= 2 && x <= 13 && y >= 2 && y <= 13 && (x == y || x + y == 15 ||
+                                                                                     x == y + 1 || x + y == 16));
+            if (in) image.Set(x, y, colour);
+        }
+    return image;
+}
+
 Image Bar(int w, int h, std::uint32_t edge, std::uint32_t inside) {
     Image image(w, h, inside);
     image.Frame(0, 0, w, h, edge);
@@ -56,6 +122,17 @@ std::vector<ArtFile> StartupArt() {
     std::vector<ArtFile> files;
     files.push_back({"DATA\\NUEVO\\portadainicio.pcx", EncodePcx(DuskScene(0))});
     files.push_back({"DATA\\MENU\\inicio menus.pcx", EncodePcx(DuskScene(45))});
+    files.push_back({"DATA\\MENU\\Principal\\Menu Principal.pcx", EncodePcx(MainMenuPicture())});
+    files.push_back({"DATA\\MENU\\ConexOk\\Estableciendo Conexion si.pcx", EncodePcx(LoginPicture())});
+    files.push_back({"DATA\\NUEVO\\nuevocargando.pcx", EncodePcx(ConnectingPicture())});
+    files.push_back({"DATA\\NUEVO\\losmaswapos.pcx", EncodePcx(CreditsPicture())});
+    files.push_back({"DATA\\MENU\\Opciones\\Opciones.pcx", EncodePcx(OptionsPicture())});
+    files.push_back({"DATA\\MENU\\Opciones\\parche1.pcx", EncodePcx(Bar(256, 24, 0x806040, 0x201810))});
+    files.push_back({"DATA\\MENU\\Opciones\\parche2.pcx", EncodePcx(Bar(256, 24, 0x806040, 0x201810))});
+    files.push_back({"DATA\\MENU\\Opciones\\boton.pcx", EncodePcx(SmallMark(2, Rgb(240, 200, 80)))});
+    files.push_back({"DATA\\MENU\\Opciones\\boton_noactivo.pcx", EncodePcx(SmallMark(2, Rgb(120, 120, 120)))});
+    files.push_back({"DATA\\MENU\\Opciones\\flecha_izq.pcx", EncodePcx(SmallMark(0, Rgb(240, 200, 80)))});
+    files.push_back({"DATA\\MENU\\Opciones\\flecha_der.pcx", EncodePcx(SmallMark(1, Rgb(240, 200, 80)))});
     files.push_back({"DATA\\MENU\\BarraProgreso.PCX", EncodePcx(Bar(186, 14, 0xD8C8A0, 0x181410))});
     files.push_back({"DATA\\MENU\\FillBarraProgreso.PCX", EncodePcx(Bar(180, 10, 0xF0B040, 0xC08020))});
     // Eight command tags of 16 x 16 in one strip.

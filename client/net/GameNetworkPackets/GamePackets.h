@@ -268,7 +268,7 @@ constexpr DWORD kMaxInfoBlobSize = 16u << 20;
 // ---- Recurring groups ----
 
 // Object entry (10 bytes): object type, count, the object's own word.
-struct ObjectEntry {
+struct GameObjectEntry {
     static constexpr std::size_t kMinSize = 10;
     WORD type;
     DWORD count;
@@ -501,9 +501,9 @@ struct ServerParamsPacket {
 
 // 23: an object entry added to the inventory.
 struct ObjectAddedPacket {
-    ObjectEntry object;
+    GameObjectEntry object;
     template <class IO, class R>
-    static void Fields(IO& io, R& r) { ObjectEntry::Fields(io, r.object); }
+    static void Fields(IO& io, R& r) { GameObjectEntry::Fields(io, r.object); }
 };
 
 // 27: a box variable's new value.
@@ -617,7 +617,7 @@ struct FriendsListPacket {
 // BANKOPENED 58.
 struct BankOpenedPacket {
     DWORD money;
-    std::vector<ObjectEntry> objects;
+    std::vector<GameObjectEntry> objects;
     template <class IO, class R>
     static void Fields(IO& io, R& r) {
         WORD n = 0;
@@ -792,7 +792,7 @@ struct SupplyOpenedPacket {
     DWORD unused;
     WORD supplyId;
     DWORD money;
-    std::vector<ObjectEntry> objects;
+    std::vector<GameObjectEntry> objects;
     template <class IO, class R>
     static void Fields(IO& io, R& r) {
         WORD n = 0;
@@ -818,7 +818,7 @@ struct SupplyResultPacket {
     DWORD playerId;
     DWORD money;
     WORD messageCode;
-    std::vector<ObjectEntry> objects;
+    std::vector<GameObjectEntry> objects;
     template <class IO, class R>
     static void Fields(IO& io, R& r) {
         WORD n = 0;
@@ -971,18 +971,18 @@ struct PlayerDefinitionPacket {
     DWORD record105;
     DWORD record97;
     DWORD record190[5];
-    ObjectEntry worn[7];  // head, chest, legs, feet, arms, hands, waist
+    GameObjectEntry worn[7];  // head, chest, legs, feet, arms, hands, waist
     char nick[16];        // the text at record 14
     WORD skills[kSkillCount];
-    ObjectEntry garments[2];  // chest garment, legs garment
+    GameObjectEntry garments[2];  // chest garment, legs garment
     WORD record312;
     WORD record334;
     BYTE record336;
     DWORD record314[5];
     DWORD record278;
     DWORD record274;
-    std::vector<ObjectEntry> inventory;
-    std::vector<ObjectEntry> listB;
+    std::vector<GameObjectEntry> inventory;
+    std::vector<GameObjectEntry> listB;
     template <class IO, class R>
     static void Fields(IO& io, R& r) {
         io.u16(r.marker);
@@ -998,10 +998,10 @@ struct PlayerDefinitionPacket {
         io.f32(r.experience);
         io.u32(r.record93); io.u32(r.record89); io.u32(r.serverId); io.u32(r.record105); io.u32(r.record97);
         for (auto& v : r.record190) io.u32(v);
-        for (auto& o : r.worn) ObjectEntry::Fields(io, o);
+        for (auto& o : r.worn) GameObjectEntry::Fields(io, o);
         io.fixedText(r.nick);
         for (auto& s : r.skills) io.u16(s);
-        for (auto& o : r.garments) ObjectEntry::Fields(io, o);
+        for (auto& o : r.garments) GameObjectEntry::Fields(io, o);
         io.u16(r.record312); io.u16(r.record334); io.u8(r.record336);
         for (auto& v : r.record314) io.u32(v);
         io.u32(r.record278); io.u32(r.record274);

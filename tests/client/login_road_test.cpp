@@ -1,0 +1,123 @@
+// The whole client on the sample folder against the stand-in login server in
+// another process: the main menu's first button, the sample account typed
+// into the login screen, the login-server conversation, and the account's
+// characters received.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+#include "WQBLibrary/Login.h"
+#include "WQBLibrary/LoginClient.h"
+#include "client/frontend/Menu.h"
+#include "client/kernel/Brenmoor.h"
+#include "client/net/GameNetworkConnect.h"
+#include "login_accounts.h"
+#include "login_server.h"
+#include "platform/input.h"
+#include "platform/testing.h"
+#include "platform/window.h"
+#include "sample_game.h"
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& why) {
+    std::fprintf(stderr, "SCRIPT FAILED: %s\n", why.c_str());
+    std::fflush(stderr);
+    std::_Exit(3);
+}
+
+// The sample account as tools/sample-game/make.sh writes it.
+std::string SampleAccounts() {
+    return "cuenta prueba1 " + HashLoginPassword("brenmoor", "muestra") +
+           "\npersonaje 0 Aldric 1 0 1500 5\npersonaje 1 Brisa 0 1 300 5\npersonaje 2 Corvo 1 2 0 5\n";
+}
+
+void Click(int x, int y, int frame, int at) {
+    if (frame == at) plat::MouseMoveInput(MainWindow, x, y);
+    if (frame == at + 1) plat::MouseButtonInput(MainWindow, plat::MouseButton::Left, true, x, y);
+    if (frame == at + 2) plat::MouseButtonInput(MainWindow, plat::MouseButton::Left, false, x, y);
+}
+
+void Type(const char* text) {
+    for (const char* c = text; *c; ++c) {
+        const char one[2] = {*c, 0};
+        plat::TextInput(MainWindow, one);
+    }
+}
+
+void Key(unsigned vk, bool down) { plat::KeyInput(MainWindow, vk, down); }
+
+// The player's road: the main menu's "Conectar", the account and password,
+// Enter; back in the menu after the login, the characters must be there.
+void Road(int frame) {
+    static int loginAt = -1;
+    if (frame > 3000)
+        Fail("the road did not end; login state " + std::to_string(LoginState) + ", servers " +
+             std::to_string(ServerCount) + ", classes " + std::to_string(ClassCount) +
+             ", status <" + LoginStatusText[0] + ">, name <" + GetLoginName() + ">, password length " +
+             std::to_string(std::string(GetLoginPassword()).size()));
+    if (MenuState == 0) {
+        const CheckButton& b = MenuButtons[0];
+        Click(b.x, b.y + b.height / 2, frame, 2);
+        return;
+    }
+    if (MenuState != 3) Fail("unexpected sub-screen " + std::to_string(MenuState));
+    if (LoginState == 2) {
+        // Back from the login server's conversation (the character choice is a later step).
+        if (std::string(reinterpret_cast<const char*>(CharacterSlots[0].bytes.data() + 2)) != "Aldric" ||
+            std::string(reinterpret_cast<const char*>(CharacterSlots[2].bytes.data() + 2)) != "Corvo")
+            Fail("the account's characters did not arrive");
+        // The server list, the class table and the message of the day follow the characters.
+        if (!FindServerById(5) || ClassCount != 3 || !MotdText) return;
+        PostMessageA(MainWindow, WM_CLOSE, 0, 0);
+        return;
+    }
+    if (loginAt < 0) loginAt = frame;
+    // One step a frame: the screen takes a key press once a frame.
+    if (frame == loginAt + 2) {
+        Type("prueba1");
+        Key(VK_TAB, true);
+    }
+    if (frame == loginAt + 3) Key(VK_TAB, false);
+    if (frame == loginAt + 4) Type("brenmoor");
+    if (frame == loginAt + 6) Key(VK_RETURN, true);
+    if (frame == loginAt + 7) Key(VK_RETURN, false);
+}
+
+class LoginRoadRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GTEST_FLAG_SET(death_test_style, "fast");
+        folder_.emplace();
+        CopySampleGame(*folder_);
+    }
+    void TearDown() override { folder_.reset(); }
+    std::optional<TempGameFolder> folder_;
+};
+
+TEST_F(LoginRoadRunTest, TheSampleAccountLogsInFromTheMainMenu) {
+    EXPECT_EXIT(
+        {
+            LoginScript script;
+            std::string error;
+            if (!ParseAccountFile(SampleAccounts(), script.accounts, error)) Fail(error);
+            script.classTable = BuildClassTable(SampleClassTable());
+            int result;
+            {
+                // The server ends with its scope: it must not outlive the client's process.
+                LoginServerProcess server;
+                if (!server.Start(script)) Fail("the stand-in server did not start");
+                GetLoginClient().SetServerNumbers(server.serverNumber(), server.serverNumber());
+                MenuFrameHook = Road;
+                result = RunClient();
+            }
+            std::exit(result);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace

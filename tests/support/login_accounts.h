@@ -1,0 +1,64 @@
+#pragma once
+// The stand-in login server's accounts and class table: the account file (a
+// small text file whose passwords are stored only as salted PBKDF2 hashes),
+// the characters it names, and the class table block the server sends.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "login_script.h"
+
+// "pbkdf2-sha256$<iterations>$<salt hex>$<hash hex>" of password with salt.
+std::string HashLoginPassword(const std::string& password, const std::string& salt);
+// A random salt of 16 bytes as text.
+std::string RandomLoginSalt();
+// True when password matches a stored hash (compared in constant time).
+bool CheckLoginPassword(const std::string& stored, const std::string& password);
+
+// A character of an account file line.
+struct StandInCharacter {
+    std::uint8_t slot = 0;
+    std::string name;         // 1..11 characters
+    std::uint8_t sex = 1;     // 1 man, 0 woman
+    std::uint8_t classIndex = 0;
+    float experience = 0;
+    std::uint32_t server = 1;
+};
+// The 337-byte record of a character with a plain appearance and a few objects.
+CharacterRecord MakeStandInCharacter(const StandInCharacter& c);
+
+// Limits of the account file.
+constexpr std::size_t kAccountFileMax = 64 * 1024;
+constexpr std::size_t kAccountsMax = 256;
+constexpr std::size_t kAccountNameMax = 10;
+
+// Reads an account file:
+//   cuenta <name> <password hash>
+//   personaje <slot> <name> <sex> <class> <experience> <server id>
+// ("#" starts a comment line). The first bad line fails the whole file with a
+// message naming it.
+bool ParseAccountFile(const std::string& text, std::map<std::string, LoginScriptAccount>& accounts,
+                      std::string& error);
+bool ReadAccountFile(const std::string& path, std::map<std::string, LoginScriptAccount>& accounts,
+                     std::string& error);
+// The "cuenta" line of an account (the hash made here).
+std::string AccountFileLine(const std::string& name, const std::string& password, const std::string& salt);
+
+// A class of the class table block.
+struct StandInClass {
+    std::string male, female, description;
+    std::vector<std::pair<std::uint8_t, std::uint8_t>> stats;  // one pair per stat name
+    std::vector<std::array<std::uint8_t, 4>> skills;            // one quadruple per skill name
+};
+struct StandInClassTable {
+    std::vector<std::string> statNames, skillNames;
+    std::vector<StandInClass> classes;
+};
+// The class table block as the client reads it after unpacking.
+std::vector<std::uint8_t> BuildClassTable(const StandInClassTable& table);
+// The stand-in's own classes: six stat names, two skills, three classes.
+StandInClassTable SampleClassTable();
+// Payload of packet 58: u32 then the packed block.
+std::vector<std::uint8_t> ClassTablePayload(const std::vector<std::uint8_t>& block);
