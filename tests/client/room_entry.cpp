@@ -6,6 +6,7 @@
 #include "Orvane/SkinnedComplex.h"
 #include "Orvane/String.h"
 #include "engine3D/Detail.h"
+#include "client/frontend/Menu.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/gameplay/GameMouse.h"
 #include "client/kernel/Brenmoor.h"
@@ -28,6 +29,7 @@ void EnterRoomWithoutServer(const char* room, const char* door) {
     NetState = 3;
     RoomRunning = 1;
     game_status = 0;
+    MenuDone = 1;  // when called from the menu, its frame ends now
 }
 
 void ShowRoomAlone() {
