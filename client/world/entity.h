@@ -287,6 +287,10 @@ void SetEntityOnDummyPos(ENTITY* entity, DUMMY* dummy);
 float HeadingFacing(const VECTOR& from, const VECTOR& to);
 // World position of the entity's head: 35 above its "bip01 head" bone, (0, 0, 0) without one.
 VECTOR GetEntityHeadPosition(const ENTITY* entity);
+// Screen point (out[0], out[1]) of a label labelWidth pixels wide centred over
+// the entity's head, through the camera of its model's world; 2147450880 in
+// both for a null entity (off every screen).
+void GetEntityHeadScreenPos(float out[2], const ENTITY* entity, int labelWidth);
 
 // ---- Door stand points ------------------------------------------------------------------------
 struct ZoneDoor;

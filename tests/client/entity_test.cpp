@@ -886,6 +886,35 @@ TEST_F(MovementTest, EndCorrectionAddsAFarEndAndMovesANearOne) {
     EntityStopDistance = 0.0f;
 }
 
+TEST_F(MovementTest, ARouteLongerThanThePathKeepsItsFirstPointsAndCountsThemAll) {
+    // A serpent of one-cell corridors: walls on every odd column, open at the
+    // top and the bottom in turn, inside a border; a footprint of 0.
+    ZonePlane& plane = zone_->planes[0];
+    const int w = plane.width, h = plane.height;
+    ASSERT_GE(w, 20);
+    auto* cells = plane.Cells();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool border = x == 0 || y == 0 || x == w - 1 || y == h - 1;
+            const bool wall = x % 2 == 1 && x >= 3 && y != ((x / 2) % 2 ? h - 2 : 1);
+            cells[y * w + x] = border || wall ? 1 : 0;
+        }
+    const auto world = [&](int cx, int cy) {
+        return VECTOR{plane.origin.x + static_cast<float>(cx) * 10.0f + 5.0f, 0.0f,
+                      plane.origin.z + static_cast<float>(h * 10 - (cy * 10 + 5))};
+    };
+    const VECTOR start = world(2, h / 2), goal = world((w - 2) / 2 * 2, h / 2);
+    ENTITY* e = Make(start.x, start.z, kFacingPlusX);
+    ASSERT_NE(e, nullptr);
+    Step(0);
+    EntityAltRadius = 0.0f;
+    const int count = e->GO(goal, WALK, GO_NO_BACKWALK | GO_ALT_RADIUS);
+    EntityAltRadius = 45.0f;
+    EXPECT_GT(count, 32);
+    EXPECT_EQ(e->path.count, 32) << "the path holds 32 points";
+    EXPECT_EQ(e->path.points[31].index, 31);
+}
+
 TEST_F(MovementTest, ARunnerAskedToWalkKeepsRunningForTheRunKeepPeriod) {
     ENTITY* e = Make(-150.0f, -120.0f, kFacingPlusX);
     ASSERT_NE(e, nullptr);
@@ -1002,6 +1031,18 @@ TEST_F(MovementTest, PlacementOnDummiesFacesTheSecondDummy) {
     SetEntityOnDummyPos(e, "final1");
     EXPECT_EQ(e->position.x, -130.0f);
     EXPECT_EQ(e->FloorY, 40.0f);
+
+    // The head's screen point for a label 40 wide: centred, 5 above the head.
+    Frame(0);
+    float at[2];
+    GetEntityHeadScreenPos(at, e, 40);
+    const VECTOR head = GetEntityHeadPosition(e);
+    const std::vector<float> screen = Screen(head.x, head.y, head.z);
+    EXPECT_EQ(at[0], std::trunc(screen[0] - 20.0f));
+    EXPECT_EQ(at[1], std::trunc(screen[1]) - 5.0f);
+    GetEntityHeadScreenPos(at, nullptr, 40);
+    EXPECT_EQ(at[0], 2147450880.0f);
+    EXPECT_EQ(at[1], 2147450880.0f);
 }
 
 TEST_F(MovementTest, ViewConesSeeThePlayerInFrontWithinReachAndHeight) {

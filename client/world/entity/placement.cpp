@@ -1,9 +1,11 @@
 // Placing characters: on the scene's dummies, on a door's stand points, and the
 // pick-up template's reach; the octagon model kept for walking around characters.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
+#include "Orvane/Camera.h"
 #include "Orvane/Complex.h"
 #include "Orvane/Login.h"
 #include "Orvane/Memory.h"
@@ -97,6 +99,19 @@ void SetEntityOnDummyPos(ENTITY* e, DUMMY* dummy) {
 }
 
 void SetEntityOnDummyPos(ENTITY* e, const char* dummyName) { SetEntityOnDummyPos(e, FindSceneDummy(dummyName)); }
+
+void GetEntityHeadScreenPos(float out[2], const ENTITY* e, int labelWidth) {
+    out[0] = out[1] = 2147450880.0f;
+    if (!e) return;
+    VECTOR head = GetEntityHeadPosition(e);
+    CAMERA* camera = e->model && e->model->world ? e->model->world->currentCamera : nullptr;
+    if (!camera) return;
+    camera->Project(head);
+    // Off-screen projections far out of range are clamped before truncating.
+    const auto trunc = [](float v) { return std::trunc(std::clamp(v, -2147450880.0f, 2147450880.0f)); };
+    out[0] = trunc(head.x - static_cast<float>(labelWidth) * 0.5f);
+    out[1] = trunc(head.y) - 5.0f;
+}
 
 // ---- Door stand points -----------------------------------------------------------------------
 
