@@ -288,6 +288,7 @@ ENTITY* PlayerComEntity(const PlayerCom* actor) { return actor ? actor->entity :
 BLOCK* PlayerComLabel(const PlayerCom* actor) { return actor ? actor->label : nullptr; }
 bool IsPlayerComDeadMob(const PlayerCom* actor) { return actor && actor->mob && actor->mob->corpse; }
 bool PlayerComHidesShadow(const PlayerCom*) { return false; }
+bool IsPlayerComWatchingMob(const PlayerCom* actor) { return actor && actor->mob && actor->mob->aggro; }
 
 void ResetMobPose(PlayerCom* actor) {
     ENTITY* e = PlayerComEntity(actor);

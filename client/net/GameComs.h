@@ -136,6 +136,10 @@ BLOCK* PlayerComLabel(const PlayerCom* actor);
 // shadow (vendor placement is not built: never).
 bool IsPlayerComDeadMob(const PlayerCom* actor);
 bool PlayerComHidesShadow(const PlayerCom* actor);
+// A hostile mob watching the local player: its NPC data exists, it is aggressive
+// to the player by level, not engaged, and of NPC type 2 or 5. Until the NPC
+// information is built: a mob whose aggression byte is set.
+bool IsPlayerComWatchingMob(const PlayerCom* actor);
 // Puts a mob's entity into its death pose: Status COMBAT_SLASH_KO, path emptied.
 void ResetMobPose(PlayerCom* actor);
 

@@ -19,7 +19,7 @@
 #include "client/world/entity.h"
 #include "platform/clock.h"
 
-float GoArrivalRadius = 45.0f, GoStopDistance = 0.0f, PickupReach = 60.0f;
+float GoArrivalRadius = 45.0f, GoStopDistance = 0.0f;
 
 namespace {
 

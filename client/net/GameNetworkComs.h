@@ -75,9 +75,9 @@ extern GameComWorldHooks GameComWorld;
 // The defaults above.
 GameComWorldHooks DefaultGameComWorld();
 
-// The two walk globals of ENTITY::GO (arrival radius, stop distance) and the
-// pick-up template's reach (the distance at which a character acts).
-extern float GoArrivalRadius, GoStopDistance, PickupReach;
+// The two walk globals of ENTITY::GO (arrival radius, stop distance); the
+// pick-up template's reach, PickupReach, is the entity module's.
+extern float GoArrivalRadius, GoStopDistance;
 
 // The heading (radians, [0, 2π)) from a towards b on the floor plane.
 float HeadingTo(float ax, float az, float bx, float bz);

@@ -158,6 +158,8 @@ ENTITY::ENTITY() {
     path.Alloc(32);
     path.flags |= PATH_ACTIVE | PATH_NOMOVE | PATH_PLANAR | PATH_SNAP | PATH_REAIM;
     path.Pos = &position;
+    path.userData = this;
+    path.arrivalCallback = OnEntityPathPoint;
 }
 
 ENTITY::~ENTITY() {
@@ -327,123 +329,7 @@ int GetEntityAnimFrame(const ENTITY* e) {
     return static_cast<int>(e->model->animState->current);
 }
 
-// ---- Movement seams --------------------------------------------------------------------------
-
-void StopEntity(ENTITY* e) {
-    if (!e || IsEntityInDeathAnimation(e)) return;
-    e->OldStatus = e->Status;
-    e->Status = STOP;
-    e->path.count = 0;
-    e->path.append = e->path.points;
-    e->path.flags &= ~PATH_ACTIVE;
-    e->EsquivandoTo = e->WaitingTo = nullptr;
-    e->flags &= ~TOPLANE;
-    EndEntityTurn(e);
-    e->ToStatus = STOP;
-    if (ZONE* zone = GetCurZone()) zone->ZoneEntityHook();
-}
-
-float GetFloorHeightInRange(OBJECT* floor, const VECTOR& point, float low, float high) {
-    if (!floor || !floor->faces) return kFloorNotFound;
-    VECTOR p, lowPoint, highPoint;
-    floor->WorldToLocal(point, p);
-    floor->WorldToLocal(VECTOR{point.x, low, point.z}, lowPoint);
-    floor->WorldToLocal(VECTOR{point.x, high, point.z}, highPoint);
-    const float lo = std::fmin(lowPoint.y, highPoint.y), hi = std::fmax(lowPoint.y, highPoint.y);
-    bool found = false;
-    float best = 0.0f;
-    for (int f = 0; f < floor->faceCount; ++f) {
-        const MeshFace& face = floor->faces[f];
-        const VECTOR& a = face.corner[0]->position;
-        const VECTOR& b = face.corner[1]->position;
-        const VECTOR& c = face.corner[2]->position;
-        if (p.x < std::fmin(a.x, std::fmin(b.x, c.x)) || p.x > std::fmax(a.x, std::fmax(b.x, c.x)) ||
-            p.z < std::fmin(a.z, std::fmin(b.z, c.z)) || p.z > std::fmax(a.z, std::fmax(b.z, c.z)))
-            continue;
-        // Inside when the point is on the same side of all three edges.
-        const auto side = [&](const VECTOR& u, const VECTOR& v) {
-            return (v.x - u.x) * (p.z - u.z) - (v.z - u.z) * (p.x - u.x);
-        };
-        const float s1 = side(a, b), s2 = side(b, c), s3 = side(c, a);
-        if (!((s1 >= 0 && s2 >= 0 && s3 >= 0) || (s1 <= 0 && s2 <= 0 && s3 <= 0))) continue;
-        const float nx = face.plane[0], ny = face.plane[1], nz = face.plane[2];
-        if (ny == 0.0f) continue;
-        const float y = ((a.z - p.z) * nz + (a.x - p.x) * nx) / ny + a.y;
-        if (y < lo || y > hi) continue;
-        if (!found || std::fabs(y - p.y) < std::fabs(best - p.y)) best = y, found = true;
-    }
-    if (!found) return kFloorNotFound;
-    return (VECTOR{p.x, best, p.z} * floor->worldMatrix).y;
-}
-
-void UpdateEntityPlanes() {
-    ZONE* zone = GetCurZone();
-    if (!zone) return;
-    for (auto& row : zone->planeCounters)
-        for (auto& counter : row) counter = 0;
-    for (ENTITY* e = EntityList.head; e; e = e->next) {
-        if (!e->model || e->model->world != ActiveWorld) continue;
-        e->Plane = (e->flags & TOPLANE) ? e->SrcPlane : zone->GetZonePlaneIndex(e->position.y);
-        if (e->Status == STOP && (e->model->flags & COMPLEX_ACTIVE)) zone->ZoneEntityHook();
-    }
-}
-
-void UpdateEntities() {
-    ZONE* zone = GetCurZone();
-    if (!zone || !zone->scene) return;
-    const std::uint32_t now = EngineTime;
-    for (ENTITY* e = EntityList.head; e; e = e->next) {
-        DETAIL* model = e->model;
-        if (!model || model->world != ActiveWorld) continue;
-        model->SetRotation(&model->angles);
-        UpdateEntityAnimationState(e);
-        if (IsCharacterKind(e->kind)) {
-            AnimState& clock = *model->animState;
-            if (clock.timeStamp == 0) clock.timeStamp = now;
-            if (now - clock.timeStamp > 333) clock.timeStamp = now - 332;
-            if (e->flags & TOANGLE) StepEntityTurn(e);
-            e->path.flags |= PATH_NOSTALL;
-        }
-        const float y = GetFloorHeightInRange(zone->floor, e->position, e->position.y - 160.0f, e->position.y + 160.0f);
-        if (y != kFloorNotFound) e->FloorY = y;
-        e->position.y = e->FloorY + EntityFloorLift;
-        if (e->shadow) e->shadow->position = {e->position.x, EntityFloorLift + e->FloorY, e->position.z};
-        model->position = e->position;
-        if (IsCharacterKind(e->kind)) {
-            COMPLEX* before = model->currentBand ? model->currentBand->model : nullptr;
-            model->PickLevel();
-            COMPLEX* after = model->currentBand ? model->currentBand->model : nullptr;
-            // The new level takes the bones of the one it replaces.
-            if (before && after && before != after && before->classId == kClassSkinned &&
-                after->classId == kClassSkinned) {
-                auto* from = static_cast<SKINNEDCOMPLEX*>(before);
-                auto* to = static_cast<SKINNEDCOMPLEX*>(after);
-                for (int i = 0; i < from->vertexGroupCount && i < to->vertexGroupCount; ++i)
-                    to->vertexGroups[i].currentMatrix = from->vertexGroups[i].currentMatrix;
-            }
-        }
-    }
-}
-
-// ---- Placement seams -------------------------------------------------------------------------
-
-float SetEntityOnDummy(ENTITY* e, DUMMY* dummy, DUMMY* facing) {
-    SetEntityOnDummyPos(e, dummy);
-    if (!e || !dummy || !facing) return 0.0f;
-    const float dx = facing->position.x - dummy->position.x, dz = facing->position.z - dummy->position.z;
-    float heading = (dx == 0.0f && dz == 0.0f) ? 0.0f : std::atan2(dx, dz);
-    if (heading < 0.0f) heading += kFullTurn;
-    heading = WrapHeading(heading + kHalfTurn);
-    if (e->model) e->model->SetRotation(0.0f, heading, 0.0f);
-    return heading;
-}
-
-void SetEntityOnDummyPos(ENTITY* e, DUMMY* dummy) {
-    if (!e || !dummy) return;
-    e->position = dummy->position;
-    if (e->model) e->model->position = e->position;
-    e->FloorY = e->position.y;
-}
+// ---- Placement ------------------------------------------------------------------------------
 
 VECTOR GetEntityHeadPosition(const ENTITY* e) {
     if (!e || !e->model) return {0, 0, 0};
@@ -474,13 +360,6 @@ void ResyncWorldAnimationClocks() {
 }
 
 float EntityFloorLift = 4.0f, EntityModelLift = 3.7f;
-
-// Seams: the pick-up reach stays 0 until the octagon model is built.
-int LoadPickupTemplates() { return 1; }
-void FreePickupTemplates() {}
-void DrawMobViewCones() {}
-void LoadOctagonModel() {}
-void FreeOctagonModel() {}
 
 // ---- Shadows ---------------------------------------------------------------------------------
 
@@ -610,6 +489,8 @@ void DrawSkeletonShadow(ENTITY* e) {
     sk->flags &= ~COMPLEX_ACTIVE;
 }
 
+}  // namespace
+
 void SetCullModeCached(DWORD mode) {
     static const DWORD kCull[3] = {D3DCULL_NONE, D3DCULL_CCW, D3DCULL_CW};
     if (mode > 2) {
@@ -620,8 +501,6 @@ void SetCullModeCached(DWORD mode) {
     if (D3DDevice) D3DDevice->SetRenderState(D3DRENDERSTATE_CULLMODE, kCull[mode]);
     CullModeCache = mode;
 }
-
-}  // namespace
 
 void RenderEntities() {
     if (!EntityShadowsOn || !ActiveWorld) return;
@@ -699,10 +578,4 @@ void DrawActorLabels() {
 
 void DrawEntityLabel(ENTITY* e) {
     if (e && e->actor) DrawLabel(e, PlayerComLabel(e->actor));
-}
-
-// ---- Seam added for the blood splats (until the movement system is built) -------------------
-
-float GetFloorHeight(OBJECT* floor, const VECTOR& point) {
-    return GetFloorHeightInRange(floor, point, point.y - 1.0e6f, point.y + 1.0e6f);
 }

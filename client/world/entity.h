@@ -23,6 +23,7 @@ class COMPLEX;
 class SKINNEDCOMPLEX;
 struct DUMMY;
 struct PlayerCom;
+struct ZoneEdge;
 struct ModelAnimSet;
 
 // ---- Statuses, kinds, flags ---------------------------------------------------------------
@@ -102,6 +103,10 @@ struct BaseEntity {
 struct ENTITY : BaseEntity {
     ENTITY();
     ~ENTITY() override;
+    // Walks to a world point in a walk status with GO_* flags: the number of
+    // route points (also when already there), 0 on failure or when a plane
+    // change was started (its steps run in the next frames).
+    std::int32_t GO(const VECTOR& target, std::int32_t walkStatus, std::uint32_t goFlags);
     // The base's releases, then the shadows, the references other characters
     // hold to this one, the actor link and the path's points.
     void Destroy() override;
@@ -195,6 +200,9 @@ extern LightDirectionRecord LightDirection;
 int CreateEntityShadows(ENTITY* entity);
 // Shows or hides every character's blob shadow.
 void ShowEntityShadows(int on);
+// Sets the device's cull mode 0 none, 1 counter-clockwise, 2 clockwise through
+// the render-state cache (other values mark the cache unknown).
+void SetCullModeCached(DWORD mode);
 // The characters' skeleton shadows, drawn after the room's render (with shadows on).
 void RenderEntities();
 // True when a world point lies in front of the current zone camera's depth
@@ -208,48 +216,135 @@ void DrawEntityLabel(ENTITY* entity);
 // above the floor, and with the model lift the click marker's height (set at start).
 extern float EntityFloorLift, EntityModelLift;
 
-// ---- Movement (seams until the movement system is built) -------------------------------------
+// ---- Movement -------------------------------------------------------------------------------
+
+// Flags of ENTITY::GO.
+constexpr std::uint32_t GO_EXACT_FINDER_END = 0x01,  // end at the path finder's (corrected) end point
+    GO_RETRY = 0x02,                                  // the path finder may shrink the agent when blocked
+    GO_STOP_DISTANCE = 0x04,                          // stop EntityStopDistance short of the target
+    GO_KEEP_PLANE = 0x08,                             // a plane change in progress goes on
+    GO_KEEP_WAITING = 0x10,                           // WaitingTo is kept
+    GO_NO_BACKWALK = 0x20,                            // never walk backwards
+    GO_ALT_RADIUS = 0x40,                             // footprint EntityAltRadius instead of 45
+    GO_EXACT_TARGET = 0x80,                           // end exactly at the target
+    GO_NO_NETPOS = 0x100;                             // no network target
+// Footprint of GO_ALT_RADIUS (callers set it, usually to 0) and destination
+// radius of GO_STOP_DISTANCE (callers set it, usually to the pick-up reach).
+extern float EntityAltRadius, EntityStopDistance;
+// A walker standing with its back to a near target of one route point walks
+// backwards: cone, distance and route point counts.
+extern float BackWalkCone, BackWalkDistance;
+extern int BackWalkMinPoints, BackWalkMaxPoints;
+void SetBackWalkParams(float cone, float distance, int minPoints, int maxPoints);
+// How long a runner asked to walk keeps running: the double-click time + 10 ms.
+std::uint32_t EntityRunKeepPeriod();
+// Of two points the one nearer to from (a tie gives b).
+VECTOR NearestOfTwoPoints(const VECTOR& from, const VECTOR& a, const VECTOR& b);
+// Computes the entity's network target (NetPos) and copies it to out (may be
+// null); with GO_NO_NETPOS only writes (0, 0, 0) to out.
+void CalcPosNetClick(ENTITY* entity, VECTOR* out, std::uint32_t goFlags);
+// Makes the path the single point and arms the follower; with start nonzero
+// the walker turns and moves at once in walkStatus.
+void StartEntityPath(ENTITY* entity, const VECTOR& point, int walkStatus, int start);
+// Walks to the room's point under a screen point (the current camera's depth
+// image); outside the screen or without a walk mask: stops, 0.
+std::int32_t GoToScreenPoint(ENTITY* entity, int sx, int sy, int walkStatus, std::uint32_t goFlags);
 // Stops a walk at once (nothing for a null entity or one playing a death
 // animation): STOP, empty path, waits and the plane change cleared, a pending turn ended.
 void StopEntity(ENTITY* entity);
-// Height of the floor object under a point whose face lies between low and high
-// (world y), the face nearest the point's own height; kFloorNotFound when none.
+// The end of a route: STOP, empty path, a pending turn ended.
+void StopEntityAtPathEnd(ENTITY* entity);
+// The follower's point-reached callback (the entity is the follower's userData).
+void OnEntityPathPoint();
+// The per-frame turn and plane steps of one entity.
+void StepEntityOnPath(ENTITY* entity);
+// True when the entity is at most 60 from a point.
+bool IsEntityNear(const ENTITY* entity, const VECTOR& point);
+// Height of the floor object under a point, of the face nearest the point's own
+// height (only faces between low and high, world y, for the ranged form);
+// kFloorNotFound when none. face (may be null) gets the face.
 constexpr float kFloorNotFound = -2147450880.0f;
-float GetFloorHeightInRange(OBJECT* floor, const VECTOR& point, float low, float high);
-// The per-frame steps of the entities, planes first. For now: planes by the
-// entity's height; each entity of the active world: rotation, path and
-// animation step, the turn step, clock clamp, floor, model position, level of
-// detail (no root motion, plane steps, lighting or status icons yet).
+float GetFloorHeight(OBJECT* floor, const VECTOR& point, MeshFace** face = nullptr);
+float GetFloorHeightInRange(OBJECT* floor, const VECTOR& point, float low, float high, MeshFace** face = nullptr);
+// The per-frame steps of the entities, planes first: planes by height (or the
+// plane change's); then each entity of the active world: turn and plane steps,
+// root motion, run-keep, floor height, level of detail and lighting.
 void UpdateEntityPlanes();
 void UpdateEntities();
 
-// ---- Placement (seams until placement is built) ----------------------------------------------
-// Places an entity on a scene dummy, its model turned towards a second dummy;
-// the heading in radians (nothing turned without the second dummy).
-float SetEntityOnDummy(ENTITY* entity, DUMMY* dummy, DUMMY* orientation);
-// Places an entity on a scene dummy.
+// ---- Placement -------------------------------------------------------------------------------
+// Places an entity on a dummy of the current zone's scene, its model turned
+// towards a second dummy (names case-insensitive); the heading in radians (0
+// and nothing turned when the second dummy is missing; nothing placed without the first).
+float SetEntityOnDummy(ENTITY* entity, const char* dummyName, const char* facingName);
+// The same with dummies already found (a null dummy is logged as missing).
+float SetEntityOnDummy(ENTITY* entity, DUMMY* dummy, DUMMY* facing);
+// Places an entity on a scene dummy; the player's entity also picks the
+// sector it stands in (which can switch the room's camera).
+void SetEntityOnDummyPos(ENTITY* entity, const char* dummyName);
 void SetEntityOnDummyPos(ENTITY* entity, DUMMY* dummy);
+// Heading (model convention) of a character standing at from and facing to.
+float HeadingFacing(const VECTOR& from, const VECTOR& to);
 // World position of the entity's head: 35 above its "bip01 head" bone, (0, 0, 0) without one.
 VECTOR GetEntityHeadPosition(const ENTITY* entity);
+// Screen point (out[0], out[1]) of a label labelWidth pixels wide centred over
+// the entity's head, through the camera of its model's world; 2147450880 in
+// both for a null entity (off every screen).
+void GetEntityHeadScreenPos(float out[2], const ENTITY* entity, int labelWidth);
+
+// ---- Door stand points ------------------------------------------------------------------------
+struct ZoneDoor;
+// Where a character stands to enter (mode 0) or leave (mode 1) through a door,
+// from its style's template for the door's side; heading (may be null) is the
+// direction it faces. (0, 0, 0) and no heading without model, template or dummies.
+VECTOR CalcDoorPos(const ZoneDoor* door, float* heading, int mode);
+
+// ---- Mob view cones ---------------------------------------------------------------------------
+// World matrix of a named bone of the entity's model (identity when not found).
+MATRIX GetHeadBoneMatrix(const ENTITY* entity, const char* boneName);
+// Eye, forward and gaze end from the "bip01 head" bone.
+void ComputeEntityGaze(ENTITY* entity);
+// 1 when a point lies in the entity's view cone as its fields stand.
+std::uint32_t IsPointInViewCone(const ENTITY* entity, const VECTOR& point);
+// The cone test of a point moved by tolerance towards the gaze line.
+std::uint32_t IsPointSeenByEntity(const ENTITY* entity, const VECTOR& point, float tolerance);
+// The cone's triangle: apex (eye raised by 17) and the two far corners.
+void ViewConeTriangle(const ENTITY* entity, VECTOR out[3]);
+
+// ---- Pick-up reach ----------------------------------------------------------------------------
+// The pick-up template: the object point, the stand points' offsets from it,
+// and the reach (horizontal distance to the first stand point).
+extern VECTOR PickupObjectPoint, PickupFirstStandPoint;
+extern VECTOR* PickupStandPoints;
+extern std::int32_t PickupStandPointCount;
+extern float PickupReach;
+
+// ---- Lighting ---------------------------------------------------------------------------------
+// The light map of a plane under (x, z): 1 with red, green, blue in 0..1
+// (bilinear inside the map, the texel itself on its last row and column), 0 outside.
+std::uint32_t SampleZoneLightMap(float x, float z, float* red, float* green, float* blue, int plane);
+// Tints an entity's model from the light map under it, its blob shadow by the floor's brightness.
+void LightEntityFromLightMap(ENTITY* entity);
+// Turns the characters' light and the world's first directional light with the camera.
+void AimLightsWithCamera();
 
 // ---- Elsewhere in the world ------------------------------------------------------------------
 // Every model of the current world with an animation state restarts its clock
 // now, so that no animation jumps over a long load.
 void ResyncWorldAnimationClocks();
-// The pick-up template's reach (a seam until the octagon model is built: the
-// template is not read and the reach stays 0). 1 on success.
+// Reads the pick-up template (GFX\HSC\PlantillaCoger.QLN); 1, or 0 with the
+// reach unchanged when the file or its object dummy is missing.
 int LoadPickupTemplates();
 void FreePickupTemplates();
-// The hostile mobs' view cones, drawn after the room's render. For now: nothing.
+// The hostile mobs' view cones, drawn after the room's render (not during a fight).
 void DrawMobViewCones();
-// The octagon model around standing characters (GFX\HSC\OCTOGONO.QLN). For now: nothing.
+// The octagon model (GFX\HSC\OCTOGONO.QLN), its outer edges and box.
 void LoadOctagonModel();
 void FreeOctagonModel();
+extern COMPLEX* OctagonModel;
+extern ZoneEdge* OctagonEdges;
+extern std::int32_t OctagonEdgeCount;
+extern VECTOR OctagonMin, OctagonMax;
 
 // Turning, speaking and the animation by status are in sys_entity.
 #include "client/world/sys_entity.h"
-
-// ---- Seam added for the blood splats (until the movement system is built) -------------------
-// Height of the floor object under a point, the face nearest the point's own
-// height; kFloorNotFound when none. For now: GetFloorHeightInRange over a wide band.
-float GetFloorHeight(OBJECT* floor, const VECTOR& point);

@@ -367,7 +367,7 @@ void SequenceWakeUp(ENTITY* e, AnimState& s) {
     }
     if (startedNow || (e->lastWakeUpAnimation == rise && s.queue.empty())) {
         if (ZONE* zone = GetCurZone(); zone && zone->scene)
-            SetEntityOnDummy(e, zone->scene->FindDummy("start"), zone->scene->FindDummy("_start"));
+            SetEntityOnDummy(e, "start", "_start");
         SetSkipMark(rise, 0);
         if (e->idleAnimation) SetAnimation(s, e->idleAnimation, 0);
         e->lastWakeUpAnimation = e->idleAnimation;

@@ -42,6 +42,7 @@
 #include "platform/testing.h"
 #include "room_fixture.h"
 #include "tools/chargen/CharacterArt.h"
+#include "tools/qln/QlnWriter.h"
 
 namespace {
 
@@ -494,7 +495,7 @@ TEST_F(EntityRoomTest, FramesOfTheRoomShowTheCharactersTheirShadowsAndLabels) {
     SpeakEntity(c, "hola a todos");
     TurnEntityTo(a, 2.5f, 0);
     // The checksums of frames at 0, 0.1 s and 0.5 s of the test clock.
-    const std::uint32_t expected[] = {3619400961u, 1643592750u, 3156801202u};
+    const std::uint32_t expected[] = {3619400961u, 3052387711u, 3354323517u};
     std::uint32_t got[3];
     got[0] = Frame(0);
     got[1] = Frame(100);
@@ -558,7 +559,7 @@ TEST_F(EntityHighCameraTest, LabelsStandOverTheHeadsWhereTheCameraProjectsThem) 
     Label(hovered, 30, 8, 0x001F);
     b->StatusIcon = 1;
     HoverTextEntity = hovered;
-    const std::uint32_t expected[] = {1398193476u, 1736897114u};
+    const std::uint32_t expected[] = {1398193476u, 3355415622u};
     std::uint32_t got[2];
     got[0] = Frame(0);
     got[1] = Frame(250);
@@ -734,6 +735,483 @@ TEST_F(EntityRoomTest, OutOfRangePointsCountsAndSlotsAreRefused) {
     float out[3];
     EXPECT_FALSE(IsPointInFrontOfScenery(behind, out)) << "a point behind the camera";
     EXPECT_EQ(SpeakEntity(e, std::string(100000, 'a').c_str()), 12500000u);
+}
+
+
+// ---- Movement --------------------------------------------------------------------------------
+
+// Faces +x: the model looks along -z at heading 0.
+constexpr float kFacingPlusX = 3 * kQuarterTurn;
+
+class MovementTest : public EntityRoomTest {
+protected:
+    void SetUp() override {
+        EntityRoomTest::SetUp();
+        if (HasFatalFailure()) return;
+        // The walks' root motion: 3 units a frame (90 a second at 30 frames a second), 6 running.
+        for (int slot : {ANIM_ANDAR, ANIM_CORRER, ANIM_ANDARATRAS}) SetupMov(slots_[slot], 0x800, nullptr, "bip01");
+        // The door styles (stand-point templates) before the room that uses them.
+        LoadDoorStyles();
+        zone_.reset();
+        CurZone = nullptr;
+        zone_ = std::make_unique<ZONE>();
+        ASSERT_EQ(zone_->LoadZone(RoomName(), 0, nullptr, 0), 1);
+        UseCamera(0);
+    }
+
+    void TearDown() override {
+        EntityRoomTest::TearDown();
+        FreeDoorStyles();
+    }
+
+    // One frame of the entity steps without drawing (the world's frame stamp
+    // moves on as the room's render would move it).
+    void Step(DWORD ms) {
+        if (drawn_) {
+            Frame(ms);
+            return;
+        }
+        plat::AdvanceTestClock(ms);
+        ++FrameState.frameStamp;
+        GetTimer();
+        UpdateEntityPlanes();
+        UpdateEntities();
+    }
+
+    // Steps until the entity stands with no plane change left; the ms it took (or limit).
+    DWORD WalkUntilStopped(ENTITY* e, DWORD ms, DWORD limit = 20000) {
+        DWORD t = 0;
+        Step(ms);
+        for (t = ms; t < limit; t += ms) {
+            if (e->Status == STOP && !(e->flags & (TOPLANE | TOANGLE)) && e->path.count == 0) break;
+            Step(ms);
+        }
+        return t;
+    }
+
+    static float DistanceXZ(const VECTOR& a, float x, float z) { return std::hypot(a.x - x, a.z - z); }
+
+    bool drawn_ = false;  // frames draw the room (the renderer animates what it shows)
+};
+
+TEST_F(MovementTest, AWalkReachesItsGoalAtTheWalkingSpeedWhateverTheFrameRate) {
+    // 300 units at 90 a second: 3333 ms once the walk animation plays.
+    for (DWORD ms : {10u, 16u, 33u, 50u, 100u}) {
+        SCOPED_TRACE(ms);
+        ENTITY* e = Make(-150.0f, -120.0f, kFacingPlusX);
+        ASSERT_NE(e, nullptr);
+        Step(0);
+        const VECTOR goal{150.0f, 0.0f, -120.0f};
+        ASSERT_GE(e->GO(goal, WALK, GO_NO_BACKWALK | GO_EXACT_TARGET), 1);
+        EXPECT_EQ(e->Status, WALK);
+        DWORD t = 0, started = 0;
+        for (; t < 20000 && e->Status != STOP; t += ms) {
+            Step(ms);
+            if (!started && e->position.x > -150.0f) started = t;
+        }
+        EXPECT_LT(DistanceXZ(e->position, goal.x, goal.z), 4.0f);
+        // The walk animation moves 69 units a loop of 800 ms (its last frame stands
+        // still), and an animation's clock restarts on the frame after each loop,
+        // which does not move: four loops.
+        EXPECT_NEAR(static_cast<float>(t - started), 3478.0f + 4.0f * static_cast<float>(ms), 25.0f + static_cast<float>(ms));
+        EXPECT_NEAR(e->position.y, EntityFloorLift, 0.01f) << "on the floor";
+        DeleteEntity(e);
+    }
+}
+
+TEST_F(MovementTest, WalkRequestsEndAsTheFlagsAndTheTargetSay) {
+    struct Case {
+        const char* what;
+        VECTOR target;
+        std::int32_t status;
+        std::uint32_t flags;
+        float heading;
+        std::int32_t wantStatus;  // right after GO
+        bool wantPath;            // route points kept
+        bool wantPlane;           // a plane change started
+    } cases[] = {
+        {"own spot", {-94, 0, -97}, WALK, GO_NO_BACKWALK, kFacingPlusX, STOP, false, false},
+        {"status 0 walks", {55, 0, -95}, STOP, GO_NO_BACKWALK, kFacingPlusX, WALK, true, false},
+        {"run", {55, 0, -95}, RUN, GO_NO_BACKWALK, kFacingPlusX, RUN, true, false},
+        {"60 behind, hot zone flags", {-155, 0, -95}, WALK, GO_RETRY | GO_STOP_DISTANCE, kFacingPlusX, BACKWALK, true, false},
+        {"60 behind, never backwards", {-155, 0, -95}, WALK, GO_RETRY | GO_NO_BACKWALK, kFacingPlusX, RIGHTROTATE, true, false},
+        {"80 behind", {-175, 0, -95}, WALK, GO_RETRY, kFacingPlusX, RIGHTROTATE, true, false},
+        {"on the bunk plane", {-130, 40, 100}, WALK, GO_NO_BACKWALK, kFacingPlusX, STOP, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // On a cell's centre, so that a route to the own spot ends there.
+        ENTITY* e = Make(-95.0f, -95.0f, c.heading);
+        ASSERT_NE(e, nullptr);
+        Step(0);
+        const std::int32_t n = e->GO(c.target, c.status, c.flags);
+        EXPECT_EQ(e->Status == LEFTROTATE ? RIGHTROTATE : e->Status, c.wantStatus);
+        EXPECT_EQ(e->path.count > 0, c.wantPath);
+        EXPECT_EQ((e->flags & TOPLANE) != 0, c.wantPlane);
+        EXPECT_EQ(n > 0, !c.wantPlane);
+        if (!c.wantPlane) {
+            EXPECT_LT(DistanceXZ(e->NetPos, c.target.x, c.target.z), 7.5f) << "network target, a cell's centre";
+            EXPECT_NEAR(e->NetPos.y, 0.0f, 0.5f);
+        }
+        DeleteEntity(e);
+    }
+}
+
+TEST_F(MovementTest, EndCorrectionAddsAFarEndAndMovesANearOne) {
+    ENTITY* e = Make(-150.0f, -120.0f, kFacingPlusX);
+    ASSERT_NE(e, nullptr);
+    Step(0);
+    // The stop distance leaves the route 40 short: the exact target is a further point.
+    EntityStopDistance = 40.0f;
+    const VECTOR goal{100, 0, -120};
+    const int plain = e->GO(goal, WALK, GO_NO_BACKWALK | GO_STOP_DISTANCE);
+    ASSERT_GE(plain, 1);
+    const PathPoint short1 = e->path.points[e->path.count - 1];
+    EXPECT_GT(DistanceXZ(VECTOR{short1.x, 0, short1.z}, goal.x, goal.z), 20.0f);
+    EXPECT_EQ(e->GO(goal, WALK, GO_NO_BACKWALK | GO_STOP_DISTANCE | GO_EXACT_TARGET), plain + 1);
+    EXPECT_EQ(e->path.points[e->path.count - 1].x, goal.x);
+    // Within 20 the last point takes the target's x and z.
+    EntityStopDistance = 10.0f;
+    const int near = e->GO(goal, WALK, GO_NO_BACKWALK | GO_STOP_DISTANCE | GO_EXACT_TARGET);
+    EXPECT_EQ(near, e->path.count);
+    EXPECT_EQ(e->path.points[e->path.count - 1].x, goal.x);
+    EXPECT_EQ(e->path.points[e->path.count - 1].z, goal.z);
+    EntityStopDistance = 0.0f;
+}
+
+TEST_F(MovementTest, ARouteLongerThanThePathKeepsItsFirstPointsAndCountsThemAll) {
+    // A serpent of one-cell corridors: walls on every odd column, open at the
+    // top and the bottom in turn, inside a border; a footprint of 0.
+    ZonePlane& plane = zone_->planes[0];
+    const int w = plane.width, h = plane.height;
+    ASSERT_GE(w, 20);
+    auto* cells = plane.Cells();
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool border = x == 0 || y == 0 || x == w - 1 || y == h - 1;
+            const bool wall = x % 2 == 1 && x >= 3 && y != ((x / 2) % 2 ? h - 2 : 1);
+            cells[y * w + x] = border || wall ? 1 : 0;
+        }
+    const auto world = [&](int cx, int cy) {
+        return VECTOR{plane.origin.x + static_cast<float>(cx) * 10.0f + 5.0f, 0.0f,
+                      plane.origin.z + static_cast<float>(h * 10 - (cy * 10 + 5))};
+    };
+    const VECTOR start = world(2, h / 2), goal = world((w - 2) / 2 * 2, h / 2);
+    ENTITY* e = Make(start.x, start.z, kFacingPlusX);
+    ASSERT_NE(e, nullptr);
+    Step(0);
+    EntityAltRadius = 0.0f;
+    const int count = e->GO(goal, WALK, GO_NO_BACKWALK | GO_ALT_RADIUS);
+    EntityAltRadius = 45.0f;
+    EXPECT_GT(count, 32);
+    EXPECT_EQ(e->path.count, 32) << "the path holds 32 points";
+    EXPECT_EQ(e->path.points[31].index, 31);
+}
+
+TEST_F(MovementTest, ARunnerAskedToWalkKeepsRunningForTheRunKeepPeriod) {
+    ENTITY* e = Make(-150.0f, -120.0f, kFacingPlusX);
+    ASSERT_NE(e, nullptr);
+    Step(0);
+    ASSERT_GE(e->GO(VECTOR{150, 0, -120}, RUN, GO_NO_BACKWALK), 1);
+    Step(100);
+    ASSERT_EQ(e->Status, RUN);
+    ASSERT_GE(e->GO(VECTOR{150, 0, -120}, WALK, GO_NO_BACKWALK), 1);
+    EXPECT_EQ(e->Status, RUN);
+    EXPECT_EQ(e->ToStatus, WALK);
+    const DWORD keep = EntityRunKeepPeriod();
+    DWORD t = 0;
+    while (e->Status == RUN && t < 5000) Step(10), t += 10;
+    EXPECT_EQ(e->Status, WALK);
+    EXPECT_GE(t + 10, keep);
+    EXPECT_LE(t, keep + 10);
+    EXPECT_EQ(e->running, 0);
+}
+
+TEST_F(MovementTest, AWalkChangesPlanesOverTheRampAndEndsOnTheBunk) {
+    ENTITY* e = Make(100.0f, -100.0f, kFacingPlusX);
+    ASSERT_NE(e, nullptr);
+    Step(0);
+    ASSERT_EQ(e->Plane, 0);
+    const VECTOR goal{-130, 40, 100};
+    EXPECT_EQ(e->GO(goal, WALK, GO_NO_BACKWALK | GO_RETRY), 0);
+    WalkUntilStopped(e, 33, 30000);
+    EXPECT_EQ(e->Plane, 1);
+    EXPECT_LT(DistanceXZ(e->position, goal.x, goal.z), 12.0f);
+    EXPECT_NEAR(e->FloorY, 40.0f, 0.5f);
+    EXPECT_EQ(e->Status, STOP);
+}
+
+TEST_F(MovementTest, ACharacterWalksFromAClickToTheDoorsLeavePoint) {
+    ASSERT_GE(zone_->doorCount, 1);
+    const ZoneDoor* door = zone_->doors[0];
+    ASSERT_NE(door->model, nullptr);
+    ASSERT_NE(door->templateModel, nullptr) << door->style << " " << door->pattern;
+    float heading = -1.0f;
+    const VECTOR leave = CalcDoorPos(door, &heading, 1);
+    ASSERT_FALSE(leave.x == 0 && leave.y == 0 && leave.z == 0);
+    // The east door: the leave point 60 inside, facing the door (+x).
+    EXPECT_NEAR(leave.x, 150.0f, 1.0f);
+    EXPECT_NEAR(leave.z, 10.0f, 1.0f);
+    EXPECT_NEAR(heading, kFacingPlusX, 1e-4f);
+    float enterHeading = -1.0f;
+    const VECTOR enter = CalcDoorPos(door, &enterHeading, 0);
+    EXPECT_NEAR(enter.x, 240.0f, 1.0f) << "the enter point lies in the doorway, outside";
+    EXPECT_NEAR(enterHeading, kQuarterTurn, 1e-4f) << "facing into the room (-x)";
+
+    ENTITY* e = Make(-100.0f, -100.0f, kFacingPlusX);
+    ASSERT_NE(e, nullptr);
+    ClientEntity = e;
+    drawn_ = true;
+    Step(0);
+    // A click on the floor in front of the character, through the camera's depth image.
+    const std::vector<float> click = Screen(-40.0f, 0.0f, -100.0f);
+    ASSERT_GE(GoToScreenPoint(e, static_cast<int>(click[0]), static_cast<int>(click[1]), WALK, GO_NO_BACKWALK), 1);
+    WalkUntilStopped(e, 33);
+    EXPECT_LT(DistanceXZ(e->position, -40.0f, -100.0f), 8.0f);
+    // The door sequences stand the character on the floor below the door's centre.
+    ASSERT_GE(e->GO(VECTOR{leave.x, 0.0f, leave.z}, WALK, GO_NO_BACKWALK | GO_EXACT_TARGET), 1);
+    WalkUntilStopped(e, 33);
+    EXPECT_LT(DistanceXZ(e->position, leave.x, leave.z), 4.0f);
+    // Off the screen: stands and returns 0.
+    EXPECT_EQ(GoToScreenPoint(e, -1, 100, WALK, GO_NO_BACKWALK), 0);
+    EXPECT_EQ(e->Status, STOP);
+}
+
+TEST_F(MovementTest, DoorStandPointsFollowTheDoorAndNeedATemplate) {
+    ASSERT_GE(zone_->doorCount, 1);
+    ZoneDoor* door = zone_->doors[0];
+    const VECTOR before = CalcDoorPos(door, nullptr, 1);
+    door->model->position.z += 25.0f;
+    ++FrameState.frameStamp;
+    UpdateComplexCenters(door->model);
+    const VECTOR after = CalcDoorPos(door, nullptr, 1);
+    EXPECT_NEAR(after.z - before.z, 25.0f, 1e-3f);
+    EXPECT_NEAR(after.x, before.x, 1e-3f);
+    COMPLEX* keep = door->templateModel;
+    door->templateModel = nullptr;
+    float heading = 7.0f;
+    const VECTOR none = CalcDoorPos(door, &heading, 0);
+    EXPECT_EQ(none.x + none.y + none.z, 0.0f);
+    EXPECT_EQ(heading, 7.0f) << "no heading written";
+    door->templateModel = keep;
+    EXPECT_EQ(CalcDoorPos(nullptr, &heading, 0).x, 0.0f);
+}
+
+TEST_F(MovementTest, PlacementOnDummiesFacesTheSecondDummy) {
+    ENTITY* e = Make(0.0f, 0.0f);
+    ASSERT_NE(e, nullptr);
+    // "start" (40, 0, -40) facing "_start" (40, 0, -100): straight ahead in -z.
+    EXPECT_NEAR(SetEntityOnDummy(e, "start", "_start"), 0.0f, 1e-5f);
+    EXPECT_EQ(e->position.x, 40.0f);
+    EXPECT_EQ(e->position.z, -40.0f);
+    EXPECT_EQ(e->model->position.z, -40.0f);
+    EXPECT_NEAR(e->model->angles.y, 0.0f, 1e-5f);
+    struct Case {
+        VECTOR from, to;
+        float heading;
+    } cases[] = {
+        {{0, 0, 0}, {0, 0, 10}, kHalfTurn},       // ahead in +z
+        {{0, 0, 0}, {10, 0, 0}, kFacingPlusX},    // ahead in +x
+        {{0, 0, 0}, {0, 50, 0}, kHalfTurn},       // straight above
+        {{0, 0, 0}, {-10, 0, 0}, kQuarterTurn},   // ahead in -x
+    };
+    for (const Case& c : cases) EXPECT_NEAR(HeadingFacing(c.from, c.to), c.heading, 1e-5f);
+    // A missing facing dummy still places; a missing dummy changes nothing.
+    EXPECT_EQ(SetEntityOnDummy(e, "personaje", "nowhere"), 0.0f);
+    EXPECT_EQ(e->position.z, -60.0f);
+    SetEntityOnDummyPos(e, "nowhere");
+    EXPECT_EQ(e->position.z, -60.0f);
+    SetEntityOnDummyPos(e, "final1");
+    EXPECT_EQ(e->position.x, -130.0f);
+    EXPECT_EQ(e->FloorY, 40.0f);
+
+    // The head's screen point for a label 40 wide: centred, 5 above the head.
+    Frame(0);
+    float at[2];
+    GetEntityHeadScreenPos(at, e, 40);
+    const VECTOR head = GetEntityHeadPosition(e);
+    const std::vector<float> screen = Screen(head.x, head.y, head.z);
+    EXPECT_EQ(at[0], std::trunc(screen[0] - 20.0f));
+    EXPECT_EQ(at[1], std::trunc(screen[1]) - 5.0f);
+    GetEntityHeadScreenPos(at, nullptr, 40);
+    EXPECT_EQ(at[0], 2147450880.0f);
+    EXPECT_EQ(at[1], 2147450880.0f);
+}
+
+TEST_F(MovementTest, ViewConesSeeThePlayerInFrontWithinReachAndHeight) {
+    ENTITY* mob = Make(0.0f, 0.0f);
+    ASSERT_NE(mob, nullptr);
+    // The values of a drawn cone: 140 degrees, 180 units; eyes at 150 looking along +z.
+    mob->viewCone = 2.4434609f;
+    mob->viewHalfAngle = 1.2217305f;
+    mob->viewCosine = std::cos(mob->viewHalfAngle);
+    mob->viewDistance = 180.0f;
+    mob->viewDistanceSquared = 32400.0f;
+    mob->eye = {0, 150, 0};
+    mob->forward = {0, 0, 1};
+    struct Case {
+        VECTOR point;
+        bool seen;
+    } cases[] = {
+        {{0, 150, 60}, true},
+        {{0, 150, 200}, false},     // beyond 180 even moved towards the gaze
+        {{0, 360, 60}, false},      // 160 above once moved 50 towards the gaze
+        {{0, -60, 60}, false},      // 160 below once moved
+        {{100, 150, 30}, true},     // 73 degrees off, 59 once moved 50 towards the gaze
+        {{0, 150, -60}, false},     // behind
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsPointSeenByEntity(mob, c.point, 50.0f) == 1, c.seen) << c.point.x << " " << c.point.y << " " << c.point.z;
+    EXPECT_EQ(IsPointInViewCone(mob, VECTOR{100, 150, 30}), 0u) << "outside the cone before the move";
+    // The gaze from the head bone: eyes over the figure, the far corners 70 degrees to each side.
+    Frame(0);
+    ComputeEntityGaze(mob);
+    EXPECT_GT(mob->eye.y, 100.0f);
+    VECTOR corners[3];
+    ViewConeTriangle(mob, corners);
+    EXPECT_NEAR(corners[0].y, mob->eye.y + 17.0f, 1e-3f);
+    const VECTOR a = corners[1] - mob->eye, b = corners[2] - mob->eye;
+    EXPECT_NEAR(std::hypot(a.x, a.z), std::hypot(b.x, b.z), 1e-2f);
+}
+
+TEST_F(MovementTest, OnlyWatchingMobsDrawTheirConesAndTheConeTurnsRedOnThePlayer) {
+    ENTITY* mob = Make(-100.0f, 0.0f);
+    ENTITY* player = Make(100.0f, -120.0f);
+    ASSERT_TRUE(mob && player);
+    ClientEntity = player;
+    PlayerCom* actor = Label(mob, 4, 4, 0);
+    ASSERT_TRUE(actor && actor->mob);
+    const auto shot = [&] {
+        const std::uint32_t before = Frame(0);
+        DrawMobViewCones();
+        return std::make_pair(before, Fnv(BlockPixels(BackBlock)));
+    };
+    const auto [plain, notWatching] = shot();
+    EXPECT_EQ(plain, notWatching) << "a mob that does not watch draws nothing";
+    actor->mob->aggro = 1;
+    const auto [before, green] = shot();
+    EXPECT_NE(before, green);
+    EXPECT_EQ(mob->viewDistance, 180.0f) << "the drawn cone's values stay for the aggression test";
+    EXPECT_EQ(IsPointSeenByEntity(mob, player->position, 50.0f), 0u);
+    // The player steps in front of the mob's eyes.
+    player->position = {mob->eye.x + mob->forward.x * 60.0f, player->position.y, mob->eye.z + mob->forward.z * 60.0f};
+    EXPECT_EQ(IsPointSeenByEntity(mob, VECTOR{player->position.x, mob->eye.y, player->position.z}, 50.0f), 1u);
+}
+
+TEST_F(MovementTest, LightMapsTintCharactersAndTheirShadows) {
+    // A 2 x 2 light map over plane 0: black, white; red, blue. One texel = one world unit.
+    ZonePlane& map = zone_->lightMaps[0];
+    map.Clear();
+    map.width = map.height = 2;
+    map.pixels = std::malloc(4 * sizeof(std::uint32_t));
+    const std::uint32_t texels[4] = {0x000000, 0xFFFFFF, 0xFF0000, 0x0000FF};
+    std::memcpy(map.pixels, texels, sizeof texels);
+    map.origin = {0, 0, 0};
+    map.scaleX = map.scaleZ = 1.0f;
+    struct Case {
+        float x, z;
+        std::uint32_t inside;
+        float r, g, b;
+    } cases[] = {
+        {0.0f, 2.0f, 1, 0, 0, 0},            // u 0, v 0: black
+        {0.5f, 2.0f, 1, 0.5f, 0.5f, 0.5f},   // half way to white
+        {0.5f, 1.5f, 1, 0.5f, 0.25f, 0.5f},  // the middle of all four
+        {1.0f, 2.0f, 1, 1, 1, 1},            // the last column: white, no interpolation
+        {0.0f, 1.0f, 1, 1, 0, 0},            // the last row: red
+        {1.5f, 0.5f, 1, 0, 0, 1},            // the last texel
+        {-0.5f, 1.0f, 0, 9, 9, 9},           // left of the map
+        {0.0f, 2.5f, 0, 9, 9, 9},            // v below 0
+        {2.0f, 1.0f, 0, 9, 9, 9},            // right of the map
+    };
+    for (const Case& c : cases) {
+        float r = 9, g = 9, b = 9;
+        EXPECT_EQ(SampleZoneLightMap(c.x, c.z, &r, &g, &b, 0), c.inside) << c.x << "," << c.z;
+        EXPECT_NEAR(r, c.r, 1e-3f);
+        EXPECT_NEAR(g, c.g, 1e-3f);
+        EXPECT_NEAR(b, c.b, 1e-3f);
+    }
+    float r = 9, g, b;
+    EXPECT_EQ(SampleZoneLightMap(0.0f, 2.0f, &r, &g, &b, 7), 0u) << "a plane without a map";
+
+    ENTITY* e = Make(0.0f, 0.0f);
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(e->shadow, nullptr);
+    const auto shadowGrey = [&] { return e->shadow->objects->color.r; };
+    // Black floor: 0.895; white floor: 0.195.
+    e->position = {0.0f, 0.0f, 2.0f};
+    LightEntityFromLightMap(e);
+    EXPECT_NEAR(shadowGrey(), 0.895f, 1e-4f);
+    e->position = {1.0f, 0.0f, 2.0f};
+    LightEntityFromLightMap(e);
+    EXPECT_NEAR(shadowGrey(), 0.195f, 1e-4f);
+    // No map under the plane: white model, shadow 0.3.
+    e->Plane = 5;
+    LightEntityFromLightMap(e);
+    EXPECT_NEAR(shadowGrey(), 0.3f, 1e-4f);
+    auto* level = static_cast<SKINNEDCOMPLEX*>(e->model->currentBand->model);
+    EXPECT_EQ(level->objects->color.r, 1.0f);
+}
+
+TEST_F(MovementTest, ThePickUpTemplateGivesTheReachAndItsStandPoints) {
+    const auto dummy = [](const std::string& name, float x, float y, float z) {
+        qln::Dummy d;
+        d.name = name;
+        d.position = {x, y, z};
+        d.transform.translationA = d.transform.translationB = {x, y, z};
+        return d;
+    };
+    struct Case {
+        const char* what;
+        std::vector<qln::Dummy> dummies;
+        int result;
+        float reach;
+        int count;
+    } cases[] = {
+        {"reach in x/z only", {dummy("objetini", 0, 0, 0), dummy("objetdestino1", 30, 40, 40)}, 1, 50.0f, 1},
+        {"1, 2 and 4: the table stops at 3",
+         {dummy("objetini", 10, 0, 10), dummy("objetdestino1", 10, 0, 30), dummy("objetdestino2", 10, 0, -10),
+          dummy("objetdestino4", 0, 0, 0)},
+         1, 20.0f, 2},
+        {"no object dummy: the reach stays", {dummy("objetdestino1", 0, 0, 80)}, 0, 20.0f, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        qln::Model m = qln::TexturedCube("");
+        m.dummies = c.dummies;
+        WriteFile("GFX\\HSC\\PlantillaCoger.QLN", qln::Write(m));
+        EXPECT_EQ(LoadPickupTemplates(), c.result);
+        EXPECT_NEAR(PickupReach, c.reach, 1e-4f);
+        EXPECT_EQ(PickupStandPointCount, c.count);
+    }
+    EXPECT_EQ(PickupStandPoints[1].z, -20.0f) << "offsets from the object point";
+    RemoveFile("GFX\\HSC\\PlantillaCoger.QLN");
+    EXPECT_EQ(LoadPickupTemplates(), 0);
+    FreePickupTemplates();
+    EXPECT_EQ(PickupStandPoints, nullptr);
+    PickupReach = 0.0f;
+
+    // The octagon: its outer edges and box, kept out of the world that draws.
+    LoadOctagonModel();
+    EXPECT_EQ(OctagonModel, nullptr) << "no file: nothing";
+    qln::Model square;
+    square.materials.push_back({0, "OCTO", {1, 1, 1, 1}, ""});
+    qln::Object flat;
+    flat.name = "OCTOGONO";
+    flat.vertices = {{-30, 0, -30}, {30, 0, -30}, {-30, 0, 30}, {30, 0, 30}};
+    flat.polygons = {{{0, 1, 3}, 0, {}}, {{0, 3, 2}, 0, {}}};
+    flat.min = {-30, 0, -30};
+    flat.max = {30, 0, 30};
+    flat.transform = qln::Transform{};
+    square.objects.push_back(flat);
+    WriteFile("GFX\\HSC\\OCTOGONO.QLN", qln::Write(square));
+    const std::uint32_t models = BrenmoorWorld.complexCount;
+    LoadOctagonModel();
+    ASSERT_NE(OctagonModel, nullptr);
+    EXPECT_EQ(BrenmoorWorld.complexCount, models);
+    EXPECT_EQ(OctagonEdgeCount, 4) << "the square's outline";
+    EXPECT_LT(OctagonMin.x, OctagonMax.x);
+    FreeOctagonModel();
+    EXPECT_EQ(OctagonModel, nullptr);
+    EXPECT_EQ(OctagonEdgeCount, 0);
 }
 
 }  // namespace
