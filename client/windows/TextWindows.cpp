@@ -255,7 +255,9 @@ void OpenServerTextWin(const char* text) {
     WinListPrintf(kServerText.id, "%s", text);
 }
 
-void OpenLicenceTextWin() {
+void OpenLicenceTextWin() {}
+
+void BuildLicenceTextWin() {
     std::string bytes;
     if (!ReadWholeFile("licencia.txt", bytes)) return;
     bool overlong = false;

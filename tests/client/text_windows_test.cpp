@@ -156,7 +156,7 @@ TEST_F(TextWindowsTest, FileWindowsShowTheirLinesAsPlainText) {
     for (const Case& c : cases) {
         Write(c.file, c.text);
         if (c.window == 41) OpenNewsWin();
-        else if (c.window == 43) OpenLicenceTextWin();
+        else if (c.window == 43) BuildLicenceTextWin();
         else OpenTextFileWin(c.file);
         ASSERT_NE(FindWin(c.window), nullptr) << c.name;
         EXPECT_EQ(ItemsOf(c.window), c.lines) << c.name;
@@ -169,7 +169,7 @@ TEST_F(TextWindowsTest, WindowsAreCentredFramedAndCarryTheirButtons) {
     Write("news.txt", "1\nx");
     Write("licencia.txt", "x");
     OpenNewsWin();
-    OpenLicenceTextWin();
+    BuildLicenceTextWin();
     OpenTextFileWin(nullptr);
     OpenServerTextWin("aviso");
     const int sides = WinFrameSet[3]->width + WinFrameSet[5]->width;
@@ -205,7 +205,7 @@ TEST_F(TextWindowsTest, WindowsAreCentredFramedAndCarryTheirButtons) {
 
 TEST_F(TextWindowsTest, MissingFilesOpenNoWindowOrAnEmptyOne) {
     OpenNewsWin();
-    OpenLicenceTextWin();
+    BuildLicenceTextWin();
     EXPECT_EQ(FindWin(41), nullptr);
     EXPECT_EQ(FindWin(43), nullptr);
     OpenTextFileWin("no-existe.txt");
@@ -244,11 +244,11 @@ TEST_F(TextWindowsTest, LongFileLinesAreWrappedAsFarAsTheListHoldsAndManyLinesAl
 
 TEST_F(TextWindowsTest, ALicenceLineOverTheBufferEndsTheGame) {
     Write("licencia.txt", "ok\n" + std::string(2047, 'a') + "\n");
-    OpenLicenceTextWin();
+    BuildLicenceTextWin();
     EXPECT_EQ(ItemsOf(43).size() > 0, true);
     CloseWin(FindWin(43));
     Write("licencia.txt", "ok\n" + std::string(2048, 'a') + "\n");
-    EXPECT_EXIT(OpenLicenceTextWin(), ::testing::ExitedWithCode(1), "ABORT!.*TextBuffer overflowed");
+    EXPECT_EXIT(BuildLicenceTextWin(), ::testing::ExitedWithCode(1), "ABORT!.*TextBuffer overflowed");
 }
 
 TEST_F(TextWindowsTest, ServerTextsReplaceEachOther) {
