@@ -236,7 +236,8 @@ extern float EntityAltRadius, EntityStopDistance;
 extern float BackWalkCone, BackWalkDistance;
 extern int BackWalkMinPoints, BackWalkMaxPoints;
 void SetBackWalkParams(float cone, float distance, int minPoints, int maxPoints);
-// How long a runner asked to walk keeps running: the double-click time + 10 ms.
+// How long a runner asked to walk keeps running: the markers' run-keep period
+// (RunKeepPeriodFor) for the current double-click time.
 std::uint32_t EntityRunKeepPeriod();
 // Of two points the one nearer to from (a tie gives b).
 VECTOR NearestOfTwoPoints(const VECTOR& from, const VECTOR& a, const VECTOR& b);

@@ -32,7 +32,7 @@ void SetBackWalkParams(float cone, float distance, int minPoints, int maxPoints)
     BackWalkMaxPoints = maxPoints;
 }
 
-std::uint32_t EntityRunKeepPeriod() { return GetDoubleClickTime() + 10; }
+std::uint32_t EntityRunKeepPeriod() { return RunKeepPeriodFor(GetDoubleClickTime()); }
 
 namespace {
 
