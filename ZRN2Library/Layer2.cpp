@@ -13,6 +13,7 @@
 
 #include "ZRN2Library/Layer1.h"
 #include "ZRN2Library/NetLog.h"
+#include "ZRN2Library/NetData.h"
 #include "ZRN2Library/ZRN2.h"
 #include "platform/clock.h"
 #include "platform/threads.h"
@@ -83,6 +84,7 @@ BYTE* HeapCopy(const u8* data, std::size_t size) {
     if (size == 0) return nullptr;
     auto* b = static_cast<BYTE*>(std::calloc(size + kSpareBytes, 1));
     std::memcpy(b, data, size);
+    RememberNetDataSize(b, size);
     return b;
 }
 
@@ -96,7 +98,9 @@ BYTE* HeapBlock(const Bytes& b, std::size_t size) {
 }
 
 void Notify(UINT message, WPARAM wParam, void* data, DWORD session) {
-    if (!NotifyGame(message, wParam, reinterpret_cast<DWORD_PTR>(data), session)) std::free(data);
+    if (NotifyGame(message, wParam, reinterpret_cast<DWORD_PTR>(data), session)) return;
+    ForgetNetDataSize(data);
+    std::free(data);
 }
 
 void NotifyWord(UINT message, WPARAM wParam, DWORD_PTR data, DWORD session) {

@@ -6,9 +6,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "ZRN2Library/NetData.h"
 #include "ZRN2Library/ZRN2.h"
 
 namespace {
@@ -135,6 +138,8 @@ void UpdateBeforeProcs(UINT message, WPARAM wParam, DWORD_PTR data, DWORD sessio
 // True when the message carries something of its own to free.
 bool ReleaseData(UINT message, WPARAM wParam, DWORD_PTR data) {
     switch (message) {
+    case NETMSG_ROOMENTERED:
+    case NETMSG_ROOMDATA: ForgetNetDataSize(DataPointer(data)); [[fallthrough]];
     case NETMSG_CONNECTEDTOSERVER:
     case NETMSG_SERVERPACKET:
     case NETMSG_ROOMPACKET:
@@ -143,8 +148,6 @@ bool ReleaseData(UINT message, WPARAM wParam, DWORD_PTR data) {
     case NETMSG_ROOMPACKET_NG:
     case NETMSG_PLAYERPACKET_NG:
     case NETMSG_CONSOLEOUTPUT:
-    case NETMSG_ROOMENTERED:
-    case NETMSG_ROOMDATA:
     case NETMSG_PLAYERRENAMED:
     case NETMSG_SRV_SERVERPACKET:
     case NETMSG_SRV_ROOMPACKET:
@@ -297,4 +300,31 @@ void SetSessionState(DWORD state, DWORD session) { SetState(session, state); }
 void ResetNetRegistry() {
     g_procs.clear();
     g_sessions.clear();
+}
+
+// --- Sizes of the 1052/1053 blocks ---
+// The blocks are made on the network thread and freed on the main thread.
+
+namespace {
+std::mutex g_dataSizesLock;
+std::unordered_map<const void*, DWORD> g_dataSizes;
+}  // namespace
+
+void RememberNetDataSize(const void* block, std::size_t size) {
+    if (!block) return;
+    std::lock_guard lock(g_dataSizesLock);
+    g_dataSizes[block] = DWORD(size);
+}
+
+void ForgetNetDataSize(const void* block) {
+    if (!block) return;
+    std::lock_guard lock(g_dataSizesLock);
+    g_dataSizes.erase(block);
+}
+
+DWORD NetDataSize(const void* block) {
+    if (!block) return 0;
+    std::lock_guard lock(g_dataSizesLock);
+    auto it = g_dataSizes.find(block);
+    return it == g_dataSizes.end() ? 0 : it->second;
 }

@@ -118,6 +118,10 @@ struct NetPacketBlock {
     DWORD size;
     BYTE data[1];
 };
+// The size in bytes of a 1052 or 1053 block while it is being delivered (the
+// spare zeros not counted); 0 for null or any other block.
+DWORD NetDataSize(const void* block);
+
 // Allocates a zero-filled packet block for a payload of the given size.
 NetPacketBlock* NewNetPacketBlock(DWORD type, const void* payload, DWORD size);
 

@@ -331,3 +331,10 @@ const char* GetBoxNameWithDirection(const char* doorName) {
     }
     return nullptr;
 }
+
+// ---- The library's room notifications (seams: room loading replaces them) ----
+
+void NetMsg_RoomParams(WORD, const BYTE*, DWORD) {}
+void NetMsg_RoomReady(WORD) {}
+void NetMsg_PlayerEntered(DWORD, const NetPlayerBlock*) {}
+void NetMsg_PlayerLeft(DWORD) {}

@@ -35,6 +35,19 @@ extern WORD CurrentRoomId;
 void LoadNetRoom(WORD roomId, BYTE accessMask, const char* loadName, const char* doorName, BYTE explicitPosition,
                  float x, float y, float z, float heading);
 
+// ---- The library's room notifications (seams until room loading is built) ----
+// 1052: the room parameters of the room the server moves the client into; the
+// block is the notification's bytes after the room id, size bytes long.
+void NetMsg_RoomParams(WORD roomId, const BYTE* block, DWORD size);
+// 1051: the room is ready (its players and data have arrived).
+void NetMsg_RoomReady(WORD roomId);
+struct NetPlayerBlock;
+// 1047: a player joined the client's room (the client itself after every room
+// change); data is the library's record of the player.
+void NetMsg_PlayerEntered(DWORD playerId, const NetPlayerBlock* data);
+// 1048: a player left the client's room.
+void NetMsg_PlayerLeft(DWORD playerId);
+
 // ---- The rooms map (MAPINFO) and the room cache ----
 
 // MAPINFO's unpacked table on the wire: u16 R, R rooms; each room u32 map id,

@@ -219,6 +219,12 @@ TEST_F(Loopback, ServerRenamesKicksAndSendsRoomData) {
     JoinBoth();
     // The room's data came with the room, to each client as it entered.
     ASSERT_TRUE(window.PumpUntil([&] { return window.Count(NETMSG_ROOMDATA) == 2; }));
+    // Both blocks travel without their size; the library knows it while they
+    // are delivered, and forgets it once they are freed.
+    const zrn2::Bytes roomData(data2, data2 + sizeof data2), entered{'h', 'i', 0};
+    for (const Note& n : window.All(NETMSG_ROOMDATA)) EXPECT_EQ(n.bytes, roomData);
+    for (const Note& n : window.All(NETMSG_ROOMENTERED)) EXPECT_EQ(n.bytes, entered);
+    for (const Note& n : window.All(NETMSG_ROOMDATA)) EXPECT_EQ(NetDataSize(reinterpret_cast<void*>(n.data)), 0u);
 
     // Every player of the room is told, the renamed one too.
     NetworkCommand(NETCMD_RENAME, id1, reinterpret_cast<DWORD_PTR>("Anita"), g_server);

@@ -36,6 +36,10 @@ DWORD Record(HWND, UINT message, WPARAM wParam, DWORD_PTR data, DWORD session) {
         n.type = b->type;
         n.bytes.assign(b->data, b->data + b->size);
     }
+    if (data && (message == NETMSG_ROOMENTERED || message == NETMSG_ROOMDATA)) {
+        auto* b = reinterpret_cast<const BYTE*>(data);
+        n.bytes.assign(b, b + NetDataSize(b));
+    }
     g_current->notes.push_back(std::move(n));
     return 1;
 }
