@@ -2,6 +2,9 @@
 // model placement and level of detail) of 10, 100 and 1000 characters cloned
 // from a bot model set of the sample character data. The cost per entity
 // (items per second) should stay flat as the crowd grows.
+// WalkingCrowd: 100 of them walking from goal to goal over the baked sample
+// cell with their effects (the player's markers, blood drops and their splats),
+// the entity and effect steps of one frame of the main world.
 
 #include <benchmark/benchmark.h>
 
@@ -21,14 +24,23 @@
 #include "Orvane/World.h"
 #include "client/frontend/GeneradorDePersonajes.h"
 #include "client/kernel/Brenmoor.h"
+#include "client/world/blood.h"
+#include "client/world/effects.h"
 #include "client/world/entity.h"
+#include "client/world/fx.h"
+#include "client/world/particle.h"
 #include "client/world/zone.h"
+#include "Orvane/Ident.h"
+#include "Orvane/Render.h"
 #include "platform/clock.h"
+#include "platform/rand.h"
 #include "platform/testing.h"
 #include "tools/chargen/CharacterArt.h"
+#include "tools/fxart/FxArt.h"
 #include "pak_writer.h"
 #include "texture_writer.h"
 #include "tools/qln/QlnWriter.h"
+#include "room_frame.h"
 #include "video_session.h"
 
 namespace {
@@ -76,23 +88,48 @@ qln::Model ShadowBlob() {
     return m;
 }
 
+// The sample character data as loose files of the game folder, with the
+// crowd's shadows: those share one textured material each, where the sample's
+// untextured ones take two library slots a character and the library's 256
+// slots end a crowd at about 120.
+bool WriteCharacterData(const std::filesystem::path& game) {
+    namespace fs = std::filesystem;
+    const fs::path staging = game / "staging";
+    if (!chargen::WriteModels(staging.string()) || !chargen::WriteAnimations(staging.string()) ||
+        !chargen::WriteShadows(staging.string()))
+        return false;
+    for (const char* pack : {"DATA", "GFX"})
+        fs::copy(staging / pack / pack, game / pack, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    fs::remove_all(staging);
+    std::ofstream(game / "SOMBRA.TGA", std::ios::binary) << WriteTga(2, 2, {0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u}, 32, false);
+    return qln::WriteFile(ShadowSkeleton(), (game / "GFX/FX/BIPSHADOW.QLN").string()) &&
+           qln::WriteFile(ShadowBlob(), (game / "GFX/FX/SHADOW.QLN").string());
+}
+
+// The bot model set's three levels and the animation slots, into the main world.
+bool LoadCharacterSet(ModelAnimSet& set, ANIMATION* (&slots)[kEntityAnimSlots]) {
+    set.name = StrDup(kSet);
+    for (int i = 0; i < 3; ++i) {
+        set.lod[i] = MemNew<SKINNEDCOMPLEX>("bench", __LINE__);
+        const std::string file = std::string("DATA\\BOTS\\") + kSet + "_" + std::to_string(i) + ".QLN";
+        if (!set.lod[i]->Load(file.c_str(), 0)) return false;
+    }
+    for (int s = 0; s < kEntityAnimSlots; ++s)
+        slots[s] = LoadQLNAnimation(&BrenmoorWorld, (std::string("DATA\\ANIMACIONES\\") + EntityAnimNames[s] + ".qln").c_str());
+    return true;
+}
+
+void FreeCharacterSet(ModelAnimSet& set) {
+    for (SKINNEDCOMPLEX*& level : set.lod) MemDelete(level), level = nullptr;
+    StrFree(&set.name);
+}
+
 class Crowd {
 public:
     explicit Crowd(int count) : session_(std::make_unique<VideoSession>()) {
-        namespace fs = std::filesystem;
         if (!session_->started() || Video3D.Init() != 1) return;
-        const fs::path game = session_->folder().game(), staging = game / "staging";
-        if (!chargen::WriteModels(staging.string()) || !chargen::WriteAnimations(staging.string()) ||
-            !chargen::WriteShadows(staging.string()))
-            return;
-        for (const char* pack : {"DATA", "GFX"})
-            fs::copy(staging / pack / pack, game / pack, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        // The crowd's shadows share one textured material each: the sample's
-        // untextured ones take two library slots a character, and the
-        // library's 256 slots end the crowd at about 120.
-        std::ofstream(game / "SOMBRA.TGA", std::ios::binary) << WriteTga(2, 2, {0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u}, 32, false);
-        qln::WriteFile(ShadowSkeleton(), (game / "GFX/FX/BIPSHADOW.QLN").string());
-        qln::WriteFile(ShadowBlob(), (game / "GFX/FX/SHADOW.QLN").string());
+        const std::filesystem::path game = session_->folder().game();
+        if (!WriteCharacterData(game)) return;
         // Loose files are read through the pack set, which needs a pack.
         PakWriter().Write(game / "BENCH.PAK");
         if (!PackSet.Add("BENCH")) return;
@@ -102,14 +139,7 @@ public:
         scene_ = MemNew<COMPLEX>("bench", __LINE__);
         zone_.scene = scene_;
         CurZone = &zone_;
-        set_.name = StrDup(kSet);
-        for (int i = 0; i < 3; ++i) {
-            set_.lod[i] = MemNew<SKINNEDCOMPLEX>("bench", __LINE__);
-            const std::string file = std::string("DATA\\BOTS\\") + kSet + "_" + std::to_string(i) + ".QLN";
-            if (!set_.lod[i]->Load(file.c_str(), 0)) return;
-        }
-        for (int s = 0; s < kEntityAnimSlots; ++s)
-            slots_[s] = LoadQLNAnimation(&BrenmoorWorld, (std::string("DATA\\ANIMACIONES\\") + EntityAnimNames[s] + ".qln").c_str());
+        if (!LoadCharacterSet(set_, slots_)) return;
         plat::SetTestClock(1000);
         // A grid of characters, a quarter of them walking on the spot, one in eight speaking.
         for (int i = 0; i < count; ++i) {
@@ -124,8 +154,7 @@ public:
     }
     ~Crowd() {
         while (EntityList.head) DeleteEntity(EntityList.head);
-        for (SKINNEDCOMPLEX*& level : set_.lod) MemDelete(level);
-        StrFree(&set_.name);
+        FreeCharacterSet(set_);
         zone_.scene = nullptr;
         CurZone = nullptr;
         MemDelete(scene_);
@@ -162,6 +191,141 @@ void BM_UpdateEntities(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * count);
 }
 BENCHMARK(BM_UpdateEntities)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+class WalkingCrowd {
+public:
+    explicit WalkingCrowd(int count) : session_(std::make_unique<VideoSession>()) {
+        if (!session_->started() || !StartRoomRender(render_)) return;
+        const std::filesystem::path game = session_->folder().game();
+        if (!BakeSampleRoom(session_->folder(), "CELDA_A", fxart::WriteFxArt) || !WriteCharacterData(game)) return;
+        PakWriter().Write(game / "BENCH.PAK");
+        if (!PackSet.Add("BENCH")) return;
+        BrenmoorWorld.materialLibrary = MemNew<MATLIB>("bench", __LINE__);
+        ActiveWorld = &BrenmoorWorld;
+        render_->world = &BrenmoorWorld;
+        CurrentRender = render_.get();
+        zone_ = std::make_unique<ZONE>();
+        if (zone_->LoadZone("CELDA_A", 0, nullptr, 0) != 1) return;
+        zone_->SetZoneCamera(0);
+        if (!LoadCharacterSet(set_, slots_)) return;
+        // The walks' root motion, as the game prepares it.
+        for (int slot : {ANIM_ANDAR, ANIM_CORRER, ANIM_ANDARATRAS}) SetupMov(slots_[slot], 0x800, nullptr, "bip01");
+        addedPath_ = !SearchPath.Contains(kTextures);
+        if (addedPath_) SearchPath.Add(kTextures);
+        game_status = 0;
+        if (!LoadClickMarkers()) return;
+        plat::SetTestClock(1000);
+        GetTimer();
+        plat::srand(1);
+        for (int i = 0; i < count; ++i) {
+            const VECTOR at = FloorPoint();
+            const float p[3] = {at.x, 0.0f, at.z};
+            ENTITY* e = CloneEntity(&set_, p);
+            if (!e) return;
+            e->animSet = slots_;
+        }
+        ClientEntity = EntityList.head;
+        ok_ = true;
+    }
+    ~WalkingCrowd() {
+        FreeBloodSplats();
+        FreeAllFx();
+        FreeParticleSystems();
+        ArrowModel = nullptr;
+        while (EntityList.head) DeleteEntity(EntityList.head);
+        ClientEntity = nullptr;
+        FreeCharacterSet(set_);
+        zone_.reset();
+        CurZone = nullptr;
+        BrenmoorWorld.Delete();  // with its material library
+        ActiveWorld = nullptr;
+        CurrentRender = nullptr;
+        if (addedPath_) SearchPath.Remove(kTextures);
+        PackSet.Clear();
+        if (render_) render_->Delete();
+        render_.reset();
+        ReleaseVideo3D();
+        plat::UseRealClock();
+    }
+    bool ok() const { return ok_; }
+
+    // One frame of the main world's entity and effect steps. A character that
+    // stands walks on to a new goal; every character bleeds once every three
+    // seconds, in turn.
+    void Frame() {
+        plat::AdvanceTestClock(33);
+        GetTimer();
+        ++frame_;
+        int i = 0;
+        for (ENTITY* e = EntityList.head; e; e = e->next, ++i) {
+            if (e->Status == STOP && e->path.count == 0 && !(e->flags & TOPLANE)) {
+                const VECTOR goal = FloorPoint();
+                e->GO(goal, WALK, GO_NO_BACKWALK | GO_RETRY);  // the player's shows the click marker
+            }
+            if ((frame_ + i * 9) % 90 == 0) AddBloodDrops(e);
+        }
+        BrenmoorWorld.BeginRender();
+        UpdateEntityPlanes();
+        UpdateEntities();
+        UpdateEffects();
+        BrenmoorWorld.EndRender();
+    }
+
+    static int Walking() {
+        int n = 0;
+        for (const ENTITY* e = EntityList.head; e; e = e->next) n += e->Status != STOP;
+        return n;
+    }
+    static int LiveParticles() {
+        int n = 0;
+        for (const ParticleSystem* ps = ParticleSystemList.head; ps; ps = ps->next) n += ps->liveCount;
+        return n;
+    }
+    static int Splats() {
+        int n = 0;
+        for (const BloodSplat* s : BloodSplatSlots.slot) n += s != nullptr;
+        return n;
+    }
+
+private:
+    // A walkable cell's centre of the cell's floor (plane 0), drawn by the 15-bit generator.
+    VECTOR FloorPoint() const {
+        const ZonePlane& p = zone_->planes[0];
+        for (;;) {
+            const int cx = plat::rand() % p.width, cy = plat::rand() % p.height;
+            if (p.Cells()[cy * p.width + cx] != 0) continue;
+            return VECTOR(p.origin.x + static_cast<float>(cx) * 10.0f + 5.0f, 0.0f,
+                          p.origin.z + static_cast<float>(p.height * 10 - (cy * 10 + 5)));
+        }
+    }
+    static constexpr const char* kTextures = "GFX\\TEXTURAS\\";
+    std::unique_ptr<VideoSession> session_;
+    std::unique_ptr<RENDER> render_;
+    std::unique_ptr<ZONE> zone_;
+    ModelAnimSet set_;
+    ANIMATION* slots_[kEntityAnimSlots] = {};
+    bool addedPath_ = false;
+    bool ok_ = false;
+    int frame_ = 0;
+};
+
+void BM_WalkingCrowdWithEffects(benchmark::State& state) {
+    const int count = static_cast<int>(state.range(0));
+    WalkingCrowd crowd(count);
+    if (!crowd.ok()) {
+        state.SkipWithError("the room or the crowd could not be made");
+        return;
+    }
+    // Three seconds first, so that every character walks and bleeds.
+    for (int i = 0; i < 90; ++i) crowd.Frame();
+    for (auto _ : state) crowd.Frame();
+    state.SetItemsProcessed(state.iterations() * count);
+    state.counters["walking"] = WalkingCrowd::Walking();
+    state.counters["particles"] = WalkingCrowd::LiveParticles();
+    state.counters["splats"] = WalkingCrowd::Splats();
+    state.counters["effects"] = FxList.count;
+}
+BENCHMARK(BM_WalkingCrowdWithEffects)->Arg(100)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -151,20 +151,43 @@ std::string ReadText(const std::filesystem::path& path) {
 
 }  // namespace
 
+bool StartRoomRender(std::unique_ptr<RENDER>& render) {
+    if (!D3DDeviceGuid) D3DDeviceGuid = static_cast<GUID*>(std::calloc(1, sizeof(GUID)));
+    *D3DDeviceGuid = IID_IDirect3DHALDevice;
+    if (Video3D.Init() != 1) return false;
+    render = std::make_unique<RENDER>();
+    if (render->Init() != 1) return false;
+    CurrentVideo->SetViewport(0, 0, 640, 480, 25.0f, 7000.0f);
+    return true;
+}
+
+bool BakeSampleRoom(const TempGameFolder& folder, const std::string& name,
+                    const std::function<bool(const BakeSink&)>& more) {
+    room::Room r;
+    std::string error;
+    const std::filesystem::path rooms = std::filesystem::path(BENCH_SOURCE_DIR) / "tools/sample-game/rooms";
+    if (!room::ParseRoom(ReadText(rooms / (name + ".room")), &r, &error)) return false;
+    const BakeSink sink = [&folder](const std::string&, const std::string& entry, const std::string& bytes) {
+        std::string path = entry;
+        for (char& c : path)
+            if (c == '\\') c = '/';
+        folder.Write(path, bytes);
+        return true;
+    };
+    return room::BakeRoom(r, sink, &error) && room::BakeDoorStyles(0, sink, &error) && (!more || more(sink));
+}
+
 // The sample room baked into a temporary game folder and loaded as the client
 // loads it, with its characters added to the world.
 class RoomFrameScene {
 public:
     explicit RoomFrameScene(int characters) : session_(std::make_unique<VideoSession>()) {
         LogEnabled = 0;
-        if (!session_->started()) return;
-        if (!D3DDeviceGuid) D3DDeviceGuid = static_cast<GUID*>(std::calloc(1, sizeof(GUID)));
-        *D3DDeviceGuid = IID_IDirect3DHALDevice;
-        if (Video3D.Init() != 1) return;
-        render_ = std::make_unique<RENDER>();
-        if (render_->Init() != 1) return;
-        CurrentVideo->SetViewport(0, 0, 640, 480, 25.0f, 7000.0f);
-        if (!Bake()) return;
+        if (!session_->started() || !StartRoomRender(render_)) return;
+        const auto character = [](const BakeSink& sink) {
+            return sink("DATA", kCharacter, qln::Write(qln::BoxMan(kCharacterHeight)));
+        };
+        if (!BakeSampleRoom(session_->folder(), kRoomName, character)) return;
         PakWriter().Write(session_->folder().game() / "BENCH.PAK");
         if (PackSet.Add("BENCH") != 1) return;
         world_ = std::make_unique<WORLD>();
@@ -265,22 +288,6 @@ public:
     void LoadRoomDepth() { SFCBlt(zone_->depthBlock[zone_->currentCamera]->surface, Video3D.zBuffer); }
 
 private:
-    bool Bake() {
-        room::Room r;
-        std::string error;
-        const std::filesystem::path rooms = std::filesystem::path(BENCH_SOURCE_DIR) / "tools/sample-game/rooms";
-        if (!room::ParseRoom(ReadText(rooms / (std::string(kRoomName) + ".room")), &r, &error)) return false;
-        const auto sink = [this](const std::string&, const std::string& name, const std::string& bytes) {
-            std::string path = name;
-            for (char& c : path)
-                if (c == '\\') c = '/';
-            session_->folder().Write(path, bytes);
-            return true;
-        };
-        if (!room::BakeRoom(r, sink, &error) || !room::BakeDoorStyles(0, sink, &error)) return false;
-        return sink("DATA", kCharacter, qln::Write(qln::BoxMan(kCharacterHeight)));
-    }
-
     std::unique_ptr<VideoSession> session_;
     std::unique_ptr<RENDER> render_;
     std::unique_ptr<WORLD> world_;

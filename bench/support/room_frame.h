@@ -5,7 +5,27 @@
 // rasteriser's own frame of the same triangles (the device calls of one client
 // frame recorded, then replayed straight into the software 3D device over the
 // room's depth). The characters are copies of a character-sized model made by
-// the QLN writer, in a grid on the floor in front of the camera.
+// the QLN writer, in a grid on the floor in front of the camera. The helpers
+// that start its device and bake its room serve the other room benchmarks too.
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class RENDER;
+class TempGameFolder;
+
+// Receives one file of a bake: its pack, its name in the pack, its bytes.
+using BakeSink = std::function<bool(const std::string& pack, const std::string& name, const std::string& bytes)>;
+
+// The 3D device (hardware class) and the render set-up on the running video,
+// with the rooms' viewport; false when either cannot be had.
+bool StartRoomRender(std::unique_ptr<RENDER>& render);
+// Bakes a sample room of tools/sample-game/rooms (with door style 0) into the
+// folder's game folder as loose files; more, when given, writes more files
+// through the same sink. False when anything fails.
+bool BakeSampleRoom(const TempGameFolder& folder, const std::string& name,
+                    const std::function<bool(const BakeSink&)>& more = {});
 
 // Registers "RoomFrame/<characters>": client_ms and raster_ms (per frame, the
 // two measured in turn), their ratio, and the triangles a frame draws. Each run

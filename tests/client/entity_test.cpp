@@ -16,6 +16,7 @@
 
 #include "Orvane/Camera.h"
 #include "Orvane/ComplexQln.h"
+#include "Orvane/Ident.h"
 #include "Orvane/Material.h"
 #include "Orvane/Memory.h"
 #include "Orvane/math3d.h"
@@ -35,13 +36,19 @@
 #include "client/net/GameComs.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/world/Detect2D.h"
+#include "client/world/blood.h"
+#include "client/world/effects.h"
 #include "client/world/entity.h"
+#include "client/world/fx.h"
+#include "client/world/particle.h"
 #include "client/world/zone.h"
 #include "platform/files.h"
 #include "platform/rand.h"
 #include "platform/testing.h"
 #include "room_fixture.h"
 #include "tools/chargen/CharacterArt.h"
+#include "tools/fxart/FxArt.h"
+#include "tools/roombaker/RoomBaker.h"
 #include "tools/qln/QlnWriter.h"
 
 namespace {
@@ -156,6 +163,7 @@ protected:
         DrawRoomView();
         UpdateEntityPlanes();
         UpdateEntities();
+        if (effects_) UpdateEffects();
         RenderRoomWorld();
         DrawActorLabels();
         return Fnv(BlockPixels(BackBlock));
@@ -181,6 +189,7 @@ protected:
 
     ModelAnimSet set_;
     ANIMATION* slots_[kEntityAnimSlots] = {};
+    bool effects_ = false;  // frames also step the room's effects
 };
 
 // ---- Creation and deletion -------------------------------------------------------------------
@@ -1151,6 +1160,69 @@ TEST_F(MovementTest, LightMapsTintCharactersAndTheirShadows) {
     EXPECT_EQ(level->objects->color.r, 1.0f);
 }
 
+TEST_F(MovementTest, TheBakedLightMapsTintACharacterAsTheRoomsLightsFallOnTheFloor) {
+    // The cell's bulb hangs over the middle; the corners get the ambient and
+    // the sun and little of the bulb. Every bone takes the light the room's
+    // lights put on the floor under it, as the baker lit the backgrounds.
+    ASSERT_EQ(zone_->lightMapCount, zone_->planeCount) << "every plane carries its light map";
+    ASSERT_EQ(zone_->planeCount, 2);
+    const room::Room cell = ParseRoomText(RoomText());
+    const auto floorLight = [&](float x, float y, float z) {
+        const room::Vec3 l = room::LightAt(cell, {x, y, z}, {0, 1, 0});
+        return std::vector<float>{std::min(l.x, 1.0f), std::min(l.y, 1.0f), std::min(l.z, 1.0f)};
+    };
+    // The bunk's own map, at the bunk's height.
+    float r = 0, g = 0, b = 0;
+    ASSERT_EQ(SampleZoneLightMap(-130.0f, 100.0f, &r, &g, &b, 1), 1u);
+    const std::vector<float> bunk = floorLight(-130.0f, 40.0f, 100.0f);
+    EXPECT_NEAR(r, bunk[0], 0.02f);
+    EXPECT_NEAR(b, bunk[2], 0.02f);
+
+    drawn_ = true;
+    // Where camera A sees them: a skinned model out of view keeps its bones
+    // where they were, and they are tinted by the floor there.
+    struct Case {
+        const char* where;
+        float x, z;
+    } cases[] = {
+        {"under the bulb", 0.0f, -20.0f},
+        {"front left corner", -180.0f, -130.0f},
+        {"by the door", 180.0f, 10.0f},
+        {"back left corner", -180.0f, 30.0f},
+    };
+    std::vector<float> blues;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        ENTITY* e = Make(c.x, c.z);
+        ASSERT_NE(e, nullptr);
+        Step(0);
+        Step(33);
+        ASSERT_EQ(e->Plane, 0);
+        auto* level = static_cast<SKINNEDCOMPLEX*>(e->model->currentBand->model);
+        ASSERT_GT(level->vertexGroupCount, 0);
+        float blue = 0;
+        for (int i = 0; i < level->vertexGroupCount; ++i) {
+            const VertexGroup& group = level->vertexGroups[i];
+            const VECTOR at = group.currentMatrix.Translation();
+            ASSERT_LT(DistanceXZ(at, c.x, c.z), 60.0f) << "the bone stands on the character";
+            const std::vector<float> want = floorLight(at.x, 0.0f, at.z);
+            EXPECT_NEAR(group.colourR, want[0], 0.02f) << group.name;
+            EXPECT_NEAR(group.colourG, want[1], 0.02f) << group.name;
+            EXPECT_NEAR(group.colourB, want[2], 0.02f) << group.name;
+            EXPECT_EQ(group.colourA, 1.0f);
+            blue += group.colourB / static_cast<float>(level->vertexGroupCount);
+        }
+        blues.push_back(blue);
+        // The blob shadow's grey follows the floor's brightness under the character.
+        const std::vector<float> floor = floorLight(e->position.x, 0.0f, e->position.z);
+        const float m = (floor[0] + floor[1] + floor[2]) / 3.0f;
+        EXPECT_NEAR(e->shadow->objects->color.r, (1.0f - (m + 0.15f)) * 0.7f + 0.3f, 0.02f);
+        DeleteEntity(e);
+    }
+    for (std::size_t i = 1; i < blues.size(); ++i)
+        EXPECT_GT(blues[0], blues[i] + 0.05f) << cases[i].where << " is darker than under the bulb";
+}
+
 TEST_F(MovementTest, ThePickUpTemplateGivesTheReachAndItsStandPoints) {
     const auto dummy = [](const std::string& name, float x, float y, float z) {
         qln::Dummy d;
@@ -1214,4 +1286,159 @@ TEST_F(MovementTest, ThePickUpTemplateGivesTheReachAndItsStandPoints) {
     EXPECT_EQ(OctagonEdgeCount, 0);
 }
 
+// ---- A walk with the room's effects ----------------------------------------------------------
+
+// The main world's room part with the effects: the player's markers, the blood
+// and a fountain of sparks on the stool, drawn from the sample effect art.
+class RoomWalkTest : public MovementTest {
+protected:
+    void SetUp() override {
+        MovementTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(fxart::WriteFxArt([this](const std::string&, const std::string& name, const std::string& bytes) {
+            WriteFile(name, bytes);
+            return true;
+        }));
+        addedPath_ = !SearchPath.Contains(kTextures);
+        if (addedPath_) SearchPath.Add(kTextures);  // as the game's start adds it
+        game_status = 0;
+        ASSERT_TRUE(LoadClickMarkers());
+        drawn_ = effects_ = true;
+    }
+    void TearDown() override {
+        FreeBloodSplats();
+        FreeAllFx();
+        FreeParticleSystems();
+        ArrowModel = nullptr;
+        if (addedPath_) SearchPath.Remove(kTextures);
+        MovementTest::TearDown();
+    }
+
+    // A click on the floor point through the camera's depth image; the walk's route length.
+    std::int32_t ClickFloor(ENTITY* e, float x, float z) {
+        const std::vector<float> p = Screen(x, 0.0f, z);
+        return GoToScreenPoint(e, static_cast<int>(p[0]), static_cast<int>(p[1]), WALK, GO_NO_BACKWALK);
+    }
+
+    // Sparks rising from the stool and falling back on it.
+    ParticleSystem* Sparks() {
+        auto* ps = MemNew<ParticleSystem>("entity_test", __LINE__);
+        ps->origin = VECTOR(100, 50, -40);
+        EXPECT_TRUE(ps->SetTextureByName("GFX\\TEXTURAS\\GOTASANGRE.TGA", 2));
+        const float start[4] = {1, 1, 0.9f, 0.3f}, end[4] = {0.2f, 1, 0.3f, 0};
+        for (int i = 0; i < 4; ++i) ps->startColour[i] = start[i], ps->endColour[i] = end[i];
+        ps->elevation = 1.3f, ps->elevationVar = 0.2f;
+        ps->azimuth = 0, ps->azimuthVar = 3.1f;
+        ps->speed = 120, ps->speedVar = 30;
+        ps->life = 0.8f, ps->lifeVar = 0.2f;
+        ps->gravity = VECTOR(0, -300, 0);
+        ps->rate = 1.0f;  // one a frame
+        ps->size = 3.0f;
+        ps->maxParticles = 60;
+        ps->floorY = 45.0f;
+        ps->radius = 200.0f;
+        EXPECT_EQ(ps->Create(render_->vertexBuffers), 1);
+        return ps;
+    }
+
+    static constexpr const char* kTextures = "GFX\\TEXTURAS\\";
+    bool addedPath_ = false;
+};
+
+int StoredSplats() {
+    int n = 0;
+    for (const BloodSplat* s : BloodSplatSlots.slot) n += s != nullptr;
+    return n;
+}
+
+TEST_F(RoomWalkTest, APlayerWalksFromClickToClickToTheDoorWithItsMarkersSparksAndBlood) {
+    ASSERT_GE(zone_->doorCount, 1);
+    // All of it in the right half of the cell, which camera B shows.
+    ENTITY* e = Make(10.0f, 10.0f, kFacingPlusX);
+    ASSERT_NE(e, nullptr);
+    ClientEntity = e;
+    Sparks();
+    Step(0);
+    ASSERT_EQ(zone_->currentCamera, 1);
+    // The frames' checksums: the first click, there, the blood in the air,
+    // the second click's end, and the door's stand point.
+    const std::uint32_t expected[] = {3580985509u, 4045363076u, 1168383719u, 1703074720u, 4180544974u};
+    std::vector<std::uint32_t> got;
+    const auto shot = [&] {
+        got.push_back(Fnv(BlockPixels(BackBlock)));
+        // BRENMOOR_KEEP_WALK=folder keeps the frames as BMP files, to look at.
+        if (const char* keep = std::getenv("BRENMOOR_KEEP_WALK")) {
+            const std::string name = "walk" + std::to_string(got.size()) + ".bmp";
+            SaveScreenshotBMP(name.c_str(), BackBlock);
+            std::filesystem::copy_file(session_->folder().game() / name, std::filesystem::path(keep) / name,
+                                       std::filesystem::copy_options::overwrite_existing);
+        }
+    };
+    // Pixels the particles drew in the last frame: the frame again without them.
+    const auto particlePixels = [&] {
+        const std::vector<std::uint16_t> with = BlockPixels(BackBlock);
+        const ParticleSystemListRecord systems = ParticleSystemList;
+        ParticleSystemList = {};
+        zone_->UpdateZoneFrame();
+        DrawRoomView();
+        RenderRoomWorld();
+        ParticleSystemList = systems;
+        const std::vector<std::uint16_t> without = BlockPixels(BackBlock);
+        int n = 0;
+        for (std::size_t k = 0; k < with.size(); ++k) n += with[k] != without[k];
+        return n;
+    };
+
+    // Another character's walk leaves the click marker alone.
+    ENTITY* other = Make(100.0f, 100.0f, kFacingPlusX);
+    ASSERT_NE(other, nullptr);
+    ASSERT_GE(other->GO(VECTOR{150.0f, 0.0f, 100.0f}, WALK, GO_NO_BACKWALK), 1);
+    EXPECT_EQ(ClickFx->model->flags & COMPLEX_ACTIVE, 0u);
+    DeleteEntity(other);
+
+    ASSERT_GE(ClickFloor(e, 160.0f, 40.0f), 1);
+    // The player's shows the marker, full size and white, over the walk's network target.
+    const COMPLEX* click = ClickFx->model;
+    EXPECT_NE(click->flags & COMPLEX_ACTIVE, 0u) << "the click marker shows";
+    EXPECT_FLOAT_EQ(click->position.x, e->NetPos.x);
+    EXPECT_FLOAT_EQ(click->position.z, e->NetPos.z);
+    EXPECT_FLOAT_EQ(click->position.y, e->NetPos.y + EntityFloorLift + EntityModelLift);
+    EXPECT_FLOAT_EQ(click->scale.x, 1.0f);
+    EXPECT_FLOAT_EQ(click->objects->color.r, 1.0f);
+    Step(33);
+    shot();
+    EXPECT_NE(ArrowModel->flags & COMPLEX_ACTIVE, 0u);
+    WalkUntilStopped(e, 33);
+    shot();
+    EXPECT_LT(DistanceXZ(e->position, 160.0f, 40.0f), 8.0f);
+    EXPECT_EQ(click->objects->color.r, 0.0f) << "darkened to nothing on the way";
+    EXPECT_NEAR(MarksFx->model->position.x, e->position.x, 1e-3f) << "the player's mark follows";
+
+    // Hurt where it stands: the drops fly, and the sparks go on.
+    ASSERT_NE(AddBloodDrops(e), nullptr);
+    Step(33);
+    Step(100);
+    shot();
+    EXPECT_GT(particlePixels(), 20) << "sparks and drops drawn";
+
+    // In front of the stool, around it.
+    ASSERT_GE(ClickFloor(e, 30.0f, -30.0f), 1);
+    WalkUntilStopped(e, 33);
+    shot();
+    EXPECT_LT(DistanceXZ(e->position, 30.0f, -30.0f), 8.0f);
+    EXPECT_GT(StoredSplats(), 0) << "drops that landed left splats";
+
+    // The door's leave stand point, where the door commands take over.
+    float heading = -1.0f;
+    const VECTOR leave = CalcDoorPos(zone_->doors[0], &heading, 1);
+    ASSERT_GE(e->GO(VECTOR{leave.x, 0.0f, leave.z}, WALK, GO_NO_BACKWALK | GO_EXACT_TARGET), 1);
+    WalkUntilStopped(e, 33);
+    shot();
+    EXPECT_LT(DistanceXZ(e->position, leave.x, leave.z), 4.0f);
+    EXPECT_EQ(e->Plane, 0);
+    EXPECT_EQ(zone_->currentCamera, 1);
+
+    ASSERT_EQ(got.size(), std::size(expected));
+    for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], expected[i]) << "frame " << i;
+}
 }  // namespace

@@ -11,7 +11,10 @@
 #include <string>
 
 #include "KVDLibrary/KVD.h"
+#include "Orvane/AppFrame.h"
 #include "Orvane/Complex.h"
+#include "Orvane/Ident.h"
+#include "Orvane/Object.h"
 #include "Orvane/Material.h"
 #include "Orvane/Memory.h"
 #include "Orvane/World.h"
@@ -24,6 +27,8 @@
 #include "client/kernel/textfile.h"
 #include "client/toolkit/LoadJPG.h"
 #include "client/world/fx.h"
+#include "client/world/rat.h"
+#include "platform/testing.h"
 #include "game_folder.h"
 #include "video_session.h"
 
@@ -151,6 +156,42 @@ TEST_F(SampleFolderTest, TheEffectArtLoadsFromTheGfxPack) {
     MemDelete(world.materialLibrary);
     world.materialLibrary = nullptr;
     ActiveWorld = nullptr;
+}
+
+// A rat's model and its run, asked for by the bare name, come from the DATA
+// pack through the search path the game's start sets; the run's displacement
+// carries the rat forward (towards -z) once the animation's root motion is made.
+TEST_F(SampleFolderTest, TheRatAndItsRunLoadFromTheDataPack) {
+    ASSERT_EQ(PackSet.Add("DATA"), 1);
+    const bool added = !SearchPath.Contains("DATA\\BOTS\\");
+    if (added) SearchPath.Add("DATA\\BOTS\\");
+    WORLD world;
+    world.materialLibrary = MemNew<MATLIB>("test", __LINE__);
+    ActiveWorld = &world;
+    plat::SetTestClock(1000);
+    GetTimer();
+    ASSERT_EQ(CreateRat("DATA\\BOTS\\RATA.QLN", VECTOR(0, 0, 0)), 1);
+    ASSERT_EQ(CreateRat("DATA\\BOTS\\RATA.QLN", VECTOR(50, 0, 0)), 1);
+    RatRecord* rat = RatList.head;
+    ASSERT_NE(rat->animation, nullptr);
+    EXPECT_STREQ(rat->animation->name, "RATA_CORRER");
+    EXPECT_EQ(RatList.tail->animation, rat->animation) << "the second rat finds the run in the world";
+    EXPECT_EQ(rat->model->animState->animation, rat->animation);
+    ASSERT_NE(SetupMov(rat->animation, 0x800, nullptr, "RATA"), nullptr);
+    for (int frame = 0; frame < 6; ++frame) {
+        plat::AdvanceTestClock(100);
+        GetTimer();
+        UpdateAllRats();
+    }
+    EXPECT_LT(rat->position.z, -10.0f);
+    EXPECT_NEAR(rat->position.x, 0.0f, 1e-3f);
+    FreeRats();
+    world.Delete();
+    MemDelete(world.materialLibrary);
+    world.materialLibrary = nullptr;
+    ActiveWorld = nullptr;
+    plat::UseRealClock();
+    if (added) SearchPath.Remove("DATA\\BOTS\\");
 }
 
 }  // namespace

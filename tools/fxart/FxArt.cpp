@@ -80,6 +80,36 @@ qln::Model PickupTemplate(float reach, int count) {
     return m;
 }
 
+qln::Model Rat() {
+    qln::Model m;
+    m.materials.push_back({0, "RATA", {0.35f, 0.3f, 0.27f, 1}, {}});
+    qln::Object o;
+    o.name = "RATA";
+    // Nose 0, then the back's four corners: left and right on the floor, left and
+    // right up; then the tail's tip.
+    o.vertices = {{0, 2, -14}, {-4, 0, 6}, {4, 0, 6}, {-3, 6, 6}, {3, 6, 6}, {0, 1, 18}};
+    o.polygons = {{{0, 3, 4}, 0, {}}, {{0, 1, 3}, 0, {}}, {{0, 4, 2}, 0, {}}, {{0, 2, 1}, 0, {}},
+                  {{1, 2, 4}, 0, {}}, {{1, 4, 3}, 0, {}}, {{3, 4, 5}, 0, {}}, {{4, 3, 5}, 0, {}}};
+    o.min = {-4, 0, -14};
+    o.max = {4, 6, 18};
+    o.transform = qln::Transform{};
+    m.objects.push_back(o);
+    return m;
+}
+
+qln::Model RatRun(int frames, float step) {
+    qln::Model m;
+    m.animationOnly = true;
+    qln::Object o;
+    o.name = "RATA";
+    o.max = {4, 6, 18};
+    o.transform = qln::Transform{};
+    for (int f = 0; f < frames; ++f)
+        o.keys.push_back({qln::Quat{}, {0, f % 2 ? 1.0f : 0.0f, -step * static_cast<float>(f)}});
+    m.objects.push_back(o);
+    return m;
+}
+
 std::string DropTexture(int size) {
     std::string s;
     s += '\0';                // no image id
@@ -183,7 +213,10 @@ bool WriteFxArt(const Sink& sink) {
                  {"DESCONECTAR", 120, 120, 120}};
     for (const auto& icon : icons)
         ok = ok && sink("GFX", std::string("GFX\\FX\\") + icon.name + ".BMP", IconBitmap(41, 30, icon.r, icon.g, icon.b));
-    return ok;
+    // The rat's run is asked for by its bare name: the search path's folder of
+    // the bots (DATA\BOTS) finds it beside the rat's model.
+    return ok && sink("DATA", "DATA\\BOTS\\RATA.QLN", qln::Write(Rat())) &&
+           sink("DATA", "DATA\\BOTS\\RATA_CORRER.QLN", qln::Write(RatRun(10, 2)));
 }
 
 }  // namespace fxart

@@ -1,7 +1,7 @@
 #pragma once
 // The sample game's effect art: flat floor models written as QLN files (markers,
-// splats, the octagon), the pick-up template's dummies, a TGA drop texture and
-// the status icons as 24-bit BMP files. Everything is drawn by program and the
+// splats, the octagon), the pick-up template's dummies, a TGA drop texture, the
+// status icons as 24-bit BMP files, and the ambient rat with its run. Everything is drawn by program and the
 // same on every run.
 
 #include <functional>
@@ -25,6 +25,14 @@ std::string IconBitmap(int width, int height, unsigned char r, unsigned char g, 
 // A 24-bit BMP image of size x size: a dark red blot of five lobes on white (the
 // splats' colour key), for the splat models' material "sangre".
 std::string SplatBitmap(int size);
+
+// The ambient rat: a low wedge of body 24 units long on y = 0, its nose towards
+// -z (where a model at heading 0 looks), one object "RATA".
+qln::Model Rat();
+// The rat's run "RATA_CORRER": frames keys of the object "RATA" stepping
+// step units a frame towards -z with a small hop, for the animation's own
+// displacement.
+qln::Model RatRun(int frames, float step);
 
 // Writes every file through sink (pack name, entry name with backslashes, bytes);
 // false when the sink fails.

@@ -106,8 +106,8 @@ std::vector<Quad> VisibleQuads(const Room& r) {
     return quads;
 }
 
-// The light a surface point gets: ambient, the sun on its normal and the omni
-// lights fading to nothing at their radius; 1 is full white.
+}  // namespace
+
 Vec3 LightAt(const Room& r, Vec3 point, Vec3 normal) {
     Vec3 l{r.ambient.r / 255.0f, r.ambient.g / 255.0f, r.ambient.b / 255.0f};
     const float sun = std::max(0.0f, -Dot(normal, Normalised(r.sunDirection)));
@@ -121,6 +121,8 @@ Vec3 LightAt(const Room& r, Vec3 point, Vec3 normal) {
     }
     return l;
 }
+
+namespace {
 
 std::uint32_t Rgb(Vec3 c) {
     const auto byte = [](float v) { return static_cast<std::uint32_t>(std::clamp(v * 255.0f + 0.5f, 0.0f, 255.0f)); };

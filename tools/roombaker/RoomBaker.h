@@ -55,6 +55,11 @@ qln::Model DoorAnimation(int style, char side);
 // The name of a door leaf object, "{style}{side}hoja".
 std::string DoorLeafName(int style, char side);
 
+// The light a surface point gets: ambient, the sun on its normal and the omni
+// lights fading to nothing at their radius; 1 is full white (more is brighter
+// still, and clamped where it is stored).
+Vec3 LightAt(const Room& room, Vec3 point, Vec3 normal);
+
 // Walk mask of plane 1..8: one pixel per cell, row 0 at the largest z.
 Image WalkMask(const Room& room, int plane);
 // Light map of plane 1..8: the lights on the floor, one pixel per cell.

@@ -16,6 +16,7 @@
 #include "client/kernel/Brenmoor.h"
 #include "client/world/effects.h"
 #include "client/world/entity.h"
+#include "client/world/fx.h"
 #include "client/world/zone.h"
 #include "engine3D/Detail.h"
 #include "platform/window.h"
@@ -408,6 +409,15 @@ std::int32_t ENTITY::GO(const VECTOR& target, std::int32_t walkStatus, std::uint
         EndEntityTurn(this);
         Status = STOP;
         running = 0;
+    }
+    // The local player's walk order shows where the walk ends.
+    if (this == ClientEntity && ClickFx && ClickFx->model) {
+        COMPLEX* marker = ClickFx->model;
+        marker->flags |= COMPLEX_ACTIVE;
+        marker->position = VECTOR(NetPos.x, NetPos.y + EntityFloorLift + EntityModelLift, NetPos.z);
+        marker->SetScaleFactors(1, 1, 1);
+        const COLOR full(1, 1, 1, 1);
+        marker->SetColor(&full);
     }
     return count;
 }
