@@ -190,6 +190,9 @@ extern char ServerName[64];
 extern char ServerAddress[256];
 extern DWORD ChosenServerId;
 
+// The server id of the connect request: the character's own server (record
+// offset 101), or the server a game master chose.
+DWORD GameServerIdToConnect();
 // Registers the game's message procedures and sends the connect request; true.
 bool InitializeNetworkSys();
 // Stops the ping and leaves the session (or aborts a connect still running).

@@ -652,3 +652,40 @@ TEST_F(GameProcTest, TheLinkMonitorDrivesTheUpdateOnATestClock) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(GameProcTest, TheConnectingScreenAndTheServerItConnectsTo) {
+    // A game master connects to the server chosen in the list, not the character's own.
+    ClientCharacter[101] = 0x0F;
+    ClientCharacter[102] = 0x27;
+    ChosenServerId = 42;
+    const struct {
+        BYTE gameMaster;
+        DWORD id;
+    } cases[] = {{0, 0x270F}, {1, 42}};
+    for (const auto& c : cases) {
+        GameMasterAccount = c.gameMaster;
+        EXPECT_EQ(GameServerIdToConnect(), c.id);
+    }
+    GameMasterAccount = 0;
+    ChosenServerId = 0;
+
+    // The connecting screen stays until the first room ends it; Escape gives up.
+    game_status = 7;
+    NetState = 5;
+    EndConexionFlag = 0;
+    std::snprintf(ConnectingTexts[1], sizeof ConnectingTexts[1], "NORTE");
+    EXPECT_EQ(FrameConexion(), 1);
+    EXPECT_EQ(NetState, 5);
+    KeyHit[VK_ESCAPE] = 1;
+    EXPECT_EQ(FrameConexion(), 1);
+    EXPECT_EQ(KeyHit[VK_ESCAPE], 0);
+    EXPECT_EQ(NetState, 2);
+    EndConexionFlag = 1;
+    EXPECT_EQ(FrameConexion(), 0);
+    EXPECT_STREQ(ConnectingTexts[1], "");
+    EndConexionFlag = 0;
+}
+
+}  // namespace

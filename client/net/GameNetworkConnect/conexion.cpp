@@ -129,6 +129,12 @@ const char* LinkCountdownText() {
     return line;
 }
 
+DWORD GameServerIdToConnect() {
+    if (GameMasterAccount) return ChosenServerId;
+    return ClientCharacter[kRecordServerId] | ClientCharacter[kRecordServerId + 1] << 8 |
+           ClientCharacter[kRecordServerId + 2] << 16 | static_cast<DWORD>(ClientCharacter[kRecordServerId + 3]) << 24;
+}
+
 bool InitializeNetworkSys() {
     ClientDebugLog("InitializeNetworkSys()");
     InitGameProcs();
@@ -137,10 +143,7 @@ bool InitializeNetworkSys() {
         std::memcpy(ClientCharacter, CharacterSlots[SelectedSlot].bytes.data(), sizeof ClientCharacter);
     ClientDebugLog("#n[][][] #aConnecting to #n%s #ausing ProtocolVersion #n%d", ServerAddress,
                    static_cast<int>(kDefinitionBlockSize));
-    const DWORD own = ClientCharacter[kRecordServerId] | ClientCharacter[kRecordServerId + 1] << 8 |
-                      ClientCharacter[kRecordServerId + 2] << 16 |
-                      static_cast<DWORD>(ClientCharacter[kRecordServerId + 3]) << 24;
-    const DWORD serverId = GameMasterAccount ? ChosenServerId : own;
+    const DWORD serverId = GameServerIdToConnect();
     char nick[13];
     std::snprintf(nick, sizeof nick, "%.*s", 12, reinterpret_cast<const char*>(ClientCharacter + 2));
     GameConnection = NetworkCommand(NETCMD_CONNECT, reinterpret_cast<DWORD_PTR>(ServerAddress),
