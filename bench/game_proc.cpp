@@ -20,6 +20,7 @@
 #include "client/net/GameNetworkPackets.h"
 #include "client/net/GameNetworkPackets/GamePackets.h"
 #include "client/world/entity.h"
+#include "game_room.h"
 
 namespace {
 
@@ -27,46 +28,20 @@ constexpr DWORD kSession = 5;
 constexpr int kPlayers = 25, kMobs = 25;
 std::vector<NetPlayerRecord*> Records;
 
-ENTITY* NewEntity() {
-    ENTITY* e = MemNew<ENTITY>("bench", __LINE__);
-    LinkEntity(e);
-    return e;
-}
-
-void Dispatch(UINT message, WPARAM wParam, DWORD_PTR data) {
-    DispatchNetMessage(nullptr, message, wParam, reinterpret_cast<LPARAM>(new NetMsgRecord{data, kSession}));
-}
-
 // A room of 25 players and 25 mobs, every one with an actor.
 void SetUpRoom() {
-    ResetNetRegistry();
-    Dispatch(NETMSG_CONNECTEDTOSERVER, 1, 0);
-    GameProcIds[0] = RegisterProc(ClientGameProc);
-    GameConnection = kSession;
+    game_room::Connect(kSession, 1);
     CurrentRoomId = 3;
     game_status = 0;
     NetState = 3;
-    for (DWORD id = 100; id < 100 + kPlayers; ++id) {
-        auto* block = static_cast<NetPlayerBlock*>(std::calloc(1, sizeof(NetPlayerBlock)));
-        block->name = static_cast<char*>(std::malloc(3));
-        std::memcpy(block->name, "Bo", 3);
-        Dispatch(NETMSG_PLAYERENTERED, id, reinterpret_cast<DWORD_PTR>(block));
-        auto* record = new NetPlayerRecord{id, "Bo", NewEntity()};
-        Records.push_back(record);
-        SetPlayerData(GameProcIds[0], id, reinterpret_cast<DWORD_PTR>(record), kSession);
-        AddPlayerCom(record->entity, PLAYERCOM_PLAYER, nullptr);
-    }
-    for (DWORD mob = 0; mob < kMobs; ++mob)
-        if (PlayerCom* m = AddPlayerCom(NewEntity(), PLAYERCOM_MOB, nullptr)) m->mob->serverId = 500 + mob;
+    for (DWORD id = 100; id < 100 + kPlayers; ++id) Records.push_back(game_room::AddPlayer(kSession, id, "Bo", true));
+    for (DWORD mob = 0; mob < kMobs; ++mob) game_room::AddMob(500 + mob);
 }
 
 void TearDownRoom() {
-    RemoveAllPlayerComs();
-    while (EntityList.head) DeleteEntity(EntityList.head);
+    game_room::Clear();
     for (NetPlayerRecord* r : Records) delete r;
     Records.clear();
-    ResetNetRegistry();
-    GameProcIds[0] = 0;
 }
 
 template <class T>

@@ -38,6 +38,7 @@
 #include "client/windows/ChatWindow.h"
 #include "client/windows/ItemLists.h"
 #include "client/world/entity.h"
+#include "game_room.h"
 #include "hex_bytes.h"
 #include "platform/clock.h"
 #include "platform/input.h"
@@ -80,13 +81,7 @@ protected:
         plat::SetTestClock(500000);
         DebugLogFlag = 1;
         OpenChatWin();
-        // The registry learns of the session before the game procedure is registered.
-        char* nick = static_cast<char*>(std::malloc(4));
-        std::memcpy(nick, "Ana", 4);
-        DispatchNetMessage(nullptr, NETMSG_CONNECTEDTOSERVER, kOwnId,
-                           reinterpret_cast<LPARAM>(new NetMsgRecord{reinterpret_cast<DWORD_PTR>(nick), kSession}));
-        GameProcIds[0] = RegisterProc(ClientGameProc);
-        GameConnection = kSession;
+        game_room::Connect(kSession, kOwnId);
         OwnPlayerId = kOwnId;
         Wire.clear();
         GamePacketSinkHook = Catch;
@@ -98,20 +93,16 @@ protected:
         game_status = 0;
         NetState = 3;
         CurrentRoomId = 0x0506;
-        ClientEntity = NewEntity();
+        ClientEntity = game_room::NewEntity();
         AddPlayerCom(ClientEntity, PLAYERCOM_PLAYER, nullptr);
     }
     void TearDown() override {
         for (NetPlayerRecord* r : records_) delete r;
-        RemoveAllPlayerComs();
-        while (EntityList.head) DeleteEntity(EntityList.head);
+        game_room::Clear();
         FreeFirstRoomData();
         FreeInvItemList();
         GameComWorld = DefaultGameComWorld();
         GamePacketSinkHook = nullptr;
-        GameConnection = 0;
-        GameProcIds[0] = 0;
-        ResetNetRegistry();
         NetState = 0;
         game_status = 6;
         Camping = 0;
@@ -127,30 +118,12 @@ protected:
         WindowSetTest::TearDown();
     }
 
-    static ENTITY* NewEntity() {
-        ENTITY* e = MemNew<ENTITY>("test", __LINE__);
-        LinkEntity(e);
-        return e;
-    }
-
     // A player of the room as the registry and the room loading leave it.
     PlayerCom* AddPlayer(DWORD id, const char* nick) {
-        auto* block = static_cast<NetPlayerBlock*>(std::calloc(1, sizeof(NetPlayerBlock)));
-        block->name = static_cast<char*>(std::malloc(std::strlen(nick) + 1));
-        std::memcpy(block->name, nick, std::strlen(nick) + 1);
-        DispatchNetMessage(nullptr, NETMSG_PLAYERENTERED, id,
-                           reinterpret_cast<LPARAM>(new NetMsgRecord{reinterpret_cast<DWORD_PTR>(block), kSession}));
-        auto* record = new NetPlayerRecord{id, {}, NewEntity()};
-        std::snprintf(record->nick, sizeof record->nick, "%s", nick);
-        records_.push_back(record);
-        SetPlayerData(GameProcIds[0], id, reinterpret_cast<DWORD_PTR>(record), kSession);
-        return AddPlayerCom(record->entity, PLAYERCOM_PLAYER, nullptr);
+        records_.push_back(game_room::AddPlayer(kSession, id, nick, true));
+        return GetPlayerCom(records_.back()->entity);
     }
-    static PlayerCom* AddMob(DWORD serverId) {
-        PlayerCom* mob = AddPlayerCom(NewEntity(), PLAYERCOM_MOB, nullptr);
-        mob->mob->serverId = serverId;
-        return mob;
-    }
+    static PlayerCom* AddMob(DWORD serverId) { return game_room::AddMob(serverId); }
 
     // A packet from the server (or the room) as the library posts it.
     static void Packet(WORD type, const std::string& hex, DWORD sender = 0, UINT message = NETMSG_SERVERPACKET) {

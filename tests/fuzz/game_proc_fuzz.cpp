@@ -25,6 +25,7 @@
 #include "client/net/GameNetworkPackets.h"
 #include "client/windows/ItemLists.h"
 #include "client/world/entity.h"
+#include "game_room.h"
 
 namespace {
 
@@ -32,53 +33,27 @@ constexpr DWORD kSession = 5;
 constexpr DWORD kPlayers[] = {7, 8, 9, 10};  // 7 and 8 known with entities, 9 known without, 10 unknown
 std::vector<NetPlayerRecord*> Records;
 
-ENTITY* NewEntity() {
-    ENTITY* e = MemNew<ENTITY>("fuzz", __LINE__);
-    LinkEntity(e);
-    return e;
-}
-
-void Dispatch(UINT message, WPARAM wParam, DWORD_PTR data) {
-    DispatchNetMessage(nullptr, message, wParam, reinterpret_cast<LPARAM>(new NetMsgRecord{data, kSession}));
-}
-
 void SetUpRoom() {
-    ResetNetRegistry();
-    Dispatch(NETMSG_CONNECTEDTOSERVER, 1, 0);
-    GameProcIds[0] = RegisterProc(ClientGameProc);
-    GameConnection = kSession;
+    game_room::Connect(kSession, 1);
     OwnPlayerId = 1;
     CurrentRoomId = 3;
     game_status = 0;
     NetState = 3;
-    ClientEntity = NewEntity();
+    ClientEntity = game_room::NewEntity();
     AddPlayerCom(ClientEntity, PLAYERCOM_PLAYER, nullptr);
-    for (DWORD id : {7u, 8u, 9u}) {
-        auto* block = static_cast<NetPlayerBlock*>(std::calloc(1, sizeof(NetPlayerBlock)));
-        block->name = static_cast<char*>(std::malloc(3));
-        std::memcpy(block->name, id == 7 ? "Bo" : "Cy", 3);
-        Dispatch(NETMSG_PLAYERENTERED, id, reinterpret_cast<DWORD_PTR>(block));
-        auto* record = new NetPlayerRecord{id, "Bo", id == 9 ? nullptr : NewEntity()};
-        Records.push_back(record);
-        SetPlayerData(GameProcIds[0], id, reinterpret_cast<DWORD_PTR>(record), kSession);
-        if (record->entity) AddPlayerCom(record->entity, PLAYERCOM_PLAYER, nullptr);
-    }
-    for (DWORD mob = 0x50; mob < 0x53; ++mob)
-        if (PlayerCom* m = AddPlayerCom(NewEntity(), PLAYERCOM_MOB, nullptr)) m->mob->serverId = mob;
+    for (DWORD id : {7u, 8u, 9u}) Records.push_back(game_room::AddPlayer(kSession, id, id == 7 ? "Bo" : "Cy", id != 9));
+    for (DWORD mob = 0x50; mob < 0x53; ++mob) game_room::AddMob(mob);
 }
 
 void TearDownRoom() {
     // What the procedure posted to the window (console lines) is freed unread.
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DiscardNetMessage(msg.message, msg.wParam, msg.lParam);
-    RemoveAllPlayerComs();
-    while (EntityList.head) DeleteEntity(EntityList.head);
+    game_room::Clear();
     for (NetPlayerRecord* r : Records) delete r;
     Records.clear();
     FreeFirstRoomData();
     FreeInvItemList();
-    ResetNetRegistry();
-    GameProcIds[0] = 0;
     Camping = 0;
 }
 
@@ -104,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const WORD type = op == 1 ? static_cast<WORD>(id % 240) : static_cast<WORD>(id % 300);
             if (EndsTheGame(type)) break;
             NetPacketBlock* block = NewNetPacketBlock(type, payload, static_cast<DWORD>(n));
-            Dispatch(op == 0 ? NETMSG_SERVERPACKET : NETMSG_ROOMPACKET, sender, reinterpret_cast<DWORD_PTR>(block));
+            game_room::Notify(kSession, op == 0 ? NETMSG_SERVERPACKET : NETMSG_ROOMPACKET, sender,
+                              reinterpret_cast<DWORD_PTR>(block));
             break;
         }
         case 2: {
@@ -112,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             static const UINT kMessages[] = {NETMSG_CONNECTFAILED, NETMSG_UNKNOWNLEAVE,      NETMSG_SESSIONLOST,
                                              NETMSG_PINGSENT,      NETMSG_PINGANSWER,        NETMSG_QUEUENOTEMPTY,
                                              NETMSG_ALLACKED,      NETMSG_PLAYERLISTCHANGED};
-            Dispatch(kMessages[id % 8], id, 0);
+            game_room::Notify(kSession, kMessages[id % 8], id, 0);
             break;
         }
         default: UpdatePlayerComs(); break;
