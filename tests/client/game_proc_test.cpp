@@ -398,6 +398,11 @@ TEST_F(GameProcTest, ChatAndTextsReachTheChatTheLogAndTheConsole) {
     }
     EXPECT_EQ(ChatSenderId, kBo);
     EXPECT_NE(ReadFile("logchat.txt").find(textLine), std::string::npos);
+
+    // A text longer than the chat's 511 characters is cut to them.
+    Packet(16, "43 79 00 78*600 00", kBo);
+    const std::string cut = Format(386, "%s %s", "Cy", std::string(511, 'x').c_str());
+    EXPECT_NE(ReadFile("logchat.txt").find(cut + "\r\n"), std::string::npos);
 }
 
 TEST_F(GameProcTest, MalformedPacketsAreDroppedWithTheirLogLine) {
