@@ -10,3 +10,13 @@ BYTE EndAuxLoopFlag = 0;
 int InitAuxLoop() { return 1; }
 int FrameAuxLoop() { return UnbuiltScreenFrame("AUX_LOOP"); }
 int EndAuxLoop() { return 1; }
+
+#include "client/kernel/Brenmoor.h"
+
+void RefreshWornObjects() {}
+void RefreshCharacterSheet() {}
+void OnObjectUsed(const BYTE*, DWORD) {}
+void CloseAuxWindow() {
+    EndAuxLoopFlag = 1;
+    game_status = 0;
+}

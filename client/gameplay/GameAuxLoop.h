@@ -13,3 +13,12 @@ extern BYTE EndAuxLoopFlag;
 int InitAuxLoop();
 int FrameAuxLoop();
 int EndAuxLoop();
+
+// ---- Seams of the HUD and the object windows (not built yet) ----
+// Redraw the worn objects and the character sheet. For now: nothing.
+void RefreshWornObjects();
+void RefreshCharacterSheet();
+// Packet 167: an object was used. For now: nothing.
+void OnObjectUsed(const BYTE* data, DWORD size);
+// Closes the modal object window (the link was lost). For now: back to the world.
+void CloseAuxWindow();

@@ -46,3 +46,26 @@ BYTE LevelFromExperience(float experience) {
         experience -= cost;
     }
 }
+
+// ---- Seams of the fight protocol and combat events ----
+void NetMsg_JoinedToFight(const BYTE*, DWORD) {}
+void NetMsg_FighterJoined(const BYTE*, DWORD) {}
+void NetMsg_FightNotice(const BYTE*, DWORD) {}
+void NetMsg_FightString(const BYTE*, DWORD) {}
+void NetMsg_ObjectStolen(const BYTE*, DWORD) {}
+void NetMsg_FailedToSteal(const BYTE*, DWORD) {}
+void NetMsg_StealNotice(const BYTE*, DWORD) {}
+void ReleaseEntityPlace(PlayerCom*) {}
+
+#include <cstdlib>
+
+#include "client/net/GameComs.h"
+
+BYTE CombatEvent_CALLBACK(PlayerCom*, GameCom* command, int phase) {
+    if (phase != GCS_DESTROY) return 1;
+    if (command) {
+        std::free(reinterpret_cast<void*>(command->data));
+        command->data = 0;
+    }
+    return 0;
+}

@@ -54,3 +54,20 @@ float ExperienceForLevel(BYTE level);
 // 255 from the need of level 254 on (254 is never returned); 0 for a negative
 // value or NaN.
 BYTE LevelFromExperience(float experience);
+
+// ---- Seams of the fight protocol and combat events (not built yet) ----
+struct PlayerCom;
+struct GameCom;
+// Payloads of the fight packets, checked for size. For now: nothing.
+void NetMsg_JoinedToFight(const BYTE* data, DWORD size);
+void NetMsg_FighterJoined(const BYTE* data, DWORD size);
+void NetMsg_FightNotice(const BYTE* data, DWORD size);
+void NetMsg_FightString(const BYTE* data, DWORD size);
+void NetMsg_ObjectStolen(const BYTE* data, DWORD size);
+void NetMsg_FailedToSteal(const BYTE* data, DWORD size);
+void NetMsg_StealNotice(const BYTE* data, DWORD size);
+// A mob's place in the arena given up. For now: nothing.
+void ReleaseEntityPlace(PlayerCom* actor);
+// The callback of the combat event commands (types 30 to 41). For now each
+// ends at once; phase 3 frees the command's copy of the packet.
+BYTE CombatEvent_CALLBACK(PlayerCom* actor, GameCom* command, int phase);

@@ -719,3 +719,5 @@ void RunAutoexec() {
     ChatPrintf(0, "#f%s DATA\\CONFIG\\AUTOEXEC.TXT", GetText(992));
     ClientDebugLog("Autoexec.txt has been executed");
 }
+
+bool IsIgnoredChat(const char*) { return false; }

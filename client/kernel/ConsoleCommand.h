@@ -112,3 +112,7 @@ DWORD FindPlayerIdByName(const char* name);
 // and %%; any other conversion is copied as it stands. Never writes more than
 // size bytes (size > 0: always terminated).
 void FormatSpanishDate(char* out, std::size_t size, const char* format, const std::tm& time);
+
+// The chat filter by relation category; logs "ignoring player %s" when true.
+// For now no category filters: false.
+bool IsIgnoredChat(const char* nick);

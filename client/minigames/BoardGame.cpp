@@ -23,3 +23,10 @@ void SendADQuit() {}
 
 BYTE GameInvitationPending = 0;
 void FreeWorldAD() {}
+
+#include "client/kernel/Brenmoor.h"
+
+void QuitAD() {
+    EndADFlag = 1;
+    game_status = 0;
+}

@@ -28,3 +28,6 @@ void SendADQuit();
 extern BYTE GameInvitationPending;
 // Releases the board scene's extra resources (after lost surfaces). For now there are none.
 void FreeWorldAD();
+
+// Leaves the board game (the link was lost). For now: back to the world.
+void QuitAD();

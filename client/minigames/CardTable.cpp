@@ -22,3 +22,10 @@ void SendMusDenyJoin() {}
 void SendMusRequestQuit() {}
 
 void FreeWorldMus() {}
+
+#include "client/kernel/Brenmoor.h"
+
+void QuitMus() {
+    EndMusFlag = 1;
+    game_status = 0;
+}

@@ -27,3 +27,6 @@ void SendMusDenyJoin();
 void SendMusRequestQuit();
 // Releases the card table scene's extra resources (after lost surfaces). For now there are none.
 void FreeWorldMus();
+
+// Leaves the card table (the link was lost). For now: back to the world.
+void QuitMus();

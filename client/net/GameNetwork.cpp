@@ -31,6 +31,8 @@
 #include "ZRN2Library/ZRN2.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/windows/ChatWindow.h"
+#include "client/windows/ItemLists.h"
+#include "platform/byteorder.h"
 #include "client/world/entity.h"
 #include "platform/clock.h"
 #include "platform/rand.h"
@@ -67,8 +69,7 @@ BYTE RoomFloor = 0, RoomModule = 0, RoomCell = 0;
 BYTE RoomBlock = 0;
 BYTE RoomAccessMask = 0xFF;
 char* RoomLabel = nullptr;
-// Seams: the game protocol is not built yet; nothing is sent.
-DWORD ClientGameProc(HWND, UINT, WPARAM, DWORD_PTR, DWORD) { return 1; }
+// Seams: nothing is sent until the game protocol is built.
 void JoinNearestActor() {}
 void SendRoomGesture(WORD, DWORD) {}
 int GetHidingField() { return 0; }
@@ -378,6 +379,87 @@ void SendTurnDone(float x, float y, float z, float heading) {
 }
 
 void SendLeaveHidden() { SendToServer(ClientGamePacket::LEAVEHIDDEN); }
+
+void SendMobNotice(DWORD mobId) { SendRecord(NETCMD_SENDSERVER, ClientGamePacket::MOBNOTICE, U32Packet{mobId}); }
+
+DWORD ServerVar1 = 0, ServerVar2 = 0;
+WORD BaseBankSize = 0, MaxBankBags = 0, BankWindowBags = 0, CombatTurnSeconds = 0;
+
+void ClearRoomChangeFlags() { ExitingRoom = 0; }
+
+void NetMsg_SocialPacket(WORD id, const BYTE*, DWORD size) {
+    ClientDebugLog("Packet %u (%u bytes) not handled yet", static_cast<unsigned>(id), static_cast<unsigned>(size));
+}
+
+namespace {
+
+GameObjectEntry EntryAt(const BYTE* record) {
+    GameObjectEntry e{};
+    e.type = static_cast<WORD>(record[0] | record[1] << 8);
+    e.count = plat::LoadU32(record + 2);
+    e.value = plat::LoadU32(record + 6);
+    return e;
+}
+
+}  // namespace
+
+void SendMSG_PLAYERDEFINITION() {
+    ClientDebugLog("SendMSG_PLAYERDEFINITION()");
+    const BYTE* r = ClientCharacter;
+    auto u16 = [r](std::size_t at) { return static_cast<WORD>(r[at] | r[at + 1] << 8); };
+    auto u32 = [r](std::size_t at) { return plat::LoadU32(r + at); };
+    auto f32 = [r](std::size_t at) {
+        float v;
+        const DWORD bits = plat::LoadU32(r + at);
+        std::memcpy(&v, &bits, 4);
+        return v;
+    };
+    PlayerDefinitionPacket p{};
+    std::memcpy(p.record30, r + 30, sizeof p.record30);
+    std::memcpy(p.aspect, r + 41, sizeof p.aspect);
+    p.maxHitPoints = u32(52);
+    p.hitPoints = u32(56);
+    p.money = u32(60);
+    p.record288 = u32(288);
+    p.characterIndex = static_cast<BYTE>(SelectedSlot >= 0 && SelectedSlot < 3 ? SelectedSlot : 0);
+    p.clanId = u32(81);
+    p.clanLeadership = f32(85);
+    p.statPoints = u16(115);
+    p.skillPoints = u16(117);
+    p.record119 = r[119];
+    p.accountId = AccountId;
+    p.classIndex = r[64];
+    for (int i = 0; i < 6; ++i) p.attributes[i] = u16(65 + 2 * i);
+    p.experience = f32(77);
+    p.record93 = u32(93);
+    p.record89 = u32(89);
+    p.serverId = u32(101);
+    p.record105 = u32(105);
+    p.record97 = u32(97);
+    for (int i = 0; i < 5; ++i) p.record190[i] = u32(190 + 4 * i);
+    for (int i = 0; i < 7; ++i) p.worn[i] = EntryAt(r + 120 + 10 * i);
+    std::memcpy(p.nick, r + 14, sizeof p.nick);
+    p.nick[sizeof p.nick - 1] = 0;
+    for (int i = 0; i < kSkillCount; ++i) p.skills[i] = u16(210 + 2 * i);
+    p.garments[0] = EntryAt(r + 292);
+    p.garments[1] = EntryAt(r + 302);
+    p.record312 = u16(312);
+    p.record334 = u16(334);
+    p.record336 = r[336];
+    for (int i = 0; i < 5; ++i) p.record314[i] = u32(314 + 4 * i);
+    p.record278 = u32(278);
+    p.record274 = u32(274);
+    DWORD count = 0;
+    const InvItem* items = InvItems(&count);
+    for (DWORD i = 0; i < count && i < 0xffff; ++i) p.inventory.push_back({items[i].type, items[i].count, items[i].value});
+    if (SelectedSlot >= 0 && SelectedSlot < static_cast<int>(CharacterRecord::kSlots))
+        for (const ObjectEntry& o : CharacterSlots[SelectedSlot].listB) {
+            if (p.listB.size() >= 0xffff) break;
+            p.listB.push_back({o.id, o.count, o.data});
+        }
+    SendRecord(NETCMD_SENDSERVER, ClientGamePacket::PLAYERDEFINITION, p);
+    ClientDebugLog("sent PLAYERDEFINITION");
+}
 
 void CancelCamping() {
     if (!Camping) return;

@@ -43,8 +43,37 @@ extern BYTE RoomAccessMask;
 // The room's label: the overlay patches of kind 'O' of that name are drawn (null: none).
 extern char* RoomLabel;
 
-// The game protocol's message procedure (a seam: passes every message on).
+// The game protocol's message procedure (GameNetwork/GameProc.cpp): the
+// library's notifications of the game session and the game packets. Returns 1
+// for every message, so the procedures after it see them too.
 DWORD ClientGameProc(HWND window, UINT message, WPARAM wParam, DWORD_PTR data, DWORD session);
+// Why the session ended, for the disconnected screen ("" on each connection).
+extern char DisconnectText[512];
+// The player of the last room chat line received (replies), 0 none.
+extern DWORD ChatSenderId;
+// Tick count of the last ping reply (the ping display).
+extern DWORD LastPingTick;
+// The room tour's index: MAPINFO sets it to the number of map rooms (tour off).
+extern WORD RoomTourIndex;
+// Set on connection: the next room is the session's first.
+extern BYTE FirstRoomPending;
+// Server settings of SERVERPARAMS: Var1 (boxes, interface), Var2 (kept), the
+// bank's base size, its bags (a second copy for the bank window) and the
+// combat turn in seconds.
+extern DWORD ServerVar1, ServerVar2;
+extern WORD BaseBankSize, MaxBankBags, BankWindowBags, CombatTurnSeconds;
+// Packet 0: the character definition from ClientCharacter, the selected slot,
+// the account id, the inventory and the slot's second object list.
+void SendMSG_PLAYERDEFINITION();
+// Packet 146: the client noticed a mob.
+void SendMobNotice(DWORD mobId);
+// A refused door: the room-change, teleport and exiting-room flags cleared.
+// The room loading keeps the first two; for now only ExitingRoom exists.
+void ClearRoomChangeFlags();
+// The social and economy packets (agenda, bank, activities, clans, trade,
+// bets, supplies' results), checked for size. A seam until their handlers are
+// built: logged only.
+void NetMsg_SocialPacket(WORD id, const BYTE* data, DWORD size);
 // Joins the nearest actor of the room.
 void JoinNearestActor();
 // Room packet 221: a gesture (animation number) aimed at a player, and the

@@ -29,3 +29,9 @@ void FreeSuppliesTexts() {
 void OpenTaquilla(BYTE) {}
 void FreeCameraBoxes(CameraBoxes*, BYTE) {}
 void FreeSuppliesInfo() {}
+
+void LeechBoxesInfoPacket(const BYTE*, DWORD, NetRoom*) {}
+int LeechSuppliesInfoPacket(const BYTE*, DWORD) { return 1; }
+void NetMsg_SupplyOpened(WORD, DWORD, WORD, const GameObjectEntry*, DWORD) {}
+void InsertActionOnStack(ENTITY*, BYTE, BYTE, WORD) {}
+void ChangingVar(DWORD, DWORD) {}

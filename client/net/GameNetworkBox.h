@@ -29,3 +29,18 @@ struct CameraBoxes;
 // Frees every box record of count cameras, their arrays and the camera array.
 // For now no room has boxes: nothing.
 void FreeCameraBoxes(CameraBoxes* cameras, BYTE count);
+
+// ---- Seams of the room boxes, box actions and supplies (not built yet) ----
+struct NetRoom;
+struct ENTITY;
+struct GameObjectEntry;
+// The boxes record of BOXESINFO (unpacked) for the room awaiting its boxes. For now: nothing.
+void LeechBoxesInfoPacket(const BYTE* data, DWORD size, NetRoom* room);
+// The unpacked SUPPLIESINFO table; 0 refuses it (the game ends). For now: 1, nothing kept.
+int LeechSuppliesInfoPacket(const BYTE* data, DWORD size);
+// A supply opened (packet 203): supply id, the first u32, its objects and money. For now: nothing.
+void NetMsg_SupplyOpened(WORD supplyId, DWORD first, WORD count, const GameObjectEntry* objects, DWORD money);
+// A box action of another player queued on its entity (camera, box, object). For now: nothing.
+void InsertActionOnStack(ENTITY* entity, BYTE camera, BYTE box, WORD object);
+// A box variable changed (packet 27). For now: nothing.
+void ChangingVar(DWORD variable, DWORD value);

@@ -133,3 +133,19 @@ int GetActionZonePlayerCount(const ActionZone* zone);
 // Mob breathing time and aggression tests of one actor. For now: the catch
 // time runs out after 10 s; no aggression tests.
 void UpdateMobAggression(PlayerCom* actor);
+
+// ---- Seams of the actor statuses, client actions and models (not built yet) ----
+struct PlayerStatusPacket;
+struct BotStatusPacket;
+// A player's status block from the server. For now the status, action id,
+// marker and surname are copied into the actor's player data, and the own
+// actor's busy status (23) opens the window the client asked for.
+void ChangePlayerStatus(PlayerCom* actor, const PlayerStatusPacket& status);
+// A mob's status block. For now the status and action id are copied.
+void ChangeBotStatus(PlayerCom* actor, const BotStatusPacket& status);
+// The actor whose supply the client is opening (null none), and its clearing.
+extern PlayerCom* SupplyTarget;
+PlayerCom* GetSupplyTarget();
+void ClearSupplyTarget();
+// Removes the actor's extra model from the room world and destroys it. For now: nothing.
+void RemoveActorModel(PlayerCom* actor);

@@ -520,17 +520,3 @@ void DrawConnectingScreen(BYTE layout) {
     }
     SweepTick = 0;
 }
-
-// ---- Game-server connection (a later step) -----------------------------------------------------
-
-void CloseGameConnection() { GameConnection = 0; }
-void UpdateNetState() {}
-
-BYTE EndConexionFlag = 0, EndDisconnectedFlag = 0;
-
-// Seams: the game-server connection screens are not built yet.
-int InitConexion() { return 1; }
-int FrameConexion() { return UnbuiltScreenFrame("CONEXION"); }
-int EndConexion() { return 1; }
-int FrameDisconnected() { return UnbuiltScreenFrame("DISCONNECTED"); }
-int EndDisconnected() { return 1; }

@@ -178,24 +178,43 @@ int InitLoginConexion();
 int FrameLoginConexion();
 int EndLoginConexion();
 
-// ---- Game-server connection (a later step) -------------------------------------------------
+// ---- Game-server connection (GameNetworkConnect/conexion.cpp) ---------------------------------
 
 // The game-server session handle of the network library (0 none).
 extern DWORD GameConnection;
 // The character in play, 337 bytes as the login reply carries it (its name at offset 2).
 extern BYTE ClientCharacter[337];
+// The chosen game server: its name (upper-cased when the connection starts),
+// its address text and its id (the game master's choice).
+extern char ServerName[64];
+extern char ServerAddress[256];
+extern DWORD ChosenServerId;
 
-// Closes the game-server connection (a seam until the connection is built).
+// The server id of the connect request: the character's own server (record
+// offset 101), or the server a game master chose.
+DWORD GameServerIdToConnect();
+// Registers the game's message procedures and sends the connect request; true.
+bool InitializeNetworkSys();
+// Stops the ping and leaves the session (or aborts a connect still running).
 void CloseGameConnection();
-// The per-frame network update by the net state; ends the main game when the
-// connection ends. For now: nothing (no connection).
+// The per-frame network update by the net state: the actors' commands while
+// normal, the link-problems screen, and on a lost link the way out of the
+// running screen to the disconnected screen.
 void UpdateNetState();
 
-// The game-server connection (CONEXION) and the disconnected screen (value
-// 15): seams that go back to the main menu.
-extern BYTE EndConexionFlag, EndDisconnectedFlag;
+// The link-problems screen's countdown: text 154 with the whole seconds left
+// before the link counts as lost, text 140 once none are left (a static buffer).
+const char* LinkCountdownText();
+
+// game_status 7 (CONEXION): connects and waits until the first room is
+// ready. EndConexionFlag ends it (the room loading sets it when the first
+// room is ready, UpdateNetState when the link is lost during the connect).
+extern BYTE EndConexionFlag;
 int InitConexion();
 int FrameConexion();
 int EndConexion();
+// game_status 15: the disconnected screen with DisconnectText; Space or Enter
+// goes back to the login server, Escape quits. EndDisconnectedFlag ends it.
+extern BYTE EndDisconnectedFlag;
 int FrameDisconnected();
 int EndDisconnected();

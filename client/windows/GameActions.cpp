@@ -8,3 +8,7 @@ void StartFollowing(const char*) {}
 void StopFollowing() {}
 
 void UpdateSupplyTimeBar() {}
+
+bool IsFollowedPlayer(DWORD) { return false; }
+void ClientFollowGo(BYTE, float, float, float) {}
+void NetMsg_PlayerInfo(const BYTE*, DWORD) {}

@@ -12,3 +12,11 @@ void StartFollowing(const char* name);
 void StopFollowing();
 // The time bar of a timed client action (theft, search). For now there are none.
 void UpdateSupplyTimeBar();
+
+// ---- Seams the game protocol calls (not built yet) ----
+// True when the client follows the player of that network id. For now: never.
+bool IsFollowedPlayer(DWORD playerId);
+// The client walks after the player it follows, towards x, y, z. For now: nothing.
+void ClientFollowGo(BYTE mode, float x, float y, float z);
+// Packet 50: a player's information for the game windows. For now: nothing.
+void NetMsg_PlayerInfo(const BYTE* data, DWORD size);

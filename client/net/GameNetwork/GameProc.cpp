@@ -1,0 +1,837 @@
+// The game protocol's message procedure: the network library's notifications
+// about the game session and the game packets of the server and the room.
+// Every payload is read into its record (GamePackets.h) against the packet
+// block's size before anything is used; a packet that does not read, or that
+// names a player, mob or door the client does not know, is dropped with a log
+// line. The procedure never consumes a message.
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+#include "ZRN2Library/ZRN2.h"
+#include "client/frontend/GeneradorDePersonajes.h"
+#include "client/frontend/Menu.h"
+#include "client/gameplay/GameAuxLoop.h"
+#include "client/gameplay/GameCombat.h"
+#include "client/gameplay/GameDoors.h"
+#include "client/gameplay/GameInput.h"
+#include "client/gameplay/GameKeyboard.h"
+#include "client/gameplay/GameMouse.h"
+#include "client/kernel/Brenmoor.h"
+#include "client/kernel/ConsoleCommand.h"
+#include "client/kernel/kernelvornhal.h"
+#include "client/kernel/log.h"
+#include "client/net/GameComs.h"
+#include "client/net/GameNetwork.h"
+#include "client/net/GameNetworkBox.h"
+#include "client/net/GameNetworkComs.h"
+#include "client/net/GameNetworkConnect.h"
+#include "client/net/GameNetworkInterface.h"
+#include "client/net/GameNetworkNPC.h"
+#include "client/net/GameNetworkPackets.h"
+#include "client/net/GameNetworkPackets/GamePackets.h"
+#include "client/net/GameNetworkPing.h"
+#include "client/windows/ChatWindow.h"
+#include "client/windows/GameActions.h"
+#include "client/windows/ItemLists.h"
+#include "client/windows/TextWindows.h"
+#include "client/world/entity.h"
+#include "client/world/sys_entity.h"
+#include "platform/byteorder.h"
+#include "platform/clock.h"
+
+char DisconnectText[512] = "";
+DWORD ChatSenderId = 0;
+DWORD LastPingTick = 0;
+WORD RoomTourIndex = 0;
+BYTE FirstRoomPending = 0;
+
+namespace S = ServerGamePacket;
+
+namespace {
+
+// Texts of chat packets are used in buffers of this size; longer ones are cut.
+constexpr std::size_t kChatText = 512;
+
+const char* PacketName(DWORD id) {
+    const GamePacketSpec* spec = FindServerPacket(id);
+    return spec ? spec->name : "unknown";
+}
+
+// Reads the block's payload into its record; false (logged) when it does not read.
+template <class T>
+bool Read(const NetPacketBlock* block, T& record) {
+    const PacketResult r = ReadPacket(block->data, block->size, record);
+    if (r == PacketResult::Ok) return true;
+    ClientDebugLog("#dERROR #aPacket %u %s dropped: %s (%u bytes)", static_cast<unsigned>(block->type),
+                   PacketName(block->type), PacketResultName(r), static_cast<unsigned>(block->size));
+    return false;
+}
+
+// A text of a packet in a chat buffer.
+struct ChatText {
+    char text[kChatText];
+    explicit ChatText(const char* from) { std::snprintf(text, sizeof text, "%s", from ? from : ""); }
+};
+
+NetPlayerRecord* RegistryRecord(DWORD playerId) {
+    return reinterpret_cast<NetPlayerRecord*>(GetPlayerData(GameProcIds[0], playerId, GameConnection));
+}
+
+PlayerCom* RecordActor(const NetPlayerRecord* record) {
+    return record && record->entity ? GetPlayerCom(record->entity) : nullptr;
+}
+
+// ---- The character record's fields ----
+BYTE* Field(std::size_t offset) { return ClientCharacter + offset; }
+void PutU16(std::size_t offset, WORD v) { Field(offset)[0] = BYTE(v); Field(offset)[1] = BYTE(v >> 8); }
+void PutU32(std::size_t offset, DWORD v) {
+    for (int i = 0; i < 4; ++i) Field(offset)[i] = BYTE(v >> (8 * i));
+}
+DWORD GetU32(std::size_t offset) {
+    return DWORD(Field(offset)[0]) | DWORD(Field(offset)[1]) << 8 | DWORD(Field(offset)[2]) << 16 |
+           DWORD(Field(offset)[3]) << 24;
+}
+WORD GetU16(std::size_t offset) { return WORD(Field(offset)[0] | Field(offset)[1] << 8); }
+
+constexpr std::size_t kRecordHitPoints = 56, kRecordAttributes = 65, kRecordStatPoints = 115,
+                      kRecordSkillPoints = 117, kRecordSkills = 210, kRecord274 = 274, kRecord278 = 278,
+                      kRecord334 = 334, kRecord336 = 336;
+
+// The record offset of the worn slot a wearing or removal packet names, or 0.
+std::size_t WornSlot(WORD id, bool* removal) {
+    static const struct {
+        WORD wear, remove;
+        std::size_t offset;
+    } kSlots[] = {
+        {S::CURRENTHEADARMOR, S::REMOVEDHEADARMOR, 120},   {S::CURRENTCHESTARMOR, S::REMOVEDCHESTARMOR, 130},
+        {S::CURRENTLEGSARMOR, S::REMOVEDLEGSARMOR, 140},   {S::CURRENTFEETARMOR, S::REMOVEDFEETARMOR, 150},
+        {S::CURRENTARMSARMOR, S::REMOVEDARMSARMOR, 160},   {S::CURRENTHANDSARMOR, S::REMOVEDHANDSARMOR, 170},
+        {S::CURRENTWAISTARMOR, S::REMOVEDWAISTARMOR, 180}, {S::CURRENTWEARCHEST, S::REMOVEDWEARCHEST, 292},
+        {S::CURRENTWEARLEGS, S::REMOVEDWEARLEGS, 302},
+    };
+    for (const auto& s : kSlots) {
+        if (s.wear == id || s.remove == id) {
+            *removal = s.remove == id;
+            return s.offset;
+        }
+    }
+    return 0;
+}
+
+void OnWornObject(const NetPacketBlock* block) {
+    ObjectTypePacket p;
+    if (!Read(block, p)) return;
+    bool removal = false;
+    const std::size_t slot = WornSlot(WORD(block->type), &removal);
+    if (!removal) {
+        InvItem* item = FindInvItem(p.type);
+        if (!item) return;
+        PutU16(slot, item->type);
+        PutU32(slot + 2, item->count);
+        PutU32(slot + 6, item->value);
+        RemoveInvItemCount(item, 1);
+        RefreshWornObjects();
+        return;
+    }
+    if (p.type == 0 || p.type != GetU16(slot)) return;
+    AddInvItemCount(p.type, 1, GetU32(slot + 6));
+    PutU16(slot, 0);
+    RefreshWornObjects();
+}
+
+// ---- Connection ----
+
+void WriteChatLogHeader() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char date[128];
+    FormatSpanishDate(date, sizeof date, GetText(957), local);
+    char time[16];
+    std::snprintf(time, sizeof time, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
+    char header[512];
+    std::snprintf(header, sizeof header, GetFormat(954, "%s %s %s"), ServerName, date, time);
+    // The blank line and the header in one append.
+    ChatLog(" \r\n%s", header);
+}
+
+void PresentConnectingScreen(int first, int second) {
+    std::snprintf(ConnectingTexts[1], sizeof ConnectingTexts[1], "%s", GetText(first));
+    std::snprintf(ConnectingTexts[2], sizeof ConnectingTexts[2], "%s", second ? GetText(second) : "");
+    DrawConnectingScreen(ForcedLoginLayout);
+    PresentFrame();
+}
+
+void OnConnected(WPARAM wParam) {
+    ClientDebugLog("#f[] #nNETMSG_CONNECTEDTOSERVER. #aWelcome.");
+    OwnPlayerId = static_cast<DWORD>(wParam);
+    DisconnectText[0] = 0;
+    WriteChatLogHeader();
+    PresentConnectingScreen(955, 956);
+    FirstRoomPending = 1;
+    SendMSG_PLAYERDEFINITION();
+    SendMSG_PASSDOOR(0xff);
+}
+
+void EndSession(const char* text) {
+    std::snprintf(DisconnectText, sizeof DisconnectText, "%s", text ? text : "");
+    SetNetState(2);
+}
+
+// ---- Room players, mobs and movement ----
+
+void OnMovement(const NetPacketBlock* block) {
+    MovementRecord move;
+    if (!Read(block, move)) return;
+    QueuePlayerMovement(move, block->type == S::ROOMMOVEMENT ? MC_GOTOROOM : MC_GOTOUSEDIST);
+    if (IsFollowedPlayer(move.playerId)) ClientFollowGo(move.mode, move.x, move.y, move.z);
+}
+
+void OnExitDoor(const NetPacketBlock* block) {
+    ExitDoorPacket p;
+    if (!Read(block, p)) return;
+    NetPlayerRecord* record = RegistryRecord(p.id);
+    if (!record) return ClientDebugLog("#dERROR #aNo player at (packet) GAMECOM_EXITDOOR");
+    if (!record->entity) return ClientDebugLog("#dERROR #aNo player->entity at (packet) GAMECOM_EXITDOOR");
+    const int index = GetDoorIndexFromCode(p.doorCode);
+    if (index < 0) {
+        ClientDebugLog("#dERROR #aNo doorindex at GAMECOM_EXITDOOR: %u", static_cast<unsigned>(p.doorCode));
+        OpenConsole();
+        return;
+    }
+    if (PlayerCom* actor = GetPlayerCom(record->entity)) actor->available = 0;
+    EntityExitDoor(record->entity, static_cast<BYTE>(index));
+    if (IsFollowedPlayer(p.id)) ClientGotoDoor(index, 3);
+}
+
+void OnPlayerStatus(const NetPacketBlock* block) {
+    PlayerStatusPacket p;
+    if (!Read(block, p)) return;
+    if (p.roomId != CurrentRoomId)
+        return ClientDebugLog("Discarded PLAYERSTATUS, invalid room (Current=%u, packet=%u)",
+                              static_cast<unsigned>(CurrentRoomId), static_cast<unsigned>(p.roomId));
+    NetPlayerRecord* record = RegistryRecord(p.playerId);
+    if (!record) return ClientDebugLog("#dERROR #aNo Player at PLAYERSTATUS packet from Server");
+    PlayerCom* actor = RecordActor(record);
+    if (!actor) return ClientDebugLog("#dERROR #aCan't process ChangePlayerStatus from Server");
+    ChangePlayerStatus(actor, p);
+}
+
+void OnPlayAnimation(DWORD sender, const NetPacketBlock* block) {
+    PlayAnimationPacket p;
+    if (!Read(block, p)) return;
+    NetPlayerRecord* record = RegistryRecord(sender);
+    PlayerCom* actor = RecordActor(record);
+    if (!actor) return ClientDebugLog("#dERROR #aNo player at PLAYANIMATION packet");
+    const WORD action = actor->player ? actor->player->actionId : 0;
+    if ((action != 0 && action != 0xffff) || record->entity->Status != STOP) return;
+    ANIMATION* animation = record->entity->animSet ? record->entity->animSet[p.animation] : nullptr;
+    NewGC_ANI(record->entity, animation, 1, nullptr, nullptr);
+}
+
+void OnAspectChange(const NetPacketBlock* block) {
+    AspectChangePacket p;
+    if (!Read(block, p)) return;
+    NetPlayerRecord* record = GetNetPlayerRecord(p.playerId);
+    if (!record || !record->entity) return;
+    if (p.aspect[8] != 0xff) return ChangePlayerClothes(record->entity, p.aspect[8], p.aspect[9]);
+    PlayerCom* actor = GetPlayerCom(record->entity);
+    if (!actor) {
+        AbortGame(GetText(6), "%s", "playerchangeaspect");
+    }
+    const bool own = record == ClientNetPlayer || record->entity == ClientEntity;
+    const char* nick = own ? reinterpret_cast<const char*>(ClientCharacter + 2) : record->nick;
+    const float position[3] = {record->entity->position.x, record->entity->position.y, record->entity->position.z};
+    ENTITY* fresh = CreatePlayerEntity(nick, position, p.aspect, 1);
+    if (!fresh) return ClientDebugLog("#dERROR #aPLAYERCHANGESASPECT: no new entity for <%s>", nick);
+    ENTITY* old = record->entity;
+    record->entity = fresh;
+    actor->entity = fresh;
+    if (own) ClientEntity = fresh;
+    DeleteEntity(old);
+    RemoveActorModel(actor);
+    AddPlayerHead(actor);
+}
+
+void OnBotEnters(const NetPacketBlock* block) {
+    BotEntersPacket p;
+    if (!Read(block, p)) return;
+    ClientDebugLog("Received BOT#nENTERS#aINROOM (id:%u, aspectID:%u, doorID:%u)", static_cast<unsigned>(p.mobId),
+                   static_cast<unsigned>(p.aspectId), static_cast<unsigned>(p.doorCode));
+    auto* mob = new MobData;
+    mob->serverId = p.mobId;
+    mob->lootUniqueId = p.lootUniqueId;
+    mob->lootSupplyId = p.lootSupplyId;
+    const WORD index = GetNPCIndex(p.aspectId);
+    if (index == 0xffff) {
+        ClientDebugLog("  #dMOB ERROR: #aGetNPCIndex() failed for NPCaspectID[%u]", static_cast<unsigned>(p.aspectId));
+        OpenConsole();
+    } else if (!(mob->info = GetNPCInfo(index))) {
+        ClientDebugLog("  #dMOB ERROR: #aCan't resolve NPCIndex(aspectID[%u])", static_cast<unsigned>(p.aspectId));
+        OpenConsole();
+    }
+    PlayerCom* actor = AddPlayerCom(nullptr, PLAYERCOM_MOB, mob);
+    if (!actor) {
+        delete mob;
+        return ClientDebugLog("  #dMOB ERROR: #aCan't resolve MOBid[%u] for BOTENTERSROOM", static_cast<unsigned>(p.mobId));
+    }
+    if (!actor->mob->info) return;
+    ENTITY* entity = CreateMobEntity(actor);
+    if (!entity) return;
+    const int door = GetDoorIndexFromCode(p.doorCode);
+    if (door < 0)
+        return ClientDebugLog("  #dMOB ERROR: #aCan't resolve DOORid[%u] for BOTENTERSROOM (mobID:%u)",
+                              static_cast<unsigned>(p.doorCode), static_cast<unsigned>(p.mobId));
+    ClientDebugLog("  Creating MOBid[%u] <%s> - Entering doorID[%u]", static_cast<unsigned>(p.mobId),
+                   actor->mob->info->name ? actor->mob->info->name : "", static_cast<unsigned>(p.doorCode));
+    EntityEnterDoor(entity, static_cast<BYTE>(door));
+}
+
+void OnBotLeaves(const NetPacketBlock* block) {
+    ExitDoorPacket p;
+    if (!Read(block, p)) return;
+    PlayerCom* actor = GetMobPlayerCom(p.id);
+    if (!actor)
+        return ClientDebugLog("  #dCan't resolve MOB id[%u] when received a BOTLEAVESROOM message",
+                              static_cast<unsigned>(p.id));
+    if (GetSupplyTarget() == actor) ClearSupplyTarget();
+    const int door = GetDoorIndexFromCode(p.doorCode);
+    if (door < 0 || !actor->entity)
+        return ClientDebugLog("  #dCan't resolve DOORid[%u] for BOTLEAVESROOM (mobID:%u)",
+                              static_cast<unsigned>(p.doorCode), static_cast<unsigned>(p.id));
+    EntityExitDoor(actor->entity, static_cast<BYTE>(door));
+    actor->available = 0;
+}
+
+void OnBotLeft(const NetPacketBlock* block) {
+    U32Packet p;
+    if (!Read(block, p)) return;
+    ClientDebugLog("BOTLEFT received from server");
+    PlayerCom* actor = GetMobPlayerCom(p.value);
+    if (!actor)
+        return ClientDebugLog("#dERROR #aCan't resolve botID[%u] at BOTLEFT message", static_cast<unsigned>(p.value));
+    ReleaseEntityPlace(actor);
+}
+
+void OnBotStatus(const NetPacketBlock* block) {
+    BotStatusPacket p;
+    if (!Read(block, p)) return;
+    PlayerCom* actor = GetMobPlayerCom(p.mobId);
+    if (!actor)
+        return ClientDebugLog("#dERROR #aBOTSTATUS failed: can't resolve mob, id[%u]", static_cast<unsigned>(p.mobId));
+    ChangeBotStatus(actor, p);
+}
+
+const char* GetObjectTypeName(WORD type) {
+    return ObjectInfo && type < ObjectInfoCount && ObjectInfo[type].name ? ObjectInfo[type].name : "";
+}
+
+const char* MobName(const PlayerCom* actor) {
+    const char* name = actor ? GetPlayerComName(actor) : nullptr;
+    return name ? name : "";
+}
+
+void OnMobText(const NetPacketBlock* block) {
+    if (block->type == S::MOBGAVEOBJECT) {
+        MobObjectPacket p;
+        if (!Read(block, p)) return;
+        if (PlayerCom* actor = GetMobPlayerCom(p.mobId))
+            ChatPrintf(0, GetFormat(894, "%s %s"), MobName(actor), GetObjectTypeName(p.type));
+        AddInvItemCount(p.type, 1, 0);
+        return;
+    }
+    MobPacket p;
+    if (!Read(block, p)) return;
+    PlayerCom* actor = GetMobPlayerCom(p.mobId);
+    if (block->type == S::MOBNOTICED) {
+        if (actor) {
+            char name[64];
+            std::snprintf(name, sizeof name, "%s", MobName(actor));
+            if (name[0] >= 'a' && name[0] <= 'z') name[0] = static_cast<char>(name[0] - 'a' + 'A');
+            ChatPrintf(0, GetFormat(895, "%s"), name);
+        }
+        SendMobNotice(p.mobId);
+        return;
+    }
+    if (actor) ChatPrintf(0, GetFormat(896, "%s"), MobName(actor));
+}
+
+void OnGameComAction(const NetPacketBlock* block) {
+    GameComActionPacket p;
+    if (!Read(block, p)) return;
+    ClientDebugLog("GameCom_Action received: DPID(%u), cam=%u, box[%u], obj[%u]", static_cast<unsigned>(p.playerId),
+                   static_cast<unsigned>(p.camera), static_cast<unsigned>(p.box), static_cast<unsigned>(p.object));
+    NetPlayerRecord* record = GetNetPlayerRecord(p.playerId);
+    if (!record || !record->entity) return ClientDebugLog("#dERROR #aNo player at GAMECOM_ACTION packet");
+    InsertActionOnStack(record->entity, p.camera, p.box, p.object);
+}
+
+// ---- Room information ----
+
+void ShowInfoArrival(const char* line) {
+    ClientDebugLog("%s", line);
+    std::snprintf(ConnectingTexts[2], sizeof ConnectingTexts[2], "%s", GetText(958));
+    DrawConnectingScreen(ForcedLoginLayout);
+    PresentFrame();
+}
+
+void OnMapInfo(const NetPacketBlock* block) {
+    ShowInfoArrival("*** Receiving MAPINFO from server");
+    if (!LeechMapInfoPacket(block->data, block->size))
+        AbortGame(GetText(6), GetFormat(115, "%s"), "ClientGameProc[MAPINFO]");
+    RoomTourIndex = RoomInfoCount;
+}
+
+// An info blob unpacked and handed to its reader; a blob that does not unpack,
+// or a table its reader refuses, ends the game.
+void OnInfoBlob(const NetPacketBlock* block, const char* arrival, const char* where,
+                int (*reader)(const BYTE*, DWORD)) {
+    ShowInfoArrival(arrival);
+    DWORD size = 0;
+    BYTE* unpacked = UnpackNetBlob(block->data, block->size, &size);
+    if (!unpacked) {
+        if (where) AbortGame(GetText(6), GetFormat(115, "%s"), where);
+        AbortGame(GetText(6), "%s", GetText(115));
+    }
+    const int ok = reader(unpacked, size);
+    std::free(unpacked);
+    if (!ok) {
+        if (where) AbortGame(GetText(6), GetFormat(115, "%s"), where);
+        AbortGame(GetText(6), "%s", GetText(115));
+    }
+}
+
+// The objects reader ends the game itself on a table it refuses.
+int ReadObjectsInfo(const BYTE* data, DWORD size) {
+    LeechObjectsInfoPacket(data, size);
+    return 1;
+}
+
+
+void OnBoxesInfo(const NetPacketBlock* block) {
+    ClientDebugLog("   *** Receiving BOXESINFO from server");
+    BoxesInfoPacket p;
+    if (!Read(block, p)) return;
+    if (pNewRoom && !pNewRoom->isNew) {
+        ClientDebugLog("#dCritical Warning: #aBOXESINFO packet was not expected on a previously cached room");
+        OpenConsole();
+    }
+    if (!p.packedFlag) {
+        LeechBoxesInfoPacket(p.record, p.recordSize, pNewRoom);
+        return;
+    }
+    DWORD size = 0;
+    BYTE* unpacked = UnpackNetBlob(block->data + 5, block->size - 5, &size);
+    if (!unpacked) return ClientDebugLog("#dERROR #aBOXESINFO dropped: its blob does not unpack");
+    LeechBoxesInfoPacket(unpacked, size, pNewRoom);
+    std::free(unpacked);
+}
+
+void OnServerParams(const NetPacketBlock* block) {
+    ServerParamsPacket p;
+    if (!Read(block, p)) return;
+    ClientDebugLog("*** Received SERVERPARAMS");
+    FreeFirstRoomData();
+    FirstRoomData = new FirstRoomRecord{};
+    ServerTimeBase = p.serverTime;
+    ServerTimeTick = GetTickCount();
+    ServerVar1 = p.var1;
+    ServerVar2 = p.var2;
+    CampingSeconds = p.campingTime;
+    LinkProblemsTime = DWORD(p.linkProblemsTime) * 1000;
+    LinkDroppedTime = DWORD(p.linkDroppedTime) * 1000;
+    PingTime = p.pingTime;
+    BaseBankSize = p.baseBankSize;
+    MaxBankBags = BankWindowBags = p.maxBankBags;
+    CombatTurnSeconds = p.combatTurnTime;
+    ClientDebugLog("    PingTime[%u], LinkProblemsTime[%u], LinkDroppedTime[%u], Var1[%u], Var2[%u], BaseBankSize[%u], "
+                   "MaxBankBags[%u]",
+                   static_cast<unsigned>(PingTime), static_cast<unsigned>(LinkProblemsTime),
+                   static_cast<unsigned>(LinkDroppedTime), static_cast<unsigned>(ServerVar1),
+                   static_cast<unsigned>(ServerVar2), static_cast<unsigned>(BaseBankSize),
+                   static_cast<unsigned>(MaxBankBags));
+    StartPing();
+}
+
+// ---- The own character ----
+
+void OnPlayerVars(const NetPacketBlock* block) {
+    PlayerVarsPacket p;
+    if (!Read(block, p)) return;
+    ClientDebugLog("*** Received SETPLAYERVARS");
+    PutU16(kRecordStatPoints, p.statPoints);
+    for (int i = 0; i < 6; ++i) PutU16(kRecordAttributes + 2 * i, p.attributes[i]);
+    PutU16(kRecordSkillPoints, p.skillPoints);
+    for (int i = 0; i < kSkillCount; ++i) PutU16(kRecordSkills + 2 * i, p.skills[i]);
+}
+
+void OnSkillChanged(const NetPacketBlock* block) {
+    SkillChangePacket p;
+    if (!Read(block, p)) return;
+    PutU16(kRecordSkills + 2 * p.skill, p.value);
+    const char* name = p.skill < SkillNames.size() ? SkillNames[p.skill].c_str() : "";
+    ChatPrintf(0, GetFormat(GetSupplyTarget() ? 882 : 883, "%s %d"), name, static_cast<int>(p.value));
+}
+
+void OnCharacterValues(const NetPacketBlock* block) {
+    CharacterValuesPacket p;
+    if (!Read(block, p) || InFight()) return;
+    PutU32(kRecordHitPoints, p.hitPoints);
+    PutU16(kRecord334, p.field334);
+    *Field(kRecord336) = p.field336;
+    PutU32(kRecord278, p.field278);
+    if (p.field274 == 0 && GetU32(kRecord274) != 0) ChatPrintf(0, "%s", GetText(846));
+    PutU32(kRecord274, p.field274);
+    RefreshCharacterSheet();
+}
+
+void OnObjectAdded(const NetPacketBlock* block) {
+    ObjectAddedPacket p;
+    if (Read(block, p)) AddInvItemCount(p.object.type, p.object.count, p.object.value);
+}
+
+// ---- Chat and texts ----
+
+bool Ignored(const char* nick, bool onlyFlag1) { return IsIgnoredChat(nick) || IsPlayerIgnored(nick, onlyFlag1); }
+
+void OnRoomString(DWORD sender, const NetPacketBlock* block) {
+    TextPacket p;
+    if (game_status != 0 || !Read(block, p)) return;
+    const char* nick = GetPlayerName(sender, GameConnection);
+    if (!nick) return ClientDebugLog("#dERROR #aROOMSTRING of unknown player <%u>", static_cast<unsigned>(sender));
+    if (Ignored(nick, true)) return;
+    const ChatText text(p.text);
+    const char* line = FormatChatLine(nick, text.text);
+    ChatPrintf(6, "%s", line);
+    ChatLog("%s", line);
+    ChatSenderId = sender;
+    NetPlayerRecord* record = RegistryRecord(sender);
+    PlayerCom* actor = RecordActor(record);
+    if (!actor) return;
+    actor->available = 1;
+    if (record->entity->Status == STOP && SpeakEntity(record->entity, text.text)) record->entity->Status = SPEAK;
+}
+
+void OnNickText(const NetPacketBlock* block) {
+    NickTextPacket p;
+    if (!Read(block, p)) return;
+    const ChatText nick(p.nick), text(p.text);
+    if (block->type == S::GUILDMESSAGE) {
+        if (IsIgnoredChat(nick.text)) return;
+        ChatPrintf(6, GetFormat(385, "%s %s"), nick.text, text.text);
+        ChatLog(GetFormat(385, "%s %s"), nick.text, text.text);
+        return;
+    }
+    if (Ignored(nick.text, false)) return;
+    ChatPrintf(2, GetFormat(386, "%s %s"), nick.text, text.text);
+    ChatLog(GetFormat(386, "%s %s"), nick.text, text.text);
+    ConsolePrint(GetFormat(386, "%s %s"), nick.text, text.text);
+}
+
+void OnPrivateString(const NetPacketBlock* block) {
+    PrivateTextPacket p;
+    if (!Read(block, p)) return;
+    const ChatText nick(p.sender), text(p.text);
+    if (Ignored(nick.text, true)) return;
+    ChatPrintf(0, GetFormat(388, "%s %s"), nick.text, text.text);
+    ChatLog(GetFormat(388, "%s %s"), nick.text, text.text);
+    ConsolePrint(GetFormat(388, "%s %s"), nick.text, text.text);
+    AddRecentName(nick.text);
+}
+
+void OnText(const NetPacketBlock* block) {
+    TextPacket p;
+    if (!Read(block, p)) return;
+    ChatText text(p.text);
+    switch (block->type) {
+    case S::SERVERMESSAGE:
+        if (text.text[0] == '$') {
+            OpenServerTextWin(text.text + 1);
+            ChatLog("[MENSAJE A TODAS LAS BRENMOORES] %s", text.text + 1);
+        } else {
+            ChatLog("#l[MENSAJE DESDE EL SERVIDOR] #n%s", text.text);
+            ChatPrintf(0, "#l[MENSAJE DESDE EL SERVIDOR] #n%s", text.text);
+        }
+        break;
+    case S::NOTICETEXT387A:
+    case S::NOTICETEXT387B: ChatPrintf(0, GetFormat(387, "%s"), text.text); break;
+    case S::NOTICETEXT389: ChatPrintf(0, GetFormat(389, "%s"), text.text); break;
+    case S::SERVERTEXT847:
+        if (text.text[0] >= 'a' && text.text[0] <= 'z') text.text[0] = static_cast<char>(text.text[0] - 'a' + 'A');
+        ChatPrintf(0, GetFormat(847, "%s"), text.text);
+        break;
+    case S::SERVERTEXT959: ChatPrintf(0, "#j<%s> #l%s", GetText(959), text.text); break;
+    default: break;
+    }
+}
+
+void OnPlayerNotice(const NetPacketBlock* block) {
+    U32Packet p;
+    if (!Read(block, p)) return;
+    if (block->type == S::PLAYERNOTICE) {
+        const char* nick = GetPlayerName(p.value, GameConnection);
+        if (nick) ChatPrintf(0, GetFormat(848, "%s"), nick);
+        return;
+    }
+    if (NetPlayerRecord* record = GetNetPlayerRecord(p.value)) ChatPrintf(0, GetFormat(527, "%s"), record->nick);
+}
+
+// ---- Session end, doors, hidden mode ----
+
+void OnKicked() {
+    ClientDebugLog("#d[ #fKICKED FROM SERVER! #d]");
+    if (Camping) {
+        ClientDebugLog("%s", GetText(143));
+        EndSession("");
+    } else {
+        ClientDebugLog("%s", GetText(382));
+        EndSession(GetText(845));
+    }
+}
+
+void OnPassDoorDenied() {
+    ClientDebugLog("#dNETMSG_PASSDOORDENIED #aServer has denied access through the door");
+    ChatPrintf(0, "%s", GetText(381));
+    SetBusyCursor(0);
+    ClearRoomChangeFlags();
+    if (!ClientEntity) return;
+    if (GetHeadGameComOfType(ClientEntity, GC_SEND_PASSDOOR)) SetFinishedGameCommand(ClientEntity, GC_SEND_PASSDOOR);
+    else if (GetHeadGameComOfType(ClientEntity, 17)) SetFinishedGameCommand(ClientEntity, 17);
+}
+
+// ---- Combat events ----
+
+// A combat packet as a command on the own entity, carrying a copy of its first bytes.
+struct CombatEventKind {
+    WORD id;
+    WORD type;
+    BYTE ready;
+    DWORD bytes;
+};
+constexpr CombatEventKind kCombatEvents[] = {
+    {S::FIGHTERESCAPED, 30, 1, 1}, {S::FIGHTTURNPASSED, 31, 1, 6}, {S::ATTACKDONE, 32, 0, 25},
+    {S::FIGHTERDROPPED, 33, 1, 1}, {S::FIGHTEND, 35, 1, 1},        {S::EXP, 36, 1, 20},
+    {S::Hitpoints, 37, 1, 8},      {S::GOTBOUNTY, 38, 1, 4},       {S::MONEYCHANGED, 39, 1, 4},
+    {S::GOTLOOT, 40, 1, 10},       {S::FIGHTERGOTLOOT, 41, 1, 11},
+};
+
+const CombatEventKind* FindCombatEvent(DWORD id) {
+    for (const auto& k : kCombatEvents)
+        if (k.id == id) return &k;
+    return nullptr;
+}
+
+bool Checked(const NetPacketBlock* block);
+
+void OnCombatEvent(const CombatEventKind& kind, const NetPacketBlock* block) {
+    if (!Checked(block)) return;
+    if (block->size < kind.bytes) return;  // every combat record holds its copied bytes
+    if (!ClientEntity) return ClientDebugLog("#dERROR #aCombat event %u without a client entity", unsigned(kind.id));
+    auto* copy = static_cast<BYTE*>(std::malloc(kind.bytes));
+    GameCom* command = copy ? NewGameCom(kind.type, kind.ready, 0) : nullptr;
+    if (!command) return std::free(copy);
+    std::memcpy(copy, block->data, kind.bytes);
+    command->data = reinterpret_cast<std::uintptr_t>(copy);
+    if (!AddGameCom(ClientEntity, command, CombatEvent_CALLBACK)) {
+        command->callback = CombatEvent_CALLBACK;
+        DiscardGameCom(command);
+    }
+}
+
+// ---- Delegated packets ----
+
+bool Checked(const NetPacketBlock* block) {
+    const PacketResult r = CheckServerPacket(block->type, block->data, block->size);
+    if (r == PacketResult::Ok) return true;
+    ClientDebugLog("#dERROR #aPacket %u %s dropped: %s (%u bytes)", static_cast<unsigned>(block->type),
+                   PacketName(block->type), PacketResultName(r), static_cast<unsigned>(block->size));
+    return false;
+}
+
+void OnDelegated(const NetPacketBlock* block) {
+    if (!Checked(block)) return;
+    const BYTE* d = block->data;
+    const DWORD n = block->size;
+    switch (block->type) {
+    case S::SERVEREVENT: {
+        ServerEventPacket p;
+        ReadPacket(d, n, p);
+        ClientDebugLog("Received SERVEREVENT[%u] from Server", static_cast<unsigned>(p.event));
+        PlaySampleEvent(p.event);
+        break;
+    }
+    case S::PLAYERINFO: NetMsg_PlayerInfo(d, n); break;
+    case S::JOINEDTOFIGHT: SendStaticPosition(); NetMsg_JoinedToFight(d, n); break;
+    case S::FIGHTERJOINED: NetMsg_FighterJoined(d, n); break;
+    case S::FIGHTNOTICE: NetMsg_FightNotice(d, n); break;
+    case S::FIGHTSTRING: NetMsg_FightString(d, n); break;
+    case S::OBJECTSTOLEN: NetMsg_ObjectStolen(d, n); break;
+    case S::FAILEDTOSTEAL: NetMsg_FailedToSteal(d, n); break;
+    case S::STEALNOTICE: NetMsg_StealNotice(d, n); break;
+    case S::ITEMUSED: ClientDebugLog("Received ITEMUSED from Server"); OnObjectUsed(d, n); break;
+    case S::SUPPLYOPENED: {
+        SupplyOpenedPacket p;
+        ReadPacket(d, n, p);
+        NetMsg_SupplyOpened(p.supplyId, p.unused, static_cast<WORD>(p.objects.size()), p.objects.data(), p.money);
+        break;
+    }
+    case S::VARCHANGED: {
+        VarChangePacket p;
+        ReadPacket(d, n, p);
+        ChangingVar(p.variable, p.value);
+        SetBusyCursor(0);
+        break;
+    }
+    default: NetMsg_SocialPacket(WORD(block->type), d, n); break;
+    }
+}
+
+// Ids of 7.103's social and economy packets.
+bool IsSocialPacket(DWORD id) {
+    static const WORD kIds[] = {41,  43,  44,  45,  46,  48,  57,  58,  60,  62,  64,  65,  66,  69,  70,  71,
+                                72,  73,  75,  76,  78,  79,  82,  83,  84,  86,  87,  88,  90,  92,  94,  97,
+                                99,  100, 101, 102, 103, 104, 106, 108, 110, 112, 113, 115, 116, 118, 119, 205,
+                                207, 209, 210};
+    for (WORD k : kIds)
+        if (k == id) return true;
+    return false;
+}
+
+void DispatchPacket(DWORD sender, const NetPacketBlock* block) {
+    const DWORD id = block->type;
+    if (const CombatEventKind* kind = FindCombatEvent(id)) return OnCombatEvent(*kind, block);
+    if (IsSocialPacket(id)) return OnDelegated(block);
+    bool removal = false;
+    if (id <= 0xffff && WornSlot(WORD(id), &removal)) return OnWornObject(block);
+    switch (id) {
+    case S::CONNECTIONREFUSED: AbortGame(GetText(6), "%s", GetText(379));
+    case S::KICKED: return OnKicked();
+    case S::SESSIONENDED: return EndSession(GetText(383));
+    case S::SESSIONENDED384: return EndSession(GetText(384));
+    case S::ROOMSTRING: return OnRoomString(sender, block);
+    case S::PLAYERSTATUS: return OnPlayerStatus(block);
+    case S::NETMSG_PASSDOORDENIED: return OnPassDoorDenied();
+    case S::GC_EXITDOOR: return OnExitDoor(block);
+    case S::ROOMMOVEMENT:
+    case S::PLAYERMOVEMENT: return OnMovement(block);
+    case S::PRIVATESTRING: return OnPrivateString(block);
+    case S::SERVERSTRING:
+    case S::GUILDMESSAGE: return OnNickText(block);
+    case S::SERVERMESSAGE:
+    case S::NOTICETEXT387A:
+    case S::NOTICETEXT387B:
+    case S::NOTICETEXT389:
+    case S::SERVERTEXT847:
+    case S::SERVERTEXT959: return OnText(block);
+    case S::PLAYERNOTICE:
+    case S::PLAYERNOTICE527: return OnPlayerNotice(block);
+    case S::SERVERPARAMS: return OnServerParams(block);
+    case S::OBJECTADDED: return OnObjectAdded(block);
+    case S::BOXESINFO: return OnBoxesInfo(block);
+    case S::MAPINFO: return OnMapInfo(block);
+    case S::OBJECTSINFO:
+        return OnInfoBlob(block, "*** Receiving OBJECTSInfo from server", "ClientGameProc[OBJECTSINFO]",
+                          ReadObjectsInfo);
+    case S::BOTSINFO:
+        OnInfoBlob(block, "*** Receiving NPCInfo from server", "ClientGameProc[BOTSINFO]", LeechNPCInfoPacket);
+        return ClientDebugLog("Exit from BOTSINFO packet");
+    case S::SUPPLIESINFO:
+        return OnInfoBlob(block, "*** Receiving SUPPLIESInfo from server", nullptr, LeechSuppliesInfoPacket);
+    case S::BOTENTERSROOM: return OnBotEnters(block);
+    case S::BOTMOVESINROOM: {
+        BotMovesPacket p;
+        if (Read(block, p)) QueueBotMovement(p);
+        return;
+    }
+    case S::BOTLEAVESROOM: return OnBotLeaves(block);
+    case S::BOTLEFT: return OnBotLeft(block);
+    case S::BOTSTATUS: return OnBotStatus(block);
+    case S::MOBGAVEOBJECT:
+    case S::MOBNOTICED:
+    case S::MOBTEXT896: return OnMobText(block);
+    case S::GAMECOM_ACTION: return OnGameComAction(block);
+    case S::SETPLAYERVARS: return OnPlayerVars(block);
+    case S::SKILLCHANGED: return OnSkillChanged(block);
+    case S::CHARACTERVALUES: return OnCharacterValues(block);
+    case S::PLAYANIMATION: return OnPlayAnimation(sender, block);
+    case S::PLAYERCHANGESASPECT: return OnAspectChange(block);
+    case S::HIDDENMODEON:
+        ChatPrintf(0, "%s", GetText(961));
+        HiddenCancelTick = 0;
+        return;
+    case S::HIDDENMODEOFF:
+        HiddenCancelTick = GetTickCount();
+        ChatPrintf(0, "%s", GetText(962));
+        return;
+    case S::SERVEREVENT:
+    case S::PLAYERINFO:
+    case S::JOINEDTOFIGHT:
+    case S::FIGHTERJOINED:
+    case S::FIGHTNOTICE:
+    case S::FIGHTSTRING:
+    case S::OBJECTSTOLEN:
+    case S::FAILEDTOSTEAL:
+    case S::STEALNOTICE:
+    case S::ITEMUSED:
+    case S::SUPPLYOPENED:
+    case S::VARCHANGED: return OnDelegated(block);
+    default: ClientDebugLog("Packet %u ignored", static_cast<unsigned>(id)); return;
+    }
+}
+
+}  // namespace
+
+DWORD ClientGameProc(HWND, UINT message, WPARAM wParam, DWORD_PTR data, DWORD) {
+    switch (message) {
+    case NETMSG_CONNECTEDTOSERVER: OnConnected(wParam); break;
+    case NETMSG_CONNECTFAILED:
+        ClientDebugLog("%s", GetText(138));
+        EndSession(GetText(139));
+        break;
+    case NETMSG_SESSIONCLOSED:
+    case NETMSG_UNKNOWNLEAVE:
+        ConsolePrint("%s", GetText(140));
+        SetNetState(2);
+        break;
+    case NETMSG_SERVERPACKET:
+    case NETMSG_ROOMPACKET:
+    case NETMSG_PLAYERPACKET:
+    case NETMSG_SERVERPACKET_NG:
+    case NETMSG_ROOMPACKET_NG:
+    case NETMSG_PLAYERPACKET_NG:
+        if (data) DispatchPacket(static_cast<DWORD>(wParam), reinterpret_cast<const NetPacketBlock*>(data));
+        break;
+    case NETMSG_PLAYERENTERED:
+        NetMsg_PlayerEntered(static_cast<DWORD>(wParam), reinterpret_cast<const NetPlayerBlock*>(data));
+        break;
+    case NETMSG_PLAYERLEFT: NetMsg_PlayerLeft(static_cast<DWORD>(wParam)); break;
+    case NETMSG_SESSIONLOST:
+        ClientDebugLog("%s", GetText(141));
+        EndSession(GetText(141));
+        break;
+    case NETMSG_ROOMCONFIRMED: NetMsg_RoomReady(static_cast<WORD>(wParam)); break;
+    case NETMSG_ROOMENTERED: {
+        ClientDebugLog("Received ROOMPARAMS from server");
+        const auto* block = reinterpret_cast<const BYTE*>(data);
+        NetMsg_RoomParams(static_cast<WORD>(wParam), block, NetDataSize(block));
+        break;
+    }
+    case NETMSG_ROOMDATA: {
+        const auto* block = reinterpret_cast<const BYTE*>(data);
+        NetMsg_RoomExtraData(static_cast<WORD>(wParam), block, NetDataSize(block));
+        break;
+    }
+    case NETMSG_PINGSENT: PingLinkTick(); break;
+    case NETMSG_PINGANSWER:
+        LastPingTick = GetTickCount();
+        PingAnswer(static_cast<DWORD>(wParam));
+        break;
+    case EVENT_ENDSAMPLEEVENT: EndSampleEvent(); break;
+    default: break;
+    }
+    return 1;
+}

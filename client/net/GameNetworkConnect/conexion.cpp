@@ -1,0 +1,243 @@
+// The game-server connection: game_status 7 (CONEXION) connects and waits on
+// the connecting screen for the first room, UpdateNetState acts on the net
+// state every frame, and game_status 15 shows why the session ended.
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "Orvane/AppFrame.h"
+#include "Orvane/Video.h"
+#include "ZRN2Library/ZRN2.h"
+#include "client/frontend/Menu.h"
+#include "client/gameplay/GameAuxLoop.h"
+#include "client/gameplay/GameCombat.h"
+#include "client/gameplay/GameFonts.h"
+#include "client/gameplay/GameInput.h"
+#include "client/gameplay/GameKeyboard.h"
+#include "client/gameplay/GameMouse.h"
+#include "client/kernel/Brenmoor.h"
+#include "client/kernel/ConsoleCommand.h"
+#include "client/kernel/config.h"
+#include "client/kernel/kernelvornhal.h"
+#include "client/minigames/BoardGame.h"
+#include "client/minigames/CardTable.h"
+#include "client/net/GameComs.h"
+#include "client/net/GameNetwork.h"
+#include "client/net/GameNetworkConnect.h"
+#include "client/net/GameNetworkPing.h"
+#include "client/toolkit/CustomWin.h"
+#include "client/toolkit/Tolvark2D.h"
+#include "client/windows/ChatWindow.h"
+#include "platform/input.h"
+
+char ServerName[64] = "";
+char ServerAddress[256] = "";
+DWORD ChosenServerId = 0;
+BYTE EndConexionFlag = 0, EndDisconnectedFlag = 0;
+
+namespace {
+
+// The session's block sizes: each player's definition block (which the log
+// calls the protocol version) and its aspect block.
+constexpr DWORD kDefinitionBlockSize = 42;
+constexpr DWORD kAspectBlockSize = 11;
+constexpr std::size_t kRecordServerId = 101;
+
+// Upper-cases a Windows-1252 text in place (letters of both halves).
+void UpperCp1252(char* text) {
+    for (auto* p = reinterpret_cast<unsigned char*>(text); *p; ++p) {
+        const unsigned char c = *p;
+        if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) *p = static_cast<unsigned char>(c - 0x20);
+        else if (c == 0x9A || c == 0x9C || c == 0x9E) *p = static_cast<unsigned char>(c - 0x10);
+        else if (c == 0xFF) *p = 0x9F;
+    }
+}
+
+bool TakeKey(int key) {
+    if (!KeyHit[key]) return false;
+    KeyHit[key] = 0;
+    return true;
+}
+
+void FillBlack() {
+    if (BackBlock && BackBlock->surface) FillRect(BackBlock->surface, 0, 0, 640, 480, 0);
+}
+
+void Centred(int font, int y, const char* text) {
+    if (BackBlock) PrintFontTextShadow(font, BackBlock, 320 - GetTextWidth(font, text) / 2, y, text, 1, 1);
+}
+
+// The link-problems screen: the seconds left before the link counts as lost.
+void DrawLinkProblems() {
+    FillBlack();
+    Centred(15, 213, GetText(153));
+    Centred(20, 243, LinkCountdownText());
+    Centred(20, 260, GetText(155));
+    if (KeyDown[VK_ESCAPE]) SetNetState(2);
+}
+
+// A lost link: the running screen is left so that the world (or the connect)
+// ends the game and shows the disconnected screen.
+void HandleLostLink() {
+    FillBlack();
+    switch (game_status) {
+    case 0:
+    case 7: {
+        const DWORD state = GetSessionState(GameConnection);
+        if (state == SESSION_UNKNOWN || state == SESSION_CONNECTFAILED || state == SESSION_CLOSED ||
+            state == SESSION_LOST) {
+            const bool connecting = game_status == 7;
+            FreeMainGame();
+            EndWorldLoop = 1;
+            RoomRunning = 0;
+            if (connecting) EndConexionFlag = 1;
+            game_status = 15;
+        } else if (state == SESSION_LEAVING) {
+            Centred(15, 215, GetText(143));
+        } else {
+            CloseGameConnection();
+        }
+        break;
+    }
+    case 1:
+    case 2: QuitAD(); break;
+    case 3:
+    case 4: QuitMus(); break;
+    case 6:
+        if (MenuState == 4) {
+            MenuDone = 1;
+            game_status = 0;
+        }
+        break;
+    case 9: CloseAuxWindow(); break;
+    case 14:
+        EndCombateFlag = 1;
+        game_status = 0;
+        break;
+    default: break;
+    }
+}
+
+}  // namespace
+
+const char* LinkCountdownText() {
+    static char line[256];
+    const DWORD left = LinkSilence < LinkDroppedTime ? (LinkDroppedTime - LinkSilence) / 1000 : 0;
+    std::snprintf(line, sizeof line, GetFormat(left == 0 || LinkSilence > LinkDroppedTime ? 140 : 154, "%d"),
+                  static_cast<int>(left));
+    return line;
+}
+
+DWORD GameServerIdToConnect() {
+    if (GameMasterAccount) return ChosenServerId;
+    return ClientCharacter[kRecordServerId] | ClientCharacter[kRecordServerId + 1] << 8 |
+           ClientCharacter[kRecordServerId + 2] << 16 | static_cast<DWORD>(ClientCharacter[kRecordServerId + 3]) << 24;
+}
+
+bool InitializeNetworkSys() {
+    ClientDebugLog("InitializeNetworkSys()");
+    InitGameProcs();
+    if (SelectedSlot >= 0 && SelectedSlot < static_cast<int>(CharacterRecord::kSlots) &&
+        CharacterSlots[SelectedSlot].bytes[0])
+        std::memcpy(ClientCharacter, CharacterSlots[SelectedSlot].bytes.data(), sizeof ClientCharacter);
+    ClientDebugLog("#n[][][] #aConnecting to #n%s #ausing ProtocolVersion #n%d", ServerAddress,
+                   static_cast<int>(kDefinitionBlockSize));
+    const DWORD serverId = GameServerIdToConnect();
+    char nick[13];
+    std::snprintf(nick, sizeof nick, "%.*s", 12, reinterpret_cast<const char*>(ClientCharacter + 2));
+    GameConnection = NetworkCommand(NETCMD_CONNECT, reinterpret_cast<DWORD_PTR>(ServerAddress),
+                                    reinterpret_cast<DWORD_PTR>(nick), kDefinitionBlockSize, kAspectBlockSize,
+                                    serverId, ClientPort);
+    return true;
+}
+
+// ---- game_status 7: CONEXION ----
+
+int InitConexion() {
+    std::free(MotdText);
+    MotdText = nullptr;
+    ClientDebugLog("InitConexión...");
+    InitializeNetworkSys();
+    ForcedLoginLayout = 2;
+    UpperCp1252(ServerName);
+    std::snprintf(ConnectingTexts[0], sizeof ConnectingTexts[0], "%s %s", GetText(971), ServerName);
+    std::snprintf(ConnectingTexts[1], sizeof ConnectingTexts[1], GetFormat(972, "%s"), ServerName);
+    ShowMouseCursor(0);
+    return 1;
+}
+
+int FrameConexion() {
+    DrawConnectingScreen(ForcedLoginLayout);
+    if (TakeKey(VK_ESCAPE)) SetNetState(2);
+    UpdateNetState();
+    ProcessWinMouse();
+    if (ConsoleOpen && IsTextInputActive()) DrawTextInput(0);
+    if (EndConexionFlag) {
+        ClearConnectingTexts();
+        return 0;
+    }
+    return 1;
+}
+
+int EndConexion() { return 1; }
+
+void CloseGameConnection() {
+    StopPing();
+    const DWORD state = GetSessionState(GameConnection);
+    if (state == SESSION_CONNECTED || game_status != 7) {
+        ConsolePrintf("%s", GetText(143));
+        ConsolePrintf("NetStatus[%u]", static_cast<unsigned>(state));
+        NetworkCommand(NETCMD_LEAVE, GameConnection);
+    } else {
+        NetworkCommand(NETCMD_LEAVE2, GameConnection);
+    }
+}
+
+void UpdateNetState() {
+    switch (NetState) {
+    case 3:
+        UpdatePlayerComs();
+        if (TakeKey(VK_MULTIPLY)) TakeScreenshot();
+        break;
+    case 6: DrawLinkProblems(); break;
+    case 2: HandleLostLink(); break;
+    default: break;
+    }
+}
+
+// ---- game_status 15: the disconnected screen ----
+
+int FrameDisconnected() {
+    const bool space = TakeKey(VK_SPACE), enter = TakeKey(VK_RETURN);
+    if (space || enter) {
+        EndDisconnectedFlag = 1;
+        ReturnToLogin();
+    }
+    if (TakeKey(VK_ESCAPE)) {
+        EndDisconnectedFlag = 1;
+        game_status = 8;
+    }
+    FillBlack();
+    if (!DisconnectText[0]) {
+        if (!EndDisconnectedFlag) ReturnToLogin();
+        EndDisconnectedFlag = 1;
+    } else {
+        const int h13 = GetFontLineHeight(13), h20 = GetFontLineHeight(20);
+        const int y = (480 - h13) / 2 - 5;
+        Centred(13, y, DisconnectText);
+        Centred(20, y + h13, GetText(567));
+        Centred(20, y + h13 + h20, GetText(568));
+    }
+    ProcessWinMouse();
+    DrawMouseCursor();
+    return EndDisconnectedFlag ? 0 : 1;
+}
+
+int EndDisconnected() {
+    if (game_status == 8) {
+        FillBlack();
+        PresentFrame();
+    }
+    return 1;
+}

@@ -1,0 +1,669 @@
+// The game protocol's message procedure driven as the network library drives
+// it: notifications and packet blocks through the chain, packets the client
+// sends caught at GamePacketSinkHook. The connection's opening, what each
+// packet family changes, malformed packets dropped with their log line, the
+// session's end through UpdateNetState to the disconnected screen, and the
+// link monitor's screen on a test clock.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "Orvane/Memory.h"
+#include "ZRN2Library/ZRN2.h"
+#include "client/frontend/Menu.h"
+#include "client/gameplay/GameAuxLoop.h"
+#include "client/gameplay/GameCombat.h"
+#include "client/gameplay/GameKeyboard.h"
+#include "client/kernel/Brenmoor.h"
+#include "client/kernel/kernelvornhal.h"
+#include "client/kernel/log.h"
+#include "client/minigames/BoardGame.h"
+#include "client/minigames/CardTable.h"
+#include "client/net/GameComs.h"
+#include "client/net/GameNetwork.h"
+#include "client/net/GameNetworkComs.h"
+#include "client/net/GameNetworkConnect.h"
+#include "client/net/GameNetworkPackets.h"
+#include "client/net/GameNetworkPing.h"
+#include "client/toolkit/CustomWin.h"
+#include "client/toolkit/CustomWinListBox.h"
+#include "client/windows/ChatWindow.h"
+#include "client/windows/ItemLists.h"
+#include "client/world/entity.h"
+#include "game_room.h"
+#include "hex_bytes.h"
+#include "platform/clock.h"
+#include "platform/input.h"
+#include "platform/testing.h"
+#include "window_events.h"
+
+namespace {
+
+constexpr DWORD kSession = 91;
+constexpr DWORD kOwnId = 0x11223344;
+constexpr DWORD kBo = 7, kCy = 8;
+
+struct Sent {
+    UINT request;
+    WORD type;
+    std::string hex;
+};
+std::vector<Sent> Wire;
+bool InArena = false;
+
+void Catch(UINT request, WORD type, const BYTE* data, std::size_t size) {
+    Wire.push_back({request, type, ToHex(std::vector<std::uint8_t>(data, data + size))});
+}
+
+std::string ReadFile(const char* name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string Format(int text, const char* conversions, const char* a, const char* b = "") {
+    char line[1024];
+    std::snprintf(line, sizeof line, GetFormat(text, conversions), a, b);
+    return line;
+}
+
+class GameProcTest : public WindowSetTest {
+protected:
+    void SetUp() override {
+        WindowSetTest::SetUp();
+        plat::SetTestClock(500000);
+        DebugLogFlag = 1;
+        OpenChatWin();
+        game_room::Connect(kSession, kOwnId);
+        OwnPlayerId = kOwnId;
+        Wire.clear();
+        GamePacketSinkHook = Catch;
+        InArena = false;
+        GameComWorld = DefaultGameComWorld();
+        GameComWorld.inCombatWorld = [](const ENTITY*) { return InArena; };
+        std::memset(ClientCharacter, 0, sizeof ClientCharacter);
+        std::memcpy(ClientCharacter + 2, "Ana", 4);
+        game_status = 0;
+        NetState = 3;
+        CurrentRoomId = 0x0506;
+        ClientEntity = game_room::NewEntity();
+        AddPlayerCom(ClientEntity, PLAYERCOM_PLAYER, nullptr);
+    }
+    void TearDown() override {
+        for (NetPlayerRecord* r : records_) delete r;
+        game_room::Clear();
+        FreeFirstRoomData();
+        FreeInvItemList();
+        GameComWorld = DefaultGameComWorld();
+        GamePacketSinkHook = nullptr;
+        NetState = 0;
+        game_status = 6;
+        Camping = 0;
+        DisconnectText[0] = 0;
+        HiddenCancelTick = 0;
+        ServerName[0] = 0;
+        PingTime = 2000;
+        LinkProblemsTime = 50000;
+        LinkDroppedTime = 120000;
+        LinkSilence = 0;
+        DebugLogFlag = 0;
+        plat::UseRealClock();
+        WindowSetTest::TearDown();
+    }
+
+    // A player of the room as the registry and the room loading leave it.
+    PlayerCom* AddPlayer(DWORD id, const char* nick) {
+        records_.push_back(game_room::AddPlayer(kSession, id, nick, true));
+        return GetPlayerCom(records_.back()->entity);
+    }
+    static PlayerCom* AddMob(DWORD serverId) { return game_room::AddMob(serverId); }
+
+    // A packet from the server (or the room) as the library posts it.
+    static void Packet(WORD type, const std::string& hex, DWORD sender = 0, UINT message = NETMSG_SERVERPACKET) {
+        const std::vector<std::uint8_t> payload = Hex(hex);
+        NetPacketBlock* block = NewNetPacketBlock(type, payload.data(), static_cast<DWORD>(payload.size()));
+        DispatchNetMessage(nullptr, message, sender,
+                           reinterpret_cast<LPARAM>(new NetMsgRecord{reinterpret_cast<DWORD_PTR>(block), kSession}));
+    }
+    static void Notify(UINT message, WPARAM wParam, DWORD_PTR data = 0) {
+        DispatchNetMessage(nullptr, message, wParam, reinterpret_cast<LPARAM>(new NetMsgRecord{data, kSession}));
+    }
+
+    // The chat window's lines printed since the last call.
+    std::vector<std::string> NewChatLines() {
+        std::vector<std::string> lines;
+        ListBox* lb = FindWin(2)->listBoxes;
+        int index = 0;
+        for (ListBoxItem* item = lb->items; item; item = item->next, ++index)
+            if (index >= seen_) lines.emplace_back(reinterpret_cast<const char*>(item->data));
+        seen_ = index;
+        return lines;
+    }
+    // The debug log's lines written since the last call.
+    std::string NewLog() {
+        const std::string all = ReadFile("networkdebug.txt");
+        const std::string fresh = all.size() >= logSeen_ ? all.substr(logSeen_) : all;
+        logSeen_ = all.size();
+        return fresh;
+    }
+
+    std::vector<NetPlayerRecord*> records_;
+    int seen_ = 0;
+    std::size_t logSeen_ = 0;
+};
+
+// A line of chat channel 0 as the chat window keeps it (with its marker).
+std::string Ch0(const std::string& line) { return std::string("#a") + static_cast<char>(221) + " " + line; }
+
+DWORD RecordU32(std::size_t at) {
+    return ClientCharacter[at] | ClientCharacter[at + 1] << 8 | ClientCharacter[at + 2] << 16 |
+           static_cast<DWORD>(ClientCharacter[at + 3]) << 24;
+}
+WORD RecordU16(std::size_t at) { return static_cast<WORD>(ClientCharacter[at] | ClientCharacter[at + 1] << 8); }
+
+TEST_F(GameProcTest, TheConnectionSendsTheDefinitionAndPlaceMeAndWritesTheChatLogHeader) {
+    std::snprintf(ServerName, sizeof ServerName, "NORTE");
+    std::snprintf(DisconnectText, sizeof DisconnectText, "old");
+    // A character with fields at the record's offsets, one inventory object and one object of list B.
+    ClientCharacter[1] = 0xEE;  // not sent
+    std::memcpy(ClientCharacter + 14, "Sur", 4);
+    for (int i = 0; i < 11; ++i) ClientCharacter[41 + i] = static_cast<BYTE>(i + 1);
+    ClientCharacter[56] = 0x64;
+    ClientCharacter[64] = 3;
+    ClientCharacter[101] = 9;
+    ClientCharacter[120] = 0x21;  // worn head: object 0x21, one unit
+    ClientCharacter[122] = 1;
+    ClientCharacter[210] = 7;     // the first skill
+    ClientCharacter[336] = 0x5A;
+    AccountId = 0x0A0B0C0D;
+    SelectedSlot = 1;
+    CharacterSlots[1].listB = {{0x0102, 3, 4}};
+    AddInvItemCount(0x0031, 2, 5);
+
+    Notify(NETMSG_CONNECTEDTOSERVER, 0x01020304, 0);
+    EXPECT_EQ(OwnPlayerId, 0x01020304u);
+    EXPECT_STREQ(DisconnectText, "");
+    EXPECT_EQ(FirstRoomPending, 1);
+    ASSERT_EQ(Wire.size(), 2u);
+    EXPECT_EQ(Wire[0].request, static_cast<UINT>(NETCMD_SENDSERVER));
+    EXPECT_EQ(Wire[0].type, 0);
+    const std::vector<std::uint8_t> definition = Hex(Wire[0].hex);
+    ASSERT_EQ(definition.size(), 322u + 10 + 10);
+    const struct {
+        std::size_t at;
+        const char* hex;
+    } fields[] = {
+        {0, "2a 00"},
+        {13, "01 02 03 04 05 06 07 08 09 0a 0b"},
+        {28, "64 00 00 00"},
+        {40, "01"},                    // the selected slot
+        {54, "0d 0c 0b 0a"},           // the account
+        {58, "03"},                    // class
+        {83, "09 00 00 00"},           // the game server
+        {115, "21 00 01 00 00 00 00 00 00 00"},
+        {185, "53 75 72 00"},
+        {201, "07 00"},
+        {289, "5a"},
+        {318, "01 00 01 00"},          // one inventory object, one of list B
+        {322, "31 00 02 00 00 00 05 00 00 00 02 01 03 00 00 00 04 00 00 00"},
+    };
+    std::vector<std::uint8_t> expected(definition.size(), 0);
+    for (const auto& f : fields) {
+        const std::vector<std::uint8_t> bytes = Hex(f.hex);
+        std::copy(bytes.begin(), bytes.end(), expected.begin() + static_cast<long>(f.at));
+    }
+    EXPECT_EQ(Wire[0].hex, ToHex(expected));
+    EXPECT_EQ(Wire[1].type, 6);
+    EXPECT_EQ(Wire[1].hex, "ff ");
+
+    // The header: a blank line, then text 954 with the server, the Spanish date and the time.
+    const std::string log = ReadFile("logchat.txt");
+    ASSERT_EQ(log.rfind(" \r\n--- NORTE, ", 0), 0u) << log;
+    EXPECT_NE(log.find(" a las "), std::string::npos) << log;
+    EXPECT_EQ(log.substr(log.size() - 6), " ---\r\n");
+    CharacterSlots[1].listB.clear();
+    SelectedSlot = 0;
+    AccountId = 0;
+}
+
+TEST_F(GameProcTest, ServerPacketsChangeTheClientsState) {
+    PlayerCom* bo = AddPlayer(kBo, "Bo");
+    PlayerCom* mob = AddMob(0x55);
+    const struct Case {
+        const char* what;
+        WORD type;
+        const char* hex;
+        std::function<void()> check;
+    } cases[] = {
+        {"server parameters", 22,
+         "10 00 00 00 1e 00 3c 00 e8 03 00 00 02 00 00 00 03 00 00 00 2c 01 04 00 05 00 06 00",
+         [] {
+             EXPECT_NE(FirstRoomData, nullptr);
+             EXPECT_EQ(ServerTimeBase, 16u);
+             EXPECT_EQ(ServerTimeTick, 500000u);
+             EXPECT_EQ(LinkProblemsTime, 30000u);
+             EXPECT_EQ(LinkDroppedTime, 60000u);
+             EXPECT_EQ(PingTime, 1000u);
+             EXPECT_EQ(ServerVar1, 2u);
+             EXPECT_EQ(ServerVar2, 3u);
+             EXPECT_EQ(CampingSeconds, 300);
+             EXPECT_EQ(BaseBankSize, 4);
+             EXPECT_EQ(MaxBankBags, 5);
+             EXPECT_EQ(BankWindowBags, 5);
+             EXPECT_EQ(CombatTurnSeconds, 6);
+         }},
+        {"player values", 39, "01 00 02 00 03 00 04 00 05 00 06 00 07 00 08 00 00*62 09 00",
+         [] {
+             EXPECT_EQ(RecordU16(115), 1);
+             EXPECT_EQ(RecordU16(65), 2);
+             EXPECT_EQ(RecordU16(75), 7);
+             EXPECT_EQ(RecordU16(117), 8);
+             EXPECT_EQ(RecordU16(272), 9);
+         }},
+        {"one skill", 219, "03 02 01", [] { EXPECT_EQ(RecordU16(216), 0x0102); }},
+        {"character values", 220, "0a 00 00 00 0b 00 00 00 0c 00 00 00 0d 00 0e",
+         [] {
+             EXPECT_EQ(RecordU32(56), 10u);
+             EXPECT_EQ(RecordU32(278), 11u);
+             EXPECT_EQ(RecordU32(274), 12u);
+             EXPECT_EQ(RecordU16(334), 13);
+             EXPECT_EQ(ClientCharacter[336], 14);
+         }},
+        {"an object added", 23, "40 00 02 00 00 00 09 00 00 00",
+         [] {
+             ASSERT_NE(FindInvItem(0x40), nullptr);
+             EXPECT_EQ(FindInvItem(0x40)->count, 2u);
+         }},
+        {"worn on the head", 182, "40 00",
+         [] {
+             EXPECT_EQ(RecordU16(120), 0x40);
+             EXPECT_EQ(RecordU32(126), 9u);
+             EXPECT_EQ(FindInvItem(0x40)->count, 1u);
+         }},
+        {"a removal of another object", 186, "41 00", [] { EXPECT_EQ(RecordU16(120), 0x40); }},
+        {"a removal of nothing", 186, "00 00", [] { EXPECT_EQ(RecordU16(120), 0x40); }},
+        {"taken off the head", 186, "40 00",
+         [] {
+             EXPECT_EQ(RecordU16(120), 0);
+             EXPECT_EQ(FindInvItem(0x40)->count, 2u);
+         }},
+        {"hidden", 227, "", [] { EXPECT_EQ(HiddenCancelTick, 0u); }},
+        {"found", 228, "", [] { EXPECT_EQ(HiddenCancelTick, 500000u); }},
+        {"room movement", 10, "07 00 00 00 06 05 00 00 80 3f 00 00 00 00 00 00 00 c0 01",
+         [bo] {
+             ASSERT_EQ(bo->count, 1u);
+             EXPECT_EQ(bo->head->type, GC_GOTO3D);
+             EXPECT_EQ(bo->head->subId, MC_GOTOROOM);
+             EXPECT_EQ(reinterpret_cast<Goto3DData*>(bo->head->data)->z, -2.0f);
+             EXPECT_EQ(bo->available, 1);
+             CleanGameComsStack(bo);
+         }},
+        {"server movement", 11, "07 00 00 00 06 05 00 00 80 3f 00 00 00 00 00 00 00 c0 03",
+         [bo] {
+             ASSERT_EQ(bo->count, 1u);
+             EXPECT_EQ(bo->head->subId, MC_GOTOUSEDIST);
+             CleanGameComsStack(bo);
+         }},
+        {"a mob walks", 36, "55 00 00 00 00 00 80 3f 00 00 00 00 00 00 00 40 00 00 b4 42 00",
+         [mob] {
+             ASSERT_EQ(mob->count, 1u);
+             EXPECT_EQ(mob->head->subId, MC_GOTOMOB);
+             CleanGameComsStack(mob);
+         }},
+        {"a mob walks and turns to 90", 36, "55 00 00 00 00 00 80 3f 00 00 00 00 00 00 00 40 00 00 b4 42 01",
+         [mob] {
+             ASSERT_EQ(mob->count, 2u);
+             EXPECT_EQ(mob->head->next->type, GC_ORIENT);
+             EXPECT_NEAR(*reinterpret_cast<float*>(mob->head->next->data), 1.5707964f, 1e-6f);
+             CleanGameComsStack(mob);
+         }},
+        {"a turn passed in a fight", 134, "01 02 03 04 05 06",
+         [] {
+             ASSERT_EQ(ClientPlayerCom->count, 1u);
+             EXPECT_EQ(ClientPlayerCom->head->type, 31);
+             EXPECT_EQ(ClientPlayerCom->head->callback, CombatEvent_CALLBACK);
+             EXPECT_EQ(std::memcmp(reinterpret_cast<void*>(ClientPlayerCom->head->data), "\1\2\3\4\5\6", 6), 0);
+             CleanGameComsStack(ClientPlayerCom);
+         }},
+        {"an attack waits for its turn", 132, "00*25",
+         [] {
+             ASSERT_EQ(ClientPlayerCom->count, 1u);
+             EXPECT_EQ(ClientPlayerCom->head->type, 32);
+             EXPECT_EQ(ClientPlayerCom->head->ready, 0);
+             CleanGameComsStack(ClientPlayerCom);
+         }},
+        {"the player's status", 4, "07 00 00 00 06 05 17 ff ff ff ff 09 00 00 00 56 6f 6e 00",
+         [bo] {
+             EXPECT_EQ(bo->player->status, 0x17);
+             EXPECT_EQ(bo->player->actionId, 9);
+             EXPECT_EQ(bo->player->marker, -1);
+             EXPECT_STREQ(bo->player->surname, "Von");
+         }},
+        {"a status for another room", 4, "07 00 00 00 07 05 00 00 00 00 00 00 00 00 00 00",
+         [bo] { EXPECT_EQ(bo->player->status, 0x17); }},
+        {"the session ends", 20, "", [] { EXPECT_STREQ(DisconnectText, GetText(383)); }},
+        {"the session ends for a restart", 21, "", [] { EXPECT_STREQ(DisconnectText, GetText(384)); }},
+    };
+    for (const Case& c : cases) {
+        Packet(c.type, c.hex, kBo);
+        c.check();
+        if (::testing::Test::HasFailure()) ADD_FAILURE() << c.what;
+    }
+    EXPECT_EQ(NetState, 2);
+}
+
+TEST_F(GameProcTest, ChatAndTextsReachTheChatTheLogAndTheConsole) {
+    AddPlayer(kBo, "Bo");
+    PlayerCom* mob = AddMob(0x55);
+    (void)mob;
+    const std::string textLine = Format(386, "%s %s", "Cy", "hola a todos");
+    const struct {
+        const char* what;
+        int status;  // game_status
+        WORD type;
+        const char* hex;
+        std::vector<std::string> chat;
+        bool logged;
+    } cases[] = {
+        {"room text", 0, 3, "68 6f 6c 61 00", {"#a<Bo> hola"}, true},
+        {"room text in a menu", 6, 3, "68 6f 6c 61 00", {}, false},
+        {"server text", 6, 16, "43 79 00 68 6f 6c 61 20 61 20 74 6f 64 6f 73 00", {textLine}, true},
+        {"private text", 0, 14, "43 79 00 41 6e 61 00 79 6f 00", {Ch0(Format(388, "%s %s", "Cy", "yo"))}, true},
+        {"server message", 0, 8, "61 76 69 73 6f 00", {Ch0("#l[MENSAJE DESDE EL SERVIDOR] #naviso")}, true},
+        {"notice 387", 0, 15, "61 00", {Ch0(Format(387, "%s", "a"))}, false},
+        {"notice 847 upper-cased", 0, 231, "7a 00", {Ch0(Format(847, "%s", "Z"))}, false},
+        {"a mob noticed the player", 0, 224, "00 00 00 00 55 00 00 00", {}, false},
+    };
+    for (const auto& c : cases) {
+        game_status = c.status;
+        const std::string before = ReadFile("logchat.txt");
+        Packet(c.type, c.hex, kBo, NETMSG_ROOMPACKET);
+        const std::vector<std::string> chat = NewChatLines();
+        if (c.type == 224) {
+            // The mob's name is unknown without its NPC type: the line names nobody, the answer goes out.
+            ASSERT_EQ(Wire.size(), 1u);
+            EXPECT_EQ(Wire[0].type, 146);
+            EXPECT_EQ(Wire[0].hex, "55 00 00 00 ");
+            continue;
+        }
+        EXPECT_EQ(chat, c.chat) << c.what;
+        EXPECT_EQ(ReadFile("logchat.txt") != before, c.logged) << c.what;
+    }
+    EXPECT_EQ(ChatSenderId, kBo);
+    EXPECT_NE(ReadFile("logchat.txt").find(textLine), std::string::npos);
+
+    // A text longer than the chat's 511 characters is cut to them.
+    Packet(16, "43 79 00 78*600 00", kBo);
+    const std::string cut = Format(386, "%s %s", "Cy", std::string(511, 'x').c_str());
+    EXPECT_NE(ReadFile("logchat.txt").find(cut + "\r\n"), std::string::npos);
+}
+
+TEST_F(GameProcTest, MalformedPacketsAreDroppedWithTheirLogLine) {
+    PlayerCom* bo = AddPlayer(kBo, "Bo");
+    AddMob(0x55);
+    const struct {
+        const char* what;
+        WORD type;
+        const char* hex;
+        const char* log;  // null: dropped without a line
+    } cases[] = {
+        {"short parameters", 22, "00*27", "Packet 22 SERVERPARAMS dropped: short"},
+        {"long parameters", 22, "00*29", "Packet 22 SERVERPARAMS dropped: long"},
+        {"room text without its NUL", 3, "68 6f 6c 61", "Packet 3 ROOMSTRING dropped: text without its NUL"},
+        {"a supply of five objects holding none", 203, "00 00 00 00 01 00 00 00 00 00 05 00",
+         "Packet 203 SUPPLYOPENED dropped: bad count"},
+        {"skill 32", 219, "20 01 00", "Packet 219 SKILLCHANGED dropped: value out of range"},
+        {"animation 55", 221, "37 00 07 00 00 00", "Packet 221 PLAYANIMATION dropped: value out of range"},
+        {"movement cut", 10, "07 00 00 00 06 05 00 00 80 3f", "Packet 10 ROOMMOVEMENT dropped: short"},
+        {"movement of nobody", 10, "09 00 00 00 06 05 00*12 01", "Movement of unknown player <9>"},
+        {"a status of another room", 4, "07 00 00 00 07 05 00*9 00",
+         "Discarded PLAYERSTATUS, invalid room (Current=1286, packet=1287)"},
+        {"a status of nobody", 4, "09 00 00 00 06 05 00*9 00", "No Player at PLAYERSTATUS packet from Server"},
+        {"an exit through no door", 9, "07 00 00 00 03", "No doorindex at GAMECOM_EXITDOOR: 3"},
+        {"an exit of nobody", 9, "09 00 00 00 03", "No player at (packet) GAMECOM_EXITDOOR"},
+        {"a mob nobody knows", 36, "56 00 00 00 00*17", "Can't resolve id[86] for BOTMOVESINROOM message"},
+        {"a mob status of nobody", 143, "56 00 00 00 00*13", "BOTSTATUS failed: can't resolve mob, id[86]"},
+        {"an attack cut short", 132, "00*24", "Packet 132 ATTACKDONE dropped: short"},
+        {"a turn too long", 134, "00*7", "Packet 134 FIGHTTURNPASSED dropped: long"},
+        {"a worn object cut", 183, "40", "Packet 183 CURRENTCHESTARMOR dropped: short"},
+        {"an info blob cut", 28, "00 00 00 00 01 05 00 00 00 09 00 00 00 78", "Packet 28 BOXESINFO dropped: short"},
+        {"unknown id 230", 230, "01 02", "Packet 230 ignored"},
+        {"unknown id 232", 232, "", "Packet 232 ignored"},
+        {"unknown id 40000", 40000, "00", "Packet 40000 ignored"},
+    };
+    NewLog();
+    for (const auto& c : cases) {
+        Packet(c.type, c.hex, kBo);
+        const std::string log = NewLog();
+        EXPECT_NE(log.find(c.log), std::string::npos) << c.what << ": " << log;
+    }
+    // Nothing of them reached the client's state.
+    EXPECT_EQ(FirstRoomData, nullptr);
+    EXPECT_EQ(bo->count, 0u);
+    EXPECT_EQ(ClientPlayerCom->count, 0u);
+    EXPECT_EQ(bo->player->status, 0);
+    EXPECT_TRUE(NewChatLines().empty());
+    EXPECT_EQ(NetState, 3);
+    // A room text outside the world is dropped without a line.
+    game_status = 14;
+    Packet(3, "68 6f 6c 61", kBo);
+    EXPECT_EQ(NewLog().find("ROOMSTRING"), std::string::npos);
+}
+
+TEST_F(GameProcTest, EdgeCasesOfTheWorldPackets) {
+    PlayerCom* bo = AddPlayer(kBo, "Bo");
+    // A fighting player is only made available; it does not walk in the room.
+    InArena = true;
+    bo->available = 0;
+    Packet(10, "07 00 00 00 06 05 00 00 80 3f 00 00 00 00 00 00 00 c0 01", kBo, NETMSG_ROOMPACKET);
+    EXPECT_EQ(bo->count, 0u);
+    EXPECT_EQ(bo->available, 1);
+    InArena = false;
+
+    // KICKED: while camping the kick ends the camping without a text.
+    const struct {
+        BYTE camping;
+        std::string text;
+    } kicks[] = {{1, ""}, {0, GetText(845)}};
+    for (const auto& k : kicks) {
+        NetState = 3;
+        Camping = k.camping;
+        std::snprintf(DisconnectText, sizeof DisconnectText, "before");
+        Packet(2, "");
+        EXPECT_EQ(DisconnectText, k.text);
+        EXPECT_EQ(NetState, 2);
+    }
+    Camping = 0;
+
+    // A refused door: the room change is cleared and a pending pass-door command finishes.
+    ExitingRoom = 1;
+    GameCom* pass = NewGameCom(GC_SEND_PASSDOOR, 1, 0);
+    ASSERT_TRUE(AddGameCom(ClientEntity, pass, nullptr));
+    Packet(7, "");
+    EXPECT_EQ(ExitingRoom, 0);
+    EXPECT_EQ(NewChatLines(), std::vector<std::string>{Ch0(GetText(381))});
+
+    // A ping reply and the end of an event's sample.
+    Notify(NETMSG_PINGANSWER, 120);
+    EXPECT_EQ(LastPing, 120u);
+    EXPECT_EQ(LastPingTick, 500000u);
+    NewLog();
+    DispatchNetMessage(nullptr, EVENT_ENDSAMPLEEVENT, 0, 0);
+    EXPECT_NE(NewLog().find("Unexpected EVENT_ENDSAMPLEEVENT"), std::string::npos);
+}
+
+TEST_F(GameProcTest, TheLibrarysSessionEndsSetTheirTexts) {
+    const struct {
+        UINT message;
+        std::string text;
+    } cases[] = {
+        {NETMSG_CONNECTFAILED, GetText(139)},
+        {NETMSG_SESSIONLOST, GetText(141)},
+        {NETMSG_UNKNOWNLEAVE, "kept"},
+    };
+    for (const auto& c : cases) {
+        NetState = 3;
+        std::snprintf(DisconnectText, sizeof DisconnectText, "kept");
+        Notify(c.message, kSession);
+        EXPECT_EQ(DisconnectText, c.text) << c.message;
+        EXPECT_EQ(NetState, 2) << c.message;
+    }
+}
+
+TEST_F(GameProcTest, ALostSessionEndsInTheDisconnectedScreen) {
+    // KICKED: the session still runs, so the first update closes it.
+    Packet(2, "");
+    ASSERT_EQ(NetState, 2);
+    UpdateNetState();
+    EXPECT_EQ(game_status, 0);
+    // The library reports the session closed: the world ends, the disconnected screen follows.
+    Notify(NETMSG_SESSIONCLOSED, kSession);
+    EndWorldLoop = 0;
+    RoomRunning = 1;
+    UpdateNetState();
+    EXPECT_EQ(game_status, 15);
+    EXPECT_EQ(EndWorldLoop, 1);
+    EXPECT_EQ(RoomRunning, 0);
+    EXPECT_EQ(EndConexionFlag, 0);
+    EXPECT_EQ(ClientEntity, nullptr);
+
+    EndDisconnectedFlag = 0;
+    EXPECT_STREQ(DisconnectText, GetText(845));
+    EXPECT_EQ(FrameDisconnected(), 1);
+    KeyHit[VK_ESCAPE] = 1;
+    EXPECT_EQ(FrameDisconnected(), 0);
+    EXPECT_EQ(game_status, 8);
+    EXPECT_EQ(EndDisconnected(), 1);
+
+    // An empty text goes straight back to the login server.
+    DisconnectText[0] = 0;
+    EndDisconnectedFlag = 0;
+    game_status = 15;
+    EXPECT_EQ(FrameDisconnected(), 0);
+    EXPECT_EQ(game_status, 13);
+    EndWorldLoop = 0;
+}
+
+TEST_F(GameProcTest, ALostLinkLeavesEachScreenFirst) {
+    const struct {
+        int status;
+        DWORD menuState;
+        int statusAfter;
+        BYTE* flag;
+    } cases[] = {
+        {1, 0, 0, &EndADFlag}, {2, 0, 0, &EndADFlag},         {3, 0, 0, &EndMusFlag},
+        {4, 0, 0, &EndMusFlag}, {6, 4, 0, &MenuDone},         {6, 2, 6, nullptr},
+        {9, 0, 0, &EndAuxLoopFlag}, {14, 0, 0, &EndCombateFlag}, {11, 0, 11, nullptr},
+    };
+    for (const auto& c : cases) {
+        NetState = 2;
+        game_status = c.status;
+        MenuState = c.menuState;
+        if (c.flag) *c.flag = 0;
+        UpdateNetState();
+        EXPECT_EQ(game_status, c.statusAfter) << c.status;
+        if (c.flag) {
+            EXPECT_EQ(*c.flag, 1) << c.status;
+            *c.flag = 0;
+        }
+    }
+    MenuState = 0;
+    // Lost while connecting: the connect ends and the disconnected screen follows.
+    ResetNetRegistry();
+    GameProcIds[0] = RegisterProc(ClientGameProc);
+    game_status = 7;
+    EndConexionFlag = 0;
+    UpdateNetState();
+    EXPECT_EQ(game_status, 15);
+    EXPECT_EQ(EndConexionFlag, 1);
+    EndConexionFlag = 0;
+}
+
+TEST_F(GameProcTest, TheLinkMonitorDrivesTheUpdateOnATestClock) {
+    InitializePing();
+    Packet(22, "10 00 00 00 0a 00 14 00 e8 03 00 00 00*16");  // problems after 10 s, lost after 20 s
+    ASSERT_EQ(PingRunning, 1);
+    PlayerCom* bo = AddPlayer(kBo, "Bo");
+    GameCom* walk = NewGameCom(100, 1, 0);
+    ASSERT_TRUE(AddGameCom(bo->entity, walk, nullptr));
+    const struct {
+        DWORD advance;
+        bool reply;
+        bool escape;
+        int state;
+        const char* countdown;  // the text of the countdown while state 6
+    } steps[] = {
+        {0, false, false, 3, nullptr},
+        {10000, false, false, 3, nullptr},
+        {1, false, false, 6, "9"},
+        {8999, false, false, 6, "1"},
+        {0, true, false, 3, nullptr},  // a reply: back to normal
+        {10001, false, false, 6, "9"},
+        {9999, false, false, 6, "0"},  // no second left: the lost text, still state 6
+        {0, false, true, 2, nullptr},  // Escape held gives up
+    };
+    for (const auto& s : steps) {
+        plat::AdvanceTestClock(s.advance);
+        if (s.reply) Notify(NETMSG_PINGANSWER, 40);
+        Notify(NETMSG_PINGSENT, kSession);
+        KeyDown[VK_ESCAPE] = s.escape;
+        if (NetState == 6) {
+            char line[256];
+            const int left = std::atoi(s.countdown ? s.countdown : "0");
+            std::snprintf(line, sizeof line, GetFormat(left ? 154 : 140, "%d"), left);
+            EXPECT_STREQ(LinkCountdownText(), line) << "silence " << LinkSilence;
+        }
+        UpdateNetState();
+        EXPECT_EQ(NetState, s.state) << "silence " << LinkSilence;
+    }
+    KeyDown[VK_ESCAPE] = 0;
+    // The actors' commands ran only while the link was normal.
+    EXPECT_EQ(bo->count, 0u);
+    ShutdownPing();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GameProcTest, TheConnectingScreenAndTheServerItConnectsTo) {
+    // A game master connects to the server chosen in the list, not the character's own.
+    ClientCharacter[101] = 0x0F;
+    ClientCharacter[102] = 0x27;
+    ChosenServerId = 42;
+    const struct {
+        BYTE gameMaster;
+        DWORD id;
+    } cases[] = {{0, 0x270F}, {1, 42}};
+    for (const auto& c : cases) {
+        GameMasterAccount = c.gameMaster;
+        EXPECT_EQ(GameServerIdToConnect(), c.id);
+    }
+    GameMasterAccount = 0;
+    ChosenServerId = 0;
+
+    // The connecting screen stays until the first room ends it; Escape gives up.
+    game_status = 7;
+    NetState = 5;
+    EndConexionFlag = 0;
+    std::snprintf(ConnectingTexts[1], sizeof ConnectingTexts[1], "NORTE");
+    EXPECT_EQ(FrameConexion(), 1);
+    EXPECT_EQ(NetState, 5);
+    KeyHit[VK_ESCAPE] = 1;
+    EXPECT_EQ(FrameConexion(), 1);
+    EXPECT_EQ(KeyHit[VK_ESCAPE], 0);
+    EXPECT_EQ(NetState, 2);
+    EndConexionFlag = 1;
+    EXPECT_EQ(FrameConexion(), 0);
+    EXPECT_STREQ(ConnectingTexts[1], "");
+    EndConexionFlag = 0;
+}
+
+}  // namespace
