@@ -1,6 +1,7 @@
 #include "game_server.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <map>
 #include <sstream>
 
+#include "ZRN2Library/Standalone.h"
 #include "ZRN2Library/ZRN2.h"
 #include "client/net/GameNetworkPackets.h"
 #include "client/net/GameNetworkPackets/GamePackets.h"
@@ -25,8 +27,9 @@ namespace {
 constexpr DWORD kDefinitionSize = 42;  // the per-player block of system message 3
 constexpr DWORD kAspectSize = 11;      // the per-player block of system message 2
 constexpr BYTE kStatusBusy = 23;
-// The child gives up on its own after this long, should the test die first.
-constexpr unsigned kLifetimeMs = 120000;
+constexpr WORD kSystemAddPlayer = 2;       // name, u32 id, u32 address, aspect
+constexpr WORD kSystemPlayerEntered = 3;   // u32 id, definition
+constexpr char kServerName[] = "Stand-in game server";
 
 std::string HexText(const std::vector<BYTE>& bytes) {
     static const char digits[] = "0123456789abcdef";
@@ -57,6 +60,7 @@ struct Player {
     DWORD mapId = 0;         // the room it is in (0: none yet)
     DWORD pendingMapId = 0;  // the room whose parameters went out, awaiting INITIALPARAMS
     BYTE pendingDoor = 0;
+    DWORD address = 0;       // as the library saw it join
     BYTE aspect[kAspectSize] = {};
     bool defined = false;
     std::vector<DWORD> visited;  // rooms whose boxes it has had
@@ -69,6 +73,7 @@ struct Server {
     std::map<DWORD, WORD> roomNumbers;  // map id -> library room
     std::map<DWORD, Player> players;
     DWORD startTick = 0;
+    bool vanished = false;  // told to disappear: the serving loop ends
 
     void Report(const std::string& line) const { nettest::Report(report, line); }
 
@@ -178,8 +183,9 @@ struct Server {
         w.u16(0);   // no action
         w.u16(0);
         for (int i = 0; i < 16; ++i) w.u8(0);  // no surname
+        const std::vector<BYTE> definition = w.bytesOut();
         auto* block = static_cast<BYTE*>(std::malloc(kDefinitionSize));
-        std::memcpy(block, w.bytesOut().data(), kDefinitionSize);
+        std::memcpy(block, definition.data(), kDefinitionSize);
         NetworkCommand(NETCMD_SAS_PLAYERDATA, id, reinterpret_cast<DWORD_PTR>(block), session);
         // The room's boxes go once per session and room, before the room is ready.
         if (room && std::find(p.visited.begin(), p.visited.end(), mapId) == p.visited.end()) {
@@ -190,6 +196,20 @@ struct Server {
             for (BYTE c = 0; c < room->cameras; ++c) boxes.u16(0);
             SendServer(id, ServerGamePacket::BOXESINFO, boxes.bytesOut());
         }
+        // The room's players include the client itself: its own 2 and 3 go
+        // first, then the library's entry brings the others and room-ready.
+        PacketWriter add;
+        add.u16(kSystemAddPlayer);
+        add.text(p.nick.c_str());
+        add.u32(id);
+        add.u32(p.address);
+        add.bytes(p.aspect);
+        PacketWriter entered;
+        entered.u16(kSystemPlayerEntered);
+        entered.u32(id);
+        for (BYTE b : definition) entered.u8(b);
+        for (PacketWriter* m : {&add, &entered})
+            SendSASSystemMessage(id, m->bytesOut().data(), static_cast<DWORD>(m->bytesOut().size()), session);
         NetworkCommand(NETCMD_ENTERROOM, id, roomNumbers[mapId], session);
         p.mapId = mapId;
         // The library carries no aspects in its player messages: they go as aspect changes.
@@ -222,6 +242,11 @@ struct Server {
     }
 
     void PassDoor(DWORD id, Player& p, BYTE code) {
+        if (!p.defined) {
+            // A room before the tables would leave the client without its server parameters.
+            Report("early door " + p.nick);
+            return;
+        }
         if (!p.mapId) {
             // The first request of a session: its first room.
             if (p.pendingMapId == 0) OfferRoom(id, p, script.firstMapId, script.firstDoor);
@@ -312,6 +337,10 @@ struct Server {
         std::istringstream in(line);
         std::string verb, nick, hex;
         in >> verb >> nick;
+        if (verb == "vanish") {
+            vanished = true;
+            return;
+        }
         Player* p = Find(nick);
         DWORD id = IdOf(p);
         if (!p) return Report("no player " + nick);
@@ -345,6 +374,7 @@ DWORD ServerProc(HWND, UINT message, WPARAM wParam, DWORD_PTR data, DWORD sessio
         const auto* block = reinterpret_cast<const NetPlayerBlock*>(data);
         Player& p = g_server->players[id];
         p.nick = block && block->name ? block->name : "";
+        p.address = block ? block->address : 0;
         g_server->Report("joined " + p.nick + " " + std::to_string(id));
         break;
     }
@@ -386,7 +416,7 @@ bool ReadCommands(int fd, std::string& pending) {
         if (n < 0) break;
         pending.append(buffer, static_cast<std::size_t>(n));
     }
-    for (std::size_t at; (at = pending.find('\n')) != std::string::npos;) {
+    for (std::size_t at; !g_server->vanished && (at = pending.find('\n')) != std::string::npos;) {
         std::string line = pending.substr(0, at);
         pending.erase(0, at + 1);
         g_server->Command(line);
@@ -394,37 +424,45 @@ bool ReadCommands(int fd, std::string& pending) {
     return true;
 }
 
-int RunGameServer(const GameServerScript& script, int commandFd, int reportFd) {
+}  // namespace
+
+int RunGameServer(const GameServerScript& script, const GameServerRun& run) {
     Server server;
     server.script = script;
-    server.report = reportFd;
+    server.report = run.reportFd;
     server.startTick = timeGetTime();
     g_server = &server;
     nettest::NetWindow window;
     if (!NetworkCommand(NETCMD_START, reinterpret_cast<DWORD_PTR>(window.hwnd))) return 2;
     RegisterProc(ServerProc);
-    nettest::ServerStart start = nettest::StartServerOnFreeNumber(
-        "Stand-in game server", kDefinitionSize, kAspectSize,
-        [&](const std::function<bool()>& done) { return window.PumpUntil(done, 20000); });
-    if (!start.number) return 3;
+    auto pumpUntil = [&](const std::function<bool()>& done) { return window.PumpUntil(done, 20000); };
+    nettest::ServerStart start =
+        run.number ? nettest::StartServerOnNumber(kServerName, kDefinitionSize, kAspectSize, run.number, pumpUntil)
+                   : nettest::StartServerOnFreeNumber(kServerName, kDefinitionSize, kAspectSize, pumpUntil);
+    if (!start.number) {
+        NetworkCommand(NETCMD_SHUTDOWN);
+        g_server = nullptr;
+        return 3;
+    }
     server.session = start.session;
     server.Start();
     server.Report("ready " + std::to_string(start.number));
     std::string pending;
-    bool open = true;
+    bool open = run.commandFd >= 0;
     window.PumpUntil(
         [&] {
             window.notes.clear();  // the server keeps what it needs itself
-            open = open && ReadCommands(commandFd, pending);
-            return !open;
+            open = open && ReadCommands(run.commandFd, pending);
+            return server.vanished || (run.commandFd >= 0 && !open) || (run.stop && run.stop());
         },
-        kLifetimeMs);
+        run.lifetimeMs);
+    // The library's shutdown sends nothing: the players find the server gone.
     NetworkCommand(NETCMD_SHUTDOWN);
     window.Pump();
+    server.Report(server.vanished ? "vanished" : "closed");
+    g_server = nullptr;
     return 0;
 }
-
-}  // namespace
 
 std::vector<StandInRoom> GameServerScript::SampleRooms() {
     return {
@@ -474,7 +512,10 @@ bool GameServerProcess::Start(const GameServerScript& script) {
     process_ = std::make_unique<nettest::PeerProcess>([&script, fds](int reportFd) {
         ::close(fds[1]);
         ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
-        return RunGameServer(script, fds[0], reportFd);
+        GameServerRun run;
+        run.commandFd = fds[0];
+        run.reportFd = reportFd;
+        return RunGameServer(script, run);
     });
     ::close(fds[0]);
     commandFd_ = fds[1];
@@ -502,7 +543,18 @@ void GameServerProcess::SendRoomEntered(const std::string& nick, const std::vect
 
 void GameServerProcess::Kick(const std::string& nick) { Command("kick " + nick); }
 
+void GameServerProcess::Vanish() { Command("vanish -"); }
+
+void GameServerProcess::Pause() {
+    if (process_) process_->Signal(SIGSTOP);
+}
+
+void GameServerProcess::Resume() {
+    if (process_) process_->Signal(SIGCONT);
+}
+
 int GameServerProcess::Finish(unsigned timeoutMs) {
+    Resume();  // a paused server could not see its pipe end
     if (commandFd_ >= 0) ::close(commandFd_);
     commandFd_ = -1;
     return process_ ? process_->Wait(timeoutMs) : -1;

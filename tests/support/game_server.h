@@ -12,6 +12,7 @@
 // It reports what it does as lines ("joined Ana 2", "entered Ana 1 CELDA_A",
 // "packet Ana 16 ok", ...): see GameServerProcess::WaitForLine.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,10 @@
 namespace nettest {
 class PeerProcess;
 }
+
+// The game server of the sample game folder: the stand-in login server lists
+// it, the sample characters play on it, tools/gameserver serves it.
+constexpr DWORD kSampleGameServerId = 5;
 
 // A door of a stand-in room: its code and the room it leads to.
 struct StandInDoor {
@@ -60,6 +65,20 @@ std::vector<BYTE> StandInRoomParams(BYTE doorCode, DWORD serverTime, DWORD roomI
 // MAPINFO's unpacked table for the rooms.
 std::vector<BYTE> StandInMapTable(const std::vector<StandInRoom>& rooms);
 
+// How RunGameServer runs: on a server number, with the script hook's command
+// lines, reporting what it does, until stop() holds or its lifetime ends.
+struct GameServerRun {
+    DWORD number = 0;             // UDP port 25000 + number; 0: a free number
+    int commandFd = -1;           // non-blocking; its end shuts the server down; -1: none
+    int reportFd = -1;            // report lines, "ready <number>" first
+    std::function<bool()> stop;   // polled while serving; none: never
+    DWORD lifetimeMs = 120000;    // 0xFFFFFFFF: no limit
+};
+
+// Runs the server in this process. 0 once it has shut down (or vanished), 2
+// when the network library would not start, 3 when the number could not be taken.
+int RunGameServer(const GameServerScript& script, const GameServerRun& run);
+
 class GameServerProcess {
 public:
     GameServerProcess();
@@ -80,6 +99,13 @@ public:
     void SendRoom(const std::string& nick, WORD type, DWORD sender, const std::vector<BYTE>& payload);
     void SendRoomEntered(const std::string& nick, const std::vector<BYTE>& data);
     void Kick(const std::string& nick);
+    // The server disappears without a word to anyone: its network stops, its
+    // port closes and the process ends (exit code 0, as Finish reports).
+    void Vanish();
+    // The server falls silent and comes back: nothing is answered meanwhile,
+    // pings included, as on a link that stops carrying anything.
+    void Pause();
+    void Resume();
     // Ends the command pipe, on which the server shuts down; its exit code
     // (0 when all went well, -1 when it had to be killed after timeoutMs).
     int Finish(unsigned timeoutMs = 15000);
