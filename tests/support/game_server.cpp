@@ -53,7 +53,13 @@ std::vector<BYTE> Write(const T& record) {
     return out;
 }
 
-// ---- The server child ----
+// ---- The server's behaviour ----
+
+struct ClientPacket {
+    DWORD type;
+    const BYTE* data;
+    DWORD size;
+};
 
 struct Player {
     std::string nick;
@@ -66,16 +72,19 @@ struct Player {
     std::vector<DWORD> visited;  // rooms whose boxes it has had
 };
 
-struct Server {
+}  // namespace
+
+struct GameServerSession::State {
     GameServerScript script;
-    int report = -1;
-    DWORD session = 0;
+    GameServerLink& link;
     std::map<DWORD, WORD> roomNumbers;  // map id -> library room
     std::map<DWORD, Player> players;
     DWORD startTick = 0;
     bool vanished = false;  // told to disappear: the serving loop ends
 
-    void Report(const std::string& line) const { nettest::Report(report, line); }
+    State(const GameServerScript& s, GameServerLink& l) : script(s), link(l), startTick(l.Now()) {}
+
+    void Report(const std::string& line) const { link.Report(line); }
 
     const StandInRoom* Room(DWORD mapId) const {
         for (const StandInRoom& r : script.rooms)
@@ -92,19 +101,21 @@ struct Server {
             if (&p == player) return id;
         return 0;
     }
+    // The library's room of a map room, 0 when none.
+    WORD RoomNumber(DWORD mapId) const {
+        auto room = roomNumbers.find(mapId);
+        return room == roomNumbers.end() ? 0 : room->second;
+    }
     // Game seconds run 16 times as fast as real ones.
-    DWORD GameTime() const { return script.serverTime + (timeGetTime() - startTick) * 16 / 1000; }
+    DWORD GameTime() const { return script.serverTime + (link.Now() - startTick) * 16 / 1000; }
 
     void SendServer(DWORD player, WORD type, const std::vector<BYTE>& payload) const {
-        NetworkCommand(NETCMD_SAS_SENDPLAYER, type, reinterpret_cast<DWORD_PTR>(payload.data()), payload.size(),
-                       player, 1, session);
+        link.SendServer(player, type, payload);
     }
     // A room-family packet to every player of the map room, in the name of sender.
     void SendRoom(DWORD mapId, WORD type, DWORD sender, const std::vector<BYTE>& payload) const {
         auto room = roomNumbers.find(mapId);
-        if (room == roomNumbers.end()) return;
-        NetworkCommand(NETCMD_SAS_SENDROOM, type, reinterpret_cast<DWORD_PTR>(payload.data()), payload.size(),
-                       room->second, sender, session);
+        if (room != roomNumbers.end()) link.SendRoom(room->second, type, sender, payload);
     }
     // Server-family packet to every player of a map room but one.
     void SendOthers(DWORD mapId, DWORD except, WORD type, const std::vector<BYTE>& payload) const {
@@ -113,13 +124,8 @@ struct Server {
     }
 
     void Start() {
-        for (const StandInRoom& r : script.rooms) {
-            DWORD number = NetworkCommand(NETCMD_ADDROOM, reinterpret_cast<DWORD_PTR>(r.loadName.c_str()), session);
-            roomNumbers[r.mapId] = static_cast<WORD>(number);
-            // The room's mobs (1053): none.
-            const BYTE noMobs[2] = {0, 0};
-            NetworkCommand(NETCMD_ROOMDATA2, number, reinterpret_cast<DWORD_PTR>(noMobs), sizeof noMobs, session);
-        }
+        // The rooms' mobs (1053): none.
+        for (const StandInRoom& r : script.rooms) roomNumbers[r.mapId] = link.AddRoom(r.loadName, {0, 0});
     }
 
     // The tables every session starts with.
@@ -153,8 +159,7 @@ struct Server {
         auto room = roomNumbers.find(mapId);
         if (room == roomNumbers.end()) return;
         std::vector<BYTE> params = StandInRoomParams(door, GameTime(), room->second, mapId);
-        NetworkCommand(NETCMD_SENDROOMENTERED, id, room->second, reinterpret_cast<DWORD_PTR>(params.data()),
-                       params.size(), session);
+        link.OfferRoom(id, room->second, params);
         p.pendingMapId = mapId;
         p.pendingDoor = door;
         Report("offered " + p.nick + " " + std::to_string(mapId) + " " + std::to_string(door));
@@ -164,7 +169,7 @@ struct Server {
         if (!p.mapId) return;
         // The others see it walk out through the door, then leave.
         SendOthers(p.mapId, id, ServerGamePacket::GC_EXITDOOR, Write(ExitDoorPacket{id, door}));
-        NetworkCommand(NETCMD_LEAVEROOM, id, session);
+        link.LeaveRoom(id);
         Report("left room " + p.nick + " " + std::to_string(p.mapId));
         p.mapId = 0;
     }
@@ -184,9 +189,7 @@ struct Server {
         w.u16(0);
         for (int i = 0; i < 16; ++i) w.u8(0);  // no surname
         const std::vector<BYTE> definition = w.bytesOut();
-        auto* block = static_cast<BYTE*>(std::malloc(kDefinitionSize));
-        std::memcpy(block, definition.data(), kDefinitionSize);
-        NetworkCommand(NETCMD_SAS_PLAYERDATA, id, reinterpret_cast<DWORD_PTR>(block), session);
+        link.SetDefinition(id, definition);
         // The room's boxes go once per session and room, before the room is ready.
         if (room && std::find(p.visited.begin(), p.visited.end(), mapId) == p.visited.end()) {
             p.visited.push_back(mapId);
@@ -208,9 +211,9 @@ struct Server {
         entered.u16(kSystemPlayerEntered);
         entered.u32(id);
         for (BYTE b : definition) entered.u8(b);
-        for (PacketWriter* m : {&add, &entered})
-            SendSASSystemMessage(id, m->bytesOut().data(), static_cast<DWORD>(m->bytesOut().size()), session);
-        NetworkCommand(NETCMD_ENTERROOM, id, roomNumbers[mapId], session);
+        link.SendSystem(id, add.bytesOut());
+        link.SendSystem(id, entered.bytesOut());
+        link.EnterRoom(id, RoomNumber(mapId));
         p.mapId = mapId;
         // The library carries no aspects in its player messages: they go as aspect changes.
         std::vector<BYTE> own = AspectPacket(id, p);
@@ -275,7 +278,7 @@ struct Server {
         OfferRoom(id, p, mapId, 255);
     }
 
-    void ServerPacket(DWORD id, const NetPacketBlock& b) {
+    void ServerPacket(DWORD id, const ClientPacket& b) {
         auto it = players.find(id);
         if (it == players.end()) return;
         Player& p = it->second;
@@ -354,53 +357,122 @@ struct Server {
             SendRoom(p->mapId, static_cast<WORD>(type), sender, HexBytes(hex));
         } else if (verb == "entered") {
             in >> hex;
-            std::vector<BYTE> data = HexBytes(hex);
-            NetworkCommand(NETCMD_SENDROOMENTERED, id, roomNumbers[p->mapId], reinterpret_cast<DWORD_PTR>(data.data()),
-                           data.size(), session);
+            link.OfferRoom(id, RoomNumber(p->mapId), HexBytes(hex));
         } else if (verb == "kick") {
-            NetworkCommand(NETCMD_KICK, id, session);
+            link.Kick(id);
         }
         Report("done " + verb + " " + nick);
     }
 };
 
-Server* g_server = nullptr;
+GameServerSession::GameServerSession(const GameServerScript& script, GameServerLink& link)
+    : state_(std::make_unique<State>(script, link)) {}
+
+GameServerSession::~GameServerSession() = default;
+
+void GameServerSession::Start() { state_->Start(); }
+
+void GameServerSession::Joined(DWORD player, const std::string& nick, DWORD address) {
+    Player& p = state_->players[player];
+    p = Player{};
+    p.nick = nick;
+    p.address = address;
+    state_->Report("joined " + p.nick + " " + std::to_string(player));
+}
+
+void GameServerSession::Left(DWORD player) {
+    auto it = state_->players.find(player);
+    if (it == state_->players.end()) return;
+    // The library takes it out of its room: the room's players see it go.
+    state_->Report("left " + it->second.nick);
+    state_->link.Remove(player);
+    state_->players.erase(it);
+}
+
+void GameServerSession::ServerPacket(DWORD player, DWORD type, const BYTE* data, DWORD size) {
+    state_->ServerPacket(player, {type, data, size});
+}
+
+void GameServerSession::RoomPacket(DWORD player, DWORD type, const BYTE* data, DWORD size) {
+    // The library relays room packets itself; the server only checks them.
+    auto it = state_->players.find(player);
+    std::string nick = it == state_->players.end() ? "?" : it->second.nick;
+    state_->Report("room " + nick + " " + std::to_string(type) + " " +
+                   PacketResultName(CheckClientPacket(type, data, size)));
+}
+
+void GameServerSession::Command(const std::string& line) { state_->Command(line); }
+
+bool GameServerSession::vanished() const { return state_->vanished; }
+
+// ---- On the network library's standalone server ----
+
+namespace {
+
+class LibraryLink : public GameServerLink {
+public:
+    DWORD session = 0;
+    int reportFd = -1;
+
+    void Report(const std::string& line) override { nettest::Report(reportFd, line); }
+    DWORD Now() override { return timeGetTime(); }
+    WORD AddRoom(const std::string& name, const std::vector<BYTE>& mobs) override {
+        DWORD room = NetworkCommand(NETCMD_ADDROOM, reinterpret_cast<DWORD_PTR>(name.c_str()), session);
+        NetworkCommand(NETCMD_ROOMDATA2, room, reinterpret_cast<DWORD_PTR>(mobs.data()), mobs.size(), session);
+        return static_cast<WORD>(room);
+    }
+    void SendServer(DWORD player, WORD type, const std::vector<BYTE>& payload) override {
+        NetworkCommand(NETCMD_SAS_SENDPLAYER, type, reinterpret_cast<DWORD_PTR>(payload.data()), payload.size(),
+                       player, 1, session);
+    }
+    void SendRoom(WORD room, WORD type, DWORD sender, const std::vector<BYTE>& payload) override {
+        NetworkCommand(NETCMD_SAS_SENDROOM, type, reinterpret_cast<DWORD_PTR>(payload.data()), payload.size(), room,
+                       sender, session);
+    }
+    void SendSystem(DWORD player, const std::vector<BYTE>& message) override {
+        SendSASSystemMessage(player, message.data(), static_cast<DWORD>(message.size()), session);
+    }
+    void OfferRoom(DWORD player, WORD room, const std::vector<BYTE>& data) override {
+        NetworkCommand(NETCMD_SENDROOMENTERED, player, room, reinterpret_cast<DWORD_PTR>(data.data()), data.size(),
+                       session);
+    }
+    void SetDefinition(DWORD player, const std::vector<BYTE>& definition) override {
+        // The library takes over a heap block of exactly the definition's size.
+        auto* block = static_cast<BYTE*>(std::calloc(1, kDefinitionSize));
+        std::memcpy(block, definition.data(), std::min<std::size_t>(definition.size(), kDefinitionSize));
+        NetworkCommand(NETCMD_SAS_PLAYERDATA, player, reinterpret_cast<DWORD_PTR>(block), session);
+    }
+    void EnterRoom(DWORD player, WORD room) override { NetworkCommand(NETCMD_ENTERROOM, player, room, session); }
+    void LeaveRoom(DWORD player) override { NetworkCommand(NETCMD_LEAVEROOM, player, session); }
+    void Kick(DWORD player) override { NetworkCommand(NETCMD_KICK, player, session); }
+    void Remove(DWORD player) override { NetworkCommand(NETCMD_REMOVEPLAYER, player, session); }
+};
+
+struct Running {
+    LibraryLink* link;
+    GameServerSession* server;
+};
+Running g_running{};
 
 DWORD ServerProc(HWND, UINT message, WPARAM wParam, DWORD_PTR data, DWORD session) {
-    if (!g_server || session != g_server->session) return 1;
+    if (!g_running.server || session != g_running.link->session) return 1;
+    GameServerSession& server = *g_running.server;
     DWORD id = static_cast<DWORD>(wParam);
     switch (message) {
     case NETMSG_SRV_PLAYERJOINED: {
         const auto* block = reinterpret_cast<const NetPlayerBlock*>(data);
-        Player& p = g_server->players[id];
-        p.nick = block && block->name ? block->name : "";
-        p.address = block ? block->address : 0;
-        g_server->Report("joined " + p.nick + " " + std::to_string(id));
+        server.Joined(id, block && block->name ? block->name : "", block ? block->address : 0);
         break;
     }
     case NETMSG_SRV_PLAYERLEFT:
-    case NETMSG_SRV_PLAYERDROPPED: {
-        auto it = g_server->players.find(id);
-        if (it == g_server->players.end()) break;
-        // The room's players see it go; then it is gone from the session.
-        g_server->Report("left " + it->second.nick);
-        NetworkCommand(NETCMD_REMOVEPLAYER, id, session);
-        g_server->players.erase(it);
-        break;
-    }
+    case NETMSG_SRV_PLAYERDROPPED: server.Left(id); break;
     case NETMSG_SRV_SERVERPACKET:
     case NETMSG_SRV_SERVERPACKET_NG:
-        if (const auto* b = reinterpret_cast<const NetPacketBlock*>(data)) g_server->ServerPacket(id, *b);
+        if (const auto* b = reinterpret_cast<const NetPacketBlock*>(data)) server.ServerPacket(id, b->type, b->data, b->size);
         break;
     case NETMSG_SRV_ROOMPACKET:
     case NETMSG_SRV_ROOMPACKET_NG:
-        // The library relays room packets itself; the server only checks them.
-        if (const auto* b = reinterpret_cast<const NetPacketBlock*>(data)) {
-            auto it = g_server->players.find(id);
-            std::string nick = it == g_server->players.end() ? "?" : it->second.nick;
-            g_server->Report("room " + nick + " " + std::to_string(b->type) + " " +
-                             PacketResultName(CheckClientPacket(b->type, b->data, b->size)));
-        }
+        if (const auto* b = reinterpret_cast<const NetPacketBlock*>(data)) server.RoomPacket(id, b->type, b->data, b->size);
         break;
     default: break;
     }
@@ -416,10 +488,10 @@ bool ReadCommands(int fd, std::string& pending) {
         if (n < 0) break;
         pending.append(buffer, static_cast<std::size_t>(n));
     }
-    for (std::size_t at; !g_server->vanished && (at = pending.find('\n')) != std::string::npos;) {
+    for (std::size_t at; !g_running.server->vanished() && (at = pending.find('\n')) != std::string::npos;) {
         std::string line = pending.substr(0, at);
         pending.erase(0, at + 1);
-        g_server->Command(line);
+        g_running.server->Command(line);
     }
     return true;
 }
@@ -427,40 +499,39 @@ bool ReadCommands(int fd, std::string& pending) {
 }  // namespace
 
 int RunGameServer(const GameServerScript& script, const GameServerRun& run) {
-    Server server;
-    server.script = script;
-    server.report = run.reportFd;
-    server.startTick = timeGetTime();
-    g_server = &server;
+    LibraryLink link;
+    link.reportFd = run.reportFd;
     nettest::NetWindow window;
     if (!NetworkCommand(NETCMD_START, reinterpret_cast<DWORD_PTR>(window.hwnd))) return 2;
-    RegisterProc(ServerProc);
     auto pumpUntil = [&](const std::function<bool()>& done) { return window.PumpUntil(done, 20000); };
     nettest::ServerStart start =
         run.number ? nettest::StartServerOnNumber(kServerName, kDefinitionSize, kAspectSize, run.number, pumpUntil)
                    : nettest::StartServerOnFreeNumber(kServerName, kDefinitionSize, kAspectSize, pumpUntil);
     if (!start.number) {
         NetworkCommand(NETCMD_SHUTDOWN);
-        g_server = nullptr;
         return 3;
     }
-    server.session = start.session;
+    link.session = start.session;
+    GameServerSession server(script, link);
     server.Start();
-    server.Report("ready " + std::to_string(start.number));
+    g_running = {&link, &server};
+    DWORD proc = RegisterProc(ServerProc);
+    link.Report("ready " + std::to_string(start.number));
     std::string pending;
     bool open = run.commandFd >= 0;
     window.PumpUntil(
         [&] {
             window.notes.clear();  // the server keeps what it needs itself
             open = open && ReadCommands(run.commandFd, pending);
-            return server.vanished || (run.commandFd >= 0 && !open) || (run.stop && run.stop());
+            return server.vanished() || (run.commandFd >= 0 && !open) || (run.stop && run.stop());
         },
         run.lifetimeMs);
     // The library's shutdown sends nothing: the players find the server gone.
     NetworkCommand(NETCMD_SHUTDOWN);
     window.Pump();
-    server.Report(server.vanished ? "vanished" : "closed");
-    g_server = nullptr;
+    UnregisterProc(proc);
+    g_running = {};
+    link.Report(server.vanished() ? "vanished" : "closed");
     return 0;
 }
 

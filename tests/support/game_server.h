@@ -65,6 +65,50 @@ std::vector<BYTE> StandInRoomParams(BYTE doorCode, DWORD serverTime, DWORD roomI
 // MAPINFO's unpacked table for the rooms.
 std::vector<BYTE> StandInMapTable(const std::vector<StandInRoom>& rooms);
 
+// What the server asks of its network: the library's standalone server when
+// it runs, a recorder in tests of its behaviour alone.
+class GameServerLink {
+public:
+    virtual ~GameServerLink() = default;
+    virtual void Report(const std::string& line) = 0;  // one line of what it does
+    virtual DWORD Now() = 0;                            // milliseconds
+    // A room of the library, with its mob list (notification 1053); its number.
+    virtual WORD AddRoom(const std::string& name, const std::vector<BYTE>& mobs) = 0;
+    virtual void SendServer(DWORD player, WORD type, const std::vector<BYTE>& payload) = 0;
+    // Room family, to every player of the room but the sender.
+    virtual void SendRoom(WORD room, WORD type, DWORD sender, const std::vector<BYTE>& payload) = 0;
+    virtual void SendSystem(DWORD player, const std::vector<BYTE>& message) = 0;  // u16 code first
+    // System message 0 for that room with these bytes after the room id.
+    virtual void OfferRoom(DWORD player, WORD room, const std::vector<BYTE>& data) = 0;
+    virtual void SetDefinition(DWORD player, const std::vector<BYTE>& definition) = 0;  // the 42-byte block
+    virtual void EnterRoom(DWORD player, WORD room) = 0;
+    virtual void LeaveRoom(DWORD player) = 0;
+    virtual void Kick(DWORD player) = 0;
+    virtual void Remove(DWORD player) = 0;
+};
+
+// The server's behaviour apart from the network: what it does on each event
+// of its session, told to it by whoever runs it.
+class GameServerSession {
+public:
+    GameServerSession(const GameServerScript& script, GameServerLink& link);
+    ~GameServerSession();
+    GameServerSession(const GameServerSession&) = delete;
+    GameServerSession& operator=(const GameServerSession&) = delete;
+
+    void Start();  // adds the rooms
+    void Joined(DWORD player, const std::string& nick, DWORD address);
+    void Left(DWORD player);
+    void ServerPacket(DWORD player, DWORD type, const BYTE* data, DWORD size);
+    void RoomPacket(DWORD player, DWORD type, const BYTE* data, DWORD size);
+    void Command(const std::string& line);  // a line of the script hook's pipe
+    bool vanished() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
 // How RunGameServer runs: on a server number, with the script hook's command
 // lines, reporting what it does, until stop() holds or its lifetime ends.
 struct GameServerRun {
