@@ -284,6 +284,20 @@ TEST_F(GameServerTest, TheScriptHookSendsAnyBytesAndBadClientPacketsAreOnlyRepor
     server.SendRoomEntered("Ana", params);
     ASSERT_TRUE(WaitCount(NETMSG_ROOMENTERED, ana, 2));
     EXPECT_EQ(offers.back().door, 254);
+    // Any system message: a made-up player whose surname lacks its NUL, then
+    // an entry for a player never added, which the library ignores.
+    std::vector<BYTE> add = {2, 0, 'F', 'a', 'n', 't', 'a', 's', 'm', 'a', 0, 77, 0, 0, 0, 1, 0, 0, 127};
+    add.resize(add.size() + 11, 0xC3);
+    std::vector<BYTE> entered = {3, 0, 77, 0, 0, 0}, stranger = {3, 0, 78, 0, 0, 0};
+    entered.resize(6 + 42, 'x');
+    stranger.resize(6 + 42, 0);
+    for (const auto* m : {&add, &entered, &stranger}) server.SendSystem("Ana", *m);
+    server.SendServer("Ana", 999, {});
+    Packet(ana, 999);
+    EXPECT_EQ(IdOf(ana, "Fantasma"), 77u);
+    EXPECT_EQ(std::count_if(window->notes.begin(), window->notes.end(),
+                            [](const Note& n) { return n.message == NETMSG_PLAYERENTERED && n.wParam == 78; }),
+              0);
     server.SendServer("Nadie", 1, {});
     EXPECT_TRUE(server.WaitForLine("no player Nadie"));
 

@@ -358,6 +358,9 @@ struct GameServerSession::State {
         } else if (verb == "entered") {
             in >> hex;
             link.OfferRoom(id, RoomNumber(p->mapId), HexBytes(hex));
+        } else if (verb == "system") {
+            in >> hex;
+            link.SendSystem(id, HexBytes(hex));
         } else if (verb == "kick") {
             link.Kick(id);
         }
@@ -610,6 +613,10 @@ void GameServerProcess::SendRoom(const std::string& nick, WORD type, DWORD sende
 
 void GameServerProcess::SendRoomEntered(const std::string& nick, const std::vector<BYTE>& data) {
     Command("entered " + nick + " " + HexText(data));
+}
+
+void GameServerProcess::SendSystem(const std::string& nick, const std::vector<BYTE>& message) {
+    Command("system " + nick + " " + HexText(message));
 }
 
 void GameServerProcess::Kick(const std::string& nick) { Command("kick " + nick); }

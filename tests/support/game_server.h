@@ -138,10 +138,12 @@ public:
     // Script hook. A server-family packet to the player of that nick; a room-family
     // packet to every player of the nick's room, sent in the name of player
     // `sender`; a system message 0 with exactly these bytes after the room id
-    // (the room stays the player's current one); and the player kicked.
+    // (the room stays the player's current one); any system message (its u16
+    // code first); and the player kicked.
     void SendServer(const std::string& nick, WORD type, const std::vector<BYTE>& payload);
     void SendRoom(const std::string& nick, WORD type, DWORD sender, const std::vector<BYTE>& payload);
     void SendRoomEntered(const std::string& nick, const std::vector<BYTE>& data);
+    void SendSystem(const std::string& nick, const std::vector<BYTE>& message);
     void Kick(const std::string& nick);
     // The server disappears without a word to anyone: its network stops, its
     // port closes and the process ends (exit code 0, as Finish reports).
