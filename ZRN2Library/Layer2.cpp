@@ -13,11 +13,13 @@
 
 #include "ZRN2Library/Layer1.h"
 #include "ZRN2Library/NetLog.h"
-#include "ZRN2Library/Standalone.h"
 #include "ZRN2Library/ZRN2.h"
 #include "platform/clock.h"
 #include "platform/threads.h"
 #include "platform/window.h"
+
+// The standalone server's calls beyond the game's requests.
+#include "ZRN2Library/Standalone.h"
 
 using namespace zrn2;
 
