@@ -11,7 +11,6 @@
 #include <iostream>
 #include <string>
 
-#include "game_server.h"
 #include "login_accounts.h"
 #include "login_server.h"
 
@@ -33,7 +32,7 @@ int Serve(const char* accountFile) {
         std::fprintf(stderr, "loginserver: %s: %s\n", accountFile, error.c_str());
         return 1;
     }
-    script.servers = {{kSampleGameServerId, {2, 100, "Brenmoor I", "127.0.0.1"}}};
+    script.servers = {{5, {2, 100, "Brenmoor I", "127.0.0.1"}}};
     script.classTable = BuildClassTable(SampleClassTable());
     script.motd = "Bienvenido al servidor de pruebas de Brenmoor.";
     std::signal(SIGINT, OnSignal);
