@@ -187,6 +187,7 @@ TEST_F(GameServerTest, ASessionGetsItsTablesAndItsRoomOnlyAfterItsInitialParams)
     bytes = Packet(ana, ServerGamePacket::PLAYERSTATUS);
     ASSERT_EQ(ReadPacket(bytes.data(), bytes.size(), status), PacketResult::Ok);
     EXPECT_EQ(status.status, 23);
+    EXPECT_EQ(status.roomId, offers[0].room);  // the room it is loading
     EXPECT_EQ(Count(NETMSG_ROOMCONFIRMED, ana), 0u);
     EXPECT_EQ(Count(NETMSG_ROOMDATA, ana), 0u);
 

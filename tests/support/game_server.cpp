@@ -235,8 +235,9 @@ struct GameServerSession::State {
     void Status(DWORD id, const Player& p, BYTE status) const {
         PlayerStatusPacket s{};
         s.playerId = id;
-        auto room = roomNumbers.find(p.mapId);
-        s.roomId = room == roomNumbers.end() ? 0 : room->second;
+        // The client drops a status for another room than its current one,
+        // which between rooms is the room it was offered.
+        s.roomId = RoomNumber(p.mapId ? p.mapId : p.pendingMapId);
         s.status = status;
         s.surname = "";
         // Every player of the room sees the status; the player's own answers its request.
