@@ -19,6 +19,9 @@
 #include "platform/threads.h"
 #include "platform/window.h"
 
+// The standalone server's calls beyond the game's requests.
+#include "ZRN2Library/Standalone.h"
+
 using namespace zrn2;
 
 namespace {
@@ -26,7 +29,7 @@ namespace {
 // --- Requests, as posted to the Layer2 thread ---
 
 // How a send is addressed.
-enum class Scope { Server, Room, Player, AllPlayers, ServerRoom, AllRooms };
+enum class Scope { Server, Room, Player, AllPlayers, ServerRoom, AllRooms, System };
 
 struct SendRequest {
     u32 source;       // -1: the session's own player
@@ -616,6 +619,7 @@ void HandleSend(SendRequest* q) {
     Layer2Session* s = FindSession(q->session);
     if (!s || !s->link) return;
     if (!s->server) {
+        if (q->scope == Scope::System) return;  // system messages are the server's alone
         u32 destination = q->scope == Scope::Room ? 0 : q->destination;
         if (q->scope == Scope::Player && destination != 0 && destination != 1 && !s->Find(destination)) {
             NetLog(2, "<L2> Mal Narf! (%d)", int(destination));
@@ -629,6 +633,7 @@ void HandleSend(SendRequest* q) {
         if (!p.leaving && !(skipSource && p.id == q->source)) SendTo(s, q->source, p.id, q->packet, q->guaranteed);
     };
     switch (q->scope) {
+    case Scope::System:
     case Scope::Player:
         if (q->destination != 0) {
             if (Layer2Player* p = s->Find(q->destination)) sendTo(*p, false);
@@ -967,6 +972,14 @@ DWORD Shutdown() {
 }
 
 }  // namespace
+
+DWORD SendSASSystemMessage(DWORD player, const void* message, DWORD size, DWORD session) {
+    if (!player || !message || size < 2 || size > kMaxPayload + 2 || !g_running) return 0;
+    auto* q = new SendRequest{kServerId, player, DataArg(reinterpret_cast<DWORD_PTR>(message), size), true, session,
+                              Scope::System};
+    PostSend(q);
+    return 1;
+}
 
 NetPacketBlock* NewNetPacketBlock(DWORD type, const void* payload, DWORD size) {
     auto* b = static_cast<NetPacketBlock*>(std::calloc(1, offsetof(NetPacketBlock, data) + size + kSpareBytes));

@@ -6,25 +6,30 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake --preset default
 # Only the programs: tests and benchmarks are built by scripts/test.sh and by hand.
-targets=$(cmake --build --preset default --target help | sed -n 's/^\(Vornhal\|setup\|Brenmoorclient\|loginserver\): .*/\1/p')
+targets=$(cmake --build --preset default --target help | sed -n 's/^\(Vornhal\|setup\|Brenmoorclient\|loginserver\|gameserver\): .*/\1/p')
 cmake --build --preset default -j "$(nproc)" --target $targets
 
 game=build/default/sample-game
 bash tools/sample-game/make.sh build/default "$game"
 
-# The stand-in login and update servers, on loopback, for as long as the
-# player plays (the sample account is in the README).
-server=""
-stop_server() {
-  if [ -n "$server" ]; then
-    kill "$server" 2>/dev/null || true
-    wait "$server" 2>/dev/null || true
-  fi
+# The stand-in login, update and game servers, on loopback, for as long as the
+# player plays (the sample account is in the README). A second client started
+# from the game folder meets the first in the game server's rooms.
+servers=()
+stop_servers() {
+  local pid
+  for pid in "${servers[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${servers[@]}"; do wait "$pid" 2>/dev/null || true; done
 }
-trap stop_server EXIT
+trap stop_servers EXIT
 if [ -x build/default/tools/loginserver/loginserver ]; then
   build/default/tools/loginserver/loginserver serve build/default/standin/Cuentas.txt &
-  server=$!
+  servers+=($!)
+fi
+if [ -x build/default/tools/gameserver/gameserver ]; then
+  mkdir -p build/default/standin
+  build/default/tools/gameserver/gameserver > build/default/standin/gameserver.log &
+  servers+=($!)
 fi
 
 cd "$game"

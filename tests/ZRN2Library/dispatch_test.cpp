@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ZRN2Library/Standalone.h"
 #include "ZRN2Library/ZRN2.h"
 #include "net_window.h"
 
@@ -290,4 +291,27 @@ TEST_F(Chain, ShutdownReleasesQueuedNotifications) {
     NetworkCommand(NETCMD_SHUTDOWN);
     window.Pump();
     EXPECT_EQ(window.Sequence(), std::vector<UINT>{5005});
+}
+
+TEST_F(Chain, AServerSystemMessageNeedsAPlayerItsCodeAndARunningLibrary) {
+    const BYTE message[4] = {6, 0, 0, 0};  // room confirmed, and two spare bytes
+    const struct {
+        bool running;
+        DWORD player;
+        const void* bytes;
+        DWORD size;
+        DWORD posted;
+    } cases[] = {
+        {true, 2, message, 2, 1},  {true, 2, message, 4, 1},   {true, 0, message, 2, 0},
+        {true, 2, message, 1, 0},  {true, 2, nullptr, 2, 0},   {false, 2, message, 2, 0},
+    };
+    nettest::NetWindow window;
+    for (const auto& c : cases) {
+        if (c.running) {
+            ASSERT_EQ(NetworkCommand(NETCMD_START, reinterpret_cast<DWORD_PTR>(window.hwnd)), 1u);
+        }
+        EXPECT_EQ(SendSASSystemMessage(c.player, c.bytes, c.size, 1), c.posted)
+            << c.running << " " << c.player << " " << c.size;
+        NetworkCommand(NETCMD_SHUTDOWN);  // a message to no session is freed unsent
+    }
 }

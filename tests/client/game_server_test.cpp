@@ -150,6 +150,9 @@ protected:
 
 TEST_F(GameServerTest, ASessionGetsItsTablesAndItsRoomOnlyAfterItsInitialParams) {
     DWORD ana = Connect("Ana");
+    // A room asked for before the definition is not offered: the tables come first.
+    Send(ana, ClientGamePacket::PASSDOOR, {kDoorPlaceMe});
+    EXPECT_TRUE(server.WaitForLine("early door Ana"));
     PlayerDefinitionPacket def{};
     std::strcpy(def.nick, "Ana");
     Send(ana, ClientGamePacket::PLAYERDEFINITION, Bytes(def));
@@ -184,6 +187,7 @@ TEST_F(GameServerTest, ASessionGetsItsTablesAndItsRoomOnlyAfterItsInitialParams)
     bytes = Packet(ana, ServerGamePacket::PLAYERSTATUS);
     ASSERT_EQ(ReadPacket(bytes.data(), bytes.size(), status), PacketResult::Ok);
     EXPECT_EQ(status.status, 23);
+    EXPECT_EQ(status.roomId, offers[0].room);  // the room it is loading
     EXPECT_EQ(Count(NETMSG_ROOMCONFIRMED, ana), 0u);
     EXPECT_EQ(Count(NETMSG_ROOMDATA, ana), 0u);
 
@@ -192,6 +196,7 @@ TEST_F(GameServerTest, ASessionGetsItsTablesAndItsRoomOnlyAfterItsInitialParams)
     EXPECT_EQ(CheckServerPacket(ServerGamePacket::BOXESINFO, bytes.data(), bytes.size()), PacketResult::Ok);
     ASSERT_TRUE(WaitCount(NETMSG_ROOMCONFIRMED, ana, 1));
     EXPECT_EQ(Count(NETMSG_ROOMDATA, ana), 1u);
+    EXPECT_NE(IdOf(ana, "Ana"), 0u);  // the room's players include the client itself
     EXPECT_TRUE(server.WaitForLine("entered Ana 1 CELDA_A"));
 
     Send(ana, ClientGamePacket::PLAYERAVAILABLE, {});
@@ -250,7 +255,8 @@ TEST_F(GameServerTest, TwoPlayersMeetWalkChatAndOneLeavesThroughTheDoor) {
     ASSERT_TRUE(WaitCount(NETMSG_ROOMCONFIRMED, ana, 3));
     ASSERT_TRUE(window->PumpUntil([&] {
         std::size_t n = 0;
-        for (const Note& note : window->notes) n += note.session == bea && note.message == NETMSG_PLAYERENTERED;
+        for (const Note& note : window->notes)
+            n += note.session == bea && note.message == NETMSG_PLAYERENTERED && note.text == "Ana";
         return n >= 2;
     }));
     std::size_t boxes = 0;
@@ -279,6 +285,20 @@ TEST_F(GameServerTest, TheScriptHookSendsAnyBytesAndBadClientPacketsAreOnlyRepor
     server.SendRoomEntered("Ana", params);
     ASSERT_TRUE(WaitCount(NETMSG_ROOMENTERED, ana, 2));
     EXPECT_EQ(offers.back().door, 254);
+    // Any system message: a made-up player whose surname lacks its NUL, then
+    // an entry for a player never added, which the library ignores.
+    std::vector<BYTE> add = {2, 0, 'F', 'a', 'n', 't', 'a', 's', 'm', 'a', 0, 77, 0, 0, 0, 1, 0, 0, 127};
+    add.resize(add.size() + 11, 0xC3);
+    std::vector<BYTE> entered = {3, 0, 77, 0, 0, 0}, stranger = {3, 0, 78, 0, 0, 0};
+    entered.resize(6 + 42, 'x');
+    stranger.resize(6 + 42, 0);
+    for (const auto* m : {&add, &entered, &stranger}) server.SendSystem("Ana", *m);
+    server.SendServer("Ana", 999, {});
+    Packet(ana, 999);
+    EXPECT_EQ(IdOf(ana, "Fantasma"), 77u);
+    EXPECT_EQ(std::count_if(window->notes.begin(), window->notes.end(),
+                            [](const Note& n) { return n.message == NETMSG_PLAYERENTERED && n.wParam == 78; }),
+              0);
     server.SendServer("Nadie", 1, {});
     EXPECT_TRUE(server.WaitForLine("no player Nadie"));
 
@@ -303,6 +323,46 @@ TEST_F(GameServerTest, TheScriptHookSendsAnyBytesAndBadClientPacketsAreOnlyRepor
 
     server.Kick("Ana");
     EXPECT_TRUE(window->PumpUntil([&] { return Count(NETMSG_SERVERASKSLEAVE, ana) > 0; }));
+}
+
+TEST_F(GameServerTest, ASilentServerStopsAnsweringPingsAndAVanishedOneSaysNothing) {
+    DWORD ana = Enter("Ana", 1);
+    NetworkCommand(NETCMD_PINGINTERVAL, 40, ana);
+    auto pings = [&] { return window->Count(NETMSG_PINGSENT); };
+    auto answers = [&] { return window->Count(NETMSG_PINGANSWER); };
+    // Waits until n more pings went out.
+    auto pingsGo = [&](std::size_t n) {
+        std::size_t target = pings() + n;
+        return window->PumpUntil([&] { return pings() >= target; });
+    };
+    ASSERT_TRUE(window->PumpUntil([&] { return answers() > 0; }));
+
+    // Paused, the server answers nothing (the answers in flight settle first).
+    server.Pause();
+    ASSERT_TRUE(pingsGo(5));
+    const std::size_t silent = answers();
+    ASSERT_TRUE(pingsGo(10));
+    EXPECT_EQ(answers(), silent);
+    // Back, it answers again and the session goes on.
+    server.Resume();
+    ASSERT_TRUE(window->PumpUntil([&] { return answers() > silent; }));
+    Send(ana, ClientGamePacket::PLAYERBUSY, {});
+    Packet(ana, ServerGamePacket::PLAYERSTATUS);
+    ASSERT_TRUE(window->PumpUntil([&] { return window->Count(NETMSG_ALLACKED) == window->Count(NETMSG_QUEUENOTEMPTY); }));
+    const std::size_t allAcked = window->Count(NETMSG_ALLACKED);
+
+    // Vanished, the process ends cleanly and nothing answers any more, nor
+    // says goodbye: the client learns of it only from the silence.
+    server.Vanish();
+    EXPECT_TRUE(server.WaitForLine("vanished"));
+    EXPECT_EQ(server.Finish(), 0);
+    Send(ana, ClientGamePacket::PLAYERAVAILABLE, {});
+    ASSERT_TRUE(pingsGo(5));
+    const std::size_t gone = answers();
+    ASSERT_TRUE(pingsGo(10));
+    EXPECT_EQ(answers(), gone);
+    EXPECT_EQ(Count(NETMSG_SERVERASKSLEAVE, ana), 0u);
+    EXPECT_EQ(window->Count(NETMSG_ALLACKED), allAcked);  // the last packet stays unacknowledged
 }
 
 }  // namespace

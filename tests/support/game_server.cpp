@@ -1,6 +1,7 @@
 #include "game_server.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <map>
 #include <sstream>
 
+#include "ZRN2Library/Standalone.h"
 #include "ZRN2Library/ZRN2.h"
 #include "client/net/GameNetworkPackets.h"
 #include "client/net/GameNetworkPackets/GamePackets.h"
@@ -25,8 +27,9 @@ namespace {
 constexpr DWORD kDefinitionSize = 42;  // the per-player block of system message 3
 constexpr DWORD kAspectSize = 11;      // the per-player block of system message 2
 constexpr BYTE kStatusBusy = 23;
-// The child gives up on its own after this long, should the test die first.
-constexpr unsigned kLifetimeMs = 120000;
+constexpr WORD kSystemAddPlayer = 2;       // name, u32 id, u32 address, aspect
+constexpr WORD kSystemPlayerEntered = 3;   // u32 id, definition
+constexpr char kServerName[] = "Stand-in game server";
 
 std::string HexText(const std::vector<BYTE>& bytes) {
     static const char digits[] = "0123456789abcdef";
@@ -50,27 +53,38 @@ std::vector<BYTE> Write(const T& record) {
     return out;
 }
 
-// ---- The server child ----
+// ---- The server's behaviour ----
+
+struct ClientPacket {
+    DWORD type;
+    const BYTE* data;
+    DWORD size;
+};
 
 struct Player {
     std::string nick;
     DWORD mapId = 0;         // the room it is in (0: none yet)
     DWORD pendingMapId = 0;  // the room whose parameters went out, awaiting INITIALPARAMS
     BYTE pendingDoor = 0;
+    DWORD address = 0;       // as the library saw it join
     BYTE aspect[kAspectSize] = {};
     bool defined = false;
     std::vector<DWORD> visited;  // rooms whose boxes it has had
 };
 
-struct Server {
+}  // namespace
+
+struct GameServerSession::State {
     GameServerScript script;
-    int report = -1;
-    DWORD session = 0;
+    GameServerLink& link;
     std::map<DWORD, WORD> roomNumbers;  // map id -> library room
     std::map<DWORD, Player> players;
     DWORD startTick = 0;
+    bool vanished = false;  // told to disappear: the serving loop ends
 
-    void Report(const std::string& line) const { nettest::Report(report, line); }
+    State(const GameServerScript& s, GameServerLink& l) : script(s), link(l), startTick(l.Now()) {}
+
+    void Report(const std::string& line) const { link.Report(line); }
 
     const StandInRoom* Room(DWORD mapId) const {
         for (const StandInRoom& r : script.rooms)
@@ -87,19 +101,21 @@ struct Server {
             if (&p == player) return id;
         return 0;
     }
+    // The library's room of a map room, 0 when none.
+    WORD RoomNumber(DWORD mapId) const {
+        auto room = roomNumbers.find(mapId);
+        return room == roomNumbers.end() ? 0 : room->second;
+    }
     // Game seconds run 16 times as fast as real ones.
-    DWORD GameTime() const { return script.serverTime + (timeGetTime() - startTick) * 16 / 1000; }
+    DWORD GameTime() const { return script.serverTime + (link.Now() - startTick) * 16 / 1000; }
 
     void SendServer(DWORD player, WORD type, const std::vector<BYTE>& payload) const {
-        NetworkCommand(NETCMD_SAS_SENDPLAYER, type, reinterpret_cast<DWORD_PTR>(payload.data()), payload.size(),
-                       player, 1, session);
+        link.SendServer(player, type, payload);
     }
     // A room-family packet to every player of the map room, in the name of sender.
     void SendRoom(DWORD mapId, WORD type, DWORD sender, const std::vector<BYTE>& payload) const {
         auto room = roomNumbers.find(mapId);
-        if (room == roomNumbers.end()) return;
-        NetworkCommand(NETCMD_SAS_SENDROOM, type, reinterpret_cast<DWORD_PTR>(payload.data()), payload.size(),
-                       room->second, sender, session);
+        if (room != roomNumbers.end()) link.SendRoom(room->second, type, sender, payload);
     }
     // Server-family packet to every player of a map room but one.
     void SendOthers(DWORD mapId, DWORD except, WORD type, const std::vector<BYTE>& payload) const {
@@ -108,13 +124,8 @@ struct Server {
     }
 
     void Start() {
-        for (const StandInRoom& r : script.rooms) {
-            DWORD number = NetworkCommand(NETCMD_ADDROOM, reinterpret_cast<DWORD_PTR>(r.loadName.c_str()), session);
-            roomNumbers[r.mapId] = static_cast<WORD>(number);
-            // The room's mobs (1053): none.
-            const BYTE noMobs[2] = {0, 0};
-            NetworkCommand(NETCMD_ROOMDATA2, number, reinterpret_cast<DWORD_PTR>(noMobs), sizeof noMobs, session);
-        }
+        // The rooms' mobs (1053): none.
+        for (const StandInRoom& r : script.rooms) roomNumbers[r.mapId] = link.AddRoom(r.loadName, {0, 0});
     }
 
     // The tables every session starts with.
@@ -148,8 +159,7 @@ struct Server {
         auto room = roomNumbers.find(mapId);
         if (room == roomNumbers.end()) return;
         std::vector<BYTE> params = StandInRoomParams(door, GameTime(), room->second, mapId);
-        NetworkCommand(NETCMD_SENDROOMENTERED, id, room->second, reinterpret_cast<DWORD_PTR>(params.data()),
-                       params.size(), session);
+        link.OfferRoom(id, room->second, params);
         p.pendingMapId = mapId;
         p.pendingDoor = door;
         Report("offered " + p.nick + " " + std::to_string(mapId) + " " + std::to_string(door));
@@ -159,7 +169,7 @@ struct Server {
         if (!p.mapId) return;
         // The others see it walk out through the door, then leave.
         SendOthers(p.mapId, id, ServerGamePacket::GC_EXITDOOR, Write(ExitDoorPacket{id, door}));
-        NetworkCommand(NETCMD_LEAVEROOM, id, session);
+        link.LeaveRoom(id);
         Report("left room " + p.nick + " " + std::to_string(p.mapId));
         p.mapId = 0;
     }
@@ -178,9 +188,8 @@ struct Server {
         w.u16(0);   // no action
         w.u16(0);
         for (int i = 0; i < 16; ++i) w.u8(0);  // no surname
-        auto* block = static_cast<BYTE*>(std::malloc(kDefinitionSize));
-        std::memcpy(block, w.bytesOut().data(), kDefinitionSize);
-        NetworkCommand(NETCMD_SAS_PLAYERDATA, id, reinterpret_cast<DWORD_PTR>(block), session);
+        const std::vector<BYTE> definition = w.bytesOut();
+        link.SetDefinition(id, definition);
         // The room's boxes go once per session and room, before the room is ready.
         if (room && std::find(p.visited.begin(), p.visited.end(), mapId) == p.visited.end()) {
             p.visited.push_back(mapId);
@@ -190,7 +199,21 @@ struct Server {
             for (BYTE c = 0; c < room->cameras; ++c) boxes.u16(0);
             SendServer(id, ServerGamePacket::BOXESINFO, boxes.bytesOut());
         }
-        NetworkCommand(NETCMD_ENTERROOM, id, roomNumbers[mapId], session);
+        // The room's players include the client itself: its own 2 and 3 go
+        // first, then the library's entry brings the others and room-ready.
+        PacketWriter add;
+        add.u16(kSystemAddPlayer);
+        add.text(p.nick.c_str());
+        add.u32(id);
+        add.u32(p.address);
+        add.bytes(p.aspect);
+        PacketWriter entered;
+        entered.u16(kSystemPlayerEntered);
+        entered.u32(id);
+        for (BYTE b : definition) entered.u8(b);
+        link.SendSystem(id, add.bytesOut());
+        link.SendSystem(id, entered.bytesOut());
+        link.EnterRoom(id, RoomNumber(mapId));
         p.mapId = mapId;
         // The library carries no aspects in its player messages: they go as aspect changes.
         std::vector<BYTE> own = AspectPacket(id, p);
@@ -212,8 +235,9 @@ struct Server {
     void Status(DWORD id, const Player& p, BYTE status) const {
         PlayerStatusPacket s{};
         s.playerId = id;
-        auto room = roomNumbers.find(p.mapId);
-        s.roomId = room == roomNumbers.end() ? 0 : room->second;
+        // The client drops a status for another room than its current one,
+        // which between rooms is the room it was offered.
+        s.roomId = RoomNumber(p.mapId ? p.mapId : p.pendingMapId);
         s.status = status;
         s.surname = "";
         // Every player of the room sees the status; the player's own answers its request.
@@ -222,6 +246,11 @@ struct Server {
     }
 
     void PassDoor(DWORD id, Player& p, BYTE code) {
+        if (!p.defined) {
+            // A room before the tables would leave the client without its server parameters.
+            Report("early door " + p.nick);
+            return;
+        }
         if (!p.mapId) {
             // The first request of a session: its first room.
             if (p.pendingMapId == 0) OfferRoom(id, p, script.firstMapId, script.firstDoor);
@@ -250,7 +279,7 @@ struct Server {
         OfferRoom(id, p, mapId, 255);
     }
 
-    void ServerPacket(DWORD id, const NetPacketBlock& b) {
+    void ServerPacket(DWORD id, const ClientPacket& b) {
         auto it = players.find(id);
         if (it == players.end()) return;
         Player& p = it->second;
@@ -312,6 +341,10 @@ struct Server {
         std::istringstream in(line);
         std::string verb, nick, hex;
         in >> verb >> nick;
+        if (verb == "vanish") {
+            vanished = true;
+            return;
+        }
         Player* p = Find(nick);
         DWORD id = IdOf(p);
         if (!p) return Report("no player " + nick);
@@ -325,52 +358,125 @@ struct Server {
             SendRoom(p->mapId, static_cast<WORD>(type), sender, HexBytes(hex));
         } else if (verb == "entered") {
             in >> hex;
-            std::vector<BYTE> data = HexBytes(hex);
-            NetworkCommand(NETCMD_SENDROOMENTERED, id, roomNumbers[p->mapId], reinterpret_cast<DWORD_PTR>(data.data()),
-                           data.size(), session);
+            link.OfferRoom(id, RoomNumber(p->mapId), HexBytes(hex));
+        } else if (verb == "system") {
+            in >> hex;
+            link.SendSystem(id, HexBytes(hex));
         } else if (verb == "kick") {
-            NetworkCommand(NETCMD_KICK, id, session);
+            link.Kick(id);
         }
         Report("done " + verb + " " + nick);
     }
 };
 
-Server* g_server = nullptr;
+GameServerSession::GameServerSession(const GameServerScript& script, GameServerLink& link)
+    : state_(std::make_unique<State>(script, link)) {}
+
+GameServerSession::~GameServerSession() = default;
+
+void GameServerSession::Start() { state_->Start(); }
+
+void GameServerSession::Joined(DWORD player, const std::string& nick, DWORD address) {
+    Player& p = state_->players[player];
+    p = Player{};
+    p.nick = nick;
+    p.address = address;
+    state_->Report("joined " + p.nick + " " + std::to_string(player));
+}
+
+void GameServerSession::Left(DWORD player) {
+    auto it = state_->players.find(player);
+    if (it == state_->players.end()) return;
+    // The library takes it out of its room: the room's players see it go.
+    state_->Report("left " + it->second.nick);
+    state_->link.Remove(player);
+    state_->players.erase(it);
+}
+
+void GameServerSession::ServerPacket(DWORD player, DWORD type, const BYTE* data, DWORD size) {
+    state_->ServerPacket(player, {type, data, size});
+}
+
+void GameServerSession::RoomPacket(DWORD player, DWORD type, const BYTE* data, DWORD size) {
+    // The library relays room packets itself; the server only checks them.
+    auto it = state_->players.find(player);
+    std::string nick = it == state_->players.end() ? "?" : it->second.nick;
+    state_->Report("room " + nick + " " + std::to_string(type) + " " +
+                   PacketResultName(CheckClientPacket(type, data, size)));
+}
+
+void GameServerSession::Command(const std::string& line) { state_->Command(line); }
+
+bool GameServerSession::vanished() const { return state_->vanished; }
+
+// ---- On the network library's standalone server ----
+
+namespace {
+
+class LibraryLink : public GameServerLink {
+public:
+    DWORD session = 0;
+    int reportFd = -1;
+
+    void Report(const std::string& line) override { nettest::Report(reportFd, line); }
+    DWORD Now() override { return timeGetTime(); }
+    WORD AddRoom(const std::string& name, const std::vector<BYTE>& mobs) override {
+        DWORD room = NetworkCommand(NETCMD_ADDROOM, reinterpret_cast<DWORD_PTR>(name.c_str()), session);
+        NetworkCommand(NETCMD_ROOMDATA2, room, reinterpret_cast<DWORD_PTR>(mobs.data()), mobs.size(), session);
+        return static_cast<WORD>(room);
+    }
+    void SendServer(DWORD player, WORD type, const std::vector<BYTE>& payload) override {
+        NetworkCommand(NETCMD_SAS_SENDPLAYER, type, reinterpret_cast<DWORD_PTR>(payload.data()), payload.size(),
+                       player, 1, session);
+    }
+    void SendRoom(WORD room, WORD type, DWORD sender, const std::vector<BYTE>& payload) override {
+        NetworkCommand(NETCMD_SAS_SENDROOM, type, reinterpret_cast<DWORD_PTR>(payload.data()), payload.size(), room,
+                       sender, session);
+    }
+    void SendSystem(DWORD player, const std::vector<BYTE>& message) override {
+        SendSASSystemMessage(player, message.data(), static_cast<DWORD>(message.size()), session);
+    }
+    void OfferRoom(DWORD player, WORD room, const std::vector<BYTE>& data) override {
+        NetworkCommand(NETCMD_SENDROOMENTERED, player, room, reinterpret_cast<DWORD_PTR>(data.data()), data.size(),
+                       session);
+    }
+    void SetDefinition(DWORD player, const std::vector<BYTE>& definition) override {
+        // The library takes over a heap block of exactly the definition's size.
+        auto* block = static_cast<BYTE*>(std::calloc(1, kDefinitionSize));
+        std::memcpy(block, definition.data(), std::min<std::size_t>(definition.size(), kDefinitionSize));
+        NetworkCommand(NETCMD_SAS_PLAYERDATA, player, reinterpret_cast<DWORD_PTR>(block), session);
+    }
+    void EnterRoom(DWORD player, WORD room) override { NetworkCommand(NETCMD_ENTERROOM, player, room, session); }
+    void LeaveRoom(DWORD player) override { NetworkCommand(NETCMD_LEAVEROOM, player, session); }
+    void Kick(DWORD player) override { NetworkCommand(NETCMD_KICK, player, session); }
+    void Remove(DWORD player) override { NetworkCommand(NETCMD_REMOVEPLAYER, player, session); }
+};
+
+struct Running {
+    LibraryLink* link;
+    GameServerSession* server;
+};
+Running g_running{};
 
 DWORD ServerProc(HWND, UINT message, WPARAM wParam, DWORD_PTR data, DWORD session) {
-    if (!g_server || session != g_server->session) return 1;
+    if (!g_running.server || session != g_running.link->session) return 1;
+    GameServerSession& server = *g_running.server;
     DWORD id = static_cast<DWORD>(wParam);
     switch (message) {
     case NETMSG_SRV_PLAYERJOINED: {
         const auto* block = reinterpret_cast<const NetPlayerBlock*>(data);
-        Player& p = g_server->players[id];
-        p.nick = block && block->name ? block->name : "";
-        g_server->Report("joined " + p.nick + " " + std::to_string(id));
+        server.Joined(id, block && block->name ? block->name : "", block ? block->address : 0);
         break;
     }
     case NETMSG_SRV_PLAYERLEFT:
-    case NETMSG_SRV_PLAYERDROPPED: {
-        auto it = g_server->players.find(id);
-        if (it == g_server->players.end()) break;
-        // The room's players see it go; then it is gone from the session.
-        g_server->Report("left " + it->second.nick);
-        NetworkCommand(NETCMD_REMOVEPLAYER, id, session);
-        g_server->players.erase(it);
-        break;
-    }
+    case NETMSG_SRV_PLAYERDROPPED: server.Left(id); break;
     case NETMSG_SRV_SERVERPACKET:
     case NETMSG_SRV_SERVERPACKET_NG:
-        if (const auto* b = reinterpret_cast<const NetPacketBlock*>(data)) g_server->ServerPacket(id, *b);
+        if (const auto* b = reinterpret_cast<const NetPacketBlock*>(data)) server.ServerPacket(id, b->type, b->data, b->size);
         break;
     case NETMSG_SRV_ROOMPACKET:
     case NETMSG_SRV_ROOMPACKET_NG:
-        // The library relays room packets itself; the server only checks them.
-        if (const auto* b = reinterpret_cast<const NetPacketBlock*>(data)) {
-            auto it = g_server->players.find(id);
-            std::string nick = it == g_server->players.end() ? "?" : it->second.nick;
-            g_server->Report("room " + nick + " " + std::to_string(b->type) + " " +
-                             PacketResultName(CheckClientPacket(b->type, b->data, b->size)));
-        }
+        if (const auto* b = reinterpret_cast<const NetPacketBlock*>(data)) server.RoomPacket(id, b->type, b->data, b->size);
         break;
     default: break;
     }
@@ -386,45 +492,52 @@ bool ReadCommands(int fd, std::string& pending) {
         if (n < 0) break;
         pending.append(buffer, static_cast<std::size_t>(n));
     }
-    for (std::size_t at; (at = pending.find('\n')) != std::string::npos;) {
+    for (std::size_t at; !g_running.server->vanished() && (at = pending.find('\n')) != std::string::npos;) {
         std::string line = pending.substr(0, at);
         pending.erase(0, at + 1);
-        g_server->Command(line);
+        g_running.server->Command(line);
     }
     return true;
 }
 
-int RunGameServer(const GameServerScript& script, int commandFd, int reportFd) {
-    Server server;
-    server.script = script;
-    server.report = reportFd;
-    server.startTick = timeGetTime();
-    g_server = &server;
+}  // namespace
+
+int RunGameServer(const GameServerScript& script, const GameServerRun& run) {
+    LibraryLink link;
+    link.reportFd = run.reportFd;
     nettest::NetWindow window;
     if (!NetworkCommand(NETCMD_START, reinterpret_cast<DWORD_PTR>(window.hwnd))) return 2;
-    RegisterProc(ServerProc);
-    nettest::ServerStart start = nettest::StartServerOnFreeNumber(
-        "Stand-in game server", kDefinitionSize, kAspectSize,
-        [&](const std::function<bool()>& done) { return window.PumpUntil(done, 20000); });
-    if (!start.number) return 3;
-    server.session = start.session;
+    auto pumpUntil = [&](const std::function<bool()>& done) { return window.PumpUntil(done, 20000); };
+    nettest::ServerStart start =
+        run.number ? nettest::StartServerOnNumber(kServerName, kDefinitionSize, kAspectSize, run.number, pumpUntil)
+                   : nettest::StartServerOnFreeNumber(kServerName, kDefinitionSize, kAspectSize, pumpUntil);
+    if (!start.number) {
+        NetworkCommand(NETCMD_SHUTDOWN);
+        return 3;
+    }
+    link.session = start.session;
+    GameServerSession server(script, link);
     server.Start();
-    server.Report("ready " + std::to_string(start.number));
+    g_running = {&link, &server};
+    DWORD proc = RegisterProc(ServerProc);
+    link.Report("ready " + std::to_string(start.number));
     std::string pending;
-    bool open = true;
+    bool open = run.commandFd >= 0;
     window.PumpUntil(
         [&] {
             window.notes.clear();  // the server keeps what it needs itself
-            open = open && ReadCommands(commandFd, pending);
-            return !open;
+            open = open && ReadCommands(run.commandFd, pending);
+            return server.vanished() || (run.commandFd >= 0 && !open) || (run.stop && run.stop());
         },
-        kLifetimeMs);
+        run.lifetimeMs);
+    // The library's shutdown sends nothing: the players find the server gone.
     NetworkCommand(NETCMD_SHUTDOWN);
     window.Pump();
+    UnregisterProc(proc);
+    g_running = {};
+    link.Report(server.vanished() ? "vanished" : "closed");
     return 0;
 }
-
-}  // namespace
 
 std::vector<StandInRoom> GameServerScript::SampleRooms() {
     return {
@@ -474,7 +587,10 @@ bool GameServerProcess::Start(const GameServerScript& script) {
     process_ = std::make_unique<nettest::PeerProcess>([&script, fds](int reportFd) {
         ::close(fds[1]);
         ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
-        return RunGameServer(script, fds[0], reportFd);
+        GameServerRun run;
+        run.commandFd = fds[0];
+        run.reportFd = reportFd;
+        return RunGameServer(script, run);
     });
     ::close(fds[0]);
     commandFd_ = fds[1];
@@ -500,9 +616,24 @@ void GameServerProcess::SendRoomEntered(const std::string& nick, const std::vect
     Command("entered " + nick + " " + HexText(data));
 }
 
+void GameServerProcess::SendSystem(const std::string& nick, const std::vector<BYTE>& message) {
+    Command("system " + nick + " " + HexText(message));
+}
+
 void GameServerProcess::Kick(const std::string& nick) { Command("kick " + nick); }
 
+void GameServerProcess::Vanish() { Command("vanish -"); }
+
+void GameServerProcess::Pause() {
+    if (process_) process_->Signal(SIGSTOP);
+}
+
+void GameServerProcess::Resume() {
+    if (process_) process_->Signal(SIGCONT);
+}
+
 int GameServerProcess::Finish(unsigned timeoutMs) {
+    Resume();  // a paused server could not see its pipe end
     if (commandFd_ >= 0) ::close(commandFd_);
     commandFd_ = -1;
     return process_ ? process_->Wait(timeoutMs) : -1;

@@ -12,6 +12,7 @@
 // It reports what it does as lines ("joined Ana 2", "entered Ana 1 CELDA_A",
 // "packet Ana 16 ok", ...): see GameServerProcess::WaitForLine.
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,10 @@
 namespace nettest {
 class PeerProcess;
 }
+
+// The game server of the sample game folder: the stand-in login server lists
+// it, the sample characters play on it, tools/gameserver serves it.
+constexpr DWORD kSampleGameServerId = 5;
 
 // A door of a stand-in room: its code and the room it leads to.
 struct StandInDoor {
@@ -60,6 +65,64 @@ std::vector<BYTE> StandInRoomParams(BYTE doorCode, DWORD serverTime, DWORD roomI
 // MAPINFO's unpacked table for the rooms.
 std::vector<BYTE> StandInMapTable(const std::vector<StandInRoom>& rooms);
 
+// What the server asks of its network: the library's standalone server when
+// it runs, a recorder in tests of its behaviour alone.
+class GameServerLink {
+public:
+    virtual ~GameServerLink() = default;
+    virtual void Report(const std::string& line) = 0;  // one line of what it does
+    virtual DWORD Now() = 0;                            // milliseconds
+    // A room of the library, with its mob list (notification 1053); its number.
+    virtual WORD AddRoom(const std::string& name, const std::vector<BYTE>& mobs) = 0;
+    virtual void SendServer(DWORD player, WORD type, const std::vector<BYTE>& payload) = 0;
+    // Room family, to every player of the room but the sender.
+    virtual void SendRoom(WORD room, WORD type, DWORD sender, const std::vector<BYTE>& payload) = 0;
+    virtual void SendSystem(DWORD player, const std::vector<BYTE>& message) = 0;  // u16 code first
+    // System message 0 for that room with these bytes after the room id.
+    virtual void OfferRoom(DWORD player, WORD room, const std::vector<BYTE>& data) = 0;
+    virtual void SetDefinition(DWORD player, const std::vector<BYTE>& definition) = 0;  // the 42-byte block
+    virtual void EnterRoom(DWORD player, WORD room) = 0;
+    virtual void LeaveRoom(DWORD player) = 0;
+    virtual void Kick(DWORD player) = 0;
+    virtual void Remove(DWORD player) = 0;
+};
+
+// The server's behaviour apart from the network: what it does on each event
+// of its session, told to it by whoever runs it.
+class GameServerSession {
+public:
+    GameServerSession(const GameServerScript& script, GameServerLink& link);
+    ~GameServerSession();
+    GameServerSession(const GameServerSession&) = delete;
+    GameServerSession& operator=(const GameServerSession&) = delete;
+
+    void Start();  // adds the rooms
+    void Joined(DWORD player, const std::string& nick, DWORD address);
+    void Left(DWORD player);
+    void ServerPacket(DWORD player, DWORD type, const BYTE* data, DWORD size);
+    void RoomPacket(DWORD player, DWORD type, const BYTE* data, DWORD size);
+    void Command(const std::string& line);  // a line of the script hook's pipe
+    bool vanished() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
+// How RunGameServer runs: on a server number, with the script hook's command
+// lines, reporting what it does, until stop() holds or its lifetime ends.
+struct GameServerRun {
+    DWORD number = 0;             // UDP port 25000 + number; 0: a free number
+    int commandFd = -1;           // non-blocking; its end shuts the server down; -1: none
+    int reportFd = -1;            // report lines, "ready <number>" first
+    std::function<bool()> stop;   // polled while serving; none: never
+    DWORD lifetimeMs = 120000;    // 0xFFFFFFFF: no limit
+};
+
+// Runs the server in this process. 0 once it has shut down (or vanished), 2
+// when the network library would not start, 3 when the number could not be taken.
+int RunGameServer(const GameServerScript& script, const GameServerRun& run);
+
 class GameServerProcess {
 public:
     GameServerProcess();
@@ -75,11 +138,20 @@ public:
     // Script hook. A server-family packet to the player of that nick; a room-family
     // packet to every player of the nick's room, sent in the name of player
     // `sender`; a system message 0 with exactly these bytes after the room id
-    // (the room stays the player's current one); and the player kicked.
+    // (the room stays the player's current one); any system message (its u16
+    // code first); and the player kicked.
     void SendServer(const std::string& nick, WORD type, const std::vector<BYTE>& payload);
     void SendRoom(const std::string& nick, WORD type, DWORD sender, const std::vector<BYTE>& payload);
     void SendRoomEntered(const std::string& nick, const std::vector<BYTE>& data);
+    void SendSystem(const std::string& nick, const std::vector<BYTE>& message);
     void Kick(const std::string& nick);
+    // The server disappears without a word to anyone: its network stops, its
+    // port closes and the process ends (exit code 0, as Finish reports).
+    void Vanish();
+    // The server falls silent and comes back: nothing is answered meanwhile,
+    // pings included, as on a link that stops carrying anything.
+    void Pause();
+    void Resume();
     // Ends the command pipe, on which the server shuts down; its exit code
     // (0 when all went well, -1 when it had to be killed after timeoutMs).
     int Finish(unsigned timeoutMs = 15000);

@@ -80,6 +80,10 @@ int PeerProcess::Wait(unsigned timeoutMs) {
     return status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+void PeerProcess::Signal(int signal) {
+    if (pid_ > 0 && status_ == -2) ::kill(pid_, signal);
+}
+
 std::optional<std::string> PeerProcess::WaitForLine(const std::string& prefix, unsigned timeoutMs) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (std::size_t seen = 0;;) {

@@ -28,6 +28,8 @@ public:
     // Waits for the child to end (killing it after timeoutMs); its exit code,
     // or -1 when it had to be killed.
     int Wait(unsigned timeoutMs);
+    // Sends the child a signal (SIGSTOP, SIGCONT, ...) while it runs.
+    void Signal(int signal);
     // Waits for a reported line that starts with prefix (the child goes on);
     // the rest of that line, or nothing when none came within timeoutMs.
     std::optional<std::string> WaitForLine(const std::string& prefix, unsigned timeoutMs);

@@ -1,0 +1,13 @@
+#pragma once
+// Beyond the game's requests, for programs that play a game server on the
+// library's standalone server (the stand-in servers): a game server sends
+// system messages of its own that no request of the standalone server makes,
+// such as a newcomer's own player messages (2 and 3) on entering a room.
+
+#include "platform/types.h"
+
+// Sends one player of a server session a system message built by the caller
+// (its u16 code first, then its fields), guaranteed, in the server's name and
+// in order with the session's requests. 1 when posted; 0 for no player, a
+// message shorter than its code or longer than a packet, or a stopped library.
+DWORD SendSASSystemMessage(DWORD player, const void* message, DWORD size, DWORD session);

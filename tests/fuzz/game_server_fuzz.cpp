@@ -1,0 +1,161 @@
+// The stand-in game server's behaviour on arbitrary sequences of players
+// joining, leaving and sending packets, well-formed or not, through a link
+// that records what the server does. Whatever the players send, every packet
+// the server sends on its own passes its reader, every system message has its
+// exact layout, and the server only ever addresses players that are there and
+// rooms that it added.
+//
+// Input, repeated: an operation byte, a player byte, then by operation:
+// 0 join, 1 leave, 2 a server packet {type u8, size u16, bytes}, 3 a room
+// packet (the same), 4 a good PLAYERDEFINITION {aspect byte}, 5 a good
+// INITIALPARAMS {x, y, z, heading as u8 each}, 6 PASSDOOR {code u8}.
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "client/net/GameNetworkPackets.h"
+#include "client/net/GameNetworkPackets/GamePackets.h"
+#include "game_server.h"
+
+namespace {
+
+constexpr std::size_t kDefinitionSize = 42, kAspectSize = 11;
+
+class CheckingLink : public GameServerLink {
+public:
+    std::set<DWORD> players;
+    std::set<WORD> rooms;
+    DWORD clock = 0;
+
+    void Report(const std::string&) override {}
+    DWORD Now() override { return clock += 7; }
+    WORD AddRoom(const std::string&, const std::vector<BYTE>& mobs) override {
+        if (mobs.size() < 2) std::abort();
+        WORD room = static_cast<WORD>(rooms.size() + 1);
+        rooms.insert(room);
+        return room;
+    }
+    void SendServer(DWORD player, WORD type, const std::vector<BYTE>& payload) override {
+        Present(player);
+        if (CheckServerPacket(type, payload.data(), payload.size()) != PacketResult::Ok) std::abort();
+    }
+    void SendRoom(WORD, WORD, DWORD, const std::vector<BYTE>&) override { std::abort(); }  // the script hook's alone
+    void SendSystem(DWORD player, const std::vector<BYTE>& m) override {
+        Present(player);
+        if (m.size() < 2) std::abort();
+        const WORD code = static_cast<WORD>(m[0] | m[1] << 8);
+        std::size_t expected = 0;
+        if (code == 2) {
+            const void* nul = std::memchr(m.data() + 2, 0, m.size() - 2);
+            if (!nul) std::abort();
+            expected = static_cast<std::size_t>(static_cast<const BYTE*>(nul) - m.data()) + 1 + 8 + kAspectSize;
+        } else if (code == 3) {
+            expected = 2 + 4 + kDefinitionSize;
+        }
+        if (m.size() != expected) std::abort();
+    }
+    void OfferRoom(DWORD player, WORD room, const std::vector<BYTE>& data) override {
+        Present(player);
+        Room(room);
+        // door, byte, time, then the room block: access, vendors, u16 variables, room id, map id.
+        if (data.size() != 18 || data[0] == 254) std::abort();
+    }
+    void SetDefinition(DWORD player, const std::vector<BYTE>& definition) override {
+        Present(player);
+        if (definition.size() != kDefinitionSize) std::abort();
+    }
+    void EnterRoom(DWORD player, WORD room) override {
+        Present(player);
+        Room(room);
+    }
+    void LeaveRoom(DWORD player) override { Present(player); }
+    void Kick(DWORD) override { std::abort(); }  // the script hook's alone
+    void Remove(DWORD player) override { Present(player); }
+
+private:
+    void Present(DWORD player) const {
+        if (!players.count(player)) std::abort();
+    }
+    void Room(WORD room) const {
+        if (!rooms.count(room)) std::abort();
+    }
+};
+
+struct Input {
+    const std::uint8_t* data;
+    std::size_t size;
+    std::size_t at = 0;
+    bool More() const { return at < size; }
+    std::uint8_t Byte() { return at < size ? data[at++] : 0; }
+    std::vector<BYTE> Bytes(std::size_t n) {
+        n = std::min(n, size - at);
+        std::vector<BYTE> out(data + at, data + at + n);
+        at += n;
+        return out;
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const char* const nicks[] = {"Ana", "Bea", "Cid", "Dan"};
+    CheckingLink link;
+    GameServerSession server(GameServerScript{}, link);
+    server.Start();
+    Input in{data, size};
+    while (in.More()) {
+        const std::uint8_t op = in.Byte() % 7;
+        const std::uint8_t who = in.Byte() % 4;
+        const DWORD player = 2 + who;
+        // Exactly the payload on the heap, so a read past it is seen.
+        auto send = [&](bool room, DWORD type, const std::vector<BYTE>& payload) {
+            if (!link.players.count(player)) return;
+            if (room) server.RoomPacket(player, type, payload.data(), static_cast<DWORD>(payload.size()));
+            else server.ServerPacket(player, type, payload.data(), static_cast<DWORD>(payload.size()));
+        };
+        switch (op) {
+        case 0:
+            link.players.insert(player);
+            server.Joined(player, nicks[who], 0x7F000001);
+            break;
+        case 1:
+            if (!link.players.count(player)) break;
+            server.Left(player);
+            link.players.erase(player);
+            break;
+        case 2:
+        case 3: {
+            const DWORD type = in.Byte();
+            const std::size_t n = in.Byte() | in.Byte() << 8;
+            send(op == 3, type, in.Bytes(n));
+            break;
+        }
+        case 4: {
+            PlayerDefinitionPacket def{};
+            std::strcpy(def.nick, nicks[who]);
+            std::memset(def.aspect, in.Byte(), sizeof def.aspect);
+            std::vector<BYTE> bytes;
+            WritePacket(def, bytes);
+            send(false, ClientGamePacket::PLAYERDEFINITION, bytes);
+            break;
+        }
+        case 5: {
+            InitialParamsPacket initial{};
+            initial.x = static_cast<float>(in.Byte());
+            initial.y = static_cast<float>(in.Byte());
+            initial.z = static_cast<float>(in.Byte());
+            initial.heading = static_cast<float>(in.Byte()) / 40.0f;
+            std::vector<BYTE> bytes;
+            WritePacket(initial, bytes);
+            send(false, ClientGamePacket::INITIALPARAMS, bytes);
+            break;
+        }
+        default: send(false, ClientGamePacket::PASSDOOR, {in.Byte()}); break;
+        }
+    }
+    return 0;
+}
