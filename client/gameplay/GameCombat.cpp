@@ -46,3 +46,6 @@ BYTE LevelFromExperience(float experience) {
         experience -= cost;
     }
 }
+
+// Seam: the skill list window is not built yet.
+void OpenSkillListWindow(int, int) {}

@@ -54,3 +54,7 @@ float ExperienceForLevel(BYTE level);
 // 255 from the need of level 254 on (254 is never returned); 0 for a negative
 // value or NaN.
 BYTE LevelFromExperience(float experience);
+
+// The character's skill list window (window 64) at x, y: a seam until the
+// level-up and skill windows are built; it opens nothing yet.
+void OpenSkillListWindow(int x, int y);
