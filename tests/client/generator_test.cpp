@@ -199,6 +199,30 @@ TEST_F(GeneratorTest, ChoiceButtonsStepAndWrap) {
     EXPECT_EQ(clothes.current2, 0u);
 }
 
+TEST_F(GeneratorTest, AHeldChoiceRepeatsEveryHalfSecond) {
+    Enter();
+    GenChoicesH.hair = GenChoicesM.hair = 0;
+    const CheckButton& next = MenuButtons[7];
+    MoveMouse(next.x + next.width / 2, next.y + next.height / 2);
+    GenFrame();
+    LeftButton(true);
+    GenFrame();
+    EXPECT_EQ(Current().hair, 1u) << "the first choice comes with the press";
+    struct Hold {
+        DWORD ms;
+        DWORD hair;
+    };
+    for (const Hold& h : {Hold{499, 1}, Hold{1, 2}, Hold{300, 2}, Hold{200, 3}}) {
+        plat::AdvanceTestClock(h.ms);
+        GenFrame();
+        EXPECT_EQ(Current().hair, h.hair) << "after " << h.ms << " ms more";
+    }
+    LeftButton(false);
+    plat::AdvanceTestClock(2000);
+    GenFrame();
+    EXPECT_EQ(Current().hair, 3u) << "nothing once the button is up";
+}
+
 TEST_F(GeneratorTest, TheShownSexButtonChangesNothing) {
     Enter();
     UpdateGeneratorModel(1);  // a man at least once
