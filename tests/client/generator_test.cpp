@@ -399,7 +399,10 @@ TEST_F(GeneratorTest, BadInputIsHandled) {
     const BYTE looks[kAspectSize] = {1, 0, 0, 250, 250, 250, 250, 250, 250, 250, 250};
     std::memcpy(r.bytes.data() + 41, looks, kAspectSize);
     r.bytes[64] = 200;  // a class the table does not have
+    r.bytes[42] = 0x34;
+    r.bytes[43] = 0x12;
     Enter();
+    EXPECT_EQ(BadgeNumber, 0x1234u) << "the stored character's badge";
     EXPECT_LT(GenChoicesH.face, 8u);
     EXPECT_LT(GenChoicesH.model, ModelosHCount);
     SetGeneradorPage(1);

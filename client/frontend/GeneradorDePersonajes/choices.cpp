@@ -303,10 +303,12 @@ bool LoadCharacterIntoGenerator() {
     char name[12] = {};
     std::memcpy(name, record.bytes.data() + 2, 11);
     GeneradorNameField.SetText(kGeneradorNameField, name);
-    SplitDigits5(BadgeNumber, BadgeDigits);
     // A stored aspect is checked before its bytes index the generator's tables.
     BYTE aspect[kAspectSize];
     std::memcpy(aspect, record.bytes.data() + 41, kAspectSize);
+    // The plates show the stored character's own badge.
+    BadgeNumber = static_cast<DWORD>(aspect[1] | aspect[2] << 8);
+    SplitDigits5(BadgeNumber, BadgeDigits);
     if (aspect[8] == kSpecialAspect || !ValidateAspect(aspect))
         ClientDebugLog("%s", "#dWARNING #aThe stored character's looks were corrected for the generator");
     GeneradorIsMale = aspect[0] != 0 ? 1 : 0;
