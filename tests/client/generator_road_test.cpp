@@ -158,15 +158,9 @@ TEST_F(GeneratorRoadTest, ANewCharacterIsMadeAndKept) {
             if (!ReadAccountFile(AccountFile(), script.accounts, error)) ScriptFail(error);
             script.accountFile = AccountFile();
             script.classTable = BuildClassTable(SampleClassTable());
-            int result;
-            {
-                LoginServerProcess server;
-                if (!server.Start(script)) ScriptFail("the stand-in server did not start");
-                GetLoginClient().SetServerNumbers(server.serverNumber(), server.serverNumber());
-                MenuFrameHook = Road;
-                GameScreens[5].frame = ScriptedGeneratorFrame;
-                result = RunClient();
-            }
+            MenuFrameHook = Road;
+            GameScreens[5].frame = ScriptedGeneratorFrame;
+            const int result = RunClientAgainst(script);
             if (!EnteredGenerator || !CharacterSlots[1].bytes[0]) ScriptFail("the road ended early");
             std::exit(result);
         },

@@ -34,6 +34,7 @@
 #include "platform/cp1252.h"
 #include "platform/rand.h"
 #include "platform/testing.h"
+#include "road_script.h"
 #include "sample_game.h"
 #include "character_fixture.h"
 #include "texture_writer.h"
@@ -105,9 +106,9 @@ protected:
         return FrameGenerador();
     }
     void ClickButton(int i) {
-        const CheckButton& b = MenuButtons[i];
-        const int left = b.align == 1 ? b.x - b.width / 2 : b.align == 2 ? b.x - b.width : b.x;
-        MoveMouse(left + b.width / 2, b.y + b.height / 2);
+        int x, y;
+        ScriptButtonCentre(i, x, y);
+        MoveMouse(x, y);
         GenFrame();
         LeftButton(true);
         GenFrame();

@@ -84,16 +84,8 @@ TEST_F(LoginRoadRunTest, TheSampleAccountLogsInFromTheMainMenu) {
             std::string error;
             if (!ParseAccountFile(SampleAccounts(), script.accounts, error)) ScriptFail(error);
             script.classTable = BuildClassTable(SampleClassTable());
-            int result;
-            {
-                // The server ends with its scope: it must not outlive the client's process.
-                LoginServerProcess server;
-                if (!server.Start(script)) ScriptFail("the stand-in server did not start");
-                GetLoginClient().SetServerNumbers(server.serverNumber(), server.serverNumber());
-                MenuFrameHook = Road;
-                result = RunClient();
-            }
-            std::exit(result);
+            MenuFrameHook = Road;
+            std::exit(RunClientAgainst(script));
         },
         ::testing::ExitedWithCode(0), "");
 }

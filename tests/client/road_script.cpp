@@ -3,10 +3,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "WQBLibrary/Login.h"
+#include "WQBLibrary/LoginClient.h"
 #include "client/frontend/Menu.h"
 #include "client/kernel/Brenmoor.h"
 #include "platform/input.h"
+#include "login_server.h"
 #include "platform/window.h"
+#include "sample_game.h"
 
 void ScriptFail(const std::string& why) {
     std::fprintf(stderr, "SCRIPT FAILED: %s\n", why.c_str());
@@ -39,4 +43,12 @@ void ScriptLogin(int frame, int loginAt, const char* name, const char* password)
     if (frame == loginAt + 4) ScriptType(password);
     if (frame == loginAt + 6) ScriptKey(VK_RETURN, true);
     if (frame == loginAt + 7) ScriptKey(VK_RETURN, false);
+}
+
+int RunClientAgainst(const LoginScript& script) {
+    // The server ends with this scope: it must not outlive the client's process.
+    LoginServerProcess server;
+    if (!server.Start(script)) ScriptFail("the stand-in server did not start");
+    GetLoginClient().SetServerNumbers(server.serverNumber(), server.serverNumber());
+    return RunClient();
 }
