@@ -4,7 +4,7 @@
 // layers, the model sets of both sexes with their clothes choices, the
 // animation attributes), the bot model sets and the shared animation sets,
 // the appearance code that turns an 11-byte PLAYERASPECT into dressed models,
-// and the name labels. The generator's screen itself is still a seam.
+// and the name labels, and the generator's screen with its choices.
 
 #include <cstddef>
 #include <cstdint>
@@ -24,18 +24,102 @@ struct ENTITY;
 struct PlayerCom;
 struct WORLD;
 
-// ---- The generator's screen (seams) -----------------------------------------------------------
+// ---- The generator's screen -------------------------------------------------------------------
 
-// 0 the physical page, 1 the description page.
+// 0 the physical page, 1 the description page (set to 0 by the screens that enter the generator).
 extern DWORD GeneradorPage;
 // The generator's one field: the character's name.
 extern InputManage GeneradorNameField;
+constexpr int kGeneradorNameField = 0;
 
-// The character generator's screen (game_status GENERADOR): a seam that goes back to the main menu.
+// The character generator's screen (game_status GENERADOR); the flag ends its loop.
 extern BYTE EndGeneradorFlag;
 int InitGeneradorDePersonajes();
 int FrameGenerador();
 int EndGenerador();
+
+// Enters the generator from another screen (the new-account screen's way in):
+// the page goes back to 0 and game_status becomes the generator's.
+void EnterGenerador();
+
+// The generator's 3D scene and what it shows.
+extern WORLD GeneradorWorld;
+extern BYTE GeneradorIsMale;
+extern COMPLEX* GeneradorBody;
+extern COMPLEX* GeneradorHead;
+extern COMPLEX* GeneradorStage;
+extern CAMERA* GeneradorBodyCamera;
+extern CAMERA* GeneradorFaceCamera;
+extern int GeneradorLight;
+// Attribute points still to share out and those given to each of the six rows.
+constexpr DWORD kGeneradorPoints = 10;
+constexpr DWORD kGeneradorRowMax = 4;
+extern DWORD FreePoints;
+extern DWORD AssignedPoints[6];
+// The chosen class: an index into ClassTable (kept valid whenever one is shown).
+extern int ChosenProfile;
+extern DWORD BadgeNumber;
+extern BYTE BadgeDigits[5];
+// Timer value of the last choice made with the left button, and the pointer of the previous frame.
+extern DWORD ButtonRepeatTime;
+extern int DragLastX, DragLastY;
+
+bool LoadGeneradorScene();
+void DrawGeneradorScene();
+void SetGeneradorLight();
+bool LoadGeneradorCamera();
+void FreeGeneradorCamera();
+void LoadGeneradorImages();
+void FreeGeneradorImages();
+void LoadGenFisicoPage();
+void LoadGenDescPage();
+bool LoadClothesNumbers();
+void FreeClothesNumbers();
+bool AddGeneradorPaths();
+void RemoveGeneradorPaths();
+void OnGenFisicoMouse();
+void OnGenDescMouse();
+void OnGenDescKeys();
+void ResetGeneradorState();
+
+// ---- The generator's choices and the new character ---------------------------------------------
+
+// One sex's looks; each a choice index (the clothes are the model's AspectClothes).
+struct GeneratorChoices {
+    DWORD face = 0, hair = 0, colour = 0, eyebrows = 0, beard = 0, model = 0;
+};
+extern GeneratorChoices GenChoicesH, GenChoicesM;
+extern BYTE GenFaceDirty, GenClothesDirty, GenModelDirty;
+// The game server (its id) and the block chosen on the new-account screen for
+// the new character; 0 when none was chosen (a game master's account).
+extern DWORD NewCharServerId;
+extern BYTE NewCharBlock;
+
+// Screen-button values of UpdateGeneratorModel beyond the page's own buttons.
+constexpr int kShowLoadedMan = 31, kShowLoadedWoman = 32, kRandomLooks = 33;
+void UpdateGeneratorModel(int button);
+void OnGeneratorChoice(int button);
+void RandomizeChoices();
+void NextClothes(int which);
+void PrevClothes(int which);
+void RandomClothes(int which);
+// Fills an 11-byte aspect from the current choices (nothing for null).
+void BuildAspectFromChoices(BYTE* aspect);
+// Takes the stored character of SelectedSlot into the choices; false when the slot is empty.
+bool LoadCharacterIntoGenerator();
+// The 42-byte new-character record of the current choices (what SendCreateChar sends).
+void BuildNewCharRecord(BYTE* record);
+void SendCreateChar();
+void SplitDigits5(DWORD number, BYTE* digits);
+void CreateNameField();
+void UpdateGeneradorIdle();
+void SetGeneradorPage(DWORD page);
+void RefreshProfileLabel();
+void DrawGenDescPanel();
+void RestoreGeneradorSurfaces();
+// The stat pair of the class table for a panel row's or a record value's pair
+// number; 0 when the table has no such class or pair.
+int ChosenStatBase(int pair);
 
 // ---- Animation slots and their attributes ------------------------------------------------------
 

@@ -13,6 +13,7 @@
 #include "Orvane/Ident.h"
 #include "Orvane/Login.h"
 #include "Orvane/Video.h"
+#include "client/frontend/GeneradorDePersonajes.h"
 #include "client/gameplay/GameFonts.h"
 #include "client/gameplay/GameInput.h"
 #include "client/gameplay/GameKeyboard.h"
@@ -447,7 +448,10 @@ void ApplyForcedLogin() {
     ForcedLoginLayout = 1;
 }
 
-void ReleaseMenuSurfaces() {}
+void ReleaseMenuSurfaces() {
+    // The generator's composed surfaces are drawn again from the images it keeps.
+    if (game_status == 5) RestoreGeneradorSurfaces();
+}
 
 bool MenuLeftPressed() { return MouseState.LeftDown && MouseState.LeftClick; }
 void MenuConsumeRightPress() { MouseState.RightClick = 0; }

@@ -69,3 +69,6 @@ BYTE CombatEvent_CALLBACK(PlayerCom*, GameCom* command, int phase) {
     }
     return 0;
 }
+
+// Seam: the skill list window is not built yet.
+void OpenSkillListWindow(int, int) {}

@@ -71,3 +71,7 @@ void ReleaseEntityPlace(PlayerCom* actor);
 // The callback of the combat event commands (types 30 to 41). For now each
 // ends at once; phase 3 frees the command's copy of the packet.
 BYTE CombatEvent_CALLBACK(PlayerCom* actor, GameCom* command, int phase);
+
+// The character's skill list window (window 64) at x, y: a seam until the
+// level-up and skill windows are built; it opens nothing yet.
+void OpenSkillListWindow(int x, int y);

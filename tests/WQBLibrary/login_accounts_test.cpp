@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "login_accounts.h"
 #include "login_records.h"
+#include "login_script.h"
 
 namespace {
 
@@ -60,6 +64,11 @@ TEST(LoginAccounts, BadLinesFailTheWholeFile) {
         {ok + "personaje 0 A 1 0 nan 5\n", "line 2: bad experience"},
         {ok + "personaje 0 A 1 0 0 5\npersonaje 0 B 1 0 0 5\n", "line 3: slot used twice"},
         {ok + "clave secreto1\n", "line 2: unknown line"},
+        {ok + "personaje 0 A 1 0 0 5 0139300006010403000000 1 2 3 4 5\n", "line 2: expected"},
+        {ok + "personaje 0 A 1 0 0 5 01393000060104030000 1 2 3 4 5 6\n", "line 2: bad looks"},
+        {ok + "personaje 0 A 1 0 0 5 0139300006010403000zz0 1 2 3 4 5 6\n", "line 2: bad looks"},
+        {ok + "personaje 0 A 1 0 0 5 0039300006010403000000 1 2 3 4 5 6\n", "line 2: bad looks"},
+        {ok + "personaje 0 A 1 0 0 5 0139300006010403000000 1 2 3 4 5 65536\n", "line 2: bad attribute"},
         {std::string(kAccountFileMax + 1, '#'), "the file is larger than"},
     };
     for (const Case& c : cases) {
@@ -69,6 +78,85 @@ TEST(LoginAccounts, BadLinesFailTheWholeFile) {
         EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
         EXPECT_TRUE(accounts.empty());
     }
+}
+
+TEST(LoginAccounts, TheWrittenFileReadsBackTheSame) {
+    std::map<std::string, LoginScriptAccount> accounts, again;
+    std::string error;
+    ASSERT_TRUE(ParseAccountFile("cuenta zeta " + kHash + "\npersonaje 1 Brisa 0 1 300.5 5\ncuenta alfa " + kHash +
+                                     "\npersonaje 0 Dalia 1 2 0 7 01a0b10506020400010203 9 8 7 6 5 4\n",
+                                 accounts, error))
+        << error;
+    const CharacterRecord& dalia = accounts["alfa"].data.characters[0];
+    EXPECT_EQ(dalia.bytes[41 + 1], 0xa0) << "the looks as given";
+    EXPECT_EQ(dalia.bytes[65], 9) << "the first attribute";
+    const std::string text = AccountFileText(accounts);
+    EXPECT_LT(text.find("cuenta zeta"), text.find("cuenta alfa")) << "accounts stay in the order of their ids";
+    ASSERT_TRUE(ParseAccountFile(text, again, error)) << error << "\n" << text;
+    for (const char* name : {"zeta", "alfa"}) {
+        EXPECT_EQ(again[name].data.account, accounts[name].data.account);
+        for (std::size_t slot = 0; slot < CharacterRecord::kSlots; ++slot)
+            EXPECT_EQ(again[name].data.characters[slot].bytes, accounts[name].data.characters[slot].bytes)
+                << name << " slot " << slot;
+    }
+}
+
+// A create packet: name (32), looks (11), slot, u32 server, block, class, six u16 values.
+std::vector<std::uint8_t> CreatePacket(const std::string& name, std::uint8_t slot, std::uint32_t server,
+                                       std::uint8_t cls) {
+    std::vector<std::uint8_t> p(kCreateCharPacketSize, 0);
+    std::copy(name.begin(), name.end(), p.begin());
+    p[32] = 0;  // a woman
+    p[43] = slot;
+    p[44] = static_cast<std::uint8_t>(server);
+    p[49] = cls;
+    for (int i = 0; i < 6; ++i) p[50 + 2 * i] = static_cast<std::uint8_t>(10 + i);
+    return p;
+}
+
+TEST(LoginAccounts, CreatedCharactersAreCheckedAndKept) {
+    LoginScript script;
+    std::string error;
+    ASSERT_TRUE(ParseAccountFile("cuenta prueba1 " + kHash + "\npersonaje 0 Aldric 1 0 0 5\n", script.accounts, error));
+    script.classTable = BuildClassTable(SampleClassTable());
+    script.servers = {{5, {2, 100, "Brenmoor I", "127.0.0.1"}}};
+    const std::string file = ::testing::TempDir() + "cuentas_creadas.txt";
+    script.accountFile = file;
+    script.loggedIn[3] = "prueba1";
+    struct Case {
+        std::uint32_t player;
+        std::vector<std::uint8_t> packet;
+        bool made;
+    };
+    std::vector<std::uint8_t> shortPacket = CreatePacket("Dalia", 1, 5, 0);
+    shortPacket.pop_back();
+    const Case cases[] = {
+        {3, CreatePacket("Dalia", 0, 5, 0), false},        // a used slot
+        {3, CreatePacket("Dalia", 3, 5, 0), false},        // no such slot
+        {3, CreatePacket("Da", 1, 5, 0), false},           // a short name
+        {3, CreatePacket("Da lia", 1, 5, 0), false},       // a blank the file cannot hold
+        {3, CreatePacket("Dalia", 1, 6, 0), false},        // an unknown server
+        {3, CreatePacket("Dalia", 1, 5, 3), false},        // an unknown class
+        {4, CreatePacket("Dalia", 1, 5, 0), false},        // nobody logged in
+        {3, shortPacket, false},
+        {3, CreatePacket("Dalia", 1, 0, 2), true},         // no server chosen: the first one
+        {3, CreatePacket("Eder", 1, 5, 0), false},         // now used
+    };
+    for (const Case& c : cases) {
+        NewCharacter created;
+        EXPECT_EQ(script.CreateCharacter(c.player, c.packet.data(), c.packet.size(), created), c.made)
+            << std::string(reinterpret_cast<const char*>(c.packet.data()));
+    }
+    const CharacterRecord& made = script.accounts["prueba1"].data.characters[1];
+    EXPECT_EQ(LoginRecordName(made), "Dalia");
+    EXPECT_EQ(made.bytes[64], 2);
+    EXPECT_EQ(made.bytes[101], 5) << "the first server";
+    EXPECT_EQ(made.bytes[65 + 10], 15) << "the sixth value";
+    std::map<std::string, LoginScriptAccount> kept;
+    ASSERT_TRUE(ReadAccountFile(file, kept, error)) << error;
+    EXPECT_EQ(kept["prueba1"].data.characters[1].bytes, made.bytes) << "the account file keeps the new character";
+    EXPECT_EQ(kept["prueba1"].data.characters[0].bytes, script.accounts["prueba1"].data.characters[0].bytes);
+    std::remove(file.c_str());
 }
 
 }  // namespace

@@ -34,6 +34,7 @@
 #include "client/kernel/config.h"
 #include "client/kernel/random.h"
 #include "sample_game.h"
+#include "character_fixture.h"
 #include "toolkit_fixture.h"
 #include "video_session.h"
 #include "tools/chargen/CharacterArt.h"
@@ -42,67 +43,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The character data staged once for the test program.
-const fs::path& Stage() {
-    static const fs::path stage = [] {
-        const fs::path dir = fs::temp_directory_path() / ("brenmoor-chargen-" + std::to_string(getpid()));
-        fs::remove_all(dir);
-        EXPECT_TRUE(chargen::WriteAll(dir.string()));
-        static const pid_t owner = getpid();
-        static const fs::path made = dir;
-        std::atexit([] {
-            if (getpid() == owner) fs::remove_all(made);
-        });
-        return dir;
-    }();
-    return stage;
-}
-
 using Aspect = std::array<BYTE, kAspectSize>;
 
-class AppearanceTest : public ToolkitTest {
+class AppearanceTest : public CharacterDataTest {
 protected:
     void SetUp() override {
-        ToolkitTest::SetUp();
-        if (!D3DDeviceGuid) D3DDeviceGuid = static_cast<GUID*>(std::calloc(1, sizeof(GUID)));
-        *D3DDeviceGuid = IID_IDirect3DHALDevice;
-        ASSERT_EQ(Video3D.Init(), 1);
-        const fs::path game = video_->folder().game();
-        fs::copy(Stage() / "DATA" / "DATA", game / "DATA", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        fs::copy(Stage() / "GFX" / "GFX", game / "GFX", fs::copy_options::recursive);
-        for (const char* file : {"HGen.INI", "MGen.INI", "trajes2.ini", "trajesm2.ini", "animsatribs.txt"})
-            fs::copy_file(SourceFolder() / "tools/sample-game/config" / file, game / "DATA/CONFIG" / file);
-        BaseDir[0] = 0;
-        library_ = MemNew<MATLIB>("test", __LINE__);
-        BrenmoorWorld.materialLibrary = ModelWorld.materialLibrary = library_;
-        ActiveWorld = &BrenmoorWorld;
         keptShift_ = TextureShift;
         keptMantener_ = MantenerCapas;
-        LoadAnimsAtribs();
-        LoadGeneradorTFF();
-        LoadBaseLayerImages();
-        InitAlphaTable();
-        SeedRandom(1234);
-        ASSERT_TRUE(AddGeneratorBodyPaths());
-        ASSERT_TRUE(CargarListaPresas());
-        ASSERT_TRUE(CargarModelosMendas());
-        RemoveGeneratorBodyPaths();
+        CharacterDataTest::SetUp();
     }
     void TearDown() override {
         for (COMPLEX* c : made_) MemDelete(c);
         FreeBotModels();
-        FreeModelosMendas();
-        FreeModelosPibas();
-        ReleaseClothesImages();
-        // The shared library goes with the last world deleted.
-        ModelWorld.materialLibrary = nullptr;
-        ModelWorld.Delete();
-        BrenmoorWorld.Delete();
-        ActiveWorld = nullptr;
         TextureShift = keptShift_;
         MantenerCapas = keptMantener_;
-        ReleaseVideo3D();
-        ToolkitTest::TearDown();
+        CharacterDataTest::TearDown();
     }
 
     COMPLEX* Make(Aspect& aspect, int lod = 0) {
@@ -126,7 +81,6 @@ protected:
         return names;
     }
 
-    MATLIB* library_ = nullptr;
     std::vector<COMPLEX*> made_;
     int keptShift_ = 0;
     BYTE keptMantener_ = 0;

@@ -20,15 +20,10 @@
 #include "platform/input.h"
 #include "platform/testing.h"
 #include "platform/window.h"
+#include "road_script.h"
 #include "sample_game.h"
 
 namespace {
-
-[[noreturn]] void Fail(const std::string& why) {
-    std::fprintf(stderr, "SCRIPT FAILED: %s\n", why.c_str());
-    std::fflush(stderr);
-    std::_Exit(3);
-}
 
 // The sample account as tools/sample-game/make.sh writes it.
 std::string SampleAccounts() {
@@ -42,21 +37,12 @@ void Click(int x, int y, int frame, int at) {
     if (frame == at + 2) plat::MouseButtonInput(MainWindow, plat::MouseButton::Left, false, x, y);
 }
 
-void Type(const char* text) {
-    for (const char* c = text; *c; ++c) {
-        const char one[2] = {*c, 0};
-        plat::TextInput(MainWindow, one);
-    }
-}
-
-void Key(unsigned vk, bool down) { plat::KeyInput(MainWindow, vk, down); }
-
 // The player's road: the main menu's "Conectar", the account and password,
 // Enter; back in the menu after the login, the characters must be there.
 void Road(int frame) {
     static int loginAt = -1;
     if (frame > 3000)
-        Fail("the road did not end; login state " + std::to_string(LoginState) + ", servers " +
+        ScriptFail("the road did not end; login state " + std::to_string(LoginState) + ", servers " +
              std::to_string(ServerCount) + ", classes " + std::to_string(ClassCount) +
              ", status <" + LoginStatusText[0] + ">, name <" + GetLoginName() + ">, password length " +
              std::to_string(std::string(GetLoginPassword()).size()));
@@ -65,27 +51,19 @@ void Road(int frame) {
         Click(b.x, b.y + b.height / 2, frame, 2);
         return;
     }
-    if (MenuState != 3) Fail("unexpected sub-screen " + std::to_string(MenuState));
+    if (MenuState != 3) ScriptFail("unexpected sub-screen " + std::to_string(MenuState));
     if (LoginState == 2) {
         // Back from the login server's conversation (the character choice is a later step).
         if (std::string(reinterpret_cast<const char*>(CharacterSlots[0].bytes.data() + 2)) != "Aldric" ||
             std::string(reinterpret_cast<const char*>(CharacterSlots[2].bytes.data() + 2)) != "Corvo")
-            Fail("the account's characters did not arrive");
+            ScriptFail("the account's characters did not arrive");
         // The server list, the class table and the message of the day follow the characters.
         if (!FindServerById(5) || ClassCount != 3 || !MotdText) return;
         PostMessageA(MainWindow, WM_CLOSE, 0, 0);
         return;
     }
     if (loginAt < 0) loginAt = frame;
-    // One step a frame: the screen takes a key press once a frame.
-    if (frame == loginAt + 2) {
-        Type("prueba1");
-        Key(VK_TAB, true);
-    }
-    if (frame == loginAt + 3) Key(VK_TAB, false);
-    if (frame == loginAt + 4) Type("brenmoor");
-    if (frame == loginAt + 6) Key(VK_RETURN, true);
-    if (frame == loginAt + 7) Key(VK_RETURN, false);
+    ScriptLogin(frame, loginAt, "prueba1", "brenmoor");
 }
 
 class LoginRoadRunTest : public ::testing::Test {
@@ -104,18 +82,10 @@ TEST_F(LoginRoadRunTest, TheSampleAccountLogsInFromTheMainMenu) {
         {
             LoginScript script;
             std::string error;
-            if (!ParseAccountFile(SampleAccounts(), script.accounts, error)) Fail(error);
+            if (!ParseAccountFile(SampleAccounts(), script.accounts, error)) ScriptFail(error);
             script.classTable = BuildClassTable(SampleClassTable());
-            int result;
-            {
-                // The server ends with its scope: it must not outlive the client's process.
-                LoginServerProcess server;
-                if (!server.Start(script)) Fail("the stand-in server did not start");
-                GetLoginClient().SetServerNumbers(server.serverNumber(), server.serverNumber());
-                MenuFrameHook = Road;
-                result = RunClient();
-            }
-            std::exit(result);
+            MenuFrameHook = Road;
+            std::exit(RunClientAgainst(script));
         },
         ::testing::ExitedWithCode(0), "");
 }

@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -68,6 +69,17 @@ bool PlainName(const std::string& s, std::size_t max) {
     return true;
 }
 
+// 22 hex digits into 11 bytes.
+bool ParseLooks(const std::string& text, std::array<std::uint8_t, 11>& looks) {
+    if (text.size() != 22) return false;
+    for (std::size_t i = 0; i < 11; ++i) {
+        const int hi = HexDigit(text[2 * i]), lo = HexDigit(text[2 * i + 1]);
+        if (hi < 0 || lo < 0) return false;
+        looks[i] = static_cast<std::uint8_t>(hi * 16 + lo);
+    }
+    return true;
+}
+
 void PutText(std::vector<std::uint8_t>& out, const std::string& text) {
     if (text.empty()) {
         out.push_back(0);
@@ -122,12 +134,12 @@ CharacterRecord MakeStandInCharacter(const StandInCharacter& c) {
     const bool man = c.sex == 1;
     const std::uint8_t aspect[11] = {c.sex, 0x39, 0x30, 0, static_cast<std::uint8_t>(man ? 6 : 7), 1,
                                      static_cast<std::uint8_t>(man ? 4 : 5), 3, 0, 0, 0};
-    std::memcpy(b + 41, aspect, sizeof aspect);
+    std::memcpy(b + 41, c.hasLooks ? c.looks.data() : aspect, sizeof aspect);
     plat::StoreU32(b + 52, 100);   // maximum hit points
     plat::StoreU32(b + 56, 100);   // hit points
     plat::StoreU32(b + 60, 250);   // money
     b[64] = c.classIndex;
-    for (int i = 0; i < 6; ++i) plat::StoreU16(b + 65 + 2 * i, 10);
+    for (int i = 0; i < 6; ++i) plat::StoreU16(b + 65 + 2 * i, c.attributes[static_cast<std::size_t>(i)]);
     std::uint32_t experience;
     std::memcpy(&experience, &c.experience, 4);
     plat::StoreU32(b + 77, experience);
@@ -172,16 +184,26 @@ bool ParseAccountFile(const std::string& text, std::map<std::string, LoginScript
         } else if (w[0] == "personaje") {
             long slot, sex, cls, server;
             if (!current) return fail("a character before any account");
-            if (w.size() != 7 || !Number(w[1], 0, 2, slot) || !PlainName(w[2], 11) || !Number(w[3], 0, 1, sex) ||
-                !Number(w[4], 0, 255, cls) || !Number(w[6], 1, 9999, server))
-                return fail("expected: personaje <slot 0-2> <name> <sex 0-1> <class> <experience> <server 1-9999>");
+            if ((w.size() != 7 && w.size() != 14) || !Number(w[1], 0, 2, slot) || !PlainName(w[2], 11) ||
+                !Number(w[3], 0, 1, sex) || !Number(w[4], 0, 255, cls) || !Number(w[6], 1, 9999, server))
+                return fail("expected: personaje <slot 0-2> <name> <sex 0-1> <class> <experience> <server 1-9999> "
+                            "[<looks> <six attributes>]");
             char* end = nullptr;
             const float experience = std::strtof(w[5].c_str(), &end);
             if (*end || !(experience >= 0 && experience < 1e9f)) return fail("bad experience");
             if (current->data.characters[slot].bytes[0]) return fail("slot used twice");
-            current->data.characters[slot] =
-                MakeStandInCharacter({static_cast<std::uint8_t>(slot), w[2], static_cast<std::uint8_t>(sex),
-                                      static_cast<std::uint8_t>(cls), experience, static_cast<std::uint32_t>(server)});
+            StandInCharacter c{static_cast<std::uint8_t>(slot), w[2], static_cast<std::uint8_t>(sex),
+                               static_cast<std::uint8_t>(cls), experience, static_cast<std::uint32_t>(server)};
+            if (w.size() == 14) {
+                if (!ParseLooks(w[7], c.looks) || c.looks[0] != sex) return fail("bad looks (22 hex digits, sex first)");
+                for (std::size_t i = 0; i < 6; ++i) {
+                    long value;
+                    if (!Number(w[8 + i], 0, 65535, value)) return fail("bad attribute value");
+                    c.attributes[i] = static_cast<std::uint16_t>(value);
+                }
+                c.hasLooks = true;
+            }
+            current->data.characters[slot] = MakeStandInCharacter(c);
         } else {
             return fail("unknown line");
         }
@@ -200,6 +222,66 @@ bool ReadAccountFile(const std::string& path, std::map<std::string, LoginScriptA
     in.read(text.data(), static_cast<std::streamsize>(text.size()));
     text.resize(static_cast<std::size_t>(in.gcount()));
     return ParseAccountFile(text, accounts, error);
+}
+
+StandInCharacter StandInCharacterOf(const CharacterRecord& record, std::uint8_t slot) {
+    const std::uint8_t* b = record.bytes.data();
+    StandInCharacter c;
+    c.slot = slot;
+    c.name.assign(reinterpret_cast<const char*>(b + 2), strnlen(reinterpret_cast<const char*>(b + 2), 11));
+    c.sex = b[41] ? 1 : 0;
+    c.classIndex = b[64];
+    std::uint32_t experience = plat::LoadU32(b + 77);
+    std::memcpy(&c.experience, &experience, 4);
+    c.server = plat::LoadU32(b + 101);
+    c.hasLooks = true;
+    std::memcpy(c.looks.data(), b + 41, 11);
+    for (std::size_t i = 0; i < 6; ++i) c.attributes[i] = plat::LoadU16(b + 65 + 2 * i);
+    return c;
+}
+
+std::string AccountFileText(const std::map<std::string, LoginScriptAccount>& accounts) {
+    std::vector<std::pair<std::uint32_t, const std::string*>> order;
+    for (const auto& [name, account] : accounts) order.push_back({account.data.account, &name});
+    std::sort(order.begin(), order.end());
+    std::string out = "# Cuentas del servidor de pruebas (escrito por el propio servidor).\n";
+    for (const auto& [id, name] : order) {
+        const LoginScriptAccount& account = accounts.at(*name);
+        out += "cuenta " + *name + " " + account.passwordHash + "\n";
+        for (std::uint8_t slot = 0; slot < CharacterRecord::kSlots; ++slot) {
+            if (!account.data.characters[slot].bytes[0]) continue;
+            const StandInCharacter c = StandInCharacterOf(account.data.characters[slot], slot);
+            char experience[32];
+            std::snprintf(experience, sizeof experience, "%.9g", static_cast<double>(c.experience));
+            out += "personaje " + std::to_string(slot) + " " + c.name + " " + std::to_string(c.sex) + " " +
+                   std::to_string(c.classIndex) + " " + experience + " " + std::to_string(c.server) + " " +
+                   Hex(c.looks.data(), c.looks.size());
+            for (std::uint16_t a : c.attributes) out += " " + std::to_string(a);
+            out += "\n";
+        }
+    }
+    return out;
+}
+
+bool WriteAccountFile(const std::string& path, const std::map<std::string, LoginScriptAccount>& accounts,
+                      std::string& error) {
+    const std::string temporary = path + ".nuevo";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        const std::string text = AccountFileText(accounts);
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+        out.flush();
+        if (!out) {
+            error = "cannot write " + temporary;
+            return false;
+        }
+    }
+    if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = "cannot replace " + path;
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
 }
 
 std::string AccountFileLine(const std::string& name, const std::string& password, const std::string& salt) {

@@ -3,6 +3,7 @@
 // small text file whose passwords are stored only as salted PBKDF2 hashes),
 // the characters it names, and the class table block the server sends.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -25,6 +26,11 @@ struct StandInCharacter {
     std::uint8_t classIndex = 0;
     float experience = 0;
     std::uint32_t server = 1;
+    // The stored looks (PLAYERASPECT) and six attribute values; without looks
+    // the character gets a plain appearance of its sex.
+    bool hasLooks = false;
+    std::array<std::uint8_t, 11> looks{};
+    std::array<std::uint16_t, 6> attributes{10, 10, 10, 10, 10, 10};
 };
 // The 337-byte record of a character with a plain appearance and a few objects.
 CharacterRecord MakeStandInCharacter(const StandInCharacter& c);
@@ -36,13 +42,22 @@ constexpr std::size_t kAccountNameMax = 10;
 
 // Reads an account file:
 //   cuenta <name> <password hash>
-//   personaje <slot> <name> <sex> <class> <experience> <server id>
-// ("#" starts a comment line). The first bad line fails the whole file with a
-// message naming it.
+//   personaje <slot> <name> <sex> <class> <experience> <server id> [<looks> <a1> .. <a6>]
+// ("#" starts a comment line; looks are the 11 appearance bytes in 22 hex
+// digits, a1..a6 the attribute values). The first bad line fails the whole
+// file with a message naming it.
 bool ParseAccountFile(const std::string& text, std::map<std::string, LoginScriptAccount>& accounts,
                       std::string& error);
 bool ReadAccountFile(const std::string& path, std::map<std::string, LoginScriptAccount>& accounts,
                      std::string& error);
+// The account file of accounts (the accounts in the order of their ids, every
+// character with its looks and attributes), as ParseAccountFile reads it.
+std::string AccountFileText(const std::map<std::string, LoginScriptAccount>& accounts);
+// Writes it to path through a temporary file renamed over it; false (with a message) on failure.
+bool WriteAccountFile(const std::string& path, const std::map<std::string, LoginScriptAccount>& accounts,
+                      std::string& error);
+// The character a record holds (the inverse of MakeStandInCharacter's fields).
+StandInCharacter StandInCharacterOf(const CharacterRecord& record, std::uint8_t slot);
 // The "cuenta" line of an account (the hash made here).
 std::string AccountFileLine(const std::string& name, const std::string& password, const std::string& salt);
 

@@ -1,5 +1,6 @@
 #include "login_script.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "WQBLibrary/LoginPackets.h"
@@ -45,6 +46,42 @@ bool LoginScriptAccount::Accepts(const std::string& typed) const {
 bool LoginSplitCredentials(const std::vector<std::uint8_t>& data, std::string& user, std::string& password) {
     ByteReader r(data.data(), data.size());
     return r.text(user) && r.text(password);
+}
+
+bool LoginScript::CreateCharacter(std::uint32_t player, const std::uint8_t* p, std::size_t size,
+                                  NewCharacter& created) {
+    // Packet: name (32 bytes), looks (11), slot, u32 server id, block, class, six u16 attributes.
+    if (size != kCreateCharPacketSize) return false;
+    auto who = loggedIn.find(player);
+    if (who == loggedIn.end()) return false;
+    AccountData& account = accounts[who->second].data;
+    StandInCharacter c;
+    c.name.assign(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), 32));
+    c.slot = p[43];
+    c.hasLooks = true;
+    std::memcpy(c.looks.data(), p + 32, c.looks.size());
+    c.sex = c.looks[0] ? 1 : 0;
+    c.looks[0] = c.sex;
+    c.classIndex = p[49];
+    c.server = plat::LoadU32(p + 44);
+    for (std::size_t i = 0; i < 6; ++i) c.attributes[i] = plat::LoadU16(p + 50 + 2 * i);
+    // A name the account file can hold (no blanks), a free slot, a known class and server.
+    bool plain = c.name.size() >= 3 && c.name.size() <= 11;
+    for (unsigned char ch : c.name) plain = plain && ch > 0x20 && ch != 0x7F;
+    if (!plain || c.slot >= CharacterRecord::kSlots || account.characters[c.slot].bytes[0]) return false;
+    if (!classTable.empty() && c.classIndex >= classTable[0]) return false;
+    if (c.server == 0 && !servers.empty()) c.server = servers.front().id;
+    bool listed = false;
+    for (const LoginServerEntry& s : servers) listed = listed || s.id == c.server;
+    if (!listed) return false;
+    created.slot = c.slot;
+    created.record = MakeStandInCharacter(c);
+    account.characters[c.slot] = created.record;
+    if (!accountFile.empty()) {
+        std::string error;
+        if (!WriteAccountFile(accountFile, accounts, error)) std::fprintf(stderr, "loginserver: %s\n", error.c_str());
+    }
+    return true;
 }
 
 LoginScript::Reply LoginScript::Answer(std::uint32_t player, std::uint32_t type, const std::uint8_t* p,
@@ -93,20 +130,11 @@ LoginScript::Reply LoginScript::Answer(std::uint32_t player, std::uint32_t type,
         break;
     }
     case PKT_CREATECHAR: {
-        if (size != kCreateCharPacketSize) {
-            send(PKT_CHARERROR, {});
-            break;
-        }
-        std::string name(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), 32));
         NewCharacter created;
-        created.slot = p[43];
-        created.record = LoginMakeCharacter(name, 2, 0, 200);
-        if (name.empty() || created.slot >= CharacterRecord::kSlots) {
+        if (!CreateCharacter(player, p, size, created)) {
             send(PKT_CHARERROR, {});
             break;
         }
-        if (auto who = loggedIn.find(player); who != loggedIn.end())
-            accounts[who->second].data.characters[created.slot] = created.record;
         send(PKT_CHARCREATED, BuildNewCharacter(created));
         break;
     }

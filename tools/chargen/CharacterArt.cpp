@@ -329,7 +329,7 @@ qln::Model FaceCameraModel() {
     o.max = {1, 1, 1};
     o.transform = qln::Transform{};
     m.objects.push_back(o);
-    m.cameras.push_back({"Cabezas", "", {0, 155, -60}, 0, 0.6f, {0, 150, 0}});
+    m.cameras.push_back({"Cabezas", "", {0, 16, -95}, 0, 0.6f, {0, 15, 0}});
     return m;
 }
 
@@ -346,6 +346,37 @@ qln::Model BlobShadow() {
     o.max = {25, 0.5f, 25};
     o.transform = qln::Transform{};
     m.objects.push_back(o);
+    return m;
+}
+
+// The generator's stage: a round floor where the body stands (the dummy
+// PERSONAJE) and the camera "Cuerpo", aimed to the body's left so that the
+// body shows on the right of the screen.
+qln::Model GeneratorStage() {
+    qln::Model m;
+    m.materials.push_back({0, "SueloGenerador", {0.45f, 0.38f, 0.3f, 1}, {}});
+    qln::Object o;
+    o.name = "SUELO";
+    constexpr int kSides = 16;
+    o.vertices.push_back({0, 0, 0});
+    for (int i = 0; i < kSides; ++i) {
+        const float a = 6.2831853f * static_cast<float>(i) / kSides;
+        o.vertices.push_back({70 * std::cos(a), 0, 70 * std::sin(a)});
+    }
+    for (int i = 0; i < kSides; ++i) {
+        const std::uint32_t a = 1 + static_cast<std::uint32_t>(i), b = 1 + static_cast<std::uint32_t>((i + 1) % kSides);
+        o.polygons.push_back({{0, b, a}, 0, {{{0.5f, 0.5f}, {0, 0}, {1, 0}}}});
+    }
+    o.min = {-70, 0, -70};
+    o.max = {70, 0, 70};
+    o.transform = qln::Transform{};
+    m.objects.push_back(o);
+    m.cameras.push_back({"Cuerpo", "", {-60, 43, -240}, 0, 0.785398f, {-60, 43, 0}});
+    qln::Dummy spot;
+    spot.name = "PERSONAJE";
+    spot.position = {0, 0, 20};
+    spot.transform = qln::Transform{};
+    m.dummies.push_back(spot);
     return m;
 }
 
@@ -440,6 +471,7 @@ bool WriteModels(const std::string& root) {
     }
     ok &= Write(root, models + "headcamera.QLN", qln::Write(FaceCameraModel()));
     ok &= Write(root, models + "figuremodel.QLN", qln::Write(Figure()));
+    ok &= Write(root, models + "Camara/posicion de personaje.QLN", qln::Write(GeneratorStage()));
     return ok;
 }
 

@@ -1,7 +1,8 @@
 // The stand-in login and update server of the sample game folder.
 //
 //   loginserver serve ACCOUNT_FILE   serves logins (server 666) and an empty
-//                                    update (server 667) until stopped
+//                                    update (server 667) until stopped; the
+//                                    characters made are written back to the file
 //   loginserver cuenta NAME SALT     prints an account file line for NAME with
 //                                    the password read from the first line of
 //                                    standard input (stored only as a hash)
@@ -32,6 +33,7 @@ int Serve(const char* accountFile) {
         std::fprintf(stderr, "loginserver: %s: %s\n", accountFile, error.c_str());
         return 1;
     }
+    script.accountFile = accountFile;
     script.servers = {{5, {2, 100, "Brenmoor I", "127.0.0.1"}}};
     script.classTable = BuildClassTable(SampleClassTable());
     script.motd = "Bienvenido al servidor de pruebas de Brenmoor.";

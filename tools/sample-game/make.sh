@@ -36,8 +36,9 @@ write_once Servers.ini $'[Language]\r\nCode=ES\r\n[LoginServer]\r\nIP=127.0.0.1\
 
 # The stand-in login server's account file, beside the build and not in the
 # game folder: the sample account named in the README, its password kept
-# only as a salted hash, and its three characters.
-if [ -x "$build/tools/loginserver/loginserver" ]; then
+# only as a salted hash, and its three characters. Written once: the server
+# keeps the characters made in the generator there.
+if [ -x "$build/tools/loginserver/loginserver" ] && [ ! -e "$build/standin/Cuentas.txt" ]; then
   mkdir -p "$build/standin"
   { printf '%s\n' brenmoor | ASAN_OPTIONS=detect_leaks=0 "$build/tools/loginserver/loginserver" cuenta prueba1 muestra
     grep -v '^#' "$here/config/personajes.txt"; } > "$build/standin/Cuentas.txt"

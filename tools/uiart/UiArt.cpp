@@ -178,6 +178,7 @@ bool SampleArt(std::vector<ArtFile>& files, std::string* error) {
     files.push_back({"DATA\\FONTS\\cursores.pcx", EncodePcx(BuildCursorSheet())});
     for (ArtFile& f : WindowArt()) files.push_back(std::move(f));
     for (ArtFile& f : StartupArt()) files.push_back(std::move(f));
+    for (ArtFile& f : GeneratorArt()) files.push_back(std::move(f));
     return true;
 }
 

@@ -4,6 +4,7 @@
 // free fonts, the 568 x 398 cursor sheet of 18 shapes, and the window frames,
 // control images and icons. Every picture is a 24-bit PCX file.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -74,6 +75,8 @@ std::vector<ArtFile> WindowArt();
 // The start-up pictures: the loading screen, the menu background, the progress
 // bar and its fill, and the command-tag strip "gc.pcx".
 std::vector<ArtFile> StartupArt();
+// The character generator's pictures (its pages, markers, plates, arrows and patch).
+std::vector<ArtFile> GeneratorArt();
 // Every interface file: fonts, cursor sheet, window art, start-up pictures. False (with an error) when a font face is missing.
 bool SampleArt(std::vector<ArtFile>& files, std::string* error);
 

@@ -20,6 +20,7 @@
 #include "Orvane/World.h"
 #include "client/frontend/Cara.h"
 #include "client/frontend/GeneradorDePersonajes.h"
+#include "client/frontend/GeneradorDePersonajes/internal.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/kernel/config.h"
@@ -110,10 +111,11 @@ int InsertComposedTexture(WORLD* world, const char* name, const bmp* image, int 
     return world->InsertMaterial(handle);
 }
 
-int ComposeFace(const BYTE* aspect, WORLD* world, const char* name) {
+}  // namespace
+
+bool ComposeAspectFace(const BYTE* aspect, FaceTexture& face) {
     const bool male = IsMale(aspect);
     const ModelAnimSet* set = PlayerSetOf(aspect);
-    FaceTexture face;
     bool composed;
     if (male) {
         const bool bald = set && set->name && StrEqualNoCase(set->name, "CuerpoHombreN1");
@@ -126,7 +128,19 @@ int ComposeFace(const BYTE* aspect, WORLD* world, const char* name) {
                                            aspect[6] == 5 ? nullptr : &CejasPibas[aspect[6]], nullptr,
                                            aspect[4] == 7 ? nullptr : &Maquillaje[aspect[4]], &GamasPelos[aspect[7]]);
     }
-    if (!composed) {
+    return composed;
+}
+
+bool ComposeAspectClothes(const BYTE* aspect, ClothesTexture& clothes) {
+    bmp* base = IsMale(aspect) ? &CapasH0[aspect[3]] : &CapasM0[aspect[3]];
+    return clothes.ComposeClothesTexture(base, ClothesLayer(aspect, 1), ClothesLayer(aspect, 2));
+}
+
+namespace {
+
+int ComposeFace(const BYTE* aspect, WORLD* world, const char* name) {
+    FaceTexture face;
+    if (!ComposeAspectFace(aspect, face)) {
         ClientDebugLog("#dWARNING #aFace <%s> not composed", name);
         return -1;
     }
@@ -134,9 +148,8 @@ int ComposeFace(const BYTE* aspect, WORLD* world, const char* name) {
 }
 
 int ComposeClothes(const BYTE* aspect, WORLD* world, const char* name) {
-    bmp* base = IsMale(aspect) ? &CapasH0[aspect[3]] : &CapasM0[aspect[3]];
     ClothesTexture clothes;
-    if (!clothes.ComposeClothesTexture(base, ClothesLayer(aspect, 1), ClothesLayer(aspect, 2))) {
+    if (!ComposeAspectClothes(aspect, clothes)) {
         ClientDebugLog("#dWARNING #aClothes <%s> not composed", name);
         return -1;
     }
@@ -149,6 +162,8 @@ int ComposedSlot(WORLD* world, const char* name, int (*compose)(const BYTE*, WOR
     const int slot = world->FindMaterialIndex(name);
     return slot >= 0 ? slot : compose(aspect, world, name);
 }
+
+}  // namespace
 
 // Puts slot in place of every material of the model named placeholder (each
 // loaded model has placeholder materials of its own, so they are found by name).
@@ -164,6 +179,8 @@ void ReplacePlaceholder(COMPLEX* model, WORLD* world, const char* placeholder, i
         }
     }
 }
+
+namespace {
 
 COMPLEX* CloneBody(ModelAnimSet* set, int lod) {
     if (!set || !set->lod[lod]) return nullptr;

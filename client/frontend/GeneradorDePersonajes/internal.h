@@ -6,6 +6,10 @@
 #include "platform/types.h"
 
 struct ModelAnimSet;
+class COMPLEX;
+class FaceTexture;
+class ClothesTexture;
+struct WORLD;
 
 // Longest list a count line of the generator's ini files may announce.
 constexpr int kMaxListEntries = 1024;
@@ -29,3 +33,31 @@ private:
 // needs its head, a bot set only warns without one; a missing body ends the game.
 void LoadModelSetFiles(const char* folder, const char* name, ModelAnimSet* set, int index, int count,
                        bool showProgress, bool bot);
+
+// The face and the clothes of a valid aspect composed into a holder; false when
+// the base (or its image) is missing.
+bool ComposeAspectFace(const BYTE* aspect, FaceTexture& face);
+bool ComposeAspectClothes(const BYTE* aspect, ClothesTexture& clothes);
+// Puts material slot in place of every material of the model named placeholder.
+void ReplacePlaceholder(COMPLEX* model, WORLD* world, const char* placeholder, int slot);
+
+// ---- Shared by the generator's screen and its choices ------------------------------------------
+
+struct BLOCK;
+struct DUMMY;
+struct MATERIAL;
+// The 128 x 128 face and 256 x 256 clothes surfaces of the materials "MATCARA" and "MATROPA".
+extern BLOCK* GenFaceSurface;
+extern BLOCK* GenClothesSurface;
+extern MATERIAL* GenFaceMaterial;
+extern MATERIAL* GenClothesMaterial;
+// The stage's spot where the body stands.
+extern DUMMY* GeneradorSpot;
+// The description panel's bar image.
+extern BLOCK* StatBarImage;
+// Button 17's two captions: beard (man) and make-up (woman).
+extern char GenBeardCaption[128], GenMakeupCaption[128];
+// Set while the right button turns the body.
+extern BYTE GeneradorDragging;
+// Deletes the last composed face and clothes of the character being made.
+void ReleaseGeneradorTextures();

@@ -1,0 +1,441 @@
+// The character generator on the sample character data and pictures: its
+// frames compared with stored checksums, every choice button, the attribute
+// points and the create checks, the new-character record, and bad input (out
+// of range choices, class tables of fewer than two classes, no model sets).
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "Orvane/Complex.h"
+#include "Orvane/Material.h"
+#include "Orvane/Memory.h"
+#include "Orvane/Video.h"
+#include "Orvane/Video3D.h"
+#include "Orvane/World.h"
+#include "WQBLibrary/LoginTypes.h"
+#include "client/frontend/Cara.h"
+#include "client/frontend/GeneradorDePersonajes.h"
+#include "client/frontend/Menu.h"
+#include "client/gameplay/GameKeyboard.h"
+#include "client/gameplay/GameMouse.h"
+#include "client/kernel/Brenmoor.h"
+#include "client/kernel/config.h"
+#include "client/kernel/kernelvornhal.h"
+#include "client/kernel/random.h"
+#include "client/net/GameNetworkConnect.h"
+#include "platform/byteorder.h"
+#include "platform/cp1252.h"
+#include "platform/rand.h"
+#include "platform/testing.h"
+#include "road_script.h"
+#include "sample_game.h"
+#include "character_fixture.h"
+#include "texture_writer.h"
+#include "toolkit_fixture.h"
+#include "tools/chargen/CharacterArt.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string SampleMenuIni() {
+    std::ifstream in(SourceFolder() / "tools/sample-game/config/Menu2.INI", std::ios::binary);
+    return plat::Utf8ToCp1252(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+}
+
+ClassInfo MakeClass(const char* male, const char* female, std::vector<WORD> firsts) {
+    ClassInfo c;
+    c.male = male;
+    c.female = female;
+    for (WORD f : firsts) c.stats.push_back({f, static_cast<WORD>(f + 4)});
+    return c;
+}
+
+void SetClasses(std::vector<ClassInfo> classes) {
+    ClassTable = std::move(classes);
+    ClassCount = static_cast<DWORD>(ClassTable.size());
+}
+
+class GeneratorTest : public CharacterDataTest {
+protected:
+    void SetUp() override {
+        CharacterDataTest::SetUp();
+        WriteSampleArt();
+        LoadFixtureFonts();
+        Write("DATA/CONFIG/Menu2.INI", SampleMenuIni());
+        InitializeMouse();
+        SetClasses({MakeClass("Guerrero", "Guerrera", {14, 10, 14, 6, 6, 8}),
+                    MakeClass("Ladrón", "Ladrona", {8, 14, 10, 10, 8, 10}),
+                    MakeClass("Mago", "Maga", {6, 8, 6, 14, 14, 10})});
+        AccountId = 7;
+        SelectedSlot = 1;
+        for (CharacterRecord& r : CharacterSlots) r = CharacterRecord{};
+        GameMasterAccount = 0;
+        NewCharServerId = 0;
+        NewCharBlock = 0;
+        GeneradorPage = 0;
+        GeneradorIsMale = 1;
+        SetLoginName("prueba1");
+        plat::SetTestClock(100000);
+    }
+    void TearDown() override {
+        if (entered_) EndGenerador();
+        ResetMenuButtons();
+        FreeClassInfo();
+        plat::UseRealClock();
+        CharacterDataTest::TearDown();
+    }
+
+    // Enters the generator, then makes the looks the same on every run.
+    void Enter() {
+        ASSERT_EQ(InitGeneradorDePersonajes(), 1);
+        entered_ = true;
+        SeedRandom(77);
+        plat::srand(1);
+        UpdateGeneratorModel(kRandomLooks);
+    }
+    int GenFrame() {
+        Pump();
+        return FrameGenerador();
+    }
+    void ClickButton(int i) {
+        int x, y;
+        ScriptButtonCentre(i, x, y);
+        MoveMouse(x, y);
+        GenFrame();
+        LeftButton(true);
+        GenFrame();
+        LeftButton(false);
+        GenFrame();
+    }
+    GeneratorChoices& Current() { return GeneradorIsMale ? GenChoicesH : GenChoicesM; }
+
+    bool entered_ = false;
+};
+
+// Writes the back buffer as a picture (to look at a frame whose checksum changed).
+void DumpBack(const std::string& path) {
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            const WORD p = PixelOf(BackBlock, x, y);
+            pixels.push_back(static_cast<std::uint32_t>(((p >> 11) & 31) << 19 | ((p >> 5) & 63) << 10 | (p & 31) << 3));
+        }
+    std::ofstream(path, std::ios::binary) << WriteBmp24(640, 480, pixels);
+}
+
+TEST_F(GeneratorTest, PagesDrawAsStored) {
+    Enter();
+    MoveMouse(630, 470);
+    GenFrame();
+    GenFrame();
+    const std::uint32_t fisico = ChecksumOf(BackBlock);
+    if (const char* dump = std::getenv("GENERATOR_DUMP")) DumpBack(std::string(dump) + "1.bmp");
+    EXPECT_NE(GeneradorBody, nullptr);
+    EXPECT_NE(GeneradorHead, nullptr);
+    EXPECT_EQ(MenuButtonCount, 30u);
+    ClickButton(28);
+    ASSERT_EQ(GeneradorPage, 1u);
+    EXPECT_EQ(MenuButtonCount, 28u);
+    EXPECT_EQ(MenuButtons[6].kind, 0) << "slot 6 stays empty";
+    MoveMouse(630, 470);
+    GenFrame();
+    const std::uint32_t desc = ChecksumOf(BackBlock);
+    if (const char* dump = std::getenv("GENERATOR_DUMP")) DumpBack(std::string(dump) + "2.bmp");
+    // Frames of the sample data: a change in the drawing or the data shows here.
+    EXPECT_EQ(fisico, 0x083d59d1u) << std::hex << fisico;
+    EXPECT_EQ(desc, 0xb03d10f1u) << std::hex << desc;
+}
+
+TEST_F(GeneratorTest, ChoiceButtonsStepAndWrap) {
+    Enter();
+    struct Case {
+        BYTE male;
+        int button;
+        DWORD GeneratorChoices::*choice;
+        DWORD from, to;
+        BYTE face, clothes, model;  // the change flags the choice sets
+    };
+    const Case cases[] = {
+        {1, 3, &GeneratorChoices::face, 0, 7, 1, 1, 0},       {0, 3, &GeneratorChoices::face, 0, 19, 1, 1, 0},
+        {1, 4, &GeneratorChoices::face, 7, 0, 1, 1, 0},       {0, 4, &GeneratorChoices::face, 19, 0, 1, 1, 0},
+        {1, 10, &GeneratorChoices::colour, 40, 0, 1, 0, 0},   {0, 9, &GeneratorChoices::colour, 0, 40, 1, 0, 0},
+        {1, 6, &GeneratorChoices::hair, 0, 6, 1, 0, 0},       {0, 7, &GeneratorChoices::hair, 6, 0, 1, 0, 0},
+        {1, 13, &GeneratorChoices::eyebrows, 4, 0, 1, 0, 0},  {0, 12, &GeneratorChoices::eyebrows, 0, 5, 1, 0, 0},
+        {1, 16, &GeneratorChoices::beard, 6, 0, 1, 0, 0},     {0, 15, &GeneratorChoices::beard, 0, 7, 1, 0, 0},
+        // A man's model change recomposes the face (the bald model has no hair); a woman's does not.
+        {1, 19, &GeneratorChoices::model, 0, 1, 1, 1, 1},     {0, 19, &GeneratorChoices::model, 0, 1, 0, 1, 1},
+        {1, 18, &GeneratorChoices::model, 0, ModelosHCount - 1, 1, 1, 1},
+        // Out of range values (never from the buttons) start again inside the range.
+        {1, 4, &GeneratorChoices::face, 200, 1, 1, 1, 0},     {0, 10, &GeneratorChoices::colour, 99, 1, 1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        GeneradorIsMale = c.male;
+        Current().*c.choice = c.from;
+        OnGeneratorChoice(c.button);
+        EXPECT_EQ(Current().*c.choice, c.to) << "button " << c.button << " sex " << int(c.male);
+        EXPECT_EQ((std::vector<int>{GenFaceDirty, GenClothesDirty, GenModelDirty}),
+                  (std::vector<int>{c.face, c.clothes, c.model}))
+            << "button " << c.button;
+    }
+    // Clothes wrap over the current model's lists.
+    GeneradorIsMale = 1;
+    GenChoicesH.model = 0;
+    AspectClothes& clothes = AspectsH[0];
+    ASSERT_GT(clothes.count1, 0u);
+    clothes.current1 = 0;
+    OnGeneratorChoice(21);
+    EXPECT_EQ(clothes.current1, clothes.count1 - 1);
+    OnGeneratorChoice(22);
+    EXPECT_EQ(clothes.current1, 0u);
+    clothes.current2 = clothes.count2 - 1;
+    OnGeneratorChoice(25);
+    EXPECT_EQ(clothes.current2, 0u);
+}
+
+TEST_F(GeneratorTest, AHeldChoiceRepeatsEveryHalfSecond) {
+    Enter();
+    GenChoicesH.hair = GenChoicesM.hair = 0;
+    const CheckButton& next = MenuButtons[7];
+    MoveMouse(next.x + next.width / 2, next.y + next.height / 2);
+    GenFrame();
+    LeftButton(true);
+    GenFrame();
+    EXPECT_EQ(Current().hair, 1u) << "the first choice comes with the press";
+    struct Hold {
+        DWORD ms;
+        DWORD hair;
+    };
+    for (const Hold& h : {Hold{499, 1}, Hold{1, 2}, Hold{300, 2}, Hold{200, 3}}) {
+        plat::AdvanceTestClock(h.ms);
+        GenFrame();
+        EXPECT_EQ(Current().hair, h.hair) << "after " << h.ms << " ms more";
+    }
+    LeftButton(false);
+    plat::AdvanceTestClock(2000);
+    GenFrame();
+    EXPECT_EQ(Current().hair, 3u) << "nothing once the button is up";
+}
+
+TEST_F(GeneratorTest, TheShownSexButtonChangesNothing) {
+    Enter();
+    UpdateGeneratorModel(1);  // a man at least once
+    COMPLEX* body = GeneradorBody;
+    GenFaceDirty = GenClothesDirty = GenModelDirty = 7;
+    UpdateGeneratorModel(1);
+    EXPECT_EQ(GeneradorBody, body);
+    EXPECT_EQ(GenFaceDirty, 7);
+    UpdateGeneratorModel(2);
+    EXPECT_EQ(GeneradorIsMale, 0);
+    EXPECT_NE(GeneradorBody, body) << "the woman's body replaces the man's";
+    EXPECT_STREQ(MenuButtons[17].text.Text(), GetText(661)) << "the make-up caption";
+}
+
+TEST_F(GeneratorTest, PointsAndCreateChecks) {
+    Enter();
+    SetGeneradorPage(1);
+    struct Step {
+        int button;
+        DWORD free;
+        std::vector<DWORD> rows;
+    };
+    const std::vector<Step> steps = {
+        {10, 10, {0, 0, 0, 0, 0, 0}},  // taking from an empty row changes nothing
+        {11, 9, {1, 0, 0, 0, 0, 0}},  {11, 8, {2, 0, 0, 0, 0, 0}}, {11, 7, {3, 0, 0, 0, 0, 0}},
+        {11, 6, {4, 0, 0, 0, 0, 0}},  {11, 6, {4, 0, 0, 0, 0, 0}},  // a row holds at most 4
+        {26, 5, {4, 0, 0, 0, 0, 1}},  {10, 6, {3, 0, 0, 0, 0, 1}},  {23, 5, {3, 0, 0, 0, 1, 1}},
+    };
+    for (const Step& s : steps) {
+        ClickButton(s.button);
+        std::vector<DWORD> rows(AssignedPoints, AssignedPoints + 6);
+        EXPECT_EQ(FreePoints, s.free) << "button " << s.button;
+        EXPECT_EQ(rows, s.rows) << "button " << s.button;
+    }
+    // The create checks: a short name first, then points left.
+    struct Create {
+        const char* name;
+        DWORD free;
+        int text;  // 0: sent
+    };
+    const Create creates[] = {{"ab", 0, 279}, {"abc", 1, 278}, {"ab", 3, 278}, {"abc", 0, 203}};
+    for (const Create& c : creates) {
+        GeneradorNameField.SetText(0, c.name);
+        FreePoints = c.free;
+        LoginStatusText[0][0] = 0;
+        ClickButton(7);
+        EXPECT_STREQ(LoginStatusText[0], GetText(c.text)) << c.name << " " << c.free;
+    }
+}
+
+TEST_F(GeneratorTest, ProfilesWrapAndResetThePoints) {
+    Enter();
+    UpdateGeneratorModel(1);  // the men's class names
+    SetGeneradorPage(1);
+    ChosenProfile = 2;
+    FreePoints = 4;
+    AssignedPoints[0] = 4;
+    AssignedPoints[1] = 2;
+    ClickButton(4);
+    EXPECT_EQ(ChosenProfile, 0);
+    EXPECT_EQ(FreePoints, 10u);
+    EXPECT_EQ(AssignedPoints[0] + AssignedPoints[1], 0u);
+    EXPECT_STREQ(MenuButtons[3].text.Text(), "guerrero");
+    ClickButton(5);
+    EXPECT_EQ(ChosenProfile, 2);
+    EXPECT_STREQ(MenuButtons[3].text.Text(), "mago");
+    // Every opening of the page gives all points back.
+    AssignedPoints[2] = 3;
+    FreePoints = 7;
+    SetGeneradorPage(0);
+    SetGeneradorPage(1);
+    EXPECT_EQ(FreePoints, 10u);
+    EXPECT_EQ(AssignedPoints[2], 0u);
+}
+
+TEST_F(GeneratorTest, TheNewCharacterRecord) {
+    Enter();
+    GeneradorNameField.SetText(0, "Dalia");
+    ChosenProfile = 1;  // stat firsts 8, 14, 10, 10, 8, 10 for pairs 0..5
+    for (int row = 0; row < 6; ++row) AssignedPoints[row] = static_cast<DWORD>(row % 3);
+    BYTE record[kNewCharRecordSize];
+    BuildNewCharRecord(record);
+    EXPECT_STREQ(reinterpret_cast<const char*>(record), "Dalia");
+    BYTE aspect[kAspectSize];
+    BuildAspectFromChoices(aspect);
+    EXPECT_EQ(std::memcmp(record + 12, aspect, kAspectSize), 0);
+    EXPECT_EQ(record[23], 1) << "the slot";
+    for (int i = 24; i <= 28; ++i) EXPECT_EQ(record[i], 0) << "no server chosen: offset " << i;
+    EXPECT_EQ(record[29], 1) << "the class";
+    // Values for pairs 5, 0, 4, 3, 2, 1; rows show pairs 5, 0, 3, 4, 2, 1.
+    const int expected[6] = {10 + 0, 8 + 1, 8 + 0, 10 + 2, 10 + 1, 14 + 2};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(plat::LoadU16(record + 30 + 2 * i), expected[i]) << "value " << i;
+    // A badge of the account and the slot, shown with leading zeros.
+    const DWORD badge = aspect[1] | aspect[2] << 8;
+    EXPECT_EQ(badge, BadgeNumber);
+    SelectedSlot = 2;
+    EndGenerador();
+    entered_ = false;
+    Enter();
+    EXPECT_EQ(BadgeNumber ^ badge, 3u) << "slots 1 and 2 differ in the slot's bits only";
+    NewCharServerId = 5;
+    NewCharBlock = 2;
+    BuildNewCharRecord(record);
+    EXPECT_EQ(plat::LoadU32(record + 24), 5u);
+    EXPECT_EQ(record[28], 2);
+    GameMasterAccount = 1;
+    BuildNewCharRecord(record);
+    EXPECT_EQ(plat::LoadU32(record + 24), 0u) << "a game master chooses no server";
+}
+
+TEST_F(GeneratorTest, AttributeHintsIncludeTheirEdges) {
+    Enter();
+    SetGeneradorPage(1);
+    // The hint box's area, compared with a frame whose pointer is on no row.
+    auto boxPixels = [&] {
+        std::vector<WORD> pixels;
+        for (int y = 100; y < 190; y += 3)
+            for (int x = 425; x < 618; x += 3) pixels.push_back(PixelOf(BackBlock, x, y));
+        return pixels;
+    };
+    MoveMouse(20, 400);
+    GenFrame();
+    const std::vector<WORD> none = boxPixels();
+    const struct {
+        int x, y;
+        bool hint;
+    } cases[] = {{100, 100, true}, {358, 120, true}, {200, 121, false}, {200, 122, true}, {359, 110, false},
+                 {361, 130, true}, {362, 130, false}, {200, 205, false}, {358, 226, true}, {200, 227, false},
+                 {99, 150, false}};
+    for (const auto& c : cases) {
+        MoveMouse(c.x, c.y);
+        GenFrame();
+        EXPECT_EQ(boxPixels() != none, c.hint) << c.x << "," << c.y;
+    }
+}
+
+TEST(GeneratorDigitsTest, FiveDigitsWithLeadingZeros) {
+    const struct {
+        DWORD number;
+        BYTE digits[5];
+    } cases[] = {{42, {0, 0, 0, 4, 2}}, {0, {0, 0, 0, 0, 0}}, {99999, {9, 9, 9, 9, 9}}, {123456, {1, 2, 3, 4, 5}},
+                 {65535, {6, 5, 5, 3, 5}}};
+    for (const auto& c : cases) {
+        BYTE digits[5];
+        SplitDigits5(c.number, digits);
+        EXPECT_EQ(std::vector<BYTE>(digits, digits + 5), std::vector<BYTE>(c.digits, c.digits + 5)) << c.number;
+    }
+}
+
+TEST_F(GeneratorTest, BadInputIsHandled) {
+    // Class tables of fewer than two classes and empty stat lists.
+    for (std::size_t n : {0u, 1u}) {
+        std::vector<ClassInfo> classes;
+        if (n) classes.push_back(MakeClass("Solo", "Sola", {}));
+        SetClasses(classes);
+        ChosenProfile = 5;
+        Enter();
+        EXPECT_EQ(ChosenProfile, 0) << n << " classes";
+        SetGeneradorPage(1);
+        for (int b : {4, 5, 4}) ClickButton(b);
+        EXPECT_EQ(ChosenProfile, 0);
+        GenFrame();
+        BYTE record[kNewCharRecordSize];
+        BuildNewCharRecord(record);
+        EXPECT_EQ(plat::LoadU16(record + 30), 0) << "no stat pairs: the values are the points only";
+        EndGenerador();
+        entered_ = false;
+    }
+    // A stored character whose looks are out of every range.
+    SetClasses({MakeClass("Guerrero", "Guerrera", {14, 10, 14, 6, 6, 8})});
+    CharacterRecord& r = CharacterSlots[1];
+    r.bytes[0] = 1;
+    std::memcpy(r.bytes.data() + 2, "Roto", 5);
+    const BYTE looks[kAspectSize] = {1, 0, 0, 250, 250, 250, 250, 250, 250, 250, 250};
+    std::memcpy(r.bytes.data() + 41, looks, kAspectSize);
+    r.bytes[64] = 200;  // a class the table does not have
+    r.bytes[42] = 0x34;
+    r.bytes[43] = 0x12;
+    Enter();
+    EXPECT_EQ(BadgeNumber, 0x1234u) << "the stored character's badge";
+    EXPECT_LT(GenChoicesH.face, 8u);
+    EXPECT_LT(GenChoicesH.model, ModelosHCount);
+    SetGeneradorPage(1);
+    EXPECT_EQ(ChosenProfile, 0);
+    GenFrame();
+    // Buttons the pages do not have.
+    for (int b : {-7, 6, 31, 39, 40, 1000}) {
+        HoveredButton = b;
+        MouseState.LeftDown = MouseState.LeftClick = 1;
+        OnGenDescMouse();
+    }
+    SetGeneradorPage(0);
+    for (int b : {-7, 0, 5, 30, 40, 1000}) UpdateGeneratorModel(b);
+    EndGenerador();
+    entered_ = false;
+    r = CharacterRecord{};
+    // No model sets at all: no division by a model count of 0, no body.
+    ModelAnimSet* men = ModelosH;
+    const DWORD menCount = ModelosHCount;
+    ModelosH = nullptr;
+    ModelosHCount = 0;
+    GeneradorIsMale = 1;
+    RandomizeChoices();
+    GeneradorIsMale = 1;
+    for (int b : {27, 19, 18, kRandomLooks}) UpdateGeneratorModel(b);
+    EXPECT_EQ(GeneradorBody, nullptr);
+    EXPECT_EQ(GenChoicesH.model, 0u);
+    BYTE aspect[kAspectSize];
+    BuildAspectFromChoices(aspect);
+    EXPECT_EQ(aspect[10], 0);
+    ModelosH = men;
+    ModelosHCount = menCount;
+}
+
+}  // namespace
