@@ -57,6 +57,9 @@ DWORD SweepTick = 0;
 
 DWORD GameConnection = 0;
 BYTE ClientCharacter[337] = {};
+char ServerAddress[256] = "";
+char ServerName[64] = "";
+DWORD ChosenServerId = 0;
 
 namespace {
 

@@ -184,6 +184,10 @@ int EndLoginConexion();
 extern DWORD GameConnection;
 // The character in play, 337 bytes as the login reply carries it (its name at offset 2).
 extern BYTE ClientCharacter[337];
+// The game server chosen on the character choice: its address, name and id.
+extern char ServerAddress[256];
+extern char ServerName[64];
+extern DWORD ChosenServerId;
 
 // Closes the game-server connection (a seam until the connection is built).
 void CloseGameConnection();

@@ -7,12 +7,14 @@
 #include "Orvane/Video.h"
 #include "client/frontend/InfoModelos.h"
 #include "client/frontend/Menu.h"
+#include "client/frontend/NuevaCuenta.h"
 #include "client/gameplay/GameFonts.h"
 #include "client/kernel/kernelvornhal.h"
 #include "client/net/GameNetwork.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/windows/ChatWindow.h"
+#include "client/windows/ListWindows.h"
 #include "client/windows/MessageWin.h"
 #include "client/windows/WinBitmaps.h"
 
@@ -110,7 +112,8 @@ constexpr GameWinRow kSharedRows[] = {
 };
 
 // The row sets, searched in this order. A game window module adds its span here.
-const std::array<std::span<const GameWinRow> (*)(), 1> kGameWinRowSets = {SharedGameWinRows};
+const std::array<std::span<const GameWinRow> (*)(), 3> kGameWinRowSets = {SharedGameWinRows, ServerChoiceWinRows,
+                                                                         PlayerListWinRows};
 
 bool Matches(const GameWinRow& row, const GameWinEventArgs& e) {
     return row.cls == e.cls && (row.type == kAnyType || row.type == e.type) &&

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Orvane/Video.h"
+#include "client/frontend/NuevaCuenta.h"
 #include "client/gameplay/GameFonts.h"
 #include "client/gameplay/GameInput.h"
 #include "client/gameplay/GameKeyboard.h"
@@ -338,4 +339,5 @@ void ToggleNotesWin() {
 
 void RebuildServerWins() {
     if (FindWin(62)) OpenServerListWin();
+    if (FindWin(63)) OpenServerChoiceWin();
 }

@@ -63,6 +63,5 @@ ListBoxDesc* OpenFramedListWin(DWORD id, const char* title, int width, int heigh
 void OpenServerListWin();
 // Opens the notes window (44) on the notes file (text 756), or closes it when open.
 void ToggleNotesWin();
-// Rebuilds the server list window (62) when open; the server choice window
-// (63) is a seam (nothing yet).
+// Rebuilds the server list window (62) and the server choice window (63) when open.
 void RebuildServerWins();

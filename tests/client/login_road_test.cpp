@@ -1,7 +1,7 @@
 // The whole client on the sample folder against the stand-in login server in
 // another process: the main menu's first button, the sample account typed
 // into the login screen, the login-server conversation, and the account's
-// characters received.
+// characters received on the character choice.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 
 #include "WQBLibrary/Login.h"
 #include "WQBLibrary/LoginClient.h"
+#include "client/frontend/InfoModelos.h"
 #include "client/frontend/Menu.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/net/GameNetworkConnect.h"
@@ -52,7 +53,7 @@ void Type(const char* text) {
 void Key(unsigned vk, bool down) { plat::KeyInput(MainWindow, vk, down); }
 
 // The player's road: the main menu's "Conectar", the account and password,
-// Enter; back in the menu after the login, the characters must be there.
+// Enter; on the character choice after the login, the characters must be there.
 void Road(int frame) {
     static int loginAt = -1;
     if (frame > 3000)
@@ -66,16 +67,6 @@ void Road(int frame) {
         return;
     }
     if (MenuState != 3) Fail("unexpected sub-screen " + std::to_string(MenuState));
-    if (LoginState == 2) {
-        // Back from the login server's conversation (the character choice is a later step).
-        if (std::string(reinterpret_cast<const char*>(CharacterSlots[0].bytes.data() + 2)) != "Aldric" ||
-            std::string(reinterpret_cast<const char*>(CharacterSlots[2].bytes.data() + 2)) != "Corvo")
-            Fail("the account's characters did not arrive");
-        // The server list, the class table and the message of the day follow the characters.
-        if (!FindServerById(5) || ClassCount != 3 || !MotdText) return;
-        PostMessageA(MainWindow, WM_CLOSE, 0, 0);
-        return;
-    }
     if (loginAt < 0) loginAt = frame;
     // One step a frame: the screen takes a key press once a frame.
     if (frame == loginAt + 2) {
@@ -86,6 +77,18 @@ void Road(int frame) {
     if (frame == loginAt + 4) Type("brenmoor");
     if (frame == loginAt + 6) Key(VK_RETURN, true);
     if (frame == loginAt + 7) Key(VK_RETURN, false);
+}
+
+// The character choice after the login: the characters must be there.
+int ChoiceFrame() {
+    static int frames = 0;
+    if (++frames > 3000) Fail("the lists did not follow the characters");
+    if (std::string(reinterpret_cast<const char*>(CharacterSlots[0].bytes.data() + 2)) != "Aldric" ||
+        std::string(reinterpret_cast<const char*>(CharacterSlots[2].bytes.data() + 2)) != "Corvo")
+        Fail("the account's characters did not arrive");
+    // The server list, the class table and the message of the day follow the characters.
+    if (LoginState == 2 && FindServerById(5) && ClassCount == 3 && MotdText) PostMessageA(MainWindow, WM_CLOSE, 0, 0);
+    return FrameInfoModelos();
 }
 
 class LoginRoadRunTest : public ::testing::Test {
@@ -113,6 +116,7 @@ TEST_F(LoginRoadRunTest, TheSampleAccountLogsInFromTheMainMenu) {
                 if (!server.Start(script)) Fail("the stand-in server did not start");
                 GetLoginClient().SetServerNumbers(server.serverNumber(), server.serverNumber());
                 MenuFrameHook = Road;
+                GameScreens[11].frame = ChoiceFrame;
                 result = RunClient();
             }
             std::exit(result);
