@@ -16,6 +16,7 @@
 #include "client/windows/ChatWindow.h"
 #include "client/windows/ListWindows.h"
 #include "client/windows/MessageWin.h"
+#include "client/windows/TextWindows.h"
 #include "client/windows/WinBitmaps.h"
 
 DWORD GameWinEventArgs::WindowId() const { return window ? window->desc.id : 0; }
@@ -81,6 +82,13 @@ BYTE StopCamping(const GameWinEventArgs&) {
     return 0;
 }
 
+// Declining the licence: the menu's leave flag and the decline flag; the window closes.
+BYTE DeclineLicence(const GameWinEventArgs&) {
+    MenuDone = 1;
+    LicenceDeclined = 1;
+    return 0;
+}
+
 BYTE ForcedLoginConfirmed(const GameWinEventArgs&) {
     ApplyForcedLogin();
     return 0;
@@ -107,6 +115,7 @@ constexpr GameWinRow kSharedRows[] = {
     {kWinDrawn, 2, 63, kAnyControl, DrawServerChoiceWin},
     {kWinControl, 7, 29, 7, ConfirmDeleteCharacter},
     {kWinControl, 7, 29, kAnyControl, KeepCharacter},
+    {kWinControl, 7, 43, 8, DeclineLicence},
     {kWinControl, 7, 45, 10, StopCamping},
     {kWinControl, 7, 59, 7, ForcedLoginConfirmed},
 };

@@ -256,7 +256,9 @@ void OpenServerTextWin(const char* text) {
     WinListPrintf(kServerText.id, "%s", text);
 }
 
-void OpenLicenceTextWin() {}
+void OpenLicenceTextWin() { BuildLicenceTextWin(); }
+
+BYTE LicenceDeclined = 0;
 
 void BuildLicenceTextWin() {
     std::string bytes;
