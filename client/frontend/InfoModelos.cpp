@@ -347,10 +347,12 @@ void MainPageButton(int button) {
     }
 }
 
+// A game window shown over the page (the console and the chat window, which
+// always exist, do not count).
 bool AnyWindowOpen() {
     WindowRec* w = WinList;
     for (int guard = 0; w && guard < 4096; ++guard, w = w->next)
-        if (!w->desc.hidden) return true;
+        if (!w->desc.hidden && w->desc.id != 1 && w->desc.id != 2) return true;
     return false;
 }
 

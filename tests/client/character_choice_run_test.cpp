@@ -113,6 +113,41 @@ void OpenChoiceFromMenu(int frame) {
 // The sample folder's character choice with Brisa selected, on the test clock.
 constexpr std::uint32_t kChoiceFrameSum = 0xc1ea6f5a;
 
+// Frame 3 against the stored checksum, then the selection keys.
+void ChoiceFrameScript(int frame) {
+    if (frame == 3) {
+        for (int s = 0; s < 3; ++s)
+            if (!SlotModel[s]) Fail("slot " + std::to_string(s) + " has no model");
+        if (MenuButtonCount != 35) Fail("the page has " + std::to_string(MenuButtonCount) + " entries");
+        DumpFrame("choice");
+        char sum[16];
+        std::snprintf(sum, sizeof sum, "%08x", ChecksumOf(BackBlock));
+        if (ChecksumOf(BackBlock) != kChoiceFrameSum) Fail(std::string("frame checksum ") + sum);
+    }
+    // Tab moves the selection on from slot 1, wrapping; Shift+Tab moves it back.
+    const struct {
+        int frame;
+        bool shift;
+        int slot;
+    } keys[] = {{4, false, 2}, {6, false, 0}, {8, true, 2}, {10, true, 1}};
+    for (const auto& k : keys) {
+        if (frame == k.frame) {
+            if (k.shift) plat::KeyInput(MainWindow, VK_SHIFT, true);
+            plat::KeyInput(MainWindow, VK_TAB, true);
+        }
+        if (frame == k.frame + 1) {
+            plat::KeyInput(MainWindow, VK_TAB, false);
+            if (k.shift) plat::KeyInput(MainWindow, VK_SHIFT, false);
+            std::string open;
+            for (WindowRec* w = WinList; w; w = w->next)
+                if (!w->desc.hidden) open += " " + std::to_string(w->desc.id);
+            if (SelectedSlot != k.slot)
+                Fail("windows" + open + "; " + "Tab at frame " + std::to_string(k.frame) + " selected " + std::to_string(SelectedSlot));
+        }
+    }
+    if (frame == 12) Close();
+}
+
 TEST_F(SampleGameTest, TheCharacterChoiceFrameMatchesItsStoredChecksum) {
     EXPECT_EXIT(
         {
@@ -120,18 +155,7 @@ TEST_F(SampleGameTest, TheCharacterChoiceFrameMatchesItsStoredChecksum) {
             plat::srand(1);
             HookScreens();
             MenuFrameHook = OpenChoiceFromMenu;
-            ChoiceHook = [](int frame) {
-                if (frame == 3) {
-                    for (int s = 0; s < 3; ++s)
-                        if (!SlotModel[s]) Fail("slot " + std::to_string(s) + " has no model");
-                    if (MenuButtonCount != 35) Fail("the page has " + std::to_string(MenuButtonCount) + " entries");
-                    DumpFrame("choice");
-                    char sum[16];
-                    std::snprintf(sum, sizeof sum, "%08x", ChecksumOf(BackBlock));
-                    if (ChecksumOf(BackBlock) != kChoiceFrameSum) Fail(std::string("frame checksum ") + sum);
-                    Close();
-                }
-            };
+            ChoiceHook = ChoiceFrameScript;
             std::exit(RunClient());
         },
         ::testing::ExitedWithCode(0), "");

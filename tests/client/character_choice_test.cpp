@@ -16,7 +16,12 @@
 #include "client/frontend/Menu.h"
 #include "client/frontend/NuevaCuenta.h"
 #include "client/kernel/Brenmoor.h"
+#include "client/kernel/config.h"
 #include "client/kernel/kernelvornhal.h"
+#include "client/gameplay/GameInput.h"
+#include "client/toolkit/CustomWin.h"
+#include "client/toolkit/CustomWinListBox.h"
+#include "client/windows/ListWindows.h"
 #include "client/net/GameNetworkConnect.h"
 #include "login_accounts.h"
 #include "platform/byteorder.h"
@@ -229,6 +234,56 @@ TEST_F(CharacterChoiceTest, ChannelsAreSwitchedByNameOnce) {
         EXPECT_EQ(CurrentChannel->id, c.channel) << (c.name ? c.name : "(null)");
         EXPECT_EQ(ChannelJoining, c.joining) << (c.name ? c.name : "(null)");
     }
+}
+
+// The news window opens for news newer than the stored number only, and the
+// number is kept; with no stored number the file is not read at all.
+TEST_F(CharacterChoiceTest, NewsOpensOnlyWhenNewerThanTheStoredNumber) {
+    Write("news.txt", "5\nHay novedades\n");
+    const struct {
+        int stored;
+        bool opens;
+        int after;
+    } cases[] = {{0, false, 0}, {7, false, 7}, {5, false, 5}, {3, true, 5}};
+    for (const auto& c : cases) {
+        CloseWin(FindWin(41));
+        NewsId = c.stored;
+        CheckNews();
+        EXPECT_EQ(FindWin(41) != nullptr, c.opens) << c.stored;
+        EXPECT_EQ(NewsId, c.after) << c.stored;
+        if (c.opens) {
+            EXPECT_EQ(ReadIniInt("editorflags", "newsid", false), 5);
+        }
+    }
+    CloseWin(FindWin(41));
+    NewsId = 0;
+}
+
+// A line typed on the chat page goes to the channel, or, without one, the
+// page says so and nothing is sent.
+TEST_F(CharacterChoiceTest, ChatLinesNeedAChannel) {
+    OpenChatPageTextWin();
+    // The window's lines joined (a long line is wrapped over several).
+    auto all = [] {
+        std::string text;
+        for (ListBoxItem* item = FindWin(9)->listBoxes->items; item; item = item->next)
+            text += std::string(reinterpret_cast<const char*>(item->data)) + "|";
+        return text;
+    };
+    EXPECT_EQ(InfoChatGameProc(nullptr, 1338, reinterpret_cast<WPARAM>(CopyString("hola")), 0, 0), 0u);
+    EXPECT_NE(all().find("ning"), std::string::npos) << all();
+    EXPECT_EQ(all().find("hola"), std::string::npos) << "nothing sent, nothing shown";
+    AddChannelToList("General", 1);
+    CurrentChannel = FindChannelById(1);
+    SetLoginName("prueba1");
+    EXPECT_EQ(InfoChatGameProc(nullptr, 1338, reinterpret_cast<WPARAM>(CopyString("hola")), 0, 0), 0u);
+    EXPECT_NE(all().find("prueba1"), std::string::npos) << all();
+    EXPECT_NE(all().find("hola"), std::string::npos) << all();
+    EXPECT_EQ(InfoChatGameProc(nullptr, 1338, 0, 0, 0), 0u) << "no text: the line is opened again";
+    EXPECT_EQ(InfoChatGameProc(nullptr, 1339, 0, 0, 0), 1u) << "other messages pass";
+    SetLoginName("");
+    CloseInfoWindows();
+    EnableTextInput(0, 1, 402, 302, 34, 1, 250, 0, 0);
 }
 
 // The new-account screen's block choice over the login server's block lists.
