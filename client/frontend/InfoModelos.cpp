@@ -283,14 +283,7 @@ void DrawExperienceBar() {
     FillRect(BackBlock->surface, 585, 239, static_cast<int>(w < 0 ? 0 : w > 34 ? 34 : w), 17, Rgb16(224, 144, 15));
 }
 
-void DrawPage() {
-    if (!BackBlock || !BackBlock->surface) return;
-    if (MenuBackground)
-        BlitClipped(MenuBackground->surface, BackBlock->surface, 0, 0, 640, 480, 0, 0, 0);
-    else
-        FillRect(BackBlock->surface, 0, 0, 640, 480, 0);
-    DrawButtons();
-}
+void DrawPage() { DrawScreenPage(); }
 
 // The page's picture cross-faded in over 0.4 s with the characters' motions held.
 void FadeInPage(bool withStage) {
@@ -401,15 +394,28 @@ void MainPageKeys() {
 }
 
 void DrawStatusLine() {
-    if (LoginStatusDuration != 0 && static_cast<float>(GetTickCount()) > LoginStatusStart + LoginStatusDuration) {
-        LoginStatusText[0][0] = 0;
-        LoginStatusDuration = 0;
-    }
+    ExpireLoginStatus();
     if (LoginStatusText[0][0] && BackBlock)
         PrintFontTextShadow(6, BackBlock, 320 - GetTextWidth(6, LoginStatusText[0]) / 2, 445, LoginStatusText[0], 1, 1);
 }
 
 }  // namespace
+
+void DrawScreenPage() {
+    if (!BackBlock || !BackBlock->surface) return;
+    if (MenuBackground)
+        BlitClipped(MenuBackground->surface, BackBlock->surface, 0, 0, 640, 480, 0, 0, 0);
+    else
+        FillRect(BackBlock->surface, 0, 0, 640, 480, 0);
+    DrawButtons();
+}
+
+void ExpireLoginStatus() {
+    if (LoginStatusDuration != 0 && static_cast<float>(GetTickCount()) > LoginStatusStart + LoginStatusDuration) {
+        LoginStatusText[0][0] = 0;
+        LoginStatusDuration = 0;
+    }
+}
 
 // ---- Life cycle ---------------------------------------------------------------------------------
 

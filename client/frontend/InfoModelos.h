@@ -82,6 +82,10 @@ void CloseInfoWindows();
 DWORD InfoChatGameProc(HWND window, UINT message, WPARAM wParam, DWORD_PTR data, DWORD session);
 // Registers InfoChatGameProc in the network library's chain (once).
 void RegisterInfoChatProc();
+// The page background (black without one) and the screen buttons onto the back buffer.
+void DrawScreenPage();
+// Empties the status line once its time has run out.
+void ExpireLoginStatus();
 // Restores the stage's materials and pictures after lost surfaces.
 void ReleaseInfoSurfaces();
 // The idle motion entry for a roll r of rand() % 2000.

@@ -14,6 +14,7 @@
 #include "Orvane/Video.h"
 #include "Orvane/Video3D.h"
 #include "client/frontend/GeneradorDePersonajes.h"
+#include "client/frontend/InfoModelos.h"
 #include "client/frontend/Menu.h"
 #include "client/gameplay/GameFonts.h"
 #include "client/gameplay/GameInput.h"
@@ -103,15 +104,8 @@ void SceneLight() {
 
 void DrawScreen() {
     if (!BackBlock || !BackBlock->surface) return;
-    if (MenuBackground)
-        BlitClipped(MenuBackground->surface, BackBlock->surface, 0, 0, 640, 480, 0, 0, 0);
-    else
-        FillRect(BackBlock->surface, 0, 0, 640, 480, 0);
-    DrawButtons();
-    if (LoginStatusDuration != 0 && static_cast<float>(GetTickCount()) > LoginStatusStart + LoginStatusDuration) {
-        LoginStatusText[0][0] = 0;
-        LoginStatusDuration = 0;
-    }
+    DrawScreenPage();
+    ExpireLoginStatus();
     if (D3DDevice) D3DDevice->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     if (RENDER* render = CurrentRender) render->Run(&NewAccountWorld);
 }

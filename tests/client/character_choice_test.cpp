@@ -23,6 +23,7 @@
 #include "client/toolkit/CustomWinListBox.h"
 #include "client/windows/ListWindows.h"
 #include "client/net/GameNetworkConnect.h"
+#include "WQBLibrary/LoginPackets.h"
 #include "login_accounts.h"
 #include "platform/byteorder.h"
 #include "toolkit_fixture.h"
@@ -155,6 +156,33 @@ TEST_F(CharacterChoiceTest, ThePanelShowsGoodAndBrokenRecordsBounded) {
             EXPECT_EQ(ExpSpan, 0) << c.what << ": no bar";
         }
     }
+}
+
+// Character answers cut short never reach the slots: the reader refuses them whole.
+TEST_F(CharacterChoiceTest, ShortCharacterRecordsAreRefusedWhole) {
+    AccountData account;
+    account.account = 9;
+    for (int s = 0; s < 3; ++s) account.characters[s] = Character("Aldric");
+    const std::vector<std::uint8_t> whole = BuildAccountData(account);
+    NewCharacter created{1, Character("Nueva")};
+    const std::vector<std::uint8_t> one = BuildNewCharacter(created);
+    const struct {
+        const std::vector<std::uint8_t>* bytes;
+        std::size_t keep;
+    } cases[] = {{&whole, 0}, {&whole, 4}, {&whole, 4 + 337}, {&whole, 4 + 3 * 337 - 1}, {&whole, whole.size() - 1},
+                 {&one, 0}, {&one, 1}, {&one, 337}, {&one, one.size() - 1}};
+    for (const auto& c : cases) {
+        const bool isAccount = c.bytes == &whole;
+        if (isAccount) {
+            AccountData out;
+            EXPECT_FALSE(ParseAccountData(c.bytes->data(), c.keep, out)) << "account cut to " << c.keep;
+        } else {
+            NewCharacter out;
+            EXPECT_FALSE(ParseNewCharacter(c.bytes->data(), c.keep, out)) << "new character cut to " << c.keep;
+        }
+    }
+    AccountData out;
+    EXPECT_TRUE(ParseAccountData(whole.data(), whole.size(), out));
 }
 
 TEST_F(CharacterChoiceTest, TheExperienceBarSpansTheCharactersLevel) {
