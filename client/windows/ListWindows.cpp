@@ -20,6 +20,7 @@
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/CustomWinListBox.h"
 #include "Orvane/Video.h"
+#include "client/frontend/InfoModelos.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"
@@ -118,8 +119,15 @@ BYTE ForgetMultiChat(const GameWinEventArgs&) {
     return 0;
 }
 
+// A channel chosen in the chat page's channel list (window 8).
+BYTE ChooseChannel(const GameWinEventArgs& e) {
+    SendSetRoom(reinterpret_cast<const char*>(e.item->data));
+    return 0;
+}
+
 constexpr GameWinRow kListRows[] = {
     {kWinListItem, 5, static_cast<int>(kPlayerListWin), kAnyControl, DrawPlayerLine},
+    {kWinListItem, 7, 8, kAnyControl, ChooseChannel},
     {kWinDestroyed, kAnyType, static_cast<int>(kPlayerListWin), kAnyControl, ForgetPlayerList},
     {kWinDestroyed, kAnyType, static_cast<int>(kMultiChatWin), kAnyControl, ForgetMultiChat},
 };

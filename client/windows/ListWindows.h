@@ -41,7 +41,7 @@ extern ListBox* MultiChatUserListBox;
 // (text 963 non-zero, 964 zero), the host as "@name" over the members.
 void OpenMultiChatWin(BYTE kind);
 
-// The rows of windows 10 and 11 for the game windows' handler.
+// The rows of windows 8 (a channel chosen), 10 and 11 for the game windows' handler.
 std::span<const GameWinRow> PlayerListWinRows();
 
 // Window 7 with its empty, display-only list of names; the list box.

@@ -14,6 +14,7 @@
 #include "client/kernel/kernelvornhal.h"
 #include "client/net/GameNetworkConnect.h"
 #include "client/toolkit/CustomWinListBox.h"
+#include "client/frontend/InfoModelos.h"
 #include "client/windows/GameWinEvent.h"
 #include "client/windows/ListWindows.h"
 #include "client/windows/WinBitmaps.h"
@@ -108,6 +109,24 @@ TEST_F(ListWindowsTest, ChatPageWindowsHaveTheirPlacesAndLists) {
     std::string expected = GetText(99);
     if (expected.rfind("#f", 0) == 0) expected = expected.substr(2);
     EXPECT_EQ(joined, expected);
+}
+
+TEST_F(ListWindowsTest, AChannelChosenInItsListBecomesTheCurrentOne) {
+    AddChannelToList("zona", 1);
+    AddChannelToList("Amigos", 2);
+    AddChannelToList("comercio", 3);
+    CurrentChannel = FindChannelById(1);
+    ChannelJoining = 0;
+    OpenChatPageChannelList();
+    ListBox* lb = FindWin(8)->listBoxes;
+    // The second line of the sorted list: "comercio".
+    Click(lb->desc.x + 20, lb->desc.y + lb->desc.lineHeight + lb->desc.lineHeight / 2);
+    Frame();
+    ASSERT_NE(CurrentChannel, nullptr);
+    EXPECT_EQ(CurrentChannel->id, 3u);
+    EXPECT_EQ(ChannelJoining, 1);
+    CurrentChannel = nullptr;
+    ChannelJoining = 0;
 }
 
 TEST_F(ListWindowsTest, ChannelPlayersComeAndGoAndSortOnlyWhileTheListIsOpen) {
