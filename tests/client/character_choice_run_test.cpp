@@ -1,7 +1,8 @@
 // The whole client on the sample folder: the character choice's frame on the
 // test clock against a stored checksum, and the player's road against the
 // stand-in login server in another process: login, the three characters in
-// 3D, one deleted, the new-account screen for the empty slot.
+// 3D (one with appearance bytes out of range), one deleted, the new-account
+// screen for the empty slot.
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,7 @@
 #include "client/kernel/Brenmoor.h"
 #include "client/net/GameNetworkConnect.h"
 #include "client/toolkit/CustomWin.h"
+#include "client/windows/ChatWindow.h"
 #include "client/world/fading.h"
 #include "bmp_writer.h"
 #include "login_accounts.h"
@@ -225,6 +227,8 @@ void ChoiceRoad(int frame) {
         if (!SlotModel[0] || !SlotModel[1] || !SlotModel[2] || !FindServerById(5) || ClassCount != 3) return;
         if (SlotName(0) != "Aldric" || SlotName(1) != "Brisa" || SlotName(2) != "Corvo") Fail("not the sample characters");
         if (MenuButtons[2].state == 2) Fail("delete is disabled on a used slot");
+        // The corrected appearance was reported on the console, which came down over the page.
+        if (ConsoleOpen) CloseConsole();
         click.AtButton(2);
         step = 1;
         return;
@@ -274,6 +278,9 @@ TEST_F(SampleGameTest, TheSampleAccountChoosesDeletesAndAsksForANewCharacter) {
             std::string error;
             if (!ParseAccountFile(SampleAccounts(), script.accounts, error)) Fail(error);
             script.classTable = BuildClassTable(SampleClassTable());
+            // Corvo's appearance bytes lie past every range (face, beard, hair,
+            // brows, colour, head model): the figure is made from corrected bytes.
+            for (int i : {3, 4, 5, 6, 7, 10}) script.accounts["prueba1"].data.characters[2].bytes[41 + i] = 250;
             int result;
             {
                 LoginServerProcess server;
