@@ -459,6 +459,3 @@ void PlayMenuSample(SAMPLE* sample) {
     if (sample) PlaySample(sample, FALSE);
 }
 
-
-// Seam: the character choice is not built yet.
-void LeaveLoginServer(ServerEntry*) {}

@@ -176,5 +176,5 @@ void InitOptionEntry(OptionEntry& entry, DWORD kind, const char* section, const 
 void SetOptionEntryCaption(OptionEntry& entry, const std::vector<std::string>& texts, int x, int y, int font,
                            int align);
 
-// Leaves the login server for the chosen game server (the character choice's; a seam).
+// Leaves the login server for the chosen game server (the character choice's, InfoModelos).
 void LeaveLoginServer(ServerEntry* server);

@@ -1,12 +1,313 @@
+// The new-account screen: the choice of game server and block for a new
+// character, and its server-choice window (63).
+
 #include "client/frontend/NuevaCuenta.h"
 
+#include <cctype>
+#include <cstdio>
+#include <string>
+
+#include "Orvane/Object.h"
+#include "Orvane/Complex.h"
+#include "Orvane/Ident.h"
+#include "Orvane/Render.h"
+#include "Orvane/Video.h"
+#include "Orvane/Video3D.h"
+#include "client/frontend/GeneradorDePersonajes.h"
+#include "client/frontend/InfoModelos.h"
+#include "client/frontend/Menu.h"
+#include "client/gameplay/GameFonts.h"
+#include "client/gameplay/GameInput.h"
+#include "client/gameplay/GameMouse.h"
+#include "client/gameplay/GameSound.h"
 #include "client/kernel/Brenmoor.h"
+#include "client/kernel/config.h"
+#include "client/kernel/kernelvornhal.h"
+#include "client/net/GameNetworkConnect.h"
+#include "client/toolkit/CustomWin.h"
+#include "client/toolkit/CustomWinListBox.h"
+#include "client/toolkit/Tolvark2D.h"
+#include "client/windows/GameWinEvent.h"
+#include "client/world/fading.h"
+#include "platform/clock.h"
+#include "platform/rand.h"
 
 InputManage NewAccountFields;
-
+WORLD NewAccountWorld;
+int ChosenEntry = 0, ChosenBlock = 0;
 BYTE EndNuevaCuentaFlag = 0;
 
-// Seams: the new-account screen is not built yet.
-int InitNuevaCuenta() { return 1; }
-int FrameNuevaCuenta() { return UnbuiltScreenFrame("CREAR_NUEVA_CUENTA"); }
-int EndNuevaCuenta() { return 1; }
+namespace {
+
+constexpr char kSceneFolder[] = "DATA\\MENU\\NuevaCuenta\\";
+constexpr char kSceneSubFolder[] = "DATA\\MENU\\NuevaCuenta\\HSCS\\";
+constexpr char kBackground[] = "data\\nuevo\\Elegir Brenmoor.pcx";
+constexpr char kBook[] = "data\\nuevo\\libro.pcx";
+constexpr int kEntries = 16, kCreated = 14;
+constexpr DWORD kChoiceWin = 63;
+constexpr int kOrange = -1, kGrey = -3;
+
+int HardwareLight = -1;
+
+CheckButton& Entry(int i) { return MenuButtons[i]; }
+
+const BlockList* ChosenList() {
+    return ChosenEntry >= 0 && static_cast<std::size_t>(ChosenEntry) < BlockLists.size() ? &BlockLists[ChosenEntry]
+                                                                                         : nullptr;
+}
+
+int BlockCount(const BlockList* list) { return list ? static_cast<int>(list->blocks.size()) : 0; }
+
+// A random block of the chosen entry (0 when it has none).
+void PickRandomBlock() {
+    const int n = BlockCount(ChosenList());
+    ChosenBlock = n > 0 ? plat::rand() % n : 0;
+}
+
+void LoadLayout() {
+    ResetMenuButtons();
+    const MenuSection s = ReadMenuSection("ELECBRENMOOR", 1024);
+    DWORD offset = 0;
+    // Labels with their text id (0: the layout's own text) and font, buttons with font 0.
+    static const struct {
+        BYTE kind;  // 1 label, 2 text button, 3 image button, 4 disabled (grey) label
+        int text, font;
+    } kLayout[kCreated] = {{1, 636, 12}, {2, 637, 0}, {2, 638, 0}, {1, 639, 6}, {1, 0, 6}, {4, 640, 6}, {4, 0, 6},
+                           {4, 641, 6},  {4, 0, 6},   {4, 642, 6}, {4, 0, 6},   {1, 0, 6}, {3, 0, 0},   {3, 0, 0}};
+    for (int i = 0; i < kCreated; ++i) {
+        int x, y, align;
+        const std::string name = ReadButtonLayout(s, offset, x, y, align);
+        const auto& e = kLayout[i];
+        const char* text = e.text ? GetText(e.text) : name.c_str();
+        CheckButton& b = Entry(i);
+        if (e.kind == 2) {
+            b.CreateText(x, y, text, 9, 10, 11, align, -2, -1, -3);
+        } else if (e.kind == 3) {
+            // An image button's name line names its picture; a missing one ends the game.
+            b.CreateImage(x, y, name.c_str(), name.c_str(), name.c_str(), nullptr);
+        } else {
+            b.CreateLabel(x, y, text, e.font, align, e.kind == 4 ? kGrey : kOrange);
+        }
+    }
+    MenuButtonCount = kEntries;
+}
+
+void SceneLight() {
+    if (LIGHT* light = NewAccountWorld.AddLight(-10, 30, 50)) {
+        light->SetColor(250, 250, 250, 1);
+        light->flags |= 4;
+    }
+    if (RENDER* render = CurrentRender)
+        HardwareLight = render->SetLight(COLOR(1.0f, 0.9f, 0.9f, 1.0f), COLOR(0, 0, 0, 1.0f),
+                                         COLOR(0.2f, 0.2f, 0.2f, 1.0f), VECTOR{2, 3, 15});
+}
+
+void DrawScreen() {
+    if (!BackBlock || !BackBlock->surface) return;
+    DrawScreenPage();
+    ExpireLoginStatus();
+    if (D3DDevice) D3DDevice->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    if (RENDER* render = CurrentRender) render->Run(&NewAccountWorld);
+}
+
+void Clicks() {
+    if (!MenuLeftPressed()) {
+        MenuConsumeRightPress();
+        return;
+    }
+    MouseState.LeftClick = 0;
+    if (HoveredButton < 0) return;
+    PlayMenuSample(MenuClickSample);
+    switch (HoveredButton) {
+    case 1:
+        game_status = 5;
+        GeneradorPage = 0;
+        EndNuevaCuentaFlag = 1;
+        break;
+    case 2:
+        game_status = 11;
+        EndNuevaCuentaFlag = 1;
+        break;
+    case 12: StepChosenBlock(-1); break;
+    case 13: StepChosenBlock(1); break;
+    default: break;
+    }
+}
+
+// ---- Window 63 ----------------------------------------------------------------------------------
+
+unsigned BlockSum(const BlockList& list) {
+    unsigned sum = 0;
+    for (WORD b : list.blocks) sum += b;
+    return sum;
+}
+
+// An item's picture: a small box, the server's name in capitals, the sum of its blocks.
+BYTE DrawServerChoiceItem(const GameWinEventArgs& e) {
+    ListBox* lb = e.listBox;
+    const std::size_t index = e.item->data;
+    ListBoxInvalidateItem(e.item);
+    e.item->image = NewFilledBlock(lb->desc.width, lb->desc.lineHeight, Rgb16(255, 0, 255), true);
+    if (!e.item->image || index >= BlockLists.size()) return 1;
+    const BlockList& list = BlockLists[index];
+    FillRect(e.item->image->surface, 7, 5, 17, 15, Rgb16(8, 8, 8));
+    std::string name = list.serverName;
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    PrintFontText(lb->desc.font, e.item->image, 30, 0, name.c_str(), 1, 0);
+    char sum[16];
+    std::snprintf(sum, sizeof sum, "%u", BlockSum(list));
+    PrintFontText(lb->desc.font, e.item->image, 190, 0, sum, 1, 0);
+    return 1;
+}
+
+BYTE ClickServerChoiceItem(const GameWinEventArgs& e) {
+    if (e.item->data < BlockLists.size()) ChooseServerEntry(static_cast<int>(e.item->data));
+    return 1;
+}
+
+constexpr GameWinRow kServerChoiceRows[] = {
+    {kWinListItem, 5, static_cast<int>(kChoiceWin), kAnyControl, DrawServerChoiceItem},
+    {kWinListItem, 7, static_cast<int>(kChoiceWin), kAnyControl, ClickServerChoiceItem},
+};
+
+}  // namespace
+
+std::span<const GameWinRow> ServerChoiceWinRows() { return kServerChoiceRows; }
+
+// ---- Life cycle ---------------------------------------------------------------------------------
+
+int InitNuevaCuenta() {
+    LoginStatusText[0][0] = 0;
+    SetLoadingProgressTotal(4);
+    DrawLoadingScreen(nullptr, nullptr, GetText(13), 6, 320, 410, 1, 0, 1);
+    FadeSurface(BackBlock, 0.4f);
+    ShowMouseCursor(1);
+    CreateWorldNC();
+    OpenServerChoiceWin();
+    SceneLight();
+    NewAccountWorld.SetScale(1, 1, 1);
+    NewAccountWorld.ambient[1] = 80;
+    NewAccountWorld.ambient[2] = 50;
+    NewAccountWorld.ambient[3] = 50;
+    ActiveWorld = &NewAccountWorld;
+    if (CurrentRender) CurrentRender->world = &NewAccountWorld;
+    ChosenEntry = 0;
+    PickRandomBlock();
+    const bool single = BlockLists.empty() || BlockCount(ChosenList()) <= 1;
+    Entry(12).state = Entry(13).state = single ? 2 : 0;
+    RefreshServerChoiceNC();
+    DrawScreen();
+    FadeSurface(BackBlock, 0.4f);
+    return 1;
+}
+
+void CreateWorldNC() {
+    SearchPath.Add(kSceneFolder);
+    SearchPath.Add(kSceneSubFolder);
+    LoadLayout();
+    LoadingProgressStep();
+    if (!NewAccountWorld.Init()) AbortGame(GetText(6), GetFormat(115, "%s"), "CreateWorldNC");
+    NewAccountWorld.ambient[1] = NewAccountWorld.ambient[2] = NewAccountWorld.ambient[3] = 10;
+    if (CurrentVideo) CurrentVideo->SetViewport(0, 0, 640, 480, 25, 7000);
+    CargarModelosNC();
+    LoadingProgressStep();
+    if (MenuBackground) FreeBlock(MenuBackground);
+    MenuBackground = LoadBlock(kBackground, 16);
+    if (!MenuBackground) AbortGame(kBackground, "%s", GetText(30));
+    SetColorKey(MenuBackground->surface, Rgb16(255, 0, 255));
+    LoadingProgressStep();
+}
+
+void CargarModelosNC() {
+    COMPLEX* scene = NewAccountWorld.LoadComplex("CAMARA_CREAR_CUENTA.QLN", ModelLoadFlags);
+    if (!scene) AbortGame(GetText(6), GetFormat(14, "%s"), "CAMARA_CREAR_CUENTA.QLN");
+    if (!scene->dummies) AbortGame(GetText(6), GetFormat(115, "%s"), "CargarModelosNC");
+    RefreshServerChoiceNC();
+}
+
+int FrameNuevaCuenta() {
+    UpdateFrameTiming();
+    if (SurfacesLost) RestoreLostSurfaces();
+    if (!BackBlock || !BackBlock->surface) return EndNuevaCuentaFlag ? 0 : 1;
+    End2DFrame();
+    DrawScreen();
+    UpdateButtonsHover(1);
+    Clicks();
+    ProcessWinMouse();
+    if (IsTextInputActive()) DrawTextInput(0);
+    DrawMouseCursor();
+    return EndNuevaCuentaFlag ? 0 : 1;
+}
+
+int EndNuevaCuenta() {
+    FreeMenuBackground();
+    ResetMenuButtons();
+    SetMouseCursor(0, 0, 0);
+    SearchPath.Remove(kSceneFolder);
+    SearchPath.Remove(kSceneSubFolder);
+    NewAccountWorld.Delete();
+    if (RENDER* render = CurrentRender; render && HardwareLight >= 0) render->DeleteLight(HardwareLight);
+    HardwareLight = -1;
+    CloseWin(FindWin(kChoiceWin));
+    LoginStatusText[0][0] = 0;
+    LoginStatusDuration = 0;
+    SetActiveWorldMain();
+    if (CurrentRender) CurrentRender->world = &BrenmoorWorld;
+    return 1;
+}
+
+// ---- Choices ------------------------------------------------------------------------------------
+
+void RefreshServerChoiceNC() {
+    if (GameMasterAccount || MenuButtonCount < kCreated) return;
+    const BlockList* list = ChosenList();
+    if (!list) return;
+    if (const ServerEntry* server = FindServerById(list->serverId)) Entry(11).SetText(server->name, 6, kOrange);
+    Entry(4).SetNumber(ChosenBlock + 1, 6, kOrange);
+}
+
+void StepChosenBlock(int step) {
+    const int n = BlockCount(ChosenList());
+    if (n <= 0) return;
+    ChosenBlock = ((ChosenBlock + step) % n + n) % n;
+    RefreshServerChoiceNC();
+}
+
+void ChooseServerEntry(int entry) {
+    if (entry < 0 || static_cast<std::size_t>(entry) >= BlockLists.size()) return;
+    if (const BlockList* chosen = ChosenList(); chosen && chosen->serverId == BlockLists[entry].serverId) return;
+    ChosenEntry = entry;
+    PickRandomBlock();
+    const bool single = BlockCount(ChosenList()) <= 1;
+    if (MenuButtonCount >= kCreated) Entry(12).state = Entry(13).state = single ? 2 : 0;
+    RefreshServerChoiceNC();
+}
+
+void OpenServerChoiceWin() {
+    CloseWin(FindWin(kChoiceWin));
+    BLOCK* book = LoadBlock(kBook, 16);
+    BLOCK* background = NewFilledBlock(260, 220, Rgb16(255, 0, 255), true);
+    if (book && background)
+        BlitClipped(book->surface, background->surface, 0, 0, book->width < 260 ? book->width : 260,
+                    book->height < 220 ? book->height : 220, 0, 0, 0);
+    if (book) FreeBlock(book);
+    if (background) PrintFontText(26, background, 4, 0, GetText(975), 1, 0);
+    WindowDesc* desc = NewWindowDesc(kChoiceWin, 77, 131, 260, 220, GameWinEvent);
+    desc->background = background;
+    desc->ownsBackground = background != nullptr;
+    WindowRec* win = CreateWin(desc, nullptr);
+    if (!win) return;
+    auto* list = new ListBoxDesc{};
+    list->kind = 1;
+    list->type = 2;
+    list->font = 26;
+    list->x = 0;
+    list->y = 20;
+    list->lineHeight = 20;
+    list->width = 260;
+    list->height = 200;
+    ListBox* lb = CreateListBox(win, list);
+    if (!lb) return;
+    for (std::size_t i = 0; i < BlockLists.size(); ++i) ListBoxAddItem(lb, i, 0);
+    RenderListBox(lb, 1);
+}

@@ -46,6 +46,8 @@ DWORD ChatPartnerId = 0;
 void SendMultiChatString(const char*) { ChatPrintf(0, "%s", GetText(897)); }
 
 BYTE IsInMultiChat() { return 0; }
+NickRecord* ActivityPlayers = nullptr;
+DWORD ActivityPlayerCount = 0;
 
 
 const char* FormatChatLine(const char* nick, const char* text) {

@@ -26,6 +26,11 @@ extern DWORD ChatPartnerId;
 void SendMultiChatString(const char* text);
 // True in the world while a multichat is open.
 BYTE IsInMultiChat();
+// The players of the shared activity the client takes part in, a multichat's
+// host first (filled by the social packets, a later step).
+struct NickRecord;
+extern NickRecord* ActivityPlayers;
+extern DWORD ActivityPlayerCount;
 // A chat line as the chat windows show it: an emote "#j* %s %s" for a text
 // starting with "/", else "<%s> %s"; a static buffer.
 const char* FormatChatLine(const char* nick, const char* text);

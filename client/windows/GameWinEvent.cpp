@@ -7,13 +7,16 @@
 #include "Orvane/Video.h"
 #include "client/frontend/InfoModelos.h"
 #include "client/frontend/Menu.h"
+#include "client/frontend/NuevaCuenta.h"
 #include "client/gameplay/GameFonts.h"
 #include "client/kernel/kernelvornhal.h"
 #include "client/net/GameNetwork.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/windows/ChatWindow.h"
+#include "client/windows/ListWindows.h"
 #include "client/windows/MessageWin.h"
+#include "client/windows/TextWindows.h"
 #include "client/windows/WinBitmaps.h"
 
 DWORD GameWinEventArgs::WindowId() const { return window ? window->desc.id : 0; }
@@ -79,6 +82,13 @@ BYTE StopCamping(const GameWinEventArgs&) {
     return 0;
 }
 
+// Declining the licence: the menu's leave flag and the decline flag; the window closes.
+BYTE DeclineLicence(const GameWinEventArgs&) {
+    MenuDone = 1;
+    LicenceDeclined = 1;
+    return 0;
+}
+
 BYTE ForcedLoginConfirmed(const GameWinEventArgs&) {
     ApplyForcedLogin();
     return 0;
@@ -105,12 +115,14 @@ constexpr GameWinRow kSharedRows[] = {
     {kWinDrawn, 2, 63, kAnyControl, DrawServerChoiceWin},
     {kWinControl, 7, 29, 7, ConfirmDeleteCharacter},
     {kWinControl, 7, 29, kAnyControl, KeepCharacter},
+    {kWinControl, 7, 43, 8, DeclineLicence},
     {kWinControl, 7, 45, 10, StopCamping},
     {kWinControl, 7, 59, 7, ForcedLoginConfirmed},
 };
 
 // The row sets, searched in this order. A game window module adds its span here.
-const std::array<std::span<const GameWinRow> (*)(), 1> kGameWinRowSets = {SharedGameWinRows};
+const std::array<std::span<const GameWinRow> (*)(), 3> kGameWinRowSets = {SharedGameWinRows, ServerChoiceWinRows,
+                                                                         PlayerListWinRows};
 
 bool Matches(const GameWinRow& row, const GameWinEventArgs& e) {
     return row.cls == e.cls && (row.type == kAnyType || row.type == e.type) &&

@@ -1,11 +1,16 @@
-// Room-list clicks, the player-list panel's closing and the character
-// choice's chat page windows.
+// Room-list clicks, the player-list panel, the multichat window and the
+// character choice's chat page windows.
 
 #include "client/windows/ListWindows.h"
 
+#include <strings.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "ZRN2Library/ZRN2.h"
 #include "client/gameplay/GameFonts.h"
@@ -14,9 +19,19 @@
 #include "client/net/GameNetworkConnect.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/CustomWinListBox.h"
+#include "Orvane/Video.h"
+#include "client/frontend/InfoModelos.h"
+#include "client/kernel/Brenmoor.h"
+#include "client/net/GameComs.h"
+#include "client/net/GameNetwork.h"
+#include "client/toolkit/Tolvark2D.h"
 #include "client/windows/GameWinEvent.h"
+#include "client/windows/WinBitmaps.h"
+#include "client/world/entity.h"
 
 ListBox* PlayerListBox = nullptr;
+ListBox* MultiChatListBox = nullptr;
+ListBox* MultiChatUserListBox = nullptr;
 
 namespace {
 
@@ -70,10 +85,206 @@ void RequestGotoFromListLine(const char* text) {
     CloseWin(FindWin(3));
 }
 
+// ---- The player-list panel ----------------------------------------------------------------------
+
+namespace {
+
+constexpr DWORD kPlayerListWin = 11, kMultiChatWin = 10;
+
+NetPlayerRecord* RecordOf(const ListBoxItem* item) { return reinterpret_cast<NetPlayerRecord*>(item->data); }
+
+void RedrawPlayerItem(ListBoxItem* item) {
+    if (!item || !PlayerListBox) return;
+    ListBoxInvalidateItem(item);
+    RenderListBox(PlayerListBox, 1);
+}
+
+// A line of the panel: the player's nick in the list's font.
+BYTE DrawPlayerLine(const GameWinEventArgs& e) {
+    ListBox* lb = e.listBox;
+    ListBoxInvalidateItem(e.item);
+    e.item->image = NewFilledBlock(lb->desc.width, lb->desc.lineHeight, Rgb16(255, 0, 255), true);
+    const NetPlayerRecord* r = RecordOf(e.item);
+    if (e.item->image && r) PrintFontText(lb->desc.font, e.item->image, 4, 0, r->nick, 1, 0);
+    return 1;
+}
+
+BYTE ForgetPlayerList(const GameWinEventArgs&) {
+    PlayerListBox = nullptr;
+    return 0;
+}
+
+BYTE ForgetMultiChat(const GameWinEventArgs&) {
+    MultiChatListBox = MultiChatUserListBox = nullptr;
+    return 0;
+}
+
+// A channel chosen in the chat page's channel list (window 8).
+BYTE ChooseChannel(const GameWinEventArgs& e) {
+    SendSetRoom(reinterpret_cast<const char*>(e.item->data));
+    return 0;
+}
+
+constexpr GameWinRow kListRows[] = {
+    {kWinListItem, 5, static_cast<int>(kPlayerListWin), kAnyControl, DrawPlayerLine},
+    {kWinListItem, 7, 8, kAnyControl, ChooseChannel},
+    {kWinDestroyed, kAnyType, static_cast<int>(kPlayerListWin), kAnyControl, ForgetPlayerList},
+    {kWinDestroyed, kAnyType, static_cast<int>(kMultiChatWin), kAnyControl, ForgetMultiChat},
+};
+
+}  // namespace
+
+std::span<const GameWinRow> PlayerListWinRows() { return kListRows; }
+
+void OpenPlayerListWin() {
+    CloseWin(FindWin(kPlayerListWin));
+    PlayerListBox = nullptr;
+    WindowRec* win = CreateWin(NewWindowDesc(kPlayerListWin, 512, 28, 128, 210, GameWinEvent), nullptr);
+    if (!win) return;
+    auto* desc = new ListBoxDesc{};
+    desc->kind = 1;
+    desc->type = 2;
+    desc->font = 25;
+    desc->x = 2;
+    desc->y = 6;
+    desc->lineHeight = static_cast<WORD>(GetFontLineHeight(25) + 3);
+    desc->width = 126;
+    desc->height = 204;
+    PlayerListBox = CreateListBox(win, desc);
+    if (!PlayerListBox) return;
+    DWORD* ids = GetPlayerIds(GameConnection);
+    const DWORD count = ids ? GetPlayerCount(GameConnection) : 0;
+    for (DWORD i = 0; i < count; ++i)
+        if (DWORD_PTR data = GetPlayerData(GameProcIds[0], ids[i], GameConnection)) ListBoxAddItem(PlayerListBox, data, 0);
+    std::free(ids);
+    SortPlayerList();
+}
+
 void ClosePlayerListWin() {
-    CloseWin(FindWin(11));
+    CloseWin(FindWin(kPlayerListWin));
     PlayerListBox = nullptr;
 }
+
+void AddPlayerToList(NetPlayerRecord* record) {
+    if (!PlayerListBox || !record) return;
+    ListBoxAddItem(PlayerListBox, reinterpret_cast<DWORD_PTR>(record), 0);
+    SortPlayerList();
+}
+
+void RemovePlayerFromList(NetPlayerRecord* record) {
+    if (!PlayerListBox || !record) return;
+    if (ListBoxItem* item = ListBoxFindItem(PlayerListBox, reinterpret_cast<DWORD_PTR>(record)))
+        ListBoxRemoveItem(PlayerListBox, item, 0);
+    SortPlayerList();
+}
+
+void SortPlayerList() {
+    ListBox* lb = PlayerListBox;
+    if (!lb) return;
+    std::vector<std::pair<NetPlayerRecord*, const char*>> pairs;
+    std::vector<ListBoxItem*> items;
+    ListBoxItem* item = lb->items;
+    for (DWORD i = 0; item && i < lb->itemCount; ++i, item = item->next) {
+        NetPlayerRecord* r = RecordOf(item);
+        if (!r || !r->nick[0]) return;
+        pairs.emplace_back(r, r->nick);
+        items.push_back(item);
+    }
+    std::stable_sort(pairs.begin(), pairs.end(),
+                     [](const auto& a, const auto& b) { return strcasecmp(a.second, b.second) < 0; });
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        items[i]->data = reinterpret_cast<DWORD_PTR>(pairs[i].first);
+        ListBoxInvalidateItem(items[i]);
+    }
+    RenderListBox(lb, 1);
+}
+
+namespace {
+
+void RefreshPlayerRecord(NetPlayerRecord* record, ENTITY* entity) {
+    if (PlayerListBox && record) RedrawPlayerItem(ListBoxFindItem(PlayerListBox, reinterpret_cast<DWORD_PTR>(record)));
+    PlayerCom* actor = entity ? entity->actor : nullptr;
+    if (actor && actor->player && actor->player->nick) UpdatePlayerComLabel(actor);
+}
+
+}  // namespace
+
+void RefreshPlayerInList(ENTITY* entity) {
+    RefreshPlayerRecord(PlayerListBox && entity ? FindNetPlayerRecordByEntity(entity) : nullptr, entity);
+}
+
+void RefreshPlayerInListById(DWORD playerId) {
+    NetPlayerRecord* record = GetNetPlayerRecord(playerId);
+    RefreshPlayerRecord(record, record ? record->entity : nullptr);
+}
+
+// ---- The multichat window -----------------------------------------------------------------------
+
+void OpenMultiChatWin(BYTE kind) {
+    CloseWin(FindWin(kMultiChatWin));
+    BLOCK* background = MultiChatImage;
+    const int width = background ? background->width : 600;
+    const int height = background ? background->height : 220;
+    int x = MultiChatWinPos.x, y = MultiChatWinPos.y;
+    if (x == 0 || y == 0) {
+        x = 320 - width / 2;
+        y = 240 - height / 2;
+    }
+    if (background) {
+        if (BLOCK* band = LoadBlock("data\\ventanas\\multichat\\charlapublica.pcx", 16)) {
+            BlitClipped(band->surface, background->surface, 0, 0, band->width, band->height, 0, 1, 0);
+            FreeBlock(band);
+        }
+        PrintFontText(20, background, 10, 4, GetText(kind ? 963 : 964), 1, 0);
+    }
+    WindowDesc* desc = NewWindowDesc(kMultiChatWin, x, y, width, height, GameWinEvent);
+    desc->background = background;
+    desc->ownsBackground = 0;
+    desc->layer = 3;
+    WinControlTable* controls = NewWinControlTable(2);
+    controls->controls[0].type = 3;
+    controls->controls[0].width = static_cast<WORD>(width);
+    controls->controls[0].height = 28;
+    controls->controls[1].type = 0;
+    controls->controls[1].x = 577;
+    controls->controls[1].y = 3;
+    controls->controls[1].image = ControlImageTable[0][0];
+    if (BLOCK* close = ControlImageTable[0][0]) {
+        controls->controls[1].width = static_cast<WORD>(close->width);
+        controls->controls[1].height = static_cast<WORD>(close->height);
+    }
+    WindowRec* win = CreateWin(desc, controls);
+    if (!win) return;
+    const auto list = [](int lx, int ly, int w, int h, BYTE font, BYTE type, WORD maxItems) {
+        auto* d = new ListBoxDesc{};
+        d->kind = 2;
+        d->type = type;
+        d->font = font;
+        d->x = lx;
+        d->y = ly;
+        d->lineHeight = static_cast<WORD>(GetFontLineHeight(font) + 2);
+        d->width = static_cast<WORD>(w);
+        d->height = static_cast<WORD>(h);
+        d->maxItems = maxItems;
+        return d;
+    };
+    MultiChatListBox = CreateListBox(win, list(18, 29, 475, 161, 1, 1, 1000));
+    MultiChatUserListBox = CreateListBox(win, list(512, 29, 78, 179, 25, 0, 0));
+    if (!MultiChatUserListBox) return;
+    NickRecord* member = ActivityPlayers;
+    if (member) {
+        char owner[64];
+        std::snprintf(owner, sizeof owner, "@%s", member->nick);
+        ListBoxAddItem(MultiChatUserListBox, reinterpret_cast<DWORD_PTR>(CopyString(owner)), 0);
+        member = member->next;
+    }
+    for (DWORD guard = 0; member && guard < ActivityPlayerCount; member = member->next, ++guard)
+        ListBoxAddItem(MultiChatUserListBox, reinterpret_cast<DWORD_PTR>(CopyString(member->nick)), 0);
+    ListBoxSort(MultiChatUserListBox);
+    RenderListBox(MultiChatUserListBox, 1);
+}
+
+// ---- The character choice's chat page ------------------------------------------------------------
 
 ListBox* OpenChatPageUserList() { return OpenChatPageList(kUsers); }
 

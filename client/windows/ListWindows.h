@@ -1,17 +1,48 @@
 #pragma once
 // The list windows of the game: the room list's click that the toolkit's
-// default handler runs, the player-list panel's closing, and the three list
-// windows of the character choice's chat page: the channel's players (7), the
-// login server's channels (8) and the channel's chat text (9).
+// default handler runs, the player-list panel of the world (11), the
+// multichat window (10), and the three list windows of the character choice's
+// chat page: the channel's players (7), the login server's channels (8) and
+// the channel's chat text (9).
 
+#include <span>
+
+#include "platform/types.h"
+
+struct ENTITY;
+struct GameWinRow;
 struct ListBox;
+struct NetPlayerRecord;
 
 // Posts "/raw goto %u" with the number between the line's square brackets and closes window 3.
 void RequestGotoFromListLine(const char* text);
+// The player-list panel's list box while it is open, else null.
+extern ListBox* PlayerListBox;
+// Window 11 with one line per player of the game session (their records), sorted by nick.
+void OpenPlayerListWin();
 // Closes the player-list panel (window 11) and forgets its list box.
 void ClosePlayerListWin();
-// The player-list panel's list box while it is open (the panel itself is not built yet).
-extern ListBox* PlayerListBox;
+// While the panel is open: a record added or removed, the list sorted again.
+void AddPlayerToList(NetPlayerRecord* record);
+void RemovePlayerFromList(NetPlayerRecord* record);
+// Redraws the line of the entity's player (panel open), then rebuilds the
+// actor's name label for a player actor with a nick (panel open or not).
+void RefreshPlayerInList(ENTITY* entity);
+// The same for the record of a network player id.
+void RefreshPlayerInListById(DWORD playerId);
+// Orders the items by nick, case-blind (the items keep their places, their
+// records move); a record without a nick leaves the order as it is.
+void SortPlayerList();
+
+// The multichat window's chat lines and participants while it is open, else null.
+extern ListBox* MultiChatListBox;
+extern ListBox* MultiChatUserListBox;
+// Window 10 (modal) at its last dragged place or centred, titled by kind
+// (text 963 non-zero, 964 zero), the host as "@name" over the members.
+void OpenMultiChatWin(BYTE kind);
+
+// The rows of windows 8 (a channel chosen), 10 and 11 for the game windows' handler.
+std::span<const GameWinRow> PlayerListWinRows();
 
 // Window 7 with its empty, display-only list of names; the list box.
 ListBox* OpenChatPageUserList();

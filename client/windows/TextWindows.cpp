@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "Orvane/Video.h"
+#include "client/frontend/NuevaCuenta.h"
 #include "client/gameplay/GameFonts.h"
 #include "client/gameplay/GameInput.h"
 #include "client/gameplay/GameKeyboard.h"
@@ -255,7 +256,9 @@ void OpenServerTextWin(const char* text) {
     WinListPrintf(kServerText.id, "%s", text);
 }
 
-void OpenLicenceTextWin() {}
+void OpenLicenceTextWin() { BuildLicenceTextWin(); }
+
+BYTE LicenceDeclined = 0;
 
 void BuildLicenceTextWin() {
     std::string bytes;
@@ -338,4 +341,5 @@ void ToggleNotesWin() {
 
 void RebuildServerWins() {
     if (FindWin(62)) OpenServerListWin();
+    if (FindWin(63)) OpenServerChoiceWin();
 }

@@ -48,10 +48,11 @@ void OpenServerTextWin(const char* text);
 // Window 43 on "licencia.txt" when the file can be read; a line over 2047
 // characters ends the game.
 void BuildLicenceTextWin();
-// The start's licence call: a seam that opens nothing yet, because the
-// scripted start-up runs do not answer the licence window (see
-// BuildLicenceTextWin, which it will call).
+// The start's licence window (43, BuildLicenceTextWin); its accept button
+// closes it, its decline button sets LicenceDeclined and the screen's leave flag.
 void OpenLicenceTextWin();
+// Set when the player declined the licence (the network update acts on it).
+extern BYTE LicenceDeclined;
 // Window 61 with the lines of that book of the language's books file; a
 // missing file or a book past its end ends the game.
 void OpenBookWin(WORD book);
@@ -63,6 +64,5 @@ ListBoxDesc* OpenFramedListWin(DWORD id, const char* title, int width, int heigh
 void OpenServerListWin();
 // Opens the notes window (44) on the notes file (text 756), or closes it when open.
 void ToggleNotesWin();
-// Rebuilds the server list window (62) when open; the server choice window
-// (63) is a seam (nothing yet).
+// Rebuilds the server list window (62) and the server choice window (63) when open.
 void RebuildServerWins();

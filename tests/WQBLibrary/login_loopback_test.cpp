@@ -180,7 +180,7 @@ TEST_F(LoginLoopback, RoomSystemTextAndChat) {
         SendCredentialsOnConnect(e);
         if (e.message == LOGINMSG_LOGINACCEPTED) {
             LoginCommand(LOGINCMD_ROOMCHAT, reinterpret_cast<DWORD_PTR>("antes de sala"));  // no room yet: dropped
-            LoginCommand(LOGINCMD_SETROOM, 3);
+            LoginCommand(LOGINCMD_SETROOM, 2);
         }
         if (e.message == LOGINMSG_ENTEREDINROOM) LoginCommand(LOGINCMD_ROOMCHAT, reinterpret_cast<DWORD_PTR>("hola sala"));
         if (e.message == LOGINMSG_TEXT && e.text.rfind("eco: ", 0) == 0) LoginCommand(LOGINCMD_DISCONNECT);
@@ -188,7 +188,8 @@ TEST_F(LoginLoopback, RoomSystemTextAndChat) {
     Login("ana", "clave");
     ASSERT_TRUE(WaitFor(LOGINMSG_DISCONNECTED));
     ASSERT_TRUE(Last(LOGINMSG_ENTEREDINROOM));
-    EXPECT_NE(Last(LOGINMSG_ENTEREDINROOM)->wParam, 0u);
+    // The server puts the client in the room of the channel it chose.
+    EXPECT_EQ(Last(LOGINMSG_ENTEREDINROOM)->wParam, 2u);
     ASSERT_TRUE(Last(LOGINMSG_SYSTEMTEXT));
     EXPECT_EQ(Last(LOGINMSG_SYSTEMTEXT)->text, "Bienvenido a la sala");
     ASSERT_TRUE(Last(LOGINMSG_ROOMDATA));
@@ -205,7 +206,7 @@ TEST_F(LoginLoopback, RoomTextWithoutItsNulIsReadToItsEnd) {
     Start();
     onEvent = [this](const Event& e) {
         SendCredentialsOnConnect(e);
-        if (e.message == LOGINMSG_LOGINACCEPTED) LoginCommand(LOGINCMD_SETROOM, 3);
+        if (e.message == LOGINMSG_LOGINACCEPTED) LoginCommand(LOGINCMD_SETROOM, 1);
         if (e.message == LOGINMSG_ROOMDATA) LoginCommand(LOGINCMD_DISCONNECT);
     };
     Login("ana", "clave");

@@ -1,17 +1,24 @@
-// The character choice's chat page windows (players, channels, chat text) and
-// the player-list panel's closing, on the headless screen.
+// The character choice's chat page windows (players, channels, chat text),
+// the player-list panel and the multichat window, on the headless screen.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include <cstring>
+
 #include "client/gameplay/GameFonts.h"
+#include "client/net/GameNetwork.h"
+#include "client/toolkit/CustomWin.h"
 #include "client/kernel/kernelvornhal.h"
 #include "client/net/GameNetworkConnect.h"
 #include "client/toolkit/CustomWinListBox.h"
+#include "client/frontend/InfoModelos.h"
 #include "client/windows/GameWinEvent.h"
 #include "client/windows/ListWindows.h"
+#include "client/windows/WinBitmaps.h"
+#include "Orvane/Video.h"
 #include "window_events.h"
 
 namespace {
@@ -32,9 +39,25 @@ class ListWindowsTest : public WindowSetTest {
 protected:
     void TearDown() override {
         FreeChannelList();
+        FreeNickList(ActivityPlayers, ActivityPlayerCount);
+        MultiChatWinPos = {0, 0};
         WindowSetTest::TearDown();
     }
 };
+
+// The nicks of the player-list panel's items in list order.
+Lines PanelNicks() {
+    Lines nicks;
+    for (ListBoxItem* item = PlayerListBox ? PlayerListBox->items : nullptr; item; item = item->next)
+        nicks.emplace_back(reinterpret_cast<NetPlayerRecord*>(item->data)->nick);
+    return nicks;
+}
+
+NetPlayerRecord Record(DWORD id, const char* nick) {
+    NetPlayerRecord r{id, {}, nullptr};
+    std::strncpy(r.nick, nick, sizeof r.nick - 1);
+    return r;
+}
 
 TEST_F(ListWindowsTest, ChatPageWindowsHaveTheirPlacesAndLists) {
     AddChannelToList("zona", 1);
@@ -88,6 +111,24 @@ TEST_F(ListWindowsTest, ChatPageWindowsHaveTheirPlacesAndLists) {
     EXPECT_EQ(joined, expected);
 }
 
+TEST_F(ListWindowsTest, AChannelChosenInItsListBecomesTheCurrentOne) {
+    AddChannelToList("zona", 1);
+    AddChannelToList("Amigos", 2);
+    AddChannelToList("comercio", 3);
+    CurrentChannel = FindChannelById(1);
+    ChannelJoining = 0;
+    OpenChatPageChannelList();
+    ListBox* lb = FindWin(8)->listBoxes;
+    // The second line of the sorted list: "comercio".
+    Click(lb->desc.x + 20, lb->desc.y + lb->desc.lineHeight + lb->desc.lineHeight / 2);
+    Frame();
+    ASSERT_NE(CurrentChannel, nullptr);
+    EXPECT_EQ(CurrentChannel->id, 3u);
+    EXPECT_EQ(ChannelJoining, 1);
+    CurrentChannel = nullptr;
+    ChannelJoining = 0;
+}
+
 TEST_F(ListWindowsTest, ChannelPlayersComeAndGoAndSortOnlyWhileTheListIsOpen) {
     AddChatPagePlayer("antes");  // no window: nothing, no crash
     RemoveChatPagePlayer("antes");
@@ -109,6 +150,85 @@ TEST_F(ListWindowsTest, ChannelPlayersComeAndGoAndSortOnlyWhileTheListIsOpen) {
     for (WindowRec* w = WinList; w; w = w->next) count += w->desc.id == 7;
     EXPECT_EQ(count, 1);
     EXPECT_TRUE(ItemsOf(7).empty());
+}
+
+TEST_F(ListWindowsTest, ThePlayerListKeepsItsPlayersSortedWhileOpen) {
+    NetPlayerRecord zoe = Record(1, "zoe"), ana = Record(2, "Ana"), bruno = Record(3, "bruno"), nobody = Record(4, "");
+    AddPlayerToList(&zoe);  // the panel is closed: nothing
+    OpenPlayerListWin();
+    WindowRec* panel = FindWin(11);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->desc.x, 512);
+    EXPECT_EQ(panel->desc.y, 28);
+    ASSERT_NE(PlayerListBox, nullptr);
+    EXPECT_EQ(PlayerListBox->desc.lineHeight, GetFontLineHeight(25) + 3);
+    EXPECT_EQ(PlayerListBox->desc.type, 2) << "owner-drawn lines";
+    struct Step {
+        const char* what;
+        void (*change)(NetPlayerRecord*, NetPlayerRecord*, NetPlayerRecord*, NetPlayerRecord*);
+        Lines nicks;
+    };
+    const Step steps[] = {
+        {"players arrive", [](auto* z, auto* a, auto* b, auto*) { AddPlayerToList(z), AddPlayerToList(a), AddPlayerToList(b); },
+         {"Ana", "bruno", "zoe"}},
+        {"one leaves", [](auto*, auto*, auto* b, auto*) { RemovePlayerFromList(b); }, {"Ana", "zoe"}},
+        {"an unknown record leaves", [](auto*, auto*, auto*, auto* n) { RemovePlayerFromList(n); }, {"Ana", "zoe"}},
+        {"a record without a nick keeps the order as it is",
+         [](auto*, auto*, auto* b, auto* n) { AddPlayerToList(n), AddPlayerToList(b); }, {"Ana", "zoe", "", "bruno"}},
+        {"the next sort without it orders again", [](auto*, auto*, auto*, auto* n) { RemovePlayerFromList(n); },
+         {"Ana", "bruno", "zoe"}},
+    };
+    for (const Step& s : steps) {
+        s.change(&zoe, &ana, &bruno, &nobody);
+        EXPECT_EQ(PanelNicks(), s.nicks) << s.what;
+    }
+    Frame();  // the lines are drawn through the shared handler
+    for (ListBoxItem* item = PlayerListBox->items; item; item = item->next)
+        if (item == PlayerListBox->firstVisible) {
+            EXPECT_NE(item->image, nullptr);
+        }
+    RefreshPlayerInListById(2);  // no game session: nothing to find
+    RefreshPlayerInList(nullptr);
+    CloseWin(FindWin(11));
+    EXPECT_EQ(PlayerListBox, nullptr) << "the panel's closing forgets its list";
+    AddPlayerToList(&ana);
+    RemovePlayerFromList(&ana);
+}
+
+TEST_F(ListWindowsTest, TheMultichatOpensWhereItWasLeftWithItsHostFirst) {
+    for (const char* nick : {"Hugo", "beatriz", "Zacarias", "7dedos"})
+        AddNameToList(ActivityPlayers, ActivityPlayerCount, nick, ActivityPlayerCount + 1);
+    ASSERT_NE(MultiChatImage, nullptr);
+    const int cx = 320 - MultiChatImage->width / 2, cy = 240 - MultiChatImage->height / 2;
+    struct Case {
+        const char* what;
+        WinPosition saved;
+        int x, y;
+    };
+    const Case cases[] = {
+        {"never dragged: centred", {0, 0}, cx, cy},
+        {"dragged to 200, 150", {200, 150}, 200, 150},
+        {"a saved place with a zero is not used", {200, 0}, cx, cy},
+    };
+    for (const Case& c : cases) {
+        MultiChatWinPos = c.saved;
+        OpenMultiChatWin(1);
+        WindowRec* win = FindWin(10);
+        ASSERT_NE(win, nullptr) << c.what;
+        EXPECT_EQ(win->desc.x, c.x) << c.what;
+        EXPECT_EQ(win->desc.y, c.y) << c.what;
+        EXPECT_EQ(win->desc.layer, 3) << c.what << ": modal";
+    }
+    ASSERT_NE(MultiChatListBox, nullptr);
+    ASSERT_NE(MultiChatUserListBox, nullptr);
+    EXPECT_EQ(MultiChatListBox->desc.maxItems, 1000);
+    Lines users;
+    for (ListBoxItem* item = MultiChatUserListBox->items; item; item = item->next)
+        users.emplace_back(reinterpret_cast<const char*>(item->data));
+    EXPECT_EQ(users, (Lines{"7dedos", "@Hugo", "beatriz", "Zacarias"}));
+    CloseWin(FindWin(10));
+    EXPECT_EQ(MultiChatListBox, nullptr);
+    EXPECT_EQ(MultiChatUserListBox, nullptr);
 }
 
 TEST_F(ListWindowsTest, ClosingThePlayerListForgetsItsListBox) {

@@ -1,7 +1,7 @@
 // The whole client on the sample folder against the stand-in login server in
 // another process: the main menu's first button, the sample account typed
 // into the login screen, the login-server conversation, and the account's
-// characters received.
+// characters received on the character choice.
 
 #include <gtest/gtest.h>
 
@@ -12,6 +12,7 @@
 
 #include "WQBLibrary/Login.h"
 #include "WQBLibrary/LoginClient.h"
+#include "client/frontend/InfoModelos.h"
 #include "client/frontend/Menu.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/net/GameNetworkConnect.h"
@@ -52,18 +53,20 @@ void Road(int frame) {
         return;
     }
     if (MenuState != 3) ScriptFail("unexpected sub-screen " + std::to_string(MenuState));
-    if (LoginState == 2) {
-        // Back from the login server's conversation (the character choice is a later step).
-        if (std::string(reinterpret_cast<const char*>(CharacterSlots[0].bytes.data() + 2)) != "Aldric" ||
-            std::string(reinterpret_cast<const char*>(CharacterSlots[2].bytes.data() + 2)) != "Corvo")
-            ScriptFail("the account's characters did not arrive");
-        // The server list, the class table and the message of the day follow the characters.
-        if (!FindServerById(5) || ClassCount != 3 || !MotdText) return;
-        PostMessageA(MainWindow, WM_CLOSE, 0, 0);
-        return;
-    }
     if (loginAt < 0) loginAt = frame;
     ScriptLogin(frame, loginAt, "prueba1", "brenmoor");
+}
+
+// The character choice after the login: the characters must be there.
+int ChoiceFrame() {
+    static int frames = 0;
+    if (++frames > 3000) ScriptFail("the lists did not follow the characters");
+    if (std::string(reinterpret_cast<const char*>(CharacterSlots[0].bytes.data() + 2)) != "Aldric" ||
+        std::string(reinterpret_cast<const char*>(CharacterSlots[2].bytes.data() + 2)) != "Corvo")
+        ScriptFail("the account's characters did not arrive");
+    // The server list, the class table and the message of the day follow the characters.
+    if (LoginState == 2 && FindServerById(5) && ClassCount == 3 && MotdText) PostMessageA(MainWindow, WM_CLOSE, 0, 0);
+    return FrameInfoModelos();
 }
 
 class LoginRoadRunTest : public ::testing::Test {
@@ -85,6 +88,7 @@ TEST_F(LoginRoadRunTest, TheSampleAccountLogsInFromTheMainMenu) {
             if (!ParseAccountFile(SampleAccounts(), script.accounts, error)) ScriptFail(error);
             script.classTable = BuildClassTable(SampleClassTable());
             MenuFrameHook = Road;
+            GameScreens[11].frame = ChoiceFrame;
             std::exit(RunClientAgainst(script));
         },
         ::testing::ExitedWithCode(0), "");

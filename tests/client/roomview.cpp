@@ -13,6 +13,7 @@
 
 #include "client/gameplay/GameKeyboard.h"
 #include "client/kernel/Brenmoor.h"
+#include "client/toolkit/CustomWin.h"
 #include "client/windows/ChatWindow.h"
 #include "platform/backend.h"
 #include "platform/input.h"
@@ -24,8 +25,10 @@ namespace {
 const char* Room = "CELDA_A";
 const char* Door = "start";
 
-// The first screen enters the room; the state loop then runs the main world.
+// The first screen accepts the licence shown at start (its window closed) and
+// enters the room; the state loop then runs the main world.
 int EnterRoomFrame() {
+    CloseWin(FindWin(43));
     EnterRoomWithoutServer(Room, Door);
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "client/frontend/Menu.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/kernel/log.h"
+#include "client/toolkit/CustomWin.h"
 #include "platform/testing.h"
 #include "platform/window.h"
 
@@ -59,6 +60,8 @@ int MenuFrameCount = 0;
 int WorldFrameCount = 0;
 
 int ScriptedMenuFrame() {
+    // The licence shown at start is accepted (its window closed) before the script runs.
+    if (MenuFrameCount == 0) CloseWin(FindWin(43));
     if (MenuFrameHook) MenuFrameHook(MenuFrameCount);
     ++MenuFrameCount;
     return FrameMenu();

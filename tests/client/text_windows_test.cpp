@@ -16,6 +16,7 @@
 #include "client/net/GameNetworkConnect.h"
 #include "client/toolkit/CustomWinListBox.h"
 #include "client/windows/TextWindows.h"
+#include "client/frontend/Menu.h"
 #include "client/windows/WinBitmaps.h"
 #include "pcx_writer.h"
 #include "window_events.h"
@@ -211,6 +212,34 @@ TEST_F(TextWindowsTest, MissingFilesOpenNoWindowOrAnEmptyOne) {
     OpenTextFileWin("no-existe.txt");
     ASSERT_NE(FindWin(44), nullptr);
     EXPECT_TRUE(ItemsOf(44).empty());
+}
+
+// The start opens the licence; accepting closes it, declining also sets the
+// decline flag and the menu's leave flag.
+TEST_F(TextWindowsTest, TheLicenceIsAcceptedOrDeclinedByItsButtons) {
+    Write("licencia.txt", "Condiciones\n");
+    const struct {
+        int control;
+        BYTE declined;
+    } cases[] = {{7, 0}, {8, 1}};
+    for (const auto& c : cases) {
+        LicenceDeclined = 0;
+        MenuDone = 0;
+        OpenLicenceTextWin();
+        WindowRec* win = FindWin(43);
+        ASSERT_NE(win, nullptr) << c.control;
+        const WinControl* button = nullptr;
+        for (int i = 0; i < win->controlCount; ++i)
+            if (win->controls[i].type == c.control) button = &win->controls[i];
+        ASSERT_NE(button, nullptr) << c.control;
+        Click(button->x + button->width / 2, button->y + button->height / 2);
+        Frame();
+        EXPECT_EQ(FindWin(43), nullptr) << c.control;
+        EXPECT_EQ(LicenceDeclined, c.declined) << c.control;
+        EXPECT_EQ(MenuDone, c.declined) << c.control;
+    }
+    LicenceDeclined = 0;
+    MenuDone = 0;
 }
 
 TEST_F(TextWindowsTest, ATextFileShowsItsLastLinesAndTheNotesToggle) {

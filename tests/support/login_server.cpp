@@ -25,7 +25,8 @@ LRESULT CALLBACK TestWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
 
 // State of the server child (one per process).
 LoginScript* g_script = nullptr;
-DWORD g_room = 0;
+// The room of each chat channel, in the script's channel order.
+std::vector<DWORD> g_rooms;
 
 void SendTo(DWORD player, DWORD session, std::uint32_t type, const std::vector<std::uint8_t>& payload) {
     NetworkCommand(NETCMD_SAS_SENDPLAYER, type, reinterpret_cast<DWORD_PTR>(payload.data()), payload.size(), player, 1,
@@ -38,18 +39,37 @@ std::vector<std::uint8_t> TextBytes(const std::string& text) {
     return out;
 }
 
-// A client that chooses a room is put in the server's one room and greeted there.
-void EnterRoom(DWORD player, DWORD session) {
-    if (!g_room) g_room = NetworkCommand(NETCMD_ADDROOM, reinterpret_cast<DWORD_PTR>("Sala"), session);
+// One room per chat channel, made before the first answer: the client finds
+// the channel it entered by the room's number, so each channel takes the
+// number of its room.
+void MakeChannelRooms(DWORD session) {
+    if (!g_rooms.empty() || !g_script) return;
+    for (ChannelEntry& c : g_script->channels) {
+        const DWORD room = NetworkCommand(NETCMD_ADDROOM, reinterpret_cast<DWORD_PTR>(c.name.c_str()), session);
+        g_rooms.push_back(room);
+        c.id = static_cast<std::uint16_t>(room);
+    }
+}
+
+// A client that chooses a channel is put in the channel's room (leaving the
+// one it was in) and greeted there; an unknown channel changes nothing.
+void EnterRoom(DWORD player, DWORD session, const std::uint8_t* p, std::size_t size) {
+    if (size < 2) return;
+    const std::uint16_t channel = static_cast<std::uint16_t>(p[0] | p[1] << 8);
+    DWORD room = 0;
+    for (DWORD r : g_rooms)
+        if (r == channel) room = r;
+    if (!room) return;
+    NetworkCommand(NETCMD_LEAVEROOM, player, session);
     // As a game server does: tell the client its room (with a text), then put it there.
     std::vector<std::uint8_t> roomText = TextBytes(g_script->roomText);
     if (!g_script->roomTextNul) roomText.pop_back();
-    NetworkCommand(NETCMD_SENDROOMENTERED, player, g_room, reinterpret_cast<DWORD_PTR>(roomText.data()),
+    NetworkCommand(NETCMD_SENDROOMENTERED, player, room, reinterpret_cast<DWORD_PTR>(roomText.data()),
                    roomText.size(), session);
-    NetworkCommand(NETCMD_ENTERROOM, player, g_room, session);
+    NetworkCommand(NETCMD_ENTERROOM, player, room, session);
     std::vector<std::uint8_t> greeting = TextBytes(g_script->roomGreeting);
     NetworkCommand(NETCMD_SAS_SENDROOM, kRoomSystemPacket, reinterpret_cast<DWORD_PTR>(greeting.data()),
-                   greeting.size(), g_room, 1, session);
+                   greeting.size(), room, 1, session);
 }
 
 DWORD ServerProc(HWND, UINT message, WPARAM wParam, DWORD_PTR data, DWORD session) {
@@ -59,7 +79,9 @@ DWORD ServerProc(HWND, UINT message, WPARAM wParam, DWORD_PTR data, DWORD sessio
         const auto* block = reinterpret_cast<const NetPacketBlock*>(data);
         if (!block) break;
         DWORD player = static_cast<DWORD>(wParam);
-        if (block->type == PKT_SETROOM) EnterRoom(player, session);
+        MakeChannelRooms(session);
+        if (block->type == PKT_SETROOM) EnterRoom(player, session, block->data, block->size);
+        if (block->type == PKT_LEAVEROOM) NetworkCommand(NETCMD_LEAVEROOM, player, session);
         LoginScript::Reply reply = g_script->Answer(player, block->type, block->data, block->size);
         for (const UpdatePacket& p : reply.packets) SendTo(player, session, p.type, p.payload);
         if (reply.dropClient) NetworkCommand(NETCMD_KICK, player, session);
@@ -93,7 +115,7 @@ DWORD ServerProc(HWND, UINT message, WPARAM wParam, DWORD_PTR data, DWORD sessio
 bool RunLoginServer(LoginScript& script, const std::vector<DWORD>& numbers, const std::function<void(DWORD)>& ready,
                     const std::function<bool()>& stop, DWORD lifetimeMs) {
     g_script = &script;
-    g_room = 0;
+    g_rooms.clear();
     DWORD first = 0;
     {
         LoginTestWindow window;

@@ -55,6 +55,7 @@ to_game_text() {
 # Files the client reads from disk (not through the packs).
 to_game_text "$here/texts/ES_Lan_Console.txt" "$game/data/config/languages/ES_Lan_Console.txt"
 to_game_text "$here/texts/licencia.txt" "$game/licencia.txt"
+to_game_text "$here/texts/news.txt" "$game/news.txt"
 to_game_text "$here/texts/ES_Lan_Credits.Ini" "$game/data/config/languages/ES_Lan_Credits.Ini"
 # The supplies texts: an empty word-coded file (no words, no texts).
 printf '\0\0\0\0\0\0' > "$game/data/config/languages/ES_Supplies.Dat"
@@ -82,6 +83,9 @@ ASAN_OPTIONS=detect_leaks=0 "$build/tools/uiart/uiart" "$stage" > /dev/null
 # The character data, drawn and modelled by program: the generator's faces,
 # layers, palettes and model sets, the bots, the animations and the shadows.
 ASAN_OPTIONS=detect_leaks=0 "$build/tools/chargen/chargen" "$stage" > /dev/null
+
+# The character choice's and the new-account screen's pictures and stages.
+"$build/tools/frontart/frontart" "$stage" > /dev/null
 
 # Every pack the client's start-up checks exists, empty where there is
 # nothing for it yet (a folder of its own name with no files).
