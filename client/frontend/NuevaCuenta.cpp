@@ -120,8 +120,12 @@ void Clicks() {
     PlayMenuSample(MenuClickSample);
     switch (HoveredButton) {
     case 1:
-        game_status = 5;
-        GeneradorPage = 0;
+        // The generator sends the chosen server and block with the new character.
+        if (const BlockList* list = ChosenList()) {
+            NewCharServerId = list->serverId;
+            NewCharBlock = static_cast<BYTE>(ChosenBlock);
+        }
+        EnterGenerador();
         EndNuevaCuentaFlag = 1;
         break;
     case 2:

@@ -18,6 +18,7 @@
 #include "WQBLibrary/Login.h"
 #include "WQBLibrary/LoginClient.h"
 #include "client/frontend/GeneradorDePersonajes.h"
+#include "client/frontend/InfoModelos.h"
 #include "client/frontend/Menu.h"
 #include "client/gameplay/GameMouse.h"
 #include "client/kernel/Brenmoor.h"
@@ -131,17 +132,20 @@ void Road(int frame) {
         if (frame == 4) plat::MouseButtonInput(MainWindow, plat::MouseButton::Left, false, x, y);
         return;
     }
-    if (LoginState == 2) {
-        if (!FindServerById(5) || ClassCount != 3) return;
-        // The character choice's way into the generator for its free slot.
-        SelectedSlot = 1;
-        EnterGenerador();
-        MenuDone = 1;
-        EnteredGenerator = true;
-        return;
-    }
     if (loginAt < 0) loginAt = frame;
     ScriptLogin(frame, loginAt, "prueba1", "brenmoor");
+}
+
+// The character choice after the login: once the lists are in, its way into
+// the generator for the free slot.
+int ChoiceFrame() {
+    if (!EnteredGenerator && LoginState == 2 && FindServerById(5) && ClassCount == 3) {
+        SelectedSlot = 1;
+        EnterGenerador();
+        EndInfoModelosFlag = 1;
+        EnteredGenerator = true;
+    }
+    return FrameInfoModelos();
 }
 
 class GeneratorRoadTest : public SampleGameTest {};
@@ -160,6 +164,7 @@ TEST_F(GeneratorRoadTest, ANewCharacterIsMadeAndKept) {
             script.classTable = BuildClassTable(SampleClassTable());
             MenuFrameHook = Road;
             GameScreens[5].frame = ScriptedGeneratorFrame;
+            GameScreens[11].frame = ChoiceFrame;
             const int result = RunClientAgainst(script);
             if (!EnteredGenerator || !CharacterSlots[1].bytes[0]) ScriptFail("the road ended early");
             std::exit(result);
