@@ -46,3 +46,5 @@ BYTE LevelFromExperience(float experience) {
         experience -= cost;
     }
 }
+
+void ReleaseEntityPlace(PlayerCom*) {}

@@ -54,3 +54,7 @@ float ExperienceForLevel(BYTE level);
 // 255 from the need of level 254 on (254 is never returned); 0 for a negative
 // value or NaN.
 BYTE LevelFromExperience(float experience);
+
+// A player leaving the room frees its place at a fight. For now: nothing.
+struct PlayerCom;
+void ReleaseEntityPlace(PlayerCom* actor);

@@ -8,3 +8,7 @@ void StartFollowing(const char*) {}
 void StopFollowing() {}
 
 void UpdateSupplyTimeBar() {}
+
+ENTITY* ClientActionTarget() { return nullptr; }
+void StopClientAction() {}
+bool IsFollowedPlayer(DWORD) { return false; }

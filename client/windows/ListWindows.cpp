@@ -106,3 +106,5 @@ void SortChatPagePlayers() {
         RenderListBox(lb, 1);
     }
 }
+
+void AddPlayerListLine(const NetPlayerRecord*) {}
