@@ -20,7 +20,6 @@
 #include "Orvane/String.h"
 #include "Orvane/World.h"
 #include "ZRN2Library/ZRN2.h"
-#include "client/frontend/Cara.h"
 #include "client/frontend/GeneradorDePersonajes.h"
 #include "client/gameplay/GameDoors.h"
 #include "client/gameplay/GameKeyboard.h"
@@ -36,8 +35,8 @@
 #include "platform/clock.h"
 #include "platform/rand.h"
 #include "platform/testing.h"
+#include "character_data.h"
 #include "room_fixture.h"
-#include "tools/chargen/CharacterArt.h"
 
 namespace {
 
@@ -90,13 +89,7 @@ protected:
     void SetUp() override {
         RoomTest::SetUp();
         Install(SampleRoomText("CELDA_A"));
-        namespace fs = std::filesystem;
-        const fs::path game = session_->folder().game(), staging = game / "staging";
-        ASSERT_TRUE(chargen::WriteModels(staging.string()) && chargen::WriteAnimations(staging.string()) &&
-                    chargen::WriteShadows(staging.string()));
-        for (const char* pack : {"DATA", "GFX"})
-            fs::copy(staging / pack / pack, game / pack, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        fs::remove_all(staging);
+        ASSERT_TRUE(InstallCharacterFiles(session_->folder().game()));
         BrenmoorWorld.materialLibrary = MemNew<MATLIB>("room_doors_test", __LINE__);
         ActiveWorld = &BrenmoorWorld;
         render_->world = &BrenmoorWorld;
@@ -383,28 +376,7 @@ protected:
     void SetUp() override {
         RoomDoorsTest::SetUp();
         if (HasFatalFailure()) return;
-        namespace fs = std::filesystem;
-        const fs::path game = session_->folder().game(), staging = game / "staging";
-        ASSERT_TRUE(chargen::WriteImages(staging.string()));
-        for (const char* pack : {"DATA", "GFX"})
-            if (fs::exists(staging / pack / pack))
-                fs::copy(staging / pack / pack, game / pack, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        fs::remove_all(staging);
-        const fs::path config = fs::path(std::getenv("BRENMOOR_TEST_DATA")).parent_path() / "tools/sample-game/config";
-        fs::create_directories(game / "DATA/CONFIG");
-        for (const char* file : {"HGen.INI", "MGen.INI", "trajes2.ini", "trajesm2.ini"})
-            fs::copy_file(config / file, game / "DATA/CONFIG" / file, fs::copy_options::overwrite_existing);
-        ModelWorld.materialLibrary = MemNew<MATLIB>("room_doors_test", __LINE__);
-        ASSERT_EQ(ModelWorld.Init(), 1u);
-        ActiveWorld = &BrenmoorWorld;
-        ASSERT_TRUE(LoadGeneradorTFF());
-        ASSERT_TRUE(LoadBaseLayerImages());
-        InitAlphaTable();
-        ASSERT_TRUE(AddGeneratorBodyPaths());
-        ASSERT_TRUE(CargarListaPresas());
-        ASSERT_TRUE(CargarModelosMendas());
-        RemoveGeneratorBodyPaths();
-        ActiveWorld = &BrenmoorWorld;
+        ASSERT_TRUE(LoadGeneratorData(session_->folder().game()));
         // The walks' root motion, as the cloned test figures have it.
         ANIMATION** set = GetAspectAnimSet(0, true);
         ASSERT_NE(set, nullptr);
@@ -416,11 +388,7 @@ protected:
     void TearDown() override {
         RemoveAllPlayerComs();
         while (EntityList.head) DeleteEntity(EntityList.head);
-        FreeModelosMendas();
-        FreeModelosPibas();
-        ReleaseFaceImages();
-        ModelWorld.Delete();
-        ActiveWorld = &BrenmoorWorld;
+        FreeGeneratorData();
         RoomDoorsTest::TearDown();
     }
 };
