@@ -270,6 +270,11 @@ const char* GetPlayerName(DWORD player, DWORD session) {
     return p ? p->name.c_str() : nullptr;
 }
 
+const BYTE* GetPlayerBlock(DWORD player, DWORD session, int second) {
+    RegistryPlayer* p = FindPlayer(FindSession(session), player);
+    return p ? (second ? p->secondBlock : p->firstBlock) : nullptr;
+}
+
 void SetPlayerData(DWORD procId, DWORD player, DWORD_PTR data, DWORD session) {
     RegistryPlayer* p = FindPlayer(FindSession(session), player);
     if (!p) return;

@@ -161,6 +161,11 @@ DWORD GetSessionState(DWORD session);
 DWORD* GetPlayerIds(DWORD session);  // malloc array the caller frees, null when none
 DWORD GetPlayerCount(DWORD session);
 const char* GetPlayerName(DWORD player, DWORD session);
+// The data blocks the player brought (second 0: the first block, else the
+// second; their sizes are the connect's), kept by the registry from the
+// player's 1047 (whose own block pointers are null by the time the procedures
+// run); null for an unknown player.
+const BYTE* GetPlayerBlock(DWORD player, DWORD session, int second);
 void SetPlayerData(DWORD procId, DWORD player, DWORD_PTR data, DWORD session);
 DWORD_PTR GetPlayerData(DWORD procId, DWORD player, DWORD session);
 DWORD TakeRoomNumber(DWORD session);

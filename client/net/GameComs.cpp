@@ -100,7 +100,7 @@ BYTE RunPhase(PlayerCom* actor, GameCom* command, int phase) {
 
 PlayerCom* AddPlayerCom(ENTITY* entity, BYTE kind, void* data) {
     ClientDebugLog(" AddPlayerCom()");
-    if (!entity || kind > PLAYERCOM_ACTIONBOT) return nullptr;
+    if (kind > PLAYERCOM_ACTIONBOT || (!entity && kind != PLAYERCOM_MOB && kind != PLAYERCOM_VENDOR)) return nullptr;
     if (PlayerComCount >= kMaxPlayerComs) {
         ClientDebugLog("#dERROR #aAddPlayerCom: actor list full (%u)", static_cast<unsigned>(PlayerComCount));
         return nullptr;
@@ -154,7 +154,7 @@ PlayerCom* AddPlayerCom(ENTITY* entity, BYTE kind, void* data) {
     ++PlayerComCount;
     ClientDebugLog(" ...ok");
     if (own) ClientPlayerCom = actor;
-    entity->actor = actor;
+    if (entity) entity->actor = actor;
     // A player's label needs the list order (its own colour) settled first.
     if (kind == PLAYERCOM_PLAYER && data) UpdatePlayerComLabel(actor);
     return actor;
@@ -224,6 +224,7 @@ void RemoveAllPlayerComs() {
 }
 
 PlayerCom* GetPlayerCom(const ENTITY* entity) {
+    if (!entity) return nullptr;
     for (PlayerCom* a = PlayerComList; a; a = a->next)
         if (a->entity == entity) return a;
     return nullptr;
@@ -280,6 +281,18 @@ void UpdatePlayerComLabel(PlayerCom* actor) {
         return;
     }
     ReplaceLabel(actor, label);
+}
+
+void ApplyPlayerStatusBlock(PlayerCom* actor, const PlayerStatusBlock& block) {
+    PlayerData* p = actor ? actor->player : nullptr;
+    if (!p) return;
+    p->actionId = block.actionId;
+    p->statusByte = block.extra;
+    p->marker = block.marker;
+    std::snprintf(p->surname, sizeof p->surname, "%.15s", block.surname);
+    p->status = block.status;
+    // Hidden: the character vanishes at once.
+    if ((block.status & 0x7f) == 25 && actor->entity) GameComWorld.endFade(actor->entity, 0.0f, false);
 }
 
 PlayerCom* FirstPlayerCom() { return PlayerComList; }

@@ -53,6 +53,11 @@ struct VendorData {
     WORD vendorId = 0;
     WORD supplyId = 0;
     DWORD uniqueSupplyId = 0;
+    float x = 0, y = 0, z = 0; // where the vendor stands
+    float heading = 0;         // degrees
+    WORD aspectId = 0;         // its NPC aspect
+    NPCInfo* info = nullptr;   // not owned; null when the aspect is unknown
+    BYTE status = 0;           // the entity status it shows (0: the entity's own)
 };
 
 struct PlayerCom;
@@ -111,11 +116,14 @@ extern DWORD HiddenCancelTick;
 
 // ---- The actor list ----
 // Creates the actor of an entity (the actor takes the kind data; null data
-// makes zeroed data). Null for a null entity or a full list.
+// makes zeroed data). Mobs and vendors may come without entity (made later);
+// null for another kind without entity or a full list.
 PlayerCom* AddPlayerCom(ENTITY* entity, BYTE kind, void* data);
 // Unlinks the actor, cleans its stack, frees it (not its entity).
 void RemovePlayerCom(PlayerCom* actor);
-// At a room change: every actor but the own one is removed with its entity.
+// At a room change: every actor but the own one is removed with its entity;
+// one without entity stays unless marked for removal (the new room's vendors
+// wait for their entities).
 void RemoveAllOtherPlayerComs();
 // At the end of the game: every actor and entity; ClientEntity becomes null.
 void RemoveAllPlayerComs();
@@ -126,6 +134,19 @@ PlayerCom* GetVendorPlayerCom(WORD vendorId);
 const char* GetPlayerComName(const PlayerCom* actor);
 // Rebuilds the name label of a player or a mob.
 void UpdatePlayerComLabel(PlayerCom* actor);
+
+// A player's status as the server sends it (the status block of PLAYERSTATUS
+// and of a player entering the room).
+struct PlayerStatusBlock {
+    BYTE status = 0;           // PlayerStatus in bits 0-6, link down in bit 7
+    std::int32_t marker = 0;
+    WORD actionId = 0;
+    BYTE extra = 0;            // kept in the player data
+    char surname[16] = {};     // always NUL-terminated
+};
+// Copies a status block into a player actor's data without any transition;
+// the hidden status (25) also hides the entity at once.
+void ApplyPlayerStatusBlock(PlayerCom* actor, const PlayerStatusBlock& block);
 
 // What the entity code walks.
 PlayerCom* FirstPlayerCom();

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <new>
 
+#include "Orvane/Complex.h"
+#include "Orvane/Object.h"
 #include "Orvane/Video.h"
 #include "client/gameplay/GameCombat.h"
 #include "client/gameplay/GameKeyboard.h"
@@ -16,6 +18,8 @@
 #include "client/windows/ChatWindow.h"
 #include "engine3D/Detail.h"
 #include "client/kernel/kernelvornhal.h"
+#include "client/world/effects.h"
+#include "client/world/fx.h"
 #include "client/world/entity.h"
 #include "platform/clock.h"
 
@@ -25,26 +29,47 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
-// Defaults: the entity record itself, until the movement and fades are built.
+// Defaults: the entity module's walk, turn, fades and animations.
 void DefaultGo(ENTITY* e, float x, float y, float z, int mode, DWORD flags) {
     e->destination = {x, y, z};
     e->destinationRadius = GoArrivalRadius;
-    e->StatusDest = mode;
-    e->goFlags = flags;
+    EntityAltRadius = GoArrivalRadius;
+    EntityStopDistance = GoStopDistance;
+    e->GO(VECTOR{x, y, z}, mode, flags);
 }
 bool DefaultHasArrived(const ENTITY* e) { return e->path.count == 0 && !(e->flags & (TOANGLE | TOPLANE)); }
 void DefaultTurnTo(ENTITY* e, float heading) {
     StopEntity(e);
     e->targetHeading = heading;
+    TurnEntityTo(e, heading, 0);
 }
-void DefaultStartFade(ENTITY*, float, float, float) {}
-bool DefaultFadeDone(const ENTITY* e) { return !e->fadeEffect; }
-void DefaultEndFade(ENTITY*, float, bool) {}
-void DefaultPlayAnimation(ENTITY*, ANIMATION*, int) {}
-bool DefaultAnimationEnded(const ENTITY*, const ANIMATION*) { return false; }
-int DefaultAnimationSetting(const ANIMATION*) { return 0; }
-void DefaultRestoreSetting(ANIMATION*, int) {}
-const char* DefaultAnimationName(const ANIMATION*) { return ""; }
+void DefaultStartFade(ENTITY* e, float from, float to, float time) {
+    if (e->model) e->model->flags |= COMPLEX_ACTIVE;
+    SetEntityAlpha(e, from);
+    FadeEntityAlpha(e, to, time);
+}
+// A fade's effect loops its keys: it has run its length once its clock wrapped.
+bool DefaultFadeDone(const ENTITY* e) { return !e->fadeEffect || e->fadeEffect->wrapped; }
+void DefaultEndFade(ENTITY* e, float alpha, bool visible) {
+    EndEntityFade(e);
+    SetEntityAlpha(e, alpha);
+    if (!e->model) return;
+    if (visible) e->model->flags |= COMPLEX_ACTIVE;
+    else e->model->flags &= ~COMPLEX_ACTIVE;
+}
+void DefaultPlayAnimation(ENTITY* e, ANIMATION* animation, int loop) { PlayEntityAnimation(e, animation, loop); }
+// Ended once the model neither plays nor waits to play it.
+bool DefaultAnimationEnded(const ENTITY* e, const ANIMATION* animation) {
+    const AnimState* s = e->model ? e->model->animState : nullptr;
+    return !s || !s->IsQueued(animation);
+}
+int DefaultAnimationSetting(const ANIMATION* animation) { return animation ? animation->interruptible : 0; }
+void DefaultRestoreSetting(ANIMATION* animation, int setting) {
+    if (animation) animation->interruptible = setting;
+}
+const char* DefaultAnimationName(const ANIMATION* animation) {
+    return animation && animation->name ? animation->name : "";
+}
 bool DefaultInFight() { return InFight(); }
 bool DefaultInCombatWorld(const ENTITY* e) { return e->model && e->model->world == &CombatWorld; }
 void DefaultSendClientMovement(const ENTITY* e) { SendClientMovement(e->NetPos.x, e->NetPos.y, e->NetPos.z); }
@@ -270,6 +295,8 @@ BYTE GameComDestroy(PlayerCom* actor, GameCom*, int phase) {
         ENTITY* e = actor->entity;
         actor->entity = nullptr;
         if (e == ClientEntity) ClientEntity = nullptr;
+        // The player's record must not keep the deleted entity.
+        if (NetPlayerRecord* record = e ? FindNetPlayerRecordByEntity(e) : nullptr) record->entity = nullptr;
         DeleteEntity(e);
         actor->remove = 1;
     }

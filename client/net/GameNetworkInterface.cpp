@@ -1,5 +1,82 @@
-// The client's movement requests: seams until they are built.
+// The local player's door walk and the door-sector lookup.
 
 #include "client/net/GameNetworkInterface.h"
 
-void ClientGotoDoor(int, int) {}
+#include <cmath>
+#include <cstring>
+
+#include "Orvane/Complex.h"
+#include "Orvane/Object.h"
+#include "Orvane/String.h"
+#include "client/gameplay/GameDoors.h"
+#include "client/gameplay/GameKeyboard.h"
+#include "client/kernel/ConsoleCommand.h"
+#include "client/kernel/kernelvornhal.h"
+#include "client/net/GameComs.h"
+#include "client/net/GameNetwork.h"
+#include "client/net/GameNetworkComs.h"
+#include "client/world/entity.h"
+#include "client/world/zone.h"
+
+void ClientGotoDoor(BYTE doorIndex, BYTE mode) {
+    ZONE* zone = GetCurZone();
+    const ZoneDoor* door = zone && doorIndex < zone->doorCount ? zone->doors[doorIndex] : nullptr;
+    if (!door) {
+        ClientDebugLog("#dERROR #aNo door at ClientGotoDoor()");
+        return;
+    }
+    if (!door->model) {
+        ClientDebugLog("#dERROR #aNo complex at ClientGotoDoor()");
+        return;
+    }
+    ENTITY* e = ClientEntity;
+    VECTOR p;
+    GetDoorFloorPosition(&p, doorIndex);
+    float heading = 0.0f;
+    CalcDoorPos(door, &heading, 1);
+    NewGC_GOTO3D(e, 1, MD_GOTOFENCEDOOR, p.x, p.y, p.z, mode, nullptr);
+    NewGC_ORIENT(e, heading);
+    GameCom* pass = NewGameCom(GC_SEND_PASSDOOR, 1, 0);
+    if (!pass) return;
+    pass->data = doorIndex;
+    if (!AddGameCom(e, pass, SendPassDoor_CALLBACK)) DiscardGameCom(pass);
+}
+
+namespace {
+// The compass doors "pn", "ps", "pe", "po" need their bit of the access mask.
+bool DoorOpenByMask(const char* name) {
+    static const char* const kCompass[4] = {"pn", "ps", "pe", "po"};
+    for (int bit = 0; bit < 4; ++bit)
+        if (EqualsNoCase(name, kCompass[bit])) return (RoomAccessMask >> bit) & 1;
+    return true;
+}
+}  // namespace
+
+const char* GetSectorDoor(const ENTITY* entity) {
+    if (!entity) {
+        ClientDebugLog("#dERROR #aNo entity at GetSectorDoor()");
+        return nullptr;
+    }
+    UseRoomWorld();
+    const char* found = nullptr;
+    ZONE* zone = GetCurZone();
+    if (!zone || !zone->scene) {
+        ClientDebugLog("#dERROR #aNo CurZone at DoorThroughCheck");
+    } else {
+        float best = 0.0f;
+        for (OBJECT* o = zone->scene->objects; o; o = o->next) {
+            if (!o->name || !StrMatch(o->name, "p*") || !IsPointInSector(o, entity->position) ||
+                !DoorOpenByMask(o->name))
+                continue;
+            const DUMMY* dummy = zone->scene->FindDummy(o->name);
+            if (!dummy) continue;
+            const float dz = std::fabs(dummy->position.z - entity->position.z);
+            if (!found || dz < best) {
+                found = o->name;
+                best = dz;
+            }
+        }
+    }
+    UseCombatWorld();
+    return found;
+}

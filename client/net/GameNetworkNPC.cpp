@@ -7,3 +7,5 @@ NPCInfo* GetNPCInfo(WORD) { return nullptr; }
 ENTITY* CreateMobEntity(PlayerCom*) { return nullptr; }
 int LeechNPCInfoPacket(const BYTE*, DWORD) { return 1; }
 void NetMsg_RoomExtraData(WORD, const BYTE*, DWORD) {}
+void CreateVendorNPCs() {}
+void PlayCorpseAnimation(ENTITY*) {}

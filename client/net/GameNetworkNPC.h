@@ -18,3 +18,7 @@ ENTITY* CreateMobEntity(PlayerCom* actor);
 int LeechNPCInfoPacket(const BYTE* data, DWORD size);
 // 1053: the room's mob list (size bytes). For now: nothing.
 void NetMsg_RoomExtraData(WORD roomId, const BYTE* data, DWORD size);
+// At room ready: the entities of the room's vendors and mobs. For now: none are made.
+void CreateVendorNPCs();
+// A character falling dead where it stands. For now: nothing.
+void PlayCorpseAnimation(ENTITY* entity);

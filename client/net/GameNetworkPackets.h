@@ -7,6 +7,8 @@
 #include "client/net/GameNetworkPackets/ObjectTypes.h"
 #include "platform/types.h"
 
+struct ENTITY;
+
 // The first room's parameters, kept from their arrival to the end of the game.
 struct FirstRoomRecord {
     WORD roomId = 0;
@@ -21,32 +23,138 @@ extern FirstRoomRecord* FirstRoomData;
 // Frees FirstRoomData with its two names (null is ignored); null afterwards.
 void FreeFirstRoomData();
 
+// A room variable and its value (sent with the room parameters).
+struct RoomVar {
+    static constexpr std::size_t kMinSize = 8;
+    DWORD var;
+    DWORD value;
+    template <class IO, class R>
+    static void Fields(IO& io, R& r) { io.u32(r.var); io.u32(r.value); }
+};
+
 // Set when the player wakes up in a cell room's bed (door code 255).
 extern BYTE BedFlag;
 // The room being shown, from the room parameters.
 extern WORD CurrentRoomId;
+// Set on the connection (the next room is the session's first); cleared at
+// the first room ready.
+extern BYTE FirstRoomFlag;
+// 1 from the room parameters until the room is ready.
+extern BYTE RoomLoadingFlag;
+// Set when the library reports that the client itself left the room; cleared at room ready.
+extern BYTE ClientLeftFlag;
+// The rooms-map record of the room, copied when its parameters arrive: while
+// set the interface refuses actions on actors.
+extern BYTE RoomInterfaceFlag;
+// A cell room's raw room id (above 0x80000000).
+extern DWORD RoomTemplateId;
+// The room's load waits while the client fights (its death command queues it).
+extern FirstRoomRecord* DataRoomToStack;
+// The rooms-map record the integrity check visits (the rooms-map count: off).
+extern DWORD IntegrityCheckIndex;
+// Set when the player picked a room to jump to; cleared by the room parameters.
+extern BYTE GotoRequested;
 
-// Loads the room the server sends the player to: the current zone is deleted, a
-// new zone loads loadName (a failed load ends the game), the player's entity
-// stands at the position or on the door's dummy (no dummy ends the game), and
-// the camera of its sector is made current. RoomRunning stays 0 until the
-// server declares the room ready. For now without the actors, the ping and the
-// packets to the server.
+// Loads the room the server sends the player to: the other actors and the
+// current zone go, a new zone loads loadName (a failed load ends the game),
+// the player's entity stands at the position, on the door's dummy (none ends
+// the game) or, in a cell room's bed, is reported at "final1"; INITIALPARAMS
+// reports where it stands. The room runs once the server declares it ready.
 void LoadNetRoom(WORD roomId, BYTE accessMask, const char* loadName, const char* doorName, BYTE explicitPosition,
                  float x, float y, float z, float heading);
+// Removes every walk command from the client's own queue.
+void StopClientWalkCommands();
+// Logs the dummies of the current zone's scene (a debugging aid).
+void ListZoneDummies();
 
-// ---- The library's room notifications (seams until room loading is built) ----
+// The room parameters of notification 1052 (the bytes after the room id).
+struct RoomVendorRecord {
+    static constexpr std::size_t kMinSize = 28;
+    WORD vendorId;
+    float x, y, z, heading;
+    WORD aspectId;
+    BYTE status;
+    BYTE unused;
+    DWORD uniqueSupplyId;
+    WORD supplyId;
+    const char* name;  // from the names after the records
+    template <class IO, class R>
+    static void Fields(IO& io, R& r) {
+        io.u16(r.vendorId); io.f32(r.x); io.f32(r.y); io.f32(r.z); io.f32(r.heading);
+        io.u16(r.aspectId); io.u8(r.status); io.u8(r.unused); io.u32(r.uniqueSupplyId); io.u16(r.supplyId);
+        io.check(IsFinite(r.x) && IsFinite(r.y) && IsFinite(r.z) && IsFinite(r.heading));
+    }
+    static bool IsFinite(float v) { return v - v == 0.0f; }
+};
+constexpr BYTE kDoorCodeSpawn = 254, kDoorCodeStart = 255;
+struct RoomParamsBlock {
+    BYTE doorCode;
+    BYTE unused;
+    DWORD serverTime;
+    float x, y, z, heading;  // door code 254 only
+    BYTE accessMask;
+    DWORD roomId;
+    DWORD mapId;
+    std::vector<RoomVar> vars;
+    std::vector<RoomVendorRecord> vendors;
+    template <class IO, class R>
+    static void Fields(IO& io, R& r) {
+        io.u8(r.doorCode); io.u8(r.unused); io.u32(r.serverTime);
+        if (r.doorCode == kDoorCodeSpawn) {
+            io.f32(r.x); io.f32(r.y); io.f32(r.z); io.f32(r.heading);
+            io.check(RoomVendorRecord::IsFinite(r.x) && RoomVendorRecord::IsFinite(r.y) &&
+                     RoomVendorRecord::IsFinite(r.z) && RoomVendorRecord::IsFinite(r.heading));
+        }
+        io.u8(r.accessMask);
+        BYTE vendorCount = 0;
+        WORD varCount = 0;
+        io.count8(vendorCount, r.vendors);
+        io.count16(varCount, r.vars);
+        io.u32(r.roomId); io.u32(r.mapId);
+        io.items(r.vars, varCount);
+        io.items(r.vendors, vendorCount);
+        for (auto& vendor : r.vendors) io.text(vendor.name);
+    }
+};
+
+// ---- The library's room notifications ----
 // 1052: the room parameters of the room the server moves the client into; the
-// block is the notification's bytes after the room id, size bytes long.
+// block is the notification's bytes after the room id, size bytes long. A
+// block that is not exactly the record above is dropped with a log line.
 void NetMsg_RoomParams(WORD roomId, const BYTE* block, DWORD size);
-// 1051: the room is ready (its players and data have arrived).
+// 1051: the room is ready (its players and data have arrived). A room ready
+// that arrives while the room still waits in the client's queue runs once
+// that load has ended.
 void NetMsg_RoomReady(WORD roomId);
 struct NetPlayerBlock;
 // 1047: a player joined the client's room (the client itself after every room
-// change); data is the library's record of the player.
+// change); data is the library's record of the player (its definition block
+// 42 bytes, its aspect 11).
 void NetMsg_PlayerEntered(DWORD playerId, const NetPlayerBlock* data);
 // 1048: a player left the client's room.
 void NetMsg_PlayerLeft(DWORD playerId);
+
+// The 42-byte definition block a player carries in the room.
+struct PlayerDefinitionBlock {
+    static constexpr std::size_t kSize = 42;
+    float x, y, z, heading;   // heading in degrees
+    BYTE enterMode;           // 0xff: appears in place
+    BYTE status;              // PlayerStatus, link down in bit 7
+    std::int32_t marker;
+    WORD actionId;
+    WORD extra;
+    BYTE surname[16];         // may lack its NUL on the wire
+    template <class IO, class R>
+    static void Fields(IO& io, R& r) {
+        io.f32(r.x); io.f32(r.y); io.f32(r.z); io.f32(r.heading); io.u8(r.enterMode); io.u8(r.status);
+        io.i32(r.marker); io.u16(r.actionId); io.u16(r.extra); io.bytes(r.surname);
+    }
+};
+// Creates the entity and actor of another player already in the room, at its
+// place (the client's own id gives the client entity); null without record.
+struct PlayerStatusBlock;
+ENTITY* InsertNewEntity(DWORD playerId, float x, float y, float z, float heading, const BYTE* aspect,
+                        const PlayerStatusBlock& status);
 
 // ---- The rooms map (MAPINFO) and the room cache ----
 
@@ -108,11 +216,6 @@ struct RoomInfo {
 extern RoomInfo* RoomInfoTable;
 extern WORD RoomInfoCount;
 
-// A room variable and its value (sent with the room parameters).
-struct RoomVar {
-    DWORD var;
-    DWORD value;
-};
 struct CameraBoxes;
 // A room visited during the session, with its variables and boxes.
 struct NetRoom {

@@ -12,3 +12,5 @@ void UpdateSupplyTimeBar() {}
 bool IsFollowedPlayer(DWORD) { return false; }
 void ClientFollowGo(BYTE, float, float, float) {}
 void NetMsg_PlayerInfo(const BYTE*, DWORD) {}
+ENTITY* ClientActionTarget() { return nullptr; }
+void StopClientAction() {}

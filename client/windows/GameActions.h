@@ -20,3 +20,7 @@ bool IsFollowedPlayer(DWORD playerId);
 void ClientFollowGo(BYTE mode, float x, float y, float z);
 // Packet 50: a player's information for the game windows. For now: nothing.
 void NetMsg_PlayerInfo(const BYTE* data, DWORD size);
+struct ENTITY;
+// The target of the client's timed action (none yet: null) and its end.
+ENTITY* ClientActionTarget();
+void StopClientAction();

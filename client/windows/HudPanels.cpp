@@ -2,6 +2,11 @@
 
 #include "client/windows/HudPanels.h"
 
+#include <cctype>
+#include <cstdio>
+
+#include "client/kernel/kernelvornhal.h"
+#include "client/net/GameNetworkPackets.h"
 #include "client/toolkit/CustomWin.h"
 
 namespace {
@@ -27,3 +32,15 @@ void CloseHudWindows() {}
 void RestoreHudSurfaces() {}
 void GameWindowsFrame() {}
 void DrawStatusIcons() {}
+
+const char* BuildRoomTitle(const NetRoom* room) {
+    static char title[128];
+    if (!room) return "(NULL)";
+    const char* name = room->info && room->info->name ? room->info->name : "";
+    std::snprintf(title, sizeof title, "%s", name[0] ? name : GetText(266));
+    for (char* c = title; *c; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+    return title;
+}
+void UpdateRoomTitle() {}
+int RoomPlayerCount = 0;
+void UpdateRoomCompanyIcon(BYTE entered) { RoomPlayerCount += entered ? 1 : -1; }

@@ -3,6 +3,8 @@
 // hides the windows the world screen keeps: the chat window (2) and the
 // multichat window (10); the HUD's start, end and per-frame calls are seams.
 
+#include "platform/types.h"
+
 // Shows windows 2 and 10 when they exist.
 void ShowWorldHud();
 // Hides window 10, and window 2 unless keepChat (a fight keeps the chat).
@@ -18,3 +20,14 @@ void RestoreHudSurfaces();
 void GameWindowsFrame();
 // The status icons of the main world. For now: none are drawn.
 void DrawStatusIcons();
+
+// ---- The room's title and company (seams until the side panels are built) ----
+struct NetRoom;
+// The title of a room ("(NULL)" for none), a static buffer. For now: the map's
+// display name in upper case, text 266 when empty.
+const char* BuildRoomTitle(const NetRoom* room);
+// The title of the room entered onto the HUD and the chat. For now: nothing.
+void UpdateRoomTitle();
+// One player more (entered) or less in the room; the count of the panel's icon.
+extern int RoomPlayerCount;
+void UpdateRoomCompanyIcon(BYTE entered);

@@ -317,3 +317,5 @@ void SortChatPagePlayers() {
         RenderListBox(lb, 1);
     }
 }
+
+void AddPlayerListLine(const NetPlayerRecord*) {}

@@ -56,3 +56,8 @@ void OpenChatPageTextWin();
 void AddChatPagePlayer(const char* name);
 void RemoveChatPagePlayer(const char* name);
 void SortChatPagePlayers();
+
+// A player entering the room: its line in the open room player list. Seam
+// until the player list is built: nothing.
+struct NetPlayerRecord;
+void AddPlayerListLine(const NetPlayerRecord* player);

@@ -27,6 +27,7 @@
 #include "Orvane/Video3D.h"
 #include "Orvane/World.h"
 #include "block_pixels.h"
+#include "character_data.h"
 #include "client/frontend/Cara.h"
 #include "client/frontend/GeneradorDePersonajes.h"
 #include "client/kernel/Brenmoor.h"
@@ -124,15 +125,7 @@ protected:
     virtual const char* RoomName() { return "CELDA_A"; }
 
     // The sample character data (bot models, shadows, animations) as loose files.
-    void InstallCharacterData() {
-        namespace fs = std::filesystem;
-        const fs::path game = session_->folder().game(), staging = game / "staging";
-        ASSERT_TRUE(chargen::WriteModels(staging.string()) && chargen::WriteAnimations(staging.string()) &&
-                    chargen::WriteShadows(staging.string()));
-        for (const char* pack : {"DATA", "GFX"})
-            fs::copy(staging / pack / pack, game / pack, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        fs::remove_all(staging);
-    }
+    void InstallCharacterData() { ASSERT_TRUE(InstallCharacterFiles(session_->folder().game())); }
 
     void UseCamera(int n) {
         zone_->SetZoneCamera(n);
@@ -257,28 +250,7 @@ TEST_F(EntityRoomTest, CharactersAreBuiltInTheMainWorldAndFreedWithEverythingThe
 
 TEST_F(EntityRoomTest, ACharacterFromAStoredAppearanceTakesItsModelSetAndAnimations) {
     // The generator's sample data as the start-up loads it.
-    namespace fs = std::filesystem;
-    const fs::path game = session_->folder().game(), staging = game / "staging";
-    ASSERT_TRUE(chargen::WriteImages(staging.string()));
-    for (const char* pack : {"DATA", "GFX"})
-        if (fs::exists(staging / pack / pack))
-            fs::copy(staging / pack / pack, game / pack, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-    fs::remove_all(staging);
-    const fs::path config = fs::path(std::getenv("BRENMOOR_TEST_DATA")).parent_path() / "tools/sample-game/config";
-    fs::create_directories(game / "DATA/CONFIG");
-    for (const char* file : {"HGen.INI", "MGen.INI", "trajes2.ini", "trajesm2.ini"})
-        fs::copy_file(config / file, game / "DATA/CONFIG" / file, fs::copy_options::overwrite_existing);
-    ModelWorld.materialLibrary = MemNew<MATLIB>("entity_test", __LINE__);
-    ASSERT_EQ(ModelWorld.Init(), 1u);
-    ActiveWorld = &BrenmoorWorld;
-    ASSERT_TRUE(LoadGeneradorTFF());
-    ASSERT_TRUE(LoadBaseLayerImages());
-    InitAlphaTable();
-    ASSERT_TRUE(AddGeneratorBodyPaths());
-    ASSERT_TRUE(CargarListaPresas());
-    ASSERT_TRUE(CargarModelosMendas());
-    RemoveGeneratorBodyPaths();
-    ActiveWorld = &BrenmoorWorld;
+    ASSERT_TRUE(LoadGeneratorData(session_->folder().game()));
 
     const BYTE man[11] = {1, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0};
     const float here[3] = {-100.0f, 0.0f, -50.0f};
@@ -297,11 +269,7 @@ TEST_F(EntityRoomTest, ACharacterFromAStoredAppearanceTakesItsModelSetAndAnimati
     EXPECT_TRUE(e->model->animState->IsQueued(e->animSet[ANIM_ESTATICO1]));
     DeleteEntity(e);
     EXPECT_EQ(EntityList.count, 0);
-    FreeModelosMendas();
-    FreeModelosPibas();
-    ReleaseFaceImages();
-    ModelWorld.Delete();
-    ActiveWorld = &BrenmoorWorld;
+    FreeGeneratorData();
 }
 
 TEST_F(EntityRoomTest, ACharacterMissingALevelOrAShadowIsNotCreatedAndNotLeftInTheList) {

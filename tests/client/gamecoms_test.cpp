@@ -47,6 +47,10 @@ GameComWorldHooks RecordingWorld() {
         Calls.push_back(Fmt("play %g loop %g", static_cast<double>(reinterpret_cast<std::uintptr_t>(a)), loop));
     };
     w.animationEnded = [](const ENTITY*, const ANIMATION*) { return AniEnded; };
+    // The animations are stand-in pointers: nothing reads them.
+    w.animationSetting = [](const ANIMATION*) { return 0; };
+    w.restoreAnimationSetting = [](ANIMATION*, int) {};
+    w.animationName = [](const ANIMATION*) { return ""; };
     w.inFight = [] { return Fight; };
     w.inCombatWorld = [](const ENTITY*) { return InArena; };
     w.sendClientMovement = [](const ENTITY*) { Calls.push_back("send movement"); };

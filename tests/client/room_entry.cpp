@@ -13,6 +13,7 @@
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkConnect.h"
 #include "client/net/GameNetworkPackets.h"
+#include "client/net/GameNetworkPing.h"
 #include "client/world/entity.h"
 
 void EnterRoomWithoutServer(const char* room, const char* door) {
@@ -24,8 +25,11 @@ void EnterRoomWithoutServer(const char* room, const char* door) {
     FirstRoomData->accessMask = 0xFF;
     FirstRoomData->loadName = StrDup(room);
     FirstRoomData->doorName = StrDup(door);
+    FirstRoomFlag = 1;  // the session's first room
     InitMainGame();
-    // The server's room ready.
+    // No server: no ping of the link. The server's room ready.
+    StopPing();
+    FirstRoomFlag = 0;
     NetState = 3;
     RoomRunning = 1;
     game_status = 0;

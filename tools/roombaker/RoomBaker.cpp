@@ -27,7 +27,7 @@ constexpr float kBodyHeight = 150.0f;
 // Where a door's dummies stand, in front of the doorway on the room's side.
 constexpr float kDoorDummyDistance = 50.0f, kDoorFacingDistance = 120.0f, kDoorSectorDepth = 80.0f;
 constexpr float kDoorThickness = 6.0f;
-constexpr int kDoorSwingFrames = 31;
+constexpr int kDoorSwingFrames = 30, kDoorOpenFrames = 30;
 
 Vec3 Add(Vec3 a, Vec3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 Vec3 Sub(Vec3 a, Vec3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
@@ -302,8 +302,13 @@ qln::Model DoorAnimation(int style, char side) {
     o.name = DoorLeafName(style, side);
     o.max = {1, 1, 1};
     o.transform = qln::Transform{};
+    // The client's three parts of a door animation: it opens in frames 0..29,
+    // stands open in 30..59 (where it is held) and closes from frame 60.
     const float swing = (side == 'D' ? -1.0f : 1.0f) * kPi / 2;
     for (int f = 0; f < kDoorSwingFrames; ++f)
+        o.keys.push_back({AboutY(swing * static_cast<float>(f) / (kDoorSwingFrames - 1)), {0, 0, 0}});
+    for (int f = 0; f < kDoorOpenFrames; ++f) o.keys.push_back({AboutY(swing), {0, 0, 0}});
+    for (int f = kDoorSwingFrames - 1; f >= 0; --f)
         o.keys.push_back({AboutY(swing * static_cast<float>(f) / (kDoorSwingFrames - 1)), {0, 0, 0}});
     m.objects.push_back(o);
     return m;
