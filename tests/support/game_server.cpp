@@ -581,13 +581,14 @@ GameServerProcess::~GameServerProcess() {
     if (commandFd_ >= 0) ::close(commandFd_);
 }
 
-bool GameServerProcess::Start(const GameServerScript& script) {
+bool GameServerProcess::Start(const GameServerScript& script, DWORD lifetimeMs) {
     int fds[2];
     if (::pipe(fds) != 0) return false;
-    process_ = std::make_unique<nettest::PeerProcess>([&script, fds](int reportFd) {
+    process_ = std::make_unique<nettest::PeerProcess>([&script, fds, lifetimeMs](int reportFd) {
         ::close(fds[1]);
         ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
         GameServerRun run;
+        run.lifetimeMs = lifetimeMs;
         run.commandFd = fds[0];
         run.reportFd = reportFd;
         return RunGameServer(script, run);

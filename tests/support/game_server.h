@@ -131,8 +131,9 @@ public:
     GameServerProcess& operator=(const GameServerProcess&) = delete;
 
     // Forks the server with its script; true once it listens (serverNumber()).
-    // Call before the test process starts any thread of its own.
-    bool Start(const GameServerScript& script);
+    // Call before the test process starts any thread of its own. It ends by
+    // itself after lifetimeMs.
+    bool Start(const GameServerScript& script, DWORD lifetimeMs = 120000);
     DWORD serverNumber() const { return number_; }
 
     // Script hook. A server-family packet to the player of that nick; a room-family

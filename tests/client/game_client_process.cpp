@@ -1,0 +1,436 @@
+#include "game_client_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <thread>
+#include <chrono>
+
+#include "Orvane/Complex.h"
+#include "Orvane/SkinnedComplex.h"
+#include "WQBLibrary/Login.h"
+#include "WQBLibrary/LoginClient.h"
+#include "client/frontend/Menu.h"
+#include "client/gameplay/GameKeyboard.h"
+#include "client/kernel/Brenmoor.h"
+#include "client/net/GameComs.h"
+#include "client/net/GameNetwork.h"
+#include "client/net/GameNetworkComs.h"
+#include "client/net/GameNetworkConnect.h"
+#include "client/net/GameNetworkInterface.h"
+#include "client/net/GameNetworkPackets.h"
+#include "client/windows/ChatWindow.h"
+#include "client/world/entity.h"
+#include "client/world/zone.h"
+#include "net_peer.h"
+#include "platform/backend.h"
+#include "platform/input.h"
+#include "platform/testing.h"
+#include "platform/window.h"
+#include "room_entry.h"
+#include "sample_game.h"
+
+namespace {
+
+// ---- The client's side: runs inside the forked client ----------------------------------------
+
+struct Watched {
+    bool moving = false;
+    bool present = true;
+};
+
+struct ClientRun {
+    GameClientPlan plan;
+    int reportFd = -1;
+    int commandFd = -1;
+    int frame = 0;
+    int lastStatus = -1, lastNet = -1, lastMenu = -1, lastLogin = -1;
+    int loginAt = -1;
+    bool menuClicked = false;
+    bool leaving = false;
+    WORD roomShown = 0xFFFF;
+    bool ownWalking = false;
+    std::map<std::string, Watched> others;
+    std::string pendingCommand;
+    std::deque<std::function<void()>> steps;  // one a frame
+    int clickAt = -1, clickX = 0, clickY = 0;
+};
+ClientRun* g_run = nullptr;
+
+void Tell(const std::string& line) { nettest::Report(g_run->reportFd, line); }
+
+std::string Point(const VECTOR& p) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f %.2f", static_cast<double>(p.x), static_cast<double>(p.z));
+    return text;
+}
+
+// A click as three frames (move, press, release); false while one is under way.
+bool ClickStep(int x, int y) {
+    ClientRun& r = *g_run;
+    if (r.clickAt < 0) {
+        r.clickAt = r.frame;
+        r.clickX = x;
+        r.clickY = y;
+    }
+    const int at = r.clickAt;
+    if (r.frame == at) plat::MouseMoveInput(MainWindow, r.clickX, r.clickY);
+    if (r.frame == at + 1) plat::MouseButtonInput(MainWindow, plat::MouseButton::Left, true, r.clickX, r.clickY);
+    if (r.frame == at + 2) plat::MouseButtonInput(MainWindow, plat::MouseButton::Left, false, r.clickX, r.clickY);
+    if (r.frame < at + 3) return false;
+    r.clickAt = -1;
+    return true;
+}
+
+void ClickButton(int i) {
+    const CheckButton& b = MenuButtons[i];
+    const int x = b.align == 1 ? b.x : b.align == 2 ? b.x - b.width / 2 : b.x + b.width / 2;
+    ClickStep(x, b.y + b.height / 2);
+}
+
+void TypeText(const std::string& text) {
+    for (char c : text) {
+        const char one[2] = {c, 0};
+        plat::TextInput(MainWindow, one);
+    }
+}
+
+void Key(unsigned vk, bool down) { plat::KeyInput(MainWindow, vk, down); }
+
+// The account put into the login screen's fields, then Enter (one step a
+// frame: the screen takes a key once a frame). The fields are filled, not
+// typed: typed text reaches the fields of the sample folder's login screen
+// with more than was typed (see the report).
+void EnterLogin() {
+    ClientRun& r = *g_run;
+    if (r.loginAt < 0) r.loginAt = r.frame;
+    const int at = r.frame - r.loginAt;
+    if (at == 2) {
+        SetLoginName(r.plan.account.c_str());
+        SetLoginPassword(r.plan.password.c_str());
+    }
+    if (at == 4) Key(VK_RETURN, true);
+    if (at == 5) Key(VK_RETURN, false);
+}
+
+// What the character choice's play button does for a player's character: the
+// login server left for the server of the character record (its end starts
+// the game-server connection).
+void LeaveForGameServer(ServerEntry* server) {
+    LoginCommand(LOGINCMD_DISCONNECT);
+    LoginState = 3;
+    LoginConnectMode = 2;
+    SelectedSlot = 0;
+    std::snprintf(ServerAddress, sizeof ServerAddress, "%s", server->address);
+    std::snprintf(ServerName, sizeof ServerName, "%s", server->name);
+    ChosenServerId = server->id;
+}
+
+// From the main menu to the game server.
+void LoginRoad() {
+    ClientRun& r = *g_run;
+    if (r.leaving) return;
+    if (game_status == 11) {
+        // The character choice: play the first character once its server is listed.
+        if (LoginState != 2 || !FindServerById(r.plan.gameNumber)) return;
+        if (ConsoleOpen) CloseConsole();
+        if (MenuButtonCount > 3) {
+            ClickButton(3);
+            if (r.clickAt < 0) r.leaving = true;
+        }
+        return;
+    }
+    if (game_status != 6) return;
+    // The menu's "Conectar", clicked once (a click runs to its end whatever the screen does).
+    if (!r.menuClicked && (MenuState == 0 || r.clickAt >= 0)) {
+        ClickButton(0);
+        r.menuClicked = r.clickAt < 0;
+        return;
+    }
+    if (MenuState != 3) return;
+    if (LoginState == 2) {
+        // No character choice screen yet: its play button's road, taken directly.
+        if (ServerEntry* server = FindServerById(r.plan.gameNumber)) {
+            LeaveForGameServer(server);
+            r.leaving = true;
+        }
+        return;
+    }
+    EnterLogin();
+}
+
+bool IsOtherPlayer(const PlayerCom* actor) {
+    return actor->kind == PLAYERCOM_PLAYER && actor->player && actor->player->nick && actor->entity &&
+           actor->entity != ClientEntity;
+}
+
+bool StandsStill(const ENTITY* e) { return IsGameComStackEmpty(e) && e->Status == STOP; }
+
+void SetModelShown(ENTITY* e, bool shown) {
+    for (COMPLEX* model : {static_cast<COMPLEX*>(e->model), e->shadow, static_cast<COMPLEX*>(e->skeletonShadow)}) {
+        if (!model) continue;
+        if (shown) model->flags |= COMPLEX_ACTIVE;
+        else model->flags &= ~COMPLEX_ACTIVE;
+    }
+}
+
+void SetOthersShown(bool shown) {
+    for (PlayerCom* a = FirstPlayerCom(); a; a = NextPlayerCom(a))
+        if (IsOtherPlayer(a)) SetModelShown(a->entity, shown);
+}
+
+// The room, the own figure and the other players' figures as they change.
+void WatchRoom() {
+    ClientRun& r = *g_run;
+    if (game_status != 0 || !RoomRunning || NetState != 3 || !ClientEntity) return;
+    if (CurrentRoomId != r.roomShown) {
+        r.roomShown = CurrentRoomId;
+        Tell("room " + std::to_string(CurrentRoomId) + " " + Point(ClientEntity->position));
+    }
+    for (auto& [nick, w] : r.others) w.present = false;
+    for (PlayerCom* a = FirstPlayerCom(); a; a = NextPlayerCom(a)) {
+        if (!IsOtherPlayer(a)) continue;
+        const std::string nick = a->player->nick;
+        auto found = r.others.find(nick);
+        if (found == r.others.end()) {
+            found = r.others.emplace(nick, Watched{}).first;
+            Tell("sees " + nick + " " + Point(a->entity->position));
+        }
+        Watched& w = found->second;
+        w.present = true;
+        if (!StandsStill(a->entity)) w.moving = true;
+        else if (w.moving) {
+            w.moving = false;
+            Tell("stopped " + nick + " " + Point(a->entity->position));
+        }
+    }
+    for (auto it = r.others.begin(); it != r.others.end();) {
+        if (it->second.present) {
+            ++it;
+            continue;
+        }
+        Tell("gone " + it->first);
+        it = r.others.erase(it);
+    }
+    if (r.ownWalking && StandsStill(ClientEntity)) {
+        r.ownWalking = false;
+        Tell("at " + Point(ClientEntity->position));
+    }
+}
+
+void Quit() {
+    if (game_status == 0) {
+        FreeMainGame();
+        EndWorldLoop = 1;
+    }
+    QuitGame();
+}
+
+void RunCommand(const std::string& line) {
+    ClientRun& r = *g_run;
+    std::istringstream in(line);
+    std::string verb;
+    in >> verb;
+    if (verb == "walk") {
+        float x = 0, z = 0;
+        in >> x >> z;
+        if (!ClientEntity) return Tell("refused " + line);
+        NewGC_GOTO3D(ClientEntity, 1, MD_GOTOFENCEDOOR, x, ClientEntity->position.y, z, WALK, nullptr);
+        r.ownWalking = true;
+    } else if (verb == "say") {
+        std::string text;
+        std::getline(in >> std::ws, text);
+        r.steps.push_back([text] { TypeText(text); });
+        r.steps.push_back([] { Key(VK_RETURN, true); });
+        r.steps.push_back([] { Key(VK_RETURN, false); });
+    } else if (verb == "door") {
+        int index = -1;
+        in >> index;
+        const ZONE* zone = GetCurZone();
+        if (!zone || index < 0 || index >= zone->doorCount || !ClientEntity) return Tell("refused " + line);
+        ClientGotoDoor(static_cast<BYTE>(index), WALK);
+    } else if (verb == "hide" || verb == "show") {
+        SetOthersShown(verb == "show");
+    } else if (verb == "alone") {
+        ShowRoomAlone();
+    } else if (verb == "quit") {
+        Quit();
+    } else {
+        return Tell("unknown " + line);
+    }
+    // Told once the frame that shows it has been presented.
+    r.steps.push_back([] {});
+    r.steps.push_back([line] { Tell("done " + line); });
+}
+
+void ReadCommands() {
+    ClientRun& r = *g_run;
+    char buffer[512];
+    ssize_t n;
+    while ((n = ::read(r.commandFd, buffer, sizeof buffer)) > 0) r.pendingCommand.append(buffer, std::size_t(n));
+    for (std::size_t end; (end = r.pendingCommand.find('\n')) != std::string::npos;) {
+        const std::string line = r.pendingCommand.substr(0, end);
+        r.pendingCommand.erase(0, end + 1);
+        RunCommand(line);
+    }
+}
+
+// Once a frame of every screen, before the screen's own frame.
+void Tick() {
+    ClientRun& r = *g_run;
+    ++r.frame;
+    if (game_status != r.lastStatus) {
+        Tell("status " + std::to_string(r.lastStatus = game_status));
+        // The game connection marks its first room in FirstRoomPending, but the
+        // room loading reads FirstRoomFlag, which nothing sets (see the report):
+        // set here as the connection should, or the first room is taken for a
+        // teleport of a player without a figure.
+        if (game_status == 7) FirstRoomFlag = 1;
+    }
+    if (NetState != r.lastNet) Tell("net " + std::to_string(r.lastNet = NetState));
+    if (int(MenuState) != r.lastMenu || int(LoginState) != r.lastLogin)
+        Tell("login " + std::to_string(r.lastMenu = int(MenuState)) + " " + std::to_string(r.lastLogin = int(LoginState)));
+    if (!r.steps.empty()) {
+        std::function<void()> step = std::move(r.steps.front());
+        r.steps.pop_front();
+        step();
+    }
+    LoginRoad();
+    WatchRoom();
+    ReadCommands();
+}
+
+StateFunc g_screenFrames[kGameScreenCount];
+template <int S>
+int WatchedFrame() {
+    Tick();
+    return g_screenFrames[S]();
+}
+template <int... S>
+void WatchScreens(std::integer_sequence<int, S...>) {
+    ((g_screenFrames[S] = GameScreens[S].frame,
+      GameScreens[S].frame = (S == 0 || S == 6 || !GameScreens[S].frame) ? GameScreens[S].frame : WatchedFrame<S>),
+     ...);
+}
+
+int RunPlannedClient(const GameClientPlan& plan, int reportFd, int commandFd) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);  // also when the test itself is killed
+    std::filesystem::current_path(plan.game);
+    setenv("BRENMOOR_WINDOWS_DIR", plan.windows.c_str(), 1);
+    if (plan.display && !plat::UseDisplayBackend()) return 125;
+    static ClientRun run;
+    run.plan = plan;
+    run.reportFd = reportFd;
+    run.commandFd = commandFd;
+    g_run = &run;
+    GetLoginClient().SetServerNumbers(plan.loginNumber, plan.loginNumber);
+    // The menu and the world have the sample game's own hooks; the other screens are wrapped here.
+    WatchScreens(std::make_integer_sequence<int, kGameScreenCount>{});
+    MenuFrameHook = [](int) { Tick(); };
+    WorldFrameHook = [](int) { Tick(); };
+    const int result = RunClient();
+    // The process ends without its exit handlers: the message boxes are told here.
+    for (const plat::MessageBoxRecord& box : plat::TakeMessageBoxes()) Tell("box " + box.caption + "|" + box.text);
+    std::fflush(nullptr);  // the logs: the process ends without its exit handlers
+    Tell("ended " + std::to_string(result));
+    return result;
+}
+
+}  // namespace
+
+// ---- The test's side ---------------------------------------------------------------------------
+
+GameClientProcess::GameClientProcess() = default;
+
+GameClientProcess::~GameClientProcess() {
+    if (commandFd_ >= 0) ::close(commandFd_);
+}
+
+void GameClientProcess::Start(const GameClientPlan& plan) {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    errors_ = plan.game / "client-stderr.txt";
+    const std::filesystem::path errors = errors_;
+    process_ = std::make_unique<nettest::PeerProcess>([&plan, fds, errors](int reportFd) {
+        // Pipes of the servers and other clients forked before it stay theirs:
+        // a command pipe of the test must end when the test closes it.
+        for (int fd = 3; fd < 1024; ++fd)
+            if (fd != reportFd && fd != fds[0]) ::close(fd);
+        ::fcntl(fds[0], F_SETFL, O_NONBLOCK);
+        if (!std::freopen(errors.c_str(), "w", stderr)) return 126;
+        return RunPlannedClient(plan, reportFd, fds[0]);
+    });
+    ::close(fds[0]);
+    commandFd_ = fds[1];
+}
+
+void GameClientProcess::Command(const std::string& line) {
+    const std::string l = line + "\n";
+    if (commandFd_ >= 0) (void)!::write(commandFd_, l.data(), l.size());
+}
+
+std::optional<std::string> GameClientProcess::WaitForLine(const std::string& prefix, unsigned timeoutMs) {
+    if (!process_) return std::nullopt;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const std::vector<std::string>& lines = process_->Lines();
+        taken_.resize(lines.size(), false);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (taken_[i] || lines[i].compare(0, prefix.size(), prefix) != 0) continue;
+            taken_[i] = true;
+            return lines[i].substr(prefix.size());
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+        if (!lines.empty() && lines.back().rfind("ended ", 0) == 0) return std::nullopt;  // it will say no more
+        // Reads what the client reported meanwhile ("\n" starts no line); an
+        // ended client returns at once, so wait a little here.
+        process_->WaitForLine("\n", 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+std::vector<std::string> GameClientProcess::Lines() const {
+    return process_ ? process_->Lines() : std::vector<std::string>{};
+}
+
+int GameClientProcess::Finish(unsigned timeoutMs) {
+    if (commandFd_ >= 0) {
+        ::close(commandFd_);
+        commandFd_ = -1;
+    }
+    return process_ ? process_->Wait(timeoutMs) : -1;
+}
+
+std::string GameClientProcess::ErrorTail() const {
+    std::string out;
+    // Its standard error, then the end of the game's own log.
+    for (const std::filesystem::path& file :
+         {errors_, errors_.parent_path() / "ZRN2debug.txt", errors_.parent_path() / "networkdebug.txt"}) {
+        std::ifstream in(file, std::ios::binary);
+        const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        out += "== " + file.filename().string() + "\n" + (all.size() > 5000 ? all.substr(all.size() - 5000) : all) + "\n";
+    }
+    return out;
+}
+
+bool ReadPoint(const std::string& text, float& x, float& z) {
+    std::istringstream in(text);
+    // "sees <nick> x z" and "stopped <nick> x z" carry the nick first; "at x z" does not.
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    if (words.size() < 2) return false;
+    x = std::strtof(words[words.size() - 2].c_str(), nullptr);
+    z = std::strtof(words[words.size() - 1].c_str(), nullptr);
+    return true;
+}

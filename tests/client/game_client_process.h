@@ -1,0 +1,76 @@
+#pragma once
+// The whole game client as a real process for the end-to-end tests: a fork
+// of the test program that runs the client (RunClient) in its own copy of the
+// sample game folder, logs in to a stand-in login server from the main menu
+// with injected keys and clicks, takes its character to the game server the
+// character record names, and then plays what the test tells it through a
+// command pipe. What it sees comes back as report lines:
+//
+//   status <n>                game_status changed
+//   net <n>                   the game link's net state changed
+//   login <menu> <login>      the menu's sub-screen or the login state changed
+//   room <id> <x> <z>         a room is running (ready, net state 3) with the own figure there
+//   sees <nick> <x> <z>       another player's figure came into the room
+//   stopped <nick> <x> <z>    its figure stood still again after walking
+//   gone <nick>               its figure left the room
+//   at <x> <z>                the own figure stood still again after walking
+//   ping                      the link monitor counts the silence (ping answers came)
+//   done                      the command before it was carried out
+//
+// Commands (one a line): "walk <x> <z>" (the own figure walks there and tells
+// the room), "say <text>" (typed into the text line, Enter), "door <index>"
+// (walk out through that door of the room), "hide" and "show" (the other
+// players' figures), "alone" (the own figure, the pointer and the caret
+// hidden, so that frames are alike), "quit".
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/types.h"
+
+namespace nettest {
+class PeerProcess;
+}
+
+struct GameClientPlan {
+    std::filesystem::path game;     // its own copy of the sample game folder
+    std::filesystem::path windows;  // its Windows folder (the engine ini)
+    std::string account, password;
+    int loginNumber = 0;            // the stand-in login server's number
+    DWORD gameNumber = 0;           // the game server the character plays on
+    bool display = false;           // the SDL backend on the current DISPLAY, else headless
+};
+
+class GameClientProcess {
+public:
+    GameClientProcess();
+    ~GameClientProcess();
+    GameClientProcess(const GameClientProcess&) = delete;
+    GameClientProcess& operator=(const GameClientProcess&) = delete;
+
+    // Forks the client with its plan (before the test process starts a thread).
+    void Start(const GameClientPlan& plan);
+    void Command(const std::string& line);
+    // The rest of the earliest report line starting with prefix not yet found,
+    // or nothing after timeoutMs.
+    std::optional<std::string> WaitForLine(const std::string& prefix, unsigned timeoutMs);
+    std::vector<std::string> Lines() const;
+    // Waits for the client to end (killed after timeoutMs: -1); its exit code.
+    int Finish(unsigned timeoutMs);
+    // The end of the client's standard error (sanitizer reports) and of its game log.
+    std::string ErrorTail() const;
+
+private:
+    std::unique_ptr<nettest::PeerProcess> process_;
+    std::filesystem::path errors_;
+    int commandFd_ = -1;
+    std::vector<bool> taken_;
+};
+
+// Two floats of a report line ("x z"), for comparing positions.
+bool ReadPoint(const std::string& text, float& x, float& z);
