@@ -358,6 +358,8 @@ GameClientProcess::~GameClientProcess() {
 }
 
 void GameClientProcess::Start(const GameClientPlan& plan) {
+    // A command to a client that has already ended must not end the test.
+    ::signal(SIGPIPE, SIG_IGN);
     int fds[2];
     if (::pipe(fds) != 0) return;
     errors_ = plan.game / "client-stderr.txt";
