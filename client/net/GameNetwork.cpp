@@ -387,7 +387,10 @@ void SendMobNotice(DWORD mobId) { SendRecord(NETCMD_SENDSERVER, ClientGamePacket
 DWORD ServerVar1 = 0, ServerVar2 = 0;
 WORD BaseBankSize = 0, MaxBankBags = 0, BankWindowBags = 0, CombatTurnSeconds = 0;
 
-void ClearRoomChangeFlags() { ExitingRoom = 0; }
+void ClearRoomChangeFlags() {
+    GotoRequested = 0;
+    ExitingRoom = 0;
+}
 
 void NetMsg_SocialPacket(WORD id, const BYTE*, DWORD size) {
     ClientDebugLog("Packet %u (%u bytes) not handled yet", static_cast<unsigned>(id), static_cast<unsigned>(size));
@@ -478,7 +481,8 @@ void SendMSG_INITIALPARAMS(WORD roomId, float x, float y, float z, float heading
         AbortGame(GetText(6), GetFormat(115, "%s"), "SendMSG_INITIALPARAMS");
         return;
     }
-    const BYTE newRoom = ActiveNetRoom ? ActiveNetRoom->isNew : 0;
+    // The room being loaded is pNewRoom; ActiveNetRoom follows it only at room ready.
+    const BYTE newRoom = pNewRoom ? pNewRoom->isNew : 0;
     SendRecord(NETCMD_SENDSERVER, ClientGamePacket::INITIALPARAMS, InitialParamsPacket{x, y, z, heading, roomId, newRoom});
     ClientDebugLog("...ok");
 }

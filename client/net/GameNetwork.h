@@ -58,10 +58,6 @@ extern char DisconnectText[512];
 extern DWORD ChatSenderId;
 // Tick count of the last ping reply (the ping display).
 extern DWORD LastPingTick;
-// The room tour's index: MAPINFO sets it to the number of map rooms (tour off).
-extern WORD RoomTourIndex;
-// Set on connection: the next room is the session's first.
-extern BYTE FirstRoomPending;
 // Server settings of SERVERPARAMS: Var1 (boxes, interface), Var2 (kept), the
 // bank's base size, its bags (a second copy for the bank window) and the
 // combat turn in seconds.
@@ -72,8 +68,7 @@ extern WORD BaseBankSize, MaxBankBags, BankWindowBags, CombatTurnSeconds;
 void SendMSG_PLAYERDEFINITION();
 // Packet 146: the client noticed a mob.
 void SendMobNotice(DWORD mobId);
-// A refused door: the room-change, teleport and exiting-room flags cleared.
-// The room loading keeps the first two; for now only ExitingRoom exists.
+// A refused door: the teleport (room jump) and exiting-room flags cleared.
 void ClearRoomChangeFlags();
 // The social and economy packets (agenda, bank, activities, clans, trade,
 // bets, supplies' results), checked for size. A seam until their handlers are

@@ -190,7 +190,7 @@ TEST_F(GameProcTest, TheConnectionSendsTheDefinitionAndPlaceMeAndWritesTheChatLo
     Notify(NETMSG_CONNECTEDTOSERVER, 0x01020304, 0);
     EXPECT_EQ(OwnPlayerId, 0x01020304u);
     EXPECT_STREQ(DisconnectText, "");
-    EXPECT_EQ(FirstRoomPending, 1);
+    EXPECT_EQ(FirstRoomFlag, 1);
     ASSERT_EQ(Wire.size(), 2u);
     EXPECT_EQ(Wire[0].request, static_cast<UINT>(NETCMD_SENDSERVER));
     EXPECT_EQ(Wire[0].type, 0);

@@ -39,6 +39,8 @@ NetPlayerRecord* AddPlayer(DWORD session, DWORD id, const char* nick, bool withE
     block->name = static_cast<char*>(std::malloc(n));
     std::memcpy(block->name, nick, n);
     Notify(session, NETMSG_PLAYERENTERED, id, reinterpret_cast<DWORD_PTR>(block));
+    // The room code made its own record from the empty blocks; this room's record replaces it.
+    FreeNetPlayerRecord(id);
     auto* record = new NetPlayerRecord{id, {}, withEntity ? NewEntity() : nullptr};
     std::strncpy(record->nick, nick, sizeof record->nick - 1);
     SetPlayerData(GameProcIds[0], id, reinterpret_cast<DWORD_PTR>(record), session);

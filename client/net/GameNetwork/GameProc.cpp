@@ -46,8 +46,6 @@
 char DisconnectText[512] = "";
 DWORD ChatSenderId = 0;
 DWORD LastPingTick = 0;
-WORD RoomTourIndex = 0;
-BYTE FirstRoomPending = 0;
 
 namespace S = ServerGamePacket;
 
@@ -172,7 +170,7 @@ void OnConnected(WPARAM wParam) {
     DisconnectText[0] = 0;
     WriteChatLogHeader();
     PresentConnectingScreen(955, 956);
-    FirstRoomPending = 1;
+    FirstRoomFlag = 1;
     SendMSG_PLAYERDEFINITION();
     SendMSG_PASSDOOR(0xff);
 }
@@ -383,7 +381,7 @@ void OnMapInfo(const NetPacketBlock* block) {
     ShowInfoArrival("*** Receiving MAPINFO from server");
     if (!LeechMapInfoPacket(block->data, block->size))
         AbortGame(GetText(6), GetFormat(115, "%s"), "ClientGameProc[MAPINFO]");
-    RoomTourIndex = RoomInfoCount;
+    IntegrityCheckIndex = RoomInfoCount;
 }
 
 // An info blob unpacked and handed to its reader; a blob that does not unpack,
