@@ -195,6 +195,10 @@ void FreeSuppliesInfo();
 SupplyInfo* CreateSupplyInfo(WORD supplyId);
 SupplyObject* CreateSupplyObject(WORD objectId);
 SupplyComponent* AddSupplyComponent(WORD componentId);
+// Of the supply's objects usable by the client's class (ClientCharacter byte
+// 64): 0 when one's required level is not above the client's level, else 1
+// when there is one, else 2 (also for an unknown supply).
+BYTE CheckSupplyForClass(WORD supplyId);
 // A supply opened (packet 203): supply id, the first u32, its objects and money.
 // An unknown supply is logged and the console opens; the windows are not built yet.
 void NetMsg_SupplyOpened(WORD supplyId, DWORD first, WORD count, const GameObjectEntry* objects, DWORD money);

@@ -11,7 +11,10 @@
 
 #include <unistd.h>
 
+#include <cstring>
+
 #include "client/net/GameNetworkBox.h"
+#include "client/net/GameNetworkConnect.h"
 #include "client/net/GameNetworkPackets/PacketIO.h"
 
 namespace {
@@ -155,6 +158,39 @@ TEST_F(Supplies, ListOperationsWithoutACurrentRecordDoNothing) {
     NetMsg_SupplyOpened(3, 0, 0, nullptr, 0);
     NetMsg_SupplyOpened(4, 0, 0, nullptr, 0);  // unknown: logged, nothing shown
     NetMsg_SupplyOpened(0xffff, 0, 0, nullptr, 0);
+}
+
+TEST_F(Supplies, ClassAndLevelDecideWhetherASupplyServesTheClient) {
+    // Class 2 at level 3: experience 0 + 200 + 400 = 600.
+    const float experience = 600;
+    ClientCharacter[64] = 2;
+    std::memcpy(ClientCharacter + 77, &experience, sizeof experience);
+    struct Case {
+        const char* what;
+        std::vector<std::pair<WORD, BYTE>> objects;  // class mask, required level
+        BYTE result;
+    };
+    const Case cases[] = {
+        {"no objects", {}, 2},
+        {"only other classes", {{0x3, 1}, {0x8, 1}}, 2},
+        {"the client's class at its exact level", {{0x3, 9}, {0x4, 3}}, 0},
+        {"the client's class, too high", {{0x4, 4}}, 1},
+        {"too high, then usable", {{0x4, 4}, {0xffff, 0}}, 0},
+    };
+    for (const Case& c : cases) {
+        FreeSuppliesInfo();
+        CreateSupplyInfo(8);
+        for (auto [mask, level] : c.objects) {
+            SupplyObject* o = CreateSupplyObject(1);
+            o->classMask = mask;
+            o->requiredLevel = level;
+        }
+        EXPECT_EQ(CheckSupplyForClass(8), c.result) << c.what;
+    }
+    EXPECT_EQ(CheckSupplyForClass(9), 2);
+    ClientCharacter[64] = 20;  // past the mask
+    EXPECT_EQ(CheckSupplyForClass(8), 2);
+    std::memset(ClientCharacter, 0, sizeof ClientCharacter);
 }
 
 // ---- Word-coded texts ----

@@ -1,9 +1,13 @@
 // Supplies: the SUPPLIESINFO table of shops, quests, combinators, containers
 // and stores, and the supply opened by the server.
 
+#include <cstring>
+
 #include "Orvane/String.h"
+#include "client/gameplay/GameCombat.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/net/GameNetworkBox.h"
+#include "client/net/GameNetworkConnect.h"
 #include "client/net/GameNetworkPackets/PacketIO.h"
 #include "client/windows/ChatWindow.h"
 
@@ -211,4 +215,21 @@ void NetMsg_SupplyOpened(WORD supplyId, DWORD, WORD, const GameObjectEntry*, DWO
         ClientDebugLog("#dERROR #aCan't get pointer to SUPPLYinfo [Invalid SupplyID[%d]] ??", supplyId);
         OpenConsole();
     }
+}
+
+BYTE CheckSupplyForClass(WORD supplyId) {
+    const SupplyInfo* supply = GetSupplyInfo(supplyId);
+    if (!supply) return 2;
+    const BYTE characterClass = ClientCharacter[64];
+    float experience = 0;
+    std::memcpy(&experience, ClientCharacter + 77, sizeof experience);
+    const BYTE level = LevelFromExperience(experience);
+    BYTE result = 2;
+    for (const SupplyObject* o = supply->objects; o; o = o->next) {
+        // A class past the mask's 16 bits can use nothing.
+        if (characterClass >= 16 || !(o->classMask >> characterClass & 1)) continue;
+        if (o->requiredLevel <= level) return 0;
+        result = 1;
+    }
+    return result;
 }
