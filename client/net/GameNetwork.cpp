@@ -24,6 +24,7 @@
 #include "client/gameplay/GameCombat.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/net/GameNetworkConnect.h"
+#include "client/net/GameNetworkNPC.h"
 #include "client/net/GameNetworkPackets.h"
 #include "client/net/GameNetworkPackets/GamePackets.h"
 #include "client/world/zone.h"
@@ -88,7 +89,7 @@ bool IsPlayerIdle() { return false; }
 int PlayerStateByte() { return 0; }
 
 void RemoveAllActionZones() {}
-void FreeNPCInfo() {}
+void FreeNPCInfo() { FreeNPCTypes(); }
 void FreeClanMemberList() {}
 void FreeClanList() {}
 
