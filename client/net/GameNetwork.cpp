@@ -85,7 +85,6 @@ void SendCampHere() {}
 bool IsPlayerIdle() { return false; }
 int PlayerStateByte() { return 0; }
 
-void RemoveAllActionZones() {}
 void FreeNPCInfo() {}
 void FreeClanMemberList() {}
 void FreeClanList() {}
@@ -372,6 +371,16 @@ void SendMSG_SETDESIRE(BYTE desire) {
 void SendMSG_STEALBOT(DWORD mobId) {
     ClientDebugLog("STEALBOT sent!");
     SendRecord(NETCMD_SENDSERVER, ClientGamePacket::STEALBOT, U32Packet{mobId});
+}
+
+void SendMSG_MOBNOTICE(DWORD mobId) { SendRecord(NETCMD_SENDSERVER, ClientGamePacket::MOBNOTICE, U32Packet{mobId}); }
+
+void SendMSG_MOBAGGRESSION(DWORD mobId, WORD actionId) {
+    FixedBlock<6> block{};
+    for (int i = 0; i < 4; ++i) block.bytes[i] = static_cast<BYTE>(mobId >> (8 * i));
+    block.bytes[4] = static_cast<BYTE>(actionId);
+    block.bytes[5] = static_cast<BYTE>(actionId >> 8);
+    SendRecord(NETCMD_SENDSERVER, ClientGamePacket::MOBAGGRESSION, block);
 }
 
 void SendTurnDone(float x, float y, float z, float heading) {

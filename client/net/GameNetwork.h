@@ -185,6 +185,9 @@ void SendRawCommand(const char* text);                            // 157
 void SendClientMovement(float x, float y, float z);
 void SendMSG_SETDESIRE(BYTE desire);                              // 153
 void SendMSG_STEALBOT(DWORD mobId);                               // 222
+// A mob noticed the own player (146), or a fight the own player takes part in (147).
+void SendMSG_MOBNOTICE(DWORD mobId);
+void SendMSG_MOBAGGRESSION(DWORD mobId, WORD actionId);
 // Packet 165: the own finished turn.
 void SendTurnDone(float x, float y, float z, float heading);
 // Packet 229: leave hidden mode.
