@@ -88,7 +88,6 @@ void SendCampHere() {}
 bool IsPlayerIdle() { return false; }
 int PlayerStateByte() { return 0; }
 
-void RemoveAllActionZones() {}
 void FreeNPCInfo() { FreeNPCTypes(); }
 void FreeClanMemberList() {}
 void FreeClanList() {}
@@ -377,13 +376,22 @@ void SendMSG_STEALBOT(DWORD mobId) {
     SendRecord(NETCMD_SENDSERVER, ClientGamePacket::STEALBOT, U32Packet{mobId});
 }
 
+void SendMSG_MOBNOTICE(DWORD mobId) { SendRecord(NETCMD_SENDSERVER, ClientGamePacket::MOBNOTICE, U32Packet{mobId}); }
+
+void SendMSG_MOBAGGRESSION(DWORD mobId, WORD actionId) {
+    FixedBlock<6> block{};
+    for (int i = 0; i < 4; ++i) block.bytes[i] = static_cast<BYTE>(mobId >> (8 * i));
+    block.bytes[4] = static_cast<BYTE>(actionId);
+    block.bytes[5] = static_cast<BYTE>(actionId >> 8);
+    SendRecord(NETCMD_SENDSERVER, ClientGamePacket::MOBAGGRESSION, block);
+}
+
 void SendTurnDone(float x, float y, float z, float heading) {
     SendRecord(NETCMD_SENDSERVER, ClientGamePacket::TURNDONE, TurnDonePacket{x, y, z, heading, CurrentRoomId});
 }
 
 void SendLeaveHidden() { SendToServer(ClientGamePacket::LEAVEHIDDEN); }
 
-void SendMobNotice(DWORD mobId) { SendRecord(NETCMD_SENDSERVER, ClientGamePacket::MOBNOTICE, U32Packet{mobId}); }
 
 DWORD ServerVar1 = 0, ServerVar2 = 0;
 WORD BaseBankSize = 0, MaxBankBags = 0, BankWindowBags = 0, CombatTurnSeconds = 0;

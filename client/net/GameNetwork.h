@@ -66,8 +66,6 @@ extern WORD BaseBankSize, MaxBankBags, BankWindowBags, CombatTurnSeconds;
 // Packet 0: the character definition from ClientCharacter, the selected slot,
 // the account id, the inventory and the slot's second object list.
 void SendMSG_PLAYERDEFINITION();
-// Packet 146: the client noticed a mob.
-void SendMobNotice(DWORD mobId);
 // A refused door: the teleport (room jump) and exiting-room flags cleared.
 void ClearRoomChangeFlags();
 // The social and economy packets (agenda, bank, activities, clans, trade,
@@ -185,6 +183,9 @@ void SendRawCommand(const char* text);                            // 157
 void SendClientMovement(float x, float y, float z);
 void SendMSG_SETDESIRE(BYTE desire);                              // 153
 void SendMSG_STEALBOT(DWORD mobId);                               // 222
+// A mob noticed the own player (146), or a fight the own player takes part in (147).
+void SendMSG_MOBNOTICE(DWORD mobId);
+void SendMSG_MOBAGGRESSION(DWORD mobId, WORD actionId);
 // Packet 165: the own finished turn.
 void SendTurnDone(float x, float y, float z, float heading);
 // Packet 229: leave hidden mode.

@@ -55,6 +55,7 @@ PlayerCom* AddMob(DWORD serverId) {
 }
 
 void Clear() {
+    RemoveAllActionZones();
     RemoveAllPlayerComs();
     while (EntityList.head) DeleteEntity(EntityList.head);
     ResetNetRegistry();

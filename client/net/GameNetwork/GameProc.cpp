@@ -352,7 +352,7 @@ void OnMobText(const NetPacketBlock* block) {
             if (name[0] >= 'a' && name[0] <= 'z') name[0] = static_cast<char>(name[0] - 'a' + 'A');
             ChatPrintf(0, GetFormat(895, "%s"), name);
         }
-        SendMobNotice(p.mobId);
+        SendMSG_MOBNOTICE(p.mobId);
         return;
     }
     if (actor) ChatPrintf(0, GetFormat(896, "%s"), MobName(actor));
