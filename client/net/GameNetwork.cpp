@@ -45,7 +45,6 @@ DWORD ChatPartnerId = 0;
 
 void SendMultiChatString(const char*) { ChatPrintf(0, "%s", GetText(897)); }
 
-BYTE IsInMultiChat() { return 0; }
 
 
 const char* FormatChatLine(const char* nick, const char* text) {
@@ -87,8 +86,6 @@ int PlayerStateByte() { return 0; }
 
 void RemoveAllActionZones() {}
 void FreeNPCInfo() {}
-void FreeClanMemberList() {}
-void FreeClanList() {}
 
 void FreeMapInfo() { FreeRoomInfoTable(); }
 
@@ -213,20 +210,20 @@ NetPlayerRecord* ClientNetPlayer = nullptr;
 DWORD* NetPlayerIds = nullptr;
 DWORD NetPlayerIdCount = 0;
 
-namespace {
-
-DWORD GameProcKey() { return GameProcIds[0]; }
-
-void CopyNick(char (&nick)[12], const char* name) { std::snprintf(nick, sizeof nick, "%s", name ? name : ""); }
-
-// The own nick: the own record's, else the character record's name.
-const char* OwnNick() {
+const char* ClientNick() {
     if (ClientNetPlayer) return ClientNetPlayer->nick;
     static char name[32];
     std::snprintf(name, sizeof name, "%.*s", static_cast<int>(sizeof name - 1),
                   reinterpret_cast<const char*>(ClientCharacter + 2));
     return name;
 }
+
+namespace {
+
+DWORD GameProcKey() { return GameProcIds[0]; }
+
+void CopyNick(char (&nick)[12], const char* name) { std::snprintf(nick, sizeof nick, "%s", name ? name : ""); }
+
 
 }  // namespace
 
@@ -341,12 +338,12 @@ void SendRoomText(const char* text) {
 void SendServerChatText(const char* text, const char* word) {
     if (!text) return;
     const std::string line = WithWord(text, word);
-    SendRecord(NETCMD_SENDSERVER, ClientGamePacket::SERVERSTRING, NickTextPacket{OwnNick(), line.c_str()});
+    SendRecord(NETCMD_SENDSERVER, ClientGamePacket::SERVERSTRING, NickTextPacket{ClientNick(), line.c_str()});
 }
 
 void SendPrivateMessage(const char* nick, const char* text) {
     if (!nick || !text) return;
-    SendRecord(NETCMD_SENDSERVER, ClientGamePacket::PRIVATESTRING, PrivateTextPacket{OwnNick(), nick, text});
+    SendRecord(NETCMD_SENDSERVER, ClientGamePacket::PRIVATESTRING, PrivateTextPacket{ClientNick(), nick, text});
     AddRecentName(nick);
 }
 
@@ -387,9 +384,16 @@ WORD BaseBankSize = 0, MaxBankBags = 0, BankWindowBags = 0, CombatTurnSeconds = 
 
 void ClearRoomChangeFlags() { ExitingRoom = 0; }
 
-void NetMsg_SocialPacket(WORD id, const BYTE*, DWORD size) {
-    ClientDebugLog("Packet %u (%u bytes) not handled yet", static_cast<unsigned>(id), static_cast<unsigned>(size));
+void SendPlayerIdPacket(WORD type, DWORD playerId) { SendRecord(NETCMD_SENDSERVER, type, U32Packet{playerId}); }
+void SendEmptyPacket(WORD type) { SendToServer(type); }
+void SendCloseMultiChat(DWORD host) {
+    CloseMultiChatPacket p;
+    p.host = host;
+    SendRecord(NETCMD_SENDSERVER, ClientGamePacket::CLOSEMULTICHAT, p);
 }
+
+int (*SupplyTypeHook)(WORD supplyId) = nullptr;
+int SupplyTypeOf(WORD supplyId) { return SupplyTypeHook ? SupplyTypeHook(supplyId) : -1; }
 
 namespace {
 
@@ -628,5 +632,4 @@ void SendClanListClans(DWORD) {}
 void OpenClanCreateWindow(DWORD) {}
 void OpenLevelUpWindow() {}
 void OpenAgendaWindow() {}
-DWORD ClientClanId() { return 0; }
 int ClientLevel() { return 1; }

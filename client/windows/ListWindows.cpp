@@ -106,3 +106,6 @@ void SortChatPagePlayers() {
         RenderListBox(lb, 1);
     }
 }
+
+void RefreshNetPlayerEntry(const char*) {}
+void RedrawNetPlayerList() {}

@@ -25,3 +25,8 @@ void OpenChatPageTextWin();
 void AddChatPagePlayer(const char* name);
 void RemoveChatPagePlayer(const char* name);
 void SortChatPagePlayers();
+
+// ---- Seams of the room's player list (not built yet) ----
+// A player's line refreshed, and the whole list box redrawn. For now: nothing.
+void RefreshNetPlayerEntry(const char* nick);
+void RedrawNetPlayerList();
