@@ -267,6 +267,9 @@ extern BYTE TradeCompleted, TradeState, ClanInviteAgreed;
 // clan leadership (85: -1.0 while it leads its clan).
 DWORD ClientMoney();
 void SetClientMoney(DWORD money);
+// Money gained (or lost, negative) by the server's trades and fees: it stays
+// within 0 and the largest u32 instead of wrapping.
+void AddClientMoney(std::int64_t amount);
 void SetClientClanId(DWORD clanId);
 float ClientLeadership();
 void SetClientLeadership(float value);

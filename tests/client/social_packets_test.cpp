@@ -325,6 +325,26 @@ TEST_F(SocialPacketsTest, AClosedTradeSettlesTheOffersUnlessItCompleted) {
     }
 }
 
+TEST_F(SocialPacketsTest, SettledMoneyNeitherWrapsBelowZeroNorAboveTheLargestCount) {
+    const struct {
+        DWORD money;
+        MarketOffer offer;
+        DWORD after;
+    } cases[] = {
+        // The client's object sold to Bo for 2 x 100: the price leaves more than it has.
+        {5, {kOwnId, kBo, 0x21, 2, 100}, 0},
+        // Bo's object bought by the client at 0x80000000 x 2: it would pass the largest count.
+        {0xFFFFFFF0u, {kBo, kOwnId, 0x22, 2, 0x80000000u}, 0xFFFFFFFFu},
+    };
+    for (const auto& c : cases) {
+        FreeSocialLists();
+        SetClientMoney(c.money);
+        Send(S::PRIVATEMARKETOPENED, MarketOpenedPacket{kBo, {kOwnId}, {c.offer}});
+        Send(S::MULTICHATCLOSED, MultiChatClosedPacket{kBo, 2});
+        EXPECT_EQ(ClientMoney(), c.after);
+    }
+}
+
 TEST_F(SocialPacketsTest, TheBetGoesToTheFirstHighestKnownRoll) {
     NetPlayerRecord own{kOwnId, "Ana", nullptr};
     ClientNetPlayer = &own;
@@ -435,6 +455,13 @@ TEST_F(SocialPacketsTest, TheBankListIsTheServersCopy) {
     EXPECT_EQ(AuxWindowType, 5u);
     Send(S::BANKDESTROY, BankDestroyPacket{0x99, 1});
     EXPECT_NE(NewLog().find("BANKDESTROY of object 153 not in the bank"), std::string::npos);
+    // A closed supply box keeps the list the bank window also uses; a container frees it.
+    Send(S::SUPPLYCLOSED, SupplyClosedPacket{0, 11});
+    EXPECT_EQ(BankItems.size(), 2u);
+    EXPECT_EQ(AuxWindowType, 0u);
+    Send(S::SUPPLYCLOSED, SupplyClosedPacket{0, 9});
+    EXPECT_TRUE(BankItems.empty());
+    Send(S::BANKOPENED, BankOpenedPacket{0, {{0x21, 2, 9}}});
     Send(S::BANKCLOSED, NoPayload{});
     EXPECT_TRUE(BankItems.empty());
     EXPECT_EQ(AuxWindowType, 0u);

@@ -6,6 +6,7 @@
 // client keeps its copies of the lists and prints what happened.
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -287,7 +288,7 @@ void OnActivityString(const BYTE* d, DWORD n) {
 
 // An offer's units back to the client: money to its money, objects into the inventory.
 void TakeOffer(const ActivityOffer& o) {
-    if (o.type == kMoneyType) SetClientMoney(ClientMoney() + o.count);
+    if (o.type == kMoneyType) AddClientMoney(o.count);
     else AddInvItemCount(o.type, o.count, o.value);
 }
 
@@ -295,11 +296,12 @@ void TakeOffer(const ActivityOffer& o) {
 void SettleOffers() {
     const DWORD own = OwnPlayerId;
     for (const ActivityOffer& o : ActivityOffers) {
+        const std::int64_t price = static_cast<std::int64_t>(o.value) * o.count;
         if (o.owner == own) {
             TakeOffer(o);
-            if (o.secondPlayer != 0 && o.type != kMoneyType) SetClientMoney(ClientMoney() - o.value * o.count);
+            if (o.secondPlayer != 0) AddClientMoney(-price);
         } else if (o.secondPlayer == own) {
-            SetClientMoney(ClientMoney() + o.value * o.count);
+            AddClientMoney(price);
         }
     }
     ActivityOffers.clear();
@@ -346,8 +348,7 @@ void OnOfferPlaced(const BYTE* d, DWORD n) {
     if (o.placingPlayer == OwnPlayerId) {
         SetBusyCursor(0);
         if (money) {
-            const DWORD have = ClientMoney();
-            SetClientMoney(have >= o.count ? have - o.count : 0);
+            AddClientMoney(-static_cast<std::int64_t>(o.count));
             ChatPrintf(6, GetFormat(421, "%u"), static_cast<unsigned>(o.count));
         } else {
             RemoveInvItemCount(FindInvItem(o.type), o.count);
@@ -458,8 +459,7 @@ void OnClanInfo(WORD id, const BYTE* d, DWORD n) {
     if (id == S::CLAN_INFO) return SetRelatedClans(p.clansA, p.clansB);
     SetClientClanId(p.clan.clanId);
     SetClientLeadership(0.0f);
-    const DWORD money = ClientMoney();
-    SetClientMoney(money >= ClanFee ? money - ClanFee : 0);
+    AddClientMoney(-static_cast<std::int64_t>(ClanFee));
     ChatPrintf(6, GetFormat(443, "%s"), ClanName);
     RedrawNetPlayerList();
 }
@@ -498,7 +498,7 @@ void OnClanPlayerAdded(const BYTE* d, DWORD n) {
     const NickEntry& e = p.entry;
     ChatPrintf(6, GetFormat(442, "%s%s"), e.nick, ClanName);
     AddNickToList(ClanMembers, ClanMemberCount, e.accountId, e.slot, e.nick, e.playing);
-    if (ClientLeads()) SetClientMoney(ClientMoney() + ClanFee);
+    if (ClientLeads()) AddClientMoney(ClanFee);
     RefreshNetPlayerEntry(e.nick);
 }
 
@@ -671,7 +671,7 @@ void Announce(const GameObjectEntry& o, int oneText, int severalText) {
 }
 
 void TakeEntry(const GameObjectEntry& o) {
-    if (o.type == kMoneyType) SetClientMoney(ClientMoney() + o.count);
+    if (o.type == kMoneyType) AddClientMoney(o.count);
     else AddInvItemCount(o.type, o.count, o.value);
 }
 
@@ -851,6 +851,10 @@ const char* ObjectTypeName(WORD type) {
 
 DWORD ClientMoney() { return plat::LoadU32(ClientCharacter + kMoneyAt); }
 void SetClientMoney(DWORD money) { plat::StoreU32(ClientCharacter + kMoneyAt, money); }
+void AddClientMoney(std::int64_t amount) {
+    const std::int64_t money = static_cast<std::int64_t>(ClientMoney()) + amount;
+    SetClientMoney(money < 0 ? 0 : money > 0xFFFFFFFF ? 0xFFFFFFFFu : static_cast<DWORD>(money));
+}
 DWORD ClientClanId() { return plat::LoadU32(ClientCharacter + kClanIdAt); }
 void SetClientClanId(DWORD clanId) { plat::StoreU32(ClientCharacter + kClanIdAt, clanId); }
 float ClientLeadership() {
