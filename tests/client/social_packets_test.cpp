@@ -8,8 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -50,11 +48,6 @@ void Catch(UINT, WORD type, const BYTE* data, std::size_t size) { Wire.push_back
 
 // Supplies 7 quest, 8 combinator, 9 container, 10 shop, 11 supply box.
 int SupplyTypes(WORD id) { return id == 7 ? 1 : id == 8 ? 2 : id == 9 ? 4 : id == 10 ? 0 : id == 11 ? 3 : -1; }
-
-std::string ReadFile(const char* name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 template <class T>
 std::vector<BYTE> Bytes(const T& record) {
@@ -107,22 +100,11 @@ protected:
         WindowSetTest::TearDown();
     }
 
-    static void Packet(WORD type, const std::vector<BYTE>& payload) {
-        NetPacketBlock* block = NewNetPacketBlock(type, payload.data(), static_cast<DWORD>(payload.size()));
-        DispatchNetMessage(nullptr, NETMSG_SERVERPACKET, 0,
-                           reinterpret_cast<LPARAM>(new NetMsgRecord{reinterpret_cast<DWORD_PTR>(block), kSession}));
-    }
+    static void Packet(WORD type, const std::vector<BYTE>& payload) { game_room::PostPacket(kSession, type, payload); }
     template <class T>
     static void Send(WORD type, const T& record) { Packet(type, Bytes(record)); }
 
-    std::vector<std::string> NewChatLines() {
-        std::vector<std::string> lines;
-        int index = 0;
-        for (ListBoxItem* item = FindWin(2)->listBoxes->items; item; item = item->next, ++index)
-            if (index >= seen_) lines.emplace_back(reinterpret_cast<const char*>(item->data));
-        seen_ = index;
-        return lines;
-    }
+    std::vector<std::string> NewChatLines() { return game_room::NewListLines(2, seen_); }
     // True when one of the new chat lines ends with the text.
     bool Printed(const std::string& text) {
         for (const std::string& line : NewChatLines())
@@ -130,12 +112,7 @@ protected:
                 return true;
         return false;
     }
-    std::string NewLog() {
-        const std::string all = ReadFile("networkdebug.txt");
-        const std::string fresh = all.size() >= logSeen_ ? all.substr(logSeen_) : all;
-        logSeen_ = all.size();
-        return fresh;
-    }
+    std::string NewLog() { return game_room::NewFileText("networkdebug.txt", logSeen_); }
 
     std::vector<NetPlayerRecord*> records_;
     int seen_ = 0;
