@@ -24,6 +24,7 @@
 #include "client/gameplay/GameCombat.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/net/GameNetworkConnect.h"
+#include "client/net/GameNetworkBox.h"
 #include "client/net/GameNetworkNPC.h"
 #include "client/net/GameNetworkPackets.h"
 #include "client/net/GameNetworkPackets/GamePackets.h"
@@ -46,9 +47,6 @@ DWORD ChatPartnerId = 0;
 
 void SendMultiChatString(const char*) { ChatPrintf(0, "%s", GetText(897)); }
 
-BYTE IsInMultiChat() { return 0; }
-NickRecord* ActivityPlayers = nullptr;
-DWORD ActivityPlayerCount = 0;
 
 
 const char* FormatChatLine(const char* nick, const char* text) {
@@ -89,8 +87,6 @@ bool IsPlayerIdle() { return false; }
 int PlayerStateByte() { return 0; }
 
 void FreeNPCInfo() { FreeNPCTypes(); }
-void FreeClanMemberList() {}
-void FreeClanList() {}
 
 void FreeMapInfo() { FreeRoomInfoTable(); }
 
@@ -215,20 +211,20 @@ NetPlayerRecord* ClientNetPlayer = nullptr;
 DWORD* NetPlayerIds = nullptr;
 DWORD NetPlayerIdCount = 0;
 
-namespace {
-
-DWORD GameProcKey() { return GameProcIds[0]; }
-
-void CopyNick(char (&nick)[12], const char* name) { std::snprintf(nick, sizeof nick, "%s", name ? name : ""); }
-
-// The own nick: the own record's, else the character record's name.
-const char* OwnNick() {
+const char* ClientNick() {
     if (ClientNetPlayer) return ClientNetPlayer->nick;
     static char name[32];
     std::snprintf(name, sizeof name, "%.*s", static_cast<int>(sizeof name - 1),
                   reinterpret_cast<const char*>(ClientCharacter + 2));
     return name;
 }
+
+namespace {
+
+DWORD GameProcKey() { return GameProcIds[0]; }
+
+void CopyNick(char (&nick)[12], const char* name) { std::snprintf(nick, sizeof nick, "%s", name ? name : ""); }
+
 
 }  // namespace
 
@@ -343,12 +339,12 @@ void SendRoomText(const char* text) {
 void SendServerChatText(const char* text, const char* word) {
     if (!text) return;
     const std::string line = WithWord(text, word);
-    SendRecord(NETCMD_SENDSERVER, ClientGamePacket::SERVERSTRING, NickTextPacket{OwnNick(), line.c_str()});
+    SendRecord(NETCMD_SENDSERVER, ClientGamePacket::SERVERSTRING, NickTextPacket{ClientNick(), line.c_str()});
 }
 
 void SendPrivateMessage(const char* nick, const char* text) {
     if (!nick || !text) return;
-    SendRecord(NETCMD_SENDSERVER, ClientGamePacket::PRIVATESTRING, PrivateTextPacket{OwnNick(), nick, text});
+    SendRecord(NETCMD_SENDSERVER, ClientGamePacket::PRIVATESTRING, PrivateTextPacket{ClientNick(), nick, text});
     AddRecentName(nick);
 }
 
@@ -401,8 +397,19 @@ void ClearRoomChangeFlags() {
     ExitingRoom = 0;
 }
 
-void NetMsg_SocialPacket(WORD id, const BYTE*, DWORD size) {
-    ClientDebugLog("Packet %u (%u bytes) not handled yet", static_cast<unsigned>(id), static_cast<unsigned>(size));
+void SendPlayerIdPacket(WORD type, DWORD playerId) { SendRecord(NETCMD_SENDSERVER, type, U32Packet{playerId}); }
+void SendEmptyPacket(WORD type) { SendToServer(type); }
+void SendCloseMultiChat(DWORD host) {
+    CloseMultiChatPacket p;
+    p.host = host;
+    SendRecord(NETCMD_SENDSERVER, ClientGamePacket::CLOSEMULTICHAT, p);
+}
+
+int (*SupplyTypeHook)(WORD supplyId) = nullptr;
+int SupplyTypeOf(WORD supplyId) {
+    if (SupplyTypeHook) return SupplyTypeHook(supplyId);
+    const SupplyInfo* supply = GetSupplyInfo(supplyId);
+    return supply ? supply->type : -1;
 }
 
 namespace {
@@ -643,5 +650,4 @@ void SendClanListClans(DWORD) {}
 void OpenClanCreateWindow(DWORD) {}
 void OpenLevelUpWindow() {}
 void OpenAgendaWindow() {}
-DWORD ClientClanId() { return 0; }
 int ClientLevel() { return 1; }
