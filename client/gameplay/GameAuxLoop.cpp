@@ -1,6 +1,8 @@
 #include "client/gameplay/GameAuxLoop.h"
 
 #include "client/kernel/Brenmoor.h"
+#include "client/net/GameNetwork.h"
+#include "client/net/GameNetworkPackets/ObjectTypes.h"
 
 DWORD AuxWindowType = 0;
 
@@ -12,11 +14,42 @@ int FrameAuxLoop() { return UnbuiltScreenFrame("AUX_LOOP"); }
 int EndAuxLoop() { return 1; }
 
 #include "client/kernel/Brenmoor.h"
+#include "client/net/GameNetwork.h"
+#include "client/net/GameNetworkPackets/ObjectTypes.h"
 
 void RefreshWornObjects() {}
 void RefreshCharacterSheet() {}
 void OnObjectUsed(const BYTE*, DWORD) {}
 void CloseAuxWindow() {
     EndAuxLoopFlag = 1;
+    AuxWindowType = 0;
     game_status = 0;
 }
+
+// Seams of the social and economy windows.
+namespace {
+void OpenModal(DWORD type) {
+    AuxWindowType = type;
+    game_status = 9;
+}
+}  // namespace
+void RemoveAgendaLine(const char*) {}
+void RedrawAgendaLine(const char*) {}
+bool IsClanInfoWindowOpen() { return false; }
+bool IsClanCreateWindowOpen() { return false; }
+void RefreshClanInfoButtons() {}
+void NetMsg_ClanClansList(const BYTE*, DWORD) {}
+void NetMsg_ClanParamsChanged() {}
+void OpenClanInviteWindow() { OpenModal(9); }
+void OpenTradeWindow() { OpenModal(4); }
+void OpenMultiBetWindow() { OpenModal(10); }
+void OpenBankWindow(int) { OpenModal(5); }
+void OnBankExtracted(const BYTE*, DWORD) {}
+void OnBankInserted(const BYTE*, DWORD) {}
+void OnBankDestroyed(InvItem*, DWORD) {}
+void UpdateTradeWeightLabel() {}
+const char* GetObjectShortName(WORD type) { return ObjectTypeName(type); }
+void RefreshSupplyList() {}
+DWORD GetShopPrice(WORD type) { return ObjectInfo && type < ObjectInfoCount ? ObjectInfo[type].basePrice : 0; }
+void OnObjectBought(WORD, DWORD) {}
+void OnObjectSold(WORD, DWORD) {}

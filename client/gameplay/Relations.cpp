@@ -9,3 +9,5 @@ BYTE EventIgnore = 0;
 bool IsFriend(const char*) { return false; }
 char PlayerColourLetter(DWORD) { return 'a'; }
 void SendAddFriend(DWORD) {}
+bool IsIgnoredChatFromPlayer(DWORD) { return false; }
+char GetPlayerChatColourCode(const char*) { return 'a'; }

@@ -14,3 +14,9 @@ bool IsFriend(const char* name);
 char PlayerColourLetter(DWORD playerId);
 // Sends server packet ADDFRIENDPLAYER (40) for a player id.
 void SendAddFriend(DWORD playerId);
+
+// ---- Seams of the social packets (not built yet) ----
+// True when a player's chat is filtered by its relation. For now: false.
+bool IsIgnoredChatFromPlayer(DWORD playerId);
+// The chat colour letter of a nick's relation. For now: 'a'.
+char GetPlayerChatColourCode(const char* nick);

@@ -24,6 +24,8 @@
 #include "client/gameplay/GameCombat.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/net/GameNetworkConnect.h"
+#include "client/net/GameNetworkBox.h"
+#include "client/net/GameNetworkNPC.h"
 #include "client/net/GameNetworkPackets.h"
 #include "client/net/GameNetworkPackets/GamePackets.h"
 #include "client/world/zone.h"
@@ -45,9 +47,6 @@ DWORD ChatPartnerId = 0;
 
 void SendMultiChatString(const char*) { ChatPrintf(0, "%s", GetText(897)); }
 
-BYTE IsInMultiChat() { return 0; }
-NickRecord* ActivityPlayers = nullptr;
-DWORD ActivityPlayerCount = 0;
 
 
 const char* FormatChatLine(const char* nick, const char* text) {
@@ -87,10 +86,7 @@ void SendCampHere() {}
 bool IsPlayerIdle() { return false; }
 int PlayerStateByte() { return 0; }
 
-void RemoveAllActionZones() {}
-void FreeNPCInfo() {}
-void FreeClanMemberList() {}
-void FreeClanList() {}
+void FreeNPCInfo() { FreeNPCTypes(); }
 
 void FreeMapInfo() { FreeRoomInfoTable(); }
 
@@ -215,20 +211,20 @@ NetPlayerRecord* ClientNetPlayer = nullptr;
 DWORD* NetPlayerIds = nullptr;
 DWORD NetPlayerIdCount = 0;
 
-namespace {
-
-DWORD GameProcKey() { return GameProcIds[0]; }
-
-void CopyNick(char (&nick)[12], const char* name) { std::snprintf(nick, sizeof nick, "%s", name ? name : ""); }
-
-// The own nick: the own record's, else the character record's name.
-const char* OwnNick() {
+const char* ClientNick() {
     if (ClientNetPlayer) return ClientNetPlayer->nick;
     static char name[32];
     std::snprintf(name, sizeof name, "%.*s", static_cast<int>(sizeof name - 1),
                   reinterpret_cast<const char*>(ClientCharacter + 2));
     return name;
 }
+
+namespace {
+
+DWORD GameProcKey() { return GameProcIds[0]; }
+
+void CopyNick(char (&nick)[12], const char* name) { std::snprintf(nick, sizeof nick, "%s", name ? name : ""); }
+
 
 }  // namespace
 
@@ -343,12 +339,12 @@ void SendRoomText(const char* text) {
 void SendServerChatText(const char* text, const char* word) {
     if (!text) return;
     const std::string line = WithWord(text, word);
-    SendRecord(NETCMD_SENDSERVER, ClientGamePacket::SERVERSTRING, NickTextPacket{OwnNick(), line.c_str()});
+    SendRecord(NETCMD_SENDSERVER, ClientGamePacket::SERVERSTRING, NickTextPacket{ClientNick(), line.c_str()});
 }
 
 void SendPrivateMessage(const char* nick, const char* text) {
     if (!nick || !text) return;
-    SendRecord(NETCMD_SENDSERVER, ClientGamePacket::PRIVATESTRING, PrivateTextPacket{OwnNick(), nick, text});
+    SendRecord(NETCMD_SENDSERVER, ClientGamePacket::PRIVATESTRING, PrivateTextPacket{ClientNick(), nick, text});
     AddRecentName(nick);
 }
 
@@ -376,21 +372,44 @@ void SendMSG_STEALBOT(DWORD mobId) {
     SendRecord(NETCMD_SENDSERVER, ClientGamePacket::STEALBOT, U32Packet{mobId});
 }
 
+void SendMSG_MOBNOTICE(DWORD mobId) { SendRecord(NETCMD_SENDSERVER, ClientGamePacket::MOBNOTICE, U32Packet{mobId}); }
+
+void SendMSG_MOBAGGRESSION(DWORD mobId, WORD actionId) {
+    FixedBlock<6> block{};
+    for (int i = 0; i < 4; ++i) block.bytes[i] = static_cast<BYTE>(mobId >> (8 * i));
+    block.bytes[4] = static_cast<BYTE>(actionId);
+    block.bytes[5] = static_cast<BYTE>(actionId >> 8);
+    SendRecord(NETCMD_SENDSERVER, ClientGamePacket::MOBAGGRESSION, block);
+}
+
 void SendTurnDone(float x, float y, float z, float heading) {
     SendRecord(NETCMD_SENDSERVER, ClientGamePacket::TURNDONE, TurnDonePacket{x, y, z, heading, CurrentRoomId});
 }
 
 void SendLeaveHidden() { SendToServer(ClientGamePacket::LEAVEHIDDEN); }
 
-void SendMobNotice(DWORD mobId) { SendRecord(NETCMD_SENDSERVER, ClientGamePacket::MOBNOTICE, U32Packet{mobId}); }
 
 DWORD ServerVar1 = 0, ServerVar2 = 0;
 WORD BaseBankSize = 0, MaxBankBags = 0, BankWindowBags = 0, CombatTurnSeconds = 0;
 
-void ClearRoomChangeFlags() { ExitingRoom = 0; }
+void ClearRoomChangeFlags() {
+    GotoRequested = 0;
+    ExitingRoom = 0;
+}
 
-void NetMsg_SocialPacket(WORD id, const BYTE*, DWORD size) {
-    ClientDebugLog("Packet %u (%u bytes) not handled yet", static_cast<unsigned>(id), static_cast<unsigned>(size));
+void SendPlayerIdPacket(WORD type, DWORD playerId) { SendRecord(NETCMD_SENDSERVER, type, U32Packet{playerId}); }
+void SendEmptyPacket(WORD type) { SendToServer(type); }
+void SendCloseMultiChat(DWORD host) {
+    CloseMultiChatPacket p;
+    p.host = host;
+    SendRecord(NETCMD_SENDSERVER, ClientGamePacket::CLOSEMULTICHAT, p);
+}
+
+int (*SupplyTypeHook)(WORD supplyId) = nullptr;
+int SupplyTypeOf(WORD supplyId) {
+    if (SupplyTypeHook) return SupplyTypeHook(supplyId);
+    const SupplyInfo* supply = GetSupplyInfo(supplyId);
+    return supply ? supply->type : -1;
 }
 
 namespace {
@@ -478,7 +497,8 @@ void SendMSG_INITIALPARAMS(WORD roomId, float x, float y, float z, float heading
         AbortGame(GetText(6), GetFormat(115, "%s"), "SendMSG_INITIALPARAMS");
         return;
     }
-    const BYTE newRoom = ActiveNetRoom ? ActiveNetRoom->isNew : 0;
+    // The room being loaded is pNewRoom; ActiveNetRoom follows it only at room ready.
+    const BYTE newRoom = pNewRoom ? pNewRoom->isNew : 0;
     SendRecord(NETCMD_SENDSERVER, ClientGamePacket::INITIALPARAMS, InitialParamsPacket{x, y, z, heading, roomId, newRoom});
     ClientDebugLog("...ok");
 }
@@ -630,5 +650,4 @@ void SendClanListClans(DWORD) {}
 void OpenClanCreateWindow(DWORD) {}
 void OpenLevelUpWindow() {}
 void OpenAgendaWindow() {}
-DWORD ClientClanId() { return 0; }
 int ClientLevel() { return 1; }

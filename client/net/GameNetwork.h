@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "client/net/GameComs.h"
 #include "platform/types.h"
@@ -58,10 +59,6 @@ extern char DisconnectText[512];
 extern DWORD ChatSenderId;
 // Tick count of the last ping reply (the ping display).
 extern DWORD LastPingTick;
-// The room tour's index: MAPINFO sets it to the number of map rooms (tour off).
-extern WORD RoomTourIndex;
-// Set on connection: the next room is the session's first.
-extern BYTE FirstRoomPending;
 // Server settings of SERVERPARAMS: Var1 (boxes, interface), Var2 (kept), the
 // bank's base size, its bags (a second copy for the bank window) and the
 // combat turn in seconds.
@@ -70,10 +67,7 @@ extern WORD BaseBankSize, MaxBankBags, BankWindowBags, CombatTurnSeconds;
 // Packet 0: the character definition from ClientCharacter, the selected slot,
 // the account id, the inventory and the slot's second object list.
 void SendMSG_PLAYERDEFINITION();
-// Packet 146: the client noticed a mob.
-void SendMobNotice(DWORD mobId);
-// A refused door: the room-change, teleport and exiting-room flags cleared.
-// The room loading keeps the first two; for now only ExitingRoom exists.
+// A refused door: the teleport (room jump) and exiting-room flags cleared.
 void ClearRoomChangeFlags();
 // The social and economy packets (agenda, bank, activities, clans, trade,
 // bets, supplies' results), checked for size. A seam until their handlers are
@@ -190,6 +184,9 @@ void SendRawCommand(const char* text);                            // 157
 void SendClientMovement(float x, float y, float z);
 void SendMSG_SETDESIRE(BYTE desire);                              // 153
 void SendMSG_STEALBOT(DWORD mobId);                               // 222
+// A mob noticed the own player (146), or a fight the own player takes part in (147).
+void SendMSG_MOBNOTICE(DWORD mobId);
+void SendMSG_MOBAGGRESSION(DWORD mobId, WORD actionId);
 // Packet 165: the own finished turn.
 void SendTurnDone(float x, float y, float z, float heading);
 // Packet 229: leave hidden mode.
@@ -228,3 +225,70 @@ void OpenAgendaWindow();
 // The character record's clan id and level (seams until the record is read: 0 and 1).
 DWORD ClientClanId();
 int ClientLevel();
+
+// ---- Social and economy lists (GameNetwork/Social.cpp) ----
+struct NickRecord;
+struct ClanRecord;
+// The friends of the agenda, keyed by account id and slot; status 1 while
+// playing, the two bytes after it (marks) the friend's online mark.
+extern NickRecord* AgendaList;
+extern DWORD AgendaCount;
+// The players of the activity the client takes part in, host first, keyed by
+// player id; the slot byte holds the player's OK mark.
+extern NickRecord* ActivityPlayers;
+extern DWORD ActivityPlayerCount;
+// The client's clan: its globals, its members (leader first, keyed by account
+// id and slot) and the related clans (relation 2 or 0).
+extern char ClanName[25];
+extern int ClanLogo;
+extern DWORD ClanFee, ClanRules, ClanRulesMask;
+extern NickRecord* ClanMembers;
+extern DWORD ClanMemberCount;
+extern ClanRecord* RelatedClans;
+extern DWORD RelatedClanCount;
+// The offers of the open trade or bet.
+struct ActivityOffer {
+    DWORD owner;
+    DWORD secondPlayer;
+    WORD type;
+    DWORD count;
+    DWORD value;
+};
+extern std::vector<ActivityOffer> ActivityOffers;
+// The bank's money and objects (also the object list of a container supply).
+extern DWORD BankMoney;
+struct InvItem;
+extern std::vector<InvItem> BankItems;
+// The object types just given to a quest or combinator supply (0 ends the list).
+constexpr int kGivenObjectsSize = 256;
+extern WORD GivenObjects[kGivenObjectsSize];
+// Trade completed, trade state (3 once the client pressed OK), clan invitation agreed.
+extern BYTE TradeCompleted, TradeState, ClanInviteAgreed;
+// The client's money (character record offset 60), its clan id (81) and
+// clan leadership (85: -1.0 while it leads its clan).
+DWORD ClientMoney();
+void SetClientMoney(DWORD money);
+// Money gained (or lost, negative) by the server's trades and fees: it stays
+// within 0 and the largest u32 instead of wrapping.
+void AddClientMoney(std::int64_t amount);
+void SetClientClanId(DWORD clanId);
+float ClientLeadership();
+void SetClientLeadership(float value);
+// Packet 68: the client leaves the activity of the first activity player.
+void CloseMultiChat();
+// Frees every social list (the end of a game and tests).
+void FreeSocialLists();
+// The client's own nick: its room record's, else the character record's name.
+const char* ClientNick();
+// Senders of the activities: a packet of one player id (the answers to an
+// invitation), a packet without payload, CLOSEMULTICHAT 68 for a host.
+void SendPlayerIdPacket(WORD type, DWORD playerId);
+void SendEmptyPacket(WORD type);
+void SendCloseMultiChat(DWORD host);
+// The type of a supply (0 shop, 1 quest, 2 combinator, 3 supply box, 4
+// container), -1 unknown, from the supplies' table (SUPPLIESINFO); tests may
+// answer through the hook instead.
+extern int (*SupplyTypeHook)(WORD supplyId);
+int SupplyTypeOf(WORD supplyId);
+// An object type's name from the object types ("" for a type outside them).
+const char* ObjectTypeName(WORD type);

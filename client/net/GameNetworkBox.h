@@ -1,46 +1,231 @@
 #pragma once
-// The server's object boxes, block lists and the word-coded supplies texts.
-// For now only what the kernel's start-up and shutdown and the main world call.
+// The room boxes (the interactive screen areas of a camera view), the room
+// variables that switch them and the actions done on them, the supplies
+// (shops, quests, containers, loot) and the word-coded supplies texts.
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/types.h"
 
-// The supplies texts and their count (none until the loader is built).
-extern char** SuppliesTexts;
-extern std::uint32_t SuppliesTextCount;
-
-// Reads the supplies text file from the disk; a file that cannot be opened
-// ends the game ("ERROR", "Can't read %s"). The table itself is not read yet.
-char** LoadSuppliesTexts(const char* path);
-// Frees the supplies texts.
-void FreeSuppliesTexts();
-
-// The per-frame update of the room's boxes: 0 from the room view after the
-// background, 1 from the main world after the room's render. For now: nothing.
-void OpenTaquilla(BYTE late);
-// Frees the room cache with its boxes (GameNetworkPackets owns it) and the
-// supplies table of the game (at its end). For now there are no supplies.
-void FreeRoomBoxCache();
-void FreeSuppliesInfo();
-
-// The boxes of a cached room, per camera.
-struct CameraBoxes;
-// Frees every box record of count cameras, their arrays and the camera array.
-// For now no room has boxes: nothing.
-void FreeCameraBoxes(CameraBoxes* cameras, BYTE count);
-
-// ---- Seams of the room boxes, box actions and supplies (not built yet) ----
 struct NetRoom;
 struct ENTITY;
+struct BLOCK;
 struct GameObjectEntry;
-// The boxes record of BOXESINFO (unpacked) for the room awaiting its boxes. For now: nothing.
+enum class PacketResult : BYTE;
+
+// ---- Room boxes ----
+constexpr BYTE kMaxBoxPairs = 3;       // conditions and action variables of a box
+constexpr BYTE kLateBoxLayer = 0xff;   // drawn and hovered after the 3D characters
+
+struct BoxPoint {
+    float x, y;
+};
+struct BoxRect {
+    std::int32_t x, y, width, height;
+};
+// One action of a box: the variables it sets (value 0xFFFF toggles), the
+// object it is done with, its use point in the room ((0, 0, 0): from the screen).
+struct BoxUsar {
+    BYTE varCount;
+    DWORD vars[kMaxBoxPairs];
+    DWORD values[kMaxBoxPairs];
+    WORD objectId;
+    DWORD value1, value2;
+    BYTE extraFlag;
+    WORD extraWord;
+    DWORD extraValues[4];
+    float use[3];
+};
+// The 2D animation of a box, cut from a strip of GFX\ANIM2D.
+struct BoxAnim {
+    char* strip;
+    std::int32_t x, y;
+    float frame;
+    DWORD lastTime;
+    BYTE stored;
+    BYTE speed;
+    BYTE frameCount;
+    BLOCK* stripBlock;
+    BLOCK** frames;
+    BoxRect* rects;
+    DWORD sequenceLength;
+    BYTE* sequence;  // every entry below frameCount
+};
+struct RoomBox {
+    BoxRect rect;
+    BYTE rectFlag;
+    char* name;
+    BYTE kind;  // 0, 1 or 2 (any other wire value reads as 0)
+    BYTE alwaysActive;
+    DWORD condVars[kMaxBoxPairs], condValues[kMaxBoxPairs];
+    BYTE ops[2];  // 1 AND, 2 OR
+    DWORD group2Vars[kMaxBoxPairs], group2Values[kMaxBoxPairs];
+    DWORD group2First;
+    BYTE group2Bytes[2];
+    DWORD group2Last;
+    BYTE group2Count;
+    BYTE actionCount;  // at least 1
+    BoxUsar* actions;
+    BoxAnim* anim;
+    BYTE pointCount;
+    BoxPoint* points;
+    BYTE kind2Byte;
+    DWORD kind2Words[6];
+    DWORD value;  // kinds 0 and 1, -1 when absent
+    BYTE preActionByte;
+    BYTE layer;
+    BYTE active;
+};
+// The boxes of one camera, with pointers sorted by layer.
+struct CameraBoxes {
+    WORD count;
+    RoomBox* boxes;
+    RoomBox** sorted;
+    // Position in sorted of the first box of layer 0xff, else count. A u16:
+    // a camera may hold more than 255 boxes.
+    WORD lateIndex;
+};
+// The active box of the current camera under the pointer, or null.
+extern RoomBox* HoveredBox;
+
+// Reads a boxes record (unpacked) into a new camera array: all or nothing, on
+// anything but Ok *cameras is null. Animation strips are only named here.
+PacketResult ReadBoxesRecord(const BYTE* data, std::size_t size, CameraBoxes** cameras, BYTE* count);
+// The boxes record of BOXESINFO for the room awaiting its boxes; a record that
+// does not read is logged and dropped (the room keeps no boxes).
 void LeechBoxesInfoPacket(const BYTE* data, DWORD size, NetRoom* room);
-// The unpacked SUPPLIESINFO table; 0 refuses it (the game ends). For now: 1, nothing kept.
-int LeechSuppliesInfoPacket(const BYTE* data, DWORD size);
-// A supply opened (packet 203): supply id, the first u32, its objects and money. For now: nothing.
-void NetMsg_SupplyOpened(WORD supplyId, DWORD first, WORD count, const GameObjectEntry* objects, DWORD money);
-// A box action of another player queued on its entity (camera, box, object). For now: nothing.
-void InsertActionOnStack(ENTITY* entity, BYTE camera, BYTE box, WORD object);
-// A box variable changed (packet 27). For now: nothing.
+// Frees every box record of count cameras, their arrays and the camera array.
+void FreeCameraBoxes(CameraBoxes* cameras, BYTE count);
+// True for a name that stays inside its folder of the game: relative, parts
+// split at '\\' or '/', none empty, "." or "..", no drive colon.
+bool IsGameFolderName(const char* name);
+// The per-frame update of the room's boxes: 0 from the room view after the
+// background, 1 from the main world after the room's render. Clears HoveredBox
+// on the early pass and asks for the bank once the ticket office's box use is
+// more than 300 ms old; box drawing and hover are not built yet.
+void OpenTaquilla(BYTE late);
+
+// ---- Room variables and box actions ----
+DWORD GetValFor(const NetRoom* room, DWORD variable);
+bool VarEquals(const NetRoom* room, DWORD variable, DWORD value);
+// Of ActiveNetRoom: 1 when the variable is 0, 0 when not, 0xFFFFFFFF unknown.
+DWORD GetToggledValue(DWORD variable);
+// Evaluates every box's conditions on the room's variables.
+void ActivateRoomBoxes(NetRoom* room);
+// A variable of ActiveNetRoom changed (packet 27, or a local toggle).
 void ChangingVar(DWORD variable, DWORD value);
+// The last action of the box for the object, or null.
+BoxUsar* FindBoxAction(RoomBox* box, WORD objectId);
+// The camera and box index of a box of ActiveNetRoom, 0xff both when none.
+void FindBoxIndexes(const RoomBox* box, BYTE* camera, BYTE* index);
+RoomBox* GetBoxByIndexes(BYTE camera, BYTE index);
+// Another player's box action (GAMECOM_ACTION): the local variable toggles.
+void InsertActionOnStack(ENTITY* entity, BYTE camera, BYTE box, WORD object);
+// Packet 26: the box's action for the object with its value (0xFFFF: the
+// toggled variable), and the record the server relays to the room.
+void SendMSG_ChangeVarAction(RoomBox* box, WORD objectId);
+// Packet 202.
+void SendMSG_OPENSUPPLY(DWORD uniqueId);
+// The player reached the box: a supply box opens its supply (on the server, or
+// searched by the client when its first object has no components), the
+// "TAQUILLA" box asks for the bank (after its box use when its value is 0),
+// any other box is an error on the console.
+void ExecuteUsarBox(RoomBox* box);
+// The ticket office waiting for the bank: its box and the time of its box use (0 none).
+extern RoomBox* TaquillaBox;
+extern DWORD TaquillaTime;
+
+// ---- Seams (owners: the message procedure, the interface, the game windows) ----
+// Sends a game packet to the server (through GamePacketSinkHook when set).
+void SendBoxGamePacket(WORD type, const std::vector<BYTE>& payload);
+// Asks the server to open the bank. For now: a log line.
+void SendOpenBank();
+// Starts the client's search of a supply box (the time bar). For now: nothing.
+void StartClientSearch(RoomBox* box);
+
+// ---- Supplies ----
+struct SupplyComponent {
+    SupplyComponent* next;
+    SupplyComponent* tail;
+    WORD id;
+    DWORD amount;
+};
+struct SupplyObject {
+    SupplyObject* next;
+    SupplyObject* tail;
+    WORD componentCount;
+    SupplyComponent* components;
+    SupplyComponent* current;
+    char* name;
+    WORD objectId;
+    BYTE byte26, byte59, requiredLevel, byte60, byte35, byte58, byte61;
+    WORD value30, classMask, value36, value56;
+    WORD extraCount;
+    WORD* extraWords;
+    BYTE* extraBytes;
+    DWORD* extraValues;
+    std::int32_t lastIndex;
+};
+struct SupplyInfo {
+    SupplyInfo* next;
+    SupplyInfo* tail;
+    WORD supplyId;
+    char* name;
+    BYTE type;  // 0 shop, 1 quest, 2 combinator, 3 container box, 4 bank-like store
+    BYTE byte17, byte18, byte22, byte23, byte24;
+    WORD vendorTextId;
+    WORD objectCount;
+    SupplyObject* objects;
+    SupplyObject* current;
+};
+extern SupplyInfo* SupplyList;
+extern DWORD SupplyCount;
+
+// Reads an unpacked SUPPLIESINFO into the supply list (the old one freed):
+// all or nothing, the list stays empty on anything but Ok.
+PacketResult ReadSuppliesInfo(const BYTE* data, std::size_t size);
+// The message procedure's reader: 0 refuses the table (the game ends).
+int LeechSuppliesInfoPacket(const BYTE* data, DWORD size);
+SupplyInfo* GetSupplyInfo(WORD supplyId);
+void FreeSuppliesInfo();
+// List operations on the supply list and its current supply and object.
+SupplyInfo* CreateSupplyInfo(WORD supplyId);
+SupplyObject* CreateSupplyObject(WORD objectId);
+SupplyComponent* AddSupplyComponent(WORD componentId);
+// Of the supply's objects usable by the client's class (ClientCharacter byte
+// 64): 0 when one's required level is not above the client's level, else 1
+// when there is one, else 2 (also for an unknown supply).
+BYTE CheckSupplyForClass(WORD supplyId);
+// A supply opened (packet 203): supply id, the first u32, its objects and money.
+// An unknown supply is logged and the console opens; the windows are not built yet.
+void NetMsg_SupplyOpened(WORD supplyId, DWORD first, WORD count, const GameObjectEntry* objects, DWORD money);
+
+// ---- Supplies texts ----
+extern char** SuppliesTexts;
+extern std::uint32_t SuppliesTextCount;
+constexpr std::size_t kMaxSuppliesFileBytes = 16u << 20;
+constexpr std::size_t kMaxSuppliesTextBytes = 16u << 20;  // all texts built together
+constexpr std::size_t kMaxWordsPerLine = 1024;
+
+enum class SuppliesTextsResult : BYTE {
+    Ok,
+    BadIndex,  // some texts named a word past the dictionary: those are empty
+    Short,     // the file ends inside a field, or a count the file cannot hold
+    TooLarge,  // the texts built would pass kMaxSuppliesTextBytes
+};
+// Builds the text table of a word-coded file held in memory (texts freed with
+// FreeSuppliesTextTable); on Short and TooLarge nothing is returned.
+SuppliesTextsResult ParseSuppliesTexts(const BYTE* data, std::size_t size, char*** texts, DWORD* count);
+void FreeSuppliesTextTable(char** texts, DWORD count);
+// Reads the supplies text file from the disk; a file that cannot be opened or
+// read ends the game ("ERROR", "Can't read %s").
+char** LoadSuppliesTexts(const char* path);
+void FreeSuppliesTexts();
+// The editor tool's writer: one text per line, the words split at each blank
+// (two blanks give an empty word, an empty line a text of no words). False
+// for a word over 255 characters, a line over kMaxWordsPerLine words or more
+// than 65535 lines.
+bool BuildWordCodedFile(const std::vector<std::string>& lines, std::vector<BYTE>* out);

@@ -454,46 +454,9 @@ void QueueBotMovement(const BotMovesPacket& move) {
     }
 }
 
-// ---- Seams of the hot zones and mob aggression ----
-
-bool IsHostStatus(int) { return false; }
-ActionZone* FindActionZone(WORD) { return nullptr; }
-void DestroyHotZone(WORD) {}
-const char* GetJoinIconText(const ActionZone*) { return ""; }
-int GetActionZonePlayerCount(const ActionZone*) { return 0; }
-
-void UpdateMobAggression(PlayerCom* actor) {
-    MobData* m = actor ? actor->mob : nullptr;
-    if (!m || !m->catchTime) return;
-    if (GameComWorld.tick() - m->catchTime <= 10000) {
-        ClientDebugLog(">> TimeToBreath...");
-    } else {
-        ClientDebugLog("#nElapsed CatchTimeLeft!");
-        m->catchTime = 0;
-    }
-}
-
-#include <cstdio>
-
-// ---- Seams of the actor statuses, client actions and models ----
+// ---- Seams of the client actions and models ----
 
 PlayerCom* SupplyTarget = nullptr;
 PlayerCom* GetSupplyTarget() { return SupplyTarget; }
 void ClearSupplyTarget() { SupplyTarget = nullptr; }
 void RemoveActorModel(PlayerCom*) {}
-
-void ChangePlayerStatus(PlayerCom* actor, const PlayerStatusPacket& status) {
-    if (!actor || !actor->player) return;
-    PlayerData* p = actor->player;
-    p->status = status.status;
-    p->actionId = status.actionId;
-    p->marker = status.marker;
-    std::snprintf(p->surname, sizeof p->surname, "%s", status.surname ? status.surname : "");
-    if (actor == ClientPlayerCom && (status.status & 0x7f) == 23) LaunchBusyWindow();
-}
-
-void ChangeBotStatus(PlayerCom* actor, const BotStatusPacket& status) {
-    if (!actor || !actor->mob) return;
-    actor->mob->botStatus = status.status;
-    actor->mob->actionId = status.actionId;
-}

@@ -5,6 +5,7 @@
 // goes through GameComWorld, whose defaults do only what is needed until the
 // entity movement is built (tests point them at recorders).
 
+#include "Orvane/Vector.h"
 #include "client/net/GameComs.h"
 
 struct ANIMATION;
@@ -120,29 +121,143 @@ void QueueBotMovement(const BotMovesPacket& move);
 // request is pending.
 void CancelHiddenMode();
 
-// ---- Seams of the hot zones and mob aggression (not built yet) ----
-// A player status that hosts a shared activity. For now: none.
-bool IsHostStatus(int status);
-// The hot zone of an activity id; null (none exist yet).
-ActionZone* FindActionZone(WORD actionId);
-// Destroys a hot zone. For now: nothing.
-void DestroyHotZone(WORD actionId);
-// A zone's status text and its players. For now: "" and 0.
-const char* GetJoinIconText(const ActionZone* zone);
-int GetActionZonePlayerCount(const ActionZone* zone);
-// Mob breathing time and aggression tests of one actor. For now: the catch
-// time runs out after 10 s; no aggression tests.
-void UpdateMobAggression(PlayerCom* actor);
-
-// ---- Seams of the actor statuses, client actions and models (not built yet) ----
+// ---- Actor statuses, action zones and hot zones ----
 struct PlayerStatusPacket;
 struct BotStatusPacket;
-// A player's status block from the server. For now the status, action id,
-// marker and surname are copied into the actor's player data, and the own
-// actor's busy status (23) opens the window the client asked for.
+
+// PlayerStatus: the low 7 bits of a player's status byte and a mob's bot status.
+enum PlayerStatusValue : BYTE {
+    JOIN_AJEDREZ = 1, HOST_AJEDREZ = 2, JOIN_DAMAS = 3, HOST_DAMAS = 4, JOIN_MUS = 5, HOST_MUS = 6, JOIN_POKER = 7,
+    HOST_POKER = 8, JOIN_MULTICHAT = 9, HOST_MULTICHAT = 10, JOIN_PRIVATECHAT = 11, HOST_PRIVATECHAT = 12,
+    JOIN_PRIVATEMARKET = 13, HOST_PRIVATEMARKET = 14, JOIN_FIGHT = 15, HOST_FIGHT = 16, JOIN_CLANCHAT = 17,
+    HOST_CLANCHAT = 18, JOIN_MULTIBET = 19, HOST_MULTIBET = 20, EP_BUSY = 23, EP_CORPSE = 24, EP_HIDDEN = 25,
+    ICON_DESIRE = 26,
+};
+constexpr BYTE kStatusLinkDown = 0x80;
+// The wish icons an entity can show (1..7; 7 is the link-down icon).
+constexpr int kWishIconCount = 8;
+
+// One shared activity known to the client, shown as a hot zone of two figures.
+struct ActionZone {
+    ActionZone* next = nullptr;
+    ActionZone* prev = nullptr;   // the head's prev is the tail
+    PlayerCom* first = nullptr;   // the figure at the host's place
+    PlayerCom* second = nullptr;
+    WORD actionId = 0;
+    WORD involved = 0;            // players and mobs taking part, host included
+    BYTE kind = 0;                // the host's status
+    BYTE composition = 0;         // fights: 0 nobody, 1 passive mobs, 2 aggressive, 3 both, 4 players
+};
+extern ActionZone* ActionZoneList;
+extern WORD ActionZoneCount;
+// A flood of activity ids stops here.
+constexpr WORD kMaxActionZones = kMaxPlayerComs;
+
+// The two figure templates (indices of ActionBotSets) of a zone kind.
+struct ActionBotPair {
+    int first, second;
+};
+ActionBotPair ActionBotTemplates(int kind);
+
+// The status's text, in one static buffer the next call overwrites.
+const char* GetJoinIconText(int status);
+// The text of a zone's kind, and its involved count (for the figures' label).
+const char* GetJoinIconText(const ActionZone* zone);
+int GetActionZonePlayerCount(const ActionZone* zone);
+// The even statuses 2 to 20.
+bool IsHostStatus(int status);
+
+ActionZone* AddActionZone(WORD actionId);
+ActionZone* FindActionZone(WORD actionId);
+void RemoveActionZone(ActionZone* zone);
+void UnlinkActionZone(ActionZone* zone);
+// RemoveAllActionZones (GameNetwork.h) ends every activity with its figures.
+void DestroyHotZone(ActionZone* zone);
+void DestroyHotZone(WORD actionId);
+PlayerCom* GetHotZoneHost(const ActionZone* zone);
+void UpdatingHotZone(ActionZone* zone, ENTITY* member);
+void RestoreHotZones();
+void SetAngleEntity(ENTITY* entity, const VECTOR& from, const VECTOR& to);
+void PoseActionBot(int side, int kind, ENTITY* entity);
+
+// A player's status block from the server (PLAYERSTATUS): its transition.
 void ChangePlayerStatus(PlayerCom* actor, const PlayerStatusPacket& status);
-// A mob's status block. For now the status and action id are copied.
+// A mob's status (BOTSTATUS): fights, the breathing time, corpses with loot.
 void ChangeBotStatus(PlayerCom* actor, const BotStatusPacket& status);
+// Host statuses make, joins fill and status 0 empties the activity's zone.
+void CreateHost(PlayerCom* actor, int oldStatus, WORD oldActionId);
+void JoinHost(PlayerCom* actor, int oldStatus, WORD oldActionId);
+void GetStatusZero(PlayerCom* actor, int oldStatus, WORD oldActionId);
+
+// What the statuses ask of other subsystems; the defaults do only what is
+// needed until those are built (tests point them at recorders).
+struct ActorStatusHooks {
+    // A game event for the mini-games (5005..5010), no data.
+    void (*notifyGame)(int event);
+    // The player list window's line of an actor.
+    void (*refreshPlayerInList)(PlayerCom* actor);
+    // The chat colour letter of a player.
+    char (*chatColourLetter)(const PlayerCom* actor);
+    // A figure entity made from an action-bot template at a position; null on failure.
+    ENTITY* (*cloneActionBot)(int templateIndex, const VECTOR& position);
+    // Where the second figure of a zone without member stands: the walk
+    // planner's stop point of the first figure towards itself with the given stop distance.
+    VECTOR (*secondFigurePlace)(ENTITY* first, float stopDistance);
+    // An animation of the entity's set by name; null when it has none.
+    ANIMATION* (*findAnimation)(ENTITY* entity, const char* name);
+    // Shows or hides the entity's model, with an alpha.
+    void (*showModel)(ENTITY* entity, bool visible, float alpha);
+    // Lays a corpse down in the room.
+    void (*layCorpse)(PlayerCom* actor);
+    // True between the room parameters and the room-ready message.
+    bool (*roomLoading)();
+    // The hot-zone window (40): the zone it shows (null closed), close it, fill its list again.
+    ActionZone* (*hotZoneWindowZone)();
+    void (*closeHotZoneWindow)();
+    void (*composeHotZoneList)(ActionZone* zone);
+};
+extern ActorStatusHooks ActorStatusWorld;
+ActorStatusHooks DefaultActorStatusWorld();
+
+// ---- Mob aggression ----
+// The NPC fields the aggression reads, through the mob's NPC information
+// (level 0, kind 0 and no pacifying object without one).
+int MobLevel(const PlayerCom* mob);
+int MobAggressionKind(const PlayerCom* mob);
+WORD MobPacifyingObject(const PlayerCom* mob);
+constexpr DWORD kMobBreathingTime = 10000;
+// True when the local player is at most five levels above the mob.
+bool IsMobAggressiveToClient(int mobLevel);
+void TestMobAggroRadius(PlayerCom* mob);
+void TestMobActionAggro(PlayerCom* mob);
+void TestMobHotZoneAggro(PlayerCom* mob);
+// The per-frame part of an actor: the breathing time, then the tests its
+// aggression kind asks for when a mob may notice the local player.
+void UpdateMobAggression(PlayerCom* actor);
+
+struct MobAggressionHooks {
+    // Aims the mob's head at a point with a reach; true when the point lies in its view.
+    bool (*headSees)(ENTITY* mob, const VECTOR& point, float reach);
+    // The local player's level.
+    int (*clientLevel)();
+    // The timed action in progress (0 none, 1 theft from a player, 2 from a mob, 3 a box search).
+    int (*timedActionKind)();
+    // True when the local player wears an object.
+    bool (*wearsObject)(WORD objectId);
+};
+extern MobAggressionHooks MobAggressionWorld;
+MobAggressionHooks DefaultMobAggressionWorld();
+
+// ---- The 3D object view ----
+class COMPLEX;
+// The rectangle test of DrawObject3DInRect: true when a model may be drawn there.
+bool ObjectRectOnScreen(int x, int y, int w, int h, int screenWidth, int screenHeight);
+// Draws a model into a screen rectangle with the room world's renderer, the
+// item-view camera and a light of a colour (0..255), restoring the room
+// world's camera and light.
+void DrawObject3DInRect(COMPLEX* model, int x, int y, int w, int h, int red, int green, int blue);
+
+// ---- Seams of the client actions and models (not built yet) ----
 // The actor whose supply the client is opening (null none), and its clearing.
 extern PlayerCom* SupplyTarget;
 PlayerCom* GetSupplyTarget();

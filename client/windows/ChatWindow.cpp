@@ -114,3 +114,6 @@ void ChatPrintf(unsigned char channel, const char* format, ...) {
             WinListPrintf(window, "%s", line);
     }
 }
+
+bool OpenMultiChatWindow(bool) { return false; }
+void CloseMultiChatWindow() {}

@@ -39,3 +39,10 @@ void CloseConsole();
 void ChatPrintf(unsigned char channel, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // The EventIgnore bit that drops a channel's lines (0: never dropped).
 BYTE ChatChannelFilterBit(unsigned char channel);
+
+// ---- Seams of the multichat window (not built yet) ----
+// Opens the multichat window (window 10), public or private; true when it
+// exists. For now: false.
+bool OpenMultiChatWindow(bool isPrivate);
+// Closes window 10, forgets its list boxes and gives the chat line the focus. For now: nothing.
+void CloseMultiChatWindow();

@@ -319,3 +319,5 @@ void SortChatPagePlayers() {
 }
 
 void AddPlayerListLine(const NetPlayerRecord*) {}
+void RefreshNetPlayerEntry(const char*) {}
+void RedrawNetPlayerList() {}

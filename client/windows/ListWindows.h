@@ -61,3 +61,8 @@ void SortChatPagePlayers();
 // until the player list is built: nothing.
 struct NetPlayerRecord;
 void AddPlayerListLine(const NetPlayerRecord* player);
+
+// ---- Seams of the room's player list (not built yet) ----
+// A player's line refreshed, and the whole list box redrawn. For now: nothing.
+void RefreshNetPlayerEntry(const char* nick);
+void RedrawNetPlayerList();

@@ -63,10 +63,7 @@ void Catch(UINT request, WORD type, const BYTE* data, std::size_t size) {
     Wire.push_back({request, type, ToHex(std::vector<std::uint8_t>(data, data + size))});
 }
 
-std::string ReadFile(const char* name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using game_room::ReadFile;
 
 std::string Format(int text, const char* conversions, const char* a, const char* b = "") {
     char line[1024];
@@ -128,31 +125,16 @@ protected:
     // A packet from the server (or the room) as the library posts it.
     static void Packet(WORD type, const std::string& hex, DWORD sender = 0, UINT message = NETMSG_SERVERPACKET) {
         const std::vector<std::uint8_t> payload = Hex(hex);
-        NetPacketBlock* block = NewNetPacketBlock(type, payload.data(), static_cast<DWORD>(payload.size()));
-        DispatchNetMessage(nullptr, message, sender,
-                           reinterpret_cast<LPARAM>(new NetMsgRecord{reinterpret_cast<DWORD_PTR>(block), kSession}));
+        game_room::PostPacket(kSession, type, std::vector<BYTE>(payload.begin(), payload.end()), sender, message);
     }
     static void Notify(UINT message, WPARAM wParam, DWORD_PTR data = 0) {
         DispatchNetMessage(nullptr, message, wParam, reinterpret_cast<LPARAM>(new NetMsgRecord{data, kSession}));
     }
 
     // The chat window's lines printed since the last call.
-    std::vector<std::string> NewChatLines() {
-        std::vector<std::string> lines;
-        ListBox* lb = FindWin(2)->listBoxes;
-        int index = 0;
-        for (ListBoxItem* item = lb->items; item; item = item->next, ++index)
-            if (index >= seen_) lines.emplace_back(reinterpret_cast<const char*>(item->data));
-        seen_ = index;
-        return lines;
-    }
+    std::vector<std::string> NewChatLines() { return game_room::NewListLines(2, seen_); }
     // The debug log's lines written since the last call.
-    std::string NewLog() {
-        const std::string all = ReadFile("networkdebug.txt");
-        const std::string fresh = all.size() >= logSeen_ ? all.substr(logSeen_) : all;
-        logSeen_ = all.size();
-        return fresh;
-    }
+    std::string NewLog() { return game_room::NewFileText("networkdebug.txt", logSeen_); }
 
     std::vector<NetPlayerRecord*> records_;
     int seen_ = 0;
@@ -190,7 +172,7 @@ TEST_F(GameProcTest, TheConnectionSendsTheDefinitionAndPlaceMeAndWritesTheChatLo
     Notify(NETMSG_CONNECTEDTOSERVER, 0x01020304, 0);
     EXPECT_EQ(OwnPlayerId, 0x01020304u);
     EXPECT_STREQ(DisconnectText, "");
-    EXPECT_EQ(FirstRoomPending, 1);
+    EXPECT_EQ(FirstRoomFlag, 1);
     ASSERT_EQ(Wire.size(), 2u);
     EXPECT_EQ(Wire[0].request, static_cast<UINT>(NETCMD_SENDSERVER));
     EXPECT_EQ(Wire[0].type, 0);

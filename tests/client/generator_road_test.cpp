@@ -2,7 +2,7 @@
 // another process: the login, then the character generator through every
 // choice of both pages (a refused create first) to the new character, which
 // the server accepts, keeps in its account file and sends back into the
-// account's free slot.
+// account's free slot; the character choice then lists it.
 
 #include <gtest/gtest.h>
 
@@ -97,33 +97,38 @@ int ScriptedGeneratorFrame() {
 }
 
 bool EnteredGenerator = false;
+bool CharacterChecked = false;
+
+// Back on the character choice after the creation: the new character as the
+// server sent it back, as the choice lists it and as its account file keeps it.
+void CheckNewCharacter() {
+    const CharacterRecord& r = CharacterSlots[1];
+    if (std::string(reinterpret_cast<const char*>(r.bytes.data() + 2)) != "Dalia")
+        ScriptFail("the new character is not in slot 1");
+    if (!SlotModel[1]) ScriptFail("the character choice does not show the new character");
+    // The choices made: a man (the last sex button), the class shown, all ten points given.
+    if (r.bytes[41] != 1 || r.bytes[64] != ChosenProfile) ScriptFail("the looks or the class were not kept");
+    int given = 0;
+    for (int i = 0; i < 6; ++i) given += plat::LoadU16(r.bytes.data() + 65 + 2 * i);
+    int base = 0;
+    for (int pair = 0; pair < 6; ++pair) base += ChosenStatBase(pair);
+    if (given != base + 10) ScriptFail("the attributes do not hold the class's values and the ten points");
+    std::ifstream in(AccountFile());
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (text.find("personaje 1 Dalia ") == std::string::npos) ScriptFail("the account file lacks the new character:\n" + text);
+    std::map<std::string, LoginScriptAccount> accounts;
+    std::string error;
+    if (!ParseAccountFile(text, accounts, error)) ScriptFail("the rewritten account file does not read: " + error);
+    if (accounts["prueba1"].data.characters[1].bytes != r.bytes) ScriptFail("the file and the reply differ");
+    CharacterChecked = true;
+    PostMessageA(MainWindow, WM_CLOSE, 0, 0);
+}
 
 void Road(int frame) {
     static int loginAt = -1;
     if (frame > 4000) ScriptFail("the road did not end; login state " + std::to_string(LoginState));
-    if (EnteredGenerator) {
-        if (!CharacterSlots[1].bytes[0]) return;
-        // The new character as the server sent it back, and as its account file keeps it.
-        const CharacterRecord& r = CharacterSlots[1];
-        if (std::string(reinterpret_cast<const char*>(r.bytes.data() + 2)) != "Dalia")
-            ScriptFail("the new character is not in slot 1");
-        // The choices made: a man (the last sex button), the class shown, all ten points given.
-        if (r.bytes[41] != 1 || r.bytes[64] != ChosenProfile) ScriptFail("the looks or the class were not kept");
-        int given = 0;
-        for (int i = 0; i < 6; ++i) given += plat::LoadU16(r.bytes.data() + 65 + 2 * i);
-        int base = 0;
-        for (int pair = 0; pair < 6; ++pair) base += ChosenStatBase(pair);
-        if (given != base + 10) ScriptFail("the attributes do not hold the class's values and the ten points");
-        std::ifstream in(AccountFile());
-        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (text.find("personaje 1 Dalia ") == std::string::npos) ScriptFail("the account file lacks the new character:\n" + text);
-        std::map<std::string, LoginScriptAccount> accounts;
-        std::string error;
-        if (!ParseAccountFile(text, accounts, error)) ScriptFail("the rewritten account file does not read: " + error);
-        if (accounts["prueba1"].data.characters[1].bytes != r.bytes) ScriptFail("the file and the reply differ");
-        PostMessageA(MainWindow, WM_CLOSE, 0, 0);
-        return;
-    }
+    // Once in the generator the client goes back to the character choice, never to the menu.
+    if (EnteredGenerator) ScriptFail("the client went back to the menu; login state " + std::to_string(LoginState));
     if (MenuState == 0) {
         int x, y;
         ScriptButtonCentre(0, x, y);
@@ -137,13 +142,16 @@ void Road(int frame) {
 }
 
 // The character choice after the login: once the lists are in, its way into
-// the generator for the free slot.
+// the generator for the free slot; after the creation, the check.
 int ChoiceFrame() {
     if (!EnteredGenerator && LoginState == 2 && FindServerById(5) && ClassCount == 3) {
         SelectedSlot = 1;
         EnterGenerador();
         EndInfoModelosFlag = 1;
         EnteredGenerator = true;
+    } else if (EnteredGenerator && !CharacterChecked) {
+        if (!CharacterSlots[1].bytes[0]) ScriptFail("the character choice came back without the new character");
+        CheckNewCharacter();
     }
     return FrameInfoModelos();
 }
@@ -166,7 +174,7 @@ TEST_F(GeneratorRoadTest, ANewCharacterIsMadeAndKept) {
             GameScreens[5].frame = ScriptedGeneratorFrame;
             GameScreens[11].frame = ChoiceFrame;
             const int result = RunClientAgainst(script);
-            if (!EnteredGenerator || !CharacterSlots[1].bytes[0]) ScriptFail("the road ended early");
+            if (!CharacterChecked) ScriptFail("the road ended early");
             std::exit(result);
         },
         ::testing::ExitedWithCode(0), "");

@@ -94,6 +94,8 @@ void FirstRoom(int frame) {
     const InitialParamsPacket& p = sent[0];
     if (p.roomId != 1 || std::abs(p.x - 40.0f) > 0.5f || std::abs(p.z + 40.0f) > 0.5f)
         Fail("INITIALPARAMS does not report the start dummy");
+    // The server sends a room's boxes on its first visit only: the flag is the loaded room's.
+    if (p.newRoom != 1) Fail("INITIALPARAMS does not say the cell is new");
 }
 
 int asked = -1;  // the world frame at which the door was asked for
@@ -118,7 +120,7 @@ void ThroughTheDoor(int frame) {
     }
     if (asked >= 0 && CurZone && std::strcmp(CurZone->name, "PASILLO") == 0 && NetState == 3 && RoomRunning) {
         const std::vector<InitialParamsPacket> sent = InitialParams();
-        if (sent.size() != 2 || sent[1].roomId != 2) Fail("the corridor's INITIALPARAMS");
+        if (sent.size() != 2 || sent[1].roomId != 2 || sent[1].newRoom != 1) Fail("the corridor's INITIALPARAMS");
         if (ActiveNetRoom != pNewRoom || RoomLoadingFlag) Fail("the corridor's room ready did not run");
         FreeMainGame();
         EndWorldLoop = 1;

@@ -43,6 +43,8 @@ void SetUpRoom() {
     AddPlayerCom(ClientEntity, PLAYERCOM_PLAYER, nullptr);
     for (DWORD id : {7u, 8u, 9u}) Records.push_back(game_room::AddPlayer(kSession, id, id == 7 ? "Bo" : "Cy", id != 9));
     for (DWORD mob = 0x50; mob < 0x53; ++mob) game_room::AddMob(mob);
+    // Supplies 0 to 4 have the type of their number (the social packets' results).
+    SupplyTypeHook = [](WORD id) { return id < 5 ? static_cast<int>(id) : -1; };
 }
 
 void TearDownRoom() {
@@ -54,6 +56,8 @@ void TearDownRoom() {
     Records.clear();
     FreeFirstRoomData();
     FreeInvItemList();
+    FreeSocialLists();
+    SupplyTypeHook = nullptr;
     Camping = 0;
 }
 

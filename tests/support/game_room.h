@@ -5,6 +5,10 @@
 // player gets the client's record, an entity and an actor, as the room
 // loading leaves them.
 
+#include <cstddef>
+#include <string>
+#include <vector>
+
 #include "platform/types.h"
 
 struct ENTITY;
@@ -27,5 +31,12 @@ NetPlayerRecord* AddPlayer(DWORD session, DWORD id, const char* nick, bool withE
 PlayerCom* AddMob(DWORD serverId);
 // Every actor and entity freed, the registry emptied.
 void Clear();
+// A packet block of the session as the library posts it (a server packet unless told).
+void PostPacket(DWORD session, WORD type, const std::vector<BYTE>& payload, DWORD sender = 0, UINT message = 0);
+// The lines of a window's first list box from index seen on; seen moves past them.
+std::vector<std::string> NewListLines(DWORD winId, int& seen);
+// A whole file, and what it gained past seen bytes (seen moves to its end).
+std::string ReadFile(const char* name);
+std::string NewFileText(const char* name, std::size_t& seen);
 
 }  // namespace game_room

@@ -231,6 +231,7 @@ void FreeMainGame() {
     ClientDebugLog("InGameWindows killed");
     FreeClanMemberList();
     FreeClanList();
+    FreeSocialLists();
     FreeDoorStyles();
     ClientDebugLog("DoorAnis killed");
     if (FaceCamera) BrenmoorWorld.RemoveCamera(FaceCamera);

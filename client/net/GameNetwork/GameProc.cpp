@@ -46,8 +46,6 @@
 char DisconnectText[512] = "";
 DWORD ChatSenderId = 0;
 DWORD LastPingTick = 0;
-WORD RoomTourIndex = 0;
-BYTE FirstRoomPending = 0;
 
 namespace S = ServerGamePacket;
 
@@ -172,7 +170,7 @@ void OnConnected(WPARAM wParam) {
     DisconnectText[0] = 0;
     WriteChatLogHeader();
     PresentConnectingScreen(955, 956);
-    FirstRoomPending = 1;
+    FirstRoomFlag = 1;
     SendMSG_PLAYERDEFINITION();
     SendMSG_PASSDOOR(0xff);
 }
@@ -354,7 +352,7 @@ void OnMobText(const NetPacketBlock* block) {
             if (name[0] >= 'a' && name[0] <= 'z') name[0] = static_cast<char>(name[0] - 'a' + 'A');
             ChatPrintf(0, GetFormat(895, "%s"), name);
         }
-        SendMobNotice(p.mobId);
+        SendMSG_MOBNOTICE(p.mobId);
         return;
     }
     if (actor) ChatPrintf(0, GetFormat(896, "%s"), MobName(actor));
@@ -383,7 +381,7 @@ void OnMapInfo(const NetPacketBlock* block) {
     ShowInfoArrival("*** Receiving MAPINFO from server");
     if (!LeechMapInfoPacket(block->data, block->size))
         AbortGame(GetText(6), GetFormat(115, "%s"), "ClientGameProc[MAPINFO]");
-    RoomTourIndex = RoomInfoCount;
+    IntegrityCheckIndex = RoomInfoCount;
 }
 
 // An info blob unpacked and handed to its reader; a blob that does not unpack,

@@ -479,6 +479,7 @@ void NetMsg_RoomReady(WORD roomId) {
     SetFinishedGameCommand(ClientEntity, GC_LOADROOM);
     if (FirstRoomFlag) {
         ClientDebugLog("FirstROOM-----------------------------------------------");
+        EndConexionFlag = 1;
         OpenChatWin();
         PrintWelcome();
     }

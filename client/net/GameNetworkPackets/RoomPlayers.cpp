@@ -214,6 +214,7 @@ void NetMsg_PlayerLeft(DWORD playerId) {
             ClientDebugLog("NETMSG_PLAYERLEFT for <%s>", record->nick);
             SeeOff(playerId, e, record->nick);
         }
+        if (ChatSenderId == playerId) ChatSenderId = 0;
         ClientDebugLog(" Removing gameplayerdata...");
         FreeNetPlayerRecord(playerId);
         ClientDebugLog(" ...ok");

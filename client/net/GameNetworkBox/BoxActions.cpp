@@ -1,0 +1,120 @@
+// What the player does with a box once there: a supply opened, the ticket
+// office asked for the bank, the box use sent for the room; and the packets
+// of these actions.
+
+#include <strings.h>
+
+#include <vector>
+
+#include "ZRN2Library/ZRN2.h"
+#include "client/gameplay/GameKeyboard.h"
+#include "client/gameplay/GameMouse.h"
+#include "client/kernel/ConsoleCommand.h"
+#include "client/net/GameNetwork.h"
+#include "client/net/GameNetworkBox.h"
+#include "client/net/GameNetworkConnect.h"
+#include "client/net/GameNetworkPackets.h"
+#include "client/net/GameNetworkPackets/GamePackets.h"
+#include "client/net/GameNetworkPackets/PacketIO.h"
+#include "client/windows/ChatWindow.h"
+#include "platform/clock.h"
+
+RoomBox* TaquillaBox = nullptr;
+DWORD TaquillaTime = 0;
+
+namespace {
+
+constexpr DWORD kTaquillaDelayMs = 300;
+
+std::uintptr_t Address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
+
+}  // namespace
+
+// Seam: the message procedure's sender takes this at the merge.
+void SendBoxGamePacket(WORD type, const std::vector<BYTE>& payload) {
+    if (GamePacketSinkHook) return GamePacketSinkHook(NETCMD_SENDSERVER, type, payload.data(), payload.size());
+    NetworkCommand(NETCMD_SENDSERVER, type, reinterpret_cast<DWORD_PTR>(payload.data()), payload.size(),
+                   GameConnection);
+}
+
+// Seams of the interface and the game windows (not built yet).
+void SendOpenBank() { ClientDebugLog("SendOpenBank()"); }
+void StartClientSearch(RoomBox*) {}
+
+void SendMSG_ChangeVarAction(RoomBox* box, WORD objectId) {
+    const BoxUsar* action = FindBoxAction(box, objectId);
+    if (!action) return;
+    BYTE camera = 0xff, index = 0xff;
+    FindBoxIndexes(box, &camera, &index);
+    if (camera == 0xff) return ClientDebugLog("#dCritical Warning: #aCan't obtain box indexes");
+    DWORD value = action->values[0];
+    if (value == 0xffff) {
+        value = GetToggledValue(action->vars[0]);
+        if (value == 0xffffffff)
+            return ClientDebugLog("#dCritical Warning: #aCan't toggle varID[%d] on SendMSG_ChangeVarAction",
+                                  static_cast<int>(action->vars[0]));
+    }
+    PacketWriter w;
+    w.u32(action->vars[0]);
+    w.u32(value);
+    // The room record the server relays to the others as GAMECOM_ACTION.
+    w.u32(ServerGamePacket::GAMECOM_ACTION);
+    w.u16(8);
+    w.u32(OwnPlayerId);
+    w.u8(camera);
+    w.u8(index);
+    w.u16(objectId);
+    SendBoxGamePacket(ClientGamePacket::BOXUSE, w.bytesOut());
+    ClientDebugLog(" Sent BoxInfo DPID[%d], cam=%d, box[%d], obj[%d]", static_cast<int>(OwnPlayerId), camera, index,
+                   objectId);
+}
+
+void SendMSG_OPENSUPPLY(DWORD uniqueId) {
+    PacketWriter w;
+    w.u32(uniqueId);
+    SendBoxGamePacket(ClientGamePacket::OPENSUPPLY, w.bytesOut());
+}
+
+void ExecuteUsarBox(RoomBox* box) {
+    ClientDebugLog("  ExecuteUsarBox(0x%08lx)", static_cast<unsigned long>(Address(box)));
+    if (!box || !box->actions || !box->actionCount) return ConsolePrintf("%s", "#dABORTING #aNULL supply-box or NULL vars");
+    const BoxUsar& first = box->actions[0];
+    if (first.vars[0] == ServerVar1) {
+        SupplyInfo* supply = GetSupplyInfo(static_cast<WORD>(first.values[0]));
+        if (!supply) {
+            ClientDebugLog("#dERROR #aCan't get pointer to SUPPLYinfo");
+            return OpenConsole();
+        }
+        if (!supply->objects || supply->objects->componentCount) {
+            ClientDebugLog("Sending OPENSUPPLY[UniqueID:%d] to server. SupplyID[%d] (SupplyType=%d)",
+                           static_cast<int>(first.values[1]), supply->supplyId, supply->type);
+            SendMSG_OPENSUPPLY(first.values[1]);
+        } else {
+            ClientDebugLog("Launching CLIENT_ACTION_SEARCH");
+            StartClientSearch(box);
+        }
+        return SetBusyCursor(0);
+    }
+    if (box->name && strcasecmp(box->name, "TAQUILLA") == 0) {
+        if (first.values[0] == 0) {
+            SendMSG_ChangeVarAction(box, 0);
+            TaquillaBox = box;
+            TaquillaTime = timeGetTime();
+        } else {
+            SendOpenBank();
+            TaquillaTime = 0;
+        }
+        return;
+    }
+    ConsolePrintf("%s", "#dERROR #aWe have a VOID Box!");
+    OpenConsole();
+}
+
+void OpenTaquilla(BYTE late) {
+    if (!late) HoveredBox = nullptr;
+    if (TaquillaTime && timeGetTime() - TaquillaTime > kTaquillaDelayMs) {
+        ClientDebugLog("OpenTaquilla()");
+        SendOpenBank();
+        TaquillaTime = 0;
+    }
+}
