@@ -109,9 +109,8 @@ void TypeText(const std::string& text) {
 void Key(unsigned vk, bool down) { plat::KeyInput(MainWindow, vk, down); }
 
 // The account put into the login screen's fields, then Enter (one step a
-// frame: the screen takes a key once a frame). The fields are filled, not
-// typed: typed text reaches the fields of the sample folder's login screen
-// with more than was typed (see the report).
+// frame: the screen takes a key once a frame). Typing into the fields is the
+// login road test's; here the fields are filled.
 void EnterLogin() {
     ClientRun& r = *g_run;
     if (r.loginAt < 0) r.loginAt = r.frame;

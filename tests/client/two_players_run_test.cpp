@@ -156,26 +156,9 @@ bool WaitForText(const Path& file, const std::string& text, unsigned timeoutMs) 
 }
 
 // Both players log in from the main menu one after the other, choose their
-// character on the character choice, reach the game server and meet in the
-// first room, each seeing the other's figure; then the server disappears and
-// both end on the disconnected screen.
-TEST_F(TwoPlayersRunTest, BothPlayersMeetInTheFirstRoomAndLoseTheServer) {
-    GameServerScript script;  // the silence counts as a lost link within seconds
-    script.linkProblemsSeconds = 3;
-    script.linkDroppedSeconds = 8;
-    ASSERT_NO_FATAL_FAILURE(StartServers(script));
-    ASSERT_NO_FATAL_FAILURE(StartClient(kAna));
-    ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(0, kAna));
-    ASSERT_NO_FATAL_FAILURE(StartClient(kBruno));
-    ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(1, kBruno));
-    EXPECT_TRUE(client(0).WaitForLine("sees Bruno ", kEventMs));
-    EXPECT_TRUE(client(1).WaitForLine("sees Ana ", kEventMs));
-    server_.Vanish();
-    EXPECT_TRUE(server_.WaitForLine("vanished", kEventMs));
-    EXPECT_TRUE(client(0).WaitForLine("status 15", kEventMs));
-    EXPECT_TRUE(client(1).WaitForLine("status 15", kEventMs));
-}
-
+// character on the character choice and meet in the first room, each seeing
+// the other; Ana walks, talks and leaves through the door, watched by Bruno;
+// then the server vanishes and both end on the disconnected screen.
 TEST_F(TwoPlayersRunTest, TwoPlayersMeetWalkTalkAndPartThroughTheDoor) {
     GameServerScript script;  // the silence at the end counts as a lost link within seconds
     script.linkProblemsSeconds = 3;
