@@ -291,11 +291,6 @@ void Tick() {
     ++r.frame;
     if (game_status != r.lastStatus) {
         Tell("status " + std::to_string(r.lastStatus = game_status));
-        // The game connection marks its first room in FirstRoomPending, but the
-        // room loading reads FirstRoomFlag, which nothing sets (see the report):
-        // set here as the connection should, or the first room is taken for a
-        // teleport of a player without a figure.
-        if (game_status == 7) FirstRoomFlag = 1;
     }
     if (NetState != r.lastNet) Tell("net " + std::to_string(r.lastNet = NetState));
     if (int(MenuState) != r.lastMenu || int(LoginState) != r.lastLogin)
