@@ -278,6 +278,21 @@ void MakeSampleGame(LoginTestFolder& dir) {
     ASSERT_TRUE(dir.Exists("Brenmoorclient.exe"));
 }
 
+// The launcher driven to Play (see DriveLauncherToPlay), then the client's
+// window that Play opens, and the client's process.
+void PlayUntilTheClientShows(LoginTestFolder& dir, const char* arrives, Reaper& launcher, Reaper& client,
+                             std::string& window, bool& skipped) {
+    // The client outlives the launcher that starts it: it becomes this test's child.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    DriveLauncherToPlay(dir, launcher, skipped, arrives);
+    if (skipped || ::testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(waitFor([&] { return !(window = CommandOutput("xdotool search --onlyvisible --name '^Vornhal$' 2>/dev/null | head -1")).empty(); },
+                        std::chrono::seconds(90)))
+        << "the client's window did not appear: " << dir.TempGameFolder::Read("stderr.txt");
+    client.pid = std::atoi(CommandOutput("xdotool getwindowpid " + window).c_str());
+    ASSERT_GT(client.pid, 0);
+}
+
 // Play starts the real client of the sample folder: its window shows the
 // loading screen's picture, the console opens with its key (on a Spanish
 // keyboard, the key left of 1), runs a typed screenshot command and its quit
@@ -298,21 +313,12 @@ TEST(LauncherProgram, PlayStartsTheClientUnderX) {
     // A Spanish keyboard, whose key left of 1 types the console's key, before
     // any program reads the keyboard's layout.
     ASSERT_EQ(std::system("setxkbmap es"), 0);
-    // The client outlives the launcher that starts it: it becomes this test's child.
-    prctl(PR_SET_CHILD_SUBREAPER, 1);
-    Reaper launcher;
+    Reaper launcher, client;
+    std::string window;
     bool skipped = false;
-    DriveLauncherToPlay(dir, launcher, skipped);
+    PlayUntilTheClientShows(dir, "Leeme.txt", launcher, client, window, skipped);
     if (skipped) GTEST_SKIP() << "the program has no SDL2 backend";
     if (HasFatalFailure()) return;
-
-    std::string window;
-    ASSERT_TRUE(waitFor([&] { return !(window = CommandOutput("xdotool search --onlyvisible --name '^Vornhal$' 2>/dev/null | head -1")).empty(); },
-                        std::chrono::seconds(90)))
-        << "the client's window did not appear: " << dir.TempGameFolder::Read("stderr.txt");
-    Reaper client;
-    client.pid = std::atoi(CommandOutput("xdotool getwindowpid " + window).c_str());
-    ASSERT_GT(client.pid, 0);
     // Full screen: the 640 x 480 picture scaled to the 1024 x 768 display. The
     // menu's picture is a dimmed dusk: a dark sky above, the castle's lit gate.
     constexpr int W = 1024, H = 768;
@@ -443,20 +449,12 @@ TEST(LauncherProgram, TheSampleAccountReachesTheCharacterChoiceUnderX) {
     ASSERT_TRUE(server.Start(dir)) << "the stand-in login server did not start: " << server.Output();
     PrivateXDisplay display;
     ASSERT_TRUE(display.ok());
-    prctl(PR_SET_CHILD_SUBREAPER, 1);
-    Reaper launcher;
+    Reaper launcher, client;
+    std::string window;
     bool skipped = false;
-    DriveLauncherToPlay(dir, launcher, skipped, nullptr);
+    PlayUntilTheClientShows(dir, nullptr, launcher, client, window, skipped);
     if (skipped) GTEST_SKIP() << "the program has no SDL2 backend";
     if (HasFatalFailure()) return;
-
-    std::string window;
-    ASSERT_TRUE(waitFor([&] { return !(window = CommandOutput("xdotool search --onlyvisible --name '^Vornhal$' 2>/dev/null | head -1")).empty(); },
-                        std::chrono::seconds(90)))
-        << "the client's window did not appear: " << dir.TempGameFolder::Read("stderr.txt");
-    Reaper client;
-    client.pid = std::atoi(CommandOutput("xdotool getwindowpid " + window).c_str());
-    ASSERT_GT(client.pid, 0);
     auto clientLog = [&] {
         return "\nZRN2debug.txt:\n" + dir.TempGameFolder::Read("ZRN2debug.txt") + "\nloginserver:\n" + server.Output();
     };
