@@ -6,7 +6,6 @@
 
 #include <benchmark/benchmark.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -21,33 +20,14 @@
 #include "client/frontend/Menu.h"
 #include "client/kernel/Brenmoor.h"
 #include "platform/window.h"
+#include "sample_folder.h"
 
 namespace {
 
-struct SampleFolder {
-    std::filesystem::path root;
-    std::vector<std::filesystem::path> packs;
-
-    SampleFolder() {
-        const std::filesystem::path build = std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path();
-        root = std::filesystem::temp_directory_path() / ("bench-startup-" + std::to_string(getpid()));
-        std::filesystem::create_directories(root / "windows");
-        setenv("BRENMOOR_WINDOWS_DIR", (root / "windows").c_str(), 1);
-        const std::string command = "SAMPLE_STAGE='" + (root / "stage").string() + "' bash '" + BENCH_SAMPLE_MAKE +
-                                    "' '" + build.string() + "' '" + (root / "game").string() + "' > /dev/null";
-        if (std::system(command.c_str()) != 0) std::abort();
-        std::filesystem::current_path(root / "game");
-        for (const auto& entry : std::filesystem::directory_iterator("."))
-            if (entry.path().extension() == ".PAK") packs.push_back(entry.path());
-    }
-    ~SampleFolder() {
-        std::error_code ec;
-        std::filesystem::remove_all(root, ec);
-    }
-};
+using SampleFolder = BenchSampleFolder;
 
 SampleFolder& Sample() {
-    static SampleFolder folder;
+    static SampleFolder folder(BENCH_SAMPLE_MAKE, "bench-startup");
     return folder;
 }
 

@@ -17,7 +17,10 @@
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 #include <thread>
@@ -130,9 +133,10 @@ struct Reaper {
 
 // Starts the launcher under X in the folder and drives it with the mouse: the
 // account dialog's button leads to the main dialog, Connect runs an update
-// against the scripted server, Play starts the client. The launcher's
-// standard error goes to stderr.txt of the folder.
-void DriveLauncherToPlay(LoginTestFolder& dir, Reaper& launcher, bool& skipped) {
+// against the server (which brings the file `arrives`, when one is named),
+// Play starts the client. The launcher's standard error goes to stderr.txt of
+// the folder.
+void DriveLauncherToPlay(LoginTestFolder& dir, Reaper& launcher, bool& skipped, const char* arrives = "Leeme.txt") {
     skipped = false;
     ASSERT_TRUE(CreateLauncherDialogs(nullptr));
     const Point haveAccount = centre(Launcher.accountDialog, IDC_HAVE_ACCOUNT);
@@ -186,8 +190,10 @@ void DriveLauncherToPlay(LoginTestFolder& dir, Reaper& launcher, bool& skipped) 
     EXPECT_EQ(dir.TempGameFolder::Read("accdone.flg"), std::string("flag", 5));
 
     clickAt(main, mainButton);  // Connect
-    ASSERT_TRUE(waitFor([&] { return dir.Exists("Leeme.txt") || !launcher.running(); }, std::chrono::seconds(90)))
-        << "the update did not arrive";
+    if (arrives) {
+        ASSERT_TRUE(waitFor([&] { return dir.Exists(arrives) || !launcher.running(); }, std::chrono::seconds(90)))
+            << "the update did not arrive";
+    }
     ASSERT_TRUE(launcher.running()) << ended();
     // Play is offered once the session has ended.
     ASSERT_TRUE(waitFor([&] { return shownState(main, look) == BUTTON_PLAY || !launcher.running(); },
@@ -263,6 +269,30 @@ std::array<int, 3> MeanColour(const std::vector<std::uint8_t>& rgba, int w, int 
     return {static_cast<int>(sum[0] / n), static_cast<int>(sum[1] / n), static_cast<int>(sum[2] / n)};
 }
 
+// The sample game folder, programs included, made in the folder by make.sh from this build.
+void MakeSampleGame(LoginTestFolder& dir) {
+    const std::string make = "SAMPLE_STAGE='" + (dir.path().parent_path() / "stage").string() + "' bash '" +
+                             std::string(SAMPLE_GAME_MAKE) + "' '" + BUILD_FOLDER + "' '" +
+                             dir.path().string() + "' > /dev/null";
+    ASSERT_EQ(std::system(make.c_str()), 0) << make;
+    ASSERT_TRUE(dir.Exists("Brenmoorclient.exe"));
+}
+
+// The launcher driven to Play (see DriveLauncherToPlay), then the client's
+// window that Play opens, and the client's process.
+void PlayUntilTheClientShows(LoginTestFolder& dir, const char* arrives, Reaper& launcher, Reaper& client,
+                             std::string& window, bool& skipped) {
+    // The client outlives the launcher that starts it: it becomes this test's child.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    DriveLauncherToPlay(dir, launcher, skipped, arrives);
+    if (skipped || ::testing::Test::HasFatalFailure()) return;
+    ASSERT_TRUE(waitFor([&] { return !(window = CommandOutput("xdotool search --onlyvisible --name '^Vornhal$' 2>/dev/null | head -1")).empty(); },
+                        std::chrono::seconds(90)))
+        << "the client's window did not appear: " << dir.TempGameFolder::Read("stderr.txt");
+    client.pid = std::atoi(CommandOutput("xdotool getwindowpid " + window).c_str());
+    ASSERT_GT(client.pid, 0);
+}
+
 // Play starts the real client of the sample folder: its window shows the
 // loading screen's picture, the console opens with its key (on a Spanish
 // keyboard, the key left of 1), runs a typed screenshot command and its quit
@@ -270,11 +300,8 @@ std::array<int, 3> MeanColour(const std::vector<std::uint8_t>& rgba, int w, int 
 TEST(LauncherProgram, PlayStartsTheClientUnderX) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
     LoginTestFolder dir;
-    const std::string make = "SAMPLE_STAGE='" + (dir.path().parent_path() / "stage").string() + "' bash '" +
-                             std::string(SAMPLE_GAME_MAKE) + "' '" + BUILD_FOLDER + "' '" +
-                             dir.path().string() + "' > /dev/null";
-    ASSERT_EQ(std::system(make.c_str()), 0) << make;
-    ASSERT_TRUE(dir.Exists("Brenmoorclient.exe"));
+    MakeSampleGame(dir);
+    if (HasFatalFailure()) return;
     LoginScript script;
     script.files.AddPlain("Leeme.txt", std::vector<std::uint8_t>(3000, 'x'));
     LoginServerProcess server;
@@ -286,21 +313,12 @@ TEST(LauncherProgram, PlayStartsTheClientUnderX) {
     // A Spanish keyboard, whose key left of 1 types the console's key, before
     // any program reads the keyboard's layout.
     ASSERT_EQ(std::system("setxkbmap es"), 0);
-    // The client outlives the launcher that starts it: it becomes this test's child.
-    prctl(PR_SET_CHILD_SUBREAPER, 1);
-    Reaper launcher;
+    Reaper launcher, client;
+    std::string window;
     bool skipped = false;
-    DriveLauncherToPlay(dir, launcher, skipped);
+    PlayUntilTheClientShows(dir, "Leeme.txt", launcher, client, window, skipped);
     if (skipped) GTEST_SKIP() << "the program has no SDL2 backend";
     if (HasFatalFailure()) return;
-
-    std::string window;
-    ASSERT_TRUE(waitFor([&] { return !(window = CommandOutput("xdotool search --onlyvisible --name '^Vornhal$' 2>/dev/null | head -1")).empty(); },
-                        std::chrono::seconds(90)))
-        << "the client's window did not appear: " << dir.TempGameFolder::Read("stderr.txt");
-    Reaper client;
-    client.pid = std::atoi(CommandOutput("xdotool getwindowpid " + window).c_str());
-    ASSERT_GT(client.pid, 0);
     // Full screen: the 640 x 480 picture scaled to the 1024 x 768 display. The
     // menu's picture is a dimmed dusk: a dark sky above, the castle's lit gate.
     constexpr int W = 1024, H = 768;
@@ -331,6 +349,195 @@ TEST(LauncherProgram, PlayStartsTheClientUnderX) {
     ASSERT_EQ(std::system(("xdotool windowfocus --sync " + window + " && xdotool type /salir && xdotool key Return").c_str()), 0);
     ASSERT_TRUE(waitFor([&] { return !client.running(); }, std::chrono::seconds(60))) << "the client did not end";
     EXPECT_TRUE(client.exitedWith(0)) << client.status;
+}
+
+// ---- A person's road from Play to the character choice ---------------------------------------
+
+// Where the road's X screenshots are kept for a person to look at.
+std::filesystem::path RoadShots() { return std::filesystem::path(BUILD_FOLDER) / "test-artefacts" / "front-end-road"; }
+
+// The window's picture as a PNG file among the road's screenshots.
+void KeepScreenshot(const std::string& window, const char* name) {
+    std::filesystem::create_directories(RoadShots());
+    const std::string path = (RoadShots() / (std::string(name) + ".png")).string();
+    EXPECT_EQ(std::system(("import -window " + window + " png:'" + path + "' 2>/dev/null").c_str()), 0) << path;
+}
+
+// The client draws 640 x 480 scaled to the full 1024 x 768 screen.
+constexpr int kScreenW = 1024, kScreenH = 768;
+Point OnScreen(int x, int y) { return {x * kScreenW / 640, y * kScreenH / 480}; }
+
+// The share (0..1) of pixels of two screenshots that differ clearly.
+double ChangedShare(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+    if (a.size() != b.size() || a.empty()) return 1.0;
+    std::size_t changed = 0;
+    for (std::size_t i = 0; i + 3 < a.size(); i += 4) {
+        int d = 0;
+        for (int c = 0; c < 3; ++c) d += std::abs(a[i + c] - b[i + c]);
+        changed += d > 48;
+    }
+    return static_cast<double>(changed) / static_cast<double>(a.size() / 4);
+}
+
+// The count of pixels of a box (in 640 x 480 screen points) that differ clearly between two screenshots.
+int ChangedPixels(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int x0, int y0, int x1,
+                  int y1) {
+    if (a.size() != b.size() || a.empty()) return 0;
+    const Point from = OnScreen(x0, y0), to = OnScreen(x1, y1);
+    int changed = 0;
+    for (int y = from.y; y < to.y; ++y)
+        for (int x = from.x; x < to.x; ++x) {
+            const std::size_t i = (static_cast<std::size_t>(y) * kScreenW + x) * 4;
+            int d = 0;
+            for (int c = 0; c < 3; ++c) d += std::abs(a[i + c] - b[i + c]);
+            changed += d > 48;
+        }
+    return changed;
+}
+
+// The stand-in login and update server started as the run command starts it
+// (`loginserver serve ACCOUNT_FILE`), on a copy of the sample account file;
+// its standard output goes to a file beside the folder.
+struct StandInLoginServer {
+    Reaper process;
+    std::filesystem::path output;
+
+    // False when it could not start or does not listen.
+    bool Start(const LoginTestFolder& dir) {
+        const std::filesystem::path accounts = dir.path().parent_path() / "Cuentas.txt";
+        output = dir.path().parent_path() / "loginserver.txt";
+        std::error_code ec;
+        std::filesystem::copy_file(std::filesystem::path(BUILD_FOLDER) / "standin" / "Cuentas.txt", accounts,
+                                   std::filesystem::copy_options::overwrite_existing, ec);
+        if (ec) return false;
+        const std::string program = std::string(BUILD_FOLDER) + "/tools/loginserver/loginserver";
+        const pid_t pid = fork();
+        if (pid < 0) return false;
+        if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (!freopen(output.c_str(), "w", stdout) || !freopen(output.c_str(), "a", stderr)) _exit(126);
+            execl(program.c_str(), "loginserver", "serve", accounts.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        process.pid = pid;
+        // Its line says it listens; the deadline only bounds a hang.
+        waitFor([&] { return Said("login server 666") || !process.running(); }, std::chrono::seconds(60));
+        return process.running() && Said("login server 666");
+    }
+    bool Said(const char* text) const {
+        std::ifstream in(output);
+        const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return all.find(text) != std::string::npos;
+    }
+    std::string Output() const {
+        std::ifstream in(output);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+};
+
+// The road a person takes with the sample folder and the stand-in servers of
+// the run command: the launcher's Play, the client's main menu, "Conectar",
+// the sample account typed into the login screen and its button clicked, the
+// character choice with the account's characters. Each screen is told by its
+// pixels, and its X screenshot is kept.
+TEST(LauncherProgram, TheSampleAccountReachesTheCharacterChoiceUnderX) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    LoginTestFolder dir;
+    MakeSampleGame(dir);
+    if (HasFatalFailure()) return;
+    StandInLoginServer server;
+    ASSERT_TRUE(server.Start(dir)) << "the stand-in login server did not start: " << server.Output();
+    PrivateXDisplay display;
+    ASSERT_TRUE(display.ok());
+    Reaper launcher, client;
+    std::string window;
+    bool skipped = false;
+    PlayUntilTheClientShows(dir, nullptr, launcher, client, window, skipped);
+    if (skipped) GTEST_SKIP() << "the program has no SDL2 backend";
+    if (HasFatalFailure()) return;
+    auto clientLog = [&] {
+        return "\nZRN2debug.txt:\n" + dir.TempGameFolder::Read("ZRN2debug.txt") + "\nloginserver:\n" + server.Output();
+    };
+    // A new screen: most of the picture changed from the last one, and two
+    // shots in a row agree (the screen has settled; the characters' idle
+    // motions change little of it). The deadline only bounds a hang.
+    std::vector<std::uint8_t> last = WindowPixels(window, kScreenW, kScreenH);
+    auto nextScreen = [&](const char* name, const std::function<bool(const std::vector<std::uint8_t>&)>& looks = {},
+                          int seconds = 120) {
+        std::vector<std::uint8_t> shot, previous;
+        const bool seen = waitFor([&] {
+            previous = std::move(shot);
+            shot = WindowPixels(window, kScreenW, kScreenH);
+            return !shot.empty() && ChangedShare(shot, last) > 0.05 && ChangedShare(shot, previous) < 0.02 &&
+                   (!looks || looks(shot));
+        }, std::chrono::seconds(seconds));
+        if (seconds >= 120) {
+            EXPECT_TRUE(seen) << name << " did not appear" << clientLog();
+        }
+        if (seen) {
+            KeepScreenshot(window, name);
+            last = shot;
+        }
+        return seen;
+    };
+    // The client reads the mouse and the keys once a frame: a click held for
+    // less than a frame is not seen. A person's click is held longer, and
+    // clicks again when the screen does not answer; so here, with the hold
+    // doubled each time, until the next screen appears.
+    auto xdo = [&](const std::string& args) {
+        EXPECT_EQ(std::system(("xdotool " + args).c_str()), 0) << args;
+    };
+    auto pressUntil = [&](Point p, const char* name,
+                          const std::function<bool(const std::vector<std::uint8_t>&)>& looks = {}) {
+        for (double hold = 0.2; hold < 7; hold *= 2) {
+            const std::string h = std::to_string(hold);
+            xdo("mousemove --window " + window + " " + std::to_string(p.x) + " " + std::to_string(p.y) + " sleep " + h +
+                " mousedown 1 sleep " + h + " mouseup 1");
+            if (nextScreen(name, looks, hold < 3 ? 15 : 120)) return true;
+        }
+        return false;
+    };
+    // Waits until a box of the screen (640 x 480 points) changes from `before`.
+    auto boxChanges = [&](const std::vector<std::uint8_t>& before, int x0, int y0, int x1, int y1, const char* what) {
+        std::vector<std::uint8_t> now;
+        const bool seen = waitFor([&] {
+            now = WindowPixels(window, kScreenW, kScreenH);
+            return ChangedPixels(before, now, x0, y0, x1, y1) > 8;
+        }, std::chrono::seconds(120));
+        EXPECT_TRUE(seen) << what << clientLog();
+        return seen;
+    };
+    xdo("windowfocus --sync " + window);
+
+    // The first run shows the licence; the person accepts it.
+    // Its black page covers the loading screen's sky.
+    ASSERT_TRUE(nextScreen("licence", [](const std::vector<std::uint8_t>& shot) {
+        const auto page = MeanColour(shot, kScreenW, 245, 300, 345, 340);
+        return page[0] + page[1] + page[2] < 40;
+    }));
+    ASSERT_TRUE(pressUntil(OnScreen(270, 442), "main-menu"));  // Acepto
+    ASSERT_TRUE(pressUntil(OnScreen(320, 198), "login"));      // Conectar
+    // The account's name shows in its field; Tab, held until the caret shows in
+    // the password's field, moves there; the password shows there.
+    std::vector<std::uint8_t> before = WindowPixels(window, kScreenW, kScreenH);
+    xdo("type prueba1");
+    ASSERT_TRUE(boxChanges(before, 250, 115, 500, 160, "the account's name is not shown"));
+    before = WindowPixels(window, kScreenW, kScreenH);
+    xdo("keydown Tab");
+    const bool moved = boxChanges(before, 250, 193, 500, 238, "Tab did not move to the password");
+    xdo("keyup Tab");
+    ASSERT_TRUE(moved);
+    before = WindowPixels(window, kScreenW, kScreenH);
+    xdo("type brenmoor");
+    ASSERT_TRUE(boxChanges(before, 250, 193, 500, 238, "the password is not shown"));
+    KeepScreenshot(window, "login-filled");
+    // The character choice: the first character selected, lit in orange.
+    ASSERT_TRUE(pressUntil(OnScreen(380, 358), "character-choice", [](const std::vector<std::uint8_t>& shot) {
+        const auto lit = MeanColour(shot, kScreenW, 115, 240, 150, 300);
+        return lit[0] > 80 && lit[0] > lit[1] + 20 && lit[1] > lit[2];
+    }));  // Conectar
+    EXPECT_TRUE(server.process.running()) << server.Output();
+
 }
 
 // Without a display the launcher says so and ends, rather than running with
