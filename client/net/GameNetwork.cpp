@@ -291,20 +291,10 @@ NetPlayerRecord* FindNetPlayerRecordByEntity(const ENTITY* entity) {
 
 GamePacketSink GamePacketSinkHook = nullptr;
 
-namespace {
-
 // The largest payload the transport carries (its fragments times their count).
 constexpr std::size_t kMaxGamePayload = 122910;
 
-// Writes a record field by field and sends it; a record that does not write
-// (a text too long for a packet) is logged and not sent.
-template <class T>
-void SendRecord(UINT request, WORD type, const T& record) {
-    std::vector<BYTE> payload;
-    if (PacketResult r = WritePacket(record, payload); r != PacketResult::Ok) {
-        ClientDebugLog("#dERROR #aPacket %u not sent (%s)", static_cast<unsigned>(type), PacketResultName(r));
-        return;
-    }
+void SendGamePayload(UINT request, WORD type, const std::vector<BYTE>& payload) {
     if (payload.size() > kMaxGamePayload) {
         ClientDebugLog("#dERROR #aPacket %u not sent (%u bytes)", static_cast<unsigned>(type),
                        static_cast<unsigned>(payload.size()));
@@ -315,6 +305,20 @@ void SendRecord(UINT request, WORD type, const T& record) {
         return;
     }
     NetworkCommand(request, type, reinterpret_cast<DWORD_PTR>(payload.data()), payload.size(), GameConnection);
+}
+
+namespace {
+
+// Writes a record field by field and sends it; a record that does not write
+// (a text too long for a packet) is logged and not sent.
+template <class T>
+void SendRecord(UINT request, WORD type, const T& record) {
+    std::vector<BYTE> payload;
+    if (PacketResult r = WritePacket(record, payload); r != PacketResult::Ok) {
+        ClientDebugLog("#dERROR #aPacket %u not sent (%s)", static_cast<unsigned>(type), PacketResultName(r));
+        return;
+    }
+    SendGamePayload(request, type, payload);
 }
 
 void SendToServer(WORD type) { SendRecord(NETCMD_SENDSERVER, type, NoPayload{}); }

@@ -170,6 +170,9 @@ void RemoveNetPlayerEntry(const char* nick);
 // game connection; tests catch them here (request, packet id, payload).
 using GamePacketSink = void (*)(UINT request, WORD type, const BYTE* data, std::size_t size);
 extern GamePacketSink GamePacketSinkHook;
+// Sends a written payload on the game connection (or to the sink); one larger
+// than the transport carries is logged and not sent.
+void SendGamePayload(UINT request, WORD type, const std::vector<BYTE>& payload);
 
 // Chat senders.
 void SendRoomText(const char* text);                              // room 3

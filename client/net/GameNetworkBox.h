@@ -138,9 +138,7 @@ void ExecuteUsarBox(RoomBox* box);
 extern RoomBox* TaquillaBox;
 extern DWORD TaquillaTime;
 
-// ---- Seams (owners: the message procedure, the interface, the game windows) ----
-// Sends a game packet to the server (through GamePacketSinkHook when set).
-void SendBoxGamePacket(WORD type, const std::vector<BYTE>& payload);
+// ---- Seams (owners: the interface, the game windows) ----
 // Asks the server to open the bank. For now: a log line.
 void SendOpenBank();
 // Starts the client's search of a supply box (the time bar). For now: nothing.

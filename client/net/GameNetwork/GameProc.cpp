@@ -324,10 +324,6 @@ void OnBotStatus(const NetPacketBlock* block) {
     ChangeBotStatus(actor, p);
 }
 
-const char* GetObjectTypeName(WORD type) {
-    return ObjectInfo && type < ObjectInfoCount && ObjectInfo[type].name ? ObjectInfo[type].name : "";
-}
-
 const char* MobName(const PlayerCom* actor) {
     const char* name = actor ? GetPlayerComName(actor) : nullptr;
     return name ? name : "";
@@ -338,7 +334,7 @@ void OnMobText(const NetPacketBlock* block) {
         MobObjectPacket p;
         if (!Read(block, p)) return;
         if (PlayerCom* actor = GetMobPlayerCom(p.mobId))
-            ChatPrintf(0, GetFormat(894, "%s %s"), MobName(actor), GetObjectTypeName(p.type));
+            ChatPrintf(0, GetFormat(894, "%s %s"), MobName(actor), ObjectTypeName(p.type));
         AddInvItemCount(p.type, 1, 0);
         return;
     }

@@ -30,13 +30,6 @@ std::uintptr_t Address(const void* p) { return reinterpret_cast<std::uintptr_t>(
 
 }  // namespace
 
-// Seam: the message procedure's sender takes this at the merge.
-void SendBoxGamePacket(WORD type, const std::vector<BYTE>& payload) {
-    if (GamePacketSinkHook) return GamePacketSinkHook(NETCMD_SENDSERVER, type, payload.data(), payload.size());
-    NetworkCommand(NETCMD_SENDSERVER, type, reinterpret_cast<DWORD_PTR>(payload.data()), payload.size(),
-                   GameConnection);
-}
-
 // Seams of the interface and the game windows (not built yet).
 void SendOpenBank() { ClientDebugLog("SendOpenBank()"); }
 void StartClientSearch(RoomBox*) {}
@@ -64,7 +57,7 @@ void SendMSG_ChangeVarAction(RoomBox* box, WORD objectId) {
     w.u8(camera);
     w.u8(index);
     w.u16(objectId);
-    SendBoxGamePacket(ClientGamePacket::BOXUSE, w.bytesOut());
+    SendGamePayload(NETCMD_SENDSERVER, ClientGamePacket::BOXUSE, w.bytesOut());
     ClientDebugLog(" Sent BoxInfo DPID[%d], cam=%d, box[%d], obj[%d]", static_cast<int>(OwnPlayerId), camera, index,
                    objectId);
 }
@@ -72,7 +65,7 @@ void SendMSG_ChangeVarAction(RoomBox* box, WORD objectId) {
 void SendMSG_OPENSUPPLY(DWORD uniqueId) {
     PacketWriter w;
     w.u32(uniqueId);
-    SendBoxGamePacket(ClientGamePacket::OPENSUPPLY, w.bytesOut());
+    SendGamePayload(NETCMD_SENDSERVER, ClientGamePacket::OPENSUPPLY, w.bytesOut());
 }
 
 void ExecuteUsarBox(RoomBox* box) {
