@@ -454,9 +454,6 @@ void QueueBotMovement(const BotMovesPacket& move) {
     }
 }
 
-// ---- Seams of the client actions and models ----
+// ---- Seams of the models ----
 
-PlayerCom* SupplyTarget = nullptr;
-PlayerCom* GetSupplyTarget() { return SupplyTarget; }
-void ClearSupplyTarget() { SupplyTarget = nullptr; }
 void RemoveActorModel(PlayerCom*) {}

@@ -257,10 +257,35 @@ bool ObjectRectOnScreen(int x, int y, int w, int h, int screenWidth, int screenH
 // world's camera and light.
 void DrawObject3DInRect(COMPLEX* model, int x, int y, int w, int h, int red, int green, int blue);
 
-// ---- Seams of the client actions and models (not built yet) ----
-// The actor whose supply the client is opening (null none), and its clearing.
-extern PlayerCom* SupplyTarget;
-PlayerCom* GetSupplyTarget();
-void ClearSupplyTarget();
+// ---- Client actions on a target ----
+struct RoomBox;
+class CAMERA;
+// ClientActionKind: what the EXEACTION command asks for when it starts.
+enum ClientActionKind : WORD {
+    EP_HOSTMULTICHAT = 10, EP_HOSTPRIVATECHAT = 12, EP_HOSTPRIVATEMARKET = 14, EP_HOSTFIGHT = 16,
+    EP_HOSTCLANCHAT = 18, EP_HOSTMULTIBET = 20, ACTION_ROBAR = 5000, ACTION_ROBARBOT = 5001,
+    ACTION_OPENSUPPLY = 5002, ACTION_CLAN = 5003, ACTION_JOIN_HOST = 5005, MC_ACTION = 5006, ACTION_LOOT = 5008,
+};
+// Shared state of an opening supply: the actor whose supply is opening and its
+// extra model, the box in use with its variable and the camera current when it
+// was chosen, and the NPC type of the looted corpse. Cleared at the start of
+// every action.
+extern PlayerCom* SupplyActor;
+extern COMPLEX* SupplyModel;
+extern RoomBox* BoxInUse;
+extern WORD BoxInUseVar;
+extern CAMERA* BoxInUseCamera;
+extern NPCInfo* LootNPCInfo;
+// Queues on the local player the approach to the target (a walk, or a turn
+// when within reach) and the action. For MC_ACTION the target point is the
+// box's use point.
+void ClientGoExecuteAction(WORD kind, ENTITY* target, const char* name, BYTE moveArgument, RoomBox* box);
+// Queues EXEACTION on the entity (nothing while the client is busy with an action).
+void NewGC_EXEACTION(ENTITY* entity, ENTITY* target, WORD kind, const char* name, DWORD value);
+BYTE ExeAction_CALLBACK(PlayerCom* actor, GameCom* command, int phase);
+// The console command that loots the first corpse within reach.
+void LootNearestCorpse();
+
+// ---- Seams of the models (not built yet) ----
 // Removes the actor's extra model from the room world and destroys it. For now: nothing.
 void RemoveActorModel(PlayerCom* actor);

@@ -14,6 +14,7 @@
 #include "client/kernel/kernelvornhal.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"
+#include "client/net/GameNetworkBox.h"
 #include "client/net/GameNetworkComs.h"
 #include "client/world/entity.h"
 #include "client/world/zone.h"
@@ -79,4 +80,9 @@ const char* GetSectorDoor(const ENTITY* entity) {
     }
     UseCombatWorld();
     return found;
+}
+
+const char* GetSupplyText(DWORD index) {
+    if (!SuppliesTexts || index >= SuppliesTextCount) return GetText(967);
+    return SuppliesTexts[index];
 }

@@ -15,3 +15,6 @@ void ClientGotoDoor(BYTE doorIndex, BYTE mode);
 // compass door whose bit of the room's access mask is clear does not count);
 // of several, the one whose dummy is nearest along z; null when none.
 const char* GetSectorDoor(const ENTITY* entity);
+// The supplies text of an index (counted from 0); language text 967 for an
+// index past the table or when no table is loaded.
+const char* GetSupplyText(DWORD index);

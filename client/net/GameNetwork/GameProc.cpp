@@ -296,7 +296,7 @@ void OnBotLeaves(const NetPacketBlock* block) {
     if (!actor)
         return ClientDebugLog("  #dCan't resolve MOB id[%u] when received a BOTLEAVESROOM message",
                               static_cast<unsigned>(p.id));
-    if (GetSupplyTarget() == actor) ClearSupplyTarget();
+    if (SupplyActor == actor) SupplyActor = nullptr;
     const int door = GetDoorIndexFromCode(p.doorCode);
     if (door < 0 || !actor->entity)
         return ClientDebugLog("  #dCan't resolve DOORid[%u] for BOTLEAVESROOM (mobID:%u)",
@@ -468,7 +468,7 @@ void OnSkillChanged(const NetPacketBlock* block) {
     if (!Read(block, p)) return;
     PutU16(kRecordSkills + 2 * p.skill, p.value);
     const char* name = p.skill < SkillNames.size() ? SkillNames[p.skill].c_str() : "";
-    ChatPrintf(0, GetFormat(GetSupplyTarget() ? 882 : 883, "%s %d"), name, static_cast<int>(p.value));
+    ChatPrintf(0, GetFormat(SupplyActor ? 882 : 883, "%s %d"), name, static_cast<int>(p.value));
 }
 
 void OnCharacterValues(const NetPacketBlock* block) {
