@@ -713,6 +713,19 @@ TEST_F(BoxAnimTest, ReleaseThenRestoreGivesTheSameFrames) {
     EXPECT_EQ(sums(), before);
 }
 
+TEST_F(BoxAnimTest, ALaterRoomsBoxesAdvanceTheLoadingProgressOneStep) {
+    const std::pair<BYTE, int> cases[] = {{1, 2}, {0, 3}};  // first-room flag, step after
+    for (auto [first, step] : cases) {
+        FirstRoomFlag = first;
+        LoadingTotal = 6;
+        LoadingStep = 2;
+        BoxRoom& r = Room({{Lever()}});
+        EXPECT_EQ(LoadingStep, step) << int{first};
+        EXPECT_NE(r.Box(0, 0).anim->frames, nullptr);
+        room_.reset();
+    }
+}
+
 TEST_F(BoxAnimTest, RoomReadyReleasesTheRoomLeftAndRestoresACachedRoomEntered) {
     struct Case {
         const char* what;
