@@ -104,9 +104,47 @@ void FreeCameraBoxes(CameraBoxes* cameras, BYTE count);
 bool IsGameFolderName(const char* name);
 // The per-frame update of the room's boxes: 0 from the room view after the
 // background, 1 from the main world after the room's render. Clears HoveredBox
-// on the early pass and asks for the bank once the ticket office's box use is
-// more than 300 ms old; box drawing and hover are not built yet.
+// on the early pass, asks for the bank once the ticket office's box use is
+// more than 300 ms old, then runs the pass's boxes (UpdateRoomBoxes).
 void OpenTaquilla(BYTE late);
+
+// ---- Room box animations ----
+// Frame surfaces are made per visit of the room and freed when it is left.
+// Bounds on what a server's frame rectangles may ask for: a frame no larger
+// than the screen, all frames of an animation together a few screens.
+constexpr int kMaxBoxFrameWidth = 640, kMaxBoxFrameHeight = 480;
+constexpr std::int64_t kMaxBoxAnimPixels = 8 * 640 * 480;
+// True when every frame rectangle has a positive size within the bounds above
+// and lies inside a strip of width x height.
+bool BoxAnimFramesInside(const BoxAnim* anim, int width, int height);
+// Cuts the loaded strip into one surface per frame rectangle (colour key
+// magenta) and deletes the strip. A frame rectangle outside the strip drops
+// the box's animation (freed, box->anim null) with a log line: false.
+bool CutBoxAnimFrames(RoomBox* box);
+// Draws (when draw is set) the frame the sequence shows at the animation's
+// place, then advances its frame clock. An animation without frame surfaces
+// is left alone; an empty sequence is never drawn.
+void DrawBoxAnim(RoomBox* box, BYTE draw);
+// Frees an animation's strip and frame surfaces (the frame array too).
+void FreeBoxAnimSurfaces(BoxAnim* anim);
+// Frees the whole animation record with its surfaces.
+void FreeBoxAnim(BoxAnim* anim);
+// A first visit's boxes just read: the loading progress, every strip of
+// GFX\ANIM2D loaded and cut (a missing strip ends the game), the boxes
+// activated. Returns the number of animations.
+int LoadRoomBoxAnims(NetRoom* room);
+// The room is left: every animation's surfaces deleted, the records kept.
+void ReleaseRoomBoxAnims(NetRoom* room);
+// A cached room entered again: every strip reloaded and cut, with the loading
+// progress; the boxes' conditions are not evaluated again.
+void RestoreRoomBoxAnims(NetRoom* room);
+// One pass of the boxes of ActiveNetRoom's cameras (late 0: up to each
+// camera's late index, 1: from it): active boxes play their animations (drawn
+// on the current camera only) and the current camera's named box under the
+// pointer becomes HoveredBox. A broken box list is reported once a session.
+void UpdateRoomBoxes(BYTE late);
+// Set once the broken box list has been reported; FreeRoomBoxCache clears it.
+extern BYTE BoxesFailureReported;
 
 // ---- Room variables and box actions ----
 DWORD GetValFor(const NetRoom* room, DWORD variable);

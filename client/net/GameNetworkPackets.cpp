@@ -195,6 +195,7 @@ void FreeRoomBoxCache() {
     NetRoomCount = 0;
     ActiveNetRoom = nullptr;
     pNewRoom = nullptr;
+    BoxesFailureReported = 0;
 }
 
 BYTE GetDoorCodeFromName(const char* name) {

@@ -1,14 +1,31 @@
 // Room boxes read from BOXESINFO records made by the packet writer: layers and
 // the late pass, kinds and actions, every bounded count and strip name of a
 // malformed record refused whole; the room variables that switch the boxes,
-// their changes and the toggles of another player's box action.
+// their changes and the toggles of another player's box action; the boxes'
+// animations cut from their strips, played on a test clock, released and
+// restored, and the per-frame passes that draw them and find the hovered box.
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "Orvane/String.h"
+#include "Orvane/Video.h"
+#include "client/kernel/kernelvornhal.h"
+#include "client/toolkit/Tolvark2D.h"
+#include "client/windows/ChatWindow.h"
+#include "client/world/zone.h"
+#include "tools/fxart/FxArt.h"
+#include "toolkit_fixture.h"
+
 #include "client/gameplay/GameKeyboard.h"
+#include "client/gameplay/GameMouse.h"
+#include "client/kernel/Brenmoor.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkBox.h"
 #include "client/net/GameNetworkPackets.h"
@@ -28,6 +45,8 @@ struct AnimSpec {
     const char* strip = "puerta.pcx";
     std::vector<BoxRect> frames = {{0, 0, 8, 8}, {8, 0, 8, 8}};
     std::vector<BYTE> sequence = {0, 1, 1, 0};
+    BYTE speed = 10;
+    std::int32_t x = 100, y = 200;
 };
 struct BoxSpec {
     const char* name = "palanca";
@@ -88,7 +107,7 @@ void WriteBox(PacketWriter& w, const BoxSpec& b) {
     w.netString(strip);
     if (!b.anim) return;
     const AnimSpec& a = b.animSpec;
-    w.u8(10); w.u8(0); w.i32(100); w.i32(200);
+    w.u8(a.speed); w.u8(0); w.i32(a.x); w.i32(a.y);
     w.u8(static_cast<BYTE>(b.frameCount >= 0 ? b.frameCount : static_cast<int>(a.frames.size())));
     for (const BoxRect& r : a.frames) { w.i32(r.x); w.i32(r.y); w.i32(r.width); w.i32(r.height); }
     w.u16(static_cast<WORD>(b.sequenceLength >= 0 ? b.sequenceLength : static_cast<int>(a.sequence.size())));
@@ -126,6 +145,11 @@ struct BoxRoom {
         ActiveNetRoom = nullptr;
     }
     void Load(const std::vector<BYTE>& record) { LeechBoxesInfoPacket(record.data(), static_cast<DWORD>(record.size()), &room); }
+    // The record read into the room without loading its animation strips.
+    void Read(const std::vector<BYTE>& record) {
+        ASSERT_EQ(ReadBoxesRecord(record.data(), record.size(), &room.cameras, &room.cameraCount), PacketResult::Ok);
+        ActivateRoomBoxes(&room);
+    }
     RoomBox& Box(BYTE c, WORD i) { return room.cameras[c].boxes[i]; }
 };
 
@@ -158,7 +182,7 @@ TEST(RoomBoxes, KindsActionsPolygonAndAnimationAreKept) {
     other.kind = 9;  // any other kind reads as kind 0
     other.always = true;
     BoxRoom r({});
-    r.Load(Record({{chest, one, two, other}}));
+    r.Read(Record({{chest, one, two, other}}));
     ASSERT_EQ(r.room.cameraCount, 1);
     RoomBox& b = r.Box(0, 0);
     EXPECT_EQ(b.pointCount, 3);
@@ -455,6 +479,389 @@ TEST_F(BoxActions, SupplyBoxesOpenOnTheServerOrAreSearched) {
     EXPECT_EQ(Sent[0].type, 202);
     EXPECT_EQ(Sent[0].bytes, Hex("09 03 00 00"));
     EXPECT_EQ(Sent[1].bytes, Hex("0b 03 00 00"));
+}
+
+
+// ---- Animations and the per-frame passes ----
+
+// The sample lever: four 32 x 48 frames of the sample strip, at (300, 200).
+BoxSpec Lever(const char* name = "palanca", BYTE layer = 0) {
+    BoxSpec b = Layered(layer, name);
+    b.always = true;
+    b.anim = true;
+    b.animSpec.strip = "palanca.pcx";
+    b.animSpec.frames.clear();
+    for (int f = 0; f < fxart::kLeverFrames; ++f)
+        b.animSpec.frames.push_back({f * fxart::kLeverFrameWidth, 0, fxart::kLeverFrameWidth, fxart::kLeverFrameHeight});
+    b.animSpec.sequence = {0, 1, 2, 3, 2, 1};
+    b.animSpec.speed = 6;
+    b.animSpec.x = 300;
+    b.animSpec.y = 200;
+    return b;
+}
+
+constexpr WORD kFill = 0x001F;  // the back buffer before a pass: blue
+
+class BoxAnimTest : public ToolkitTest {
+protected:
+    void SetUp() override {
+        ToolkitTest::SetUp();
+        plat::SetTestClock(5000);
+        Write("GFX/ANIM2D/palanca.pcx", fxart::LeverStrip());
+        zone_.currentCamera = 0;
+        CurZone = &zone_;
+        FirstRoomFlag = 1;
+        BoxesFailureReported = 0;
+    }
+    void TearDown() override {
+        room_.reset();
+        CurZone = nullptr;
+        FirstRoomFlag = 0;
+        HoveredBox = nullptr;
+        LoadingStep = 0;
+        LoadingTotal = 1;
+        plat::UseRealClock();
+        ToolkitTest::TearDown();
+    }
+    BoxRoom& Room(const std::vector<std::vector<BoxSpec>>& cameras) {
+        room_.emplace(std::vector<RoomVar>{});
+        room_->Load(Record(cameras));
+        return *room_;
+    }
+    static void ClearBack() { FillRect(BackBlock->surface, 0, 0, 640, 480, kFill); }
+    // Both passes of a frame, the pointer at x, y; the name of the hovered box after each.
+    static std::pair<std::string, std::string> Passes(int x, int y) {
+        MouseState.X = x;
+        MouseState.Y = y;
+        OpenTaquilla(0);
+        const std::string early = HoveredBox && HoveredBox->name ? HoveredBox->name : "-";
+        OpenTaquilla(1);
+        return {early, HoveredBox && HoveredBox->name ? HoveredBox->name : "-"};
+    }
+    ZONE zone_;
+    std::optional<BoxRoom> room_;
+};
+
+// The strip pixel of frame f at x, y as the 5:6:5 back buffer holds it, or -1 where magenta.
+int StripPixel(const std::vector<std::uint32_t>& strip, int f, int x, int y) {
+    const std::uint32_t c = strip[static_cast<std::size_t>(y) * fxart::kLeverStripWidth + f * fxart::kLeverFrameWidth + x];
+    return c == 0xFF00FF ? -1 : ColorTo565(c);
+}
+
+// How many pixels of the 32 x 48 area at (300, 200) differ from frame f drawn over the fill.
+int FrameMismatches(int f) {
+    const std::vector<std::uint32_t> strip = fxart::LeverStripPixels();
+    int wrong = 0;
+    for (int y = 0; y < fxart::kLeverFrameHeight; ++y)
+        for (int x = 0; x < fxart::kLeverFrameWidth; ++x) {
+            const int want = StripPixel(strip, f, x, y);
+            if (PixelOf(BackBlock, 300 + x, 200 + y) != (want < 0 ? kFill : want)) ++wrong;
+        }
+    return wrong;
+}
+
+TEST_F(BoxAnimTest, TheLatePassDrawsAndHoversLayer255AfterTheOthers) {
+    // Two rectangle boxes over the same place (10..39, 20..59), each with a lever
+    // at its own position; the late one of layer 255 is listed first.
+    BoxSpec late = Lever("tarde", kLateBoxLayer);
+    late.animSpec.x = 400;
+    BoxSpec early = Lever("pronto", 3);
+    BoxRoom& r = Room({{late, early}});
+    ASSERT_EQ(r.room.cameras[0].lateIndex, 1);
+    struct Case {
+        int x, y;
+        const char* early;
+        const char* late;
+    };
+    const Case cases[] = {
+        {10, 20, "pronto", "tarde"}, {39, 59, "pronto", "tarde"}, {40, 20, "-", "-"},
+        {10, 60, "-", "-"},          {9, 30, "-", "-"},
+    };
+    for (const Case& c : cases) {
+        const auto [e, l] = Passes(c.x, c.y);
+        EXPECT_EQ(e, c.early) << c.x << "," << c.y;
+        EXPECT_EQ(l, c.late) << c.x << "," << c.y;
+    }
+    // Drawing: the early pass draws only the early lever, the late pass the other.
+    ClearBack();
+    OpenTaquilla(0);
+    EXPECT_EQ(FrameMismatches(0), 0);
+    EXPECT_EQ(PixelOf(BackBlock, 400 + 16, 200 + 42), kFill) << "the late lever waits for the late pass";
+    OpenTaquilla(1);
+    EXPECT_NE(PixelOf(BackBlock, 400 + 16, 200 + 42), kFill);
+}
+
+TEST_F(BoxAnimTest, HoverByPolygonOnlyWhenThereIsOneAndOnlyTheCurrentCameraNamedActiveBoxes) {
+    BoxSpec both = Layered(0, "ambos");  // rectangle 10..39 x 20..59 and a square polygon
+    both.points = {{200, 200}, {260, 200}, {260, 260}, {200, 260}};
+    BoxSpec nameless = Layered(0, nullptr);
+    nameless.rect = true;
+    BoxSpec off = Conditional({{77, 1}}, {});  // variable 77 unknown: never active
+    off.name = "apagada";
+    BoxSpec elsewhere = Lever("otra");  // same rectangle on camera 2, with a lever
+    BoxRoom& r = Room({{}, {both, nameless, off}, {elsewhere}});
+    zone_.currentCamera = 1;
+    EXPECT_EQ(r.room.cameras[0].lateIndex, 0);
+    struct Case {
+        int x, y;
+        const char* hovered;
+    };
+    const Case cases[] = {
+        {20, 30, "-"},        // inside the rectangle only: the polygon decides
+        {230, 230, "ambos"},  // inside the polygon
+        {300, 300, "-"},
+    };
+    ClearBack();
+    for (const Case& c : cases) EXPECT_EQ(Passes(c.x, c.y).second, c.hovered) << c.x << "," << c.y;
+    // The lever of another camera plays without being drawn.
+    EXPECT_NE(r.Box(2, 0).anim->lastTime, 0u);
+    EXPECT_EQ(CountColour(BackBlock, 300, 200, 32, 48, kFill), 32 * 48);
+    zone_.currentCamera = 2;
+    EXPECT_EQ(Passes(20, 30).second, "otra");
+    EXPECT_EQ(FrameMismatches(0), 0);
+    zone_.currentCamera = 0;  // a camera with no boxes
+    EXPECT_EQ(Passes(20, 30).second, "-");
+}
+
+TEST_F(BoxAnimTest, TheFrameClockAdvancesBySpeedPerSecondAndWrapsAtTheSequence) {
+    BoxRoom& r = Room({{Lever()}});
+    BoxAnim* anim = r.Box(0, 0).anim;
+    ASSERT_NE(anim, nullptr);
+    ASSERT_NE(anim->frames, nullptr);
+    EXPECT_EQ(anim->lastTime, 0u);
+    // Speed 6: six frames a second over the sequence 0 1 2 3 2 1.
+    struct Step {
+        DWORD advance;
+        float frame;
+        int shown;  // the strip frame on the screen after drawing at the step
+    };
+    const Step steps[] = {
+        {0, 0.0f, 0},    // the first play: the last time becomes now
+        {500, 3.0f, 0},  // drawn before advancing: frame 0 shows, then 3
+        {250, 4.5f, 3},
+        {250, 0.0f, 2},  // 6: wraps to 0
+        {1100, 0.6f, 0},
+        {2000, 0.6f, 0},  // whole turns vanish
+    };
+    for (const Step& s : steps) {
+        plat::AdvanceTestClock(s.advance);
+        ClearBack();
+        OpenTaquilla(0);
+        EXPECT_EQ(anim->lastTime, timeGetTime()) << s.advance;
+        EXPECT_NEAR(anim->frame, s.frame, 1e-3) << s.advance;
+        EXPECT_EQ(FrameMismatches(s.shown), 0) << s.advance;
+    }
+    // A long pause wraps in one step, and a last time of 0 restarts the clock.
+    plat::AdvanceTestClock(3600u * 1000u);
+    OpenTaquilla(0);
+    EXPECT_LT(anim->frame, 6.0f);
+    anim->lastTime = 0;
+    const float before = anim->frame;
+    plat::AdvanceTestClock(700);
+    OpenTaquilla(0);
+    EXPECT_EQ(anim->frame, before);
+    EXPECT_EQ(anim->lastTime, timeGetTime());
+}
+
+TEST_F(BoxAnimTest, FramesAreTheStripsRectanglesWithMagentaAsTheKey) {
+    BoxRoom& r = Room({{Lever()}});
+    BoxAnim* anim = r.Box(0, 0).anim;
+    ASSERT_NE(anim, nullptr);
+    EXPECT_EQ(anim->stripBlock, nullptr) << "the strip is deleted once cut";
+    for (int f = 0; f < fxart::kLeverFrames; ++f) {
+        ASSERT_NE(anim->frames[f], nullptr);
+        EXPECT_EQ(anim->frames[f]->width, 32);
+        EXPECT_EQ(anim->frames[f]->height, 48);
+        anim->frame = static_cast<float>(f);  // sequence 0 1 2 3: the frame itself
+        anim->lastTime = timeGetTime();
+        ClearBack();
+        DrawBoxAnim(&r.Box(0, 0), 1);
+        EXPECT_EQ(FrameMismatches(f), 0) << f;
+    }
+    // Not drawn when asked not to, nor with an empty sequence; the clock still runs.
+    ClearBack();
+    DrawBoxAnim(&r.Box(0, 0), 0);
+    anim->sequenceLength = 0;
+    DrawBoxAnim(&r.Box(0, 0), 1);
+    anim->sequenceLength = 6;
+    EXPECT_EQ(CountColour(BackBlock, 300, 200, 32, 48, kFill), 32 * 48);
+}
+
+TEST_F(BoxAnimTest, ReleaseThenRestoreGivesTheSameFrames) {
+    BoxRoom& r = Room({{Lever(), Layered(0, "sin")}, {Lever("otra")}});
+    const auto sums = [&] {
+        std::vector<std::uint32_t> out;
+        for (BYTE c = 0; c < 2; ++c)
+            for (int f = 0; f < fxart::kLeverFrames; ++f) out.push_back(ChecksumOf(r.Box(c, 0).anim->frames[f]));
+        return out;
+    };
+    const std::vector<std::uint32_t> before = sums();
+    ReleaseRoomBoxAnims(&r.room);
+    for (BYTE c = 0; c < 2; ++c) {
+        ASSERT_NE(r.Box(c, 0).anim, nullptr) << "the record stays";
+        EXPECT_EQ(r.Box(c, 0).anim->frames, nullptr);
+        EXPECT_EQ(r.Box(c, 0).anim->rects[3].x, 96);
+    }
+    OpenTaquilla(0);  // released animations are left alone
+    EXPECT_EQ(r.Box(0, 0).anim->lastTime, 0u);
+    LoadingTotal = 6;
+    LoadingStep = 2;
+    RestoreRoomBoxAnims(&r.room);
+    EXPECT_EQ(LoadingStep, 3);
+    EXPECT_EQ(sums(), before);
+    RestoreRoomBoxAnims(&r.room);  // twice: the old frames are freed, not leaked
+    EXPECT_EQ(sums(), before);
+}
+
+TEST_F(BoxAnimTest, ALaterRoomsBoxesAdvanceTheLoadingProgressOneStep) {
+    const std::pair<BYTE, int> cases[] = {{1, 2}, {0, 3}};  // first-room flag, step after
+    for (auto [first, step] : cases) {
+        FirstRoomFlag = first;
+        LoadingTotal = 6;
+        LoadingStep = 2;
+        BoxRoom& r = Room({{Lever()}});
+        EXPECT_EQ(LoadingStep, step) << int{first};
+        EXPECT_NE(r.Box(0, 0).anim->frames, nullptr);
+        room_.reset();
+    }
+}
+
+TEST_F(BoxAnimTest, RoomReadyReleasesTheRoomLeftAndRestoresACachedRoomEntered) {
+    struct Case {
+        const char* what;
+        BYTE isNew;
+        bool restored;
+    };
+    const Case cases[] = {
+        {"a cached room gets its frames back", 0, true},
+        {"a new room's frames came with its boxes", 1, false},
+    };
+    for (const Case& c : cases) {
+        std::optional<BoxRoom> entered;
+        entered.emplace(std::vector<RoomVar>{});
+        entered->Load(Record({{Lever()}}));
+        ReleaseRoomBoxAnims(&entered->room);  // as when it was left before
+        entered->room.isNew = c.isNew;
+        BoxRoom& left = Room({{Lever("izquierda")}});
+        ASSERT_NE(left.Box(0, 0).anim->frames, nullptr);
+        FirstRoomFlag = 0;
+        pNewRoom = &entered->room;
+        NetMsg_RoomReady(7);
+        EXPECT_EQ(ActiveNetRoom, &entered->room) << c.what;
+        EXPECT_EQ(left.Box(0, 0).anim->frames, nullptr) << c.what;
+        EXPECT_EQ(entered->Box(0, 0).anim->frames != nullptr, c.restored) << c.what;
+        pNewRoom = nullptr;
+        RoomRunning = 0;
+        room_.reset();
+        entered.reset();
+    }
+}
+
+TEST_F(BoxAnimTest, AMissingStripEndsTheGame) {
+    const auto missing = [] {
+        BoxSpec b = Lever();
+        b.animSpec.strip = "nada.pcx";
+        return b;
+    }();
+    Write("GFX/ANIM2D/roto.pcx", "no es una imagen");
+    BoxSpec broken = Lever();
+    broken.animSpec.strip = "roto.pcx";
+    EXPECT_EXIT(Room({{Lever(), missing}}), ::testing::ExitedWithCode(1),
+                "ABORT! Error: No se encuentra el archivo nada.pcx");
+    EXPECT_EXIT(Room({{broken}}), ::testing::ExitedWithCode(1), "ABORT! Error: No se encuentra el archivo roto.pcx");
+    // On a return to a cached room: a strip gone since, and a record without strip name.
+    BoxRoom& r = Room({{Lever()}});
+    ReleaseRoomBoxAnims(&r.room);
+    EXPECT_EXIT(
+        {
+            std::filesystem::remove(video_->folder().game() / "GFX/ANIM2D/palanca.pcx");
+            RestoreRoomBoxAnims(&r.room);
+        },
+        ::testing::ExitedWithCode(1), "ABORT! Error: No se encuentra el archivo palanca.pcx");
+    EXPECT_EXIT(
+        {
+            StrFree(&r.Box(0, 0).anim->strip);
+            RestoreRoomBoxAnims(&r.room);
+        },
+        ::testing::ExitedWithCode(1), "ABORT! Error: Error en los datos del servidor \\(ReAllocateClientRoom\\)");
+}
+
+TEST_F(BoxAnimTest, FrameRectanglesOutsideTheStripDropTheAnimation) {
+    const BoxRect kHostile[] = {
+        {-1, 0, 32, 48}, {0, -1, 32, 48}, {97, 0, 32, 48}, {0, 1, 32, 48},      {0, 0, 0, 48},
+        {0, 0, 32, 0},   {0, 0, -5, 48},  {INT_MAX, 0, 32, 48}, {0, INT_MAX, 1, 1}, {INT_MIN, 0, INT_MAX, 48},
+    };
+    std::vector<BoxSpec> boxes;
+    for (const BoxRect& bad : kHostile) {
+        BoxSpec b = Lever();
+        b.animSpec.frames[1] = bad;
+        boxes.push_back(b);
+    }
+    boxes.push_back(Lever("buena"));
+    BoxRoom& r = Room({boxes});
+    for (WORD i = 0; i < std::size(kHostile); ++i) EXPECT_EQ(r.Box(0, i).anim, nullptr) << i;
+    ASSERT_NE(r.Box(0, std::size(kHostile)).anim, nullptr);
+    OpenTaquilla(0);  // the boxes without animation still run
+    // The size bounds, on a large strip: a frame within the screen, all frames within eight screens.
+    struct Case {
+        std::vector<BoxRect> frames;
+        bool inside;
+    };
+    const Case cases[] = {
+        {{{0, 0, 640, 480}}, true},
+        {{{0, 0, 641, 10}}, false},
+        {{{0, 0, 10, 481}}, false},
+        {std::vector<BoxRect>(8, {0, 0, 640, 480}), true},
+        {std::vector<BoxRect>(9, {0, 0, 640, 480}), false},
+        {{}, true},
+    };
+    for (const Case& c : cases) {
+        BoxAnim anim{};
+        std::vector<BoxRect> rects = c.frames;
+        anim.frameCount = static_cast<BYTE>(rects.size());
+        anim.rects = rects.data();
+        EXPECT_EQ(BoxAnimFramesInside(&anim, 4000, 4000), c.inside) << rects.size();
+    }
+}
+
+TEST_F(BoxAnimTest, AFrameSmallerThanTheFirstIsDrawnWithinItsOwnSurface) {
+    BoxSpec b = Lever();
+    b.animSpec.frames[1] = {16, 40, 8, 8};  // a piece of the first frame's plate
+    BoxRoom& r = Room({{b}});
+    BoxAnim* anim = r.Box(0, 0).anim;
+    ASSERT_NE(anim, nullptr);
+    anim->frame = 1;
+    anim->lastTime = timeGetTime();
+    ClearBack();
+    DrawBoxAnim(&r.Box(0, 0), 1);
+    const std::vector<std::uint32_t> strip = fxart::LeverStripPixels();
+    int wrong = 0, drawn = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const int piece = x < 8 && y < 8 ? StripPixel(strip, 0, 16 + x, 40 + y) : -1;
+            drawn += piece >= 0;
+            if (PixelOf(BackBlock, 300 + x, 200 + y) != (piece < 0 ? kFill : piece)) ++wrong;
+        }
+    EXPECT_GT(drawn, 0);
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(BoxAnimTest, ABrokenBoxListIsReportedOnceASession) {
+    BoxRoom& r = Room({{Layered(0, "a"), Layered(0, "b")}});
+    r.room.cameras[0].sorted[1] = nullptr;
+    ConsoleOpen = 0;
+    MouseState.X = 20;
+    MouseState.Y = 30;
+    OpenTaquilla(0);
+    EXPECT_EQ(BoxesFailureReported, 1);
+    EXPECT_EQ(ConsoleOpen, 1);
+    EXPECT_EQ(HoveredBox, &r.Box(0, 0)) << "the boxes before the gap are done";
+    ConsoleOpen = 0;
+    OpenTaquilla(0);
+    EXPECT_EQ(ConsoleOpen, 0);
+    r.room.cameras[0].sorted[1] = &r.Box(0, 1);
+    FreeRoomBoxCache();
+    EXPECT_EQ(BoxesFailureReported, 0);
 }
 
 }  // namespace

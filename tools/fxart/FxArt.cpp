@@ -205,6 +205,7 @@ bool WriteFxArt(const Sink& sink) {
         ok = model("GFX\\FX\\SANGRE" + std::to_string(n) + ".QLN",
                    Textured(FlatRing("sangre", 5 + n, 0, 6 + 2 * static_cast<float>(n), 1, 1, 1), "SANGRE.BMP"));
     ok = ok && sink("GFX", "GFX\\TEXTURAS\\SANGRE.BMP", SplatBitmap(32));
+    ok = ok && sink("GFX", "GFX\\ANIM2D\\palanca.pcx", LeverStrip());
     static const struct {
         const char* name;
         unsigned char r, g, b;

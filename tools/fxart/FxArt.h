@@ -1,11 +1,13 @@
 #pragma once
 // The sample game's effect art: flat floor models written as QLN files (markers,
 // splats, the octagon), the pick-up template's dummies, a TGA drop texture, the
-// status icons as 24-bit BMP files, and the ambient rat with its run. Everything is drawn by program and the
-// same on every run.
+// status icons as 24-bit BMP files, the ambient rat with its run and the boxes'
+// animation strips. Everything is drawn by program and the same on every run.
 
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "tools/qln/QlnWriter.h"
 
@@ -33,6 +35,14 @@ qln::Model Rat();
 // step units a frame towards -z with a small hop, for the animation's own
 // displacement.
 qln::Model RatRun(int frames, float step);
+
+// The lever of the sample rooms' boxes ("palanca.pcx"): kLeverFrames frames of
+// kLeverFrameWidth x kLeverFrameHeight side by side, the handle from left to
+// right, on magenta (the frames' colour key).
+constexpr int kLeverFrames = 4, kLeverFrameWidth = 32, kLeverFrameHeight = 48;
+constexpr int kLeverStripWidth = kLeverFrames * kLeverFrameWidth;
+std::vector<std::uint32_t> LeverStripPixels();  // 0x00RRGGBB, row by row
+std::string LeverStrip();                       // the same as a 24-bit PCX file
 
 // Writes every file through sink (pack name, entry name with backslashes, bytes);
 // false when the sink fails.

@@ -110,4 +110,5 @@ void OpenTaquilla(BYTE late) {
         SendOpenBank();
         TaquillaTime = 0;
     }
+    UpdateRoomBoxes(late);
 }

@@ -23,13 +23,7 @@ void FreeBox(RoomBox& box) {
     StrFree(&box.name);
     delete[] box.actions;
     delete[] box.points;
-    if (BoxAnim* anim = box.anim) {
-        StrFree(&anim->strip);
-        delete[] anim->frames;
-        delete[] anim->rects;
-        delete[] anim->sequence;
-        delete anim;
-    }
+    FreeBoxAnim(box.anim);
     box = RoomBox{};
 }
 
@@ -264,7 +258,7 @@ void LeechBoxesInfoPacket(const BYTE* data, DWORD size, NetRoom* room) {
         return ClientDebugLog("#dERROR #aBOXESINFO dropped: %s", PacketResultName(result));
     room->cameras = cameras;
     room->cameraCount = count;
-    ActivateRoomBoxes(room);
+    LoadRoomBoxAnims(room);
 }
 
 DWORD GetValFor(const NetRoom* room, DWORD variable) {

@@ -26,6 +26,7 @@
 #include "client/kernel/kernelvornhal.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"
+#include "client/net/GameNetworkBox.h"
 #include "client/net/GameNetworkComs.h"
 #include "client/net/GameNetworkConnect.h"
 #include "client/net/GameNetworkNPC.h"
@@ -459,6 +460,7 @@ void NetMsg_RoomReady(WORD roomId) {
         DeferredRoomId = roomId;
         return;
     }
+    if (!FirstRoomFlag && ActiveNetRoom) ReleaseRoomBoxAnims(ActiveNetRoom);
     if (PlayerCom* actor = ClientPlayerCom) {
         if (ENTITY* e = actor->entity) {
             if (e->model) e->model->flags |= 1;
@@ -473,6 +475,7 @@ void NetMsg_RoomReady(WORD roomId) {
     }
     if (!pNewRoom) RoomLoadFailed("NULL pNewRoom");
     ActiveNetRoom = pNewRoom;
+    if (!ActiveNetRoom->isNew) RestoreRoomBoxAnims(ActiveNetRoom);
     CreateVendorNPCs();
     CurrentRoomId = roomId;
     RefreshNetPlayerIds();
