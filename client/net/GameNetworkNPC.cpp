@@ -232,6 +232,14 @@ bool ReadRoomExtraData(const BYTE* data, std::size_t size, std::vector<MobRecord
     return in.Finish() == PacketResult::Ok;
 }
 
+namespace {
+
+bool IsFinitePlace(float x, float y, float z, float heading) {
+    return std::isfinite(x) && std::isfinite(y) && std::isfinite(z) && std::isfinite(heading);
+}
+
+}  // namespace
+
 void NetMsg_RoomExtraData(WORD, const BYTE* data, DWORD size) {
     ClientDebugLog("*** Received #lROOMEXTRADATA #afrom Server");
     std::vector<MobRecord> mobs;
@@ -241,8 +249,7 @@ void NetMsg_RoomExtraData(WORD, const BYTE* data, DWORD size) {
     ClientDebugLog("    [%d] MOBs info", static_cast<int>(mobs.size()));
     for (const MobRecord& m : mobs) {
         // A place that is no number would carry NaN into the walk and the path finder.
-        if (!std::isfinite(m.position[0]) || !std::isfinite(m.position[1]) || !std::isfinite(m.position[2]) ||
-            !std::isfinite(m.heading)) {
+        if (!IsFinitePlace(m.position[0], m.position[1], m.position[2], m.heading)) {
             ClientDebugLog("#dMOB ERROR #aMOBid[%u] dropped: its place is not a number", static_cast<unsigned>(m.mobId));
             continue;
         }
@@ -307,6 +314,7 @@ void Link(PlayerCom* actor, ENTITY* e) {
 // The death pose: the entity drops what it was doing and the slashing death
 // starts at a frame; held there or played on.
 void LayDown(PlayerCom* actor, float frame, bool hold) {
+    if (actor && actor->mob) actor->mob->corpse = 1;
     ENTITY* e = PlayerComEntity(actor);
     if (!e || !e->model) return;
     e->model->SetRotation(0.0f, NPCHeadingRadians(static_cast<float>(plat::rand() % 360)), 0.0f);
@@ -334,7 +342,6 @@ void LayDown(PlayerCom* actor, float frame, bool hold) {
         s.SetFrame(std::min(frame, static_cast<float>(death->frameCount - 1)));
         if (hold) s.playState = 3;
     }
-    if (actor->mob) actor->mob->corpse = 1;
 }
 
 // The entity of a vendor: where the room block places it, its status shown
@@ -349,7 +356,7 @@ void CreateVendorEntity(PlayerCom* actor) {
     }
     ModelAnimSet* set = ModelSetOf(v->info);
     if (!set) return ClientDebugLog("#dWARNING #aCan't create Vendor <%s>, NULL model_string", name);
-    if (!std::isfinite(v->x) || !std::isfinite(v->y) || !std::isfinite(v->z) || !std::isfinite(v->heading))
+    if (!IsFinitePlace(v->x, v->y, v->z, v->heading))
         return ClientDebugLog("#dERROR #aCan't create Vendor <%s>: its place is not a number", name);
     ENTITY* e = CloneAt(set, v->x, v->y, v->z, v->heading);
     if (!e) return ClientDebugLog("#dERROR #aNULL entity for Vendor NPC <%s>", name);
@@ -374,7 +381,7 @@ ENTITY* CreateMobEntity(PlayerCom* actor) {
     ModelAnimSet* set = ModelSetOf(m->info);
     if (!set) {
         ClientDebugLog("#dWARNING #aCan't create MOB <%s>, NULL model-string", name);
-    } else if (!std::isfinite(m->x) || !std::isfinite(m->y) || !std::isfinite(m->z) || !std::isfinite(m->heading)) {
+    } else if (!IsFinitePlace(m->x, m->y, m->z, m->heading)) {
         ClientDebugLog("#dERROR #aCan't create MOB <%s>: its place is not a number", name);
     } else if (!(e = CloneAt(set, m->x, m->y, m->z, m->heading))) {
         ClientDebugLog("#dERROR #aNULL entity for MOB_NPC <%s>", name);

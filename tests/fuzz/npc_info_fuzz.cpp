@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         NetMsg_RoomExtraData(1, bytes.data(), static_cast<DWORD>(bytes.size()));
         CreateVendorNPCs();
         for (PlayerCom* a = PlayerComList; a; a = a->next)
-            if (!a->mob || a->entity || !std::isfinite(a->mob->x + a->mob->y + a->mob->z + a->mob->heading))
+            if (!a->mob || a->entity || !std::isfinite(a->mob->x) || !std::isfinite(a->mob->y) ||
+                !std::isfinite(a->mob->z) || !std::isfinite(a->mob->heading))
                 std::abort();
         RemoveAllPlayerComs();
         return 0;
