@@ -288,16 +288,7 @@ public:
     }
 
 private:
-    // A walkable cell's centre of the cell's floor (plane 0), drawn by the 15-bit generator.
-    VECTOR FloorPoint() const {
-        const ZonePlane& p = zone_->planes[0];
-        for (;;) {
-            const int cx = plat::rand() % p.width, cy = plat::rand() % p.height;
-            if (p.Cells()[cy * p.width + cx] != 0) continue;
-            return VECTOR(p.origin.x + static_cast<float>(cx) * 10.0f + 5.0f, 0.0f,
-                          p.origin.z + static_cast<float>(p.height * 10 - (cy * 10 + 5)));
-        }
-    }
+    VECTOR FloorPoint() const { return RandomFloorPoint(*zone_); }
     static constexpr const char* kTextures = "GFX\\TEXTURAS\\";
     std::unique_ptr<VideoSession> session_;
     std::unique_ptr<RENDER> render_;
