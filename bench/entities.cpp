@@ -198,15 +198,7 @@ public:
         if (!session_->started() || !StartRoomRender(render_)) return;
         const std::filesystem::path game = session_->folder().game();
         if (!BakeSampleRoom(session_->folder(), "CELDA_A", fxart::WriteFxArt) || !WriteCharacterData(game)) return;
-        PakWriter().Write(game / "BENCH.PAK");
-        if (!PackSet.Add("BENCH")) return;
-        BrenmoorWorld.materialLibrary = MemNew<MATLIB>("bench", __LINE__);
-        ActiveWorld = &BrenmoorWorld;
-        render_->world = &BrenmoorWorld;
-        CurrentRender = render_.get();
-        zone_ = std::make_unique<ZONE>();
-        if (zone_->LoadZone("CELDA_A", 0, nullptr, 0) != 1) return;
-        zone_->SetZoneCamera(0);
+        if (!(zone_ = OpenBakedRoom(session_->folder(), *render_, "CELDA_A"))) return;
         if (!LoadCharacterSet(set_, slots_)) return;
         // The walks' root motion, as the game prepares it.
         for (int slot : {ANIM_ANDAR, ANIM_CORRER, ANIM_ANDARATRAS}) SetupMov(slots_[slot], 0x800, nullptr, "bip01");

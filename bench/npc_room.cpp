@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "Orvane/AppFrame.h"
-#include "Orvane/Material.h"
 #include "Orvane/Memory.h"
 #include "Orvane/MultiPackFile.h"
 #include "Orvane/Render.h"
@@ -36,7 +35,6 @@
 #include "client/world/entity.h"
 #include "client/world/fx.h"
 #include "client/world/zone.h"
-#include "pak_writer.h"
 #include "platform/rand.h"
 #include "platform/testing.h"
 #include "room_frame.h"
@@ -94,15 +92,7 @@ public:
         for (const char* pack : {"DATA", "GFX"})
             fs::copy(staging / pack / pack, game / pack, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         fs::remove_all(staging);
-        PakWriter().Write(game / "BENCH.PAK");
-        if (!PackSet.Add("BENCH")) return;
-        BrenmoorWorld.materialLibrary = MemNew<MATLIB>("bench", __LINE__);
-        ActiveWorld = &BrenmoorWorld;
-        render_->world = &BrenmoorWorld;
-        CurrentRender = render_.get();
-        zone_ = std::make_unique<ZONE>();
-        if (zone_->LoadZone("CELDA_A", 0, nullptr, 0) != 1) return;
-        zone_->SetZoneCamera(0);
+        if (!(zone_ = OpenBakedRoom(session_->folder(), *render_, "CELDA_A"))) return;
         plat::SetTestClock(1000);
         GetTimer();
         plat::srand(1);

@@ -334,6 +334,19 @@ void RegisterRoomFrameBenchmark(int characters) {
     benchmark::RegisterBenchmark("RoomFrame", BM_RoomFrame)->Arg(characters)->Unit(benchmark::kMillisecond);
 }
 
+std::unique_ptr<ZONE> OpenBakedRoom(const TempGameFolder& folder, RENDER& render, const std::string& name) {
+    PakWriter().Write(folder.game() / "BENCH.PAK");
+    if (!PackSet.Add("BENCH")) return nullptr;
+    BrenmoorWorld.materialLibrary = MemNew<MATLIB>("bench", __LINE__);
+    ActiveWorld = &BrenmoorWorld;
+    render.world = &BrenmoorWorld;
+    CurrentRender = &render;
+    auto zone = std::make_unique<ZONE>();
+    if (zone->LoadZone(name.c_str(), 0, nullptr, 0) != 1) return nullptr;
+    zone->SetZoneCamera(0);
+    return zone;
+}
+
 VECTOR RandomFloorPoint(const ZONE& zone) {
     const ZonePlane& p = zone.planes[0];
     for (;;) {

@@ -29,6 +29,12 @@ bool StartRoomRender(std::unique_ptr<RENDER>& render);
 bool BakeSampleRoom(const TempGameFolder& folder, const std::string& name,
                     const std::function<bool(const BakeSink&)>& more = {});
 
+// After the bake and the folder's other loose files: the pack set reads the
+// game folder (through an empty pack), the main world with its material
+// library is the active one and the render's, and the room's zone is loaded
+// on camera 0. Null when the pack or the zone cannot be had.
+std::unique_ptr<ZONE> OpenBakedRoom(const TempGameFolder& folder, RENDER& render, const std::string& name);
+
 // The centre of a walkable cell of the zone's floor (plane 0), drawn by the
 // 15-bit generator; the floor must have one.
 VECTOR RandomFloorPoint(const ZONE& zone);
