@@ -198,15 +198,7 @@ public:
         if (!session_->started() || !StartRoomRender(render_)) return;
         const std::filesystem::path game = session_->folder().game();
         if (!BakeSampleRoom(session_->folder(), "CELDA_A", fxart::WriteFxArt) || !WriteCharacterData(game)) return;
-        PakWriter().Write(game / "BENCH.PAK");
-        if (!PackSet.Add("BENCH")) return;
-        BrenmoorWorld.materialLibrary = MemNew<MATLIB>("bench", __LINE__);
-        ActiveWorld = &BrenmoorWorld;
-        render_->world = &BrenmoorWorld;
-        CurrentRender = render_.get();
-        zone_ = std::make_unique<ZONE>();
-        if (zone_->LoadZone("CELDA_A", 0, nullptr, 0) != 1) return;
-        zone_->SetZoneCamera(0);
+        if (!(zone_ = OpenBakedRoom(session_->folder(), *render_, "CELDA_A"))) return;
         if (!LoadCharacterSet(set_, slots_)) return;
         // The walks' root motion, as the game prepares it.
         for (int slot : {ANIM_ANDAR, ANIM_CORRER, ANIM_ANDARATRAS}) SetupMov(slots_[slot], 0x800, nullptr, "bip01");
@@ -288,16 +280,7 @@ public:
     }
 
 private:
-    // A walkable cell's centre of the cell's floor (plane 0), drawn by the 15-bit generator.
-    VECTOR FloorPoint() const {
-        const ZonePlane& p = zone_->planes[0];
-        for (;;) {
-            const int cx = plat::rand() % p.width, cy = plat::rand() % p.height;
-            if (p.Cells()[cy * p.width + cx] != 0) continue;
-            return VECTOR(p.origin.x + static_cast<float>(cx) * 10.0f + 5.0f, 0.0f,
-                          p.origin.z + static_cast<float>(p.height * 10 - (cy * 10 + 5)));
-        }
-    }
+    VECTOR FloorPoint() const { return RandomFloorPoint(*zone_); }
     static constexpr const char* kTextures = "GFX\\TEXTURAS\\";
     std::unique_ptr<VideoSession> session_;
     std::unique_ptr<RENDER> render_;

@@ -29,6 +29,7 @@
 #include "client/world/zsystem.h"
 #include "forwarding_device.h"
 #include "pak_writer.h"
+#include "platform/rand.h"
 #include "platform/d3d.h"
 #include "tools/qln/QlnWriter.h"
 #include "tools/roombaker/RoomBaker.h"
@@ -331,4 +332,27 @@ void BM_RoomFrame(benchmark::State& state) {
 
 void RegisterRoomFrameBenchmark(int characters) {
     benchmark::RegisterBenchmark("RoomFrame", BM_RoomFrame)->Arg(characters)->Unit(benchmark::kMillisecond);
+}
+
+std::unique_ptr<ZONE> OpenBakedRoom(const TempGameFolder& folder, RENDER& render, const std::string& name) {
+    PakWriter().Write(folder.game() / "BENCH.PAK");
+    if (!PackSet.Add("BENCH")) return nullptr;
+    BrenmoorWorld.materialLibrary = MemNew<MATLIB>("bench", __LINE__);
+    ActiveWorld = &BrenmoorWorld;
+    render.world = &BrenmoorWorld;
+    CurrentRender = &render;
+    auto zone = std::make_unique<ZONE>();
+    if (zone->LoadZone(name.c_str(), 0, nullptr, 0) != 1) return nullptr;
+    zone->SetZoneCamera(0);
+    return zone;
+}
+
+VECTOR RandomFloorPoint(const ZONE& zone) {
+    const ZonePlane& p = zone.planes[0];
+    for (;;) {
+        const int cx = plat::rand() % p.width, cy = plat::rand() % p.height;
+        if (p.Cells()[cy * p.width + cx] != 0) continue;
+        return VECTOR(p.origin.x + static_cast<float>(cx) * 10.0f + 5.0f, 0.0f,
+                      p.origin.z + static_cast<float>(p.height * 10 - (cy * 10 + 5)));
+    }
 }

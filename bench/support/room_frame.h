@@ -14,6 +14,8 @@
 
 class RENDER;
 class TempGameFolder;
+class ZONE;
+struct VECTOR;
 
 // Receives one file of a bake: its pack, its name in the pack, its bytes.
 using BakeSink = std::function<bool(const std::string& pack, const std::string& name, const std::string& bytes)>;
@@ -26,6 +28,16 @@ bool StartRoomRender(std::unique_ptr<RENDER>& render);
 // through the same sink. False when anything fails.
 bool BakeSampleRoom(const TempGameFolder& folder, const std::string& name,
                     const std::function<bool(const BakeSink&)>& more = {});
+
+// After the bake and the folder's other loose files: the pack set reads the
+// game folder (through an empty pack), the main world with its material
+// library is the active one and the render's, and the room's zone is loaded
+// on camera 0. Null when the pack or the zone cannot be had.
+std::unique_ptr<ZONE> OpenBakedRoom(const TempGameFolder& folder, RENDER& render, const std::string& name);
+
+// The centre of a walkable cell of the zone's floor (plane 0), drawn by the
+// 15-bit generator; the floor must have one.
+VECTOR RandomFloorPoint(const ZONE& zone);
 
 // Registers "RoomFrame/<characters>": client_ms and raster_ms (per frame, the
 // two measured in turn), their ratio, and the triangles a frame draws. Each run

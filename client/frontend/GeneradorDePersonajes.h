@@ -304,7 +304,8 @@ extern ModelAnimSet ActionBotSets[kActionBotCount];
 void LoadBotModel(const char* name, ModelAnimSet* set, int index, int count, bool showProgress);
 void LoadActionBotModels();
 void FreeBotModels();
-// Gives a mob's or vendor's actor its head model (a seam until the actors exist).
+// Gives a mob's or vendor's actor the head of its NPC type's model set as its
+// model; no head ends the game.
 void CreateHeadModel(PlayerCom* actor);
 // CreateHeadModel's work for the NPC's model set: a clone of its head added to
 // BrenmoorWorld, grey and not drawn by the complex pass. A set without a head

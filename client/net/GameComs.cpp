@@ -303,15 +303,6 @@ bool IsPlayerComDeadMob(const PlayerCom* actor) { return actor && actor->mob && 
 bool PlayerComHidesShadow(const PlayerCom*) { return false; }
 bool IsPlayerComWatchingMob(const PlayerCom* actor) { return actor && actor->mob && actor->mob->aggro; }
 
-void ResetMobPose(PlayerCom* actor) {
-    ENTITY* e = PlayerComEntity(actor);
-    if (!e) return;
-    e->Status = COMBAT_SLASH_KO;
-    e->ToStatus = STOP;
-    e->path.count = 0;
-    e->path.append = e->path.points;
-}
-
 // ---- The command stack ----
 
 GameCom* NewGameCom(WORD type, BYTE ready, WORD subId) {

@@ -46,6 +46,8 @@ struct MobData {
     DWORD lootUniqueId = 0;
     WORD lootSupplyId = 0;
     BYTE corpse = 0;
+    float x = 0, y = 0, z = 0; // where the mob stands (room data; 0 for one entering by a door)
+    float heading = 0;         // degrees
 };
 
 struct VendorData {
@@ -161,8 +163,6 @@ bool PlayerComHidesShadow(const PlayerCom* actor);
 // to the player by level, not engaged, and of NPC type 2 or 5. Until the NPC
 // information is built: a mob whose aggression byte is set.
 bool IsPlayerComWatchingMob(const PlayerCom* actor);
-// Puts a mob's entity into its death pose: Status COMBAT_SLASH_KO, path emptied.
-void ResetMobPose(PlayerCom* actor);
 
 // ---- The command stack ----
 // A zeroed command; null (logged) when memory runs out.

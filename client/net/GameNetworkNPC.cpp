@@ -1,16 +1,27 @@
-// The NPC types of BOTSINFO and the room's mobs of ROOMEXTRADATA.
+// The NPC types of BOTSINFO, the room's mobs of ROOMEXTRADATA, and the
+// entities of mobs and vendors.
 
 #include "client/net/GameNetworkNPC.h"
 
 #include <strings.h>
 
+#include <algorithm>
+#include <cmath>
+
+#include "Orvane/Complex.h"
+#include "Orvane/Object.h"
 #include "Orvane/String.h"
 #include "client/frontend/GeneradorDePersonajes.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/kernel/Brenmoor.h"
+#include "client/kernel/kernelvornhal.h"
 #include "client/net/GameNetworkBox.h"
+#include "client/net/GameNetworkPackets.h"
 #include "client/net/GameNetworkPackets/PacketIO.h"
 #include "client/windows/ChatWindow.h"
+#include "client/world/entity.h"
+#include "engine3D/Detail.h"
+#include "platform/rand.h"
 
 NPCType* NPCTypes = nullptr;
 DWORD NPCTypeCount = 0;
@@ -58,9 +69,6 @@ void ReadRecordTail(PacketReader& in, NPCType& t) {
     in.u8(t.byte58);
     in.u16(t.value60);
 }
-
-// The places of the room's mobs (the actors' data keeps no position).
-std::vector<MobRecord> RoomMobs;
 
 }  // namespace
 
@@ -224,18 +232,36 @@ bool ReadRoomExtraData(const BYTE* data, std::size_t size, std::vector<MobRecord
     return in.Finish() == PacketResult::Ok;
 }
 
+namespace {
+
+bool IsFinitePlace(float x, float y, float z, float heading) {
+    return std::isfinite(x) && std::isfinite(y) && std::isfinite(z) && std::isfinite(heading);
+}
+
+}  // namespace
+
 void NetMsg_RoomExtraData(WORD, const BYTE* data, DWORD size) {
     ClientDebugLog("*** Received #lROOMEXTRADATA #afrom Server");
-    if (!ReadRoomExtraData(data, size, &RoomMobs))
+    std::vector<MobRecord> mobs;
+    if (!ReadRoomExtraData(data, size, &mobs))
         return ClientDebugLog("#dERROR #aROOMEXTRADATA dropped: its mob count does not match its %u bytes",
                               static_cast<unsigned>(size));
-    ClientDebugLog("    [%d] MOBs info", static_cast<int>(RoomMobs.size()));
-    for (const MobRecord& m : RoomMobs) {
+    ClientDebugLog("    [%d] MOBs info", static_cast<int>(mobs.size()));
+    for (const MobRecord& m : mobs) {
+        // A place that is no number would carry NaN into the walk and the path finder.
+        if (!IsFinitePlace(m.position[0], m.position[1], m.position[2], m.heading)) {
+            ClientDebugLog("#dMOB ERROR #aMOBid[%u] dropped: its place is not a number", static_cast<unsigned>(m.mobId));
+            continue;
+        }
         auto* mob = new MobData;
         mob->serverId = m.mobId;
         mob->actionId = m.actionId;
         mob->statusByte = m.statusByte;
         mob->botStatus = m.botStatus;
+        mob->x = m.position[0];
+        mob->y = m.position[1];
+        mob->z = m.position[2];
+        mob->heading = m.heading;
         mob->lootUniqueId = m.uniqueSupplyId;
         mob->lootSupplyId = m.supplyId;
         mob->info = GetNPCInfo(GetNPCIndex(m.aspectId));
@@ -254,6 +280,147 @@ void NetMsg_RoomExtraData(WORD, const BYTE* data, DWORD size) {
     }
 }
 
-ENTITY* CreateMobEntity(PlayerCom*) { return nullptr; }
-void CreateVendorNPCs() {}
-void PlayCorpseAnimation(ENTITY*) {}
+// ---- The entities of mobs and vendors ----
+
+namespace {
+
+constexpr BYTE kBotCorpse = 24;
+constexpr float kHoldFrame = 80.0f, kFallFrame = 4.0f;
+
+void DefaultNPCLoadingScreen(int progress, int present) {
+    DrawLoadingScreen(nullptr, nullptr, GetText(13), 6, 320, 410, 1, progress, present);
+}
+
+const char* NameOf(const NPCInfo* info) { return info && info->name ? info->name : ""; }
+
+ModelAnimSet* ModelSetOf(const NPCInfo* info) {
+    const NPCType* type = GetNPCType(info);
+    return type ? type->modelSet : nullptr;
+}
+
+// A clone of the model set standing at a place, turned to a heading in degrees.
+ENTITY* CloneAt(ModelAnimSet* set, float x, float y, float z, float heading) {
+    const float position[3] = {x, y, z};
+    ENTITY* e = CloneEntity(set, position);
+    if (e && e->model) e->model->SetRotation(0.0f, NPCHeadingRadians(heading), 0.0f);
+    return e;
+}
+
+void Link(PlayerCom* actor, ENTITY* e) {
+    actor->entity = e;
+    e->actor = actor;
+}
+
+// The death pose: the entity drops what it was doing and the slashing death
+// starts at a frame; held there or played on.
+void LayDown(PlayerCom* actor, float frame, bool hold) {
+    if (actor && actor->mob) actor->mob->corpse = 1;
+    ENTITY* e = PlayerComEntity(actor);
+    if (!e || !e->model) return;
+    e->model->SetRotation(0.0f, NPCHeadingRadians(static_cast<float>(plat::rand() % 360)), 0.0f);
+    e->OldStatus = e->Status;
+    e->Status = e->ToStatus = COMBAT_SLASH_KO;
+    e->goFlags = 0;
+    e->flags &= ~TOPLANE;
+    e->path.count = 0;
+    e->path.append = e->path.points;
+    e->path.flags &= ~PATH_ACTIVE;
+    EndEntityTurn(e);
+    e->ToStatus = STOP;
+    ANIMATION* death = e->animSet ? e->animSet[ANIM_SLASH_DEATH] : nullptr;
+    if (death && death->frameCount > 0) {
+        AnimState& s = *e->model->animState;
+        SetAnimation(s, death, 0);
+        // An animation that does not give way would only queue the death, and
+        // the frame set below would land on it: the death starts now.
+        if (s.animation != death) {
+            s.queue.clear();
+            s.blending = 0;
+            s.Play(death, 0, death->frameCount - 1, 0);
+        }
+        // A shorter animation from the data stops on its last frame, never past its keys.
+        s.SetFrame(std::min(frame, static_cast<float>(death->frameCount - 1)));
+        if (hold) s.playState = 3;
+    }
+}
+
+// The entity of a vendor: where the room block places it, its status shown
+// unless 0 (the entity's own idle then).
+void CreateVendorEntity(PlayerCom* actor) {
+    VendorData* v = actor->vendor;
+    const char* name = v->name ? v->name : "";
+    if (!v->info) {
+        ClientDebugLog("#dERROR #aCan't create Vendor <%s>, NULL NPC Pointer", name);
+        OpenConsole();
+        return;
+    }
+    ModelAnimSet* set = ModelSetOf(v->info);
+    if (!set) return ClientDebugLog("#dWARNING #aCan't create Vendor <%s>, NULL model_string", name);
+    if (!IsFinitePlace(v->x, v->y, v->z, v->heading))
+        return ClientDebugLog("#dERROR #aCan't create Vendor <%s>: its place is not a number", name);
+    ENTITY* e = CloneAt(set, v->x, v->y, v->z, v->heading);
+    if (!e) return ClientDebugLog("#dERROR #aNULL entity for Vendor NPC <%s>", name);
+    StopEntity(e);
+    Link(actor, e);
+    if (v->status) e->Status = v->status;
+    CreateHeadModel(actor);
+    ClientDebugLog("    Entity created for VendorNPC <%s>", name);
+}
+
+}  // namespace
+
+void (*NPCLoadingScreen)(int progress, int present) = DefaultNPCLoadingScreen;
+
+float NPCHeadingRadians(float degrees) { return degrees * kFullTurn / 360.0f; }
+
+ENTITY* CreateMobEntity(PlayerCom* actor) {
+    MobData* m = actor ? actor->mob : nullptr;
+    if (!m) return nullptr;
+    const char* name = NameOf(m->info);
+    ENTITY* e = nullptr;
+    ModelAnimSet* set = ModelSetOf(m->info);
+    if (!set) {
+        ClientDebugLog("#dWARNING #aCan't create MOB <%s>, NULL model-string", name);
+    } else if (!IsFinitePlace(m->x, m->y, m->z, m->heading)) {
+        ClientDebugLog("#dERROR #aCan't create MOB <%s>: its place is not a number", name);
+    } else if (!(e = CloneAt(set, m->x, m->y, m->z, m->heading))) {
+        ClientDebugLog("#dERROR #aNULL entity for MOB_NPC <%s>", name);
+    } else {
+        Link(actor, e);
+        if (m->botStatus == kBotCorpse) ResetMobPose(actor);
+        else StopEntity(e);
+        CreateHeadModel(actor);
+        ClientDebugLog("    Entity created for MOB_NPC <%s>", name);
+    }
+    return e;
+}
+
+void CreateVendorNPCs() {
+    ClientDebugLog("  Creating NPCs...");
+    if (!FirstRoomFlag) {
+        LoadingProgressStep();
+        NPCLoadingScreen(LoadingStep * 1000 / LoadingTotal, 1);
+    }
+    const int base = LoadingStep * 1000 / LoadingTotal;
+    const int count = std::max(1, static_cast<int>(PlayerComCount));
+    int k = 0;
+    for (PlayerCom* actor = PlayerComList; actor; actor = actor->next, ++k) {
+        NPCLoadingScreen(base + k * 1000 / (LoadingTotal * count), 1);
+        if (actor->entity) continue;
+        if (actor->mob) {
+            if (actor->mob->info) {
+                CreateMobEntity(actor);
+            } else {
+                ClientDebugLog("#dERROR #aCan't create MOB <%s>, NULL NPC Pointer", "");
+                OpenConsole();
+            }
+        } else if (actor->vendor) {
+            CreateVendorEntity(actor);
+        }
+    }
+    NPCLoadingScreen(base + 1000 / LoadingTotal, 1);
+    NPCLoadingScreen(base + 1000 / LoadingTotal, 0);
+}
+
+void ResetMobPose(PlayerCom* actor) { LayDown(actor, kHoldFrame, true); }
+void PlayCorpseAnimation(PlayerCom* actor) { LayDown(actor, kFallFrame, false); }

@@ -75,11 +75,25 @@ struct MobRecord {
 };
 // Reads the mob list; false (nothing kept) when the count does not match the size.
 bool ReadRoomExtraData(const BYTE* data, std::size_t size, std::vector<MobRecord>* mobs);
-// 1053: the room's mob list; each mob becomes an actor without entity.
+// 1053: the room's mob list; each mob becomes an actor without entity. A mob
+// whose place or heading is not a finite number is dropped with a log line.
 void NetMsg_RoomExtraData(WORD roomId, const BYTE* data, DWORD size);
-// Makes the entity of a mob's actor from its NPC type. Not built yet: none.
+
+// ---- The entities of mobs and vendors ----
+// Degrees (as the server sends NPC headings) to radians.
+float NPCHeadingRadians(float degrees);
+// Makes the entity of a mob's actor from its NPC type's model set, where the
+// mob stands and turned to its heading; a corpse (bot status 24) lies dead.
+// Null (logged) without model set or when the clone fails.
 ENTITY* CreateMobEntity(PlayerCom* actor);
-// At room ready: the entities of the room's vendors and mobs. For now: none are made.
+// At room ready: the entities of every actor still without one (the room's
+// mobs and vendors), with the loading screen's progress.
 void CreateVendorNPCs();
-// A character falling dead where it stands. For now: nothing.
-void PlayCorpseAnimation(ENTITY* entity);
+// The loading screen CreateVendorNPCs draws (progress in thousandths);
+// DrawLoadingScreen with text 13 unless replaced.
+extern void (*NPCLoadingScreen)(int progress, int present);
+// Lays the actor's entity down dead (a random heading, held at frame 80 of the
+// slashing death) and marks a mob a corpse: a mob that is a corpse already.
+void ResetMobPose(PlayerCom* actor);
+// The same, but the entity falls: the slashing death plays on from frame 4.
+void PlayCorpseAnimation(PlayerCom* actor);

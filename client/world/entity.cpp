@@ -29,6 +29,7 @@
 #include "client/kernel/Brenmoor.h"
 #include "client/kernel/config.h"
 #include "client/net/GameComs.h"
+#include "client/net/GameNetworkNPC.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/world/effects.h"
 #include "client/world/zone.h"

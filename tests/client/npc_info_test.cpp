@@ -1,16 +1,49 @@
 // NPC types read from BOTSINFO tables made by the packet writer (indexes,
 // model names, entry counts over 255, cut tables), their model sets, and the
-// room's mob list of ROOMEXTRADATA.
+// room's mob list of ROOMEXTRADATA. Then the entities of the room's mobs and
+// vendors, cloned from the sample model sets "Lobo" and "Tendero" on the test
+// clock: where they stand, corpses lying dead or falling, the loading
+// progress, and actors left without entity.
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "Orvane/AppFrame.h"
+#include "Orvane/Complex.h"
+#include "Orvane/ComplexQln.h"
+#include "Orvane/Material.h"
+#include "Orvane/Memory.h"
+#include "Orvane/Object.h"
 #include "Orvane/String.h"
+#include "Orvane/World.h"
 #include "client/frontend/GeneradorDePersonajes.h"
+#include "client/gameplay/GameKeyboard.h"
+#include "client/kernel/Brenmoor.h"
+#include "client/kernel/kernelvornhal.h"
+#include "client/kernel/log.h"
+#include "client/net/GameComs.h"
+#include "client/net/GameNetwork.h"
+#include "client/net/GameNetworkComs.h"
 #include "client/net/GameNetworkNPC.h"
+#include "client/net/GameNetworkPackets.h"
+#include "client/net/GameNetworkPackets/GamePackets.h"
 #include "client/net/GameNetworkPackets/PacketIO.h"
+#include "client/windows/ChatWindow.h"
+#include "client/world/entity.h"
+#include "client/world/zone.h"
+#include "engine3D/Detail.h"
+#include "platform/testing.h"
+#include "platform/rand.h"
+#include "character_data.h"
+#include "game_room.h"
+#include "room_fixture.h"
 
 namespace {
 
@@ -180,6 +213,292 @@ TEST(RoomMobs, ListsAreReadWhenTheirCountMatches) {
     EXPECT_TRUE(ReadRoomExtraData(none.data(), none.size(), &read));
     NetMsg_RoomExtraData(1, bytes.data(), static_cast<DWORD>(bytes.size()));  // unknown aspect ids: logged
     NetMsg_RoomExtraData(1, cut.data(), static_cast<DWORD>(cut.size()));
+    EXPECT_EQ(PlayerComCount, 2);
+    ASSERT_NE(GetMobPlayerCom(70), nullptr);
+    EXPECT_EQ(GetMobPlayerCom(70)->mob->x, 1.5f) << "the mob keeps its place";
+    EXPECT_EQ(GetMobPlayerCom(70)->mob->heading, 90.0f);
+    RemoveAllPlayerComs();
+}
+
+TEST_F(NPCTables, AMissingHeadEndsTheGame) {
+    // The sample's second chat bot has no head; no model set is loaded here at all.
+    const std::vector<BYTE> bytes = Table({"ChatB1"}, {"charlatan"}, {NPCSpec{}});
+    ASSERT_EQ(LeechNPCInfoPacket(bytes.data(), static_cast<DWORD>(bytes.size())), 1);
+    auto* mob = new MobData;
+    mob->info = GetNPCInfo(0);
+    PlayerCom* actor = AddPlayerCom(nullptr, PLAYERCOM_MOB, mob);
+    EXPECT_EXIT(CreateHeadModel(actor), ::testing::ExitedWithCode(1), "ABORT!.*Can't create head model for\n");
+    RemoveAllPlayerComs();
+}
+
+// ---- Entities of the room's mobs and vendors ----
+
+constexpr DWORD kSession = 9, kOwnId = 1;
+constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+std::vector<std::pair<int, int>> Screens;  // (progress, present) of each loading screen drawn
+
+class NPCEntitiesTest : public RoomTest {
+protected:
+    void SetUp() override {
+        RoomTest::SetUp();
+        ASSERT_TRUE(InstallCharacterFiles(session_->folder().game()));
+        BrenmoorWorld.materialLibrary = MemNew<MATLIB>("npc_info_test", __LINE__);
+        ActiveWorld = &BrenmoorWorld;
+        render_->world = &BrenmoorWorld;
+        CurrentRender = render_.get();
+        plat::SetTestClock(1000);
+        GetTimer();
+        plat::srand(1);
+        DebugLogFlag = 1;
+        // The sample's NPC types: the grey wolf (a mob) and Aldo the shopkeeper.
+        const std::vector<BYTE> bytes =
+            Table({"Lobo", "Tendero"}, {"lobo gris", "tendero Aldo"}, {NPCSpec{500, 0, 0, 3}, NPCSpec{501, 1, 1}});
+        ASSERT_EQ(LeechNPCInfoPacket(bytes.data(), static_cast<DWORD>(bytes.size())), 1);
+        game_room::Connect(kSession, kOwnId);
+        OwnPlayerId = kOwnId;
+        NetState = 3;
+        ClientEntity = game_room::NewEntity();
+        ClientPlayerCom = AddPlayerCom(ClientEntity, PLAYERCOM_PLAYER, nullptr);
+        Screens.clear();
+        NPCLoadingScreen = [](int progress, int present) { Screens.push_back({progress, present}); };
+        FirstRoomFlag = 0;
+        SetLoadingProgressTotal(6);
+        LoadingStep = 3;
+        ConsoleOpen = 0;
+        NewLog();
+    }
+
+    void TearDown() override {
+        game_room::Clear();
+        ClientEntity = nullptr;
+        ClientPlayerCom = nullptr;
+        NPCLoadingScreen = saved_;
+        FreeNPCTypes();
+        FreeBotModels();
+        FreeAngleTable();
+        BrenmoorWorld.Delete();
+        ActiveWorld = world_.get();
+        render_->world = world_.get();
+        DebugLogFlag = 0;
+        NetState = 0;
+        plat::UseRealClock();
+        RoomTest::TearDown();
+    }
+
+    static void RoomMobs(const std::vector<MobRecord>& mobs) {
+        const std::vector<BYTE> bytes = Mobs(mobs);
+        NetMsg_RoomExtraData(1, bytes.data(), static_cast<DWORD>(bytes.size()));
+    }
+    // A vendor of the room block, as the room loading leaves it.
+    static PlayerCom* Vendor(WORD id, WORD aspect, float x, float z, float heading, BYTE status) {
+        auto* v = new VendorData;
+        v->name = static_cast<char*>(std::malloc(13));
+        std::strcpy(v->name, "tendero Aldo");
+        v->vendorId = id;
+        v->aspectId = aspect;
+        v->info = GetNPCInfo(GetNPCIndex(aspect));
+        v->x = x, v->z = z, v->heading = heading;
+        v->status = status;
+        v->supplyId = 2;
+        v->uniqueSupplyId = 2002;
+        return AddPlayerCom(nullptr, PLAYERCOM_VENDOR, v);
+    }
+    // One frame of the test clock: every entity's animation steps.
+    static void Frame(DWORD ms) {
+        plat::AdvanceTestClock(ms);
+        ++FrameState.frameStamp;
+        GetTimer();
+        for (ENTITY* e = EntityList.head; e; e = e->next)
+            if (e->model) {
+                UpdateEntityAnimationState(e);
+                UpdateAnimation(*e->model->animState);
+            }
+    }
+    static AnimState& Anim(const PlayerCom* a) { return *a->entity->model->animState; }
+    static ANIMATION* SlashDeath(const PlayerCom* a) { return a->entity->animSet[ANIM_SLASH_DEATH]; }
+    static float Heading(const PlayerCom* a) { return a->entity->model->angles.y; }
+    std::string NewLog() { return game_room::NewFileText("networkdebug.txt", logSeen_); }
+
+    void (*saved_)(int, int) = NPCLoadingScreen;
+    std::size_t logSeen_ = 0;
+};
+
+TEST_F(NPCEntitiesTest, MobsAndVendorsStandWhereTheRoomPutsThemAndCorpsesLieDead) {
+    RoomMobs({{7001, 500, 0, 0, 0, {10, 0, -20}, 90, 3003, 3},
+              {7002, 500, 0, 0, 24, {-60, 0, 30}, 45, 3004, 3},
+              {7003, 500, 0, 0, 0, {0, 0, 0}, 270, 0, 0}});
+    PlayerCom* idle = Vendor(1, 501, -30, 40, 180, 0);
+    PlayerCom* sitting = Vendor(2, 501, 30, 40, 360, Status_SIT);
+    CreateVendorNPCs();
+    const std::string log = NewLog();
+    struct Case {
+        PlayerCom* actor;
+        float x, z, heading;  // heading in radians; < 0: any (a corpse lies in a random direction)
+        int status;
+        bool dead;  // the slashing death held at frame 80
+    };
+    const float kPi = 3.14159265f;
+    const Case cases[] = {
+        {GetMobPlayerCom(7001), 10, -20, kPi / 2, STOP, false},
+        {GetMobPlayerCom(7002), -60, 30, -1, COMBAT_SLASH_KO, true},
+        {GetMobPlayerCom(7003), 0, 0, 3 * kPi / 2, STOP, false},
+        {idle, -30, 40, kPi, STOP, false},
+        {sitting, 30, 40, 2 * kPi, Status_SIT, false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(c.actor, nullptr);
+        const char* name = GetPlayerComName(c.actor);
+        ASSERT_NE(c.actor->entity, nullptr) << name;
+        EXPECT_EQ(c.actor->entity->actor, c.actor) << name;
+        EXPECT_FLOAT_EQ(c.actor->entity->position.x, c.x) << name;
+        EXPECT_FLOAT_EQ(c.actor->entity->position.z, c.z) << name;
+        if (c.heading >= 0) EXPECT_NEAR(Heading(c.actor), c.heading, 1e-5) << name;
+        else EXPECT_TRUE(Heading(c.actor) >= 0 && Heading(c.actor) < 2 * kPi) << name;
+        EXPECT_EQ(c.actor->entity->Status, c.status) << name;
+        EXPECT_NE(c.actor->model, nullptr) << name << ": its head";
+        if (c.actor->mob) {
+            EXPECT_EQ(c.actor->mob->corpse, c.dead) << name;
+        }
+        EXPECT_EQ(Anim(c.actor).animation == SlashDeath(c.actor), c.dead) << name;
+        if (c.dead) {
+            ASSERT_NE(SlashDeath(c.actor), nullptr);
+            EXPECT_FLOAT_EQ(Anim(c.actor).current, 80) << name;
+            EXPECT_EQ(Anim(c.actor).playState, 3) << name;
+        }
+    }
+    EXPECT_NE(log.find("    Entity created for MOB_NPC <lobo gris>"), std::string::npos) << log;
+    EXPECT_NE(log.find("    Entity created for VendorNPC <tendero Aldo>"), std::string::npos) << log;
+    // The corpse never plays its fall; the others keep standing.
+    PlayerCom* corpse = GetMobPlayerCom(7002);
+    for (int i = 0; i < 20; ++i) Frame(50);
+    EXPECT_EQ(Anim(corpse).animation, SlashDeath(corpse));
+    EXPECT_FLOAT_EQ(Anim(corpse).current, 80);
+    EXPECT_EQ(GetMobPlayerCom(7001)->entity->Status, STOP);
+    EXPECT_EQ(sitting->entity->Status, Status_SIT);
+    // A second room-ready makes nothing twice.
+    const int entities = EntityList.count;
+    CreateVendorNPCs();
+    EXPECT_EQ(EntityList.count, entities);
+    // The room's actors go with their entities and heads (the sanitizer checks the rest).
+    RemoveAllOtherPlayerComs();
+    EXPECT_EQ(PlayerComCount, 1);
+    EXPECT_EQ(EntityList.count, 1);
+    EXPECT_EQ(EntityList.head, ClientEntity);
+}
+
+TEST_F(NPCEntitiesTest, AMobTurningCorpseFallsFromFrameFour) {
+    RoomMobs({{7001, 500, 0, 0, 0, {10, 0, -20}, 90, 0, 0}});
+    CreateVendorNPCs();
+    PlayerCom* wolf = GetMobPlayerCom(7001);
+    ASSERT_NE(wolf->entity, nullptr);
+    Frame(50);
+    // What it plays does not give way: the death must not wait behind it.
+    AnimState& s = Anim(wolf);
+    ANIMATION* playing = s.animation;
+    ASSERT_NE(playing, nullptr);
+    ASSERT_NE(playing, SlashDeath(wolf));
+    const int interruptible = playing->interruptible;
+    playing->interruptible = 0;
+    std::vector<BYTE> payload;
+    WritePacket(BotStatusPacket{7001, 0, 24, 0, 0, 0, 3003, 3}, payload);
+    game_room::PostPacket(kSession, ServerGamePacket::BOTSTATUS, payload);
+    playing->interruptible = interruptible;
+    EXPECT_EQ(wolf->mob->corpse, 1);
+    EXPECT_EQ(wolf->mob->lootUniqueId, 3003u);
+    EXPECT_EQ(wolf->entity->Status, COMBAT_SLASH_KO);
+    EXPECT_EQ(s.animation, SlashDeath(wolf));
+    EXPECT_FLOAT_EQ(s.current, 4);
+    EXPECT_NE(s.playState, 3);
+    for (int i = 0; i < 10; ++i) Frame(50);
+    EXPECT_EQ(s.animation, SlashDeath(wolf));
+    EXPECT_GT(s.current, 4) << "it falls";
+    // A player leaving during a fight falls the same way.
+    PlayCorpseAnimation(ClientPlayerCom);  // no model: nothing
+    PlayCorpseAnimation(nullptr);
+}
+
+TEST_F(NPCEntitiesTest, EveryActorCountsForTheLoadingProgress) {
+    RoomMobs({{7001, 500, 0, 0, 0, {10, 0, -20}, 90, 0, 0}});
+    Vendor(1, 501, -30, 40, 180, 0);
+    // Four actors: the client (it has its entity), a stranger's entity, the mob and the vendor.
+    PlayerCom* stranger = AddPlayerCom(game_room::NewEntity(), PLAYERCOM_PLAYER, nullptr);
+    ENTITY* own = stranger->entity;
+    struct Case {
+        BYTE firstRoom;
+        std::vector<std::pair<int, int>> screens;
+    };
+    // Step 3 of 6 (4 of 6 for a later room), actor k of 4: base + k * 1000 / 24.
+    const Case cases[] = {
+        {0, {{666, 1}, {666, 1}, {707, 1}, {749, 1}, {791, 1}, {832, 1}, {832, 0}}},
+        {1, {{500, 1}, {541, 1}, {583, 1}, {625, 1}, {666, 1}, {666, 0}}},
+    };
+    for (const Case& c : cases) {
+        FirstRoomFlag = c.firstRoom;
+        LoadingStep = 3;
+        Screens.clear();
+        CreateVendorNPCs();
+        EXPECT_EQ(Screens, c.screens) << int(c.firstRoom);
+    }
+    EXPECT_EQ(stranger->entity, own) << "an actor with an entity is skipped";
+    EXPECT_NE(GetMobPlayerCom(7001)->entity, nullptr);
+}
+
+TEST_F(NPCEntitiesTest, ActorsWithoutTypeModelOrPlaceGetNoEntity) {
+    RoomMobs({{7001, 999, 0, 0, 0, {10, 0, -20}, 90, 0, 0},   // an unknown NPC type
+              {7002, 500, 0, 0, 0, {kNaN, 0, 0}, 0, 0, 0},    // not a place: dropped
+              {7003, 500, 0, 0, 0, {0, 0, 0}, kInf, 0, 0},    // not a heading: dropped
+              {7004, 500, 0, 0, 0, {0, 0, 0}, 0, 0, 0}});
+    EXPECT_EQ(GetMobPlayerCom(7002), nullptr);
+    EXPECT_EQ(GetMobPlayerCom(7003), nullptr);
+    const std::string dropped = NewLog();
+    EXPECT_NE(dropped.find("MOBid[7002] dropped: its place is not a number"), std::string::npos) << dropped;
+    EXPECT_NE(dropped.find("MOBid[7003] dropped"), std::string::npos) << dropped;
+    EXPECT_EQ(ConsoleOpen, 1) << "the unknown aspect opens the console";
+    PlayerCom* unknownVendor = Vendor(1, 999, 0, 0, 0, 0);
+    PlayerCom* nowhere = Vendor(2, 501, kNaN, 0, 0, 0);
+    // A mob and a vendor whose NPC type has lost its model set.
+    RoomMobs({{7005, 500, 0, 0, 0, {0, 0, 0}, 0, 0, 0}});
+    PlayerCom* modelless = GetMobPlayerCom(7005);
+    auto* bare = new NPCInfo;
+    modelless->mob->info = bare;
+    PlayerCom* bareVendor = Vendor(3, 501, 0, 0, 0, 0);
+    bareVendor->vendor->info = bare;
+    ConsoleOpen = 0;
+    NewLog();
+    CreateVendorNPCs();
+    const std::string log = NewLog();
+    struct Case {
+        PlayerCom* actor;
+        const char* line;
+    };
+    const Case cases[] = {
+        {GetMobPlayerCom(7001), "#dERROR #aCan't create MOB <>, NULL NPC Pointer"},
+        {unknownVendor, "#dERROR #aCan't create Vendor <tendero Aldo>, NULL NPC Pointer"},
+        {nowhere, "#dERROR #aCan't create Vendor <tendero Aldo>: its place is not a number"},
+        {modelless, "#dWARNING #aCan't create MOB <>, NULL model-string"},
+        {bareVendor, "#dWARNING #aCan't create Vendor <tendero Aldo>, NULL model_string"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.actor->entity, nullptr) << c.line;
+        EXPECT_EQ(c.actor->model, nullptr) << c.line;
+        EXPECT_NE(log.find(c.line), std::string::npos) << c.line << "\n" << log;
+    }
+    EXPECT_EQ(ConsoleOpen, 1);
+    EXPECT_NE(GetMobPlayerCom(7004)->entity, nullptr);
+    // A mob of BOTENTERSROOM without NPC type keeps its actor only.
+    EXPECT_EQ(CreateMobEntity(GetMobPlayerCom(7001)), nullptr);
+    EXPECT_EQ(CreateMobEntity(nullptr), nullptr);
+    modelless->mob->info = nullptr;
+    bareVendor->vendor->info = nullptr;
+    delete bare;
+}
+
+TEST(NPCHeadings, DegreesBecomeRadians) {
+    const std::pair<float, float> cases[] = {{0, 0}, {90, 1.5707964f}, {180, 3.1415927f}, {270, 4.712389f},
+                                             {360, 6.2831855f}, {-90, -1.5707964f}};
+    for (const auto& [degrees, radians] : cases) EXPECT_FLOAT_EQ(NPCHeadingRadians(degrees), radians) << degrees;
 }
 
 }  // namespace

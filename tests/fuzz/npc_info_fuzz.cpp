@@ -1,11 +1,15 @@
 // The BOTSINFO table and the room's mob list on arbitrary bytes. An accepted
 // table's model indexes and names are sound; a refused one returns nothing.
+// A mob list becomes actors whose places are numbers, and the room-ready pass
+// over them (no NPC types: no entity) leaves them without entity.
 // Input: a first byte whose bit 0 picks the mob list, then the bytes.
 
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
+#include "client/net/GameComs.h"
 #include "client/net/GameNetworkBox.h"
 #include "client/net/GameNetworkNPC.h"
 
@@ -16,6 +20,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<MobRecord> mobs;
         if (ReadRoomExtraData(bytes.data(), bytes.size(), &mobs) && 2 + mobs.size() * kMobRecordSize != bytes.size())
             std::abort();
+        NPCLoadingScreen = [](int, int) {};
+        NetMsg_RoomExtraData(1, bytes.data(), static_cast<DWORD>(bytes.size()));
+        CreateVendorNPCs();
+        for (PlayerCom* a = PlayerComList; a; a = a->next)
+            if (!a->mob || a->entity || !std::isfinite(a->mob->x) || !std::isfinite(a->mob->y) ||
+                !std::isfinite(a->mob->z) || !std::isfinite(a->mob->heading))
+                std::abort();
+        RemoveAllPlayerComs();
         return 0;
     }
     NPCType* types = nullptr;

@@ -17,7 +17,8 @@ namespace chargen {
 const std::vector<std::string> kMenSets = {"CuerpoHombre1", "CuerpoHombreN1", "CuerpoHombre2"};
 const std::vector<std::string> kWomenSets = {"CuerpoMujer1", "CuerpoMujer2"};
 const std::vector<std::string> kBotSets = {"ChatA1",  "ChatB1",  "CombateA1", "CombateB1", "ComercioA1",
-                                           "ComercioB1", "JugarA1", "JugarB1", "Guardia1", "Mercader1"};
+                                           "ComercioB1", "JugarA1", "JugarB1", "Guardia1", "Mercader1",
+                                           "Lobo",       "Tendero"};
 const std::vector<std::string> kAnimationNames = {
     "estatico1", "estatico2", "estatico3", "estatico4", "estatico5", "estatico6", "andar", "correr",
     "andaratras", "giraI", "giraD", "charla", "levantarse", "dormir", "sentado1", "comercio",
@@ -290,7 +291,9 @@ qln::Model Animation(const std::string& name, int index) {
     const bool walk = name == "andar" || name == "correr" || name == "corrersow" || name == "andarherido";
     const bool back = name == "andaratras";
     const bool turnLeft = name == "giraI", turnRight = name == "giraD";
-    const int frames = walk || back ? 24 : turnLeft || turnRight ? 16 : 20 + index % 10;
+    // The slashing death is long enough for a corpse's pose (held at frame 80).
+    const bool slashDeath = name == "armablancamuerte";
+    const int frames = walk || back ? 24 : turnLeft || turnRight ? 16 : slashDeath ? 90 : 20 + index % 10;
     const float stride = name == "correr" || name == "corrersow" ? 6.0f : 3.0f;
     const char* names[3] = {"bip01", "bip01 spine", "bip01 head"};
     const float offsets[3] = {0, kLegs, kTorso};

@@ -17,6 +17,8 @@
 #include "client/gameplay/GameInput.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/kernel/Brenmoor.h"
+#include "client/net/GameComs.h"
+#include "client/net/GameNetworkNPC.h"
 #include "client/toolkit/Tolvark2D.h"
 
 ModelAnimSet* BotModelSets = nullptr;
@@ -51,9 +53,18 @@ void FreeBotModels() {
     for (ModelAnimSet& set : ActionBotSets) FreeModelAnimSet(&set);
 }
 
-// Seam: the actors of the room are not built yet; their code takes the head
-// of the NPC's model set (a clone of ModelAnimSet::head) as the actor's model.
-void CreateHeadModel(PlayerCom*) {}
+void CreateHeadModel(PlayerCom* actor) {
+    if (!actor) return;
+    const NPCInfo* info = actor->mob ? actor->mob->info : actor->vendor ? actor->vendor->info : nullptr;
+    const NPCType* type = GetNPCType(info);
+    const char* name = GetPlayerComName(actor);
+    // An actor that has its head already keeps it.
+    if (actor->model) return;
+    actor->model = CreateSetHeadModel(type ? type->modelSet : nullptr, name);
+    if (!actor->model)
+        AbortGame("ERROR", "Can't create head model for\n%s\n\nPlease make a screenshot and report this bug",
+                  name ? name : "");
+}
 
 ANIMATION** GetModelAnimSet(ModelAnimSet* set) {
     if (!set || !set->name) return nullptr;

@@ -15,6 +15,7 @@
 #include "client/kernel/kernelvornhal.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkComs.h"
+#include "client/net/GameNetworkNPC.h"
 #include "client/net/GameNetworkPackets/GamePackets.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/Tolvark2D.h"
@@ -94,7 +95,7 @@ VECTOR PlaceInFront(ENTITY* first, float stopDistance) {
 }
 ANIMATION* NoAnimation(ENTITY*, const char*) { return nullptr; }
 void ShowModel(ENTITY* e, bool visible, float alpha) { GameComWorld.endFade(e, alpha, visible); }
-void LayCorpse(PlayerCom* actor) { ResetMobPose(actor); }
+void LayCorpse(PlayerCom* actor) { PlayCorpseAnimation(actor); }
 bool NotLoading() { return RoomLoadingInBackground != 0; }
 ActionZone* NoWindowZone() { return nullptr; }
 void CloseHotZoneWin() {

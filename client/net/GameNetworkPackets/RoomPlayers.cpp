@@ -182,7 +182,7 @@ void SeeOff(DWORD playerId, ENTITY* e, const char* nick) {
         if (status == 15 || status == 16) {
             ReleaseEntityPlace(actor);
             if (e->model && e->model->world == &BrenmoorWorld) {
-                PlayCorpseAnimation(e);
+                PlayCorpseAnimation(actor);
                 NewGC_DISABLE(e, 0.8f);
                 NewGC_DESTROY(e);
             }
