@@ -660,20 +660,26 @@ TEST(LauncherProgram, TheSampleAccountGoesFromPlayToTheGeneratorUnderX) {
                            }));
     EXPECT_TRUE(server.process.running()) << server.Output();
 
+    // A screen that shows white (lit) text around a point.
+    auto shows = [](Point at) {
+        return [at](const std::vector<std::uint8_t>& shot) { return WhiteAround(shot, at, 40, 13) > 50; };
+    };
     // Borrar asks first; the question's first button, Aceptar, deletes the
     // selected character: its slot is empty and Crear is offered (lit white).
     ASSERT_TRUE(pressUntil(layouts.TextButton("INFO_MODELOS", "Borrar"), "delete-question",
                            [](const std::vector<std::uint8_t>& shot) { return QuestionButtons(shot).size() == 2; }));
     const std::vector<Point> answers = QuestionButtons(last);
     const Point create = layouts.TextButton("INFO_MODELOS", "Crear");
-    ASSERT_TRUE(pressUntil(answers[0], "character-deleted", [&](const std::vector<std::uint8_t>& shot) {
-        return WhiteAround(shot, create, 40, 13) > 50;
-    }));
+    ASSERT_TRUE(pressUntil(answers[0], "character-deleted", shows(create)));
     // Crear, for the emptied slot, leads to the new-account screen; its
     // Continuar to the generator, whose Continuar turns to its second page.
-    ASSERT_TRUE(pressUntil(create, "new-account"));
-    ASSERT_TRUE(pressUntil(layouts.TextButton("ELECBRENMOOR", "Continuar"), "generator"));
-    ASSERT_TRUE(pressUntil(layouts.TextButton("GEN_FISICO", "s"), "generator-description"));
+    // Each is told by a button or label that only it shows.
+    const Point onward = layouts.TextButton("ELECBRENMOOR", "Continuar");
+    const Point man = layouts.TextButton("GEN_FISICO", "h");
+    ASSERT_TRUE(pressUntil(create, "new-account", shows(onward)));
+    ASSERT_TRUE(pressUntil(onward, "generator", shows(man)));
+    ASSERT_TRUE(pressUntil(layouts.TextButton("GEN_FISICO", "s"), "generator-description",
+                           [&](const std::vector<std::uint8_t>& shot) { return !shows(man)(shot); }));
     EXPECT_TRUE(server.process.running()) << server.Output();
     EXPECT_EQ(FileText(accountFile), accountsBefore) << "the build's account file changed";
 }
