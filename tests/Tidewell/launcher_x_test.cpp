@@ -12,8 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdint>
 #include <cstdlib>
@@ -21,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 #include <thread>
@@ -351,21 +354,74 @@ TEST(LauncherProgram, PlayStartsTheClientUnderX) {
     EXPECT_TRUE(client.exitedWith(0)) << client.status;
 }
 
-// ---- A person's road from Play to the character choice ---------------------------------------
+// ---- A person's road from Play to the character generator ------------------------------------
+
+// The client draws 640 x 480 scaled to the full 1024 x 768 screen.
+constexpr int kScreenW = 1024, kScreenH = 768;
+Point OnScreen(int x, int y) { return {x * kScreenW / 640, y * kScreenH / 480}; }
 
 // Where the road's X screenshots are kept for a person to look at.
 std::filesystem::path RoadShots() { return std::filesystem::path(BUILD_FOLDER) / "test-artefacts" / "front-end-road"; }
 
-// The window's picture as a PNG file among the road's screenshots.
+// The spread (standard deviation) of the brightness of an RGBA picture: near
+// 0 for a black or a plain screen, tens for a drawn one.
+double BrightnessSpread(const std::vector<std::uint8_t>& rgba) {
+    const std::size_t n = rgba.size() / 4;
+    if (n == 0) return 0;
+    double sum = 0, squares = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double v = (rgba[4 * i] + rgba[4 * i + 1] + rgba[4 * i + 2]) / 3.0;
+        sum += v;
+        squares += v * v;
+    }
+    const double mean = sum / static_cast<double>(n);
+    return std::sqrt(std::max(0.0, squares / static_cast<double>(n) - mean * mean));
+}
+
+// The window's picture as a PNG file among the road's screenshots, once it is
+// seen to hold a drawn screen (not a black or plain one).
 void KeepScreenshot(const std::string& window, const char* name) {
+    EXPECT_GT(BrightnessSpread(WindowPixels(window, kScreenW, kScreenH)), 12.0) << name << " is blank";
     std::filesystem::create_directories(RoadShots());
     const std::string path = (RoadShots() / (std::string(name) + ".png")).string();
     EXPECT_EQ(std::system(("import -window " + window + " png:'" + path + "' 2>/dev/null").c_str()), 0) << path;
 }
 
-// The client draws 640 x 480 scaled to the full 1024 x 768 screen.
-constexpr int kScreenW = 1024, kScreenH = 768;
-Point OnScreen(int x, int y) { return {x * kScreenW / 640, y * kScreenH / 480}; }
+// The layouts of the client's full-screen screens, read from the game folder's
+// Menu2.INI as the client reads them: in each section, four lines an entry (a
+// name, x, y and the alignment), comments and empty lines skipped.
+class ScreenLayouts {
+public:
+    explicit ScreenLayouts(const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        std::vector<std::string>* lines = nullptr;
+        for (std::string line; std::getline(in, line);) {
+            while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+            if (line.empty() || line[0] == ';') continue;
+            if (line[0] == '[' && line.back() == ']')
+                lines = &sections_[line.substr(1, line.size() - 2)];
+            else if (lines)
+                lines->push_back(line);
+        }
+    }
+    // The centre of a centred text button (the first entry of that name) on
+    // the X screen; fails the test when the section lacks it.
+    Point TextButton(const std::string& section, const std::string& name) const {
+        const auto s = sections_.find(section);
+        if (s != sections_.end())
+            for (std::size_t i = 0; i + 3 < s->second.size(); i += 4)
+                if (s->second[i] == name && std::atoi(s->second[i + 3].c_str()) == 1)
+                    return OnScreen(std::atoi(s->second[i + 1].c_str()),
+                                    std::atoi(s->second[i + 2].c_str()) + kTextHalfHeight);
+        ADD_FAILURE() << "no centred button " << name << " in [" << section << "] of Menu2.INI";
+        return {0, 0};
+    }
+
+private:
+    // A button's y is the top of its text; its middle is this far below.
+    static constexpr int kTextHalfHeight = 8;
+    std::map<std::string, std::vector<std::string>> sections_;
+};
 
 // The share (0..1) of pixels of two screenshots that differ clearly.
 double ChangedShare(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
@@ -393,6 +449,71 @@ int ChangedPixels(const std::vector<std::uint8_t>& a, const std::vector<std::uin
             changed += d > 48;
         }
     return changed;
+}
+
+// A pixel of a screenshot of the full screen.
+const std::uint8_t* ScreenPixel(const std::vector<std::uint8_t>& shot, int x, int y) {
+    return shot.data() + (static_cast<std::size_t>(y) * kScreenW + x) * 4;
+}
+bool IsWhite(const std::uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; }
+// The gold of the game windows' frames.
+bool IsFrameGold(const std::uint8_t* p) { return p[0] > 100 && p[0] > p[2] + 60 && p[1] > p[2] + 40; }
+
+// The count of white (text) pixels in a box of the screen around a point.
+int WhiteAround(const std::vector<std::uint8_t>& shot, Point at, int halfWidth, int halfHeight) {
+    int n = 0;
+    for (int y = std::max(0, at.y - halfHeight); y < std::min(kScreenH, at.y + halfHeight); ++y)
+        for (int x = std::max(0, at.x - halfWidth); x < std::min(kScreenW, at.x + halfWidth); ++x)
+            n += IsWhite(ScreenPixel(shot, x, y));
+    return n;
+}
+
+// The centres of the buttons of the question window shown over the screen's
+// centre, as a person finds them: the window's black inside ends at its
+// frame's gold edge below the centre and to both sides; the buttons' white
+// words are the lowest line of text inside, one group a button. Empty when
+// no such window is seen.
+std::vector<Point> QuestionButtons(const std::vector<std::uint8_t>& shot) {
+    if (shot.size() != static_cast<std::size_t>(kScreenW) * kScreenH * 4) return {};
+    const int cx = kScreenW / 2;
+    int bottom = kScreenH / 2, left = cx, right = cx;
+    while (bottom < kScreenH && !IsFrameGold(ScreenPixel(shot, cx, bottom))) ++bottom;
+    if (bottom >= kScreenH) return {};
+    while (left > 0 && !IsFrameGold(ScreenPixel(shot, left, bottom - 2))) --left;
+    while (right < kScreenW - 1 && !IsFrameGold(ScreenPixel(shot, right, bottom - 2))) ++right;
+    auto rowHasText = [&](int y) {
+        for (int x = left + 1; x < right; ++x)
+            if (IsWhite(ScreenPixel(shot, x, y))) return true;
+        return false;
+    };
+    int lineBottom = bottom - 1;
+    while (lineBottom > kScreenH / 2 && !rowHasText(lineBottom)) --lineBottom;
+    int lineTop = lineBottom;
+    while (lineTop > kScreenH / 2 && rowHasText(lineTop - 1)) --lineTop;
+    if (lineBottom <= kScreenH / 2) return {};
+    // Words of one button lie closer together than the gap between buttons.
+    constexpr int kButtonGap = 20;
+    std::vector<Point> buttons;
+    int start = -1, last = -1;
+    for (int x = left + 1; x <= right; ++x) {
+        bool text = false;
+        for (int y = lineTop; y <= lineBottom && x < right && !text; ++y) text = IsWhite(ScreenPixel(shot, x, y));
+        if (text) {
+            if (start < 0 || x - last > kButtonGap) {
+                if (start >= 0) buttons.push_back({(start + last) / 2, (lineTop + lineBottom) / 2});
+                start = x;
+            }
+            last = x;
+        }
+    }
+    if (start >= 0) buttons.push_back({(start + last) / 2, (lineTop + lineBottom) / 2});
+    return buttons;
+}
+
+// The bytes of a file; empty when it is missing.
+std::string FileText(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // The stand-in login and update server started as the run command starts it
@@ -424,27 +545,27 @@ struct StandInLoginServer {
         waitFor([&] { return Said("login server 666") || !process.running(); }, std::chrono::seconds(60));
         return process.running() && Said("login server 666");
     }
-    bool Said(const char* text) const {
-        std::ifstream in(output);
-        const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        return all.find(text) != std::string::npos;
-    }
-    std::string Output() const {
-        std::ifstream in(output);
-        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    }
+    bool Said(const char* text) const { return Output().find(text) != std::string::npos; }
+    std::string Output() const { return FileText(output); }
 };
 
 // The road a person takes with the sample folder and the stand-in servers of
 // the run command: the launcher's Play, the client's main menu, "Conectar",
 // the sample account typed into the login screen and its button clicked, the
-// character choice with the account's characters. Each screen is told by its
-// pixels, and its X screenshot is kept.
-TEST(LauncherProgram, TheSampleAccountReachesTheCharacterChoiceUnderX) {
+// character choice with the account's three characters; one of them deleted
+// to free its slot, the new-account screen, both pages of the character
+// generator. The buttons are clicked where the folder's Menu2.INI places them.
+// Each screen is told by its pixels, and its X screenshot is kept. The server
+// works on a copy of the build's account file, which stays as it was.
+TEST(LauncherProgram, TheSampleAccountGoesFromPlayToTheGeneratorUnderX) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    const std::filesystem::path accountFile = std::filesystem::path(BUILD_FOLDER) / "standin" / "Cuentas.txt";
     LoginTestFolder dir;
     MakeSampleGame(dir);
     if (HasFatalFailure()) return;
+    const std::string accountsBefore = FileText(accountFile);
+    ASSERT_FALSE(accountsBefore.empty()) << accountFile;
+    const ScreenLayouts layouts(dir.path() / "data" / "config" / "Menu2.INI");
     StandInLoginServer server;
     ASSERT_TRUE(server.Start(dir)) << "the stand-in login server did not start: " << server.Output();
     PrivateXDisplay display;
@@ -516,7 +637,7 @@ TEST(LauncherProgram, TheSampleAccountReachesTheCharacterChoiceUnderX) {
         return page[0] + page[1] + page[2] < 40;
     }));
     ASSERT_TRUE(pressUntil(OnScreen(270, 442), "main-menu"));  // Acepto
-    ASSERT_TRUE(pressUntil(OnScreen(320, 198), "login"));      // Conectar
+    ASSERT_TRUE(pressUntil(layouts.TextButton("MAINMENU", "Conectar"), "login"));
     // The account's name shows in its field; Tab, held until the caret shows in
     // the password's field, moves there; the password shows there.
     std::vector<std::uint8_t> before = WindowPixels(window, kScreenW, kScreenH);
@@ -532,12 +653,35 @@ TEST(LauncherProgram, TheSampleAccountReachesTheCharacterChoiceUnderX) {
     ASSERT_TRUE(boxChanges(before, 250, 193, 500, 238, "the password is not shown"));
     KeepScreenshot(window, "login-filled");
     // The character choice: the first character selected, lit in orange.
-    ASSERT_TRUE(pressUntil(OnScreen(380, 358), "character-choice", [](const std::vector<std::uint8_t>& shot) {
-        const auto lit = MeanColour(shot, kScreenW, 115, 240, 150, 300);
-        return lit[0] > 80 && lit[0] > lit[1] + 20 && lit[1] > lit[2];
-    }));  // Conectar
+    ASSERT_TRUE(pressUntil(layouts.TextButton("CONEX_OK", "Conectar"), "character-choice",
+                           [](const std::vector<std::uint8_t>& shot) {
+                               const auto lit = MeanColour(shot, kScreenW, 115, 240, 150, 300);
+                               return lit[0] > 80 && lit[0] > lit[1] + 20 && lit[1] > lit[2];
+                           }));
     EXPECT_TRUE(server.process.running()) << server.Output();
 
+    // A screen that shows white (lit) text around a point.
+    auto shows = [](Point at) {
+        return [at](const std::vector<std::uint8_t>& shot) { return WhiteAround(shot, at, 40, 13) > 50; };
+    };
+    // Borrar asks first; the question's first button, Aceptar, deletes the
+    // selected character: its slot is empty and Crear is offered (lit white).
+    ASSERT_TRUE(pressUntil(layouts.TextButton("INFO_MODELOS", "Borrar"), "delete-question",
+                           [](const std::vector<std::uint8_t>& shot) { return QuestionButtons(shot).size() == 2; }));
+    const std::vector<Point> answers = QuestionButtons(last);
+    const Point create = layouts.TextButton("INFO_MODELOS", "Crear");
+    ASSERT_TRUE(pressUntil(answers[0], "character-deleted", shows(create)));
+    // Crear, for the emptied slot, leads to the new-account screen; its
+    // Continuar to the generator, whose Continuar turns to its second page.
+    // Each is told by a button or label that only it shows.
+    const Point onward = layouts.TextButton("ELECBRENMOOR", "Continuar");
+    const Point man = layouts.TextButton("GEN_FISICO", "h");
+    ASSERT_TRUE(pressUntil(create, "new-account", shows(onward)));
+    ASSERT_TRUE(pressUntil(onward, "generator", shows(man)));
+    ASSERT_TRUE(pressUntil(layouts.TextButton("GEN_FISICO", "s"), "generator-description",
+                           [&](const std::vector<std::uint8_t>& shot) { return !shows(man)(shot); }));
+    EXPECT_TRUE(server.process.running()) << server.Output();
+    EXPECT_EQ(FileText(accountFile), accountsBefore) << "the build's account file changed";
 }
 
 // Without a display the launcher says so and ends, rather than running with
