@@ -156,6 +156,13 @@ TEST(LoginAccounts, CreatedCharactersAreCheckedAndKept) {
     ASSERT_TRUE(ReadAccountFile(file, kept, error)) << error;
     EXPECT_EQ(kept["prueba1"].data.characters[1].bytes, made.bytes) << "the account file keeps the new character";
     EXPECT_EQ(kept["prueba1"].data.characters[0].bytes, script.accounts["prueba1"].data.characters[0].bytes);
+    // A deleted character stays deleted after a restart.
+    const std::uint8_t slot = 0;
+    script.Answer(3, PKT_DELETECHAR, &slot, 1);
+    kept.clear();
+    ASSERT_TRUE(ReadAccountFile(file, kept, error)) << error;
+    EXPECT_EQ(kept["prueba1"].data.characters[0].bytes[0], 0) << "the account file forgets the deleted character";
+    EXPECT_EQ(kept["prueba1"].data.characters[1].bytes, made.bytes);
     std::remove(file.c_str());
 }
 

@@ -77,11 +77,14 @@ bool LoginScript::CreateCharacter(std::uint32_t player, const std::uint8_t* p, s
     created.slot = c.slot;
     created.record = MakeStandInCharacter(c);
     account.characters[c.slot] = created.record;
-    if (!accountFile.empty()) {
-        std::string error;
-        if (!WriteAccountFile(accountFile, accounts, error)) std::fprintf(stderr, "loginserver: %s\n", error.c_str());
-    }
+    SaveAccounts();
     return true;
+}
+
+void LoginScript::SaveAccounts() const {
+    if (accountFile.empty()) return;
+    std::string error;
+    if (!WriteAccountFile(accountFile, accounts, error)) std::fprintf(stderr, "loginserver: %s\n", error.c_str());
 }
 
 LoginScript::Reply LoginScript::Answer(std::uint32_t player, std::uint32_t type, const std::uint8_t* p,
@@ -140,8 +143,10 @@ LoginScript::Reply LoginScript::Answer(std::uint32_t player, std::uint32_t type,
     }
     case PKT_DELETECHAR:
         if (size != 1 || p[0] >= CharacterRecord::kSlots) break;
-        if (auto who = loggedIn.find(player); who != loggedIn.end())
+        if (auto who = loggedIn.find(player); who != loggedIn.end()) {
             accounts[who->second].data.characters[p[0]] = CharacterRecord{};
+            SaveAccounts();
+        }
         send(PKT_CHARDELETED, {p[0]});
         break;
     case PKT_GETAVAILABLESERVERS:

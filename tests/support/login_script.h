@@ -52,9 +52,10 @@ struct LoginScript {
     // Packets sent instead of the normal answer to a login (hostile tests).
     std::vector<UpdatePacket> loginAnswerOverride;
 
-    // The account file the accounts came from: characters made are written
-    // back to it (empty: kept in memory only).
+    // The account file the accounts came from: characters made or deleted are
+    // written back to it (empty: kept in memory only).
     std::string accountFile;
+    void SaveAccounts() const;
     // Makes the character of a create packet for the logged-in account of
     // player: false (refused) for a bad name, a used or bad slot, an unknown
     // class or server. A server id of 0 takes the first listed server.
