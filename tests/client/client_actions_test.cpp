@@ -30,6 +30,7 @@
 #include "client/windows/ChatWindow.h"
 #include "client/windows/GameActions.h"
 #include "client/world/entity.h"
+#include "client/world/zone.h"
 #include "game_room.h"
 #include "hex_bytes.h"
 #include "platform/clock.h"
@@ -604,11 +605,22 @@ TEST_F(ClientActionsTest, TheStopEmptiesTheQueueAndTellsTheRoomWhereAWalkEnded) 
             EXPECT_NE(Wire[0].hex.find(ToHex(Hex("00 00 40 41 00 00 00 00 00 00 08 42"))), std::string::npos);
         }
     }
-    // A door beyond the zone's doors leaves the queue as it was.
+    // A door beyond the zone's doors, or one without model, leaves the queue as it was.
     ClientGoExecuteAction(ACTION_LOOT, mob->entity, nullptr, WALK, nullptr);
     const std::vector<int> before = Queue();
-    ClientGotoDoor(200, WALK);
-    EXPECT_EQ(Queue(), before);
+    ClientGotoDoor(0, WALK);  // no zone
+    ZONE zone;
+    ZoneDoor door;
+    zone.doors[0] = &door;
+    zone.doorCount = 1;
+    CurZone = &zone;
+    for (BYTE index : {1, 200, 0}) {
+        ClientGotoDoor(index, WALK);
+        EXPECT_EQ(Queue(), before) << static_cast<int>(index);
+    }
+    CurZone = nullptr;
+    zone.doors[0] = nullptr;
+    zone.doorCount = 0;
 }
 
 }  // namespace
