@@ -114,6 +114,7 @@ protected:
         PickupReach = savedReach_;
         ServerVar1 = 0;
         ServerTimeBase = ServerTimeTick = 0;
+        HiddenCancelTick = 0;
         game_status = savedStatus_;
         if (ConsoleOpen) CloseConsole();
         plat::UseRealClock();
@@ -256,6 +257,12 @@ TEST_F(ClientActionsTest, WithinLongPlus60OnlyATurnElseAWalkStoppingLongMinus10S
     ClientGoExecuteAction(ACTION_LOOT, nullptr, nullptr, WALK, nullptr);
     ClientGoExecuteAction(MC_ACTION, nullptr, nullptr, WALK, nullptr);
     EXPECT_TRUE(Queue().empty());
+    // A hidden player leaves its hiding place when it acts.
+    own_->player->status = EP_HIDDEN;
+    Wire.clear();
+    ClientGoExecuteAction(ACTION_LOOT, Mob(7002, 100)->entity, nullptr, WALK, nullptr);
+    ASSERT_EQ(Wire.size(), 1u);
+    EXPECT_EQ(Wire[0].type, 229);
 }
 
 TEST_F(ClientActionsTest, OnArrivalTheTargetIsCheckedBeforeTheTurnAndTheAction) {
@@ -284,6 +291,23 @@ TEST_F(ClientActionsTest, OnArrivalTheTargetIsCheckedBeforeTheTurnAndTheAction) 
         {"a target leaving", MOB, 50, 0, ACTION_LOOT, true, false, {}, ""},
         {"a target gone", MOB, 50, 0, ACTION_LOOT, false, true, {}, GetText(315)},
     };
+    // A status refuses every kind but the fight.
+    for (WORD kind : {EP_HOSTPRIVATECHAT, EP_HOSTPRIVATEMARKET, EP_HOSTCLANCHAT, EP_HOSTMULTIBET, ACTION_ROBAR,
+                      ACTION_CLAN, ACTION_OPENSUPPLY, ACTION_LOOT}) {
+        PlayerCom* busy = Player(2500 + kind, "bea", 1000);
+        busy->player->status = HOST_PRIVATEMARKET;
+        ClientEntity->position = {0, 0, 0};
+        Arrived = false;
+        ClientGoExecuteAction(kind, busy->entity, "bea", WALK, nullptr);
+        Frames(2);
+        ClientEntity->position = {950, 0, 0};
+        Arrived = true;
+        NewChatLines();
+        Frames(1);
+        EXPECT_TRUE(Queue().empty()) << kind;
+        EXPECT_EQ(NewChatLines(), std::vector<std::string>{Ch0(Fmt(GetFormat(309, "%s"), "bea"))}) << kind;
+        RemovePlayerCom(busy);
+    }
     DWORD id = 2000;
     for (const Case& c : cases) {
         PlayerCom* target = c.who == PLAYER ? Player(++id, "bea", 1000)
