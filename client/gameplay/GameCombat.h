@@ -9,6 +9,10 @@ class ZONE;
 
 // Packet 129: a chat line to the other fighters, echoed to the chat.
 void SendFightChat(const char* text);
+// Packet 121: a fight against a player (not sent for the own id, 0 or -1);
+// packet 144: a fight against a mob, its id as given.
+void SendOpenFight(DWORD playerId);
+void SendOpenFightBot(DWORD botId);
 // Moves the combat camera one step: 1 towards its near end, 2 towards its far end.
 void MoveCombatCamera(int direction);
 // Deletes the combat zone, loads the arena of that name into a new zone with

@@ -16,3 +16,16 @@ void UpdateGameInterface();
 // The colour of another player's name label. For now: the plain label colour
 // (180, 180, 196) until the relations colour names.
 WORD GetPlayerNameColour(const char* nick);
+
+// ---- Seams the client actions call (not built yet) ----
+struct ActionZone;
+// The movement mode of a local move for a requested mode (weary and overloaded
+// walks come with the character sheet). For now: the requested mode.
+WORD GetPlayerMoveMode(BYTE requested);
+// Ask the server for a private market, a multi-bet or a clan invitation chat
+// with the named player. For now: a log line.
+void SendOpenPrivateMarket(const char* name);
+void SendOpenMultiBet(const char* name);
+void SendOpenClanInviteChat(const char* name);
+// Joins the activity of an action zone. For now: a log line.
+void JoinHotZone(ActionZone* zone, WORD actionId);

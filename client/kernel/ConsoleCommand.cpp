@@ -24,6 +24,7 @@
 #include "client/kernel/log.h"
 #include "client/kernel/textfile.h"
 #include "client/net/GameNetwork.h"
+#include "client/net/GameNetworkComs.h"
 #include "client/net/GameNetworkPackets.h"
 #include "client/net/GameNetworkConnect.h"
 #include "client/toolkit/Tolvark2D.h"
@@ -629,7 +630,7 @@ void RunCommand(int index, const CommandLine& c, bool fromAutoexec) {
         else if (IsFollowing()) StopFollowing();
         else Usage(529, c);
         break;
-    case 37: case 38: case 39: JoinNearestActor(); break;
+    case 37: case 38: case 39: LootNearestCorpse(); break;
     case 40: case 41: NoteCommand(c); break;
     case 42: case 43: case 44: GestureCommand(50, c); break;
     case 45: case 46: GestureCommand(26, c); break;

@@ -17,6 +17,7 @@
 #include "client/gameplay/GameKeyboard.h"
 #include "client/gameplay/GameMouse.h"
 #include "client/gameplay/GameSound.h"
+#include "client/kernel/ConsoleCommand.h"
 #include "client/kernel/config.h"
 #include "client/kernel/kernelvornhal.h"
 #include "client/frontend/GeneradorDePersonajes.h"
@@ -71,7 +72,6 @@ BYTE RoomBlock = 0;
 BYTE RoomAccessMask = 0xFF;
 char* RoomLabel = nullptr;
 // Seams: nothing is sent until the game protocol is built.
-void JoinNearestActor() {}
 void SendRoomGesture(WORD, DWORD) {}
 int GetHidingField() { return 0; }
 const char* GetGroupName() { return ""; }
@@ -81,12 +81,9 @@ BYTE Camping = 0;
 DWORD CampingStart = 0;
 
 // Seams: nothing is sent until the game protocol is built.
-void SendStaticPosition() {}
 void SendCampHere() {}
 bool IsPlayerIdle() { return false; }
 int PlayerStateByte() { return 0; }
-
-void FreeNPCInfo() { FreeNPCTypes(); }
 
 void FreeMapInfo() { FreeRoomInfoTable(); }
 
@@ -360,6 +357,23 @@ void SendGuildString(const char* text, const char* word) {
 
 void SendServerText(const char* text) { SendText(ClientGamePacket::SERVERTEXT, text); }
 void SendRawCommand(const char* text) { SendText(ClientGamePacket::RAWCOMMAND, text); }
+
+namespace {
+void OpenChatWith(WORD type, const char* packetName, const char* opener, const char* nick) {
+    if (!nick) return;
+    const DWORD id = FindPlayerIdByName(nick);
+    if (id == 0 || id == 0xffffffff) return ClientDebugLog("#dERROR #a%s() can't find <%s>", opener, nick);
+    SendRecord(NETCMD_SENDSERVER, type, U32Packet{id});
+    ClientDebugLog("Sent %s <%s> (%d)", packetName, nick, static_cast<int>(id));
+}
+}  // namespace
+
+void OpenMultiChat(const char* nick) {
+    OpenChatWith(ClientGamePacket::OPENMULTICHAT, "OPENMULTICHAT", "OpenMultiChat", nick);
+}
+void OpenPrivateChat(const char* nick) {
+    OpenChatWith(ClientGamePacket::OPENPRIVATECHAT, "OPENPRIVATECHAT", "OpenPrivateChat", nick);
+}
 
 void SendClientMovement(float x, float y, float z) {
     const BYTE mode = ClientEntity ? static_cast<BYTE>(ClientEntity->StatusDest) : 0;

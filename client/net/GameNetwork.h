@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "client/net/GameComs.h"
+#include "client/net/GameNetworkInterface.h"  // SendStaticPosition, FreeNPCInfo
 #include "platform/types.h"
 
 // State of the game-server link: 2 lost or closing (final), 3 normal, 5 a
@@ -73,8 +74,6 @@ void ClearRoomChangeFlags();
 // bets, supplies' results), checked for size. A seam until their handlers are
 // built: logged only.
 void NetMsg_SocialPacket(WORD id, const BYTE* data, DWORD size);
-// Joins the nearest actor of the room.
-void JoinNearestActor();
 // Room packet 221: a gesture (animation number) aimed at a player, and the
 // animation queued on the own entity.
 void SendRoomGesture(WORD animation, DWORD targetPlayer);
@@ -88,8 +87,6 @@ void SendHideRequest();
 // Camping: set while the player camps, with the tick count of its start.
 extern BYTE Camping;
 extern DWORD CampingStart;
-// Stops the player where it stands and sends its standing position.
-void SendStaticPosition();
 // Game packet 170 CampHere: the player entity's position and heading.
 void SendCampHere();
 // True when the player stands idle (no game command running, standing).
@@ -103,7 +100,6 @@ int PlayerStateByte();
 // information, the class table, the rooms map, the clans. For now only the
 // player's own entity and the rooms map exist.
 void RemoveAllActionZones();
-void FreeNPCInfo();
 void FreeMapInfo();
 void FreeClanMemberList();
 void FreeClanList();
@@ -181,6 +177,10 @@ void SendPrivateMessage(const char* nick, const char* text);      // 14, the nic
 void SendGuildString(const char* text, const char* word);         // 168
 void SendServerText(const char* text);                            // 17
 void SendRawCommand(const char* text);                            // 157
+// Packets 67 and 111: a multichat or a private chat with the named player of
+// the room (nothing is sent for a name not in the room).
+void OpenMultiChat(const char* nick);
+void OpenPrivateChat(const char* nick);
 
 // State senders.
 // Room packet 10: the own player's walk target with the client entity's walk status.

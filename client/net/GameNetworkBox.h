@@ -175,6 +175,19 @@ void ExecuteUsarBox(RoomBox* box);
 // The ticket office waiting for the bank: its box and the time of its box use (0 none).
 extern RoomBox* TaquillaBox;
 extern DWORD TaquillaTime;
+// Fills an action's unset use point ((0, 0, 0)): the room point under the
+// box's first polygon point, else under its rectangle's centre; a box with
+// neither is logged and the console opens.
+void ComputeBoxUsePoint(RoomBox* box, BoxUsar* action);
+// The room point under a screen point of the current camera (its depth
+// image); tests point it elsewhere. False when there is no camera to pick.
+extern bool (*BoxScreenPick)(float x, float y, float out[3]);
+bool PickCurrentCamera(float x, float y, float out[3]);
+// The player's click on a box: the walk to the use point of its action for
+// the object and the use on arrival (MC_ACTION). Nothing for an object the
+// box has no action for, an action without variable, or a toggle of an
+// unknown variable.
+void UseBoxObject(RoomBox* box, WORD objectId, BYTE moveArgument);
 
 // ---- Seams (owners: the interface, the game windows) ----
 // Asks the server to open the bank. For now: a log line.

@@ -251,6 +251,7 @@ BYTE GameComGo(PlayerCom* actor, GameCom* command, int phase) {
         }
         return 1;
     case GCS_RUNNING:
+        if (command->subId == MC_MAKEACTION) return MakeActionWalk(actor, command);
         if (command->subId == MD_GOTOFENCEDOOR || command->subId == MC_GOTOMOB) {
             if (!e) return 1;
             // Behind on its queued moves: the character runs to catch up.

@@ -283,6 +283,19 @@ void ClientGoExecuteAction(WORD kind, ENTITY* target, const char* name, BYTE mov
 // Queues EXEACTION on the entity (nothing while the client is busy with an action).
 void NewGC_EXEACTION(ENTITY* entity, ENTITY* target, WORD kind, const char* name, DWORD value);
 BYTE ExeAction_CALLBACK(PlayerCom* actor, GameCom* command, int phase);
+// The data of an EXEACTION command. The box of MC_ACTION has a field of its
+// own: a pointer does not fit the u32 value.
+struct ExeActionData {
+    WORD kind = 0;
+    DWORD value = 0;           // the action id of ACTION_JOIN_HOST
+    char* name = nullptr;      // heap copy of the target's name, or null
+    ENTITY* target = nullptr;
+    RoomBox* box = nullptr;    // the box of MC_ACTION
+};
+// Phase 2 of the action walk (GOTO3D MC_MAKEACTION): 0 while walking; on
+// arrival the checks of the target, then the turn and the action queued anew
+// behind the walk, and 1.
+BYTE MakeActionWalk(PlayerCom* actor, GameCom* command);
 // The console command that loots the first corpse within reach.
 void LootNearestCorpse();
 

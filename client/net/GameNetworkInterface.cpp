@@ -1,4 +1,5 @@
-// The local player's door walk and the door-sector lookup.
+// The local player's stop and door walk, the door-sector lookup and small
+// utilities of the game network client.
 
 #include "client/net/GameNetworkInterface.h"
 
@@ -16,8 +17,36 @@
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkBox.h"
 #include "client/net/GameNetworkComs.h"
+#include "client/net/GameNetworkNPC.h"
+#include "client/windows/GameActions.h"
 #include "client/world/entity.h"
 #include "client/world/zone.h"
+
+void SendStaticPosition() {
+    StopFollowing();
+    if (ClientPlayerCom) {
+        ClientPlayerCom->running = ClientPlayerCom->finished = 0;
+        CleanGameComsStack(ClientPlayerCom);
+    }
+    ENTITY* e = ClientEntity;
+    if (!e) return;
+    const bool walking = IsWalkMode(e->Status) || e->path.count > 0;
+    StopEntity(e);
+    if (e->Status != STOP && e->Status != SPEAK) {
+        // The stop was refused (a death animation): the walk planner's
+        // position of the spot it stands on goes to the room.
+        e->GO(e->position, WALK, 0x22);
+        SendClientMovement(e->NetPos.x, e->NetPos.y, e->NetPos.z);
+        StopEntity(e);
+    } else if (walking) {
+        // Stopped in the middle of a walk: without this the others would
+        // walk it on to the last target they were sent.
+        SendClientMovement(e->position.x, e->position.y, e->position.z);
+    } else {
+        return;
+    }
+    ClientDebugLog("Enviada Nueva Posicion estática");
+}
 
 void ClientGotoDoor(BYTE doorIndex, BYTE mode) {
     ZONE* zone = GetCurZone();
@@ -86,3 +115,5 @@ const char* GetSupplyText(DWORD index) {
     if (!SuppliesTexts || index >= SuppliesTextCount) return GetText(967);
     return SuppliesTexts[index];
 }
+
+void FreeNPCInfo() { FreeNPCTypes(); }

@@ -1,10 +1,17 @@
 #pragma once
-// The local player's requests that move it: through a door of the room, and
-// the lookup of the door sector an entering player stands in.
+// The local player's requests that move it (stop where it stands, through a
+// door of the room), the lookup of the door sector an entering player stands
+// in, and small utilities of the game network client.
 
 #include "platform/types.h"
 
 struct ENTITY;
+
+// Stops the local player where it stands: no more following, its queue
+// emptied, its entity stopped. The room learns the standing position when the
+// player was walking (other clients would walk it on to its last target) and
+// when the stop was refused (a death animation plays).
+void SendStaticPosition();
 
 // Sends the local player through door n of the current zone: the walk to the
 // door's leave point in the movement mode, the turn to the door, then the
@@ -18,3 +25,5 @@ const char* GetSectorDoor(const ENTITY* entity);
 // The supplies text of an index (counted from 0); language text 967 for an
 // index past the table or when no table is loaded.
 const char* GetSupplyText(DWORD index);
+// Frees the NPC types (their texts and the table; pointer and count 0).
+void FreeNPCInfo();

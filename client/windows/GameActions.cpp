@@ -12,5 +12,7 @@ void UpdateSupplyTimeBar() {}
 bool IsFollowedPlayer(DWORD) { return false; }
 void ClientFollowGo(BYTE, float, float, float) {}
 void NetMsg_PlayerInfo(const BYTE*, DWORD) {}
-ENTITY* ClientActionTarget() { return nullptr; }
-void StopClientAction() {}
+PendingAction PendingClientAction;
+void StartClientAction(BYTE kind, ENTITY* target) { PendingClientAction = {kind, target}; }
+ENTITY* ClientActionTarget() { return PendingClientAction.target; }
+void StopClientAction() { PendingClientAction = {}; }

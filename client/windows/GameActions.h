@@ -21,6 +21,15 @@ void ClientFollowGo(BYTE mode, float x, float y, float z);
 // Packet 50: a player's information for the game windows. For now: nothing.
 void NetMsg_PlayerInfo(const BYTE* data, DWORD size);
 struct ENTITY;
-// The target of the client's timed action (none yet: null) and its end.
+// The pending timed action: kind 1 theft from a player, 2 theft from a mob,
+// 3 search of a box (0 none), and its target entity. The time bar that runs
+// it is not built yet: it stays pending until stopped.
+struct PendingAction {
+    BYTE kind = 0;
+    ENTITY* target = nullptr;
+};
+extern PendingAction PendingClientAction;
+void StartClientAction(BYTE kind, ENTITY* target);
+// The target of the client's timed action (null none) and its end.
 ENTITY* ClientActionTarget();
 void StopClientAction();

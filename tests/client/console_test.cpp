@@ -111,7 +111,7 @@ const CommandCase kTypedCommands[] = {
     {"/hora", "Son las "},
     {"/amigo Nadie", "Nadie #ano est\xE1 en esta sala."},
     {"/seguir", "Uso: /seguir <nombre>"},
-    {"/unirse", ""},
+    {"/unirse", "Ahora no puedes saquear."},  // loots the nearest corpse, in the world only
     {"/notas una nota", "Nota guardada en notas.txt"},
     {"/gracias", ""},
     {"/saludo Nadie", "Nadie #ano est\xE1 en esta sala."},

@@ -346,7 +346,7 @@ TEST_F(GameComsTest, WalkVariantsGoWithTheirFlags) {
         {MD_GOTOFENCEDOOR, false, {"go 10 20 mode 1 flags 226"}, false},
         {MC_GOTOROOM, false, {"go 10 20 mode 1 flags 98"}, true},
         {MC_GOTOUSEDIST, false, {"go 10 20 mode 1 flags 102"}, true},
-        {MC_MAKEACTION, true, {"go 10 20 mode 1 flags 102", "send 12"}, true},
+        {MC_MAKEACTION, true, {"go 10 20 mode 1 flags 102", "send 12"}, false},
         {MC_GOTOMOB, false, {"go 10 20 mode 1 flags 32"}, false},
         {7, false, {}, true},
     };

@@ -1,22 +1,26 @@
-// What the player does with a box once there: a supply opened, the ticket
-// office asked for the bank, the box use sent for the room; and the packets
-// of these actions.
+// What the player does with a box: the walk to its use point, and once there
+// a supply opened, the ticket office asked for the bank, the box use sent for
+// the room; and the packets of these actions.
 
 #include <strings.h>
 
 #include <vector>
 
+#include "Orvane/Camera.h"
+#include "Orvane/World.h"
 #include "ZRN2Library/ZRN2.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/gameplay/GameMouse.h"
 #include "client/kernel/ConsoleCommand.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkBox.h"
+#include "client/net/GameNetworkComs.h"
 #include "client/net/GameNetworkConnect.h"
 #include "client/net/GameNetworkPackets.h"
 #include "client/net/GameNetworkPackets/GamePackets.h"
 #include "client/net/GameNetworkPackets/PacketIO.h"
 #include "client/windows/ChatWindow.h"
+#include "client/world/zone.h"
 #include "platform/clock.h"
 
 RoomBox* TaquillaBox = nullptr;
@@ -111,4 +115,50 @@ void OpenTaquilla(BYTE late) {
         TaquillaTime = 0;
     }
     UpdateRoomBoxes(late);
+}
+
+bool PickCurrentCamera(float x, float y, float out[3]) {
+    CAMERA* camera = ActiveWorld ? ActiveWorld->currentCamera : nullptr;
+    if (!camera) return false;
+    ZONE* zone = GetCurZone();
+    BLOCK* depth = zone && zone->depthBlock && zone->currentCamera >= 0 && zone->currentCamera < zone->cameraSlots
+                       ? zone->depthBlock[zone->currentCamera]
+                       : nullptr;
+    VECTOR p;
+    camera->PickPoint(x, y, p, depth);
+    out[0] = p.x;
+    out[1] = p.y;
+    out[2] = p.z;
+    return true;
+}
+bool (*BoxScreenPick)(float x, float y, float out[3]) = PickCurrentCamera;
+
+void ComputeBoxUsePoint(RoomBox* box, BoxUsar* action) {
+    if (!box || !action || action->use[0] != 0.0f || action->use[1] != 0.0f || action->use[2] != 0.0f) return;
+    float x, y;
+    if (box->pointCount && box->points) {
+        x = box->points[0].x;
+        y = box->points[0].y;
+    } else if (box->rectFlag) {
+        x = static_cast<float>(box->rect.x + box->rect.width / 2);
+        y = static_cast<float>(box->rect.y + box->rect.height / 2);
+    } else {
+        ClientDebugLog("#dCritical Warning: #a[Using] Box <%s> has no poly nor box2D defined", box->name ? box->name : "");
+        return OpenConsole();
+    }
+    BoxScreenPick(x, y, action->use);
+}
+
+void UseBoxObject(RoomBox* box, WORD objectId, BYTE moveArgument) {
+    BoxUsar* action = FindBoxAction(box, objectId);
+    if (!action || action->vars[0] == 0) return;
+    ComputeBoxUsePoint(box, action);
+    if (action->values[0] == 0xffff) {
+        const DWORD toggled = GetToggledValue(action->vars[0]);
+        if (toggled == 0xffffffff)
+            return ClientDebugLog("#dCritical Warning: #aCan't toggle varID[%d]", static_cast<int>(action->vars[0]));
+        ClientDebugLog(" GotToggleValueOf(%d)==%d", static_cast<int>(action->vars[0]), static_cast<int>(toggled));
+    }
+    ClientGoExecuteAction(MC_ACTION, nullptr, nullptr, moveArgument, box);
+    ClientDebugLog(" Stacked MC_ACTION with obj[%d]", objectId);
 }
