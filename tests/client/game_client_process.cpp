@@ -53,6 +53,11 @@ struct Watched {
     bool present = true;
 };
 
+struct SeenNPC {
+    bool present = true;
+    int status = -1;  // a mob's bot status as last reported
+};
+
 struct ClientRun {
     GameClientPlan plan;
     int reportFd = -1;
@@ -65,7 +70,7 @@ struct ClientRun {
     WORD roomShown = 0xFFFF;
     bool ownWalking = false;
     std::map<std::string, Watched> others;
-    std::map<DWORD, bool> npcs;         // vendors and mobs reported, by id; true: still there
+    std::map<DWORD, SeenNPC> npcs;      // vendors and mobs reported, by id
     std::map<DWORD, DWORD> vars;        // the running room's variables as last reported
     DWORD supplyProc = 0;               // the watch on supplies opened
     std::string pendingCommand;
@@ -238,9 +243,10 @@ void WatchRoom() {
 // The room's vendors and mobs as their actors come and go.
 void WatchNPCs() {
     ClientRun& r = *g_run;
-    for (auto& [id, present] : r.npcs) present = false;
+    for (auto& [id, seen] : r.npcs) seen.present = false;
     for (PlayerCom* a = FirstPlayerCom(); a; a = NextPlayerCom(a)) {
         DWORD id = 0;
+        int status = -1;
         std::string line;
         if (a->kind == PLAYERCOM_VENDOR && a->vendor) {
             id = a->vendor->vendorId;
@@ -248,6 +254,7 @@ void WatchNPCs() {
                    (a->vendor->name ? a->vendor->name : "");
         } else if (a->kind == PLAYERCOM_MOB && a->mob) {
             id = a->mob->serverId;
+            status = a->mob->botStatus;
             const NPCType* type = GetNPCType(a->mob->info);
             line = "npc mob " + std::to_string(id) + " " + std::to_string(type ? type->aspectId : 0) + " " +
                    std::to_string(a->mob->botStatus) + " " + (type && type->info.name ? type->info.name : "");
@@ -256,12 +263,14 @@ void WatchNPCs() {
         }
         // Entities of vendors and mobs are not made yet: once they are, a line
         // of where each stands (its entity's position) belongs here.
-        auto [it, added] = r.npcs.emplace(id, true);
-        it->second = true;
+        auto [it, added] = r.npcs.emplace(id, SeenNPC{true, status});
+        it->second.present = true;
         if (added) Tell(line);
+        else if (it->second.status != status) Tell("npc status " + std::to_string(id) + " " + std::to_string(status));
+        it->second.status = status;
     }
     for (auto it = r.npcs.begin(); it != r.npcs.end();) {
-        if (it->second) {
+        if (it->second.present) {
             ++it;
             continue;
         }

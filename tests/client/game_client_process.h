@@ -19,6 +19,7 @@
 //   npc mob <id> <aspect> <status> <name>      a mob became an actor (room data or entering),
 //                                              with its NPC type's aspect and name (aspect 0:
 //                                              none found) and its bot status
+//   npc status <id> <status>  that mob's bot status changed (BOTSTATUS; 24 a corpse)
 //   npc gone <id>             that vendor's or mob's actor went
 //   var <id> <value>          a variable of the running room, once when the room runs, again on each change
 //   supply <id> <money> <n>   a supply opened (203) reached the client's message procedures

@@ -307,8 +307,8 @@ StandInContent SampleContentForFolder() {
 
 // The first sample room's content reaching two clients: both see its vendor
 // and mobs with their NPC information and the room's variables; a mob that
-// comes in by the script is seen by both; a mob noticing Ana is answered by
-// her client; Ana's use of the ticket office sets the room's variable 100 to 0
+// comes in by the script is seen by both, and falls; a mob noticing Ana is
+// answered by her client; Ana's use of the ticket office sets the room's variable 100 to 0
 // for Bruno (the room's box action and the server's new value); Bruno's use of
 // the chest opens its supply. The boxes are used as once the player has
 // reached them (ExecuteUsarBox), not through the walk to them.
@@ -334,8 +334,14 @@ TEST_F(TwoPlayersRunTest, BothSeeTheRoomsNPCsAndABoxActionAndASupplyReachThem) {
     server_.MobEnters("Ana", StandInMob{7003, 500, 0, 0, 0, 0, 0, 3005, 3}, 1);
     for (int i : {0, 1}) EXPECT_TRUE(client(i).WaitForLine("npc mob 7003 500 0 lobo gris", kEventMs)) << i;
     // The wolf notices Ana: her client tells the server.
+    // TODO(entities): once mobs have entities, the wolf's own sight
+    // (UpdateMobAggression) sends this as Ana walks up to it: walk her there
+    // instead of the server's notice.
     server_.MobNotices("Ana", 7001);
     EXPECT_TRUE(server_.WaitForLine("notice Ana 7001", kEventMs));
+    // The newcomer falls: both see it a corpse.
+    server_.MobStatus("Ana", 7003, 24);
+    for (int i : {0, 1}) EXPECT_TRUE(client(i).WaitForLine("npc status 7003 24", kEventMs)) << i;
 
     // Ana uses the ticket office: variable 100 goes to 0 for both.
     client(0).Command("usebox TAQUILLA");
