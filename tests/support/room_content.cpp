@@ -98,9 +98,8 @@ const StandInSupply* StandInContent::Supply(WORD id) const {
 }
 
 StandInContent SampleRoomContent() {
-    constexpr DWORD kSupplyVar = 9000;
     StandInContent c;
-    c.supplyVar = kSupplyVar;
+    const DWORD var1 = c.supplyVar;
     c.npcTypes = {
         {500, "Lobo", "lobo gris", 3, 5},  // attacks whoever it sees
         {501, "Tendero", "tendero Aldo", 1, 0},
@@ -121,7 +120,7 @@ StandInContent SampleRoomContent() {
         {7002, 500, 24, 100.0f, 0.0f, 0.0f, 0.0f, 3004, 3},
     };
     StandInBox taquilla{"TAQUILLA", 0, StandInBoxRect{40, 120, 80, 100}, {}, {{{{100, 0}}, 0}}, std::nullopt};
-    StandInBox cofre{"cofre", 0, StandInBoxRect{420, 300, 60, 40}, {}, {{{{kSupplyVar, 1}, {0, 1001}}, 0}},
+    StandInBox cofre{"cofre", 0, StandInBoxRect{420, 300, 60, 40}, {}, {{{{var1, 1}, {0, 1001}}, 0}},
                      std::nullopt};
     StandInBox palanca{"palanca", 0, StandInBoxRect{300, 200, 32, 48}, {{101, 1}}, {{{{101, 0xffff}}, 0}},
                        StandInBoxAnim{"palanca.pcx", 6, 300, 200, 4, 32, 48, {0, 1, 2, 3, 2, 1}}};

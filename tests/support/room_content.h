@@ -102,7 +102,7 @@ struct StandInRoomContent {
 };
 
 struct StandInContent {
-    DWORD supplyVar = 0;  // SERVERPARAMS Var1: a box action on it opens a supply
+    DWORD supplyVar = 9000;  // SERVERPARAMS Var1: a box action on it opens a supply
     std::vector<StandInNPCType> npcTypes;
     std::vector<StandInSupply> supplies;
     std::vector<StandInRoomContent> rooms;
