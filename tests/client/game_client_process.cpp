@@ -19,6 +19,7 @@
 
 #include "Orvane/Complex.h"
 #include "Orvane/SkinnedComplex.h"
+#include "ZRN2Library/ZRN2.h"
 #include "WQBLibrary/Login.h"
 #include "WQBLibrary/LoginClient.h"
 #include "client/frontend/Menu.h"
@@ -28,7 +29,9 @@
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkComs.h"
 #include "client/net/GameNetworkConnect.h"
+#include "client/net/GameNetworkBox.h"
 #include "client/net/GameNetworkInterface.h"
+#include "client/net/GameNetworkNPC.h"
 #include "client/net/GameNetworkPackets.h"
 #include "client/windows/ChatWindow.h"
 #include "client/world/entity.h"
@@ -50,6 +53,11 @@ struct Watched {
     bool present = true;
 };
 
+struct SeenNPC {
+    bool present = true;
+    int status = -1;  // a mob's bot status as last reported
+};
+
 struct ClientRun {
     GameClientPlan plan;
     int reportFd = -1;
@@ -62,6 +70,9 @@ struct ClientRun {
     WORD roomShown = 0xFFFF;
     bool ownWalking = false;
     std::map<std::string, Watched> others;
+    std::map<DWORD, SeenNPC> npcs;      // vendors and mobs reported, by id
+    std::map<DWORD, DWORD> vars;        // the running room's variables as last reported
+    DWORD supplyProc = 0;               // the watch on supplies opened
     std::string pendingCommand;
     std::deque<std::function<void()>> steps;  // one a frame
     int clickAt = -1, clickX = 0, clickY = 0;
@@ -195,6 +206,7 @@ void WatchRoom() {
     if (game_status != 0 || !RoomRunning || NetState != 3 || !ClientEntity) return;
     if (CurrentRoomId != r.roomShown) {
         r.roomShown = CurrentRoomId;
+        r.vars.clear();  // another room's variables
         Tell("room " + std::to_string(CurrentRoomId) + " " + Point(ClientEntity->position));
     }
     for (auto& [nick, w] : r.others) w.present = false;
@@ -226,6 +238,91 @@ void WatchRoom() {
         r.ownWalking = false;
         Tell("at " + Point(ClientEntity->position));
     }
+}
+
+// The room's vendors and mobs as their actors come and go.
+void WatchNPCs() {
+    ClientRun& r = *g_run;
+    for (auto& [id, seen] : r.npcs) seen.present = false;
+    for (PlayerCom* a = FirstPlayerCom(); a; a = NextPlayerCom(a)) {
+        DWORD id = 0;
+        int status = -1;
+        std::string line;
+        if (a->kind == PLAYERCOM_VENDOR && a->vendor) {
+            id = a->vendor->vendorId;
+            line = "npc vendor " + std::to_string(id) + " " + std::to_string(a->vendor->aspectId) + " " +
+                   (a->vendor->name ? a->vendor->name : "");
+        } else if (a->kind == PLAYERCOM_MOB && a->mob) {
+            id = a->mob->serverId;
+            status = a->mob->botStatus;
+            const NPCType* type = GetNPCType(a->mob->info);
+            line = "npc mob " + std::to_string(id) + " " + std::to_string(type ? type->aspectId : 0) + " " +
+                   std::to_string(a->mob->botStatus) + " " + (type && type->info.name ? type->info.name : "");
+        } else {
+            continue;
+        }
+        // Entities of vendors and mobs are not made yet: once they are, a line
+        // of where each stands (its entity's position) belongs here.
+        auto [it, added] = r.npcs.emplace(id, SeenNPC{true, status});
+        it->second.present = true;
+        if (added) Tell(line);
+        else if (it->second.status != status) Tell("npc status " + std::to_string(id) + " " + std::to_string(status));
+        it->second.status = status;
+    }
+    for (auto it = r.npcs.begin(); it != r.npcs.end();) {
+        if (it->second.present) {
+            ++it;
+            continue;
+        }
+        Tell("npc gone " + std::to_string(it->first));
+        it = r.npcs.erase(it);
+    }
+}
+
+// The running room's variables: each once, then each change.
+void WatchVars() {
+    ClientRun& r = *g_run;
+    if (!ActiveNetRoom || !ActiveNetRoom->vars) return;
+    for (WORD i = 0; i < ActiveNetRoom->varCount; ++i) {
+        const RoomVar& v = ActiveNetRoom->vars[i];
+        auto [it, added] = r.vars.emplace(v.var, v.value);
+        if (!added && it->second == v.value) continue;
+        it->second = v.value;
+        Tell("var " + std::to_string(v.var) + " " + std::to_string(v.value));
+    }
+}
+
+// After the client's own procedures (which go on to the next): a supply
+// opened, as NetMsg_SupplyOpened got it.
+DWORD WatchSupplies(HWND, UINT message, WPARAM, DWORD_PTR data, DWORD) {
+    const auto* block = reinterpret_cast<const NetPacketBlock*>(data);
+    if ((message != NETMSG_SERVERPACKET && message != NETMSG_SERVERPACKET_NG) || !block ||
+        block->type != ServerGamePacket::SUPPLYOPENED)
+        return 1;
+    SupplyOpenedPacket p;
+    if (ReadPacket(block->data, block->size, p) == PacketResult::Ok)
+        Tell("supply " + std::to_string(p.supplyId) + " " + std::to_string(p.money) + " " +
+             std::to_string(p.objects.size()));
+    return 1;
+}
+
+// What the running room holds besides the players.
+void WatchContent() {
+    ClientRun& r = *g_run;
+    if (game_status != 0 || !RoomRunning || NetState != 3 || !ClientEntity) return;
+    WatchNPCs();
+    WatchVars();
+    // Registered once the game runs, so it comes after the client's own procedures.
+    if (!r.supplyProc) r.supplyProc = RegisterProc(WatchSupplies);
+}
+
+RoomBox* FindRoomBox(const std::string& name) {
+    for (BYTE c = 0; ActiveNetRoom && ActiveNetRoom->cameras && c < ActiveNetRoom->cameraCount; ++c) {
+        CameraBoxes& camera = ActiveNetRoom->cameras[c];
+        for (WORD i = 0; camera.boxes && i < camera.count; ++i)
+            if (camera.boxes[i].name && name == camera.boxes[i].name) return &camera.boxes[i];
+    }
+    return nullptr;
 }
 
 void Quit() {
@@ -263,6 +360,12 @@ void RunCommand(const std::string& line) {
         SetOthersShown(verb == "show");
     } else if (verb == "alone") {
         ShowRoomAlone();
+    } else if (verb == "usebox") {
+        std::string name;
+        std::getline(in >> std::ws, name);
+        RoomBox* box = FindRoomBox(name);
+        if (!box) return Tell("refused " + line);
+        ExecuteUsarBox(box);
     } else if (verb == "quit") {
         Quit();
     } else {
@@ -302,6 +405,7 @@ void Tick() {
     }
     LoginRoad();
     WatchRoom();
+    WatchContent();
     ReadCommands();
 }
 

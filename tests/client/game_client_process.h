@@ -15,13 +15,23 @@
 //   gone <nick>               its figure left the room
 //   at <x> <z>                the own figure stood still again after walking
 //   ping                      the link monitor counts the silence (ping answers came)
+//   npc vendor <id> <aspect> <name>            a vendor of the room's block became an actor
+//   npc mob <id> <aspect> <status> <name>      a mob became an actor (room data or entering),
+//                                              with its NPC type's aspect and name (aspect 0:
+//                                              none found) and its bot status
+//   npc status <id> <status>  that mob's bot status changed (BOTSTATUS; 24 a corpse)
+//   npc gone <id>             that vendor's or mob's actor went
+//   var <id> <value>          a variable of the running room, once when the room runs, again on each change
+//   supply <id> <money> <n>   a supply opened (203) reached the client's message procedures
 //   done                      the command before it was carried out
 //
 // Commands (one a line): "walk <x> <z>" (the own figure walks there and tells
 // the room), "say <text>" (typed into the text line, Enter), "door <index>"
 // (walk out through that door of the room), "hide" and "show" (the other
 // players' figures), "alone" (the own figure, the pointer and the caret
-// hidden, so that frames are alike), "quit".
+// hidden, so that frames are alike), "usebox <name>" (the room's box of that
+// name used as when the player has reached it: ExecuteUsarBox; "refused" when
+// the room has no such box), "quit".
 
 #include <sys/types.h>
 

@@ -1,12 +1,14 @@
 // The stand-in game server in its own process, driven over loopback by
 // scripted clients of this process on the network library: the session's
 // tables, room entry held until the initial parameters, players meeting,
-// movement and chat, doors, busy and available, and the script hook.
+// movement and chat, doors, busy and available, and the script hook; with
+// the sample content, its tables and room block, box use, supplies and mobs.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -14,7 +16,10 @@
 
 #include "ZRN2Library/ZRN2.h"
 #include "client/net/GameNetwork.h"
+#include "client/net/GameNetworkBox.h"
+#include "client/net/GameNetworkNPC.h"
 #include "client/net/GameNetworkPackets.h"
+#include "client/net/GameNetworkPackets/PacketIO.h"
 #include "game_server.h"
 #include "net_window.h"
 
@@ -50,8 +55,11 @@ DWORD RecordOffers(HWND, UINT message, WPARAM wParam, DWORD_PTR data, DWORD sess
 
 class GameServerTest : public ::testing::Test {
 protected:
+    // The server's script: by default no content.
+    virtual GameServerScript Script() const { return {}; }
+
     void SetUp() override {
-        ASSERT_TRUE(server.Start(GameServerScript{}));
+        ASSERT_TRUE(server.Start(Script()));
         window = std::make_unique<nettest::NetWindow>();
         ASSERT_TRUE(NetworkCommand(NETCMD_START, reinterpret_cast<DWORD_PTR>(window->hwnd)));
         g_offers = &offers;
@@ -363,6 +371,307 @@ TEST_F(GameServerTest, ASilentServerStopsAnsweringPingsAndAVanishedOneSaysNothin
     EXPECT_EQ(answers(), gone);
     EXPECT_EQ(Count(NETMSG_SERVERASKSLEAVE, ana), 0u);
     EXPECT_EQ(window->Count(NETMSG_ALLACKED), allAcked);  // the last packet stays unacknowledged
+}
+
+// ---- With the sample content ----
+
+class GameServerContentTest : public GameServerTest {
+protected:
+    GameServerScript Script() const override {
+        GameServerScript script;
+        script.content = SampleRoomContent();
+        return script;
+    }
+    // An info blob's table, unpacked.
+    static std::vector<BYTE> Unpacked(const std::vector<BYTE>& blob) {
+        DWORD size = 0;
+        BYTE* data = UnpackNetBlob(blob.data(), static_cast<DWORD>(blob.size()), &size);
+        std::vector<BYTE> out(data, data + (data ? size : 0));
+        std::free(data);
+        return out;
+    }
+    // The room data (1053) the session got last.
+    std::vector<BYTE> LastRoomData(DWORD session) const {
+        std::vector<BYTE> out;
+        for (const Note& n : window->notes)
+            if (n.message == NETMSG_ROOMDATA && n.session == session) out = n.bytes;
+        return out;
+    }
+    std::vector<DWORD> MobIds(DWORD session) const {
+        std::vector<MobRecord> mobs;
+        EXPECT_TRUE(ReadRoomExtraData(LastRoomData(session).data(), LastRoomData(session).size(), &mobs));
+        std::vector<DWORD> ids;
+        for (const MobRecord& m : mobs) ids.push_back(m.mobId);
+        return ids;
+    }
+    // Packet 26 as the client writes it: the variable and value, then the
+    // room's record (type, size, GAMECOM_ACTION).
+    static std::vector<BYTE> BoxUse(DWORD var, DWORD value, DWORD type, WORD size, DWORD player) {
+        PacketWriter w;
+        w.u32(var); w.u32(value); w.u32(type); w.u16(size);
+        const GameComActionPacket action{player, 0, 0, 0};
+        GameComActionPacket::Fields(w, action);
+        return w.bytesOut();
+    }
+};
+
+TEST_F(GameServerContentTest, TheTablesRoomBlockAndRoomDataCarryTheSampleContent) {
+    DWORD ana = Enter("Ana", 1);
+    ServerParamsPacket params;
+    std::vector<BYTE> bytes = Packet(ana, ServerGamePacket::SERVERPARAMS);
+    ASSERT_EQ(ReadPacket(bytes.data(), bytes.size(), params), PacketResult::Ok);
+    EXPECT_EQ(params.var1, 9000u);
+
+    // The NPC types, read by the client's reader.
+    bytes = Unpacked(Packet(ana, ServerGamePacket::BOTSINFO));
+    NPCType* types = nullptr;
+    DWORD count = 0;
+    char** models = nullptr;
+    WORD modelCount = 0;
+    NPCInfoReport report{};
+    ASSERT_EQ(ReadNPCInfo(bytes.data(), bytes.size(), &types, &count, &models, &modelCount, &report), NPCInfoResult::Ok);
+    ASSERT_EQ(count, 2u);
+    ASSERT_EQ(modelCount, 2);
+    EXPECT_STREQ(models[0], "Lobo");
+    EXPECT_STREQ(models[1], "Tendero");
+    EXPECT_EQ(types[0].aspectId, 500);
+    EXPECT_STREQ(types[0].info.name, "lobo gris");
+    EXPECT_STREQ(types[0].modelName, "Lobo");
+    EXPECT_EQ(types[0].info.level, 3);
+    EXPECT_GE(types[0].info.aggression, 3);  // an aggressive kind
+    EXPECT_EQ(types[1].aspectId, 501);
+    EXPECT_STREQ(types[1].info.name, "tendero Aldo");
+    FreeNPCModelNames(models, modelCount);
+    FreeNPCTypeTable(types, count);
+
+    // The supplies.
+    bytes = Unpacked(Packet(ana, ServerGamePacket::SUPPLIESINFO));
+    ASSERT_EQ(ReadSuppliesInfo(bytes.data(), bytes.size()), PacketResult::Ok);
+    ASSERT_EQ(SupplyCount, 3u);
+    const SupplyInfo* chest = GetSupplyInfo(1);
+    ASSERT_TRUE(chest && chest->objects);
+    EXPECT_EQ(chest->type, 3);
+    EXPECT_GT(chest->objects->componentCount, 0);  // opened on the server
+    const SupplyInfo* shop = GetSupplyInfo(2);
+    ASSERT_TRUE(shop && shop->objects);
+    EXPECT_STREQ(shop->name, "tienda de Aldo");
+    EXPECT_EQ(shop->type, 0);
+    EXPECT_EQ(shop->vendorTextId, 1);
+    EXPECT_EQ(shop->objects->objectId, 1);
+    ASSERT_TRUE(GetSupplyInfo(3));
+    FreeSuppliesInfo();
+
+    // The room block: its variables and its vendor.
+    ASSERT_FALSE(offers.empty());
+    const Note offer = [&] {
+        for (const Note& n : window->notes)
+            if (n.message == NETMSG_ROOMENTERED && n.session == ana) return n;
+        return Note{};
+    }();
+    RoomParamsBlock block{};
+    ASSERT_EQ(ReadPacket(offer.bytes.data(), offer.bytes.size(), block), PacketResult::Ok);
+    ASSERT_EQ(block.vars.size(), 2u);
+    EXPECT_EQ(block.vars[0].var, 100u);
+    EXPECT_EQ(block.vars[0].value, 1u);
+    EXPECT_EQ(block.vars[1].var, 101u);
+    ASSERT_EQ(block.vendors.size(), 1u);
+    EXPECT_STREQ(block.vendors[0].name, "tendero Aldo");
+    EXPECT_EQ(block.vendors[0].aspectId, 501);
+    EXPECT_EQ(block.vendors[0].supplyId, 2);
+    EXPECT_EQ(block.vendors[0].uniqueSupplyId, 2002u);
+
+    // The boxes of camera 0; camera 1 has none.
+    bytes = Packet(ana, ServerGamePacket::BOXESINFO);
+    BoxesInfoPacket boxesPacket{};
+    ASSERT_EQ(ReadPacket(bytes.data(), bytes.size(), boxesPacket), PacketResult::Ok);
+    CameraBoxes* cameras = nullptr;
+    BYTE cameraCount = 0;
+    ASSERT_EQ(ReadBoxesRecord(boxesPacket.record, boxesPacket.recordSize, &cameras, &cameraCount), PacketResult::Ok);
+    ASSERT_EQ(cameraCount, 2);
+    ASSERT_EQ(cameras[0].count, 3);
+    EXPECT_EQ(cameras[1].count, 0);
+    const RoomBox& taquilla = cameras[0].boxes[0];
+    const RoomBox& cofre = cameras[0].boxes[1];
+    const RoomBox& palanca = cameras[0].boxes[2];
+    EXPECT_STREQ(taquilla.name, "TAQUILLA");
+    EXPECT_EQ(taquilla.actions[0].vars[0], 100u);
+    EXPECT_EQ(taquilla.actions[0].values[0], 0u);
+    EXPECT_STREQ(cofre.name, "cofre");
+    EXPECT_EQ(cofre.actions[0].vars[0], 9000u);
+    EXPECT_EQ(cofre.actions[0].values[0], 1u);
+    EXPECT_EQ(cofre.actions[0].values[1], 1001u);
+    EXPECT_STREQ(palanca.name, "palanca");
+    EXPECT_FALSE(palanca.alwaysActive);
+    EXPECT_EQ(palanca.condVars[0], 101u);
+    EXPECT_EQ(palanca.condValues[0], 1u);
+    ASSERT_TRUE(palanca.anim);
+    EXPECT_STREQ(palanca.anim->strip, "palanca.pcx");
+    EXPECT_EQ(palanca.anim->frameCount, 4);
+    EXPECT_EQ(palanca.anim->speed, 6);
+    EXPECT_EQ(palanca.anim->x, 300);
+    EXPECT_EQ(palanca.anim->rects[3].x, 96);
+    EXPECT_EQ(palanca.anim->rects[3].height, 48);
+    EXPECT_EQ(std::vector<BYTE>(palanca.anim->sequence, palanca.anim->sequence + palanca.anim->sequenceLength),
+              (std::vector<BYTE>{0, 1, 2, 3, 2, 1}));
+    FreeCameraBoxes(cameras, cameraCount);
+
+    // The mobs of the room's data: a standing wolf and a dead one.
+    std::vector<MobRecord> mobs;
+    const std::vector<BYTE> data = LastRoomData(ana);
+    ASSERT_TRUE(ReadRoomExtraData(data.data(), data.size(), &mobs));
+    ASSERT_EQ(mobs.size(), 2u);
+    EXPECT_EQ(mobs[0].mobId, 7001u);
+    EXPECT_EQ(mobs[0].aspectId, 500);
+    EXPECT_EQ(mobs[0].botStatus, 0);
+    EXPECT_EQ(mobs[0].uniqueSupplyId, 3003u);
+    EXPECT_EQ(mobs[1].mobId, 7002u);
+    EXPECT_EQ(mobs[1].botStatus, 24);
+    EXPECT_EQ(mobs[1].uniqueSupplyId, 3004u);
+    EXPECT_EQ(mobs[1].supplyId, 3);
+}
+
+TEST_F(GameServerContentTest, ABoxUseSetsTheRoomsVariableForEveryoneThereAndLaterComers) {
+    DWORD ana = Enter("Ana", 1);
+    DWORD bea = Enter("Bea", 2);
+    ASSERT_TRUE(window->PumpUntil([&] { return IdOf(ana, "Ana") && IdOf(bea, "Ana"); }));
+    const DWORD anaId = IdOf(ana, "Ana");
+
+    // Refused: not its own box action, another record, a variable the room has not.
+    const struct {
+        std::vector<BYTE> packet;
+        const char* line;
+    } refused[] = {
+        {BoxUse(100, 0, ServerGamePacket::GAMECOM_ACTION, 8, anaId + 1), "boxuse Ana 100 0 refused: not its own"},
+        {BoxUse(100, 0, ServerGamePacket::ROOMSTRING, 8, anaId), "boxuse Ana 100 0 refused: not its own"},
+        {BoxUse(100, 0, ServerGamePacket::GAMECOM_ACTION, 9, anaId), "boxuse Ana 100 0 refused: not its own"},
+        {BoxUse(555, 0, ServerGamePacket::GAMECOM_ACTION, 8, anaId), "boxuse Ana 555 0 refused: no such variable"},
+    };
+    for (const auto& r : refused) {
+        Send(ana, ClientGamePacket::BOXUSE, r.packet);
+        EXPECT_TRUE(server.WaitForLine(r.line)) << r.line;
+    }
+
+    Send(ana, ClientGamePacket::BOXUSE, BoxUse(100, 0, ServerGamePacket::GAMECOM_ACTION, 8, anaId));
+    EXPECT_TRUE(server.WaitForLine("boxuse Ana 100 0"));
+    // The room sees Ana's action; both get the new value, once (the refused ones sent none).
+    const Note action = PacketNote(bea, ServerGamePacket::GAMECOM_ACTION, NETMSG_ROOMPACKET);
+    EXPECT_EQ(action.bytes, Bytes(GameComActionPacket{anaId, 0, 0, 0}));
+    for (DWORD s : {ana, bea}) EXPECT_EQ(Packet(s, ServerGamePacket::VARCHANGED), Bytes(VarChangePacket{100, 0}));
+    EXPECT_EQ(std::count_if(window->notes.begin(), window->notes.end(),
+                            [](const Note& n) { return n.type == ServerGamePacket::VARCHANGED; }),
+              2);
+
+    // Someone coming in later finds the variable as it is now.
+    DWORD cid = Enter("Cid", 3);
+    RoomParamsBlock block{};
+    const Note& offer = *std::find_if(window->notes.begin(), window->notes.end(), [&](const Note& n) {
+        return n.message == NETMSG_ROOMENTERED && n.session == cid;
+    });
+    ASSERT_EQ(ReadPacket(offer.bytes.data(), offer.bytes.size(), block), PacketResult::Ok);
+    ASSERT_EQ(block.vars.size(), 2u);
+    EXPECT_EQ(block.vars[0].value, 0u);
+    EXPECT_EQ(block.vars[1].value, 1u);
+}
+
+TEST_F(GameServerContentTest, SuppliesOpenForTheRoomsBoxesVendorsAndCorpsesOnly) {
+    DWORD ana = Enter("Ana", 1);
+    // The standing wolf's loot stays shut until the script makes it a corpse.
+    const struct {
+        DWORD unique;
+        WORD type;           // 203 opened, 210 denied
+        WORD supply;         // in the answer
+        DWORD money;
+        std::size_t objects;
+    } cases[] = {
+        {1001, ServerGamePacket::SUPPLYOPENED, 1, 25, 1},       // the chest
+        {2002, ServerGamePacket::SUPPLYOPENED, 2, 0, 1},        // the vendor's shop
+        {3004, ServerGamePacket::SUPPLYOPENED, 0xffff, 10, 1},  // the dead wolf's loot
+        {3003, ServerGamePacket::SUPPLYDENIED, 0xffff, 0, 0},   // the living wolf's
+        {9999, ServerGamePacket::SUPPLYDENIED, 0, 0, 0},
+        {0, ServerGamePacket::SUPPLYDENIED, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.unique);
+        Send(ana, ClientGamePacket::OPENSUPPLY, Bytes(U32Packet{c.unique}));
+        const std::vector<BYTE> bytes = Packet(ana, c.type);
+        if (c.type == ServerGamePacket::SUPPLYDENIED) {
+            SupplyDeniedPacket denied{};
+            ASSERT_EQ(ReadPacket(bytes.data(), bytes.size(), denied), PacketResult::Ok);
+            EXPECT_EQ(denied.supplyId, c.supply);
+            continue;
+        }
+        SupplyOpenedPacket opened{};
+        ASSERT_EQ(ReadPacket(bytes.data(), bytes.size(), opened), PacketResult::Ok);
+        EXPECT_EQ(opened.supplyId, c.supply);
+        EXPECT_EQ(opened.money, c.money);
+        ASSERT_EQ(opened.objects.size(), c.objects);
+        EXPECT_EQ(opened.objects[0].type, 1);
+    }
+    // Closing answers with the supply last opened, once.
+    Send(ana, ClientGamePacket::CLOSESUPPLY, {});
+    EXPECT_EQ(Packet(ana, ServerGamePacket::SUPPLYCLOSED), Bytes(SupplyClosedPacket{0, 0xffff}));
+    Send(ana, ClientGamePacket::CLOSESUPPLY, {});
+    EXPECT_TRUE(server.WaitForLine("closesupply Ana none"));
+
+    // The wolf falls: its status carries its loot, which now opens.
+    server.MobStatus("Ana", 7001, 24);
+    BotStatusPacket status{};
+    std::vector<BYTE> bytes = Packet(ana, ServerGamePacket::BOTSTATUS);
+    ASSERT_EQ(ReadPacket(bytes.data(), bytes.size(), status), PacketResult::Ok);
+    EXPECT_EQ(status.mobId, 7001u);
+    EXPECT_EQ(status.status, 24);
+    EXPECT_EQ(status.lootUniqueId, 3003u);
+    EXPECT_EQ(status.lootSupplyId, 3);
+    Send(ana, ClientGamePacket::OPENSUPPLY, Bytes(U32Packet{3003}));
+    EXPECT_TRUE(server.WaitForLine("opensupply Ana 3003 opened 65535"));
+}
+
+TEST_F(GameServerContentTest, TheScriptHookMovesMobsAndTheClientsNoticesAreReported) {
+    DWORD ana = Enter("Ana", 1);
+    DWORD bea = Enter("Bea", 2);
+    server.MobEnters("Ana", StandInMob{7003, 500, 0, 0, 0, 0, 0, 3005, 3}, 1);
+    for (DWORD s : {ana, bea})
+        EXPECT_EQ(Packet(s, ServerGamePacket::BOTENTERSROOM), Bytes(BotEntersPacket{7003, 500, 1, 3005, 3}));
+    server.MobMoves("Ana", 7003, 10, 0, -20.5f, 90);
+    for (DWORD s : {ana, bea})
+        EXPECT_EQ(Packet(s, ServerGamePacket::BOTMOVESINROOM), Bytes(BotMovesPacket{7003, 10, 0, -20.5f, 90, 0}));
+    // Whoever comes in now finds it in the room's data, where it stands.
+    DWORD cid = Enter("Cid", 3);
+    std::vector<MobRecord> mobs;
+    std::vector<BYTE> data = LastRoomData(cid);
+    ASSERT_TRUE(ReadRoomExtraData(data.data(), data.size(), &mobs));
+    ASSERT_EQ(mobs.size(), 3u);
+    EXPECT_EQ(mobs[2].mobId, 7003u);
+    EXPECT_EQ(mobs[2].position[2], -20.5f);
+    EXPECT_EQ(mobs[2].heading, 90.0f);
+
+    // One walks out through the door, one is gone at once: the room's data has neither.
+    server.MobLeaves("Ana", 7003, 1);
+    EXPECT_EQ(Packet(cid, ServerGamePacket::BOTLEAVESROOM), Bytes(ExitDoorPacket{7003, 1}));
+    server.MobLeft("Ana", 7002);
+    EXPECT_EQ(Packet(cid, ServerGamePacket::BOTLEFT), Bytes(U32Packet{7002}));
+    Send(cid, ClientGamePacket::PASSDOOR, {1});
+    ASSERT_TRUE(WaitCount(NETMSG_ROOMENTERED, cid, 2));
+    SendInitial(cid);
+    ASSERT_TRUE(WaitCount(NETMSG_ROOMCONFIRMED, cid, 2));
+    Send(cid, ClientGamePacket::PASSDOOR, {1});
+    ASSERT_TRUE(WaitCount(NETMSG_ROOMENTERED, cid, 3));
+    SendInitial(cid);
+    ASSERT_TRUE(WaitCount(NETMSG_ROOMCONFIRMED, cid, 3));
+    EXPECT_EQ(MobIds(cid), std::vector<DWORD>{7001});
+
+    // A mob noticing Ana is told to her alone; her client's answers are reported.
+    server.MobNotices("Ana", 7001);
+    EXPECT_EQ(Packet(ana, ServerGamePacket::MOBNOTICED), Bytes(MobPacket{0, 7001}));
+    Send(ana, ClientGamePacket::MOBNOTICE, Bytes(U32Packet{7001}));
+    EXPECT_TRUE(server.WaitForLine("notice Ana 7001"));
+    Send(ana, ClientGamePacket::MOBAGGRESSION, {0x59, 0x1b, 0, 0, 5, 0});
+    EXPECT_TRUE(server.WaitForLine("aggression Ana 7001 5"));
+    server.MobNotices("Nadie", 7001);
+    EXPECT_TRUE(server.WaitForLine("no player Nadie"));
+    EXPECT_EQ(std::count_if(window->notes.begin(), window->notes.end(),
+                            [](const Note& n) { return n.type == ServerGamePacket::MOBNOTICED; }),
+              1);
 }
 
 }  // namespace

@@ -5,10 +5,15 @@
 // exact layout, and the server only ever addresses players that are there and
 // rooms that it added.
 //
+// The server runs with the sample content (vendors, mobs, boxes, supplies).
+//
 // Input, repeated: an operation byte, a player byte, then by operation:
 // 0 join, 1 leave, 2 a server packet {type u8, size u16, bytes}, 3 a room
 // packet (the same), 4 a good PLAYERDEFINITION {aspect byte}, 5 a good
-// INITIALPARAMS {x, y, z, heading as u8 each}, 6 PASSDOOR {code u8}.
+// INITIALPARAMS {x, y, z, heading as u8 each}, 6 PASSDOOR {code u8}, 7 a box
+// use {variable u8 (+ 100), value u8, record type u8, record size u8, player
+// u8}, 8 OPENSUPPLY {unique id u16}, 9 a mob command of the script hook
+// {verb u8, mob u8 (+ 7000), three numbers u8}.
 
 #include <cstdint>
 #include <cstdlib>
@@ -17,8 +22,10 @@
 #include <string>
 #include <vector>
 
+#include "client/net/GameNetworkNPC.h"
 #include "client/net/GameNetworkPackets.h"
 #include "client/net/GameNetworkPackets/GamePackets.h"
+#include "client/net/GameNetworkPackets/PacketIO.h"
 #include "game_server.h"
 
 namespace {
@@ -34,16 +41,29 @@ public:
     void Report(const std::string&) override {}
     DWORD Now() override { return clock += 7; }
     WORD AddRoom(const std::string&, const std::vector<BYTE>& mobs) override {
-        if (mobs.size() < 2) std::abort();
         WORD room = static_cast<WORD>(rooms.size() + 1);
         rooms.insert(room);
+        SetRoomMobs(room, mobs);
         return room;
+    }
+    void SetRoomMobs(WORD room, const std::vector<BYTE>& mobs) override {
+        Room(room);
+        std::vector<MobRecord> records;
+        if (!ReadRoomExtraData(mobs.data(), mobs.size(), &records)) std::abort();
     }
     void SendServer(DWORD player, WORD type, const std::vector<BYTE>& payload) override {
         Present(player);
         if (CheckServerPacket(type, payload.data(), payload.size()) != PacketResult::Ok) std::abort();
     }
-    void SendRoom(WORD, WORD, DWORD, const std::vector<BYTE>&) override { std::abort(); }  // the script hook's alone
+    void SendRoom(WORD room, WORD type, DWORD sender, const std::vector<BYTE>& payload) override {
+        // The server's own: a box action relayed in its player's name.
+        Room(room);
+        Present(sender);
+        if (type != ServerGamePacket::GAMECOM_ACTION) std::abort();
+        GameComActionPacket action{};
+        if (ReadPacket(payload.data(), payload.size(), action) != PacketResult::Ok || action.playerId != sender)
+            std::abort();
+    }
     void SendSystem(DWORD player, const std::vector<BYTE>& m) override {
         Present(player);
         if (m.size() < 2) std::abort();
@@ -61,8 +81,9 @@ public:
     void OfferRoom(DWORD player, WORD room, const std::vector<BYTE>& data) override {
         Present(player);
         Room(room);
-        // door, byte, time, then the room block: access, vendors, u16 variables, room id, map id.
-        if (data.size() != 18 || data[0] == 254) std::abort();
+        // The room block as the client reads it; the server itself never places by position.
+        RoomParamsBlock block{};
+        if (ReadPacket(data.data(), data.size(), block) != PacketResult::Ok || block.doorCode == 254) std::abort();
     }
     void SetDefinition(DWORD player, const std::vector<BYTE>& definition) override {
         Present(player);
@@ -104,11 +125,16 @@ struct Input {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const char* const nicks[] = {"Ana", "Bea", "Cid", "Dan"};
     CheckingLink link;
-    GameServerSession server(GameServerScript{}, link);
+    static const GameServerScript script = [] {
+        GameServerScript s;
+        s.content = SampleRoomContent();
+        return s;
+    }();
+    GameServerSession server(script, link);
     server.Start();
     Input in{data, size};
     while (in.More()) {
-        const std::uint8_t op = in.Byte() % 7;
+        const std::uint8_t op = in.Byte() % 10;
         const std::uint8_t who = in.Byte() % 4;
         const DWORD player = 2 + who;
         // Exactly the payload on the heap, so a read past it is seen.
@@ -154,7 +180,30 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             send(false, ClientGamePacket::INITIALPARAMS, bytes);
             break;
         }
-        default: send(false, ClientGamePacket::PASSDOOR, {in.Byte()}); break;
+        case 6: send(false, ClientGamePacket::PASSDOOR, {in.Byte()}); break;
+        case 7: {
+            PacketWriter w;
+            w.u32(100u + in.Byte());
+            w.u32(in.Byte());
+            w.u32(in.Byte());
+            w.u16(in.Byte());
+            const GameComActionPacket action{2u + in.Byte() % 4, 0, 0, 0};
+            GameComActionPacket::Fields(w, action);
+            send(false, ClientGamePacket::BOXUSE, w.bytesOut());
+            break;
+        }
+        case 8: {
+            const DWORD unique = in.Byte() | in.Byte() << 8;
+            send(false, ClientGamePacket::OPENSUPPLY, {BYTE(unique), BYTE(unique >> 8), 0, 0});
+            break;
+        }
+        default: {
+            static const char* const verbs[] = {"mobenter", "mobmove", "mobstatus", "mobleave", "mobleft", "mobnotice"};
+            std::string line = std::string(verbs[in.Byte() % 6]) + " " + nicks[who] + " " + std::to_string(7000 + in.Byte());
+            for (int i = 0; i < 3; ++i) line += " " + std::to_string(in.Byte());
+            server.Command(line);
+            break;
+        }
         }
     }
     return 0;

@@ -27,6 +27,9 @@ namespace {
 constexpr DWORD kDefinitionSize = 42;  // the per-player block of system message 3
 constexpr DWORD kAspectSize = 11;      // the per-player block of system message 2
 constexpr BYTE kStatusBusy = 23;
+constexpr BYTE kBotCorpse = 24;
+constexpr WORD kLootSupply = 0xffff;  // the supply id of a corpse's loot
+constexpr BYTE kSupplyDeniedNotAllowed = 0;
 constexpr WORD kSystemAddPlayer = 2;       // name, u32 id, u32 address, aspect
 constexpr WORD kSystemPlayerEntered = 3;   // u32 id, definition
 constexpr char kServerName[] = "Stand-in game server";
@@ -70,6 +73,14 @@ struct Player {
     BYTE aspect[kAspectSize] = {};
     bool defined = false;
     std::vector<DWORD> visited;  // rooms whose boxes it has had
+    std::optional<WORD> openSupply;  // the supply it has open (kLootSupply a loot)
+};
+
+// What OPENSUPPLY found for a unique supply id of the player's room.
+struct SupplyOpening {
+    WORD supplyId = 0;        // the supply whose objects and money go out
+    WORD shownId = 0;         // the supply id of the answer (kLootSupply for a loot)
+    bool open = false;        // false: refused
 };
 
 }  // namespace
@@ -79,10 +90,16 @@ struct GameServerSession::State {
     GameServerLink& link;
     std::map<DWORD, WORD> roomNumbers;  // map id -> library room
     std::map<DWORD, Player> players;
+    std::map<DWORD, StandInRoomContent> live;  // each room's content as it is now
     DWORD startTick = 0;
     bool vanished = false;  // told to disappear: the serving loop ends
 
-    State(const GameServerScript& s, GameServerLink& l) : script(s), link(l), startTick(l.Now()) {}
+    State(const GameServerScript& s, GameServerLink& l) : script(s), link(l), startTick(l.Now()) {
+        for (const StandInRoom& r : script.rooms) {
+            const StandInRoomContent* content = script.content.Room(r.mapId);
+            live[r.mapId] = content ? *content : StandInRoomContent{r.mapId, {}, {}, {}, {}};
+        }
+    }
 
     void Report(const std::string& line) const { link.Report(line); }
 
@@ -124,8 +141,8 @@ struct GameServerSession::State {
     }
 
     void Start() {
-        // The rooms' mobs (1053): none.
-        for (const StandInRoom& r : script.rooms) roomNumbers[r.mapId] = link.AddRoom(r.loadName, {0, 0});
+        for (const StandInRoom& r : script.rooms)
+            roomNumbers[r.mapId] = link.AddRoom(r.loadName, WriteRoomMobs(live[r.mapId].mobs));
     }
 
     // The tables every session starts with.
@@ -135,6 +152,7 @@ struct GameServerSession::State {
         params.linkProblemsTime = script.linkProblemsSeconds;
         params.linkDroppedTime = script.linkDroppedSeconds;
         params.pingTime = script.pingMs;
+        params.var1 = script.content.supplyVar;
         params.campingTime = script.campingSeconds;
         params.baseBankSize = 20;
         params.maxBankBags = 3;
@@ -149,16 +167,17 @@ struct GameServerSession::State {
         sword.objectClass = 1;
         std::vector<BYTE> objects = Write(ObjectsInfoData{{{"espada"}}, {sword}});
         SendServer(player, ServerGamePacket::OBJECTSINFO, PackInfoBlob(objects.data(), objects.size()));
-        // No NPC types: no model names, no NPC names, no records.
-        const std::vector<BYTE> bots = {0, 0, 0, 0, 0, 0, 0, 0};
+        const std::vector<BYTE> bots = WriteBotsInfo(script.content.npcTypes);
         SendServer(player, ServerGamePacket::BOTSINFO, PackInfoBlob(bots.data(), bots.size()));
+        const std::vector<BYTE> supplies = WriteSuppliesInfo(script.content.supplies);
+        SendServer(player, ServerGamePacket::SUPPLIESINFO, PackInfoBlob(supplies.data(), supplies.size()));
     }
 
     // Sends the room's parameters; the player enters once its INITIALPARAMS come.
     void OfferRoom(DWORD id, Player& p, DWORD mapId, BYTE door) {
         auto room = roomNumbers.find(mapId);
         if (room == roomNumbers.end()) return;
-        std::vector<BYTE> params = StandInRoomParams(door, GameTime(), room->second, mapId);
+        std::vector<BYTE> params = StandInRoomParams(door, GameTime(), room->second, mapId, &live[mapId]);
         link.OfferRoom(id, room->second, params);
         p.pendingMapId = mapId;
         p.pendingDoor = door;
@@ -172,6 +191,7 @@ struct GameServerSession::State {
         link.LeaveRoom(id);
         Report("left room " + p.nick + " " + std::to_string(p.mapId));
         p.mapId = 0;
+        p.openSupply.reset();
     }
 
     void EnterRoom(DWORD id, Player& p, const InitialParamsPacket& initial) {
@@ -193,10 +213,12 @@ struct GameServerSession::State {
         // The room's boxes go once per session and room, before the room is ready.
         if (room && std::find(p.visited.begin(), p.visited.end(), mapId) == p.visited.end()) {
             p.visited.push_back(mapId);
+            // One box list per camera of the room, empty past the content's.
+            std::vector<std::vector<StandInBox>> cameras = live[mapId].cameras;
+            cameras.resize(std::max<std::size_t>(cameras.size(), room->cameras));
             PacketWriter boxes;
             boxes.u32(0); boxes.u8(0);  // not packed
-            boxes.u8(room->cameras);
-            for (BYTE c = 0; c < room->cameras; ++c) boxes.u16(0);
+            for (BYTE b : WriteBoxesRecord(cameras)) boxes.u8(b);
             SendServer(id, ServerGamePacket::BOXESINFO, boxes.bytesOut());
         }
         // The room's players include the client itself: its own 2 and 3 go
@@ -273,6 +295,142 @@ struct GameServerSession::State {
         OfferRoom(id, p, there->mapId, back);
     }
 
+    // ---- Boxes, supplies and mobs ----
+
+    StandInVarValue* RoomVar(DWORD mapId, DWORD var) {
+        for (StandInVarValue& v : live[mapId].vars)
+            if (v.first == var) return &v;
+        return nullptr;
+    }
+
+    // 26: the variable the box sets, then the room's record to relay (a
+    // GAMECOM_ACTION of the sender's own); the room sees the action, every
+    // player of it the variable's new value.
+    void BoxUse(DWORD id, Player& p, const ClientPacket& b) {
+        PacketReader in(b.data, b.size);
+        DWORD var = 0, value = 0, type = 0;
+        WORD size = 0;
+        GameComActionPacket action{};
+        in.u32(var); in.u32(value); in.u32(type); in.u16(size);
+        GameComActionPacket::Fields(in, action);
+        const std::string head = "boxuse " + p.nick + " " + std::to_string(var) + " " + std::to_string(value);
+        if (!p.mapId) return Report(head + " refused: in no room");
+        if (type != ServerGamePacket::GAMECOM_ACTION || size != 8 || action.playerId != id)
+            return Report(head + " refused: not its own box action");
+        StandInVarValue* v = RoomVar(p.mapId, var);
+        if (!v) return Report(head + " refused: no such variable");
+        v->second = value;
+        SendRoom(p.mapId, ServerGamePacket::GAMECOM_ACTION, id, Write(action));
+        SendOthers(p.mapId, 0, ServerGamePacket::VARCHANGED, Write(VarChangePacket{var, value}));
+        Report(head);
+    }
+
+    // The supply a unique id of the player's room opens: a supply box's, a
+    // vendor's, or a corpse's loot (a mob that is not a corpse keeps its loot).
+    SupplyOpening FindSupply(DWORD mapId, DWORD unique) {
+        const StandInRoomContent& room = live[mapId];
+        if (!unique) return {};
+        for (const std::vector<StandInBox>& camera : room.cameras)
+            for (const StandInBox& box : camera) {
+                if (box.actions.empty()) continue;
+                const std::vector<StandInVarValue>& vars = box.actions[0].vars;
+                if (vars.size() >= 2 && vars[0].first == script.content.supplyVar && vars[1].second == unique) {
+                    const WORD supply = static_cast<WORD>(vars[0].second);
+                    return {supply, supply, true};
+                }
+            }
+        for (const StandInVendor& v : room.vendors)
+            if (v.uniqueSupplyId == unique) return {v.supplyId, v.supplyId, true};
+        for (const StandInMob& m : room.mobs)
+            if (m.lootUniqueId == unique) return {m.lootSupplyId, kLootSupply, m.botStatus == kBotCorpse};
+        return {};
+    }
+
+    void OpenSupply(DWORD id, Player& p, DWORD unique) {
+        const SupplyOpening found = p.mapId ? FindSupply(p.mapId, unique) : SupplyOpening{};
+        const StandInSupply* supply = found.open ? script.content.Supply(found.supplyId) : nullptr;
+        const std::string head = "opensupply " + p.nick + " " + std::to_string(unique);
+        if (!supply) {
+            SendServer(id, ServerGamePacket::SUPPLYDENIED,
+                       Write(SupplyDeniedPacket{unique, found.shownId, kSupplyDeniedNotAllowed}));
+            return Report(head + " denied");
+        }
+        SupplyOpenedPacket opened{unique, found.shownId, supply->money, {}};
+        for (const StandInSupplyObject& o : supply->objects) opened.objects.push_back({o.objectId, 1, 0});
+        SendServer(id, ServerGamePacket::SUPPLYOPENED, Write(opened));
+        p.openSupply = found.shownId;
+        Report(head + " opened " + std::to_string(found.shownId));
+    }
+
+    void CloseSupply(DWORD id, Player& p) {
+        if (!p.openSupply) return Report("closesupply " + p.nick + " none");
+        SendServer(id, ServerGamePacket::SUPPLYCLOSED, Write(SupplyClosedPacket{0, *p.openSupply}));
+        Report("closesupply " + p.nick + " " + std::to_string(*p.openSupply));
+        p.openSupply.reset();
+    }
+
+    StandInMob* Mob(DWORD mapId, DWORD mob) {
+        for (StandInMob& m : live[mapId].mobs)
+            if (m.id == mob) return &m;
+        return nullptr;
+    }
+    void RemoveMob(DWORD mapId, DWORD mob) {
+        std::vector<StandInMob>& mobs = live[mapId].mobs;
+        mobs.erase(std::remove_if(mobs.begin(), mobs.end(), [mob](const StandInMob& m) { return m.id == mob; }),
+                   mobs.end());
+    }
+
+    // A mob command of the script hook for the player's room: the packet to
+    // everyone there, the room's mob list kept for later comers.
+    void MobCommand(const std::string& verb, std::istream& in, DWORD id, const Player& p) {
+        const DWORD mapId = p.mapId;
+        unsigned mob = 0;
+        in >> mob;
+        auto toRoom = [&](WORD type, const std::vector<BYTE>& payload) { SendOthers(mapId, 0, type, payload); };
+        if (verb == "mobenter") {
+            StandInMob m;
+            unsigned aspect = 0, door = 0, supply = 0, status = 0;
+            in >> aspect >> door >> m.lootUniqueId >> supply >> status;
+            m.id = mob;
+            m.aspectId = static_cast<WORD>(aspect);
+            m.lootSupplyId = static_cast<WORD>(supply);
+            m.botStatus = static_cast<BYTE>(status);
+            RemoveMob(mapId, mob);
+            live[mapId].mobs.push_back(m);
+            toRoom(ServerGamePacket::BOTENTERSROOM,
+                   Write(BotEntersPacket{mob, m.aspectId, static_cast<BYTE>(door), m.lootUniqueId, m.lootSupplyId}));
+        } else if (verb == "mobmove") {
+            float x = 0, y = 0, z = 0, heading = 0;
+            in >> x >> y >> z >> heading;
+            if (StandInMob* m = Mob(mapId, mob)) {
+                m->x = x;
+                m->y = y;
+                m->z = z;
+                m->heading = heading;
+            }
+            toRoom(ServerGamePacket::BOTMOVESINROOM, Write(BotMovesPacket{mob, x, y, z, heading, 0}));
+        } else if (verb == "mobstatus") {
+            unsigned status = 0;
+            in >> status;
+            StandInMob* m = Mob(mapId, mob);
+            if (m) m->botStatus = static_cast<BYTE>(status);
+            toRoom(ServerGamePacket::BOTSTATUS, Write(BotStatusPacket{mob, 0, static_cast<BYTE>(status), 0, 0, 0,
+                                                                      m ? m->lootUniqueId : 0,
+                                                                      m ? m->lootSupplyId : WORD{0}}));
+        } else if (verb == "mobleave") {
+            unsigned door = 0;
+            in >> door;
+            RemoveMob(mapId, mob);
+            toRoom(ServerGamePacket::BOTLEAVESROOM, Write(ExitDoorPacket{mob, static_cast<BYTE>(door)}));
+        } else if (verb == "mobleft") {
+            RemoveMob(mapId, mob);
+            toRoom(ServerGamePacket::BOTLEFT, Write(U32Packet{mob}));
+        } else {  // mobnotice: to the player alone
+            SendServer(id, ServerGamePacket::MOBNOTICED, Write(MobPacket{0, mob}));
+        }
+        link.SetRoomMobs(RoomNumber(mapId), WriteRoomMobs(live[mapId].mobs));
+    }
+
     void Goto(DWORD id, Player& p, DWORD mapId) {
         if (!Room(mapId)) return Report("goto unknown " + p.nick + " " + std::to_string(mapId));
         LeaveRoom(id, p, 255);
@@ -333,6 +491,29 @@ struct GameServerSession::State {
                     SendServer(other, ServerGamePacket::PLAYERCHANGESASPECT, out);
             break;
         }
+        case ClientGamePacket::BOXUSE: BoxUse(id, p, b); break;
+        case ClientGamePacket::OPENSUPPLY: {
+            U32Packet unique;
+            ReadPacket(b.data, b.size, unique);
+            OpenSupply(id, p, unique.value);
+            break;
+        }
+        case ClientGamePacket::CLOSESUPPLY: CloseSupply(id, p); break;
+        case ClientGamePacket::MOBNOTICE: {
+            U32Packet mob;
+            ReadPacket(b.data, b.size, mob);
+            Report("notice " + p.nick + " " + std::to_string(mob.value));
+            break;
+        }
+        case ClientGamePacket::MOBAGGRESSION: {
+            PacketReader in(b.data, b.size);
+            DWORD mob = 0;
+            WORD action = 0;
+            in.u32(mob);
+            in.u16(action);
+            Report("aggression " + p.nick + " " + std::to_string(mob) + " " + std::to_string(action));
+            break;
+        }
         default: break;
         }
     }
@@ -364,6 +545,9 @@ struct GameServerSession::State {
             link.SendSystem(id, HexBytes(hex));
         } else if (verb == "kick") {
             link.Kick(id);
+        } else if (verb.rfind("mob", 0) == 0) {
+            if (!p->mapId) return Report("no room " + nick);
+            MobCommand(verb, in, id, *p);
         }
         Report("done " + verb + " " + nick);
     }
@@ -422,8 +606,11 @@ public:
     DWORD Now() override { return timeGetTime(); }
     WORD AddRoom(const std::string& name, const std::vector<BYTE>& mobs) override {
         DWORD room = NetworkCommand(NETCMD_ADDROOM, reinterpret_cast<DWORD_PTR>(name.c_str()), session);
-        NetworkCommand(NETCMD_ROOMDATA2, room, reinterpret_cast<DWORD_PTR>(mobs.data()), mobs.size(), session);
+        SetRoomMobs(static_cast<WORD>(room), mobs);
         return static_cast<WORD>(room);
+    }
+    void SetRoomMobs(WORD room, const std::vector<BYTE>& mobs) override {
+        NetworkCommand(NETCMD_ROOMDATA2, room, reinterpret_cast<DWORD_PTR>(mobs.data()), mobs.size(), session);
     }
     void SendServer(DWORD player, WORD type, const std::vector<BYTE>& payload) override {
         NetworkCommand(NETCMD_SAS_SENDPLAYER, type, reinterpret_cast<DWORD_PTR>(payload.data()), payload.size(),
@@ -546,19 +733,21 @@ std::vector<StandInRoom> GameServerScript::SampleRooms() {
     };
 }
 
-std::vector<BYTE> StandInRoomParams(BYTE doorCode, DWORD serverTime, DWORD roomId, DWORD mapId) {
-    PacketWriter w;
-    w.u8(doorCode);
-    w.u8(0);
-    w.u32(serverTime);
-    if (doorCode == 254)
-        for (int i = 0; i < 4; ++i) w.f32(0.0f);
-    w.u8(0xff);  // every exit open
-    w.u8(0);     // no vendors
-    w.u16(0);    // no variables
-    w.u32(roomId);
-    w.u32(mapId);
-    return w.bytesOut();
+std::vector<BYTE> StandInRoomParams(BYTE doorCode, DWORD serverTime, DWORD roomId, DWORD mapId,
+                                    const StandInRoomContent* content) {
+    RoomParamsBlock block{};
+    block.doorCode = doorCode;
+    block.serverTime = serverTime;
+    block.accessMask = 0xff;  // every exit open
+    block.roomId = roomId;
+    block.mapId = mapId;
+    if (content) {
+        for (const auto& [var, value] : content->vars) block.vars.push_back({var, value});
+        for (const StandInVendor& v : content->vendors)
+            block.vendors.push_back({v.id, v.x, v.y, v.z, v.heading, v.aspectId, v.status, 0, v.uniqueSupplyId,
+                                     v.supplyId, v.name.c_str()});
+    }
+    return Write(block);
 }
 
 std::vector<BYTE> StandInMapTable(const std::vector<StandInRoom>& rooms) {
@@ -622,6 +811,35 @@ void GameServerProcess::SendSystem(const std::string& nick, const std::vector<BY
 }
 
 void GameServerProcess::Kick(const std::string& nick) { Command("kick " + nick); }
+
+void GameServerProcess::MobEnters(const std::string& nick, const StandInMob& mob, BYTE door) {
+    Command("mobenter " + nick + " " + std::to_string(mob.id) + " " + std::to_string(mob.aspectId) + " " +
+            std::to_string(door) + " " + std::to_string(mob.lootUniqueId) + " " + std::to_string(mob.lootSupplyId) +
+            " " + std::to_string(mob.botStatus));
+}
+
+void GameServerProcess::MobMoves(const std::string& nick, DWORD mob, float x, float y, float z, float heading) {
+    char numbers[128];
+    std::snprintf(numbers, sizeof numbers, "%g %g %g %g", static_cast<double>(x), static_cast<double>(y),
+                  static_cast<double>(z), static_cast<double>(heading));
+    Command("mobmove " + nick + " " + std::to_string(mob) + " " + numbers);
+}
+
+void GameServerProcess::MobStatus(const std::string& nick, DWORD mob, BYTE status) {
+    Command("mobstatus " + nick + " " + std::to_string(mob) + " " + std::to_string(status));
+}
+
+void GameServerProcess::MobLeaves(const std::string& nick, DWORD mob, BYTE door) {
+    Command("mobleave " + nick + " " + std::to_string(mob) + " " + std::to_string(door));
+}
+
+void GameServerProcess::MobLeft(const std::string& nick, DWORD mob) {
+    Command("mobleft " + nick + " " + std::to_string(mob));
+}
+
+void GameServerProcess::MobNotices(const std::string& nick, DWORD mob) {
+    Command("mobnotice " + nick + " " + std::to_string(mob));
+}
 
 void GameServerProcess::Vanish() { Command("vanish -"); }
 

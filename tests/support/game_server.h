@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/types.h"
+#include "room_content.h"
 
 namespace nettest {
 class PeerProcess;
@@ -55,13 +56,19 @@ struct GameServerScript {
     // Where a player's first PASSDOOR (code 255) puts it.
     DWORD firstMapId = 1;
     BYTE firstDoor = 255;
+    // NPC types, supplies and what the rooms hold (their variables, vendors,
+    // mobs and boxes). None by default; SampleRoomContent() is the sample
+    // game folder's, which needs its NPC model sets in the client's folder.
+    StandInContent content;
 
     static std::vector<StandInRoom> SampleRooms();
 };
 
 // The server's room-parameter bytes (the data after system message 0's room
-// id) for a player coming in through a door code (254 would carry a position).
-std::vector<BYTE> StandInRoomParams(BYTE doorCode, DWORD serverTime, DWORD roomId, DWORD mapId);
+// id) for a player coming in through a door code (254 would carry a position),
+// with the room's variables and vendors when it has content.
+std::vector<BYTE> StandInRoomParams(BYTE doorCode, DWORD serverTime, DWORD roomId, DWORD mapId,
+                                    const StandInRoomContent* content = nullptr);
 // MAPINFO's unpacked table for the rooms.
 std::vector<BYTE> StandInMapTable(const std::vector<StandInRoom>& rooms);
 
@@ -74,6 +81,8 @@ public:
     virtual DWORD Now() = 0;                            // milliseconds
     // A room of the library, with its mob list (notification 1053); its number.
     virtual WORD AddRoom(const std::string& name, const std::vector<BYTE>& mobs) = 0;
+    // The room's mob list for the players who come in from now on.
+    virtual void SetRoomMobs(WORD room, const std::vector<BYTE>& mobs) = 0;
     virtual void SendServer(DWORD player, WORD type, const std::vector<BYTE>& payload) = 0;
     // Room family, to every player of the room but the sender.
     virtual void SendRoom(WORD room, WORD type, DWORD sender, const std::vector<BYTE>& payload) = 0;
@@ -146,6 +155,18 @@ public:
     void SendRoomEntered(const std::string& nick, const std::vector<BYTE>& data);
     void SendSystem(const std::string& nick, const std::vector<BYTE>& message);
     void Kick(const std::string& nick);
+    // Mobs in the nick's room, told to every player there and kept in the
+    // room's mob list for later comers: one comes in through a door
+    // (BOTENTERSROOM), walks to a point (BOTMOVESINROOM, heading in degrees),
+    // changes its status (BOTSTATUS; 24 a corpse, whose loot then opens),
+    // walks out through a door (BOTLEAVESROOM) or is gone at once (BOTLEFT).
+    void MobEnters(const std::string& nick, const StandInMob& mob, BYTE door);
+    void MobMoves(const std::string& nick, DWORD mob, float x, float y, float z, float heading);
+    void MobStatus(const std::string& nick, DWORD mob, BYTE status);
+    void MobLeaves(const std::string& nick, DWORD mob, BYTE door);
+    void MobLeft(const std::string& nick, DWORD mob);
+    // The mob noticed the player (224, to that player alone).
+    void MobNotices(const std::string& nick, DWORD mob);
     // The server disappears without a word to anyone: its network stops, its
     // port closes and the process ends (exit code 0, as Finish reports).
     void Vanish();

@@ -1,6 +1,7 @@
 // The stand-in game server of the sample game folder.
 //
-//   gameserver [NUMBER]   serves the sample rooms on server NUMBER (UDP
+//   gameserver [NUMBER]   serves the sample rooms, with their vendor, mobs,
+//                         boxes and supplies, on server NUMBER (UDP
 //                         25000 + NUMBER; by default the game server that the
 //                         stand-in login server lists) until stopped, printing
 //                         what it does, a line each
@@ -35,7 +36,10 @@ int main(int argc, char** argv) {
     run.reportFd = STDOUT_FILENO;
     run.stop = [] { return g_stop != 0; };
     run.lifetimeMs = 0xFFFFFFFFu;
-    const int result = RunGameServer(GameServerScript{}, run);
+    // The sample rooms with their vendor, mobs, boxes and supplies.
+    GameServerScript script;
+    script.content = SampleRoomContent();
+    const int result = RunGameServer(script, run);
     if (result == 3)
         std::fprintf(stderr, "gameserver: cannot listen on UDP %u (already in use?)\n", static_cast<unsigned>(25000 + number));
     else if (result != 0)

@@ -1,0 +1,125 @@
+#pragma once
+// What a game server puts in its rooms besides the players: the NPC types,
+// the supplies, and per room its variables, vendors, mobs and boxes; with the
+// writers of their tables (BOTSINFO, SUPPLIESINFO unpacked, the boxes record
+// of BOXESINFO, the mob list of a room's data) in the layouts the client
+// reads. The stand-in game server sends them; tests build fixtures with them.
+// SampleRoomContent() is the content of the sample game folder.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/types.h"
+
+// An NPC type of BOTSINFO: its aspect id, the model set it is drawn with
+// (DATA\BOTS\<model>_0..2.QLN), its name, level and aggression kind (0..5).
+struct StandInNPCType {
+    WORD aspectId = 0;
+    std::string model;
+    std::string name;
+    BYTE level = 0;
+    BYTE aggression = 0;
+};
+
+// An object a supply holds, with its components (id, amount).
+struct StandInSupplyObject {
+    WORD objectId = 0;
+    std::string name;
+    std::vector<std::pair<WORD, DWORD>> components;
+};
+// A supply of SUPPLIESINFO (type 0 shop, 1 quest, 2 combinator, 3 container,
+// 4 store), with the money the server gives when it opens.
+struct StandInSupply {
+    WORD id = 0;
+    std::string name;
+    BYTE type = 0;
+    WORD vendorTextId = 0;
+    DWORD money = 0;
+    std::vector<StandInSupplyObject> objects;
+};
+
+// A variable pair of a box: a condition (variable equals value) or what an
+// action sets.
+using StandInVarValue = std::pair<DWORD, DWORD>;
+struct StandInBoxAction {
+    std::vector<StandInVarValue> vars;  // at most 3
+    WORD objectId = 0;                  // 0: done with no object
+};
+// A box's animation: its strip in GFX\ANIM2D, frames of frameWidth x
+// frameHeight side by side, played in sequence at speed, drawn at (x, y).
+struct StandInBoxAnim {
+    std::string strip;
+    BYTE speed = 0;
+    std::int32_t x = 0, y = 0;
+    BYTE frames = 0;
+    std::int32_t frameWidth = 0, frameHeight = 0;
+    std::vector<BYTE> sequence;
+};
+struct StandInBoxRect {
+    std::int32_t x = 0, y = 0, width = 0, height = 0;
+};
+// A box of a camera view: active always, or while its conditions (at most 3,
+// all of them) hold.
+struct StandInBox {
+    std::string name;
+    BYTE layer = 0;
+    std::optional<StandInBoxRect> rect;
+    std::vector<StandInVarValue> conditions;
+    std::vector<StandInBoxAction> actions;
+    std::optional<StandInBoxAnim> anim;
+};
+
+// A mob of a room's data (1053) or entering by the script.
+struct StandInMob {
+    DWORD id = 0;
+    WORD aspectId = 0;
+    BYTE botStatus = 0;  // 24: a corpse
+    float x = 0, y = 0, z = 0, heading = 0;  // heading in degrees
+    DWORD lootUniqueId = 0;
+    WORD lootSupplyId = 0;
+};
+// A vendor of a room's block.
+struct StandInVendor {
+    WORD id = 0;
+    std::string name;
+    WORD aspectId = 0;
+    float x = 0, y = 0, z = 0, heading = 0;
+    BYTE status = 0;
+    DWORD uniqueSupplyId = 0;
+    WORD supplyId = 0;
+};
+
+// What one room holds.
+struct StandInRoomContent {
+    DWORD mapId = 0;
+    std::vector<StandInVarValue> vars;  // the room's variables and their first values
+    std::vector<StandInVendor> vendors;
+    std::vector<StandInMob> mobs;
+    std::vector<std::vector<StandInBox>> cameras;  // the box lists, camera by camera
+};
+
+struct StandInContent {
+    DWORD supplyVar = 9000;  // SERVERPARAMS Var1: a box action on it opens a supply
+    std::vector<StandInNPCType> npcTypes;
+    std::vector<StandInSupply> supplies;
+    std::vector<StandInRoomContent> rooms;
+
+    const StandInRoomContent* Room(DWORD mapId) const;
+    const StandInSupply* Supply(WORD id) const;
+};
+
+// The sample game folder's content: the vendor "tendero Aldo" and the mobs of
+// CELDA_A, its boxes "TAQUILLA", "cofre" and "palanca", and their supplies.
+StandInContent SampleRoomContent();
+
+// BOTSINFO unpacked: the model names, the NPC names, the records.
+std::vector<BYTE> WriteBotsInfo(const std::vector<StandInNPCType>& types);
+// SUPPLIESINFO unpacked.
+std::vector<BYTE> WriteSuppliesInfo(const std::vector<StandInSupply>& supplies);
+// The boxes record of BOXESINFO (what follows its packed flag, unpacked).
+std::vector<BYTE> WriteBoxesRecord(const std::vector<std::vector<StandInBox>>& cameras);
+// The mob list of a room's data (notification 1053).
+std::vector<BYTE> WriteRoomMobs(const std::vector<StandInMob>& mobs);
