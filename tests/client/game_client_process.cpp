@@ -56,6 +56,7 @@ struct Watched {
 struct SeenNPC {
     bool present = true;
     int status = -1;  // a mob's bot status as last reported
+    bool placed = false;  // its entity's place was told
 };
 
 struct ClientRun {
@@ -261,13 +262,15 @@ void WatchNPCs() {
         } else {
             continue;
         }
-        // Entities of vendors and mobs are not made yet: once they are, a line
-        // of where each stands (its entity's position) belongs here.
         auto [it, added] = r.npcs.emplace(id, SeenNPC{true, status});
         it->second.present = true;
         if (added) Tell(line);
         else if (it->second.status != status) Tell("npc status " + std::to_string(id) + " " + std::to_string(status));
         it->second.status = status;
+        if (a->entity && !it->second.placed) {
+            it->second.placed = true;
+            Tell("npcat " + std::to_string(id) + " " + Point(a->entity->position));
+        }
     }
     for (auto it = r.npcs.begin(); it != r.npcs.end();) {
         if (it->second.present) {
@@ -365,7 +368,7 @@ void RunCommand(const std::string& line) {
         std::getline(in >> std::ws, name);
         RoomBox* box = FindRoomBox(name);
         if (!box) return Tell("refused " + line);
-        ExecuteUsarBox(box);
+        UseBoxObject(box, 0, 3);
     } else if (verb == "quit") {
         Quit();
     } else {

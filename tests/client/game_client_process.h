@@ -21,6 +21,7 @@
 //                                              none found) and its bot status
 //   npc status <id> <status>  that mob's bot status changed (BOTSTATUS; 24 a corpse)
 //   npc gone <id>             that vendor's or mob's actor went
+//   npcat <id> <x> <z>        that vendor or mob got its figure, standing there
 //   var <id> <value>          a variable of the running room, once when the room runs, again on each change
 //   supply <id> <money> <n>   a supply opened (203) reached the client's message procedures
 //   done                      the command before it was carried out
@@ -30,8 +31,8 @@
 // (walk out through that door of the room), "hide" and "show" (the other
 // players' figures), "alone" (the own figure, the pointer and the caret
 // hidden, so that frames are alike), "usebox <name>" (the room's box of that
-// name used as when the player has reached it: ExecuteUsarBox; "refused" when
-// the room has no such box), "quit".
+// name clicked: the own figure walks to it and uses it; "refused" when the
+// room has no such box), "quit".
 
 #include <sys/types.h>
 

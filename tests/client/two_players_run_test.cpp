@@ -291,30 +291,16 @@ TEST_F(TwoPlayersRunTest, DISABLED_UnderXTheOtherPlayersFigureIsShownInTheRoom) 
     EXPECT_LT(bottom - top, 400) << "more than a figure changed";
 }
 
-// The sample content as the client's folder can draw it: where the folder
-// has no model set of an NPC type yet, the type borrows one of the folder's
-// bot sets (its aspect, name and numbers stay the sample's).
-// TODO(merge): once tools/chargen draws the Lobo and Tendero sets this keeps
-// the sample's own names and can go.
-StandInContent SampleContentForFolder() {
-    StandInContent content = SampleRoomContent();
-    const char* sample = std::getenv("BRENMOOR_SAMPLE_GAME");
-    const Path bots = Path(sample ? sample : "") / "stage/DATA/DATA/BOTS";
-    for (StandInNPCType& t : content.npcTypes)
-        if (!std::filesystem::exists(bots / (t.model + "_0.QLN"))) t.model = t.aggression ? "CombateA1" : "ComercioA1";
-    return content;
-}
-
 // The first sample room's content reaching two clients: both see its vendor
 // and mobs with their NPC information and the room's variables; a mob that
 // comes in by the script is seen by both, and falls; a mob noticing Ana is
 // answered by her client; Ana's use of the ticket office sets the room's variable 100 to 0
 // for Bruno (the room's box action and the server's new value); Bruno's use of
-// the chest opens its supply. The boxes are used as once the player has
-// reached them (ExecuteUsarBox), not through the walk to them.
+// the chest opens its supply. Each box use is a click: the figure walks to
+// the box and uses it there.
 TEST_F(TwoPlayersRunTest, BothSeeTheRoomsNPCsAndABoxActionAndASupplyReachThem) {
     GameServerScript script;
-    script.content = SampleContentForFolder();
+    script.content = SampleRoomContent();
     ASSERT_NO_FATAL_FAILURE(StartServers(script));
     ASSERT_NO_FATAL_FAILURE(StartClient(kAna));
     ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(0, kAna));
@@ -327,16 +313,24 @@ TEST_F(TwoPlayersRunTest, BothSeeTheRoomsNPCsAndABoxActionAndASupplyReachThem) {
                                 "npc mob 7002 500 24 lobo gris", "var 100 1", "var 101 1"};
     for (int i : {0, 1})
         for (const char* line : seen) EXPECT_TRUE(client(i).WaitForLine(line, kEventMs)) << i << ": " << line;
-    // TODO(entities): once vendors and mobs get their entities, check here
-    // that each stands where the server put it.
+    // Each gets its figure where the server put it.
+    const struct {
+        const char* id;
+        float x, z;
+    } places[] = {{"1 ", 150.0f, 130.0f}, {"7001 ", -120.0f, -100.0f}, {"7002 ", 100.0f, 0.0f}};
+    for (int i : {0, 1})
+        for (const auto& place : places) {
+            const auto at = client(i).WaitForLine(std::string("npcat ") + place.id, kEventMs);
+            float x = 0, z = 0;
+            ASSERT_TRUE(at && ReadPoint(*at, x, z)) << i << ": " << place.id;
+            EXPECT_NEAR(x, place.x, 1.0f) << i << ": " << place.id;
+            EXPECT_NEAR(z, place.z, 1.0f) << i << ": " << place.id;
+        }
 
     // A mob comes in through the door: both see it with its information.
     server_.MobEnters("Ana", StandInMob{7003, 500, 0, 0, 0, 0, 0, 3005, 3}, 1);
     for (int i : {0, 1}) EXPECT_TRUE(client(i).WaitForLine("npc mob 7003 500 0 lobo gris", kEventMs)) << i;
     // The wolf notices Ana: her client tells the server.
-    // TODO(entities): once mobs have entities, the wolf's own sight
-    // (UpdateMobAggression) sends this as Ana walks up to it: walk her there
-    // instead of the server's notice.
     server_.MobNotices("Ana", 7001);
     EXPECT_TRUE(server_.WaitForLine("notice Ana 7001", kEventMs));
     // The newcomer falls: both see it a corpse.
