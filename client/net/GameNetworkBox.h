@@ -198,7 +198,10 @@ SupplyComponent* AddSupplyComponent(WORD componentId);
 // when there is one, else 2 (also for an unknown supply).
 BYTE CheckSupplyForClass(WORD supplyId);
 // A supply opened (packet 203): supply id, the first u32, its objects and money.
-// An unknown supply is logged and the console opens; the windows are not built yet.
+// 0xFFFF opens the loot window (66) with a money line first when there is
+// money; a known supply empties the trade (BankItems) and catalogue lists and
+// opens its window by type, with the vendor's phrase for shops and quests (none
+// for vendor text id 0); an unknown supply is logged and the console opens.
 void NetMsg_SupplyOpened(WORD supplyId, DWORD first, WORD count, const GameObjectEntry* objects, DWORD money);
 
 // ---- Supplies texts ----

@@ -110,6 +110,8 @@ const TextUse kTextUses[] = {
     {870, ""}, {871, ""}, {872, ""}, {873, ""}, {874, "%s"}, {877, "%s"}, {878, "%d%s"}, {879, "%s"},
     {880, "%d"}, {881, ""}, {884, ""}, {885, ""}, {886, ""}, {887, ""}, {888, ""}, {889, ""}, {890, ""},
     {891, ""}, {892, "%s"}, {893, "%s"}, {960, ""}, {965, ""},
+    // the loot window, a supplies text that is missing
+    {778, ""}, {779, ""}, {780, ""}, {967, ""},
 };
 
 // Directives the client's own date formatting writes (Spanish names made by the
