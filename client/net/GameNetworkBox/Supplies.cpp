@@ -240,8 +240,8 @@ int TextButtonHeight() {
     return font ? font->lineHeight - 2 : 0;
 }
 
-// Window 66: a framed modal window around the loot list, its drag bar, the
-// take button and, for a clan member, the button that gives to the clan.
+// Window 66: a framed modal window around the loot list, its drag bar, its
+// button and, for a clan member, a second button (texts 779 and 780).
 void OpenLootWindow(const GameObjectEntry* objects, WORD count, DWORD money) {
     // A loot opened again replaces the window; its lines go with it.
     CloseWin(FindWin(kLootWin));
