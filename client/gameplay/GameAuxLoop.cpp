@@ -53,3 +53,11 @@ void RefreshSupplyList() {}
 DWORD GetShopPrice(WORD type) { return ObjectInfo && type < ObjectInfoCount ? ObjectInfo[type].basePrice : 0; }
 void OnObjectBought(WORD, DWORD) {}
 void OnObjectSold(WORD, DWORD) {}
+
+// Seams of the shop and supply windows.
+WORD ShopSupplyId = 0;
+WORD SupplyWinSupplyId = 0;
+BYTE SupplyWinMode = 0;
+char SupplyWinTitle[kSupplyTitleSize] = "";
+void OpenShopWindow() { OpenModal(6); }
+void OpenSupplyWindow() { OpenModal(13); }

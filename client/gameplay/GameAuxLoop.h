@@ -57,3 +57,17 @@ void RefreshSupplyList();
 DWORD GetShopPrice(WORD type);
 void OnObjectBought(WORD type, DWORD count);
 void OnObjectSold(WORD type, DWORD count);
+
+// ---- Seams of the shop and supply windows (not built yet) ----
+// What a supply opening leaves for the windows: the shop's supply id, the
+// supply window's supply id, mode (2 quest, 1 combinator) and title (also the
+// bank-like store's).
+extern WORD ShopSupplyId;
+extern WORD SupplyWinSupplyId;
+extern BYTE SupplyWinMode;
+constexpr int kSupplyTitleSize = 128;
+extern char SupplyWinTitle[kSupplyTitleSize];
+// Open the shop (window type 6) and the supply window (13) from that state.
+// For now: the window type and game_status 9.
+void OpenShopWindow();
+void OpenSupplyWindow();

@@ -249,7 +249,10 @@ SupplyComponent* AddSupplyComponent(WORD componentId);
 // when there is one, else 2 (also for an unknown supply).
 BYTE CheckSupplyForClass(WORD supplyId);
 // A supply opened (packet 203): supply id, the first u32, its objects and money.
-// An unknown supply is logged and the console opens; the windows are not built yet.
+// 0xFFFF opens the loot window (66) with a money line first when there is
+// money; a known supply empties the trade (BankItems) and catalogue lists and
+// opens its window by type, with the vendor's phrase for shops and quests (none
+// for vendor text id 0); an unknown supply is logged and the console opens.
 void NetMsg_SupplyOpened(WORD supplyId, DWORD first, WORD count, const GameObjectEntry* objects, DWORD money);
 
 // ---- Supplies texts ----
@@ -278,3 +281,23 @@ void FreeSuppliesTexts();
 // for a word over 255 characters, a line over kMaxWordsPerLine words or more
 // than 65535 lines.
 bool BuildWordCodedFile(const std::vector<std::string>& lines, std::vector<BYTE>* out);
+
+// The editor tool that makes a supplies file from a source of line pairs
+// (nothing in the game calls it). Of each pair of lines that hold a word, the
+// second is a text; the first is the editor's own.
+struct CryptTextPairs {
+    std::vector<std::string> first;
+    std::vector<std::string> second;
+};
+// Reads "EDITOR\INFO\LANGUAGES\<fileName>" (a name inside that folder) into
+// pairs; a source without a pair ends the game ("ERROR", "Empty file!").
+CryptTextPairs CryptText_ReadWords(const char* fileName);
+// True when the word is in the dictionary (exact, case-sensitive); a null word ends the game.
+bool CryptText_SearchWord(const char* word, const std::vector<std::string>& dictionary);
+// Appends a copy of the word to the dictionary.
+void CryptText_AddWord(std::vector<std::string>& dictionary, const char* word);
+// Writes the word-coded file of the pairs' texts (replacing a file whole) and
+// logs "Created crypt-text file %s". A word over 255 characters, a text over
+// kMaxWordsPerLine words, more than 65535 texts or a file that cannot be
+// written end the game.
+void CryptText_CreateFile(const CryptTextPairs& pairs, const char* outputPath);

@@ -14,6 +14,7 @@
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/windows/ChatWindow.h"
+#include "client/windows/ItemLists.h"
 #include "client/windows/ListWindows.h"
 #include "client/windows/MessageWin.h"
 #include "client/windows/TextWindows.h"
@@ -121,8 +122,8 @@ constexpr GameWinRow kSharedRows[] = {
 };
 
 // The row sets, searched in this order. A game window module adds its span here.
-const std::array<std::span<const GameWinRow> (*)(), 3> kGameWinRowSets = {SharedGameWinRows, ServerChoiceWinRows,
-                                                                         PlayerListWinRows};
+const std::array<std::span<const GameWinRow> (*)(), 4> kGameWinRowSets = {SharedGameWinRows, ServerChoiceWinRows,
+                                                                         PlayerListWinRows, LootWinRows};
 
 bool Matches(const GameWinRow& row, const GameWinEventArgs& e) {
     return row.cls == e.cls && (row.type == kAnyType || row.type == e.type) &&

@@ -7,7 +7,6 @@ bool HasInventoryObject(WORD, WORD) { return false; }
 void ClearInvItems();
 void FreeInvItemList() { ClearInvItems(); }
 void FreeOfferList() {}
-void FreeCatalogList() {}
 void AddInvItemCopy(WORD, DWORD, DWORD) {}
 
 #include <vector>
@@ -42,3 +41,54 @@ InvItem* InvItems(DWORD* count) {
 }
 
 void ClearInvItems() { Inventory.clear(); }
+
+// ---- The supply windows' lists ----
+
+#include <cstdio>
+
+#include "Orvane/Video.h"
+#include "client/gameplay/GameAuxLoop.h"
+#include "client/gameplay/GameInput.h"
+#include "client/toolkit/CustomWinListBox.h"
+#include "client/toolkit/Tolvark2D.h"
+#include "client/windows/GameWinEvent.h"
+
+std::vector<WORD> CatalogItems;
+std::vector<InvItem> LootItems;
+ListBox* LootListBox = nullptr;
+
+void FreeCatalogList() { CatalogItems.clear(); }
+void NewCatalogItem(WORD objectId) { CatalogItems.push_back(objectId); }
+
+namespace {
+
+constexpr WORD kMoneyType = 1;
+
+// A loot line: the amount, and the object's short name unless it is money.
+BYTE DrawLootLine(const GameWinEventArgs& e) {
+    ListBox* lb = e.listBox;
+    ListBoxInvalidateItem(e.item);
+    e.item->image = NewFilledBlock(lb->desc.width, lb->desc.lineHeight, Rgb16(255, 0, 255), true);
+    const auto* line = reinterpret_cast<const InvItem*>(e.item->data);
+    if (!e.item->image || !line) return 1;
+    char text[128];
+    if (line->type == kMoneyType) std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(line->count));
+    else std::snprintf(text, sizeof text, "%u %s", static_cast<unsigned>(line->count), GetObjectShortName(line->type));
+    PrintFontText(lb->desc.font, e.item->image, 4, 0, text, 1, 0);
+    return 1;
+}
+
+BYTE ForgetLoot(const GameWinEventArgs&) {
+    LootListBox = nullptr;
+    LootItems.clear();
+    return 0;
+}
+
+constexpr GameWinRow kLootRows[] = {
+    {kWinListItem, 5, static_cast<int>(kLootWin), kAnyControl, DrawLootLine},
+    {kWinDestroyed, kAnyType, static_cast<int>(kLootWin), kAnyControl, ForgetLoot},
+};
+
+}  // namespace
+
+std::span<const GameWinRow> LootWinRows() { return kLootRows; }

@@ -2,12 +2,18 @@
 // The item lists of the game windows. Until they are built this module
 // answers what the console asks of the inventory, and frees nothing.
 
+#include <span>
+#include <vector>
+
 #include "platform/types.h"
+
+struct GameWinRow;
+struct ListBox;
 
 // True when the inventory holds an object whose id lies in lo..hi.
 bool HasInventoryObject(WORD lo, WORD hi);
 // Frees the two inventory lists, the offer list and the catalogue list (at the
-// end of a game). For now there are none.
+// end of a game). For now only the inventory and the catalogue are kept.
 void FreeInvItemList();
 void FreeOfferList();
 void FreeCatalogList();
@@ -29,3 +35,16 @@ void AddInvItemCount(WORD type, DWORD count, DWORD value);
 void RemoveInvItemCount(InvItem* item, DWORD count);
 // The entries, in the order they were added (tests and the character definition).
 InvItem* InvItems(DWORD* count);
+
+// ---- Seams: the supply windows' lists (plain lists until the windows are built) ----
+// The shop's catalogue: the object types it sells, in order; FreeCatalogList empties it.
+extern std::vector<WORD> CatalogItems;
+// Appends an object type to the catalogue.
+void NewCatalogItem(WORD objectId);
+// The loot window (66): its lines, the owner-drawn items' data pointing into
+// them (stable while the window is open), and its list box (null while it is
+// closed). The window's rows draw each line and forget both when it goes.
+constexpr DWORD kLootWin = 66;
+extern std::vector<InvItem> LootItems;
+extern ListBox* LootListBox;
+std::span<const GameWinRow> LootWinRows();

@@ -25,6 +25,8 @@
 #include "client/kernel/config.h"
 #include "client/kernel/kernelvornhal.h"
 #include "client/kernel/textfile.h"
+#include "client/net/GameNetworkBox.h"
+#include "client/net/GameNetworkInterface.h"
 #include "client/toolkit/LoadJPG.h"
 #include "client/world/fx.h"
 #include "client/world/rat.h"
@@ -81,6 +83,15 @@ TEST_F(SampleFolderTest, TheKernelReadsEveryTextFileOfTheSampleFolder) {
     LoadInterfaceSounds();
     for (int set = 0; set < kCombatSoundSets; ++set) EXPECT_EQ(CombatSounds[set].count, 2) << set;
     Musica = FX = Ambiente = 1;
+}
+
+// The vendors' phrases, word-coded from their source by the sample's tool.
+TEST_F(SampleFolderTest, TheSuppliesTextsReadBackFromTheirSource) {
+    SuppliesTexts = LoadSuppliesTexts("DATA\\CONFIG\\LANGUAGES\\ES_Supplies.Dat");
+    ASSERT_EQ(SuppliesTextCount, 2u);
+    EXPECT_STREQ(GetSupplyText(0), "Buenas, forastero. \xBFQu\xE9 te llevas?") << "Windows-1252 bytes";
+    EXPECT_STREQ(GetSupplyText(1), "El cofre cruje al abrirse.");
+    FreeSuppliesTexts();
 }
 
 // Two rooms joined by a door, two cameras and two planes each, and the z-buffer

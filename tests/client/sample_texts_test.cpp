@@ -114,6 +114,8 @@ const TextUse kTextUses[] = {
     {309, "%s"}, {310, ""}, {312, ""}, {313, "%s"}, {315, ""}, {512, "%s"}, {535, ""}, {833, ""}, {834, ""},
     {835, ""}, {836, "%s%s"}, {837, ""}, {838, ""}, {839, "%s%s"}, {840, ""}, {841, ""}, {842, ""}, {953, ""},
     {967, ""},  // a supplies text past the table
+    // the loot window
+    {778, ""}, {779, ""}, {780, ""},
 };
 
 // Directives the client's own date formatting writes (Spanish names made by the

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -286,3 +287,60 @@ TEST(SuppliesTexts, LoadedFromTheDiskAndAMissingFileIsFatal) {
 }
 
 }  // namespace
+
+// ---- The editor tool ----
+
+TEST(SuppliesTexts, TheEditorToolMakesAFileFromLinePairs) {
+    const std::filesystem::path before = std::filesystem::current_path();
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("crypttext_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder / "EDITOR/INFO/LANGUAGES");
+    std::filesystem::current_path(folder);
+    auto source = [](const char* name, const std::string& text) {
+        std::ofstream(std::string("EDITOR/INFO/LANGUAGES/") + name, std::ios::binary) << text;
+    };
+    // Lines without a word do not count; an odd last line has no text.
+    source("ES.txt", "// las frases\r\n1\r\nHola forastero\r\n\r\n2\r\nVuelve  pronto\r\n3\r\n");
+    const CryptTextPairs pairs = CryptText_ReadWords("ES.txt");
+    EXPECT_EQ(pairs.first, (std::vector<std::string>{"1", "2", "3"}));
+    EXPECT_EQ(pairs.second, (std::vector<std::string>{"Hola forastero", "Vuelve  pronto"}));
+    CryptText_CreateFile(pairs, "ES_Supplies.Dat");
+    SuppliesTexts = LoadSuppliesTexts("ES_Supplies.Dat");
+    ASSERT_EQ(SuppliesTextCount, 2u);
+    EXPECT_STREQ(SuppliesTexts[0], "Hola forastero");
+    EXPECT_STREQ(SuppliesTexts[1], "Vuelve  pronto");
+    FreeSuppliesTexts();
+
+    const std::vector<std::string> dictionary = {"Hola", "amigo"};
+    struct Search {
+        const char* word;
+        bool found;
+    };
+    for (const Search& s : {Search{"Hola", true}, Search{"hola", false}, Search{"amig", false}, Search{"", false}})
+        EXPECT_EQ(CryptText_SearchWord(s.word, dictionary), s.found) << s.word;
+    std::vector<std::string> grown = dictionary;
+    CryptText_AddWord(grown, "nuevo");
+    EXPECT_EQ(grown, (std::vector<std::string>{"Hola", "amigo", "nuevo"}));
+
+    source("uno.txt", "solo una linea\r\n");
+    source("vacio.txt", "");
+    source("largo.txt", "1\r\n" + std::string(256, 'x') + "\r\n");
+    struct Fatal {
+        const char* what;
+        std::function<void()> run;
+        const char* message;
+    };
+    const Fatal fatal[] = {
+        {"an empty source", [] { CryptText_ReadWords("vacio.txt"); }, "Empty file!"},
+        {"one line, no pair", [] { CryptText_ReadWords("uno.txt"); }, "Empty file!"},
+        {"a missing source", [] { CryptText_ReadWords("falta.txt"); }, "Empty file!"},
+        {"a name leaving the folder", [] { CryptText_ReadWords("../../../ES_Supplies.Dat"); }, "Empty file!"},
+        {"a word over 255 characters", [] { CryptText_CreateFile(CryptText_ReadWords("largo.txt"), "x.Dat"); },
+         "more than 255 chars"},
+        {"an output that cannot be made", [&] { CryptText_CreateFile(pairs, "no/existe/x.Dat"); },
+         "Can't create output file"},
+        {"a null word", [&] { CryptText_SearchWord(nullptr, dictionary); }, "NULL word"},
+    };
+    for (const Fatal& f : fatal) EXPECT_EXIT(f.run(), ::testing::ExitedWithCode(1), f.message) << f.what;
+    std::filesystem::current_path(before);
+    std::filesystem::remove_all(folder);
+}

@@ -57,8 +57,9 @@ to_game_text "$here/texts/ES_Lan_Console.txt" "$game/data/config/languages/ES_La
 to_game_text "$here/texts/licencia.txt" "$game/licencia.txt"
 to_game_text "$here/texts/news.txt" "$game/news.txt"
 to_game_text "$here/texts/ES_Lan_Credits.Ini" "$game/data/config/languages/ES_Lan_Credits.Ini"
-# The supplies texts: an empty word-coded file (no words, no texts).
-printf '\0\0\0\0\0\0' > "$game/data/config/languages/ES_Supplies.Dat"
+# The supplies texts: one text a line, made word-coded by the client's writer.
+iconv -f UTF-8 -t WINDOWS-1252 "$here/texts/ES_Supplies.txt" |
+  ASAN_OPTIONS=detect_leaks=0 "$build/tools/suppliestexts/suppliestexts" "$game/data/config/languages/ES_Supplies.Dat" > /dev/null
 for file in Default.INI AcceleratorKeys.INI AUTOEXEC.TXT Menu2.INI HGen.INI MGen.INI trajes2.ini trajesm2.ini animsatribs.txt; do
   to_game_text "$here/config/$file" "$game/data/config/$file"
 done

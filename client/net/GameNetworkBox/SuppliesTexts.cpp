@@ -11,6 +11,7 @@
 #include "Orvane/String.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/kernel/Brenmoor.h"
+#include "client/kernel/textfile.h"
 #include "platform/files.h"
 
 char** SuppliesTexts = nullptr;
@@ -129,9 +130,14 @@ void FreeSuppliesTexts() {
     SuppliesTextCount = 0;
 }
 
-bool BuildWordCodedFile(const std::vector<std::string>& lines, std::vector<BYTE>* out) {
+namespace {
+
+enum class WordCoding { Ok, LongWord, ManyWords, ManyLines };
+
+// One text per line, the dictionary made with the tool's search and append.
+WordCoding EncodeWordCoded(const std::vector<std::string>& lines, std::vector<BYTE>* out) {
     out->clear();
-    if (lines.size() > 0xffff) return false;
+    if (lines.size() > 0xffff) return WordCoding::ManyLines;
     std::vector<std::string> dictionary;
     std::vector<std::vector<DWORD>> indexes;
     for (const std::string& line : lines) {
@@ -142,11 +148,11 @@ bool BuildWordCodedFile(const std::vector<std::string>& lines, std::vector<BYTE>
         for (;;) {
             const std::size_t end = line.find(' ', start);
             const std::string word = line.substr(start, end == std::string::npos ? std::string::npos : end - start);
-            if (word.size() > 255 || list.size() >= kMaxWordsPerLine) return false;
-            DWORD index = 0;
-            while (index < dictionary.size() && dictionary[index] != word) ++index;
-            if (index == dictionary.size()) dictionary.push_back(word);
-            list.push_back(index);
+            if (word.size() > 255) return WordCoding::LongWord;
+            if (list.size() >= kMaxWordsPerLine) return WordCoding::ManyWords;
+            if (!CryptText_SearchWord(word.c_str(), dictionary)) CryptText_AddWord(dictionary, word.c_str());
+            // The first equal entry: the search above guarantees there is one.
+            list.push_back(static_cast<DWORD>(std::find(dictionary.begin(), dictionary.end(), word) - dictionary.begin()));
             if (end == std::string::npos) break;
             start = end + 1;
         }
@@ -162,5 +168,61 @@ bool BuildWordCodedFile(const std::vector<std::string>& lines, std::vector<BYTE>
         Put(*out, static_cast<DWORD>(list.size()), 2);
         for (DWORD index : list) Put(*out, index, 4);
     }
-    return true;
+    return WordCoding::Ok;
+}
+
+}  // namespace
+
+bool BuildWordCodedFile(const std::vector<std::string>& lines, std::vector<BYTE>* out) {
+    return EncodeWordCoded(lines, out) == WordCoding::Ok;
+}
+
+// ---- The editor tool ----
+
+CryptTextPairs CryptText_ReadWords(const char* fileName) {
+    CryptTextPairs pairs;
+    // The source is a file of the editor's folder: a name that leaves it reads nothing.
+    const std::string path = std::string("EDITOR\\INFO\\LANGUAGES\\") + (fileName ? fileName : "");
+    const bool inside = IsGameFolderName(fileName);
+    if (!inside) ClientDebugLog("#dERROR #aCryptText_ReadWords(): bad file name");
+    const int lineCount = inside ? CountTextLines(path.c_str()) : 0;
+    if (lineCount > 0 && OpenTextRead(path.c_str())) {
+        bool second = false;
+        for (const char* line; (line = ReadTextLine()) != nullptr;) {
+            if (!*line) continue;
+            std::string copy = line;
+            WordList words;
+            SplitWords(copy.data(), words);
+            if (words.words.empty()) continue;
+            (second ? pairs.second : pairs.first).emplace_back(line);
+            second = !second;
+        }
+        CloseTextRead();
+    }
+    if (pairs.second.empty()) AbortGame("ERROR", "Empty file!");
+    return pairs;
+}
+
+bool CryptText_SearchWord(const char* word, const std::vector<std::string>& dictionary) {
+    if (!word) AbortGame("ERROR", "CryptText_SearchWord(), NULL word");
+    return std::find(dictionary.begin(), dictionary.end(), word) != dictionary.end();
+}
+
+void CryptText_AddWord(std::vector<std::string>& dictionary, const char* word) { dictionary.emplace_back(word ? word : ""); }
+
+void CryptText_CreateFile(const CryptTextPairs& pairs, const char* outputPath) {
+    std::vector<BYTE> bytes;
+    switch (EncodeWordCoded(pairs.second, &bytes)) {
+    case WordCoding::Ok: break;
+    case WordCoding::LongWord: AbortGame("ERROR", "Some word on file has more than 255 chars");
+    case WordCoding::ManyWords:
+        AbortGame("ERROR", "Some line on file has more than %u words", static_cast<unsigned>(kMaxWordsPerLine));
+    case WordCoding::ManyLines: AbortGame("ERROR", "Too many texts on file");
+    }
+    HANDLE file = outputPath ? OpenFile(outputPath, GENERIC_WRITE, true) : nullptr;
+    if (!file) AbortGame("ERROR", "CryptText_CreateFile(), Can't create output file");
+    const bool written = WriteFileBytes(file, static_cast<std::uint32_t>(bytes.size()), bytes.data());
+    CloseFile(file);
+    if (!written) AbortGame("ERROR", "CryptText_CreateFile(), Can't create output file");
+    ClientDebugLog("Created crypt-text file %s", outputPath);
 }
