@@ -167,6 +167,12 @@ void InsertActionOnStack(ENTITY* entity, BYTE camera, BYTE box, WORD object);
 void SendMSG_ChangeVarAction(RoomBox* box, WORD objectId);
 // Packet 202.
 void SendMSG_OPENSUPPLY(DWORD uniqueId);
+// Packet 12: an action walk starts, from the entity's network position to the
+// walk target, with the heading from the target back to the position plus π
+// and the client entity's movement mode.
+void SendMSG_EXECUTE_GO_DIST(float targetX, float targetY, float targetZ, float netX, float netY, float netZ);
+// Packet 25: two values (the client itself never sends it).
+void SendBoxPacket25(DWORD first, DWORD second);
 // The player reached the box: a supply box opens its supply (on the server, or
 // searched by the client when its first object has no components), the
 // "TAQUILLA" box asks for the bank (after its box use when its value is 0),

@@ -12,6 +12,7 @@
 #include "client/gameplay/GameKeyboard.h"
 #include "client/gameplay/GameMouse.h"
 #include "client/net/GameNetwork.h"
+#include "client/net/GameNetworkBox.h"
 #include "client/net/GameNetworkPackets.h"
 #include "Orvane/String.h"
 #include "client/net/GameNetworkPackets/GamePackets.h"
@@ -73,7 +74,9 @@ const char* DefaultAnimationName(const ANIMATION* animation) {
 bool DefaultInFight() { return InFight(); }
 bool DefaultInCombatWorld(const ENTITY* e) { return e->model && e->model->world == &CombatWorld; }
 void DefaultSendClientMovement(const ENTITY* e) { SendClientMovement(e->NetPos.x, e->NetPos.y, e->NetPos.z); }
-void DefaultSendExecuteGoDist(const ENTITY*, const ENTITY*) {}
+void DefaultSendExecuteGoDist(float x, float y, float z, const ENTITY* e) {
+    SendMSG_EXECUTE_GO_DIST(x, y, z, e->NetPos.x, e->NetPos.y, e->NetPos.z);
+}
 bool DefaultAmbientFading() { return false; }
 void DefaultLoadRoom(const FirstRoomRecord* r) {
     LoadNetRoom(r->roomId, r->accessMask, r->loadName, r->doorName, r->explicitPosition, r->x, r->y, r->z, r->heading);
@@ -241,7 +244,7 @@ BYTE GameComGo(PlayerCom* actor, GameCom* command, int phase) {
             GoArrivalRadius = 0.0f;
             GoStopDistance = PickupReach - 10.0f;
             GameComWorld.go(e, d->x, d->y, d->z, d->mode, 0x66);
-            GameComWorld.sendExecuteGoDist(d->target, e);
+            GameComWorld.sendExecuteGoDist(d->x, d->y, d->z, e);
             break;
         case MC_GOTOMOB:
             GameComWorld.go(e, d->x, d->y, d->z, d->mode, 0x20);

@@ -63,7 +63,7 @@ struct GameComWorldHooks {
     // hidden mode (packet 229).
     void (*sendClientMovement)(const ENTITY* entity);
     void (*sendTurnDone)(float x, float y, float z, float heading);
-    void (*sendExecuteGoDist)(const ENTITY* target, const ENTITY* entity);
+    void (*sendExecuteGoDist)(float x, float y, float z, const ENTITY* entity);
     void (*sendLeaveHidden)();
     // A room load: waits while the ambient sound fades out; loads the room of a record.
     bool (*ambientFading)();

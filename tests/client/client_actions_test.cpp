@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -562,13 +564,22 @@ TEST_F(ClientActionsTest, ABoxUseWalksToThePointUnderTheBoxAndUsesItThere) {
     CreateSupplyInfo(1)->type = 3;
     CreateSupplyObject(1);
     AddSupplyComponent(2);
+    // The walk's start tells the server (packet 12): the network position
+    // (here 0, 0, 0), the heading from the target back to it plus π
+    // (unwrapped), the target and the walk's mode.
     struct Case {
         bool polygon;
         const char* pick;
         const char* walk;
+        const char* goDist;  // heading bytes zeroed
+        float heading;
     } cases[] = {
-        {true, "50,60", "go 450 60 mode 1 flags 0x66 stop 90"},
-        {false, "25,40", "go 425 40 mode 1 flags 0x66 stop 90"},
+        {true, "50,60", "go 450 60 mode 1 flags 0x66 stop 90",
+         "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 e1 43 00 00 00 00 00 00 70 42 01",
+         static_cast<float>(std::atan2(-450.0, -60.0) + 3 * M_PI)},
+        {false, "25,40", "go 425 40 mode 1 flags 0x66 stop 90",
+         "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 80 d4 43 00 00 00 00 00 00 20 42 01",
+         static_cast<float>(std::atan2(-425.0, -40.0) + 3 * M_PI)},
     };
     for (const Case& c : cases) {
         RoomBox* cofre = Box("cofre", 9000, 1, 1001, c.polygon);
@@ -582,11 +593,20 @@ TEST_F(ClientActionsTest, ABoxUseWalksToThePointUnderTheBoxAndUsesItThere) {
         Frames(2);
         ASSERT_FALSE(Calls.empty());
         EXPECT_EQ(Calls[0], c.walk);
+        ASSERT_EQ(Wire.size(), 1u) << c.pick;
+        EXPECT_EQ(Wire[0].type, 12);
+        std::vector<std::uint8_t> goDist = Hex(Wire[0].hex);
+        ASSERT_EQ(goDist.size(), 29u);
+        float heading = 0;
+        std::memcpy(&heading, goDist.data() + 12, sizeof heading);
+        EXPECT_NEAR(heading, c.heading, 1e-5f);
+        std::fill_n(goDist.begin() + 12, 4, 0);
+        EXPECT_EQ(ToHex(goDist), ToHex(Hex(c.goDist)));
         Arrived = true;
         Frames(6);
-        ASSERT_EQ(Wire.size(), 1u) << c.pick;
-        EXPECT_EQ(Wire[0].type, 202);
-        EXPECT_EQ(Wire[0].hex, ToHex(Hex("e9 03 00 00")));
+        ASSERT_EQ(Wire.size(), 2u) << c.pick;
+        EXPECT_EQ(Wire[1].type, 202);
+        EXPECT_EQ(Wire[1].hex, ToHex(Hex("e9 03 00 00")));
         EXPECT_TRUE(Queue().empty());
         // A second use walks to the point found the first time.
         UseBoxObject(cofre, 0, WALK);
@@ -607,6 +627,13 @@ TEST_F(ClientActionsTest, ABoxUseWalksToThePointUnderTheBoxAndUsesItThere) {
     ComputeBoxUsePoint(bare, &bare->actions[0]);
     EXPECT_TRUE(picks.empty());
     EXPECT_TRUE(ConsoleOpen);
+}
+
+TEST_F(ClientActionsTest, PacketTwentyFiveCarriesItsTwoValues) {
+    SendBoxPacket25(0x01020304, 7);
+    ASSERT_EQ(Wire.size(), 1u);
+    EXPECT_EQ(Wire[0].type, 25);
+    EXPECT_EQ(Wire[0].hex, ToHex(Hex("04 03 02 01 07 00 00 00")));
 }
 
 TEST_F(ClientActionsTest, TheStopEmptiesTheQueueAndTellsTheRoomWhereAWalkEnded) {

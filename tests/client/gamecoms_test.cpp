@@ -55,7 +55,7 @@ GameComWorldHooks RecordingWorld() {
     w.inCombatWorld = [](const ENTITY*) { return InArena; };
     w.sendClientMovement = [](const ENTITY*) { Calls.push_back("send movement"); };
     w.sendTurnDone = [](float x, float, float z, float h) { Calls.push_back(Fmt("send 165 %g %g %g", x, z, h)); };
-    w.sendExecuteGoDist = [](const ENTITY*, const ENTITY*) { Calls.push_back("send 12"); };
+    w.sendExecuteGoDist = [](float, float, float, const ENTITY*) { Calls.push_back("send 12"); };
     w.sendLeaveHidden = [] { Calls.push_back("send 229"); };
     w.ambientFading = [] { return AmbientFading; };
     w.loadRoom = [](const FirstRoomRecord* r) {

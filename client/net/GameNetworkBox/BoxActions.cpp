@@ -4,6 +4,8 @@
 
 #include <strings.h>
 
+#include <cmath>
+
 #include <vector>
 
 #include "Orvane/Camera.h"
@@ -20,6 +22,7 @@
 #include "client/net/GameNetworkPackets/GamePackets.h"
 #include "client/net/GameNetworkPackets/PacketIO.h"
 #include "client/windows/ChatWindow.h"
+#include "client/world/entity.h"
 #include "client/world/zone.h"
 #include "platform/clock.h"
 
@@ -70,6 +73,29 @@ void SendMSG_OPENSUPPLY(DWORD uniqueId) {
     PacketWriter w;
     w.u32(uniqueId);
     SendGamePayload(NETCMD_SENDSERVER, ClientGamePacket::OPENSUPPLY, w.bytesOut());
+}
+
+constexpr float kPi = 3.14159265358979f;
+
+void SendMSG_EXECUTE_GO_DIST(float targetX, float targetY, float targetZ, float netX, float netY, float netZ) {
+    const float dx = netX - targetX, dz = netZ - targetZ;
+    float heading = std::atan2(dx, dz);
+    if (heading < 0.0f) heading += 2.0f * kPi;
+    heading += kPi;  // not wrapped: the server takes it as it comes
+    PacketWriter w;
+    w.f32(netX); w.f32(netY); w.f32(netZ);
+    w.f32(heading);
+    w.f32(targetX); w.f32(targetY); w.f32(targetZ);
+    w.u8(ClientEntity ? static_cast<BYTE>(ClientEntity->StatusDest) : 0);
+    SendGamePayload(NETCMD_SENDSERVER, ClientGamePacket::EXECUTE_GO_DIST, w.bytesOut());
+    ClientDebugLog("%s", " Sent EXECUTE_GO_DIST");
+}
+
+void SendBoxPacket25(DWORD first, DWORD second) {
+    PacketWriter w;
+    w.u32(first);
+    w.u32(second);
+    SendGamePayload(NETCMD_SENDSERVER, 25, w.bytesOut());
 }
 
 void ExecuteUsarBox(RoomBox* box) {
