@@ -91,6 +91,8 @@ protected:
             for (const std::string& line : server_.Lines()) std::printf("server: %s\n", line.c_str());
         folders_[1].reset();
         folders_[0].reset();
+        // The X server goes last: a client whose display vanished could not quit as a player does.
+        display_.reset();
     }
 
     // The servers (forked before any thread of the test).
@@ -143,6 +145,7 @@ protected:
     GameServerProcess server_;
     std::optional<LoginServerProcess> login_;
     std::vector<std::unique_ptr<GameClientProcess>> clients_;
+    std::optional<PrivateXDisplay> display_;
 };
 
 // Waits for a file to hold a text (the client writes it as the line arrives).
@@ -247,13 +250,11 @@ std::vector<unsigned char> XScreenshot(const Path& png) {
 // the screen differs from the same screen without her figure in one compact
 // patch of her figure's size. The screenshots stay in the build's
 // test-artefacts folder.
-// Stops today where the SDL client's screen keeps the connecting screen after
-// the room runs (see the report).
-TEST_F(TwoPlayersRunTest, DISABLED_UnderXTheOtherPlayersFigureIsShownInTheRoom) {
+TEST_F(TwoPlayersRunTest, UnderXTheOtherPlayersFigureIsShownInTheRoom) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
     ASSERT_EQ(std::system("command -v import >/dev/null"), 0);
-    PrivateXDisplay display("640x480x24");
-    ASSERT_TRUE(display.ok());
+    display_.emplace("640x480x24");
+    ASSERT_TRUE(display_->ok());
     ASSERT_NO_FATAL_FAILURE(StartServers(GameServerScript{}));
     ASSERT_NO_FATAL_FAILURE(StartClient(kAna));
     ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(0, kAna));
