@@ -228,14 +228,6 @@ void WatchRoom() {
     }
 }
 
-void Quit() {
-    if (game_status == 0) {
-        FreeMainGame();
-        EndWorldLoop = 1;
-    }
-    QuitGame();
-}
-
 void RunCommand(const std::string& line) {
     ClientRun& r = *g_run;
     std::istringstream in(line);
@@ -264,7 +256,7 @@ void RunCommand(const std::string& line) {
     } else if (verb == "alone") {
         ShowRoomAlone();
     } else if (verb == "quit") {
-        Quit();
+        QuitGame();  // as the console's quit command, from whatever screen runs
     } else {
         return Tell("unknown " + line);
     }

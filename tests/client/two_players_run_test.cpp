@@ -293,3 +293,18 @@ TEST_F(TwoPlayersRunTest, UnderXTheOtherPlayersFigureIsShownInTheRoom) {
 }
 
 }  // namespace
+
+namespace {
+
+// A player quits from the room (the console's quit): the game ends from
+// there, with the game world and the connection still up, and the process
+// ends clean.
+TEST_F(TwoPlayersRunTest, APlayerWhoQuitsFromTheRoomEndsClean) {
+    ASSERT_NO_FATAL_FAILURE(StartServers(GameServerScript{}));
+    ASSERT_NO_FATAL_FAILURE(StartClient(kAna));
+    ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(0, kAna));
+    client(0).Command("quit");
+    EXPECT_TRUE(client(0).WaitForLine("ended 0", kEventMs)) << "the client did not quit";
+}
+
+}  // namespace
