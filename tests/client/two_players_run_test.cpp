@@ -185,8 +185,10 @@ TEST_F(TwoPlayersRunTest, TwoPlayersMeetWalkTalkAndPartThroughTheDoor) {
     float ax = 0, az = 0, bx = 0, bz = 0;
     ASSERT_TRUE(ReadPoint(*at, ax, az));
     ASSERT_TRUE(ReadPoint(*seen, bx, bz));
-    // The watcher's copy of the figure stops short of the walker's point (by
-    // 5 on each axis today); a figure left elsewhere in the room fails here.
+    // Ana's walk ends exactly on its target, which she sends; the relayed
+    // walk ends on the path finder's last route point, the centre of the
+    // target's cell (cells of 10 in the sample rooms): up to half a cell off
+    // on each axis. A figure left elsewhere in the room fails here.
     EXPECT_NEAR(ax, bx, 8.0f);
     EXPECT_NEAR(az, bz, 8.0f);
     EXPECT_TRUE(server_.WaitForLine("room Ana 10 ok", kEventMs));
