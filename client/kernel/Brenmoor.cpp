@@ -19,6 +19,7 @@
 #include "Orvane/Render.h"
 #include "Orvane/Video.h"
 #include "Orvane/Video3D.h"
+#include "Orvane/Camera.h"
 #include "Orvane/World.h"
 #include "ZRN2Library/ZRN2.h"
 #include "client/frontend/Cara.h"
@@ -122,6 +123,18 @@ void FreeLoadingImages() {
     for (BLOCK** image : {&ProgressBarImage, &ProgressFillImage, &LoadingImage}) {
         FreeBlock(*image);
         *image = nullptr;
+    }
+}
+
+// The face camera belongs to the game world from ClientWakeUp to FreeMainGame;
+// a player who quits from a room leaves it there. Taken out before the
+// generator's models (it among them) are deleted, so the world's own
+// deletion does not reach it.
+void TakeFaceCameraFromGameWorld() {
+    for (CAMERA* c = BrenmoorWorld.cameraHead; c && FaceCamera; c = c->next) {
+        if (c != FaceCamera) continue;
+        BrenmoorWorld.RemoveCamera(FaceCamera);
+        return;
     }
 }
 
@@ -381,6 +394,7 @@ void ShutdownKernel() {
     FreePickupTemplates();
     FreeWinBitmaps();
     NetworkCommand(1086);
+    TakeFaceCameraFromGameWorld();
     FreeModelosMendas();
     FreeModelosPibas();
     // The bot model sets and the clothes layers' pixels go at game shutdown too.

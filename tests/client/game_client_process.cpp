@@ -328,14 +328,6 @@ RoomBox* FindRoomBox(const std::string& name) {
     return nullptr;
 }
 
-void Quit() {
-    if (game_status == 0) {
-        FreeMainGame();
-        EndWorldLoop = 1;
-    }
-    QuitGame();
-}
-
 void RunCommand(const std::string& line) {
     ClientRun& r = *g_run;
     std::istringstream in(line);
@@ -370,7 +362,7 @@ void RunCommand(const std::string& line) {
         if (!box) return Tell("refused " + line);
         UseBoxObject(box, 0, 3);
     } else if (verb == "quit") {
-        Quit();
+        QuitGame();  // as the console's quit command, from whatever screen runs
     } else {
         return Tell("unknown " + line);
     }

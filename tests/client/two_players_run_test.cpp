@@ -5,8 +5,9 @@
 // the same point; a chat line reaches the other and its chat log; one leaves
 // through the door and is seen leaving; the server's disappearance ends in the
 // disconnected screen, and a server that falls silent makes the link monitor
-// count its thresholds. Under a private X server, a client on the SDL backend
-// shows the other player's figure in the room.
+// count its thresholds. A player quitting from the room ends clean. Under a
+// private X server, a client on the SDL backend shows the other player's
+// figure in the room, and one whose display goes away quits clean.
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,8 @@ protected:
             for (const std::string& line : server_.Lines()) std::printf("server: %s\n", line.c_str());
         folders_[1].reset();
         folders_[0].reset();
+        // The X server goes last: a client whose display vanished could not quit as a player does.
+        display_.reset();
     }
 
     // The servers (forked before any thread of the test).
@@ -143,6 +146,7 @@ protected:
     GameServerProcess server_;
     std::optional<LoginServerProcess> login_;
     std::vector<std::unique_ptr<GameClientProcess>> clients_;
+    std::optional<PrivateXDisplay> display_;
 };
 
 // Waits for a file to hold a text (the client writes it as the line arrives).
@@ -181,8 +185,10 @@ TEST_F(TwoPlayersRunTest, TwoPlayersMeetWalkTalkAndPartThroughTheDoor) {
     float ax = 0, az = 0, bx = 0, bz = 0;
     ASSERT_TRUE(ReadPoint(*at, ax, az));
     ASSERT_TRUE(ReadPoint(*seen, bx, bz));
-    // The watcher's copy of the figure stops short of the walker's point (by
-    // 5 on each axis today); a figure left elsewhere in the room fails here.
+    // Ana's walk ends exactly on its target, which she sends; the relayed
+    // walk ends on the path finder's last route point, the centre of the
+    // target's cell (cells of 10 in the sample rooms): up to half a cell off
+    // on each axis. A figure left elsewhere in the room fails here.
     EXPECT_NEAR(ax, bx, 8.0f);
     EXPECT_NEAR(az, bz, 8.0f);
     EXPECT_TRUE(server_.WaitForLine("room Ana 10 ok", kEventMs));
@@ -247,13 +253,11 @@ std::vector<unsigned char> XScreenshot(const Path& png) {
 // the screen differs from the same screen without her figure in one compact
 // patch of her figure's size. The screenshots stay in the build's
 // test-artefacts folder.
-// Stops today where the SDL client's screen keeps the connecting screen after
-// the room runs (see the report).
-TEST_F(TwoPlayersRunTest, DISABLED_UnderXTheOtherPlayersFigureIsShownInTheRoom) {
+TEST_F(TwoPlayersRunTest, UnderXTheOtherPlayersFigureIsShownInTheRoom) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
     ASSERT_EQ(std::system("command -v import >/dev/null"), 0);
-    PrivateXDisplay display("640x480x24");
-    ASSERT_TRUE(display.ok());
+    display_.emplace("640x480x24");
+    ASSERT_TRUE(display_->ok());
     ASSERT_NO_FATAL_FAILURE(StartServers(GameServerScript{}));
     ASSERT_NO_FATAL_FAILURE(StartClient(kAna));
     ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(0, kAna));
@@ -349,6 +353,32 @@ TEST_F(TwoPlayersRunTest, BothSeeTheRoomsNPCsAndABoxActionAndASupplyReachThem) {
     EXPECT_TRUE(client(1).WaitForLine("supply 1 25 1", kEventMs));
     client(1).Command("usebox nada");
     EXPECT_TRUE(client(1).WaitForLine("refused usebox nada", kEventMs));
+}
+
+// A player quits from the room (the console's quit): the game ends from
+// there, with the game world and the connection still up, and the process
+// ends clean.
+TEST_F(TwoPlayersRunTest, APlayerWhoQuitsFromTheRoomEndsClean) {
+    ASSERT_NO_FATAL_FAILURE(StartServers(GameServerScript{}));
+    ASSERT_NO_FATAL_FAILURE(StartClient(kAna));
+    ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(0, kAna));
+    client(0).Command("quit");
+    EXPECT_TRUE(client(0).WaitForLine("ended 0", kEventMs)) << "the client did not quit";
+}
+
+// Under X, a client on the SDL backend whose display goes away while it plays
+// in a room: its window is asked to close, and it quits as a player closing
+// the window does, its connection and the network library's threads ended
+// before the process ends.
+TEST_F(TwoPlayersRunTest, UnderXAClientWhoseDisplayIsLostQuitsClean) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    display_.emplace("640x480x24");
+    ASSERT_TRUE(display_->ok());
+    ASSERT_NO_FATAL_FAILURE(StartServers(GameServerScript{}));
+    ASSERT_NO_FATAL_FAILURE(StartClient(kBruno, true));
+    ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(0, kBruno));
+    display_.reset();
+    EXPECT_TRUE(client(0).WaitForLine("ended 0", kEventMs)) << "the client did not quit";
 }
 
 }  // namespace
