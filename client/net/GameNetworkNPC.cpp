@@ -16,6 +16,7 @@
 #include "client/kernel/Brenmoor.h"
 #include "client/kernel/kernelvornhal.h"
 #include "client/net/GameNetworkBox.h"
+#include "client/net/GameNetworkComs.h"
 #include "client/net/GameNetworkPackets.h"
 #include "client/net/GameNetworkPackets/PacketIO.h"
 #include "client/windows/ChatWindow.h"
@@ -147,6 +148,13 @@ NPCInfoResult ReadNPCInfo(const BYTE* data, std::size_t size, NPCType** types, D
 }
 
 void FreeNPCTypes() {
+    // Mobs and vendors keep pointers into the table: a second table must not
+    // leave them pointing at freed types.
+    for (PlayerCom* a = PlayerComList; a; a = a->next) {
+        if (a->mob) a->mob->info = nullptr;
+        if (a->vendor) a->vendor->info = nullptr;
+    }
+    LootNPCInfo = nullptr;
     FreeNPCTypeTable(NPCTypes, NPCTypeCount);
     NPCTypes = nullptr;
     NPCTypeCount = 0;
@@ -247,6 +255,12 @@ void NetMsg_RoomExtraData(WORD, const BYTE* data, DWORD size) {
         return ClientDebugLog("#dERROR #aROOMEXTRADATA dropped: its mob count does not match its %u bytes",
                               static_cast<unsigned>(size));
     ClientDebugLog("    [%d] MOBs info", static_cast<int>(mobs.size()));
+    // Mobs that never got their entity belong to an earlier room.
+    for (PlayerCom* a = PlayerComList; a;) {
+        PlayerCom* next = a->next;
+        if (a->kind == PLAYERCOM_MOB && !a->entity) RemovePlayerCom(a);
+        a = next;
+    }
     for (const MobRecord& m : mobs) {
         // A place that is no number would carry NaN into the walk and the path finder.
         if (!IsFinitePlace(m.position[0], m.position[1], m.position[2], m.heading)) {

@@ -449,7 +449,8 @@ TEST_F(NPCEntitiesTest, ActorsWithoutTypeModelOrPlaceGetNoEntity) {
     RoomMobs({{7001, 999, 0, 0, 0, {10, 0, -20}, 90, 0, 0},   // an unknown NPC type
               {7002, 500, 0, 0, 0, {kNaN, 0, 0}, 0, 0, 0},    // not a place: dropped
               {7003, 500, 0, 0, 0, {0, 0, 0}, kInf, 0, 0},    // not a heading: dropped
-              {7004, 500, 0, 0, 0, {0, 0, 0}, 0, 0, 0}});
+              {7004, 500, 0, 0, 0, {0, 0, 0}, 0, 0, 0},
+              {7005, 500, 0, 0, 0, {0, 0, 0}, 0, 0, 0}});
     EXPECT_EQ(GetMobPlayerCom(7002), nullptr);
     EXPECT_EQ(GetMobPlayerCom(7003), nullptr);
     const std::string dropped = NewLog();
@@ -459,7 +460,6 @@ TEST_F(NPCEntitiesTest, ActorsWithoutTypeModelOrPlaceGetNoEntity) {
     PlayerCom* unknownVendor = Vendor(1, 999, 0, 0, 0, 0);
     PlayerCom* nowhere = Vendor(2, 501, kNaN, 0, 0, 0);
     // A mob and a vendor whose NPC type has lost its model set.
-    RoomMobs({{7005, 500, 0, 0, 0, {0, 0, 0}, 0, 0, 0}});
     PlayerCom* modelless = GetMobPlayerCom(7005);
     auto* bare = new NPCInfo;
     modelless->mob->info = bare;
@@ -493,6 +493,28 @@ TEST_F(NPCEntitiesTest, ActorsWithoutTypeModelOrPlaceGetNoEntity) {
     modelless->mob->info = nullptr;
     bareVendor->vendor->info = nullptr;
     delete bare;
+}
+
+TEST_F(NPCEntitiesTest, ANewRoomsMobsAndANewTableLeaveNothingStale) {
+    // A mob of an unknown type never gets its figure; the next room's list
+    // takes its place instead of joining it.
+    RoomMobs({{7001, 999, 0, 0, 0, {10, 0, -20}, 90, 0, 0}, {7002, 500, 0, 0, 0, {0, 0, 0}, 0, 0, 0}});
+    CreateVendorNPCs();
+    ASSERT_NE(GetMobPlayerCom(7002)->entity, nullptr);
+    RoomMobs({{7003, 500, 0, 0, 0, {0, 0, 0}, 0, 0, 0}});
+    EXPECT_EQ(GetMobPlayerCom(7001), nullptr) << "the earlier room's mob without figure";
+    EXPECT_NE(GetMobPlayerCom(7002), nullptr) << "a mob with its figure goes with the room load";
+    EXPECT_NE(GetMobPlayerCom(7003), nullptr);
+    // A second table frees the types the actors pointed at: they forget them.
+    PlayerCom* vendor = Vendor(1, 501, 0, 0, 0, 0);
+    LootNPCInfo = GetMobPlayerCom(7002)->mob->info;
+    const std::vector<BYTE> bytes = Table({"Lobo"}, {"lobo"}, {NPCSpec{500, 0, 0, 3}});
+    ASSERT_EQ(LeechNPCInfoPacket(bytes.data(), static_cast<DWORD>(bytes.size())), 1);
+    for (DWORD id : {7002u, 7003u}) EXPECT_EQ(GetMobPlayerCom(id)->mob->info, nullptr) << id;
+    EXPECT_EQ(vendor->vendor->info, nullptr);
+    EXPECT_EQ(LootNPCInfo, nullptr);
+    CreateVendorNPCs();  // the figureless ones are refused, nothing read from the old table
+    EXPECT_EQ(GetMobPlayerCom(7003)->entity, nullptr);
 }
 
 TEST(NPCHeadings, DegreesBecomeRadians) {
