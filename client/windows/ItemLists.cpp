@@ -92,3 +92,11 @@ constexpr GameWinRow kLootRows[] = {
 }  // namespace
 
 std::span<const GameWinRow> LootWinRows() { return kLootRows; }
+
+void RemoveLootLine(WORD type) {
+    if (!LootListBox) return;
+    for (ListBoxItem* item = LootListBox->items; item; item = item->next) {
+        const auto* line = reinterpret_cast<const InvItem*>(item->data);
+        if (line && line->type == type) return ListBoxRemoveItem(LootListBox, item, 1);
+    }
+}

@@ -48,3 +48,6 @@ constexpr DWORD kLootWin = 66;
 extern std::vector<InvItem> LootItems;
 extern ListBox* LootListBox;
 std::span<const GameWinRow> LootWinRows();
+// The loot window's first line of that object type leaves its list box (the
+// line's record stays, so the other lines' records keep their places).
+void RemoveLootLine(WORD type);

@@ -206,6 +206,42 @@ TEST_F(SupplyOpenedTest, ALootOpensWindow66WithTheMoneyFirstAndAClanButtonForMem
     EXPECT_TRUE(LootItems.empty());
 }
 
+// Each object the server hands over from the loot takes its line out of the
+// window; the last one closes the loot and tells the server.
+TEST_F(SupplyOpenedTest, EachLootedObjectLeavesTheListAndTheLastClosesTheLoot) {
+    static std::vector<WORD> sent;
+    sent.clear();
+    GamePacketSinkHook = [](UINT, WORD type, const BYTE*, std::size_t) { sent.push_back(type); };
+    ObjectTypes();
+    SetClientMoney(100);
+    Packet(Opened(0xffff, 40, {{5, 2, 0}, {6, 1, 0}}));
+    auto take = [](WORD type, DWORD count) {
+        std::vector<BYTE> out;
+        EXPECT_EQ(WritePacket(SupplyResultPacket{0, 0xffff, kOwnId, 100, 0, {{type, count, 0}}}, out), PacketResult::Ok);
+        game_room::PostPacket(kSession, S::GOTOBJECTSFROMSUPPLY, out);
+    };
+    const struct {
+        WORD type;
+        DWORD count;
+        std::vector<InvItem> left;
+    } steps[] = {
+        {6, 1, {{1, 40, 0}, {5, 2, 0}}},
+        {1, 40, {{5, 2, 0}}},
+        {5, 2, {}},
+    };
+    for (const auto& step : steps) {
+        SetBusyCursor(1);
+        take(step.type, step.count);
+        EXPECT_EQ(LootLines(), step.left) << step.type;
+        const bool last = step.left.empty();
+        EXPECT_EQ(FindWin(kLootWin) == nullptr, last) << step.type;
+        EXPECT_EQ(BusyCursor, last ? 1 : 0) << step.type;
+        EXPECT_EQ(sent, last ? std::vector<WORD>{ClientGamePacket::CLOSESUPPLY} : std::vector<WORD>{}) << step.type;
+    }
+    GamePacketSinkHook = nullptr;
+    FreeInvItemList();
+}
+
 TEST_F(SupplyOpenedTest, EachSupplyTypeFillsItsListsAndOpensItsWindow) {
     ObjectTypes();
     struct Case {

@@ -732,6 +732,7 @@ void LootAnswer(const SupplyResultPacket& p) {
     } else {
         const GameObjectEntry& o = p.objects[0];
         TakeEntry(o);
+        RemoveLootLine(o.type);
         if (o.type == kMoneyType) {
             ClientDebugLog("Looting money!");
             ChatPrintf(0, GetFormat(880, "%u"), static_cast<unsigned>(o.count));
