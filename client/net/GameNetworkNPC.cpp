@@ -320,9 +320,12 @@ ENTITY* CloneAt(ModelAnimSet* set, float x, float y, float z, float heading) {
     return e;
 }
 
+// A vendor or mob standing in the room with its figure can be picked and be
+// the target of an action (a shop, a fight, a loot).
 void Link(PlayerCom* actor, ENTITY* e) {
     actor->entity = e;
     e->actor = actor;
+    actor->available = 1;
 }
 
 // The death pose: the entity drops what it was doing and the slashing death

@@ -352,6 +352,7 @@ TEST_F(NPCEntitiesTest, MobsAndVendorsStandWhereTheRoomPutsThemAndCorpsesLieDead
         const char* name = GetPlayerComName(c.actor);
         ASSERT_NE(c.actor->entity, nullptr) << name;
         EXPECT_EQ(c.actor->entity->actor, c.actor) << name;
+        EXPECT_EQ(c.actor->available, 1) << name << " cannot be picked or acted on";
         EXPECT_FLOAT_EQ(c.actor->entity->position.x, c.x) << name;
         EXPECT_FLOAT_EQ(c.actor->entity->position.z, c.z) << name;
         if (c.heading >= 0) EXPECT_NEAR(Heading(c.actor), c.heading, 1e-5) << name;

@@ -106,6 +106,7 @@ void ThroughTheDoor(int frame) {
         NetMsg_RoomReady(1);
         if (NetState != 3 || !RoomRunning || FirstRoomFlag || RoomLoadingFlag) Fail("the cell's room ready");
         if (!ActiveNetRoom || ActiveNetRoom != pNewRoom) Fail("the cell's record is not active");
+        if (!ClientPlayerCom || !ClientPlayerCom->available) Fail("the client's actor is not available in the cell");
         ClientGotoDoor(0, WALK);
         return;
     }

@@ -472,6 +472,8 @@ void NetMsg_RoomReady(WORD roomId) {
             p->statusByte = 0;
         }
         UpdatePlayerComLabel(actor);
+        // Unavailable while the room loaded: it can act again, and the room's mobs can notice it.
+        actor->available = 1;
     }
     if (!pNewRoom) RoomLoadFailed("NULL pNewRoom");
     ActiveNetRoom = pNewRoom;
