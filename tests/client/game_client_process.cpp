@@ -33,7 +33,10 @@
 #include "client/net/GameNetworkInterface.h"
 #include "client/net/GameNetworkNPC.h"
 #include "client/net/GameNetworkPackets.h"
+#include "client/toolkit/CustomWin.h"
+#include "client/toolkit/CustomWinListBox.h"
 #include "client/windows/ChatWindow.h"
+#include "client/windows/ItemLists.h"
 #include "client/world/entity.h"
 #include "client/world/zone.h"
 #include "net_peer.h"
@@ -74,6 +77,7 @@ struct ClientRun {
     std::map<DWORD, SeenNPC> npcs;      // vendors and mobs reported, by id
     std::map<DWORD, DWORD> vars;        // the running room's variables as last reported
     DWORD supplyProc = 0;               // the watch on supplies opened
+    int lootLines = -1;                 // the loot window's lines as last reported, -1 closed
     std::string pendingCommand;
     std::deque<std::function<void()>> steps;  // one a frame
     int clickAt = -1, clickX = 0, clickY = 0;
@@ -309,12 +313,35 @@ DWORD WatchSupplies(HWND, UINT message, WPARAM, DWORD_PTR data, DWORD) {
     return 1;
 }
 
+// The loot window: its lines when it opens (object type and count, money
+// being type 1), their count as it changes, its closing.
+void WatchLoot() {
+    ClientRun& r = *g_run;
+    const WindowRec* win = FindWin(kLootWin);
+    const int lines = !win ? -1 : LootListBox ? static_cast<int>(LootListBox->itemCount) : 0;
+    if (lines == r.lootLines) return;
+    const std::string head = "window " + std::to_string(kLootWin);
+    if (!win) {
+        Tell(head + " closed");
+    } else if (r.lootLines < 0) {
+        std::string text = head + " open " + std::to_string(lines);
+        for (const ListBoxItem* item = LootListBox ? LootListBox->items : nullptr; item; item = item->next)
+            if (const auto* line = reinterpret_cast<const InvItem*>(item->data))
+                text += " " + std::to_string(line->type) + ":" + std::to_string(line->count);
+        Tell(text);
+    } else {
+        Tell(head + " lines " + std::to_string(lines));
+    }
+    r.lootLines = lines;
+}
+
 // What the running room holds besides the players.
 void WatchContent() {
     ClientRun& r = *g_run;
     if (game_status != 0 || !RoomRunning || NetState != 3 || !ClientEntity) return;
     WatchNPCs();
     WatchVars();
+    WatchLoot();
     // Registered once the game runs, so it comes after the client's own procedures.
     if (!r.supplyProc) r.supplyProc = RegisterProc(WatchSupplies);
 }
@@ -339,7 +366,8 @@ void RunCommand(const std::string& line) {
         if (!ClientEntity) return Tell("refused " + line);
         NewGC_GOTO3D(ClientEntity, 1, MD_GOTOFENCEDOOR, x, ClientEntity->position.y, z, WALK, nullptr);
         r.ownWalking = true;
-    } else if (verb == "say") {
+    } else if (verb == "say" || verb == "console") {
+        // A console command is typed into the text line as a chat line is.
         std::string text;
         std::getline(in >> std::ws, text);
         r.steps.push_back([text] { TypeText(text); });

@@ -24,10 +24,14 @@
 //   npcat <id> <x> <z>        that vendor or mob got its figure, standing there
 //   var <id> <value>          a variable of the running room, once when the room runs, again on each change
 //   supply <id> <money> <n>   a supply opened (203) reached the client's message procedures
+//   window 66 open <n> <type>:<count>...   the loot window opened with n lines (money: type 1)
+//   window 66 lines <n>       its line count changed
+//   window 66 closed          it closed
 //   done                      the command before it was carried out
 //
 // Commands (one a line): "walk <x> <z>" (the own figure walks there and tells
-// the room), "say <text>" (typed into the text line, Enter), "door <index>"
+// the room), "say <text>" (typed into the text line, Enter), "console <line>"
+// (a console command line such as "/actuar", typed in the same way), "door <index>"
 // (walk out through that door of the room), "hide" and "show" (the other
 // players' figures), "alone" (the own figure, the pointer and the caret
 // hidden, so that frames are alike), "usebox <name>" (the room's box of that

@@ -296,12 +296,14 @@ TEST_F(TwoPlayersRunTest, UnderXTheOtherPlayersFigureIsShownInTheRoom) {
 }
 
 // The first sample room's content reaching two clients: both see its vendor
-// and mobs with their NPC information and the room's variables; a mob that
-// comes in by the script is seen by both, and falls; a mob noticing Ana is
-// answered by her client; Ana's use of the ticket office sets the room's variable 100 to 0
-// for Bruno (the room's box action and the server's new value); Bruno's use of
-// the chest opens its supply. Each box use is a click: the figure walks to
-// the box and uses it there.
+// and mobs with their NPC information and the room's variables; the wolf sees
+// Ana in its view and her client tells the server (as it does when the
+// server says a mob noticed her); Ana loots the corpse with the console's
+// command and its loot window opens; a mob that comes in by the script is
+// seen by both, and falls; Ana's use of the ticket office sets the room's
+// variable 100 to 0 for Bruno (the room's box action and the server's new
+// value); Bruno's use of the chest opens its supply. Each box use is a click:
+// the figure walks to the box and uses it there.
 TEST_F(TwoPlayersRunTest, BothSeeTheRoomsNPCsAndABoxActionAndASupplyReachThem) {
     GameServerScript script;
     script.content = SampleRoomContent();
@@ -331,12 +333,33 @@ TEST_F(TwoPlayersRunTest, BothSeeTheRoomsNPCsAndABoxActionAndASupplyReachThem) {
             EXPECT_NEAR(z, place.z, 1.0f) << i << ": " << place.id;
         }
 
+    // The wolf sees Ana, and her client tells the server by itself: its eyes
+    // look east over the cell, where she stands and where she walks up to it
+    // (the sample figures' head bones look along the figure's +z, behind the
+    // way a figure faces: the wolf faces west).
+    client(0).Command("walk -70 -100");
+    ASSERT_TRUE(client(0).WaitForLine("at ", kEventMs)) << "Ana did not arrive";
+    EXPECT_TRUE(server_.WaitForLine("room Ana 10 ok", kEventMs));
+    EXPECT_TRUE(server_.WaitForLine("notice Ana 7001", kEventMs)) << "the wolf did not see Ana";
+    // A notice the server asks for is told as well.
+    server_.MobNotices("Ana", 7001);
+    EXPECT_TRUE(server_.WaitForLine("notice Ana 7001", kEventMs));
+
+    // Ana loots the corpse with the console's command, typed as a player
+    // types it: her figure walks to the corpse and asks for its loot, which
+    // the server opens as a loot (supply 0xFFFF); her loot window opens with
+    // its money line and its object (both of object type 1 in this sample).
+    client(0).Command("console /actuar");
+    EXPECT_TRUE(server_.WaitForLine("packet Ana 12 ok", kEventMs)) << "Ana did not walk to the corpse";
+    EXPECT_TRUE(server_.WaitForLine("opensupply Ana 3004 opened 65535", kEventMs));
+    EXPECT_TRUE(client(0).WaitForLine("supply 65535 10 1", kEventMs));
+    const auto loot = client(0).WaitForLine("window 66 open ", kEventMs);
+    ASSERT_TRUE(loot) << "the loot window did not open";
+    EXPECT_EQ(*loot, "2 1:10 1:1");
+
     // A mob comes in through the door: both see it with its information.
     server_.MobEnters("Ana", StandInMob{7003, 500, 0, 0, 0, 0, 0, 3005, 3}, 1);
     for (int i : {0, 1}) EXPECT_TRUE(client(i).WaitForLine("npc mob 7003 500 0 lobo gris", kEventMs)) << i;
-    // The wolf notices Ana: her client tells the server.
-    server_.MobNotices("Ana", 7001);
-    EXPECT_TRUE(server_.WaitForLine("notice Ana 7001", kEventMs));
     // The newcomer falls: both see it a corpse.
     server_.MobStatus("Ana", 7003, 24);
     for (int i : {0, 1}) EXPECT_TRUE(client(i).WaitForLine("npc status 7003 24", kEventMs)) << i;
