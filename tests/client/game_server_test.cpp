@@ -457,7 +457,7 @@ TEST_F(GameServerContentTest, TheTablesRoomBlockAndRoomDataCarryTheSampleContent
     EXPECT_STREQ(shop->name, "tienda de Aldo");
     EXPECT_EQ(shop->type, 0);
     EXPECT_EQ(shop->vendorTextId, 1);
-    EXPECT_EQ(shop->objects->objectId, 1);
+    EXPECT_EQ(shop->objects->objectId, 2);
     ASSERT_TRUE(GetSupplyInfo(3));
     FreeSuppliesInfo();
 
@@ -605,7 +605,7 @@ TEST_F(GameServerContentTest, SuppliesOpenForTheRoomsBoxesVendorsAndCorpsesOnly)
         EXPECT_EQ(opened.supplyId, c.supply);
         EXPECT_EQ(opened.money, c.money);
         ASSERT_EQ(opened.objects.size(), c.objects);
-        EXPECT_EQ(opened.objects[0].type, 1);
+        EXPECT_EQ(opened.objects[0].type, 2);
     }
     // Closing answers with the supply last opened, once.
     Send(ana, ClientGamePacket::CLOSESUPPLY, {});

@@ -348,14 +348,14 @@ TEST_F(TwoPlayersRunTest, BothSeeTheRoomsNPCsAndABoxActionAndASupplyReachThem) {
     // Ana loots the corpse with the console's command, typed as a player
     // types it: her figure walks to the corpse and asks for its loot, which
     // the server opens as a loot (supply 0xFFFF); her loot window opens with
-    // its money line and its object (both of object type 1 in this sample).
+    // its money line (object type 1) and its sword.
     client(0).Command("console /actuar");
     EXPECT_TRUE(server_.WaitForLine("packet Ana 12 ok", kEventMs)) << "Ana did not walk to the corpse";
     EXPECT_TRUE(server_.WaitForLine("opensupply Ana 3004 opened 65535", kEventMs));
     EXPECT_TRUE(client(0).WaitForLine("supply 65535 10 1", kEventMs));
     const auto loot = client(0).WaitForLine("window 66 open ", kEventMs);
     ASSERT_TRUE(loot) << "the loot window did not open";
-    EXPECT_EQ(*loot, "2 1:10 1:1");
+    EXPECT_EQ(*loot, "2 1:10 2:1");
 
     // A mob comes in through the door: both see it with its information.
     server_.MobEnters("Ana", StandInMob{7003, 500, 0, 0, 0, 0, 0, 3005, 3}, 1);

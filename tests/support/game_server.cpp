@@ -161,7 +161,7 @@ struct GameServerSession::State {
         std::vector<BYTE> map = StandInMapTable(script.rooms);
         SendServer(player, ServerGamePacket::MAPINFO, PackInfoBlob(map.data(), map.size()));
         ObjectTypeRecord sword{};
-        sword.id = 1;
+        sword.id = 2;  // type 1 is money
         sword.name = "Espada";
         sword.graphic = 0;
         sword.objectClass = 1;

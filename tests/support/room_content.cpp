@@ -104,10 +104,10 @@ StandInContent SampleRoomContent() {
         {500, "Lobo", "lobo gris", 3, 5},  // attacks whoever it sees
         {501, "Tendero", "tendero Aldo", 1, 0},
     };
-    const StandInSupplyObject sword{1, "espada", {{1, 1}}};
+    const StandInSupplyObject sword{2, "espada", {{2, 1}}};  // object type 1 is money
     c.supplies = {
         {1, "cofre", 3, 0, 25, {sword}},
-        {2, "tienda de Aldo", 0, 1, 0, {{1, "espada", {}}}},
+        {2, "tienda de Aldo", 0, 1, 0, {{2, "espada", {}}}},
         {3, "botín", 3, 0, 10, {sword}},
     };
     StandInRoomContent cell;
