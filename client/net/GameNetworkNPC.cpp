@@ -409,6 +409,7 @@ ENTITY* CreateMobEntity(PlayerCom* actor) {
         CreateHeadModel(actor);
         ClientDebugLog("    Entity created for MOB_NPC <%s>", name);
     }
+    actor->available = 1;  // in every case, as the vendors' figures
     return e;
 }
 
