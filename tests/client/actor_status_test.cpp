@@ -27,20 +27,13 @@
 
 namespace {
 
-struct Sent {
-    WORD type;
-    std::string hex;
-};
-std::vector<Sent> Wire;
+using Sent = SentHex;
+std::vector<Sent>& Wire = SentWire;
 std::vector<std::string> Calls;
 std::vector<int> Events;
 DWORD Tick = 100000;
 int Level = 1, TimedAction = 0;
 bool Sees = false, InArena = false;
-
-void Catch(UINT, WORD type, const BYTE* data, std::size_t size) {
-    Wire.push_back({type, ToHex(std::vector<std::uint8_t>(data, data + size))});
-}
 
 std::string Fmt(const char* f, double a, double b = 0, double c = 0) {
     char text[128];
@@ -89,7 +82,7 @@ protected:
         Sees = InArena = false;
         savedReach_ = PickupReach;
         PickupReach = 100.0f;  // the reach of the pick-up template, Long
-        GamePacketSinkHook = Catch;
+        GamePacketSinkHook = CatchHex;
         GameComWorld = DefaultGameComWorld();
         GameComWorld.tick = [] { return Tick; };
         GameComWorld.inCombatWorld = [](const ENTITY*) { return InArena; };

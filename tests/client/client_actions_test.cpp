@@ -41,17 +41,10 @@
 
 namespace {
 
-struct Sent {
-    WORD type;
-    std::string hex;
-};
-std::vector<Sent> Wire;
+using Sent = SentHex;
+std::vector<Sent>& Wire = SentWire;
 std::vector<std::string> Calls;
 bool Arrived = false;
-
-void Catch(UINT, WORD type, const BYTE* data, std::size_t size) {
-    Wire.push_back({type, ToHex(std::vector<std::uint8_t>(data, data + size))});
-}
 
 std::string Fmt(const char* format, ...) {
     char text[256];
@@ -77,7 +70,7 @@ protected:
         Arrived = false;
         savedReach_ = PickupReach;
         PickupReach = 100.0f;  // Long
-        GamePacketSinkHook = Catch;
+        GamePacketSinkHook = CatchHex;
         GameComWorld = DefaultGameComWorld();
         GameComWorld.go = [](ENTITY*, float x, float, float z, int mode, DWORD flags) {
             Calls.push_back(Fmt("go %g %g mode %d flags 0x%x stop %g", x, z, mode, static_cast<unsigned>(flags),

@@ -32,3 +32,9 @@ std::string ToHex(const std::vector<std::uint8_t>& bytes) {
     }
     return out;
 }
+
+std::vector<SentHex> SentWire;
+
+void CatchHex(unsigned, std::uint16_t type, const std::uint8_t* data, std::size_t size) {
+    SentWire.push_back({type, ToHex(std::vector<std::uint8_t>(data, data + size))});
+}

@@ -8,3 +8,12 @@
 
 std::vector<std::uint8_t> Hex(const std::string& text);
 std::string ToHex(const std::vector<std::uint8_t>& bytes);
+
+// A game packet the client sent, its payload as hex; SentWire holds what
+// CatchHex (a packet sink for the game sender) caught, in order.
+struct SentHex {
+    std::uint16_t type;
+    std::string hex;
+};
+extern std::vector<SentHex> SentWire;
+void CatchHex(unsigned request, std::uint16_t type, const std::uint8_t* data, std::size_t size);
