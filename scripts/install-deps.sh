@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   zlib1g-dev libdeflate-dev libjpeg-dev libssl-dev
-  libsdl2-dev libsdl2-ttf-dev libx11-dev libfreetype-dev libfontconfig-dev fontconfig
+  libsdl2-dev libsdl2-ttf-dev libfreetype-dev libfontconfig-dev fontconfig
   fonts-dejavu-core fonts-liberation2
   xvfb xauth xdotool x11-utils imagemagick
   libenet-dev libosmesa6-dev

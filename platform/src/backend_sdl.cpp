@@ -5,7 +5,6 @@
 #include <SDL_syswm.h>
 
 #include <array>
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -88,20 +87,6 @@ const std::vector<std::uint32_t>& ExpansionTable(PixelFormat format) {
     return format == PixelFormat::Rgb565 ? rgb565 : rgb555;
 }
 
-// Xlib ends the process with exit() when the connection to the X server
-// breaks, from inside whatever call met the break: static objects would be
-// destroyed under threads that still run. The break is noted instead, the
-// backend makes no more X calls, and the next pump asks every window to
-// close, as the player would.
-std::atomic<bool> g_displayLost{false};
-
-int ReportLostDisplay(Display*) {
-    std::fprintf(stderr, "The connection to the X display was lost\n");
-    return 0;
-}
-
-void NoteLostDisplay(Display*, void*) { g_displayLost = true; }
-
 class SdlBackend final : public BackendImpl {
 public:
     SdlBackend() : thread_(GetCurrentThreadId()) {}
@@ -109,7 +94,7 @@ public:
     ~SdlBackend() override {
         for (auto& [hwnd, host] : windows_) release(host);
         for (SDL_Cursor* cursor : cursors_)
-            if (cursor && !g_displayLost) SDL_FreeCursor(cursor);
+            if (cursor) SDL_FreeCursor(cursor);
         // The video subsystem stays up: quitting it unloads the X libraries,
         // and the process may still show windows through another backend.
     }
@@ -123,7 +108,7 @@ public:
     }
 
     void createWindow(HWND hwnd, const std::string& title, RECT client, DWORD style) override {
-        if (!displayUsable()) return;
+        if (!onSdlThread()) return;
         Uint32 flags = SDL_WINDOW_HIDDEN;
         if (!(style & (WS_CAPTION | WS_THICKFRAME))) flags |= SDL_WINDOW_BORDERLESS;
         if (style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
@@ -140,7 +125,6 @@ public:
         host.windowed = client;
         host.bordered = !(flags & SDL_WINDOW_BORDERLESS);
         windows_[hwnd] = host;
-        watchDisplay(host.window);
     }
 
     void destroyWindow(HWND hwnd) override {
@@ -151,7 +135,7 @@ public:
     }
 
     void showWindow(HWND hwnd, int how) override {
-        SDL_Window* window = g_displayLost ? nullptr : find(hwnd);
+        SDL_Window* window = find(hwnd);
         if (!window) return;
         switch (how) {
         case SW_HIDE: SDL_HideWindow(window); break;
@@ -168,18 +152,17 @@ public:
         auto it = windows_.find(hwnd);
         if (it == windows_.end()) return;
         it->second.windowed = client;
-        if (!it->second.fullscreen && !g_displayLost) place(it->second.window, client);
+        if (!it->second.fullscreen) place(it->second.window, client);
     }
 
     void setTitle(HWND hwnd, const std::string& title) override {
-        if (SDL_Window* window = g_displayLost ? nullptr : find(hwnd))
-            SDL_SetWindowTitle(window, plat::Cp1252ToUtf8(title).c_str());
+        if (SDL_Window* window = find(hwnd)) SDL_SetWindowTitle(window, plat::Cp1252ToUtf8(title).c_str());
     }
 
     bool present(HWND hwnd, const void* pixels, int width, int height, int pitch, PixelFormat format) override {
         auto it = windows_.find(hwnd);
         const int bytesPerPixel = format == PixelFormat::Xrgb8888 ? 4 : 2;
-        if (!displayUsable() || it == windows_.end() || !it->second.renderer || !pixels || width <= 0 ||
+        if (!onSdlThread() || it == windows_.end() || !it->second.renderer || !pixels || width <= 0 ||
             height <= 0 || pitch < width * bytesPerPixel)
             return false;
         HostWindow& host = it->second;
@@ -215,7 +198,7 @@ public:
     // window manager and no mode change, and the renderer scales the frame.
     bool setFullscreen(HWND hwnd, int width, int height) override {
         auto it = windows_.find(hwnd);
-        if (!displayUsable() || it == windows_.end()) return false;
+        if (!onSdlThread() || it == windows_.end()) return false;
         HostWindow& host = it->second;
         host.fullscreen = width > 0 && height > 0;
         if (host.fullscreen) {
@@ -245,10 +228,6 @@ public:
 
     void pump() override {
         if (!onSdlThread()) return;
-        if (g_displayLost) {
-            closeAllOnce();
-            return;
-        }
         std::vector<SDL_Event> events;
         SDL_Event event;
         while (SDL_PollEvent(&event)) events.push_back(event);
@@ -336,7 +315,7 @@ public:
         SDL_MessageBoxData data{icon == MB_ICONHAND           ? SDL_MESSAGEBOX_ERROR
                                 : icon == MB_ICONEXCLAMATION ? SDL_MESSAGEBOX_WARNING
                                                              : SDL_MESSAGEBOX_INFORMATION,
-                                displayUsable() ? find(top) : nullptr, utf8Caption.c_str(), utf8Text.c_str(),
+                                onSdlThread() ? find(top) : nullptr, utf8Caption.c_str(), utf8Text.c_str(),
                                 static_cast<int>(buttons.size()), buttons.data(), nullptr};
         int pressed = -1;
         if (SDL_ShowMessageBox(&data, &pressed) != 0 || pressed < 0)
@@ -345,7 +324,7 @@ public:
     }
 
     void setCursor(bool visible, int stockIndex) override {
-        if (!displayUsable()) return;
+        if (!onSdlThread()) return;
         static constexpr SDL_SystemCursor kStock[] = {SDL_SYSTEM_CURSOR_ARROW, SDL_SYSTEM_CURSOR_IBEAM,
                                                       SDL_SYSTEM_CURSOR_WAIT, SDL_SYSTEM_CURSOR_CROSSHAIR,
                                                       SDL_SYSTEM_CURSOR_HAND};
@@ -356,34 +335,12 @@ public:
     }
 
     void clipCursor(HWND hwnd, bool clip) override {
-        if (!displayUsable()) return;
+        if (!onSdlThread()) return;
         if (SDL_Window* window = find(hwnd)) SDL_SetWindowGrab(window, clip ? SDL_TRUE : SDL_FALSE);
     }
 
 private:
     bool onSdlThread() const { return GetCurrentThreadId() == thread_; }
-    // SDL's X calls are made on its own thread and only while the display is there.
-    bool displayUsable() const { return onSdlThread() && !g_displayLost; }
-
-    // The X display of the first window gets the handlers that note its loss.
-    void watchDisplay(SDL_Window* window) {
-        if (displayWatched_) return;
-        SDL_SysWMinfo info;
-        SDL_VERSION(&info.version);
-        if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
-        XSetIOErrorHandler(ReportLostDisplay);
-        XSetIOErrorExitHandler(info.info.x11.display, NoteLostDisplay, nullptr);
-        displayWatched_ = true;
-    }
-
-    // With the display gone, each top-level window gets the close request of its close button.
-    void closeAllOnce() {
-        if (closedForLostDisplay_) return;
-        closedForLostDisplay_ = true;
-        std::vector<HWND> open;
-        for (const auto& [hwnd, host] : windows_) open.push_back(hwnd);
-        for (HWND hwnd : open) SendMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
-    }
 
     SDL_Window* find(HWND hwnd) {
         auto it = windows_.find(hwnd);
@@ -437,13 +394,7 @@ private:
         }
     }
 
-    // Without the display, SDL's windows are left to it: destroying one waits
-    // for an X event that never comes.
     static void release(HostWindow& host) {
-        if (g_displayLost) {
-            host = {};
-            return;
-        }
         if (host.texture) SDL_DestroyTexture(host.texture);
         if (host.renderer) SDL_DestroyRenderer(host.renderer);
         if (host.window) SDL_DestroyWindow(host.window);
@@ -451,8 +402,6 @@ private:
     }
 
     DWORD thread_;
-    bool displayWatched_ = false;
-    bool closedForLostDisplay_ = false;
     std::map<HWND, HostWindow> windows_;
     std::array<SDL_Cursor*, 5> cursors_{};
     std::vector<std::uint32_t> converted_;

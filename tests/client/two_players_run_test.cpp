@@ -7,7 +7,7 @@
 // disconnected screen, and a server that falls silent makes the link monitor
 // count its thresholds. A player quitting from the room ends clean. Under a
 // private X server, a client on the SDL backend shows the other player's
-// figure in the room, and one whose display goes away quits clean.
+// figure in the room.
 
 #include <gtest/gtest.h>
 
@@ -386,21 +386,6 @@ TEST_F(TwoPlayersRunTest, APlayerWhoQuitsFromTheRoomEndsClean) {
     ASSERT_NO_FATAL_FAILURE(StartClient(kAna));
     ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(0, kAna));
     client(0).Command("quit");
-    EXPECT_TRUE(client(0).WaitForLine("ended 0", kEventMs)) << "the client did not quit";
-}
-
-// Under X, a client on the SDL backend whose display goes away while it plays
-// in a room: its window is asked to close, and it quits as a player closing
-// the window does, its connection and the network library's threads ended
-// before the process ends.
-TEST_F(TwoPlayersRunTest, UnderXAClientWhoseDisplayIsLostQuitsClean) {
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-    display_.emplace("640x480x24");
-    ASSERT_TRUE(display_->ok());
-    ASSERT_NO_FATAL_FAILURE(StartServers(GameServerScript{}));
-    ASSERT_NO_FATAL_FAILURE(StartClient(kBruno, true));
-    ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(0, kBruno));
-    display_.reset();
     EXPECT_TRUE(client(0).WaitForLine("ended 0", kEventMs)) << "the client did not quit";
 }
 

@@ -3,24 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdint>
-#include <cstdio>
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include <csignal>
-#include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/backend.h"
-#include "platform/clock.h"
 #include "platform/input.h"
-#include "platform/threads.h"
 #include "platform/window.h"
 #include "window_fixture.h"
 #include "x_display.h"
@@ -303,110 +295,4 @@ TEST(SdlBackend, SignalsEndTheProgram) {
         }
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "signal " << sig << ", status " << status;
     }
-}
-
-namespace {
-
-constexpr char kLostDisplayRole[] = "BRENMOOR_LOST_DISPLAY_PROGRAM";
-bool g_closeAsked = false;
-
-LRESULT CALLBACK ClosingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message != WM_CLOSE) return DefWindowProcA(hwnd, message, wParam, lParam);
-    g_closeAsked = true;
-    PostQuitMessage(0);
-    return 0;
-}
-
-// A thread waiting in its queue, as the network library's threads do.
-DWORD WINAPI WaitInQueue(LPVOID) {
-    MSG msg;
-    while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
-    }
-    return 0;
-}
-
-// The program of the lost-display test: a window showing frames and a thread
-// waiting in its queue; once the window is asked to close it stops the thread
-// and returns 0.
-int ShowFramesUntilClosed() {
-    plat::UseBackend(plat::Backend::Sdl);
-    if (plat::ActiveBackend() != plat::Backend::Sdl) return 3;
-    WNDCLASSEXA wc{};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = ClosingProc;
-    wc.lpszClassName = "Closing";
-    RegisterClassExA(&wc);
-    HWND w = CreateWindowExA(0, "Closing", "Closing", WS_POPUP, 0, 0, 64, 48, nullptr, nullptr, nullptr, nullptr);
-    if (!w || !plat::NativeWindowId(w)) return 4;
-    ShowWindow(w, SW_SHOW);
-    DWORD workerId = 0;
-    HANDLE worker = CreateThread(nullptr, 0, WaitInQueue, nullptr, 0, &workerId);
-    if (!worker) return 5;
-    std::printf("ready\n");
-    std::fflush(stdout);
-    const std::vector<std::uint16_t> frame(64 * 48, 0xF800);
-    for (bool quit = false; !quit;) {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) quit = true;
-            DispatchMessageA(&msg);
-        }
-        plat::PresentWindow(w, frame.data(), 64, 48, 64 * 2, plat::PixelFormat::Rgb565);
-        Sleep(5);
-    }
-    PostThreadMessageA(workerId, WM_QUIT, 0, 0);
-    WaitForSingleObject(worker, INFINITE);
-    CloseHandle(worker);
-    DestroyWindow(w);
-    return g_closeAsked ? 0 : 6;
-}
-
-}  // namespace
-
-// The X server going away under a program on the SDL2 backend: its window is
-// asked to close, as by the player, and the program ends its own way, its
-// threads stopped before its static objects go. (Xlib's own answer is exit()
-// inside whichever call met the break.) The program is this test, started
-// again in a process of its own with SDL not yet started.
-TEST(SdlBackend, ALostDisplayAsksTheWindowsToClose) {
-    if (std::getenv(kLostDisplayRole)) std::exit(ShowFramesUntilClosed());
-    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-    std::optional<PrivateXDisplay> display(std::in_place);
-    ASSERT_TRUE(display->ok());
-    int out[2];
-    ASSERT_EQ(pipe(out), 0);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    const std::string filter = "--gtest_filter=SdlBackend.ALostDisplayAsksTheWindowsToClose";
-    char* argv[] = {const_cast<char*>("/proc/self/exe"), const_cast<char*>(filter.c_str()), nullptr};
-    setenv(kLostDisplayRole, "1", 1);
-    pid_t child = -1;
-    const int spawned = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv, environ);
-    unsetenv(kLostDisplayRole);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    ASSERT_EQ(spawned, 0);
-
-    std::string said;
-    pollfd p{out[0], POLLIN, 0};
-    char c;
-    while (said.find("ready\n") == std::string::npos && poll(&p, 1, 120000) > 0 && read(out[0], &c, 1) == 1) said += c;
-    EXPECT_NE(said.find("ready\n"), std::string::npos) << "the program did not show its window";
-    display.reset();
-
-    int status = 0;
-    pid_t ended = 0;
-    for (int i = 0; i < 6000 && ended == 0; ++i) {
-        ended = waitpid(child, &status, WNOHANG);
-        if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    close(out[0]);  // only now: what the program still writes must not end it
-    if (ended == 0) {
-        kill(child, SIGKILL);
-        waitpid(child, &status, 0);
-        FAIL() << "the program did not end after its display was lost";
-    }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
