@@ -4,6 +4,8 @@
 // their focus by screen, the chat line's flood limits and its dispatch by
 // screen and chat mode, the caret timer and the client debug log.
 
+#include <cstdint>
+
 #include "client/toolkit/InputManage.h"
 #include "platform/types.h"
 
@@ -46,6 +48,8 @@ WORD InputLineColour();
 // A debug line "[Client] %s" to the library's console and the network debug
 // log while the debug-log switch is on (at most 511 characters).
 void ClientDebugLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A pointer as the debug log prints it ("0x%08lx").
+inline unsigned long LogAddress(const void* p) { return static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(p)); }
 // Forgets the flood limits' state: the last line, the count and a mute.
 void ResetFloodLimits();
 // Adds the library's console text to the console window (id 1).

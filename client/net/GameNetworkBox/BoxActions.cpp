@@ -33,8 +33,6 @@ namespace {
 
 constexpr DWORD kTaquillaDelayMs = 300;
 
-std::uintptr_t Address(const void* p) { return reinterpret_cast<std::uintptr_t>(p); }
-
 }  // namespace
 
 // Seams of the interface and the game windows (not built yet).
@@ -99,7 +97,7 @@ void SendBoxPacket25(DWORD first, DWORD second) {
 }
 
 void ExecuteUsarBox(RoomBox* box) {
-    ClientDebugLog("  ExecuteUsarBox(0x%08lx)", static_cast<unsigned long>(Address(box)));
+    ClientDebugLog("  ExecuteUsarBox(0x%08lx)", LogAddress(box));
     if (!box || !box->actions || !box->actionCount) return ConsolePrintf("%s", "#dABORTING #aNULL supply-box or NULL vars");
     const BoxUsar& first = box->actions[0];
     if (first.vars[0] == ServerVar1) {

@@ -28,8 +28,6 @@ namespace {
 constexpr DWORD kStripLoadFlags = BF_SYSTEMMEMORY;
 constexpr DWORD kFrameColourKey = 0xFF00FF;
 
-unsigned long Address(const void* p) { return static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(p)); }
-
 // The loading screen of the room's boxes: the current step plus extra thousandths.
 void DrawBoxesLoading(int extra, int present) {
     const int total = LoadingTotal > 0 ? LoadingTotal : 1;
@@ -209,12 +207,12 @@ int LoadRoomBoxAnims(NetRoom* room) {
 }
 
 void ReleaseRoomBoxAnims(NetRoom* room) {
-    ClientDebugLog("   Deleting BoxAnims for cached room at 0x%08lx", Address(room));
+    ClientDebugLog("   Deleting BoxAnims for cached room at 0x%08lx", LogAddress(room));
     ForEachAnimBox(room, [](RoomBox& box) { FreeBoxAnimSurfaces(box.anim); });
 }
 
 void RestoreRoomBoxAnims(NetRoom* room) {
-    ClientDebugLog("   Restoring BoxAnims from cached room at 0x%08lx", Address(room));
+    ClientDebugLog("   Restoring BoxAnims from cached room at 0x%08lx", LogAddress(room));
     LoadingProgressStep();
     LoadStrips(room, true);
 }

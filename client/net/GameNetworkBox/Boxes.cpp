@@ -246,7 +246,7 @@ void FreeCameraBoxes(CameraBoxes* cameras, BYTE count) {
 }
 
 void LeechBoxesInfoPacket(const BYTE* data, DWORD size, NetRoom* room) {
-    ClientDebugLog("      Leeching boxes for room at 0x%08lx", static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(room)));
+    ClientDebugLog("      Leeching boxes for room at 0x%08lx", LogAddress(room));
     if (!room) return ClientDebugLog("#dERROR #aBOXESINFO dropped: no room awaits its boxes");
     FreeCameraBoxes(room->cameras, room->cameraCount);
     room->cameras = nullptr;
@@ -264,7 +264,7 @@ void LeechBoxesInfoPacket(const BYTE* data, DWORD size, NetRoom* room) {
 DWORD GetValFor(const NetRoom* room, DWORD variable) {
     if (const RoomVar* v = FindVar(room, variable)) return v->value;
     ClientDebugLog("#dCritical Warning: #aGetValFor[%d] vID not found on room at 0x%08lx", static_cast<int>(variable),
-                   static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(room)));
+                   LogAddress(room));
     return 0;
 }
 
@@ -278,7 +278,7 @@ DWORD GetToggledValue(DWORD variable) {
 
 void ActivateRoomBoxes(NetRoom* room) {
     ClientDebugLog("      Looking for active boxes on room at 0x%08lx",
-                   static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(room)));
+                   LogAddress(room));
     if (!room || !room->cameras) return;
     for (BYTE c = 0; c < room->cameraCount; ++c) {
         CameraBoxes& camera = room->cameras[c];

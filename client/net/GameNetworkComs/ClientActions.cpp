@@ -56,7 +56,7 @@ const char* CapitalName(const PlayerCom* actor) {
 // Queues an EXEACTION; the box of MC_ACTION rides in its own field.
 void QueueExeAction(ENTITY* entity, ENTITY* target, WORD kind, const char* name, DWORD value, RoomBox* box) {
     ClientDebugLog(" Inserting EXEACTION, destentity(0x%08lx), nick <%s>",
-                   static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(target)), OrEmpty(name));
+                   LogAddress(target), OrEmpty(name));
     if (ActionBusyToDo) return ClientDebugLog("#dAborting #aEXEACTION due we have ActionBusyToDo");
     GameCom* command = NewGameCom(GC_EXEACTION, 1, 0);
     if (!command) return;
