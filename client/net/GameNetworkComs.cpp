@@ -22,13 +22,12 @@
 #include "client/world/effects.h"
 #include "client/world/fx.h"
 #include "client/world/entity.h"
+#include "client/world/sys_entity.h"
 #include "platform/clock.h"
 
 float GoArrivalRadius = 45.0f, GoStopDistance = 0.0f;
 
 namespace {
-
-constexpr float kPi = 3.14159265358979f;
 
 // Defaults: the entity module's walk, turn, fades and animations.
 void DefaultGo(ENTITY* e, float x, float y, float z, int mode, DWORD flags) {
@@ -139,10 +138,10 @@ GameComWorldHooks GameComWorld = DefaultGameComWorld();
 float HeadingTo(float ax, float az, float bx, float bz) {
     const float dx = bx - ax, dz = bz - az;
     float a = dx == 0.0f && dz == 0.0f ? 0.0f : std::atan2(dx, dz);
-    if (a < 0.0f) a += 2.0f * kPi;
-    a += kPi;
-    if (a >= 2.0f * kPi) a -= 2.0f * kPi;
-    if (a < 0.0f) a += 2.0f * kPi;
+    if (a < 0.0f) a += kFullTurn;
+    a += kHalfTurn;
+    if (a >= kFullTurn) a -= kFullTurn;
+    if (a < 0.0f) a += kFullTurn;
     return a;
 }
 
@@ -454,7 +453,7 @@ void QueueBotMovement(const BotMovesPacket& move) {
     if (move.turn) {
         float heading = std::fmod(move.heading, 360.0f);
         if (heading < 0.0f) heading += 360.0f;
-        NewGC_ORIENT(actor->entity, heading * (1.0f / 360.0f) * 2.0f * kPi);
+        NewGC_ORIENT(actor->entity, heading * (1.0f / 360.0f) * kFullTurn);
     }
 }
 

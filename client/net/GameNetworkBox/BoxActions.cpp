@@ -23,6 +23,7 @@
 #include "client/net/GameNetworkPackets/PacketIO.h"
 #include "client/windows/ChatWindow.h"
 #include "client/world/entity.h"
+#include "client/world/sys_entity.h"
 #include "client/world/zone.h"
 #include "platform/clock.h"
 
@@ -73,13 +74,11 @@ void SendMSG_OPENSUPPLY(DWORD uniqueId) {
     SendGamePayload(NETCMD_SENDSERVER, ClientGamePacket::OPENSUPPLY, w.bytesOut());
 }
 
-constexpr float kPi = 3.14159265358979f;
-
 void SendMSG_EXECUTE_GO_DIST(float targetX, float targetY, float targetZ, float netX, float netY, float netZ) {
     const float dx = netX - targetX, dz = netZ - targetZ;
     float heading = std::atan2(dx, dz);
-    if (heading < 0.0f) heading += 2.0f * kPi;
-    heading += kPi;  // not wrapped: the server takes it as it comes
+    if (heading < 0.0f) heading += kFullTurn;
+    heading += kHalfTurn;  // not wrapped: the server takes it as it comes
     PacketWriter w;
     w.f32(netX); w.f32(netY); w.f32(netZ);
     w.f32(heading);

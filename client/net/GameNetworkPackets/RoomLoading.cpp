@@ -36,6 +36,7 @@
 #include "client/windows/HudPanels.h"
 #include "client/world/effects.h"
 #include "client/world/entity.h"
+#include "client/world/sys_entity.h"
 #include "client/world/zone.h"
 #include "platform/clock.h"
 #include "platform/window.h"
@@ -52,8 +53,6 @@ DWORD IntegrityCheckIndex = 0;
 BYTE GotoRequested = 0;
 
 namespace {
-
-constexpr float kPi = 3.14159265358979f;
 
 // A load queued on the client and not yet run, and a room ready that came
 // before it: the ready runs when that load ends, so the room never stays in
@@ -335,8 +334,8 @@ float BedHeading(ZONE* zone, const VECTOR& bed) {
     const VECTOR c = camera ? camera->position : VECTOR{0, 0, 0};
     const float dx = c.x - bed.x, dz = c.z - bed.z;
     float a = dx == 0.0f && dz == 0.0f ? 0.0f : std::atan2(dx, dz);
-    if (a < 0.0f) a += 2.0f * kPi;
-    return a + kPi;
+    if (a < 0.0f) a += kFullTurn;
+    return a + kHalfTurn;
 }
 
 }  // namespace
@@ -369,7 +368,7 @@ void LoadNetRoom(WORD roomId, BYTE accessMask, const char* loadName, const char*
             entity->FloorY = y;
             if (entity->model) {
                 entity->model->position = {x, y, z};
-                entity->model->SetRotation(0.0f, heading * 2.0f * kPi / 360.0f, 0.0f);
+                entity->model->SetRotation(0.0f, heading * kFullTurn / 360.0f, 0.0f);
             }
             StopEntity(entity);
             ClientDebugLog("#f[] #aINITIALPARAMS sent (SPAWNING)");

@@ -28,11 +28,11 @@
 #include "client/windows/HudPanels.h"
 #include "client/windows/ListWindows.h"
 #include "client/world/entity.h"
+#include "client/world/sys_entity.h"
 #include "client/world/zone.h"
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
 constexpr BYTE kAppearsInPlace = 0xff, kLinkDown = 0x80;
 
 bool IsFinite(float v) { return std::isfinite(v); }
@@ -91,7 +91,7 @@ ENTITY* InsertNewEntity(DWORD playerId, float x, float y, float z, float heading
     e->FloorY = y;
     if (COMPLEX* model = e->model) {
         model->position = {x, y, z};
-        model->SetRotation(model->angles.x, heading * 2.0f * kPi / 360.0f, model->angles.z);
+        model->SetRotation(model->angles.x, heading * kFullTurn / 360.0f, model->angles.z);
         if (e->animSet && e->animSet[ANIM_ESTATICO1] && model->animState)
             SetAnimation(*model->animState, e->animSet[ANIM_ESTATICO1], -1);
     }
