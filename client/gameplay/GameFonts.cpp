@@ -244,6 +244,46 @@ void SetFontColour(int font, const char* text, WORD colour) {
     f->image->Restore();
 }
 
+void DrawTextSilhouette(int font, BLOCK* surface, const char* text, WORD colour) {
+    BitmapFont* f = FontOf(font);
+    if (!f || !f->surface || !surface || !surface->surface || !text) return;
+    // The glyphs' ink is read where it is drawn from and the band written
+    // where it is blitted from; both stay locked together, so the surfaces'
+    // own locks are used rather than the toolkit's single-lock helpers.
+    auto lock = [](IDirectDrawSurface7* s, LockedImage& out) {
+        DDSURFACEDESC2 desc{};
+        desc.dwSize = sizeof desc;
+        for (int tries = 0; tries < kLockTries; ++tries)
+            if (s->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr) == DD_OK) {
+                out = {s, desc.lpSurface, static_cast<int>(desc.lPitch), static_cast<int>(desc.dwWidth),
+                       static_cast<int>(desc.dwHeight)};
+                return true;
+            }
+        return false;
+    };
+    LockedImage glyphs, out;
+    if (!lock(f->surface, glyphs)) return;
+    if (!lock(surface->surface, out)) {
+        f->surface->Unlock(nullptr);
+        return;
+    }
+    int x = 0;
+    for (const auto* p = reinterpret_cast<const unsigned char*>(text); *p && x < out.width; ++p) {
+        const int c = *p;
+        if (c != ' ')
+            for (int gy = 0; gy < f->glyphHeight[c]; ++gy)
+                for (int gx = 0; gx < f->glyphWidth[c]; ++gx) {
+                    const int sx = f->glyphX[c] + gx, sy = f->glyphY[c] + gy;
+                    const int dx = x + gx, dy = f->glyphTop[c] + gy;
+                    if (sx >= glyphs.width || sy >= glyphs.height || dx >= out.width || dy >= out.height) continue;
+                    if (glyphs.At(sx, sy) != 0) out.Put(dx, dy, colour);
+                }
+        x += f->glyphWidth[c] + 1;
+    }
+    surface->surface->Unlock(nullptr);
+    f->surface->Unlock(nullptr);
+}
+
 int GetTextWidth(int font, const char* text) {
     if (!text) return 0;
     BitmapFont* f = FontOf(font);

@@ -55,6 +55,9 @@ void KeyGlyphCells(BitmapFont& font);
 void DetectPixelFormat();
 // Brings the glyphs of the text's characters to a colour (never fonts 4 and 5).
 void SetFontColour(int font, const char* text, WORD colour);
+// Draws the shape of a text's glyphs (no markup) at 0, 0 of a surface in one
+// colour, leaving the font's own glyph colours as they are.
+void DrawTextSilhouette(int font, BLOCK* surface, const char* text, WORD colour);
 // The width of a text in pixels, markup and a trailing blank not counted.
 int GetTextWidth(int font, const char* text);
 // The line height of a font (0 for a font that is not loaded).

@@ -21,6 +21,7 @@
 #include "client/net/GameNetwork.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/CustomWinListBox.h"
+#include "client/toolkit/DrawWatch.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/windows/ChatWindow.h"
 #include "platform/input.h"
@@ -462,6 +463,7 @@ void ProcessChatKey() {
 
 void DrawTextInput(BYTE mask) {
     if (!InputLine.active || !BackBlock) return;
+    const WatchedText watched(BackBlock->surface, InputLine.text);
     const int font = static_cast<int>(InputLine.font);
     BitmapFont* f = FontOf(font);
     if (!f) return;
@@ -510,6 +512,7 @@ void DrawGlyph(int font, BLOCK* destination, unsigned char c, int x, int y) {
 
 void PrintFontText(int font, BLOCK* destination, int x, int y, const char* text, BYTE clip, BYTE plain) {
     if (!text || !destination) return;
+    const WatchedText watched(destination->surface, text);
     if (clip) SetClipRect(destination->width, destination->height, 0, 0);
     if (!plain && HasColourMarkup(text)) {
         PrintFontTextColoured(font, destination, x, y, text, 1);
@@ -524,6 +527,7 @@ void PrintFontText(int font, BLOCK* destination, int x, int y, const char* text,
 
 int PrintFontTextColoured(int font, BLOCK* destination, int x, int y, const char* text, BYTE draw) {
     if (!text) return 0;
+    const WatchedText watched(destination ? destination->surface : nullptr, text);
     // The walk works on its own copy: the caller's text may be constant.
     std::string t(text);
     for (char& ch : t)
@@ -565,16 +569,13 @@ void PrintFontTextShadow(int font, BLOCK* destination, int x, int y, const char*
     }
     const BitmapFont* f = FontOf(font);
     if (!f) return;
-    const WORD kept = CurrentTextColour;
     const std::string stripped = StripColourMarkup(text);
     const int width = std::min(GetTextWidth(font, stripped.c_str()), 640);
     SFCClear(TextShadowBand->surface, 0xFFFF00);
-    SetFontColour(font, stripped.c_str(), Rgb16(8, 8, 8));
-    // The band is drawn whole whatever clip the caller has set.
-    const ClipRect2DRecord callerClip = ClipRect2D;
-    SetClipRect(TextShadowBand->width, TextShadowBand->height, 0, 0);
-    PrintFontText(font, TextShadowBand, 0, 0, stripped.c_str(), 0, 1);
-    ClipRect2D = callerClip;
+    // The shadow is the glyphs' shape in dark: the font's glyphs keep their
+    // own colours, so that texts drawn later in the font are not left with
+    // letters in the colour of this one or of its shadow.
+    DrawTextSilhouette(font, TextShadowBand, stripped.c_str(), Rgb16(8, 8, 8));
     const int height = std::min(f->lineHeight + 2, TextShadowBand->height);
     if (clip) SetClipRect(destination->width, destination->height, 0, 0);
     IDirectDrawSurface7* band = TextShadowBand->surface;
@@ -585,7 +586,8 @@ void PrintFontTextShadow(int font, BLOCK* destination, int x, int y, const char*
         BlitClipped(band, destination->surface, 0, 0, width, height, x, y - 1, 1);
     }
     if (clip) ResetClipRect();
-    SetFontColour(font, stripped.c_str(), kept);
+    // The colour fonts draw the whole text in the current colour.
+    if (f->markup) SetFontColour(font, stripped.c_str(), CurrentTextColour);
     PrintFontText(font, destination, x, y, text, clip, 0);
 }
 

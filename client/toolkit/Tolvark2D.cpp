@@ -8,6 +8,7 @@
 #include "Orvane/AppFrame.h"
 #include "Orvane/Video.h"
 #include "client/gameplay/GameKeyboard.h"
+#include "client/toolkit/DrawWatch.h"
 #include "platform/files.h"
 #include "platform/gdi.h"
 #include "platform/window.h"
@@ -39,6 +40,7 @@ Trim TrimToClip(int x, int y, int w, int h, int left, int top, int right, int bo
 
 void ColourFill(IDirectDrawSurface7* surface, int x, int y, int w, int h, WORD colour) {
     if (!surface || w <= 0 || h <= 0) return;
+    if (DrawWatch) DrawWatch->Fill(surface, x, y, w, h);
     RECT r{x, y, x + w, y + h};
     DDBLTFX fx{};
     fx.dwSize = sizeof fx;
@@ -151,8 +153,9 @@ void BlitClipped(IDirectDrawSurface7* src, IDirectDrawSurface7* dst, int sx, int
         return;
     }
     const Trim t = TrimToClip(dx, dy, w, h, ClipRect2D.left, ClipRect2D.top, ClipRect2D.right, ClipRect2D.bottom);
-    if (t.width > 0 && t.height > 0)
-        Blit(src, dst, sx + t.cutLeft, sy + t.cutTop, t.width, t.height, dx + t.cutLeft, dy + t.cutTop, keyed);
+    if (t.width <= 0 || t.height <= 0) return;
+    if (DrawWatch) DrawWatch->Blit(src, dst, sx + t.cutLeft, sy + t.cutTop, t.width, t.height, dx + t.cutLeft, dy + t.cutTop);
+    Blit(src, dst, sx + t.cutLeft, sy + t.cutTop, t.width, t.height, dx + t.cutLeft, dy + t.cutTop, keyed);
 }
 
 void SetClipRect(int right, int bottom, int left, int top) { ClipRect2D = {left, top, right, bottom}; }

@@ -432,4 +432,36 @@ TEST_F(TextRoutines, ShadowsAreDarkCopiesAroundTheText) {
     SombraTextos = 1;
 }
 
+// A shadowed text leaves every glyph of its font as it was: a font with its
+// own colours keeps them, a recoloured one its colour, so a label drawn later
+// in the font has all its letters in one colour and none in the shadow's
+// black. Before, the shadow's letters were left in whatever colour was set last.
+TEST_F(TextRoutines, AShadowLeavesTheGlyphsInTheirOwnColours) {
+    const WORD dark = Rgb16(8, 8, 8), red = Rgb16(252, 0, 0);
+    struct Case {
+        int font;
+        const char* shadowed;
+        const char* later;
+    };
+    // Font 6 keeps its own colours; font 1 takes colours.
+    const Case cases[] = {{6, "AB", "ABC"}, {1, "AB", "ABC"}};
+    for (const Case& c : cases) {
+        const BitmapFont& f = Fonts[c.font];
+        SetFontColour(1, "Q", 0);  // the last colour set: black
+        if (f.markup) SetFontColour(c.font, c.later, red);
+        const WORD before = PixelOf(f.image, f.glyphX['C'] + 1, f.glyphY['C'] + 1);
+        if (f.markup) SetFontColour(c.font, c.shadowed, red);
+        FillSurface(BackBlock->surface, 0);
+        PrintFontTextShadow(c.font, BackBlock, 50, 50, c.shadowed, 1, 0);
+        for (char ch : std::string(c.later)) {
+            const auto u = static_cast<unsigned char>(ch);
+            EXPECT_EQ(PixelOf(f.image, f.glyphX[u] + 1, f.glyphY[u] + 1), before) << c.font << " " << ch;
+        }
+        EXPECT_NE(before, dark) << c.font;
+        // The shadow is still drawn around the text.
+        EXPECT_EQ(PixelOf(BackBlock, 49, 50), dark) << c.font;
+        EXPECT_EQ(PixelOf(BackBlock, 50, 50), before) << c.font;
+    }
+}
+
 }  // namespace

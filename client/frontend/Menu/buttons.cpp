@@ -12,6 +12,7 @@
 #include "client/gameplay/GameSound.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/toolkit/CustomWin.h"
+#include "client/toolkit/DrawWatch.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/windows/ChatWindow.h"
 #include "platform/profile.h"
@@ -63,6 +64,7 @@ void DrawButtons() {
         CheckButton& b = MenuButtons[i];
         BLOCK* image = b.state < 4 ? b.images[b.state] : nullptr;
         if (!image || !image->surface) continue;
+        if (DrawWatch) DrawWatch->Button(b.kind, AlignedX(b, image->width), b.y, image->width, image->height);
         if (b.scrollWidth)
             DrawScrollingLabel(b, image);
         else

@@ -19,6 +19,7 @@
 #include "client/net/GameNetwork.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/CustomWinListBox.h"
+#include "client/toolkit/DrawWatch.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/windows/ChatWindow.h"
 #include "client/windows/MessageWin.h"
@@ -248,6 +249,7 @@ void DrawOptionButtons() {
             BLOCK* image = b.state < 4 ? b.images[b.state] : nullptr;
             if (!image || !image->surface) continue;
             const int left = b.align == 1 ? b.x - image->width / 2 : b.align == 2 ? b.x - image->width : b.x;
+            if (DrawWatch) DrawWatch->Button(b.kind, left, b.y, image->width, image->height);
             BlitClipped(image->surface, BackBlock->surface, 0, 0, image->width, image->height, left, b.y, 1);
         }
 }

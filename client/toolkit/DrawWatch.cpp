@@ -1,0 +1,3 @@
+#include "client/toolkit/DrawWatch.h"
+
+DrawWatcher* DrawWatch = nullptr;

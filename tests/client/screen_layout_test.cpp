@@ -1,0 +1,421 @@
+// The front-end screens as a new player sees them, read from what the client
+// really draws: the licence, the main menu, the credits, the options, the
+// login, the character choice, the new-account screen and both pages of the
+// character generator. Every text drawn (on the screen or on an image that
+// reaches it) and every image button is followed to the screen; on each
+// screen no two of them may cover each other and each text must be drawn in
+// one colour. Each screen's frame is kept as a PNG under the build's
+// test-artefacts/front-end-screens folder for a person to look at.
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Orvane/Video.h"
+#include "WQBLibrary/Login.h"
+#include "WQBLibrary/LoginClient.h"
+#include "client/frontend/GeneradorDePersonajes.h"
+#include "client/frontend/InfoModelos.h"
+#include "client/frontend/Menu.h"
+#include "client/frontend/NuevaCuenta.h"
+#include "client/gameplay/GameFonts.h"
+#include "client/gameplay/GameInput.h"
+#include "client/kernel/Brenmoor.h"
+#include "client/kernel/kernelvornhal.h"
+#include "client/kernel/log.h"
+#include "client/net/GameNetworkConnect.h"
+#include "client/toolkit/CustomWin.h"
+#include "client/toolkit/DrawWatch.h"
+#include "client/toolkit/Tolvark2D.h"
+#include "client/world/fading.h"
+#include "Orvane/AppFrame.h"
+#include "Orvane/Login.h"
+#include "block_pixels.h"
+#include "login_accounts.h"
+#include "platform/rand.h"
+#include "platform/testing.h"
+#include "platform/window.h"
+#include "road_script.h"
+#include "sample_game.h"
+
+namespace {
+
+struct Box {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // x1, y1 first outside
+    bool Empty() const { return x1 <= x0 || y1 <= y0; }
+    void Add(const Box& b) {
+        if (b.Empty()) return;
+        if (Empty()) {
+            *this = b;
+            return;
+        }
+        x0 = std::min(x0, b.x0), y0 = std::min(y0, b.y0), x1 = std::max(x1, b.x1), y1 = std::max(y1, b.y1);
+    }
+    Box Cut(const Box& b) const {
+        return {std::max(x0, b.x0), std::max(y0, b.y0), std::min(x1, b.x1), std::min(y1, b.y1)};
+    }
+    Box Moved(int dx, int dy) const { return {x0 + dx, y0 + dy, x1 + dx, y1 + dy}; }
+    std::string Str() const {
+        return "(" + std::to_string(x0) + "," + std::to_string(y0) + ")-(" + std::to_string(x1) + "," +
+               std::to_string(y1) + ")";
+    }
+};
+
+// A text as drawn on a surface: the box of its glyphs' ink and the colours its glyphs had.
+struct DrawnText {
+    std::string text;
+    Box ink;
+    std::set<WORD> colours;
+    bool markup = false;
+};
+
+// The ink box of a glyph inside its cell (empty for a glyph without ink).
+Box GlyphInk(int font, int c) {
+    static std::map<int, Box> cache;
+    const int key = font * 256 + c;
+    if (const auto it = cache.find(key); it != cache.end()) return it->second;
+    const BitmapFont& f = Fonts[font];
+    Box ink;
+    // The surface's own lock: the toolkit's lock helpers keep one lock state for the program.
+    DDSURFACEDESC2 desc{};
+    desc.dwSize = sizeof desc;
+    if (f.surface->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr) == DD_OK) {
+        const int w = static_cast<int>(desc.dwWidth), h = static_cast<int>(desc.dwHeight);
+        for (int y = 0; y < f.glyphHeight[c]; ++y)
+            for (int x = 0; x < f.glyphWidth[c]; ++x) {
+                const int px = f.glyphX[c] + x, py = f.glyphY[c] + y;
+                if (px < w && py < h && GetPixel16(desc.lpSurface, px, py, static_cast<int>(desc.lPitch)) != 0)
+                    ink.Add({x, y, x + 1, y + 1});
+            }
+        f.surface->Unlock(nullptr);
+    }
+    return cache[key] = ink;
+}
+
+// Follows texts to the screen through the blits that carry them.
+class LayoutWatcher : public DrawWatcher {
+public:
+    void TextBegin(IDirectDrawSurface7* target, const char* text) override {
+        if (depth_++ == 0) {
+            current_ = DrawnText{text ? text : "", {}, {}, HasColourMarkup(text) != 0};
+            target_ = target;
+        }
+    }
+    void TextEnd() override {
+        if (--depth_ > 0) return;
+        if (!current_.ink.Empty() && target_ && !IsBand(target_)) items_[target_].push_back(current_);
+        target_ = nullptr;
+    }
+    void Blit(IDirectDrawSurface7* src, IDirectDrawSurface7* dst, int sx, int sy, int w, int h, int dx,
+              int dy) override {
+        if (IsBand(src) || IsBand(dst)) return;
+        if (depth_ > 0 && dst == target_ && Glyph(src, sx, sy, w, h, dx, dy)) return;
+        const auto from = items_.find(src);
+        if (from == items_.end() || src == dst) return;
+        const Box part{sx, sy, sx + w, sy + h};
+        std::vector<DrawnText>& to = items_[dst];
+        for (const DrawnText& t : from->second) {
+            const Box cut = t.ink.Cut(part);
+            if (cut.Empty()) continue;
+            DrawnText moved = t;
+            moved.ink = cut.Moved(dx - sx, dy - sy);
+            to.push_back(moved);
+        }
+    }
+    void Fill(IDirectDrawSurface7* target, int x, int y, int w, int h) override {
+        const auto it = items_.find(target);
+        if (it == items_.end()) return;
+        const Box filled{x, y, x + w, y + h};
+        std::erase_if(it->second, [&](const DrawnText& t) {
+            const Box inside = t.ink.Cut(filled);
+            return inside.x0 == t.ink.x0 && inside.y0 == t.ink.y0 && inside.x1 == t.ink.x1 && inside.y1 == t.ink.y1;
+        });
+    }
+    void Button(int kind, int x, int y, int w, int h) override {
+        if (kind == 2) buttons_.push_back({x, y, x + w, y + h});
+    }
+
+    // A new frame of the screen.
+    void StartFrame() {
+        items_[BackBlock->surface].clear();
+        buttons_.clear();
+    }
+    std::vector<DrawnText> ScreenTexts() { return items_[BackBlock->surface]; }
+    const std::vector<Box>& ImageButtons() const { return buttons_; }
+
+private:
+    static bool IsBand(IDirectDrawSurface7* s) { return TextShadowBand && s == TextShadowBand->surface; }
+
+    // A blit from a font's glyph surface adds the glyph's ink and colour to the text being drawn.
+    bool Glyph(IDirectDrawSurface7* src, int sx, int sy, int w, int h, int dx, int dy) {
+        for (int font = 0; font < FontCount; ++font) {
+            const BitmapFont& f = Fonts[font];
+            if (f.surface != src) continue;
+            for (int c = 0; c < kGlyphCount; ++c) {
+                if (sx < f.glyphX[c] || sx >= f.glyphX[c] + f.glyphWidth[c] || sy < f.glyphY[c] ||
+                    sy >= f.glyphY[c] + f.glyphHeight[c])
+                    continue;
+                const Box ink = GlyphInk(font, c).Moved(f.glyphX[c], f.glyphY[c]).Cut({sx, sy, sx + w, sy + h});
+                if (ink.Empty()) return true;
+                current_.ink.Add(ink.Moved(dx - sx, dy - sy));
+                current_.colours.insert(font == 4 || font == 5 ? 0 : f.glyphColour[c]);
+                return true;
+            }
+            return true;
+        }
+        return false;
+    }
+
+    int depth_ = 0;
+    IDirectDrawSurface7* target_ = nullptr;
+    DrawnText current_;
+    std::map<IDirectDrawSurface7*, std::vector<DrawnText>> items_;
+    std::vector<Box> buttons_;
+};
+
+LayoutWatcher* Watcher = nullptr;
+
+// ---- PNG ---------------------------------------------------------------------------------------
+
+void PutU32(std::string& out, std::uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<char>(v >> s));
+}
+void Chunk(std::string& out, const char* type, const std::string& data) {
+    PutU32(out, static_cast<std::uint32_t>(data.size()));
+    const std::string body = type + data;
+    out += body;
+    PutU32(out, static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+}
+
+// The back buffer as a PNG file.
+void SaveFramePng(const std::filesystem::path& file) {
+    const std::vector<std::uint16_t> pixels = BlockPixels(BackBlock);
+    if (pixels.size() != 640u * 480u) return;
+    std::string raw;
+    for (int y = 0; y < 480; ++y) {
+        raw.push_back(0);
+        for (int x = 0; x < 640; ++x) {
+            const std::uint16_t p = pixels[static_cast<std::size_t>(y) * 640 + x];
+            raw.push_back(static_cast<char>((p >> 11 & 31) << 3));
+            raw.push_back(static_cast<char>((p >> 5 & 63) << 2));
+            raw.push_back(static_cast<char>((p & 31) << 3));
+        }
+    }
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    std::string packed(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
+              static_cast<uLong>(raw.size()), 6);
+    packed.resize(size);
+    std::string png = "\x89PNG\r\n\x1a\n", header;
+    PutU32(header, 640);
+    PutU32(header, 480);
+    header += std::string("\x08\x02\x00\x00\x00", 5);
+    Chunk(png, "IHDR", header);
+    Chunk(png, "IDAT", packed);
+    Chunk(png, "IEND", "");
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << png;
+}
+
+std::filesystem::path Shots() { return BuildFolder() / "test-artefacts" / "front-end-screens"; }
+
+// ---- The checks --------------------------------------------------------------------------------
+
+std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+// The faults of the frame just drawn, one a line; empty when it reads well.
+std::string FrameFaults(const char* screen) {
+    struct Thing {
+        std::string what;
+        Box box;
+    };
+    std::vector<Thing> things;
+    std::string faults;
+    const bool list = std::getenv("LAYOUT_TEXTS") != nullptr;
+    for (const DrawnText& t : Watcher->ScreenTexts()) {
+        if (list) {
+            std::string colours;
+            for (WORD c : t.colours) colours += " " + std::to_string(c);
+            std::fprintf(stderr, "%s: %s %s colours%s\n", screen, Quoted(t.text).c_str(), t.ink.Str().c_str(), colours.c_str());
+        }
+        if (t.colours.size() > 1 && !t.markup)
+            faults += std::string(screen) + ": " + Quoted(t.text) + " is drawn in " + std::to_string(t.colours.size()) +
+                      " colours\n";
+        // A black letter on the dark screens cannot be read.
+        if (!t.markup && t.colours.count(Rgb16(8, 8, 8) | 1))
+            faults += std::string(screen) + ": " + Quoted(t.text) + " has letters in the shadow's black\n";
+        things.push_back({Quoted(t.text), t.ink});
+    }
+    for (const Box& b : Watcher->ImageButtons()) things.push_back({"image button " + b.Str(), b});
+    for (std::size_t i = 0; i < things.size(); ++i)
+        for (std::size_t j = i + 1; j < things.size(); ++j)
+            if (!things[i].box.Cut(things[j].box).Empty())
+                faults += std::string(screen) + ": " + things[i].what + " " + things[i].box.Str() + " covers " +
+                          things[j].what + " " + things[j].box.Str() + "\n";
+    return faults;
+}
+
+std::string AllFaults;
+std::set<std::string> Seen;
+
+// Checks the frame just drawn and keeps its picture under the screen's name.
+void Look(const std::string& name) {
+    AllFaults += FrameFaults(name.c_str());
+    if (Seen.insert(name).second) SaveFramePng(Shots() / (name + ".png"));
+}
+
+[[noreturn]] void Finish() {
+    std::fprintf(stderr, "%s", AllFaults.c_str());
+    std::fprintf(stderr, "SCREENS %zu\n", Seen.size());
+    std::fflush(stderr);
+    std::_Exit(AllFaults.empty() ? 0 : 4);
+}
+
+// ---- The walk ----------------------------------------------------------------------------------
+
+// Each screen's frame wrapped: the watcher's frame starts before it, the
+// script looks at what it drew after it.
+int MenuFrames = 0, ChoiceFrames = 0, NewAccountFrames = 0, GeneratorFrames = 0;
+
+int WalkMenu() {
+    Watcher->StartFrame();
+    const int frame = MenuFrames++;
+    if (frame == 0) DisableFading();
+    const int go = FrameMenu();
+    // The licence over the menu first, then the menu, the credits at several
+    // heights of their column, the options and the login screen.
+    if (frame == 3) {
+        if (!FindWin(43)) ScriptFail("no licence at start");
+        Look("licence");
+        CloseWin(FindWin(43));
+    }
+    if (frame == 6) {
+        Look("main-menu");
+        MenuSetState(1, 1);
+    }
+    if (frame >= 8 && frame < 8 + 40) {
+        // The column passes every height of the screen.
+        CreditsScroll = static_cast<float>(480 - 12 * (frame - 8));
+        if (frame > 8) Look("credits");
+    }
+    if (frame == 50) {
+        Look("credits");
+        MenuSetState(4, 1);
+    }
+    if (frame == 53) {
+        Look("options");
+        MenuSetState(3, 1);
+    }
+    if (frame == 56) {
+        ScriptType("prueba1");
+        SetLoginStatus(GetText(162), 100000);
+    }
+    if (frame == 58) {
+        Look("login");
+        // The account's characters, as the login server would have sent them.
+        CharacterSlots[0] = MakeStandInCharacter({0, "Aldric", 1, 0, 1500, 5});
+        CharacterSlots[2] = MakeStandInCharacter({2, "Corvo", 1, 2, 0, 5});
+        AddServer("Brenmoor I", "127.0.0.1", 2, 5, 100);
+        const std::vector<std::uint8_t> classes = BuildClassTable(SampleClassTable());
+        LoginDataBlock block{classes};
+        LeechClassInfoPacket(&block);
+        MotdText = CopyString("#nBienvenido");
+        LoginState = 2;
+        SelectedSlot = 0;
+        NoLoadingScreen = 0;
+        MenuDone = 1;
+        game_status = 11;
+    }
+    if (frame > 200) ScriptFail("the menu's walk did not end");
+    return go;
+}
+
+int WalkChoice() {
+    Watcher->StartFrame();
+    const int frame = ChoiceFrames++;
+    const int go = FrameInfoModelos();
+    if (frame == 3) Look("character-choice");
+    if (frame == 4) SetLoginStatus(GetText(180), 100000);
+    if (frame == 6) {
+        Look("character-choice");
+        SelectedSlot = 1;
+        SetLoginStatus("", 0);
+        game_status = 12;
+        EndInfoModelosFlag = 1;
+    }
+    if (frame > 200) ScriptFail("the character choice's walk did not end");
+    return go;
+}
+
+int WalkNewAccount() {
+    Watcher->StartFrame();
+    const int frame = NewAccountFrames++;
+    const int go = FrameNuevaCuenta();
+    if (frame == 4) {
+        Look("new-account");
+        EnterGenerador();
+        EndNuevaCuentaFlag = 1;
+    }
+    if (frame > 200) ScriptFail("the new account's walk did not end");
+    return go;
+}
+
+int WalkGenerator() {
+    Watcher->StartFrame();
+    const int frame = GeneratorFrames++;
+    const int go = FrameGenerador();
+    if (frame == 4) {
+        Look("generator");
+        SetGeneradorPage(1);
+    }
+    if (frame == 8) {
+        Look("generator-description");
+        // The refusal of a create with points left shows on the status line.
+        SetLoginStatus(GetText(278), 100000);
+    }
+    if (frame == 10) {
+        Look("generator-description");
+        Finish();
+    }
+    if (frame > 200) ScriptFail("the generator's walk did not end");
+    return go;
+}
+
+TEST_F(SampleGameTest, FrontEndScreensShowEveryTextApartAndInOneColour) {
+    std::filesystem::remove_all(Shots());
+    EXPECT_EXIT(
+        {
+            plat::SetTestClock(1000);
+            plat::srand(1);
+            static LayoutWatcher watcher;
+            Watcher = &watcher;
+            DrawWatch = &watcher;
+            LogEnabled = 1;
+            LogFirstCall = 1;
+            DebugLogFlag = 1;
+            GameScreens[6].frame = WalkMenu;
+            GameScreens[11].frame = WalkChoice;
+            GameScreens[12].frame = WalkNewAccount;
+            GameScreens[5].frame = WalkGenerator;
+            InstallGameEntryPoints();
+            WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL);
+            ScriptFail("the client ended before the walk did");
+        },
+        ::testing::ExitedWithCode(0), "SCREENS 9");
+    for (const char* name : {"licence", "main-menu", "credits", "options", "login", "character-choice", "new-account",
+                             "generator", "generator-description"})
+        EXPECT_TRUE(std::filesystem::exists(Shots() / (std::string(name) + ".png"))) << name;
+}
+
+}  // namespace
