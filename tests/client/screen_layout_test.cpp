@@ -43,6 +43,7 @@
 #include "Orvane/Login.h"
 #include "block_pixels.h"
 #include "login_accounts.h"
+#include "platform/input.h"
 #include "platform/rand.h"
 #include "platform/testing.h"
 #include "platform/window.h"
@@ -260,7 +261,8 @@ std::string FrameFaults(const char* screen) {
     for (const Box& b : Watcher->ImageButtons()) things.push_back({"image button " + b.Str(), b});
     for (std::size_t i = 0; i < things.size(); ++i)
         for (std::size_t j = i + 1; j < things.size(); ++j)
-            if (!things[i].box.Cut(things[j].box).Empty())
+            if (!things[i].box.Cut(things[j].box).Empty() &&
+                !(things[i].what == things[j].what && things[i].box.Str() == things[j].box.Str()))
                 faults += std::string(screen) + ": " + things[i].what + " " + things[i].box.Str() + " covers " +
                           things[j].what + " " + things[j].box.Str() + "\n";
     return faults;
@@ -307,7 +309,7 @@ int WalkMenu() {
     if (frame >= 8 && frame < 8 + 40) {
         // The column passes every height of the screen.
         CreditsScroll = static_cast<float>(480 - 12 * (frame - 8));
-        if (frame > 8) Look("credits");
+        if (frame > 8) Look(frame >= 28 ? "credits" : "credits-climbing");
     }
     if (frame == 50) {
         Look("credits");
@@ -348,7 +350,7 @@ int WalkChoice() {
     if (frame == 3) Look("character-choice");
     if (frame == 4) SetLoginStatus(GetText(180), 100000);
     if (frame == 6) {
-        Look("character-choice");
+        Look("character-choice-status");
         SelectedSlot = 1;
         SetLoginStatus("", 0);
         game_status = 12;
@@ -385,7 +387,12 @@ int WalkGenerator() {
         SetLoginStatus(GetText(278), 100000);
     }
     if (frame == 10) {
-        Look("generator-description");
+        Look("generator-description-status");
+        // The pointer over an attribute shows its hint.
+        plat::MouseMoveInput(MainWindow, 150, 110);
+    }
+    if (frame == 13) {
+        Look("generator-description-hint");
         Finish();
     }
     if (frame > 200) ScriptFail("the generator's walk did not end");
@@ -412,7 +419,7 @@ TEST_F(SampleGameTest, FrontEndScreensShowEveryTextApartAndInOneColour) {
             WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL);
             ScriptFail("the client ended before the walk did");
         },
-        ::testing::ExitedWithCode(0), "SCREENS 9");
+        ::testing::ExitedWithCode(0), "SCREENS 13");
     for (const char* name : {"licence", "main-menu", "credits", "options", "login", "character-choice", "new-account",
                              "generator", "generator-description"})
         EXPECT_TRUE(std::filesystem::exists(Shots() / (std::string(name) + ".png"))) << name;

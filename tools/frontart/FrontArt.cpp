@@ -100,8 +100,9 @@ Image NewAccountPage() {
 
 // A parchment page with a darker border.
 Image Book() {
-    Image image(260, 220, Rgb(214, 196, 150));
-    for (int y = 0; y < 220; y += 3) image.FillRect(0, y, 260, 1, Rgb(206, 186, 140));
+    // Dark leather: the lists drawn on it are written in light fonts.
+    Image image(260, 220, Rgb(46, 34, 24));
+    for (int y = 0; y < 220; y += 3) image.FillRect(0, y, 260, 1, Rgb(40, 29, 20));
     image.Frame(0, 0, 260, 220, Rgb(110, 80, 40));
     image.Frame(1, 1, 258, 218, Rgb(150, 110, 60));
     return image;

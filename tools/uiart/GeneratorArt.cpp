@@ -93,10 +93,22 @@ std::vector<ArtFile> GeneratorArt() {
     const std::string gen = "DATA\\MENU\\gen\\", gen2 = "DATA\\MENU\\gen2\\";
     // The physical page: the head views and plates on the left, the choices
     // below them, the body's stage on the right.
-    Add(files, gen + "Generador_1.pcx", PageBackground({{60, 60, 296, 150}, {30, 220, 300, 205}, {400, 30, 220, 390}}));
+    // The choice arrows and the attribute buttons have only a lit image, shown
+    // under the pointer: their dim shapes are part of the page pictures.
+    Image page1 = PageBackground({{60, 60, 296, 150}, {30, 220, 300, 205}, {400, 30, 220, 390}});
+    for (int y : {232, 256, 280, 304, 328, 352, 376, 400}) {
+        page1.Paste(Arrow(true, Rgb(120, 100, 40)), 60, y, kKey);
+        page1.Paste(Arrow(false, Rgb(120, 100, 40)), 284, y, kKey);
+    }
+    Add(files, gen + "Generador_1.pcx", page1);
     // The description page: the attribute rows, the hint box's place, the name
     // and the skill list's patch.
-    Add(files, gen2 + "Generador_2.pcx", PageBackground({{90, 50, 290, 205}, {90, 255, 290, 30}, {400, 30, 220, 390}}));
+    Image page2 = PageBackground({{90, 50, 290, 205}, {90, 255, 290, 30}, {400, 30, 220, 390}});
+    for (int y : {100, 121, 142, 163, 184, 205}) {
+        page2.Paste(Arrow(true, Rgb(120, 60, 40)), 225, y, kKey);
+        page2.Paste(Arrow(false, Rgb(60, 120, 40)), 339, y, kKey);
+    }
+    Add(files, gen2 + "Generador_2.pcx", page2);
     Add(files, gen + "SHombre.pcx", SexMarker(true));
     Add(files, gen + "SMujer.pcx", SexMarker(false));
     Add(files, gen + "I.PCX", PlateEnd(true));

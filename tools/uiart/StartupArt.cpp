@@ -83,7 +83,9 @@ Image ConnectingPicture() {
 // The credits: the scene dimmed, with the column's area (below y 134) darker.
 Image CreditsPicture() {
     Image image = DuskScene(40);
-    Panel(image, 120, 134, 400, 290);
+    // The credits' column climbs through the whole screen below y 134: the
+    // panel reaches the bottom edge, and the back button stands beside it.
+    Panel(image, 120, 134, 400, 346);
     return image;
 }
 
