@@ -46,10 +46,9 @@
 namespace {
 // Character record fields the hide command and the level read: the signed
 // 16-bit hiding field, which the server refreshes with the character values
-// (packet 220) as the player moves (-1: the player's group may not hide, 0: no
-// hiding here); the group byte (an index of the class table, whose names name
-// the groups); the experience.
-constexpr std::size_t kHidingFieldAt = 334, kGroupAt = 119, kExperienceAt = 77;
+// (packet 220) as the player moves (-1: the player's clan may not hide, 0: no
+// hiding here); the experience.
+constexpr std::size_t kHidingFieldAt = 334, kExperienceAt = 77;
 }  // namespace
 
 int NetState = 0;
@@ -430,7 +429,7 @@ int GetHidingField() {
     return static_cast<std::int16_t>(ClientCharacter[kHidingFieldAt] | ClientCharacter[kHidingFieldAt + 1] << 8);
 }
 
-const char* GetGroupName() { return ClassName(ClientCharacter[kGroupAt], ClientCharacter[41]); }
+const char* GetGroupName() { return ClientClanId() ? ClanName : ""; }
 
 void SendHideRequest() { SendToServer(ClientGamePacket::HIDE); }
 

@@ -83,8 +83,7 @@ void SendRoomGesture(WORD animation, DWORD targetPlayer);
 // by the server's character values): -1 the group may not hide, 0 no hiding
 // here, other values the player may hide.
 int GetHidingField();
-// The name of the character's group: the class table's name of the record's
-// group byte (offset 119) for the character's sex; "" for a byte past the table.
+// The name of the character's group, its clan (the clan packets' name); "" without a clan.
 const char* GetGroupName();
 // Asks the server to hide the player (packet 226).
 void SendHideRequest();

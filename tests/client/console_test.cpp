@@ -200,9 +200,8 @@ TEST_F(ConsoleTest, TheHideCommandFollowsTheRecordAndTheOwnState) {
     sent.clear();
     GamePacketSinkHook = [](UINT, WORD type, const BYTE*, std::size_t) { sent.push_back(type); };
     std::memset(ClientCharacter, 0, sizeof ClientCharacter);
-    ClassTable.assign(3, ClassInfo{});
-    ClassTable[2].female = "Ladrona";
-    ClientCharacter[119] = 2;  // the group byte
+    std::snprintf(ClanName, sizeof ClanName, "%s", "Lobos");
+    ClientCharacter[81] = 7;  // a clan id
     auto field = [](int value) {
         ClientCharacter[334] = static_cast<BYTE>(value);
         ClientCharacter[335] = static_cast<BYTE>(value >> 8);
@@ -213,7 +212,7 @@ TEST_F(ConsoleTest, TheHideCommandFollowsTheRecordAndTheOwnState) {
         const char* shows;
         std::size_t sentAfter;
     } cases[] = {
-        {"a group that may not hide", [&] { field(-1); }, "eres de #aLADRONA.", 0},
+        {"a group that may not hide", [&] { field(-1); }, "eres de #aLOBOS.", 0},
         {"no hiding here", [&] { field(0); }, "No puedes esconderte aqu\xED.", 0},
         {"no own character", [&] { field(1); }, "Tienes que estar quieto", 0},
         {"walking",
@@ -241,7 +240,7 @@ TEST_F(ConsoleTest, TheHideCommandFollowsTheRecordAndTheOwnState) {
     }
     EXPECT_EQ(sent.back(), 226);
     RemoveAllPlayerComs();
-    ClassTable.clear();
+    ClanName[0] = 0;
     std::memset(ClientCharacter, 0, sizeof ClientCharacter);
     GamePacketSinkHook = nullptr;
 }

@@ -253,17 +253,11 @@ TEST_F(SendersTest, HideCommandInputsFromTheRecordAndTheOwnActor) {
         ClientCharacter[335] = static_cast<BYTE>(high);
         EXPECT_EQ(GetHidingField(), field);
     }
-    ClassTable.assign(2, ClassInfo{});
-    ClassTable[1].male = "Ladron";
-    ClassTable[1].female = "Ladrona";
-    ClientCharacter[119] = 1;
-    ClientCharacter[41] = 1;
-    EXPECT_STREQ(GetGroupName(), "Ladron");
-    ClientCharacter[41] = 0;
-    EXPECT_STREQ(GetGroupName(), "Ladrona");
-    ClientCharacter[119] = 200;
-    EXPECT_STREQ(GetGroupName(), "") << "a group byte past the table";
-    ClassTable.clear();
+    std::snprintf(ClanName, sizeof ClanName, "%s", "Lobos");
+    EXPECT_STREQ(GetGroupName(), "") << "no clan id: no group";
+    ClientCharacter[81] = 7;
+    EXPECT_STREQ(GetGroupName(), "Lobos");
+    ClanName[0] = 0;
 
     ClientEntity = MemNew<ENTITY>("test", __LINE__);
     PlayerCom* own = AddPlayerCom(ClientEntity, PLAYERCOM_PLAYER, nullptr);
