@@ -217,7 +217,7 @@ namespace {
 
 DWORD GameProcKey() { return GameProcIds[0]; }
 
-void CopyNick(char (&nick)[12], const char* name) { std::snprintf(nick, sizeof nick, "%s", name ? name : ""); }
+void CopyNick(char (&nick)[12], const char* name) { std::snprintf(nick, sizeof nick, "%.11s", name ? name : ""); }
 
 
 }  // namespace
