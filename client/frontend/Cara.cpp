@@ -155,6 +155,3 @@ void ClothesTexture::Release() {
     delete image;
     image = nullptr;
 }
-
-// Seam: nothing composed is held yet at the end of a game.
-void ReleaseFaceImages() {}

@@ -13,7 +13,9 @@
 extern float AlphaTable[256];
 // Fills AlphaTable (once, at start-up).
 void InitAlphaTable();
-// Releases the composed face images (at the end of a game). For now there are none.
+// At the end of a game: the face and clothes textures composed for the room's
+// characters leave BrenmoorWorld's material library (the next game composes
+// them again); those of other worlds stay.
 void ReleaseFaceImages();
 
 // The last composed face; it owns its image.

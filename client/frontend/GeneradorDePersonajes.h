@@ -276,13 +276,19 @@ ModelAnimSet* AspectModelSet(const BYTE* aspect);
 // The small head model of an aspect, dressed from BrenmoorWorld's library and
 // added to BrenmoorWorld (grey, not drawn by the complex pass); null when its set has no head.
 COMPLEX* CreateAspectHeadModel(const BYTE* aspect);
-// Gives a player's actor its head model (AddPlayerHead's work, CreateAspectHeadModel).
+// Gives a player's actor the head model of its entity's aspect
+// (CreateAspectHeadModel), replacing one it held; a null actor or an actor
+// without entity is only logged.
 void AddPlayerHead(PlayerCom* actor);
 // Re-dresses a character with new clothes bytes: the aspect's bytes 8 and 9
 // change and the clothes texture is replaced in each of the models given.
 void ChangeAspectClothes(BYTE* aspect, BYTE clothes1, BYTE clothes2, COMPLEX* const* models, int modelCount);
+// The same for an entity: its three level models (a character) or its one
+// model, and its actor's head model.
 void ChangePlayerClothes(ENTITY* entity, BYTE clothes1, BYTE clothes2);
-// Sends the player's appearance with new trousers and shirt bytes; nothing when unchanged.
+// Game packet 159: the own entity's aspect with new clothes bytes 8 and 9, and
+// "ChangeAspect sent" on the console; nothing when they are already worn, when
+// there is no own entity, or for a value that is not a byte (logged).
 void SendChangeAspect(int trousers, int shirt);
 // Drops the clothes-image uses of an aspect (when its character is deleted).
 void ReleaseAspectImages(const BYTE* aspect);

@@ -172,10 +172,11 @@ int GameInit() {
     LoadLanguage();
     LoadAnimsAtribs();
     ReadSetting("GameFlags", "WindowMode", "0", false);
-    ReadSetting("GameFlags", "Log", "0", false);
-    // The engine log stays off until the console's debug-log command.
+    // The engine log and its stream log start off; Log=1 in the client ini, or
+    // the console's debug-log command, switches the debug logs on.
     LogEnabled = 0;
     CloseStreamLog();
+    ReadSetting("GameFlags", "Log", "0", false);
 
     if (!Video.Init(640, 480, 16, 1, Windowed)) AbortGame(GetText(7), "%s", GetText(10));
     if (Video.GetPixelDepth() > 16) AbortGame(GetText(7), "%s", GetText(796));

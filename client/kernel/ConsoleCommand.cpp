@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +33,7 @@
 #include "client/windows/GameActions.h"
 #include "client/windows/ItemLists.h"
 #include "client/windows/TextWindows.h"
+#include "client/world/entity.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 
@@ -146,6 +148,17 @@ char* ExpandAlias(const char* word) {
     return nullptr;
 }
 
+bool RemoveAlias(const char* name) {
+    if (!name) return false;
+    const auto at = std::find_if(ConsoleAliases.begin(), ConsoleAliases.end(),
+                                 [&](const ConsoleAlias& a) { return EqualsNoCase(a.name.c_str(), name); });
+    if (at == ConsoleAliases.end()) return false;
+    ConsoleAliases.erase(at);
+    return true;
+}
+
+void FreeAliases() { ConsoleAliases.clear(); }
+
 ConsoleVariable* FindVariable(const char* name) {
     if (!name) return nullptr;
     for (ConsoleVariable& v : ConsoleVariables)
@@ -166,6 +179,24 @@ bool SetVariable(const char* name, std::int32_t value) {
         return true;
     }
     return AddVariable(name, value) != nullptr;
+}
+
+bool RemoveVariable(const char* name) {
+    if (!name) return false;
+    const auto at = std::find_if(ConsoleVariables.begin(), ConsoleVariables.end(),
+                                 [&](const ConsoleVariable& v) { return EqualsNoCase(v.name.c_str(), name); });
+    if (at == ConsoleVariables.end()) return false;
+    ConsoleVariables.erase(at);
+    return true;
+}
+
+void FreeVariables() { ConsoleVariables.clear(); }
+
+// ---- Turning to face ----------------------------------------------------------------------------
+
+void OrientToEntity(ENTITY* entity, const ENTITY* target) {
+    if (!entity || !target) return;
+    NewGC_ORIENT(entity, HeadingTo(entity->position.x, entity->position.z, target->position.x, target->position.z));
 }
 
 // ---- Ignore list ------------------------------------------------------------------------------
@@ -433,10 +464,13 @@ void GestureCommand(WORD animation, const CommandLine& c) {
     }
     DWORD target = OwnPlayerId;
     if (!c.arg1.empty()) {
-        if (const DWORD id = FindPlayerIdByName(c.arg1.c_str()))
+        if (const DWORD id = FindPlayerIdByName(c.arg1.c_str())) {
             target = id;
-        else
+            const NetPlayerRecord* record = GetNetPlayerRecord(id);
+            if (record && record->entity && record->entity != ClientEntity) OrientToEntity(ClientEntity, record->entity);
+        } else {
             ConsolePrintf(GetFormat(808, "%s"), c.arg1.c_str());
+        }
     }
     SendRoomGesture(animation, target);
 }
@@ -480,12 +514,10 @@ void DebugLogCommand(const CommandLine& c) {
         Usage(68, c);
         ConsolePrintf(LogEnabled ? "#nDebugLog is #fON." : "#nDebugLog is #dOFF.");
     } else if (std::atoi(c.arg1.c_str()) == 0) {
-        LogEnabled = 0;
-        DebugLogFlag = 0;
+        SetDebugLog(false);
         ConsolePrintf("#nDebugLog está #dOFF.");
     } else {
-        LogEnabled = 1;
-        DebugLogFlag = 1;
+        SetDebugLog(true);
         ConsolePrintf("#nDebugLog está #fON.");
     }
 }

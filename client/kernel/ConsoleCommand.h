@@ -71,10 +71,25 @@ ConsoleAlias* FindAlias(const char* name);
 // A heap copy (malloc) of the text of the first alias named word that has a
 // text; null when there is none.
 char* ExpandAlias(const char* word);
+// Removes the first alias named so (case-blind); false when there is none.
+bool RemoveAlias(const char* name);
+// Removes every alias.
+void FreeAliases();
 // Sets (or adds) a variable; true when set or created.
 bool SetVariable(const char* name, std::int32_t value);
 ConsoleVariable* AddVariable(const char* name, std::int32_t value);
 ConsoleVariable* FindVariable(const char* name);
+// Removes the first variable named so (case-blind); false when there is none.
+bool RemoveVariable(const char* name);
+// Removes every variable.
+void FreeVariables();
+
+// ---- Turning to face ----------------------------------------------------------------------------
+
+struct ENTITY;
+// Queues an orient command turning the entity to face the target (HeadingTo:
+// pi when both stand on the same x and z); nothing for a null one.
+void OrientToEntity(ENTITY* entity, const ENTITY* target);
 
 // ---- Ignore list ----------------------------------------------------------------------------------
 

@@ -16,6 +16,7 @@
 #include "client/gameplay/SoundEnv.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/kernel/ConsoleCommand.h"
+#include "client/kernel/log.h"
 #include "client/gameplay/GameInput.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/toolkit/CustomWin.h"
@@ -91,6 +92,9 @@ void SetGameFlag(const char* key, int value) {
         DepthLoadMode = value ? 2 : 1;
     } else if (Is(key, "ProgressiveLoad")) {
         if (value != -1) ImageLoadMode = DepthLoadMode = value ? 2 : 1;
+    } else if (Is(key, "Log")) {
+        // On switches the debug logs on; 0 leaves them as they are (off from the start).
+        if (value != 0) SetDebugLog(true);
     } else if (Is(key, "ChatMode")) {
         ChatMode = static_cast<BYTE>(Checked(key, value & 0xFF, 0, 5, 0));
     } else if (Is(key, "ChatIgnore")) {

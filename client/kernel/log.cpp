@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Orvane/Login.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/CustomWinListBox.h"
 #include "client/kernel/kernelvornhal.h"
@@ -14,6 +15,11 @@
 #include "platform/window.h"
 
 BYTE DebugLogFlag = 0;
+
+void SetDebugLog(bool on) {
+    LogEnabled = on ? 1 : 0;
+    DebugLogFlag = on ? 1 : 0;
+}
 char LogFilePath[256] = "";
 
 namespace {

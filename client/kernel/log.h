@@ -8,6 +8,9 @@
 
 // The client's debug-log switch (the console's debug-log command sets it).
 extern BYTE DebugLogFlag;
+// Switches the client's debug log and the engine's log ("DEBUG.LOG") on or off
+// together: the console's debug-log command and the client ini's [GameFlags] Log.
+void SetDebugLog(bool on);
 
 // Longest formatted line of the network debug log and of the chat logs.
 constexpr int kNetLogLineSize = 2048;

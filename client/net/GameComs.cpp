@@ -300,7 +300,7 @@ PlayerCom* NextPlayerCom(const PlayerCom* actor) { return actor ? actor->next : 
 ENTITY* PlayerComEntity(const PlayerCom* actor) { return actor ? actor->entity : nullptr; }
 BLOCK* PlayerComLabel(const PlayerCom* actor) { return actor ? actor->label : nullptr; }
 bool IsPlayerComDeadMob(const PlayerCom* actor) { return actor && actor->mob && actor->mob->corpse; }
-bool PlayerComHidesShadow(const PlayerCom*) { return false; }
+bool PlayerComHidesShadow(const PlayerCom* actor) { return actor && actor->vendor && actor->vendor->noShadow; }
 bool IsPlayerComWatchingMob(const PlayerCom* actor) { return actor && actor->mob && actor->mob->aggro; }
 
 // ---- The command stack ----

@@ -60,6 +60,7 @@ struct VendorData {
     WORD aspectId = 0;         // its NPC aspect
     NPCInfo* info = nullptr;   // not owned; null when the aspect is unknown
     BYTE status = 0;           // the entity status it shows (0: the entity's own)
+    BYTE noShadow = 0;         // byte 21 of the room's vendor record: no skeleton shadow
 };
 
 struct PlayerCom;
@@ -155,8 +156,7 @@ PlayerCom* FirstPlayerCom();
 PlayerCom* NextPlayerCom(const PlayerCom* actor);
 ENTITY* PlayerComEntity(const PlayerCom* actor);
 BLOCK* PlayerComLabel(const PlayerCom* actor);
-// A mob that is a corpse; a vendor whose static data suppresses the skeleton
-// shadow (vendor placement is not built: never).
+// A mob that is a corpse; a vendor whose static data suppresses the skeleton shadow.
 bool IsPlayerComDeadMob(const PlayerCom* actor);
 bool PlayerComHidesShadow(const PlayerCom* actor);
 // A hostile mob watching the local player: its NPC data exists, it is aggressive

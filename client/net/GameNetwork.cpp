@@ -25,6 +25,9 @@
 #include "client/gameplay/GameCombat.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/net/GameNetworkConnect.h"
+#include "client/net/GameNetworkComs.h"
+#include "client/kernel/log.h"
+#include "client/toolkit/CustomWinListBox.h"
 #include "client/net/GameNetworkBox.h"
 #include "client/net/GameNetworkNPC.h"
 #include "client/net/GameNetworkPackets.h"
@@ -40,14 +43,18 @@
 #include "platform/clock.h"
 #include "platform/rand.h"
 
+namespace {
+// Character record fields the hide command and the level read: the signed
+// 16-bit hiding field, which the server refreshes with the character values
+// (packet 220) as the player moves (-1: the player's clan may not hide, 0: no
+// hiding here); the experience.
+constexpr std::size_t kHidingFieldAt = 334, kExperienceAt = 77;
+}  // namespace
+
 int NetState = 0;
 BYTE RoomLoadingInBackground = 0;
 WORD CampingSeconds = 0;
 DWORD ChatPartnerId = 0;
-
-
-void SendMultiChatString(const char*) { ChatPrintf(0, "%s", GetText(897)); }
-
 
 
 const char* FormatChatLine(const char* nick, const char* text) {
@@ -71,19 +78,9 @@ BYTE RoomFloor = 0, RoomModule = 0, RoomCell = 0;
 BYTE RoomBlock = 0;
 BYTE RoomAccessMask = 0xFF;
 char* RoomLabel = nullptr;
-// Seams: nothing is sent until the game protocol is built.
-void SendRoomGesture(WORD, DWORD) {}
-int GetHidingField() { return 0; }
-const char* GetGroupName() { return ""; }
-void SendHideRequest() {}
 
 BYTE Camping = 0;
 DWORD CampingStart = 0;
-
-// Seams: nothing is sent until the game protocol is built.
-void SendCampHere() {}
-bool IsPlayerIdle() { return false; }
-int PlayerStateByte() { return 0; }
 
 void FreeMapInfo() { FreeRoomInfoTable(); }
 
@@ -220,7 +217,7 @@ namespace {
 
 DWORD GameProcKey() { return GameProcIds[0]; }
 
-void CopyNick(char (&nick)[12], const char* name) { std::snprintf(nick, sizeof nick, "%s", name ? name : ""); }
+void CopyNick(char (&nick)[12], const char* name) { std::snprintf(nick, sizeof nick, "%.11s", name ? name : ""); }
 
 
 }  // namespace
@@ -405,6 +402,54 @@ void SendTurnDone(float x, float y, float z, float heading) {
 }
 
 void SendLeaveHidden() { SendToServer(ClientGamePacket::LEAVEHIDDEN); }
+
+void SendMultiChatString(const char* text) {
+    if (!text) return;
+    if (!ActivityPlayers) {
+        ConsolePrintf("%s", GetText(897));
+        return;
+    }
+    SendRecord(NETCMD_SENDSERVER, ClientGamePacket::SAYMULTICHAT, PlayerTextPacket{ActivityPlayers->id, text});
+    const char* line = FormatChatLine(ClientNick(), text);
+    if (IsInMultiChat())
+        WinListPrintf(10, "%s", line);
+    else
+        ChatPrintf(0, "%s", line);
+    ChatLogLocalized("%s", line);
+}
+
+void SendRoomGesture(WORD animation, DWORD targetPlayer) {
+    SendRecord(NETCMD_SENDROOM, ClientGamePacket::PLAYANIMATION, PlayAnimationPacket{animation, targetPlayer});
+    ENTITY* own = ClientEntity;
+    if (own && own->animSet && animation < kEntityAnimSlots)
+        NewGC_ANI(own, own->animSet[animation], 1, nullptr, nullptr);
+}
+
+int GetHidingField() {
+    return static_cast<std::int16_t>(ClientCharacter[kHidingFieldAt] | ClientCharacter[kHidingFieldAt + 1] << 8);
+}
+
+const char* GetGroupName() { return ClientClanId() ? ClanName : ""; }
+
+void SendHideRequest() { SendToServer(ClientGamePacket::HIDE); }
+
+void SendCampHere() {
+    ENTITY* own = ClientEntity;
+    if (!own) return ClientDebugLog("#dERROR #aCampHere without a player entity");
+    float heading = own->heading;
+    if (own->model) heading = own->model->angles.y;
+    SendRecord(NETCMD_SENDSERVER, ClientGamePacket::CAMPHERE,
+               CampHerePacket{own->position.x, own->position.y, own->position.z, heading});
+}
+
+bool IsPlayerIdle() {
+    ENTITY* own = ClientEntity;
+    return own && own->Status == STOP && IsGameComStackEmpty(own);
+}
+
+int PlayerStateByte() {
+    return ClientPlayerCom && ClientPlayerCom->player ? ClientPlayerCom->player->status & 0x7f : 0;
+}
 
 
 DWORD ServerVar1 = 0, ServerVar2 = 0;
@@ -668,4 +713,8 @@ void SendClanListClans(DWORD) {}
 void OpenClanCreateWindow(DWORD) {}
 void OpenLevelUpWindow() {}
 void OpenAgendaWindow() {}
-int ClientLevel() { return 1; }
+int ClientLevel() {
+    float experience = 0;
+    std::memcpy(&experience, ClientCharacter + kExperienceAt, sizeof experience);
+    return LevelFromExperience(experience);
+}

@@ -24,7 +24,9 @@ extern WORD CampingSeconds;
 // The player whose figure the chat window shows.
 extern DWORD ChatPartnerId;
 
-// Packet 74: a text to the open multichat; without one prints text 897.
+// Packet 74: the host's id and a text to the open multichat, echoed as the own
+// chat line in the multichat window (in the world) or the chat, and in the
+// localized chat log; without a multichat only text 897 is printed.
 void SendMultiChatString(const char* text);
 // True in the world while a multichat is open.
 BYTE IsInMultiChat();
@@ -77,9 +79,11 @@ void NetMsg_SocialPacket(WORD id, const BYTE* data, DWORD size);
 // Room packet 221: a gesture (animation number) aimed at a player, and the
 // animation queued on the own entity.
 void SendRoomGesture(WORD animation, DWORD targetPlayer);
-// The character record's hiding field: -1 in a group, 0 cannot hide, other values can.
+// The character record's hiding field (signed 16 bits at offset 334, refreshed
+// by the server's character values): -1 the group may not hide, 0 no hiding
+// here, other values the player may hide.
 int GetHidingField();
-// The name of the character's group (for the hide command's refusal).
+// The name of the character's group, its clan (the clan packets' name); "" without a clan.
 const char* GetGroupName();
 // Asks the server to hide the player (packet 226).
 void SendHideRequest();
@@ -89,9 +93,9 @@ extern BYTE Camping;
 extern DWORD CampingStart;
 // Game packet 170 CampHere: the player entity's position and heading.
 void SendCampHere();
-// True when the player stands idle (no game command running, standing).
+// True when the player stands idle (no game command queued, entity status STOP).
 bool IsPlayerIdle();
-// The low 7 bits of the player's state byte (25: hidden).
+// The low 7 bits of the own actor's player status (25: hidden); 0 without one.
 int PlayerStateByte();
 
 // ---- The main game's start and end (seams until the game protocol is built) ----
@@ -225,7 +229,7 @@ void SendClanListClans(DWORD argument);
 void OpenClanCreateWindow(DWORD argument);
 void OpenLevelUpWindow();
 void OpenAgendaWindow();
-// The character record's clan id and level (seams until the record is read: 0 and 1).
+// The character record's clan id, and the level its experience gives.
 DWORD ClientClanId();
 int ClientLevel();
 

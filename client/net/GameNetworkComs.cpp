@@ -457,6 +457,12 @@ void QueueBotMovement(const BotMovesPacket& move) {
     }
 }
 
-// ---- Seams of the models ----
+// ---- The actor's extra model ----
 
-void RemoveActorModel(PlayerCom*) {}
+void RemoveActorModel(PlayerCom* actor) {
+    COMPLEX* model = actor ? actor->model : nullptr;
+    if (!model) return;
+    actor->model = nullptr;
+    if (model->world && model->world->ComplexIndex(model) >= 0) model->world->RemoveComplex(model);
+    MemDelete(model);
+}

@@ -299,6 +299,7 @@ BYTE MakeActionWalk(PlayerCom* actor, GameCom* command);
 // The console command that loots the first corpse within reach.
 void LootNearestCorpse();
 
-// ---- Seams of the models (not built yet) ----
-// Removes the actor's extra model from the room world and destroys it. For now: nothing.
+// ---- The actor's extra model ----
+// Removes the actor's extra model (its head) from its world and destroys it;
+// the actor keeps none.
 void RemoveActorModel(PlayerCom* actor);

@@ -74,14 +74,14 @@ struct RoomVendorRecord {
     float x, y, z, heading;
     WORD aspectId;
     BYTE status;
-    BYTE unused;
+    BYTE noShadow;  // non-zero: the figure casts no skeleton shadow
     DWORD uniqueSupplyId;
     WORD supplyId;
     const char* name;  // from the names after the records
     template <class IO, class R>
     static void Fields(IO& io, R& r) {
         io.u16(r.vendorId); io.f32(r.x); io.f32(r.y); io.f32(r.z); io.f32(r.heading);
-        io.u16(r.aspectId); io.u8(r.status); io.u8(r.unused); io.u32(r.uniqueSupplyId); io.u16(r.supplyId);
+        io.u16(r.aspectId); io.u8(r.status); io.u8(r.noShadow); io.u32(r.uniqueSupplyId); io.u16(r.supplyId);
         io.check(IsFinite(r.x) && IsFinite(r.y) && IsFinite(r.z) && IsFinite(r.heading));
     }
     static bool IsFinite(float v) { return v - v == 0.0f; }

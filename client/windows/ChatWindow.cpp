@@ -6,12 +6,14 @@
 #include <cstdio>
 
 #include "client/gameplay/GameFonts.h"
+#include "client/gameplay/GameInput.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/gameplay/Relations.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/CustomWinListBox.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/windows/GameWinEvent.h"
+#include "client/windows/ListWindows.h"
 #include "client/windows/WinBitmaps.h"
 #include "Orvane/Video.h"
 
@@ -115,5 +117,21 @@ void ChatPrintf(unsigned char channel, const char* format, ...) {
     }
 }
 
-bool OpenMultiChatWindow(bool) { return false; }
-void CloseMultiChatWindow() {}
+bool OpenMultiChatWindow(bool isPrivate) {
+    OpenMultiChatWin(isPrivate ? 0 : 1);
+    const WindowRec* win = FindWin(10);
+    if (!win) return false;
+    // What was being typed on the chat line goes on in the window's own line.
+    char typed[kInputLineSize];
+    std::snprintf(typed, sizeof typed, "%s", InputLine.text);
+    GameInput.SetFieldPos(2, win->desc.x + 18, win->desc.y + 192);
+    GameInput.SetFocus(2, 1);
+    if (typed[0]) GameInput.SetText(2, typed);
+    return true;
+}
+
+void CloseMultiChatWindow() {
+    if (WindowRec* win = FindWin(10)) CloseWin(win);
+    MultiChatListBox = MultiChatUserListBox = nullptr;
+    GameInput.SetFocus(1, 1);
+}

@@ -40,9 +40,10 @@ void ChatPrintf(unsigned char channel, const char* format, ...) __attribute__((f
 // The EventIgnore bit that drops a channel's lines (0: never dropped).
 BYTE ChatChannelFilterBit(unsigned char channel);
 
-// ---- Seams of the multichat window (not built yet) ----
-// Opens the multichat window (window 10), public or private; true when it
-// exists. For now: false.
+// ---- The multichat window ----
+// Opens the multichat window (window 10) titled as a public multichat or a
+// private chat; when it exists, input field 2 follows it (x + 18, y + 192),
+// takes the focus and the text being typed on the chat line. True when it exists.
 bool OpenMultiChatWindow(bool isPrivate);
-// Closes window 10, forgets its list boxes and gives the chat line the focus. For now: nothing.
+// Closes window 10, forgets its list boxes and gives the chat line the focus.
 void CloseMultiChatWindow();

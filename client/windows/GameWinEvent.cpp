@@ -78,6 +78,12 @@ BYTE KeepCharacter(const GameWinEventArgs&) {
     return 1;
 }
 
+// The multichat window's close image.
+BYTE LeaveMultiChat(const GameWinEventArgs&) {
+    CloseMultiChat();
+    return 1;
+}
+
 BYTE StopCamping(const GameWinEventArgs&) {
     CancelCamping();
     return 0;
@@ -114,6 +120,7 @@ constexpr GameWinRow kSharedRows[] = {
     {kWinDrawn, 2, 59, kAnyControl, ShadeWin},
     {kWinDrawn, 1, 63, kAnyControl, DrawServerChoiceWin},
     {kWinDrawn, 2, 63, kAnyControl, DrawServerChoiceWin},
+    {kWinControl, 7, 10, 0, LeaveMultiChat},
     {kWinControl, 7, 29, 7, ConfirmDeleteCharacter},
     {kWinControl, 7, 29, kAnyControl, KeepCharacter},
     {kWinControl, 7, 43, 8, DeclineLicence},

@@ -13,6 +13,8 @@
 
 #include "client/kernel/kernelvornhal.h"
 #include "client/net/GameComs.h"
+#include "client/net/GameNetworkConnect.h"
+#include "client/net/GameNetworkNPC.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkComs.h"
 #include "client/net/GameNetworkPackets.h"
@@ -467,6 +469,51 @@ TEST_F(ActorStatusTest, AMobInSightNoticesPlayersUpToFiveLevelsAbove) {
         EXPECT_EQ(Wire.size(), c.noticed ? 1u : 0u);
         EXPECT_EQ(IsMobAggressiveToClient(c.mobLevel), c.noticed);
     }
+}
+
+TEST_F(ActorStatusTest, AMobLeavesAloneAPlayerWearingItsPacifyingObject) {
+    NPCType type;
+    type.info.name = const_cast<char*>("lobo gris");
+    type.info.level = 10;
+    type.info.aggression = 2;
+    type.pacifyingObject = 1234;
+    NPCTypes = &type;
+    NPCTypeCount = 1;
+    Sees = true;
+    struct Case {
+        const char* what;
+        std::size_t slot;  // the worn-object slot's offset in the record, 0 none
+        bool noticed;
+    } cases[] = {{"wears nothing", 0, true}, {"on the head", 120, false}, {"at the waist", 180, false}};
+    DWORD id = 0x0a000000;
+    for (const Case& c : cases) {
+        std::memset(ClientCharacter, 0, sizeof ClientCharacter);
+        if (c.slot) {
+            ClientCharacter[c.slot] = 1234 & 0xff;
+            ClientCharacter[c.slot + 1] = 1234 >> 8;
+        }
+        PlayerCom* mob = Mob(id++, 10, 2, 30, 0);
+        mob->mob->info = &type.info;
+        EXPECT_EQ(MobPacifyingObject(mob), 1234) << c.what;
+        UpdateMobAggression(mob);
+        EXPECT_EQ(mob->mob->aggro != 0, c.noticed) << c.what;
+    }
+    PlayerCom* other = Mob(id++, 10, 2, 30, 0);
+    EXPECT_EQ(MobPacifyingObject(other), 0) << "an NPC information of no type";
+    NPCTypes = nullptr;
+    NPCTypeCount = 0;
+    std::memset(ClientCharacter, 0, sizeof ClientCharacter);
+    type.info.name = nullptr;  // not the type's to free
+}
+
+TEST_F(ActorStatusTest, AVendorMarkedSoCastsNoSkeletonShadow) {
+    PlayerCom* vendor = AddPlayerCom(game_room::NewEntity(), PLAYERCOM_VENDOR, nullptr);
+    ASSERT_NE(vendor, nullptr);
+    EXPECT_FALSE(PlayerComHidesShadow(vendor));
+    vendor->vendor->noShadow = 1;
+    EXPECT_TRUE(PlayerComHidesShadow(vendor));
+    EXPECT_FALSE(PlayerComHidesShadow(own_)) << "players always cast theirs";
+    EXPECT_FALSE(PlayerComHidesShadow(nullptr));
 }
 
 TEST_F(ActorStatusTest, NoticeSendsPacket146OnceAndWarnsWithText898) {

@@ -7,12 +7,14 @@
 #include <memory>
 #include <string>
 
+#include "Orvane/Login.h"
 #include "Orvane/Render.h"
 #include "Orvane/Video.h"
 #include "client/frontend/Menu.h"
 #include "client/gameplay/Relations.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/kernel/config.h"
+#include "client/kernel/log.h"
 #include "client/gameplay/GameInput.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/toolkit/CustomWin.h"
@@ -34,6 +36,8 @@ protected:
     }
     void TearDown() override {
         render_.reset();
+        DebugLogFlag = 0;
+        LogEnabled = 1;
         ClientFolderTest::TearDown();
     }
     // A fresh client ini with one section.
@@ -125,6 +129,10 @@ TEST_F(ConfigTest, EachSettingSteersItsModule) {
          [] { return std::string(ForceLogin) == "%s%n" && std::string(ForcePassword) == "secreta"; }},
         {"InitEditor opens the main menu", "[EditorFlags]\r\nInitEditor=1\r\nnewsid=12\r\n",
          [] { return game_status == 6 && NewsId == 12; }},
+        {"Log=1 switches the debug logs on", "[GameFlags]\r\nLog=1\r\n",
+         [] { return DebugLogFlag == 1 && LogEnabled == 1; }},
+        {"Log=0 leaves them as they are", "[GameFlags]\r\nLog=0\r\n",
+         [] { return DebugLogFlag == 1 && LogEnabled == 1; }},
     };
     for (const Case& c : cases) {
         game_status = 0;

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +15,7 @@
 
 #include "Orvane/AppFrame.h"
 #include "Orvane/Login.h"
+#include "Orvane/Memory.h"
 #include "Orvane/Video.h"
 #include "ZRN2Library/ZRN2.h"
 #include "client/gameplay/GameFonts.h"
@@ -23,6 +25,10 @@
 #include "client/kernel/config.h"
 #include "client/kernel/log.h"
 #include "client/kernel/textfile.h"
+#include "client/net/GameComs.h"
+#include "client/net/GameNetwork.h"
+#include "client/net/GameNetworkConnect.h"
+#include "client/world/entity.h"
 #include "client/toolkit/CustomWinListBox.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/windows/ChatWindow.h"
@@ -163,6 +169,80 @@ TEST_F(ConsoleTest, EveryCommandFromATypedLine) {
     EXPECT_TRUE(std::filesystem::exists("vornhal01.bmp"));
     // A line that is no command is the caller's to send as chat.
     EXPECT_EQ(ExecuteConsoleCommand("hola a todos", 0), 0);
+}
+
+TEST_F(ConsoleTest, AliasesAndVariablesAreRemovedByName) {
+    SetAlias("uno", "/eco 1");
+    SetAlias("dos", "/eco 2");
+    SetVariable("vida", 3);
+    SetVariable("oro", 9);
+    EXPECT_TRUE(RemoveAlias("UNO"));
+    EXPECT_FALSE(RemoveAlias("uno")) << "already gone";
+    EXPECT_FALSE(RemoveAlias(nullptr));
+    EXPECT_EQ(ExpandAlias("uno"), nullptr);
+    char* dos = ExpandAlias("dos");
+    ASSERT_NE(dos, nullptr);
+    std::free(dos);
+    EXPECT_TRUE(RemoveVariable("Vida"));
+    EXPECT_FALSE(RemoveVariable("vida"));
+    EXPECT_EQ(FindVariable("vida"), nullptr);
+    EXPECT_EQ(FindVariable("oro")->value, 9);
+    FreeAliases();
+    FreeVariables();
+    EXPECT_TRUE(ConsoleAliases.empty());
+    EXPECT_TRUE(ConsoleVariables.empty());
+    ExecuteConsoleCommand("/vars", 0);
+    EXPECT_NE(NewChat().find("No hay variables."), std::string::npos);
+}
+
+TEST_F(ConsoleTest, TheHideCommandFollowsTheRecordAndTheOwnState) {
+    static std::vector<WORD> sent;
+    sent.clear();
+    GamePacketSinkHook = [](UINT, WORD type, const BYTE*, std::size_t) { sent.push_back(type); };
+    std::memset(ClientCharacter, 0, sizeof ClientCharacter);
+    std::snprintf(ClanName, sizeof ClanName, "%s", "Lobos");
+    ClientCharacter[81] = 7;  // a clan id
+    auto field = [](int value) {
+        ClientCharacter[334] = static_cast<BYTE>(value);
+        ClientCharacter[335] = static_cast<BYTE>(value >> 8);
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> before;
+        const char* shows;
+        std::size_t sentAfter;
+    } cases[] = {
+        {"a group that may not hide", [&] { field(-1); }, "eres de #aLOBOS.", 0},
+        {"no hiding here", [&] { field(0); }, "No puedes esconderte aqu\xED.", 0},
+        {"no own character", [&] { field(1); }, "Tienes que estar quieto", 0},
+        {"walking",
+         [] {
+             ClientEntity = MemNew<ENTITY>("test", __LINE__);
+             ASSERT_NE(AddPlayerCom(ClientEntity, PLAYERCOM_PLAYER, nullptr), nullptr);
+             ClientEntity->Status = WALK;
+         },
+         "Tienes que estar quieto", 0},
+        {"already hidden",
+         [] {
+             ClientEntity->Status = STOP;
+             ClientPlayerCom->player->status = 25;
+         },
+         "Ya est\xE1s en un escondite...", 0},
+        {"standing still", [] { ClientPlayerCom->player->status = 0; }, "Buscas un escondite...", 1},
+        {"again at once", [] {}, "Espera un poco", 1},
+    };
+    for (const Case& c : cases) {
+        c.before();
+        EXPECT_EQ(ExecuteConsoleCommand("/esconderse", 0), 1) << c.what;
+        const std::string shown = NewChat();
+        EXPECT_NE(shown.find(c.shows), std::string::npos) << c.what << " printed:\n" << shown;
+        EXPECT_EQ(sent.size(), c.sentAfter) << c.what;
+    }
+    EXPECT_EQ(sent.back(), 226);
+    RemoveAllPlayerComs();
+    ClanName[0] = 0;
+    std::memset(ClientCharacter, 0, sizeof ClientCharacter);
+    GamePacketSinkHook = nullptr;
 }
 
 TEST_F(ConsoleTest, TheQuitCommandEndsTheGame) {

@@ -35,6 +35,7 @@
 #include "client/gameplay/HoverText.h"
 #include "client/kernel/config.h"
 #include "client/net/GameComs.h"
+#include "client/net/GameNetworkComs.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/world/Detect2D.h"
 #include "client/world/blood.h"
@@ -269,6 +270,75 @@ TEST_F(EntityRoomTest, ACharacterFromAStoredAppearanceTakesItsModelSetAndAnimati
     EXPECT_TRUE(e->model->animState->IsQueued(e->animSet[ANIM_ESTATICO1]));
     DeleteEntity(e);
     EXPECT_EQ(EntityList.count, 0);
+    FreeGeneratorData();
+}
+
+// The material names a model's meshes use.
+std::vector<std::string> MaterialNames(const COMPLEX* model) {
+    std::vector<std::string> names;
+    const MATLIB* library = BrenmoorWorld.materialLibrary;
+    for (OBJECT* o = model ? model->objects : nullptr; o; o = o->next)
+        for (int s = 0; s < o->subObjectCount; ++s) {
+            const int slot = o->slots[s].materialNumber;
+            const MATERIAL* m = slot >= 0 && slot < MATLIB::kSlots ? library->slots[slot].Get() : nullptr;
+            names.push_back(m && m->name ? m->name : "?");
+        }
+    return names;
+}
+bool Uses(const COMPLEX* model, const char* name) {
+    const std::vector<std::string> names = MaterialNames(model);
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+TEST_F(EntityRoomTest, APlayersActorGetsItsHeadItsNewClothesAndItsAnimationsByName) {
+    ASSERT_TRUE(LoadGeneratorData(session_->folder().game()));
+    const BYTE man[11] = {1, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0};
+    const float here[3] = {0.0f, 0.0f, 0.0f};
+    ENTITY* e = CreatePlayerEntity("PC", here, man, 1);
+    ASSERT_NE(e, nullptr);
+    AddPlayerHead(nullptr);
+    PlayerCom* actor = AddPlayerCom(e, PLAYERCOM_PLAYER, nullptr);
+    ASSERT_NE(actor, nullptr);
+    AddPlayerHead(actor);
+    AddPlayerHead(actor);  // a second head replaces the first (the leak check watches)
+    ASSERT_NE(actor->model, nullptr);
+    EXPECT_NE(BrenmoorWorld.ComplexIndex(actor->model), -1);
+    char oldClothes[64], face[64];
+    AspectClothesName(e->aspect, oldClothes);
+    AspectFaceName(e->aspect, face);
+    EXPECT_TRUE(Uses(actor->model, oldClothes));
+    EXPECT_TRUE(Uses(actor->model, face));
+
+    ChangePlayerClothes(e, 0, 0);
+    EXPECT_EQ(e->aspect[8], 0);
+    EXPECT_EQ(e->aspect[9], 0);
+    char newClothes[64];
+    AspectClothesName(e->aspect, newClothes);
+    ASSERT_STRNE(newClothes, oldClothes);
+    int levels = 0;
+    for (COMPLEX* level = e->model->levelHead; level; level = level->nextLevel, ++levels) {
+        EXPECT_TRUE(Uses(level, newClothes)) << "level " << levels;
+        EXPECT_FALSE(Uses(level, oldClothes)) << "level " << levels;
+    }
+    EXPECT_EQ(levels, 3);
+    EXPECT_TRUE(Uses(actor->model, newClothes)) << "the head too";
+    ChangePlayerClothes(nullptr, 1, 1);
+
+    // The hot-zone figures' animations are found by their slot names, in any case.
+    const ActorStatusHooks hooks = DefaultActorStatusWorld();
+    EXPECT_EQ(hooks.findAnimation(e, "JUGAR1_A"), e->animSet[ANIM_JUGAR1_A]);
+    EXPECT_NE(hooks.findAnimation(e, "jugar1_b"), nullptr);
+    EXPECT_EQ(hooks.findAnimation(e, "bailar"), nullptr);
+    EXPECT_EQ(hooks.findAnimation(nullptr, "jugar1_a"), nullptr);
+
+    RemoveActorModel(actor);
+    EXPECT_EQ(actor->model, nullptr);
+    RemovePlayerCom(actor);
+    DeleteEntity(e);
+    // At the game's end no composed texture is left in the room's library.
+    ReleaseFaceImages();
+    EXPECT_EQ(BrenmoorWorld.FindMaterialIndex(face), -1);
+    EXPECT_EQ(BrenmoorWorld.FindMaterialIndex(newClothes), -1);
     FreeGeneratorData();
 }
 

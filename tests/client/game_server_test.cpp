@@ -273,6 +273,44 @@ TEST_F(GameServerTest, TwoPlayersMeetWalkChatAndOneLeavesThroughTheDoor) {
     EXPECT_EQ(boxes, 2u);
 }
 
+TEST_F(GameServerTest, AMultichatGesturesHidingAndCamping) {
+    DWORD ana = Enter("Ana", 0xA1);
+    DWORD bea = Enter("Bea", 0xB2);
+    ASSERT_TRUE(window->PumpUntil([&] { return IdOf(ana, "Bea") && IdOf(bea, "Ana"); }));
+    const DWORD anaId = IdOf(bea, "Ana"), beaId = IdOf(ana, "Bea");
+
+    // Ana hosts a multichat with Bea: both hear of it, lines go to the other member.
+    Send(ana, ClientGamePacket::OPENMULTICHAT, Bytes(U32Packet{beaId}));
+    const std::vector<BYTE> opened = Bytes(PlayerListPacket{anaId, {beaId}});
+    for (DWORD s : {ana, bea}) EXPECT_EQ(Packet(s, ServerGamePacket::MULTICHATOPENED), opened);
+    Send(bea, ClientGamePacket::SAYMULTICHAT, Bytes(PlayerTextPacket{anaId, "hola"}));
+    EXPECT_EQ(Packet(ana, ServerGamePacket::MULTICHATSTRING), Bytes(PlayerTextPacket{beaId, "hola"}));
+    EXPECT_TRUE(server.WaitForLine("multichat line Bea hola"));
+    Send(bea, ClientGamePacket::SAYMULTICHAT, Bytes(PlayerTextPacket{beaId, "mal"}));
+    EXPECT_TRUE(server.WaitForLine("multichat line refused Bea")) << "Bea hosts none";
+    Send(bea, ClientGamePacket::CLOSEMULTICHAT, Bytes(CloseMultiChatPacket{anaId}));
+    for (DWORD s : {ana, bea})
+        EXPECT_EQ(Packet(s, ServerGamePacket::MULTICHATCLOSED), Bytes(MultiChatClosedPacket{anaId, 0}));
+
+    // A gesture is a room packet the library relays in the sender's name.
+    SendToRoom(ana, ClientGamePacket::PLAYANIMATION, Bytes(PlayAnimationPacket{50, beaId}));
+    EXPECT_EQ(Packet(bea, ServerGamePacket::PLAYANIMATION, NETMSG_ROOMPACKET), Bytes(PlayAnimationPacket{50, beaId}));
+
+    // Hiding: the room sees status 25, the player its hidden mode; leaving it undoes both.
+    Send(ana, ClientGamePacket::HIDE, {});
+    Packet(ana, ServerGamePacket::HIDDENMODEON);
+    PlayerStatusPacket status{};
+    std::vector<BYTE> bytes = Packet(bea, ServerGamePacket::PLAYERSTATUS);
+    ASSERT_EQ(ReadPacket(bytes.data(), bytes.size(), status), PacketResult::Ok);
+    EXPECT_EQ(status.playerId, anaId);
+    EXPECT_EQ(status.status, 25);
+    Send(ana, ClientGamePacket::LEAVEHIDDEN, {});
+    Packet(ana, ServerGamePacket::HIDDENMODEOFF);
+
+    Send(ana, ClientGamePacket::CAMPHERE, Bytes(CampHerePacket{10.0f, 0.0f, -5.0f, 3.14159265f}));
+    EXPECT_TRUE(server.WaitForLine("camp Ana 10.0 0.0 -5.0 3.142"));
+}
+
 TEST_F(GameServerTest, TheScriptHookSendsAnyBytesAndBadClientPacketsAreOnlyReported) {
     DWORD ana = Enter("Ana", 1);
     const std::vector<BYTE> shortStatus = {1, 2};

@@ -9,12 +9,16 @@
 #include <cstring>
 
 #include "client/gameplay/GameFonts.h"
+#include "client/gameplay/GameInput.h"
+#include "client/gameplay/GameKeyboard.h"
 #include "client/net/GameNetwork.h"
 #include "client/toolkit/CustomWin.h"
+#include "client/kernel/Brenmoor.h"
 #include "client/kernel/kernelvornhal.h"
 #include "client/net/GameNetworkConnect.h"
 #include "client/toolkit/CustomWinListBox.h"
 #include "client/frontend/InfoModelos.h"
+#include "client/windows/ChatWindow.h"
 #include "client/windows/GameWinEvent.h"
 #include "client/windows/ListWindows.h"
 #include "client/windows/WinBitmaps.h"
@@ -229,6 +233,44 @@ TEST_F(ListWindowsTest, TheMultichatOpensWhereItWasLeftWithItsHostFirst) {
     CloseWin(FindWin(10));
     EXPECT_EQ(MultiChatListBox, nullptr);
     EXPECT_EQ(MultiChatUserListBox, nullptr);
+}
+
+TEST_F(ListWindowsTest, TheMultichatWindowTakesTheChatLineAndItsCloseImageLeavesTheMultichat) {
+    static std::vector<std::string> sent;
+    sent.clear();
+    GamePacketSinkHook = [](UINT, WORD type, const BYTE* data, std::size_t size) {
+        sent.push_back(std::to_string(type) + ":" + std::to_string(size));
+        (void)data;
+    };
+    InitInputFields();
+    game_status = 0;
+    AddNameToList(ActivityPlayers, ActivityPlayerCount, "Hugo", 7);
+    GameInput.SetFocus(1, 1);
+    SetInputText("a medio");
+    ASSERT_TRUE(OpenMultiChatWindow(true));
+    WindowRec* win = FindWin(10);
+    ASSERT_NE(win, nullptr);
+    EXPECT_EQ(GameInput.GetFocus(), 2);
+    EXPECT_EQ(GameInput.GetFieldX(2), win->desc.x + 18);
+    EXPECT_EQ(GameInput.GetFieldY(2), win->desc.y + 192);
+    EXPECT_STREQ(GameInput.GetText(2), "a medio") << "the line being typed goes on in the window";
+    EXPECT_NE(MultiChatListBox, nullptr);
+
+    // The close image (control type 0) asks the server to close it.
+    WinControl* close = nullptr;
+    for (int i = 0; i < win->controlCount; ++i)
+        if (win->controls[i].type == 0) close = &win->controls[i];
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(GameWinEvent(win, close, nullptr, nullptr, 3, 7, 0, 0), 1);
+    EXPECT_EQ(sent, (std::vector<std::string>{"68:6"}));
+    EXPECT_NE(FindWin(10), nullptr) << "the server's answer closes the window";
+
+    CloseMultiChatWindow();
+    EXPECT_EQ(FindWin(10), nullptr);
+    EXPECT_EQ(MultiChatListBox, nullptr);
+    EXPECT_EQ(MultiChatUserListBox, nullptr);
+    EXPECT_EQ(GameInput.GetFocus(), 1);
+    GamePacketSinkHook = nullptr;
 }
 
 TEST_F(ListWindowsTest, ClosingThePlayerListForgetsItsListBox) {

@@ -27,6 +27,7 @@ namespace {
 constexpr DWORD kDefinitionSize = 42;  // the per-player block of system message 3
 constexpr DWORD kAspectSize = 11;      // the per-player block of system message 2
 constexpr BYTE kStatusBusy = 23;
+constexpr BYTE kStatusHidden = 25;
 constexpr BYTE kBotCorpse = 24;
 constexpr WORD kLootSupply = 0xffff;  // the supply id of a corpse's loot
 constexpr BYTE kSupplyDeniedNotAllowed = 0;
@@ -91,6 +92,7 @@ struct GameServerSession::State {
     std::map<DWORD, WORD> roomNumbers;  // map id -> library room
     std::map<DWORD, Player> players;
     std::map<DWORD, StandInRoomContent> live;  // each room's content as it is now
+    std::map<DWORD, std::vector<DWORD>> multichats;  // host -> its members, host first
     DWORD startTick = 0;
     bool vanished = false;  // told to disappear: the serving loop ends
 
@@ -431,6 +433,41 @@ struct GameServerSession::State {
         link.SetRoomMobs(RoomNumber(mapId), WriteRoomMobs(live[mapId].mobs));
     }
 
+    // A multichat hosted by the opener with the invited player of its room:
+    // both get MULTICHATOPENED (the host and the other members).
+    void OpenMultiChat(DWORD id, const Player& p, DWORD guest) {
+        auto g = players.find(guest);
+        if (guest == id || g == players.end() || !p.mapId || g->second.mapId != p.mapId || multichats.count(id))
+            return Report("multichat refused " + p.nick);
+        multichats[id] = {id, guest};
+        const std::vector<BYTE> opened = Write(PlayerListPacket{id, {guest}});
+        SendServer(id, ServerGamePacket::MULTICHATOPENED, opened);
+        SendServer(guest, ServerGamePacket::MULTICHATOPENED, opened);
+        Report("multichat " + p.nick + " " + g->second.nick);
+    }
+    // A member's line goes to the other members as MULTICHATSTRING.
+    void SayMultiChat(DWORD id, const Player& p, const PlayerTextPacket& say) {
+        auto chat = multichats.find(say.playerId);
+        if (chat == multichats.end() ||
+            std::find(chat->second.begin(), chat->second.end(), id) == chat->second.end())
+            return Report("multichat line refused " + p.nick);
+        const std::vector<BYTE> line = Write(PlayerTextPacket{id, say.text});
+        for (DWORD member : chat->second)
+            if (member != id) SendServer(member, ServerGamePacket::MULTICHATSTRING, line);
+        Report(std::string("multichat line ") + p.nick + " " + say.text);
+    }
+    // Any member closing it closes it for all (reason 0).
+    void CloseMultiChat(DWORD id, const Player& p, DWORD host) {
+        auto chat = multichats.find(host);
+        if (chat == multichats.end() ||
+            std::find(chat->second.begin(), chat->second.end(), id) == chat->second.end())
+            return Report("multichat close refused " + p.nick);
+        const std::vector<BYTE> closed = Write(MultiChatClosedPacket{host, 0});
+        for (DWORD member : chat->second) SendServer(member, ServerGamePacket::MULTICHATCLOSED, closed);
+        multichats.erase(chat);
+        Report("multichat closed " + p.nick);
+    }
+
     void Goto(DWORD id, Player& p, DWORD mapId) {
         if (!Room(mapId)) return Report("goto unknown " + p.nick + " " + std::to_string(mapId));
         LeaveRoom(id, p, 255);
@@ -489,6 +526,43 @@ struct GameServerSession::State {
             for (const auto& [other, q] : players)
                 if (other == id || (p.mapId && q.mapId == p.mapId))
                     SendServer(other, ServerGamePacket::PLAYERCHANGESASPECT, out);
+            break;
+        }
+        case ClientGamePacket::OPENMULTICHAT: {
+            U32Packet guest;
+            ReadPacket(b.data, b.size, guest);
+            OpenMultiChat(id, p, guest.value);
+            break;
+        }
+        case ClientGamePacket::SAYMULTICHAT: {
+            PlayerTextPacket say;
+            ReadPacket(b.data, b.size, say);
+            SayMultiChat(id, p, say);
+            break;
+        }
+        case ClientGamePacket::CLOSEMULTICHAT: {
+            CloseMultiChatPacket close;
+            ReadPacket(b.data, b.size, close);
+            CloseMultiChat(id, p, close.host);
+            break;
+        }
+        case ClientGamePacket::HIDE:
+            Report("hide " + p.nick);
+            Status(id, p, kStatusHidden);
+            SendServer(id, ServerGamePacket::HIDDENMODEON, {});
+            break;
+        case ClientGamePacket::LEAVEHIDDEN:
+            Report("unhide " + p.nick);
+            Status(id, p, 0);
+            SendServer(id, ServerGamePacket::HIDDENMODEOFF, {});
+            break;
+        case ClientGamePacket::CAMPHERE: {
+            CampHerePacket camp{};
+            ReadPacket(b.data, b.size, camp);
+            char line[160];
+            std::snprintf(line, sizeof line, "camp %s %.1f %.1f %.1f %.3f", p.nick.c_str(), camp.x, camp.y, camp.z,
+                          camp.heading);
+            Report(line);
             break;
         }
         case ClientGamePacket::BOXUSE: BoxUse(id, p, b); break;
@@ -573,6 +647,18 @@ void GameServerSession::Left(DWORD player) {
     if (it == state_->players.end()) return;
     // The library takes it out of its room: the room's players see it go.
     state_->Report("left " + it->second.nick);
+    // A multichat it took part in ends for the others.
+    for (auto chat = state_->multichats.begin(); chat != state_->multichats.end();) {
+        const auto& members = chat->second;
+        if (std::find(members.begin(), members.end(), player) == members.end()) {
+            ++chat;
+            continue;
+        }
+        const std::vector<BYTE> closed = Write(MultiChatClosedPacket{chat->first, 0});
+        for (DWORD member : members)
+            if (member != player) state_->SendServer(member, ServerGamePacket::MULTICHATCLOSED, closed);
+        chat = state_->multichats.erase(chat);
+    }
     state_->link.Remove(player);
     state_->players.erase(it);
 }

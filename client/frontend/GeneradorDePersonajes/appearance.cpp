@@ -7,6 +7,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Orvane/AppFrame.h"
 #include "Orvane/Complex.h"
@@ -18,6 +20,8 @@
 #include "Orvane/String.h"
 #include "Orvane/Video.h"
 #include "Orvane/World.h"
+#include "ZRN2Library/ZRN2.h"
+#include "engine3D/Detail.h"
 #include "client/frontend/Cara.h"
 #include "client/frontend/GeneradorDePersonajes.h"
 #include "client/frontend/GeneradorDePersonajes/internal.h"
@@ -26,7 +30,12 @@
 #include "client/kernel/config.h"
 #include "client/kernel/kernelvornhal.h"
 #include "client/kernel/ConsoleCommand.h"
+#include "client/net/GameComs.h"
+#include "client/net/GameNetwork.h"
+#include "client/net/GameNetworkComs.h"
+#include "client/net/GameNetworkPackets/GamePackets.h"
 #include "client/windows/ChatWindow.h"
+#include "client/world/entity.h"
 #include "platform/profile.h"
 
 namespace {
@@ -92,6 +101,12 @@ bmp* ClothesLayer(const BYTE* aspect, int list) {
 
 // A new material named name holding image (24-bit) scaled into a mip-mapped
 // texture of size x size, inserted into world's library; its slot or -1.
+// The names of the textures composed into each world's library.
+std::vector<std::pair<WORLD*, std::string>>& ComposedNames() {
+    static std::vector<std::pair<WORLD*, std::string>> names;
+    return names;
+}
+
 int InsertComposedTexture(WORLD* world, const char* name, const bmp* image, int size) {
     if (!image || !image->pixels) return -1;
     auto* block = new BLOCK;
@@ -108,7 +123,9 @@ int InsertComposedTexture(WORLD* world, const char* name, const bmp* image, int 
     const SmartPtr<MATERIAL> handle(material);
     material->name = StrDup(name);
     material->SetTexture(texture);
-    return world->InsertMaterial(handle);
+    const int slot = world->InsertMaterial(handle);
+    if (slot >= 0) ComposedNames().emplace_back(world, name);
+    return slot;
 }
 
 }  // namespace
@@ -390,10 +407,12 @@ COMPLEX* CreateAspectHeadModel(const BYTE* aspect) {
     return head;
 }
 
-// Seam: the actors of the room are not built yet; their code takes the head of
-// CreateAspectHeadModel as the actor's model.
 void AddPlayerHead(PlayerCom* actor) {
-    if (!actor) ClientDebugLog("%s", "#dNULL playercom at AddPlayerHead");
+    if (!actor) return ClientDebugLog("%s", "#dNULL playercom at AddPlayerHead");
+    if (!actor->entity) return ClientDebugLog("%s", "#dNULL entity at playercom at AddPlayerHead");
+    // A head the actor still holds goes first, so a second call does not leak it.
+    RemoveActorModel(actor);
+    actor->model = CreateAspectHeadModel(actor->entity->aspect);
 }
 
 void ChangeAspectClothes(BYTE* aspect, BYTE clothes1, BYTE clothes2, COMPLEX* const* models, int modelCount) {
@@ -412,13 +431,45 @@ void ChangeAspectClothes(BYTE* aspect, BYTE clothes1, BYTE clothes2, COMPLEX* co
         if (models[i]) models[i]->ReplaceMaterial(old, slot);
 }
 
-// Seam: the entity record does not carry its appearance yet; the entity code
-// calls ChangeAspectClothes with its aspect and its models.
-void ChangePlayerClothes(ENTITY*, BYTE, BYTE) {}
+void ChangePlayerClothes(ENTITY* entity, BYTE clothes1, BYTE clothes2) {
+    if (!entity) return;
+    COMPLEX* models[4] = {};
+    int count = 0;
+    if (entity->model && IsCharacterKind(entity->kind)) {
+        for (COMPLEX* level = entity->model->levelHead; level && count < 3; level = level->nextLevel) models[count++] = level;
+    } else if (entity->model) {
+        models[count++] = entity->model;
+    }
+    if (entity->actor && entity->actor->model) models[count++] = entity->actor->model;
+    ChangeAspectClothes(entity->aspect, clothes1, clothes2, models, count);
+}
 
-// Seam: the player's entity does not carry its appearance yet, and the game
-// packets are not built; nothing is sent.
-void SendChangeAspect(int, int) {}
+void SendChangeAspect(int clothes1, int clothes2) {
+    const ENTITY* own = ClientEntity;
+    if (!own) return;
+    // The numbers come from a list line's text: only bytes go on the wire.
+    if (clothes1 < 0 || clothes1 > 255 || clothes2 < 0 || clothes2 > 255)
+        return ClientDebugLog("#dERROR #aChangeAspect %d, %d out of range: not sent", clothes1, clothes2);
+    if (own->aspect[8] == clothes1 && own->aspect[9] == clothes2) return;
+    std::vector<BYTE> aspect(own->aspect, own->aspect + kAspectSize);
+    aspect[8] = static_cast<BYTE>(clothes1);
+    aspect[9] = static_cast<BYTE>(clothes2);
+    SendGamePayload(NETCMD_SENDSERVER, ClientGamePacket::NEWASPECT, aspect);
+    ConsolePrint("ChangeAspect sent");
+}
+
+void ReleaseFaceImages() {
+    auto& names = ComposedNames();
+    MATLIB* library = BrenmoorWorld.materialLibrary;
+    for (auto it = names.begin(); it != names.end();) {
+        if (it->first != &BrenmoorWorld) {
+            ++it;
+            continue;
+        }
+        if (library) library->Remove(BrenmoorWorld.FindMaterialIndex(it->second.c_str()));
+        it = names.erase(it);
+    }
+}
 
 void ReleaseAspectImages(const BYTE* aspect) {
     ReleaseIdleClothesImages();

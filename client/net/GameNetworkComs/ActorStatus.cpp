@@ -9,6 +9,7 @@
 #include <new>
 
 #include "Orvane/Complex.h"
+#include "Orvane/String.h"
 #include "Orvane/Video.h"
 #include "client/frontend/GeneradorDePersonajes.h"
 #include "client/gameplay/GameKeyboard.h"
@@ -93,7 +94,13 @@ VECTOR PlaceInFront(ENTITY* first, float stopDistance) {
     return {first->position.x + std::sin(h) * stopDistance, first->position.y,
             first->position.z + std::cos(h) * stopDistance};
 }
-ANIMATION* NoAnimation(ENTITY*, const char*) { return nullptr; }
+// The slot of that name in the entity's animation set (case-blind).
+ANIMATION* AnimationByName(ENTITY* e, const char* name) {
+    if (!e || !e->animSet || !name) return nullptr;
+    for (int slot = 0; slot < kEntityAnimSlots; ++slot)
+        if (StrEqualNoCase(EntityAnimNames[slot], name)) return e->animSet[slot];
+    return nullptr;
+}
 void ShowModel(ENTITY* e, bool visible, float alpha) { GameComWorld.endFade(e, alpha, visible); }
 void LayCorpse(PlayerCom* actor) { PlayCorpseAnimation(actor); }
 bool NotLoading() { return RoomLoadingInBackground != 0; }
@@ -106,7 +113,7 @@ void NoCompose(ActionZone*) {}
 }  // namespace
 
 ActorStatusHooks DefaultActorStatusWorld() {
-    return {NoEvent,     NoRefresh, ColourA,    CloneTemplate, PlaceInFront,    NoAnimation,
+    return {NoEvent,     NoRefresh, ColourA,    CloneTemplate, PlaceInFront,    AnimationByName,
             ShowModel,   LayCorpse, NotLoading, NoWindowZone,  CloseHotZoneWin, NoCompose};
 }
 ActorStatusHooks ActorStatusWorld = DefaultActorStatusWorld();

@@ -10,7 +10,9 @@
 #include "client/gameplay/GameKeyboard.h"
 #include "client/kernel/kernelvornhal.h"
 #include "client/net/GameNetwork.h"
+#include "client/net/GameNetworkConnect.h"
 #include "client/net/GameNetworkComs.h"
+#include "client/net/GameNetworkNPC.h"
 #include "client/windows/ChatWindow.h"
 #include "client/world/entity.h"
 #include "client/world/zone.h"
@@ -22,7 +24,12 @@ bool HeadSees(ENTITY* mob, const VECTOR& point, float reach) {
     return IsPointSeenByEntity(mob, point, reach) != 0;
 }
 int NoTimedAction() { return 0; }
-bool WearsNothing(WORD) { return false; }
+// The worn-object slots of the character record: head, chest, legs, feet, arms, hands, waist.
+bool WearsObject(WORD objectId) {
+    for (std::size_t at = 120; at < 190; at += 10)
+        if ((ClientCharacter[at] | ClientCharacter[at + 1] << 8) == objectId) return true;
+    return false;
+}
 
 float Distance(const ENTITY* a, const ENTITY* b) {
     const float dx = a->position.x - b->position.x, dy = a->position.y - b->position.y,
@@ -71,15 +78,17 @@ bool IsPassiveKind(int kind) { return kind <= 2; }
 
 }  // namespace
 
-MobAggressionHooks DefaultMobAggressionWorld() { return {HeadSees, ClientLevel, NoTimedAction, WearsNothing}; }
+MobAggressionHooks DefaultMobAggressionWorld() { return {HeadSees, ClientLevel, NoTimedAction, WearsObject}; }
 MobAggressionHooks MobAggressionWorld = DefaultMobAggressionWorld();
 
 int MobLevel(const PlayerCom* mob) { return mob && mob->mob && mob->mob->info ? mob->mob->info->level : 0; }
 int MobAggressionKind(const PlayerCom* mob) {
     return mob && mob->mob && mob->mob->info ? mob->mob->info->aggression : 0;
 }
-// The NPC information carries no pacifying object yet.
-WORD MobPacifyingObject(const PlayerCom*) { return 0; }
+WORD MobPacifyingObject(const PlayerCom* mob) {
+    const NPCType* type = mob && mob->mob ? GetNPCType(mob->mob->info) : nullptr;
+    return type ? type->pacifyingObject : 0;
+}
 
 bool IsMobAggressiveToClient(int mobLevel) { return MobAggressionWorld.clientLevel() <= mobLevel + 5; }
 

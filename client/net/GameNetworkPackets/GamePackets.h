@@ -908,6 +908,14 @@ struct TurnDonePacket {
     static void Fields(IO& io, R& r) { io.f32(r.x); io.f32(r.y); io.f32(r.z); io.f32(r.heading); io.u16(r.roomId); }
 };
 
+// CAMPHERE 170 (16 bytes): the position and the model's heading (radians).
+struct CampHerePacket {
+    float x, y, z;
+    float heading;
+    template <class IO, class R>
+    static void Fields(IO& io, R& r) { io.f32(r.x); io.f32(r.y); io.f32(r.z); io.f32(r.heading); }
+};
+
 // CLOSEMULTICHAT 68 (6 bytes): the host, then 1 and 0.
 struct CloseMultiChatPacket {
     DWORD host;

@@ -132,6 +132,7 @@ void AddRoomVendors(const std::vector<RoomVendorRecord>& vendors) {
         data->x = v.x, data->y = v.y, data->z = v.z, data->heading = v.heading;
         data->aspectId = v.aspectId;
         data->status = v.status;
+        data->noShadow = v.noShadow;
         data->uniqueSupplyId = v.uniqueSupplyId;
         data->supplyId = v.supplyId;
         data->name = CopyString(v.name);
