@@ -41,6 +41,7 @@ DWORD EngineTime = 0;
 void (*GameInitFunc)() = nullptr;
 void (*GameRunFunc)() = nullptr;
 void (*GameShutdownFunc)() = nullptr;
+void (*FrameDoneFunc)() = nullptr;
 
 namespace {
 
@@ -48,9 +49,15 @@ StateFunc PendingInit = nullptr, PendingFrame = nullptr, PendingExit = nullptr;
 DWORD PendingFlags = 0;
 
 constexpr char kClassName[] = "Vornhal";
+// The longest a frame of a minimised client that runs in the background waits.
+constexpr DWORD kHiddenFrameMs = 50;
 
 LRESULT DefaultHandling(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return NoDefaultWindowProc ? 0 : DefWindowProcA(window, message, wParam, lParam);
+}
+
+bool FrontSurfaceLost() {
+    return FrontBlock && FrontBlock->surface && FrontBlock->surface->IsLost() == DDERR_SURFACELOST;
 }
 
 bool IsGuardedSystemCommand(WPARAM wParam) {
@@ -236,10 +243,16 @@ void RunFrameLoop() {
             if (FrameSwitch[8]) SurfacesLost = CheckLostSurfaces();
         }
         RunState = CurrentFrame ? CurrentFrame() : 0;
-        if (AppActive) {
-            if (FrameSwitch[6] && ScreenTexts) ScreenTexts->Draw();
-            if (FrameSwitch[0]) PresentFrame();
-        }
+        // A frame that runs in the background is shown too: the window keeps
+        // showing the game that goes on, rather than the last frame before the
+        // focus went. Lost surfaces are left for the check of an active frame.
+        if (FrameSwitch[6] && ScreenTexts) ScreenTexts->Draw();
+        if (FrameSwitch[0] && (AppActive || !FrontSurfaceLost())) PresentFrame();
+        if (FrameDoneFunc) FrameDoneFunc();
+        // Nothing of a minimised inactive window is seen: its frames wait for
+        // a message, a short while at most, instead of spinning.
+        if (!AppActive && MainWindow && IsIconic(MainWindow))
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, kHiddenFrameMs, QS_ALLINPUT);
     }
 }
 

@@ -44,6 +44,8 @@ extern IDirectDrawSurface7* (*LostCheckZBuffer)();
 extern void (*GameInitFunc)();
 extern void (*GameRunFunc)();
 extern void (*GameShutdownFunc)();
+// Called after each frame that ran, once it is presented (the game's input closes the frame there).
+extern void (*FrameDoneFunc)();
 
 int WinMain(HINSTANCE instance, HINSTANCE prevInstance, LPSTR commandLine, int showCommand);
 int OpenMainWindow(int windowed);

@@ -1,6 +1,7 @@
 #include "client/gameplay/GameMouse.h"
 
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "Orvane/AppFrame.h"
@@ -46,6 +47,41 @@ constexpr Hotspot kHotspots[kCursorShapes] = {
 
 // The animation's clock starts with the first animated draw.
 bool CursorStepStarted = false;
+
+// A release that comes before any frame has seen its press (a click quicker
+// than a frame: the press and the release wait in the queue together) is held
+// until that frame has run, so the frame sees the button down and clicked.
+struct ButtonRelease {
+    bool pressUnseen = false;  // pressed since the last frame
+    bool held = false;         // released since, not yet applied
+};
+ButtonRelease LeftRelease, RightRelease, MiddleRelease;
+
+void Press(ButtonRelease& r) { r = {true, false}; }
+
+// True when the release may clear the flags now; else it waits for the frame.
+bool Release(ButtonRelease& r) {
+    if (!r.pressUnseen) return true;
+    r.held = true;
+    return false;
+}
+
+void ReleaseLeft() { MouseState.LeftDown = MouseState.LeftClick = MouseState.LeftDouble = 0; }
+void ReleaseRight() { MouseState.RightDown = MouseState.RightClick = 0; }
+void ReleaseMiddle() { MouseState.MiddleDown = MouseState.MiddleClick = 0; }
+
+}  // namespace
+
+void MouseFrameDone() {
+    const std::pair<ButtonRelease*, void (*)()> buttons[] = {
+        {&LeftRelease, ReleaseLeft}, {&RightRelease, ReleaseRight}, {&MiddleRelease, ReleaseMiddle}};
+    for (auto [r, release] : buttons) {
+        if (r->held) release();
+        *r = {};
+    }
+}
+
+namespace {
 
 struct Sheet {
     BLOCK* block;
@@ -134,6 +170,7 @@ int CutCursorShapes(BLOCK* sheetBlock) {
 void InitializeMouse() {
     ClientDebugLog("InitializeMouse()");
     MouseProcId = RegisterProc(MouseProc);
+    FrameDoneFunc = MouseFrameDone;
     ClientDebugLog(" Registrado MouseProc");
     BLOCK* sheet = LoadBlock(kCursorSheet, BF_SYSTEMMEMORY);
     if (!sheet) AbortGame(GetText(6), GetFormat(14, "%s"), kCursorSheet);
@@ -154,6 +191,8 @@ void InitializeMouse() {
 void FreeMouse() {
     if (MouseProcId) UnregisterProc(MouseProcId);
     MouseProcId = 0;
+    if (FrameDoneFunc == MouseFrameDone) FrameDoneFunc = nullptr;
+    MouseFrameDone();
     FreeCursorShapes();
     CursorLoaded = 0;
     CursorVisible = 0;
@@ -170,14 +209,32 @@ DWORD MouseProc(HWND, UINT message, WPARAM, DWORD_PTR data, DWORD) {
         MouseState.FX = static_cast<float>(MouseState.X);
         MouseState.FY = static_cast<float>(MouseState.Y);
         break;
-    case WM_LBUTTONDOWN: MouseState.LeftDown = MouseState.LeftClick = 1; break;
-    case WM_LBUTTONUP: MouseState.LeftDown = MouseState.LeftClick = MouseState.LeftDouble = 0; break;
-    case WM_LBUTTONDBLCLK: MouseState.LeftDown = MouseState.LeftClick = MouseState.LeftDouble = 1; break;
+    case WM_LBUTTONDOWN:
+        MouseState.LeftDown = MouseState.LeftClick = 1;
+        Press(LeftRelease);
+        break;
+    case WM_LBUTTONUP:
+        if (Release(LeftRelease)) ReleaseLeft();
+        break;
+    case WM_LBUTTONDBLCLK:
+        MouseState.LeftDown = MouseState.LeftClick = MouseState.LeftDouble = 1;
+        Press(LeftRelease);
+        break;
     case WM_RBUTTONDOWN:
-    case WM_RBUTTONDBLCLK: MouseState.RightDown = MouseState.RightClick = 1; break;
-    case WM_RBUTTONUP: MouseState.RightDown = MouseState.RightClick = 0; break;
-    case WM_MBUTTONDOWN: MouseState.MiddleDown = MouseState.MiddleClick = 1; break;
-    case WM_MBUTTONUP: MouseState.MiddleDown = MouseState.MiddleClick = 0; break;
+    case WM_RBUTTONDBLCLK:
+        MouseState.RightDown = MouseState.RightClick = 1;
+        Press(RightRelease);
+        break;
+    case WM_RBUTTONUP:
+        if (Release(RightRelease)) ReleaseRight();
+        break;
+    case WM_MBUTTONDOWN:
+        MouseState.MiddleDown = MouseState.MiddleClick = 1;
+        Press(MiddleRelease);
+        break;
+    case WM_MBUTTONUP:
+        if (Release(MiddleRelease)) ReleaseMiddle();
+        break;
     default: break;
     }
     return 1;

@@ -50,8 +50,12 @@ extern BYTE BusyCursor;
 void InitializeMouse();
 // Unregisters MouseProc and frees the shapes.
 void FreeMouse();
-// Records pointer moves and button messages; always 1.
+// Records pointer moves and button messages; always 1. A release that comes
+// before any frame has seen its press waits for MouseFrameDone.
 DWORD MouseProc(HWND window, UINT message, WPARAM wParam, DWORD_PTR data, DWORD session);
+// After each frame (the engine's frame-done call): the presses are seen, and
+// the releases held for them apply.
+void MouseFrameDone();
 // Selects the shape (nothing when the shape and the animated flag are unchanged).
 void SetMouseCursor(BYTE shape, BYTE animated, BYTE startFrame);
 // 0 hides the cursor; other values show it once the shapes are loaded.

@@ -9,6 +9,7 @@
 #include "client/frontend/Menu.h"
 #include "client/frontend/NuevaCuenta.h"
 #include "client/gameplay/GameFonts.h"
+#include "client/kernel/Brenmoor.h"
 #include "client/kernel/kernelvornhal.h"
 #include "client/net/GameNetwork.h"
 #include "client/toolkit/CustomWin.h"
@@ -89,10 +90,12 @@ BYTE StopCamping(const GameWinEventArgs&) {
     return 0;
 }
 
-// Declining the licence: the menu's leave flag and the decline flag; the window closes.
+// Declining the licence ends the game, as the licence's text says: the
+// menu's leave flag, the decline flag, and the quit the window's close gives.
 BYTE DeclineLicence(const GameWinEventArgs&) {
     MenuDone = 1;
     LicenceDeclined = 1;
+    QuitGame();
     return 0;
 }
 

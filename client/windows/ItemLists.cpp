@@ -64,7 +64,8 @@ namespace {
 
 constexpr WORD kMoneyType = 1;
 
-// A loot line: the amount, and the object's short name unless it is money.
+// A loot line: the amount and the object's short name; money shows as
+// "$ amount", followed by its name when the server's object table gives one.
 BYTE DrawLootLine(const GameWinEventArgs& e) {
     ListBox* lb = e.listBox;
     ListBoxInvalidateItem(e.item);
@@ -72,8 +73,13 @@ BYTE DrawLootLine(const GameWinEventArgs& e) {
     const auto* line = reinterpret_cast<const InvItem*>(e.item->data);
     if (!e.item->image || !line) return 1;
     char text[128];
-    if (line->type == kMoneyType) std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(line->count));
-    else std::snprintf(text, sizeof text, "%u %s", static_cast<unsigned>(line->count), GetObjectShortName(line->type));
+    const char* name = GetObjectShortName(line->type);
+    if (line->type == kMoneyType && !*name)
+        std::snprintf(text, sizeof text, "$ %u", static_cast<unsigned>(line->count));
+    else if (line->type == kMoneyType)
+        std::snprintf(text, sizeof text, "$ %u %s", static_cast<unsigned>(line->count), name);
+    else
+        std::snprintf(text, sizeof text, "%u %s", static_cast<unsigned>(line->count), name);
     PrintFontText(lb->desc.font, e.item->image, 4, 0, text, 1, 0);
     return 1;
 }

@@ -49,9 +49,9 @@ void OpenServerTextWin(const char* text);
 // characters ends the game.
 void BuildLicenceTextWin();
 // The start's licence window (43, BuildLicenceTextWin); its accept button
-// closes it, its decline button sets LicenceDeclined and the screen's leave flag.
+// closes it, its decline button sets LicenceDeclined and ends the game.
 void OpenLicenceTextWin();
-// Set when the player declined the licence (the network update acts on it).
+// Set when the player declined the licence; the game is then ending.
 extern BYTE LicenceDeclined;
 // Window 61 with the lines of that book of the language's books file; a
 // missing file or a book past its end ends the game.

@@ -4,6 +4,7 @@
 #include "audio_output.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
@@ -35,10 +36,42 @@ void SdlCallback(void*, Uint8* stream, int bytes) {
     MixOutput(reinterpret_cast<std::int16_t*>(stream), static_cast<std::size_t>(bytes) / 4);
 }
 
+// The ALSA library writes its own lines on standard error for every failed
+// open; while SDL starts and opens the device they are kept quiet (the one line below
+// says what failed). Nothing happens when SDL plays through another system.
+class QuietAlsa {
+public:
+    QuietAlsa() {
+        library_ = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);
+        if (library_) setHandler_ = reinterpret_cast<SetHandler>(dlsym(library_, "snd_lib_error_set_handler"));
+        if (setHandler_) setHandler_(Silent);
+    }
+    ~QuietAlsa() {
+        if (setHandler_) setHandler_(nullptr);  // the library's own handler again
+        if (library_) dlclose(library_);
+    }
+    QuietAlsa(const QuietAlsa&) = delete;
+    QuietAlsa& operator=(const QuietAlsa&) = delete;
+
+private:
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    static void Silent(const char*, int, const char*, int, const char*, ...) {}
+    void* library_ = nullptr;
+    SetHandler setHandler_ = nullptr;
+};
+
+// Set once the device could not be opened: the process goes on without sound
+// and does not ask again.
+bool g_deviceFailed = false;
+
 bool OpenSdlDevice() {
+    if (g_deviceFailed) return false;
+    QuietAlsa quiet;
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // as the window backend: signals end the program
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        std::fprintf(stderr, "audio: no audio subsystem: %s\n", SDL_GetError());
+        std::fprintf(stderr, "audio: no audio subsystem (%s); no sound\n", SDL_GetError());
+        g_deviceFailed = true;
         return false;
     }
     SDL_AudioSpec want{};
@@ -50,8 +83,9 @@ bool OpenSdlDevice() {
     SDL_AudioSpec have{};
     g_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (g_device == 0) {
-        std::fprintf(stderr, "audio: cannot open the audio device: %s\n", SDL_GetError());
+        std::fprintf(stderr, "audio: cannot open the audio device (%s); no sound\n", SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        g_deviceFailed = true;
         return false;
     }
     SDL_PauseAudioDevice(g_device, 0);

@@ -251,6 +251,29 @@ BOOL GetMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     }
 }
 
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE*, BOOL, DWORD ms, DWORD) {
+    if (count != 0) return WAIT_FAILED;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms == INFINITE ? 0 : ms);
+    for (;;) {
+        TheBackend().pump();
+        Lock lock(StateMutex());
+        ThreadQueue& queue = CurrentQueue();
+        MSG msg;
+        if (Retrieve(lock, queue, &msg, nullptr, 0, 0, false)) return WAIT_OBJECT_0;
+        const Clock::time_point now = Clock::now();
+        if (ms != INFINITE && now >= deadline) return WAIT_TIMEOUT;
+        const int limit = WaitLimit(queue);
+        if (limit < 0 && ms == INFINITE) {
+            queue.wake.wait(lock);
+            continue;
+        }
+        Clock::duration wait = std::chrono::milliseconds(limit);
+        if (ms != INFINITE && (limit < 0 || deadline - now < wait)) wait = deadline - now;
+        queue.wake.wait_for(lock, wait);
+    }
+}
+
 LRESULT DispatchMessageA(const MSG* msg) {
     if (!msg) return 0;
     if (msg->message == WM_TIMER && msg->lParam) {

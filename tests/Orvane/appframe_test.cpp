@@ -135,17 +135,39 @@ int BackgroundFrame() {
     return trace.frames < 3 ? 1 : 0;
 }
 
-TEST_F(AppFrame, InactiveClientRunsInTheBackgroundWithoutPresenting) {
+// An inactive client that runs in the background still shows its frames; its
+// lost surfaces wait until it is active again.
+TEST_F(AppFrame, InactiveClientRunsInTheBackgroundAndStillShowsItsFrames) {
     AppActive = 0;
     RunInBackground = 1;
+    ExecuteLoop(nullptr, BackgroundFrame, nullptr, 477);
+    EXPECT_EQ(trace.frames, 3);
+    EXPECT_EQ(PresentedPixel(), 0x07E0) << "the last frame is on the screen";
+
+    trace = Trace{};
     SurfacesLost = 7;  // kept while inactive
     plat::LoseSurfaces();
     ExecuteLoop(nullptr, BackgroundFrame, nullptr, 477);
     EXPECT_EQ(trace.frames, 3);
     EXPECT_EQ(SurfacesLost, 7);
-    plat::PresentedFrame f;
-    EXPECT_FALSE(plat::GetPresentedFrame(MainWindow, f));
     EXPECT_EQ(FrontBlock->surface->IsLost(), DDERR_SURFACELOST);  // nobody checked
+}
+
+// Nothing of a minimised inactive client is seen: its frames wait for
+// messages (at most 50 ms each) instead of spinning, and a message ends the wait.
+TEST_F(AppFrame, AMinimisedClientInTheBackgroundWaitsBetweenFrames) {
+    plat::UseRealClock();
+    ShowWindow(MainWindow, SW_MINIMIZE);
+    ASSERT_TRUE(IsIconic(MainWindow));
+    AppActive = 0;
+    RunInBackground = 1;
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    const DWORD start = GetTickCount();
+    ExecuteLoop(nullptr, BackgroundFrame, nullptr, 477);
+    EXPECT_EQ(trace.frames, 3);
+    EXPECT_GE(GetTickCount() - start, 3u * 50u - 10u) << "a wait after each frame";
+    ShowWindow(MainWindow, SW_RESTORE);
 }
 
 int LostFrame() {

@@ -103,7 +103,9 @@ protected:
     }
     int GenFrame() {
         Pump();
-        return FrameGenerador();
+        const int result = FrameGenerador();
+        MouseFrameDone();
+        return result;
     }
     void ClickButton(int i) {
         int x, y;

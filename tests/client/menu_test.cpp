@@ -51,10 +51,12 @@ protected:
         plat::UseRealClock();
         ToolkitTest::TearDown();
     }
-    // One menu frame after the messages.
+    // One menu frame after the messages, ended as the frame loop ends it.
     int MenuFrame() {
         Pump();
-        return FrameMenu();
+        const int result = FrameMenu();
+        MouseFrameDone();
+        return result;
     }
     // Moves onto a screen button's centre and clicks it.
     void ClickButton(int i) {

@@ -1,7 +1,10 @@
 // The mouse procedure and the cursors: the polled state, the cursor sheet's
 // shapes and hotspots, the animation on a test clock, the busy cursor and the
 // fatal errors of malformed sheets.
+#include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "Orvane/AppFrame.h"
 #include "Orvane/Video.h"
@@ -36,6 +39,7 @@ TEST_F(MouseTest, ButtonMessagesSetAndClearTheHeldFlagsAndLatches) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(MouseProc(MainWindow, c.message, 0, MAKELPARAM(3, 4), 0), 1u);
+        MouseFrameDone();  // each message in a frame of its own
         EXPECT_EQ(MouseState.LeftDown, c.leftDown) << c.message;
         EXPECT_EQ(MouseState.LeftClick, c.leftClick) << c.message;
         EXPECT_EQ(MouseState.LeftDouble, c.leftDouble) << c.message;
@@ -51,16 +55,71 @@ TEST_F(MouseTest, ButtonMessagesSetAndClearTheHeldFlagsAndLatches) {
     EXPECT_EQ(MouseState.FX, 65535.0f);
 }
 
-TEST_F(MouseTest, APressAndReleaseWithinOneFrameIsGoneWhenTheFrameRuns) {
-    RegisterProc(MouseProc);
-    MoveMouse(40, 50);
-    EXPECT_EQ(MouseState.X, 40);
-    EXPECT_EQ(MouseState.Y, 50);
-    plat::MouseButtonInput(MainWindow, plat::MouseButton::Left, true, 40, 50);
-    plat::MouseButtonInput(MainWindow, plat::MouseButton::Left, false, 40, 50);
-    Pump();
-    EXPECT_EQ(MouseState.LeftDown, 0);
-    EXPECT_EQ(MouseState.LeftClick, 0);
+// Button input between frames of the engine's frame loop, and what each frame
+// sees. Input: L, R, M a press, l, r, m a release of the left, right, middle
+// button (the platform makes a second quick left press a double click). Seen:
+// L, R, M held, l, r, m the press latches, 2 the left double click.
+struct ButtonScript {
+    std::vector<std::string> input;  // before each frame
+    std::vector<std::string> seen;   // by each frame
+    bool reader = false;             // each frame acts on a left click: clears LeftClick
+};
+ButtonScript Script;
+std::size_t ScriptFrames = 0;
+std::vector<std::string> Got;
+
+void Inject(const std::string& input) {
+    for (char c : input) {
+        const char* buttons = "LRM";
+        const char* up = "lrm";
+        const bool down = std::strchr(buttons, c) != nullptr;
+        const int index = static_cast<int>((down ? std::strchr(buttons, c) : std::strchr(up, c)) - (down ? buttons : up));
+        plat::MouseButtonInput(MainWindow, static_cast<plat::MouseButton>(index), down, 40, 50);
+    }
+}
+
+int ScriptFrame() {
+    const MouseStateRecord& m = MouseState;
+    std::string seen;
+    for (auto [flag, letter] : {std::pair{m.LeftDown, 'L'}, {m.LeftClick, 'l'}, {m.LeftDouble, '2'}, {m.RightDown, 'R'},
+                                {m.RightClick, 'r'}, {m.MiddleDown, 'M'}, {m.MiddleClick, 'm'}})
+        if (flag) seen += letter;
+    Got.push_back(seen);
+    if (Script.reader && MouseState.LeftDown && MouseState.LeftClick) MouseState.LeftClick = 0;
+    if (++ScriptFrames >= Script.seen.size()) return 0;
+    if (ScriptFrames < Script.input.size()) Inject(Script.input[ScriptFrames]);
+    return 1;
+}
+
+TEST_F(MouseTest, AClickQuickerThanAFrameIsStillOneClick) {
+    struct Case {
+        const char* what;
+        ButtonScript script;
+    };
+    const Case cases[] = {
+        {"a left click within one frame", {{"Ll"}, {"Ll", ""}}},
+        {"a right and a middle click within one frame", {{"RrMm"}, {"RrMm", ""}}},
+        {"a double click within one frame", {{"LlLl"}, {"Ll2", ""}}},
+        {"a click within one frame read once", {{"Ll"}, {"Ll", ""}, true}},
+        {"a press over frames, read once", {{"L", "", "l"}, {"Ll", "L", "", ""}, true}},
+        {"a press over frames, not read", {{"L", "", "l"}, {"Ll", "Ll", "", ""}}},
+        {"a release after the frame that saw the press", {{"L", "l"}, {"Ll", "", ""}}},
+        {"no input", {{}, {"", ""}}},
+    };
+    MouseProcId = RegisterProc(MouseProc);
+    FrameDoneFunc = MouseFrameDone;
+    AppActive = 1;
+    for (const Case& c : cases) {
+        plat::ResetInputState();
+        MouseState = {};
+        Script = c.script;
+        ScriptFrames = 0;
+        Got.clear();
+        if (!Script.input.empty()) Inject(Script.input[0]);
+        ExecuteLoop(nullptr, ScriptFrame, nullptr, FF_PUMP);
+        EXPECT_EQ(Got, c.script.seen) << c.what;
+    }
+    FrameDoneFunc = nullptr;
 }
 
 class CursorTest : public MouseTest {

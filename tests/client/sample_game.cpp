@@ -18,6 +18,7 @@
 
 std::function<void(int frame)> MenuFrameHook;
 std::function<void(int frame)> WorldFrameHook;
+bool KeepLicenceOpen = false;
 
 std::filesystem::path BuildFolder() {
     return std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path();
@@ -61,7 +62,7 @@ int WorldFrameCount = 0;
 
 int ScriptedMenuFrame() {
     // The licence shown at start is accepted (its window closed) before the script runs.
-    if (MenuFrameCount == 0) CloseWin(FindWin(43));
+    if (MenuFrameCount == 0 && !KeepLicenceOpen) CloseWin(FindWin(43));
     if (MenuFrameHook) MenuFrameHook(MenuFrameCount);
     ++MenuFrameCount;
     return FrameMenu();

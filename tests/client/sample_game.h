@@ -25,6 +25,9 @@ void CopySampleGame(const TempGameFolder& folder);
 extern std::function<void(int frame)> MenuFrameHook;
 // The same for the main world's frames.
 extern std::function<void(int frame)> WorldFrameHook;
+// False (the default): the licence shown at start is accepted before the
+// menu's first frame; true leaves it to the player.
+extern bool KeepLicenceOpen;
 // Runs the whole client (WinMain with the kernel's entry points) in the
 // current folder, with the menu's and the world's frames wrapped by the hooks, the client
 // debug log on, and the message boxes written to standard error at exit as

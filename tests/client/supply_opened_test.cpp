@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@
 #include "client/net/GameNetworkPackets/ObjectTypes.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/CustomWinListBox.h"
+#include "client/toolkit/Tolvark2D.h"
 #include "client/windows/ChatWindow.h"
 #include "client/windows/ItemLists.h"
 #include "client/windows/WinBitmaps.h"
@@ -204,6 +206,27 @@ TEST_F(SupplyOpenedTest, ALootOpensWindow66WithTheMoneyFirstAndAClanButtonForMem
     CloseWin(FindWin(kLootWin));
     EXPECT_EQ(LootListBox, nullptr);
     EXPECT_TRUE(LootItems.empty());
+}
+
+// A loot line shows the amount and the object's name; money shows as
+// "$ amount", so that it reads as money although the server names no object 1.
+TEST_F(SupplyOpenedTest, TheLootsMoneyLineReadsAsMoney) {
+    Packet(Opened(0xffff, 30, {{5, 2, 0}}));
+    Frame();
+    ASSERT_NE(LootListBox, nullptr);
+    const ListBoxItem* money = LootListBox->items;
+    ASSERT_NE(money, nullptr);
+    ASSERT_NE(money->image, nullptr);
+    auto drawn = [&](const char* text) {
+        BLOCK* line = NewFilledBlock(LootListBox->desc.width, LootListBox->desc.lineHeight, Rgb16(255, 0, 255), true);
+        PrintFontText(LootListBox->desc.font, line, 4, 0, text, 1, 0);
+        const std::uint32_t sum = ChecksumOf(line);
+        FreeBlock(line);
+        return sum;
+    };
+    EXPECT_EQ(ChecksumOf(money->image), drawn("$ 30"));
+    EXPECT_NE(ChecksumOf(money->image), drawn("30"));
+    CloseWin(FindWin(kLootWin));
 }
 
 // Each object the server hands over from the loot takes its line out of the

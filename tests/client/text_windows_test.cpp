@@ -215,16 +215,18 @@ TEST_F(TextWindowsTest, MissingFilesOpenNoWindowOrAnEmptyOne) {
 }
 
 // The start opens the licence; accepting closes it, declining also sets the
-// decline flag and the menu's leave flag.
+// decline flag and the menu's leave flag, and ends the game.
 TEST_F(TextWindowsTest, TheLicenceIsAcceptedOrDeclinedByItsButtons) {
     Write("licencia.txt", "Condiciones\n");
     const struct {
         int control;
         BYTE declined;
-    } cases[] = {{7, 0}, {8, 1}};
+        int status;
+    } cases[] = {{7, 0, 6}, {8, 1, 8}};
     for (const auto& c : cases) {
         LicenceDeclined = 0;
         MenuDone = 0;
+        game_status = 6;
         OpenLicenceTextWin();
         WindowRec* win = FindWin(43);
         ASSERT_NE(win, nullptr) << c.control;
@@ -237,9 +239,11 @@ TEST_F(TextWindowsTest, TheLicenceIsAcceptedOrDeclinedByItsButtons) {
         EXPECT_EQ(FindWin(43), nullptr) << c.control;
         EXPECT_EQ(LicenceDeclined, c.declined) << c.control;
         EXPECT_EQ(MenuDone, c.declined) << c.control;
+        EXPECT_EQ(game_status, c.status) << c.control;
     }
     LicenceDeclined = 0;
     MenuDone = 0;
+    game_status = 6;
 }
 
 TEST_F(TextWindowsTest, ATextFileShowsItsLastLinesAndTheNotesToggle) {

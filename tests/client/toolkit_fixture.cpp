@@ -199,6 +199,7 @@ void ToolkitTest::Click(int x, int y) {
 void ToolkitTest::Frame() {
     Pump();
     ProcessWinMouse();
+    MouseFrameDone();
 }
 
 WORD PixelOf(BLOCK* block, int x, int y) {

@@ -2,7 +2,11 @@
 // window arrive as Windows messages. Skipped without a display.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -12,6 +16,8 @@
 #include <unistd.h>
 
 #include "platform/backend.h"
+#include "platform/dsound.h"
+#include "platform/mci.h"
 #include "platform/input.h"
 #include "platform/window.h"
 #include "window_fixture.h"
@@ -295,4 +301,43 @@ TEST(SdlBackend, SignalsEndTheProgram) {
         }
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << "signal " << sig << ", status " << status;
     }
+}
+
+// Without a sound device the program says so in one line and goes on without
+// sound: every later request fails quietly, and the sound library's own
+// complaints stay off the program's standard error.
+TEST(SdlBackend, WithoutASoundDeviceOneLineAndNoSound) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    PrivateXDisplay display;
+    ASSERT_TRUE(display.ok());
+    char name[] = "/tmp/brenmoor-audio-XXXXXX";
+    const int fd = mkstemp(name);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (!std::freopen(name, "w", stderr)) _exit(2);
+        // A device that no machine has, through ALSA: the open fails everywhere.
+        setenv("SDL_AUDIODRIVER", "alsa", 1);
+        setenv("AUDIODEV", "brenmoor_no_such_device", 1);
+        plat::UseBackend(plat::Backend::Sdl);
+        if (plat::ActiveBackend() != plat::Backend::Sdl) _exit(3);
+        int refused = 0;
+        for (int i = 0; i < 3; ++i) {
+            LPDIRECTSOUND sound = nullptr;
+            refused += DirectSoundCreate(nullptr, &sound, nullptr) == DSERR_NODRIVER && !sound;
+        }
+        refused += mciSendStringA("open cdaudio", nullptr, 0, nullptr) == MCIERR_CANNOT_LOAD_DRIVER;
+        std::fflush(stderr);
+        _exit(refused == 4 ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    std::ifstream in(name);
+    const std::string errors((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(name);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << ": " << errors;
+    EXPECT_EQ(errors.rfind("audio: cannot open the audio device", 0), 0u) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << errors;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/backend.h"
+#include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/testing.h"
 #include "platform/threads.h"
@@ -259,6 +260,38 @@ TEST(Messages, QuitComesAfterPostedMessagesAndPaintOnce) {
     EXPECT_EQ(TakeSeen({WM_PAINT}).size(), 1u);
     EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
     EXPECT_EQ(TranslateAcceleratorA(w, nullptr, &msg), 0);
+}
+
+DWORD WINAPI PostAfterAWhile(LPVOID window) {
+    Sleep(30);
+    PostMessageA(static_cast<HWND>(window), WM_USER + 7, 0, 0);
+    return 0;
+}
+
+TEST(Messages, AWaitForMessagesEndsWithOneOrAtItsTime) {
+    HWND w = MakeTopLevel();
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 0, QS_ALLINPUT), WAIT_TIMEOUT);
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT), WAIT_TIMEOUT);
+    HANDLE handle = w;
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, &handle, FALSE, 0, QS_ALLINPUT), WAIT_FAILED) << "no handles offered";
+
+    // A queued message ends it at once and stays queued.
+    PostMessageA(w, WM_USER + 6, 0, 0);
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT), WAIT_OBJECT_0);
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, WM_USER + 6u);
+
+    // A message posted by another thread wakes a wait without a limit.
+    HANDLE poster = CreateThread(nullptr, 0, PostAfterAWhile, w, 0, nullptr);
+    ASSERT_NE(poster, nullptr);
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, FALSE, INFINITE, QS_ALLINPUT), WAIT_OBJECT_0);
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(msg.message, WM_USER + 7u);
+    WaitForSingleObject(poster, INFINITE);
+    CloseHandle(poster);
 }
 
 TEST(Messages, DefaultProcedure) {

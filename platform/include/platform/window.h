@@ -138,6 +138,8 @@ constexpr int SW_HIDE = 0, SW_SHOWNORMAL = 1, SW_NORMAL = 1, SW_SHOWMINIMIZED = 
 
 // PeekMessageA flags.
 constexpr UINT PM_NOREMOVE = 0x0, PM_REMOVE = 0x1, PM_NOYIELD = 0x2;
+// MsgWaitForMultipleObjects wake mask: any message.
+constexpr DWORD QS_ALLINPUT = 0x04FF;
 
 // SetWindowPos flags and z-order handles.
 constexpr UINT SWP_NOSIZE = 0x1, SWP_NOMOVE = 0x2, SWP_NOZORDER = 0x4, SWP_NOREDRAW = 0x8,
@@ -219,6 +221,10 @@ LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL GetMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax);
 // Takes or looks at the next message without waiting; FALSE when none.
 BOOL PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT removeFlags);
+// Waits up to ms (INFINITE: no limit) until the calling thread has a message to take:
+// WAIT_OBJECT_0 + count then, else WAIT_TIMEOUT. Only count 0 (no handles) is
+// offered (else WAIT_FAILED); any message wakes it, whatever the mask.
+DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD ms, DWORD wakeMask);
 // Posts WM_CHAR / WM_SYSCHAR for a key-down message; TRUE for key messages.
 BOOL TranslateMessage(const MSG* msg);
 // Hands a message to its window procedure (or a WM_TIMER to its callback); returns the result.
