@@ -566,6 +566,21 @@ TEST_F(GameProcTest, EdgeCasesOfTheWorldPackets) {
     EXPECT_EQ(bo->available, 1);
     InArena = false;
 
+    // The server's exit through a door naming the client itself: its own figure stays.
+    NewLog();
+    Packet(9, "44 33 22 11 01");
+    EXPECT_NE(NewLog().find("GAMECOM_EXITDOOR of the client itself ignored"), std::string::npos);
+    EXPECT_EQ(ClientPlayerCom->count, 0u);
+
+    // A player announced twice keeps its one record; one the session does not
+    // know gets none (and nothing leaks).
+    NetPlayerRecord* first = GetNetPlayerRecord(kBo);
+    CreateNetPlayerRecord(kBo);
+    EXPECT_EQ(GetNetPlayerRecord(kBo), first);
+    CreateNetPlayerRecord(0x999);
+    EXPECT_EQ(GetNetPlayerRecord(0x999), nullptr);
+    EXPECT_NE(NewLog().find("Player <2457> is not in the session: no record"), std::string::npos);
+
     // KICKED: while camping the kick ends the camping without a text.
     const struct {
         BYTE camping;
