@@ -220,7 +220,9 @@ namespace {
 
 DWORD GameProcKey() { return GameProcIds[0]; }
 
-void CopyNick(char (&nick)[12], const char* name) { std::snprintf(nick, sizeof nick, "%s", name ? name : ""); }
+void CopyNick(char (&nick)[12], const char* name) {
+    std::snprintf(nick, sizeof nick, "%.*s", static_cast<int>(sizeof nick - 1), name ? name : "");
+}
 
 
 }  // namespace
