@@ -508,7 +508,9 @@ int ModelRead::InsertMaterial(const char* name, bool load) {
     m->name = StrDup(name);
     if (load) m->Load(name, ((flags & QLN_TEXTUREOPTION2) ? 2u : 0u) | (alpha ? 4u : 0u));
     // The slot is the one the library gives, wherever its ring placed it.
-    return library->Insert(handle);
+    const int slot = library->Insert(handle);
+    if (slot < 0) QlnMaterialLibraryFull = true;
+    return slot;
 }
 
 void ModelRead::Material() {
@@ -912,8 +914,11 @@ void ModelRead::Finish() {
 
 }  // namespace
 
+bool QlnMaterialLibraryFull = false;
+
 int ReadQLNModel(COMPLEX* complex, const char* fileName, std::uint32_t flags) {
     if (!complex) return 0;
+    QlnMaterialLibraryFull = false;
     LogPrintf("\n\nLoading .QLN 3D model %s", fileName ? fileName : "");
     // Entries no chunk of this file sets map to slot 0, not to an earlier load's slot.
     std::fill(std::begin(MaterialNumberTable), std::end(MaterialNumberTable), 0);

@@ -101,3 +101,6 @@ extern std::int32_t MaterialNumberTable[kMaterialNumbers];
 // load. 1 when the file was read to its end chunk; 0 on failure, after which
 // the caller destroys the complex.
 int ReadQLNModel(COMPLEX* complex, const char* fileName, std::uint32_t flags);
+// Set when the last ReadQLNModel failed because the material library had no
+// free slot for one of its materials (the file itself was there).
+extern bool QlnMaterialLibraryFull;

@@ -99,6 +99,10 @@ enum : UINT {
     NETCMD_ROOMDATA2 = 1120,
 };
 
+// The player id under which a game server sends its own packets; every other
+// sender of a game packet is a player whose packet the server relayed.
+constexpr DWORD kNetServerPlayerId = 1;
+
 // Packed with every message of 1035..1120: the receiver frees it (delete).
 // Heap blocks that notifications carry are malloc blocks, freed with std::free.
 struct NetMsgRecord {

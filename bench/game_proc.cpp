@@ -30,7 +30,7 @@ std::vector<NetPlayerRecord*> Records;
 
 // A room of 25 players and 25 mobs, every one with an actor.
 void SetUpRoom() {
-    game_room::Connect(kSession, 1);
+    game_room::Connect(kSession, 2);
     CurrentRoomId = 3;
     game_status = 0;
     NetState = 3;
@@ -75,7 +75,7 @@ void BM_DispatchRoomPackets(benchmark::State& state) {
     std::vector<NetPacketBlock*> stream = RoomStream();
     for (auto _ : state) {
         for (NetPacketBlock* b : stream)
-            ClientGameProc(nullptr, NETMSG_ROOMPACKET, 0, reinterpret_cast<DWORD_PTR>(b), kSession);
+            ClientGameProc(nullptr, NETMSG_SERVERPACKET, kNetServerPlayerId, reinterpret_cast<DWORD_PTR>(b), kSession);
         state.PauseTiming();
         for (PlayerCom* a = PlayerComList; a; a = a->next) CleanGameComsStack(a);
         state.ResumeTiming();

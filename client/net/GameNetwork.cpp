@@ -245,10 +245,21 @@ void CreateNetPlayerRecord(DWORD playerId) {
         SetPlayerData(GameProcKey(), playerId, reinterpret_cast<DWORD_PTR>(ClientNetPlayer), GameConnection);
         return;
     }
+    // A player announced twice keeps the record (and figure) it has.
+    if (auto* known = reinterpret_cast<NetPlayerRecord*>(GetPlayerData(GameProcKey(), playerId, GameConnection))) {
+        ClientDebugLog("#dWARNING #aPlayer <%u> entered again: its record is kept", static_cast<unsigned>(playerId));
+        CopyNick(known->nick, GetPlayerName(playerId, GameConnection));
+        return;
+    }
     auto* record = new (std::nothrow) NetPlayerRecord{playerId, {}, nullptr};
     if (!record) return;
     CopyNick(record->nick, GetPlayerName(playerId, GameConnection));
     SetPlayerData(GameProcKey(), playerId, reinterpret_cast<DWORD_PTR>(record), GameConnection);
+    // The registry keeps data only for the players it knows.
+    if (GetPlayerData(GameProcKey(), playerId, GameConnection) != reinterpret_cast<DWORD_PTR>(record)) {
+        ClientDebugLog("#dERROR #aPlayer <%u> is not in the session: no record", static_cast<unsigned>(playerId));
+        delete record;
+    }
 }
 
 void FreeNetPlayerRecord(DWORD playerId) {

@@ -13,6 +13,7 @@
 #include "Orvane/Camera.h"
 #include "Orvane/Complex.h"
 #include "Orvane/Login.h"
+#include "Orvane/Material.h"
 #include "Orvane/Memory.h"
 #include "Orvane/Object.h"
 #include "Orvane/Render.h"
@@ -398,6 +399,27 @@ void PrepareShadowModel(COMPLEX* shadow, const VECTOR& position) {
     shadow->position = position;
 }
 
+// Every character's shadow models bring untextured materials of their own,
+// all alike: each takes the library's first material of its name instead, so
+// that a room of many characters does not fill the material library.
+void ShareShadowMaterials(COMPLEX* shadow) {
+    MATLIB* library = shadow->world ? shadow->world->materialLibrary : nullptr;
+    if (!library) return;
+    for (OBJECT* o = shadow->objects; o; o = o->next)
+        for (int s = 0; s < o->subObjectCount; ++s) {
+            const int own = o->slots[s].materialNumber;
+            if (own < 0 || own >= MATLIB::kSlots) continue;
+            const MATERIAL* m = library->slots[own].Get();
+            if (!m || !m->name || m->texture.Get()) continue;
+            for (int first = 0; first < own; ++first) {
+                const MATERIAL* f = library->slots[first].Get();
+                if (!f || !f->name || f->texture.Get() || !StrEqualNoCase(f->name, m->name)) continue;
+                shadow->ReplaceMaterial(own, first);
+                break;
+            }
+        }
+}
+
 }  // namespace
 
 int CreateEntityShadows(ENTITY* e) {
@@ -409,6 +431,7 @@ int CreateEntityShadows(ENTITY* e) {
         return 0;
     }
     ActiveWorld->AddComplex(skeleton);
+    ShareShadowMaterials(skeleton);
     PrepareShadowModel(skeleton, e->position);
     skeleton->flags &= ~(0x20u | 0x40u | COMPLEX_ACTIVE);
     skeleton->flags |= COMPLEX_PLACEMENT;
@@ -425,6 +448,7 @@ int CreateEntityShadows(ENTITY* e) {
         LogPrintf("%s", "\nERROR: no se pudo cargar GFX\\FX\\SHADOW.QLN");
         return 0;
     }
+    ShareShadowMaterials(blob);
     PrepareShadowModel(blob, e->position);
     blob->flags &= ~COMPLEX_ACTIVE;
     e->shadow = blob;

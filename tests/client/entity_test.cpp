@@ -368,6 +368,36 @@ TEST_F(EntityRoomTest, ACharacterMissingALevelOrAShadowIsNotCreatedAndNotLeftInT
     }
 }
 
+// A room of 300 characters: their shadows share their materials, so the
+// material library does not fill and a model set loads after them. When the
+// library is full all the same, that one model set is refused with a log
+// line and its figure is not made; the game goes on.
+TEST_F(EntityRoomTest, ManyCharactersShareShadowMaterialsAndAFullLibraryRefusesOneModel) {
+    MATLIB& library = *BrenmoorWorld.materialLibrary;
+    ASSERT_NE(Make(0.0f, 0.0f), nullptr);
+    const int oneCharacter = library.count;
+    for (int i = 1; i < 300; ++i) ASSERT_NE(Make(static_cast<float>(i % 20) * 10.0f, 0.0f), nullptr) << i;
+    EXPECT_EQ(library.count, oneCharacter) << "each character took materials of its own";
+    ModelAnimSet vendor{};
+    LoadBotModel(kSet, &vendor, 0, 1, false);
+    EXPECT_TRUE(IsModelAnimSetLoaded(&vendor));
+    FreeModelAnimSet(&vendor);
+    StrFree(&vendor.name);
+    // The library filled by other materials: the set is refused, not the game.
+    while (library.Insert(SmartPtr<MATERIAL>(MemNew<MATERIAL>("entity_test", __LINE__))) >= 0) {
+    }
+    const std::uint32_t complexes = BrenmoorWorld.complexCount;
+    ModelAnimSet refused{};
+    LoadBotModel(kSet, &refused, 0, 1, false);
+    EXPECT_FALSE(IsModelAnimSetLoaded(&refused));
+    EXPECT_STREQ(refused.name, kSet) << "kept to try again later";
+    const float here[3] = {0, 0, 0};
+    EXPECT_EQ(CloneEntity(&refused, here), nullptr);
+    EXPECT_EQ(BrenmoorWorld.complexCount, complexes);
+    EXPECT_EQ(EntityList.count, 300);
+    FreeModelAnimSet(&refused);
+}
+
 TEST_F(EntityRoomTest, LevelOfDetailBandsFollowTheConfiguredPairs) {
     ENTITY* e = Make(-100.0f, -50.0f);
     ASSERT_NE(e, nullptr);

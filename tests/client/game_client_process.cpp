@@ -25,6 +25,7 @@
 #include "client/frontend/Menu.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/kernel/Brenmoor.h"
+#include "client/kernel/ConsoleCommand.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkComs.h"
@@ -33,6 +34,7 @@
 #include "client/net/GameNetworkInterface.h"
 #include "client/net/GameNetworkNPC.h"
 #include "client/net/GameNetworkPackets.h"
+#include "client/net/GameNetworkPackets/GamePackets.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/CustomWinListBox.h"
 #include "client/windows/ChatWindow.h"
@@ -389,6 +391,31 @@ void RunCommand(const std::string& line) {
         RoomBox* box = FindRoomBox(name);
         if (!box) return Tell("refused " + line);
         UseBoxObject(box, 0, 3);
+    } else if (verb == "hostile") {
+        // As a hostile player: every packet id only the server may send, to the
+        // room and to the named player, each with the smallest payload of zeros
+        // that reads as the server's packet.
+        std::string nick;
+        in >> nick;
+        const DWORD target = FindPlayerIdByName(nick.c_str());
+        if (target == 0 || target == 0xFFFFFFFFu) return Tell("refused " + line);
+        std::size_t count = 0;
+        const GamePacketSpec* table = ServerPacketTable(&count);
+        int sent = 0;
+        for (std::size_t i = 0; i < count; ++i) {
+            const WORD id = table[i].id;
+            std::vector<BYTE> zeros;
+            while (zeros.size() < 400 && CheckServerPacket(id, zeros.data(), zeros.size()) != PacketResult::Ok)
+                zeros.push_back(0);
+            const auto payload = reinterpret_cast<DWORD_PTR>(zeros.data());
+            if (id != 3 && id != 10 && id != 38 && id != 221) {
+                NetworkCommand(NETCMD_SENDROOM, id, payload, zeros.size(), GameConnection);
+                ++sent;
+            }
+            NetworkCommand(NETCMD_SENDPLAYER, id, payload, zeros.size(), GameConnection, target);
+            ++sent;
+        }
+        Tell("hostile sent " + std::to_string(sent));
     } else if (verb == "quit") {
         QuitGame();  // as the console's quit command, from whatever screen runs
     } else {

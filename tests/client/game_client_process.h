@@ -36,7 +36,8 @@
 // players' figures), "alone" (the own figure, the pointer and the caret
 // hidden, so that frames are alike), "usebox <name>" (the room's box of that
 // name clicked: the own figure walks to it and uses it; "refused" when the
-// room has no such box), "quit".
+// room has no such box), "hostile <nick>" (every packet id only the server
+// sends, to the room and to that player: "hostile sent <n>"), "quit".
 
 #include <sys/types.h>
 

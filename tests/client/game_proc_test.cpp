@@ -122,10 +122,20 @@ protected:
     }
     static PlayerCom* AddMob(DWORD serverId) { return game_room::AddMob(serverId); }
 
-    // A packet from the server (or the room) as the library posts it.
-    static void Packet(WORD type, const std::string& hex, DWORD sender = 0, UINT message = NETMSG_SERVERPACKET) {
+    // A packet from the server (or relayed for a player) as the library posts it.
+    static void Packet(WORD type, const std::string& hex, DWORD sender = kNetServerPlayerId,
+                       UINT message = NETMSG_SERVERPACKET) {
         const std::vector<std::uint8_t> payload = Hex(hex);
         game_room::PostPacket(kSession, type, std::vector<BYTE>(payload.begin(), payload.end()), sender, message);
+    }
+    // A packet from whoever sends it: room chat, walks and gestures relayed
+    // for the player they name (Bo unless a walk names another), anything
+    // else from the server.
+    static void FromItsSender(WORD type, const std::string& hex) {
+        if (type != 3 && type != 10 && type != 221) return Packet(type, hex);
+        const std::vector<std::uint8_t> bytes = Hex(hex);
+        const DWORD walker = type == 10 && bytes.size() >= 4 ? bytes[0] | bytes[1] << 8 : kBo;
+        Packet(type, hex, walker, NETMSG_ROOMPACKET);
     }
     static void Notify(UINT message, WPARAM wParam, DWORD_PTR data = 0) {
         DispatchNetMessage(nullptr, message, wParam, reinterpret_cast<LPARAM>(new NetMsgRecord{data, kSession}));
@@ -334,7 +344,7 @@ TEST_F(GameProcTest, ServerPacketsChangeTheClientsState) {
         {"the session ends for a restart", 21, "", [] { EXPECT_STREQ(DisconnectText, GetText(384)); }},
     };
     for (const Case& c : cases) {
-        Packet(c.type, c.hex, kBo);
+        FromItsSender(c.type, c.hex);
         c.check();
         if (::testing::Test::HasFailure()) ADD_FAILURE() << c.what;
     }
@@ -366,7 +376,7 @@ TEST_F(GameProcTest, ChatAndTextsReachTheChatTheLogAndTheConsole) {
     for (const auto& c : cases) {
         game_status = c.status;
         const std::string before = ReadFile("logchat.txt");
-        Packet(c.type, c.hex, kBo, NETMSG_ROOMPACKET);
+        FromItsSender(c.type, c.hex);
         const std::vector<std::string> chat = NewChatLines();
         if (c.type == 224) {
             // The mob's name is unknown without its NPC type: the line names nobody, the answer goes out.
@@ -382,7 +392,7 @@ TEST_F(GameProcTest, ChatAndTextsReachTheChatTheLogAndTheConsole) {
     EXPECT_NE(ReadFile("logchat.txt").find(textLine), std::string::npos);
 
     // A text longer than the chat's 511 characters is cut to them.
-    Packet(16, "43 79 00 78*600 00", kBo);
+    Packet(16, "43 79 00 78*600 00");
     const std::string cut = Format(386, "%s %s", "Cy", std::string(511, 'x').c_str());
     EXPECT_NE(ReadFile("logchat.txt").find(cut + "\r\n"), std::string::npos);
 }
@@ -422,7 +432,7 @@ TEST_F(GameProcTest, MalformedPacketsAreDroppedWithTheirLogLine) {
     };
     NewLog();
     for (const auto& c : cases) {
-        Packet(c.type, c.hex, kBo);
+        FromItsSender(c.type, c.hex);
         const std::string log = NewLog();
         EXPECT_NE(log.find(c.log), std::string::npos) << c.what << ": " << log;
     }
@@ -435,8 +445,115 @@ TEST_F(GameProcTest, MalformedPacketsAreDroppedWithTheirLogLine) {
     EXPECT_EQ(NetState, 3);
     // A room text outside the world is dropped without a line.
     game_status = 14;
-    Packet(3, "68 6f 6c 61", kBo);
+    Packet(3, "68 6f 6c 61", kBo, NETMSG_ROOMPACKET);
     EXPECT_EQ(NewLog().find("ROOMSTRING"), std::string::npos);
+}
+
+// What another player's packet could change: the character record, the
+// session's state and texts, the chat, the windows, the inventory, the actors
+// and their commands, and what the client sends.
+struct ClientState {
+    std::vector<BYTE> character;
+    int netState, status, windows, actors, commands;
+    std::string disconnect;
+    bool inventory, firstRoom;
+    DWORD hidden, chatSender;
+
+    static ClientState Now() {
+        ClientState s{std::vector<BYTE>(ClientCharacter, ClientCharacter + sizeof ClientCharacter),
+                      NetState, game_status, ZWinCount, 0, 0, DisconnectText, FindInvItem(0) != nullptr,
+                      FirstRoomData != nullptr, HiddenCancelTick, ChatSenderId};
+        for (PlayerCom* a = PlayerComList; a; a = a->next) {
+            ++s.actors;
+            s.commands += static_cast<int>(a->count);
+        }
+        return s;
+    }
+    bool operator==(const ClientState&) const = default;
+};
+
+// The smallest payload of zeros the server's packet of that id reads, so that
+// the server's copy of it would be acted on.
+std::vector<BYTE> ZeroPayload(WORD id) {
+    for (std::size_t n = 0; n <= 400; ++n) {
+        std::vector<BYTE> zeros(n);
+        if (CheckServerPacket(id, zeros.data(), n) == PacketResult::Ok) return zeros;
+    }
+    return std::vector<BYTE>(8);
+}
+
+// A hostile player in the room sends every packet only the server may send,
+// as a room packet, as a packet to this player (guaranteed or not) and in the
+// server's family: each is dropped with its line, nothing changes and the
+// game goes on. The packets a player may send (room chat, walks, gestures and
+// relayed box uses) are taken only in the room family and only for their
+// sender.
+TEST_F(GameProcTest, AnotherPlayerCanSendOnlyWhatPlayersSend) {
+    AddPlayer(kBo, "Bo");
+    AddPlayer(kCy, "Cy");
+    AddMob(0x55);
+    // Values that a forged SETPLAYERVARS or the like would overwrite.
+    for (std::size_t i = 60; i < sizeof ClientCharacter; ++i) ClientCharacter[i] = static_cast<BYTE>(0x5a + i);
+    std::size_t count = 0;
+    const GamePacketSpec* table = ServerPacketTable(&count);
+    const struct {
+        UINT message;
+        bool playersSend;  // the room chat, walks, gestures and box uses are taken in this family
+    } families[] = {{NETMSG_ROOMPACKET, true},     {NETMSG_ROOMPACKET_NG, true},    {NETMSG_PLAYERPACKET, false},
+                    {NETMSG_PLAYERPACKET_NG, false}, {NETMSG_SERVERPACKET, false},  {NETMSG_SERVERPACKET_NG, false}};
+    NewLog();
+    int dropped = 0;
+    for (const auto& family : families)
+        for (std::size_t i = 0; i < count; ++i) {
+            const WORD id = table[i].id;
+            const bool peers = id == 3 || id == 10 || id == 38 || id == 221;
+            if (family.playersSend && peers) continue;
+            const ClientState before = ClientState::Now();
+            const std::vector<BYTE> payload = ZeroPayload(id);
+            game_room::PostPacket(kSession, id, payload, kBo, family.message);
+            const std::string log = NewLog();
+            SCOPED_TRACE("packet " + std::to_string(id) + " in family " + std::to_string(family.message));
+            EXPECT_NE(log.find("Packet " + std::to_string(id) + " " + table[i].name + " from player <7> dropped"),
+                      std::string::npos)
+                << log;
+            EXPECT_TRUE(ClientState::Now() == before);
+            EXPECT_TRUE(NewChatLines().empty());
+            EXPECT_TRUE(Wire.empty());
+            ++dropped;
+        }
+    EXPECT_EQ(dropped, static_cast<int>(6 * count - 2 * 4));
+    EXPECT_EQ(NetState, 3);
+
+    // What players send, relayed for the player it names; for another it is dropped.
+    PlayerCom* bo = GetPlayerCom(GetNetPlayerRecord(kBo)->entity);
+    const struct {
+        const char* what;
+        WORD type;
+        const char* hex;
+        DWORD sender;
+        int commands;  // queued on Bo's actor
+        const char* log;
+    } relayed[] = {
+        {"Bo's walk", 10, "07 00 00 00 06 05 00 00 80 3f 00 00 00 00 00 00 00 c0 01", kBo, 1, nullptr},
+        {"Bo's walk sent by Cy", 10, "07 00 00 00 06 05 00 00 80 3f 00 00 00 00 00 00 00 c0 01", kCy, 0,
+         "Packet 10 ROOMMOVEMENT from player <8> names player <7>: dropped"},
+        {"Bo's box use sent by Cy", 38, "07 00 00 00 00 00 00 00", kCy, 0,
+         "Packet 38 GAMECOM_ACTION from player <8> names player <7>: dropped"},
+        {"the server's walk for Bo", 11, "07 00 00 00 06 05 00 00 80 3f 00 00 00 00 00 00 00 c0 03",
+         kNetServerPlayerId, 1, nullptr},
+    };
+    for (const auto& r : relayed) {
+        Packet(r.type, r.hex, r.sender, r.type == 11 ? NETMSG_SERVERPACKET : NETMSG_ROOMPACKET);
+        EXPECT_EQ(static_cast<int>(bo->count), r.commands) << r.what;
+        const std::string log = NewLog();
+        if (r.log) {
+            EXPECT_NE(log.find(r.log), std::string::npos) << r.what << ": " << log;
+        }
+        CleanGameComsStack(bo);
+    }
+    // Bo's chat line reaches the chat as Bo's.
+    Packet(3, "68 6f 6c 61 00", kBo, NETMSG_ROOMPACKET_NG);
+    EXPECT_EQ(NewChatLines(), std::vector<std::string>{"#a<Bo> hola"});
 }
 
 TEST_F(GameProcTest, EdgeCasesOfTheWorldPackets) {
@@ -448,6 +565,21 @@ TEST_F(GameProcTest, EdgeCasesOfTheWorldPackets) {
     EXPECT_EQ(bo->count, 0u);
     EXPECT_EQ(bo->available, 1);
     InArena = false;
+
+    // The server's exit through a door naming the client itself: its own figure stays.
+    NewLog();
+    Packet(9, "44 33 22 11 01");
+    EXPECT_NE(NewLog().find("GAMECOM_EXITDOOR of the client itself ignored"), std::string::npos);
+    EXPECT_EQ(ClientPlayerCom->count, 0u);
+
+    // A player announced twice keeps its one record; one the session does not
+    // know gets none (and nothing leaks).
+    NetPlayerRecord* first = GetNetPlayerRecord(kBo);
+    CreateNetPlayerRecord(kBo);
+    EXPECT_EQ(GetNetPlayerRecord(kBo), first);
+    CreateNetPlayerRecord(0x999);
+    EXPECT_EQ(GetNetPlayerRecord(0x999), nullptr);
+    EXPECT_NE(NewLog().find("Player <2457> is not in the session: no record"), std::string::npos);
 
     // KICKED: while camping the kick ends the camping without a text.
     const struct {

@@ -378,6 +378,63 @@ TEST_F(TwoPlayersRunTest, BothSeeTheRoomsNPCsAndABoxActionAndASupplyReachThem) {
     EXPECT_TRUE(client(1).WaitForLine("refused usebox nada", kEventMs));
 }
 
+// A hostile player in the room: Bruno's client sends Ana every packet only
+// the server may send, to the room and to her alone. Ana's client drops each
+// with its log line and plays on: she walks, Bruno's chat reaches her, and
+// both end clean.
+TEST_F(TwoPlayersRunTest, APlayerSendingTheServersPacketsIsIgnored) {
+    ASSERT_NO_FATAL_FAILURE(StartServers(GameServerScript{}));
+    ASSERT_NO_FATAL_FAILURE(StartClient(kAna));
+    ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(0, kAna));
+    ASSERT_NO_FATAL_FAILURE(StartClient(kBruno));
+    ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(1, kBruno));
+    ASSERT_TRUE(client(1).WaitForLine("sees Ana ", kEventMs));
+    ASSERT_TRUE(client(0).WaitForLine("sees Bruno ", kEventMs));
+    client(1).Command("hostile Ana");
+    const std::optional<std::string> sent = client(1).WaitForLine("hostile sent ", kEventMs);
+    ASSERT_TRUE(sent);
+    const int count = std::atoi(sent->c_str());
+    EXPECT_GT(count, 250);
+    // Every one of them dropped by Ana's client, with its line.
+    const Path log = game(0) / "networkdebug.txt";
+    const auto dropped = [&] {
+        const std::string text = ReadFile(log);
+        int n = 0;
+        for (std::size_t at = 0; (at = text.find("dropped: only the server sends it", at)) != std::string::npos; ++at) ++n;
+        return n;
+    };
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventMs);
+    while (dropped() < count && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(dropped(), count);
+    // She plays on: the link, her walk, Bruno's chat.
+    client(0).Command("say sigo aqui");
+    EXPECT_TRUE(client(0).WaitForLine("done say", kEventMs));
+    client(1).Command("say Hola Ana");
+    EXPECT_TRUE(WaitForText(game(0) / "logchat.txt", "Hola Ana", kEventMs));
+    client(0).Command("walk 10 -10");
+    EXPECT_TRUE(client(0).WaitForLine("at ", kEventMs));
+    for (const std::string& line : client(0).Lines()) {
+        EXPECT_NE(line, "status 15") << "Ana's game ended";
+        EXPECT_NE(line, "net 2") << "Ana's link was given up";
+    }
+}
+
+// A second room-parameters message before the first room is ready (as an
+// independent server may send it) does not start the main game again: the
+// room runs, and the player quits from it clean.
+TEST_F(TwoPlayersRunTest, ASecondRoomParametersMessageBeforeReadyIsDropped) {
+    ASSERT_NO_FATAL_FAILURE(StartServers(GameServerScript{}));
+    ASSERT_NO_FATAL_FAILURE(StartClient(kAna));
+    ASSERT_NO_FATAL_FAILURE(ReachGameServer(0, kAna));
+    server_.SendRoomEntered("Ana", StandInRoomParams(255, 3600, 1, 1));
+    ASSERT_TRUE(server_.WaitForLine("entered Ana 1 CELDA_A", kStartMs));
+    ASSERT_TRUE(client(0).WaitForLine("room ", kStartMs));
+    EXPECT_TRUE(WaitForText(game(0) / "networkdebug.txt", "before the first room is ready: dropped", kEventMs));
+    client(0).Command("quit");
+    EXPECT_TRUE(client(0).WaitForLine("ended 0", kEventMs)) << "the client did not quit";
+}
+
 // A player quits from the room (the console's quit): the game ends from
 // there, with the game world and the connection still up, and the process
 // ends clean.

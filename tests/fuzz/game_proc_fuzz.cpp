@@ -4,8 +4,9 @@
 // may read past a block, leak or crash; the stacks stay within their limits.
 //
 // Input: records of an op byte, a u16 packet id (or notification), a u8
-// sender pick and a u8 length, then that many payload bytes. Op 0 a server
-// packet, 1 a room packet, 2 a notification without data, 3 a frame.
+// sender pick and a u8 length, then that many payload bytes. Op 0 a packet
+// of the server family, 1 of the room family (each from the server or a
+// player), 2 a notification without data, 3 a frame.
 // The room notifications go to the room loading and are fuzzed there.
 // The ids that end the game by design (a refused connection, an info blob
 // that does not unpack) are left out: they exit through AbortGame.
@@ -30,12 +31,14 @@
 namespace {
 
 constexpr DWORD kSession = 5;
-constexpr DWORD kPlayers[] = {7, 8, 9, 10};  // 7 and 8 known with entities, 9 known without, 10 unknown
+// The server, then players: 7 and 8 known with entities, 9 known without, 10 unknown.
+constexpr DWORD kSenders[] = {kNetServerPlayerId, 7, 8, 9, 10};
+constexpr DWORD kOwnId = 2;
 std::vector<NetPlayerRecord*> Records;
 
 void SetUpRoom() {
-    game_room::Connect(kSession, 1);
-    OwnPlayerId = 1;
+    game_room::Connect(kSession, kOwnId);
+    OwnPlayerId = kOwnId;
     CurrentRoomId = 3;
     game_status = 0;
     NetState = 3;
@@ -71,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     while (at + 5 <= size) {
         const BYTE op = data[at] % 4;
         const WORD id = static_cast<WORD>(data[at + 1] | data[at + 2] << 8);
-        const DWORD sender = kPlayers[data[at + 3] % 4];
+        const DWORD sender = kSenders[data[at + 3] % 5];
         std::size_t n = data[at + 4];
         at += 5;
         if (n > size - at) n = size - at;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ZRN2Library/ZRN2.h"
 #include "platform/types.h"
 
 struct ENTITY;
@@ -31,8 +32,9 @@ NetPlayerRecord* AddPlayer(DWORD session, DWORD id, const char* nick, bool withE
 PlayerCom* AddMob(DWORD serverId);
 // Every actor and entity freed, the registry emptied.
 void Clear();
-// A packet block of the session as the library posts it (a server packet unless told).
-void PostPacket(DWORD session, WORD type, const std::vector<BYTE>& payload, DWORD sender = 0, UINT message = 0);
+// A packet block of the session as the library posts it (the server's own packet unless told).
+void PostPacket(DWORD session, WORD type, const std::vector<BYTE>& payload, DWORD sender = kNetServerPlayerId,
+                UINT message = 0);
 // The lines of a window's first list box from index seen on; seen moves past them.
 std::vector<std::string> NewListLines(DWORD winId, int& seen);
 // A whole file, and what it gained past seen bytes (seen moves to its end).

@@ -10,6 +10,7 @@
 
 #include "Orvane/Camera.h"
 #include "Orvane/Complex.h"
+#include "Orvane/ComplexQln.h"
 #include "Orvane/Ident.h"
 #include "Orvane/Memory.h"
 #include "Orvane/SkinnedComplex.h"
@@ -396,6 +397,20 @@ void FreeModelAnimSet(ModelAnimSet* set) {
     StrFree(&set->name);
 }
 
+namespace {
+
+// A model set whose file is there but whose materials the library cannot
+// hold: the set stays unloaded (its figures are not made) and the game goes on.
+void RefuseModelSet(ModelAnimSet* set, const char* path) {
+    ClientDebugLog("#dERROR #aModel <%s> refused: the material library is full", path);
+    char* keep = set->name;
+    set->name = nullptr;
+    FreeModelAnimSet(set);
+    set->name = keep;
+}
+
+}  // namespace
+
 void LoadModelSetFiles(const char* folder, const char* name, ModelAnimSet* set, int index, int count,
                        bool showProgress, bool bot) {
     if (!set) return;
@@ -409,6 +424,7 @@ void LoadModelSetFiles(const char* folder, const char* name, ModelAnimSet* set, 
     if (set->head) MemDelete(set->head);
     set->head = COMPLEX::Create(path, flags);
     if (!set->head) {
+        if (QlnMaterialLibraryFull) return RefuseModelSet(set, path);
         if (!bot) AbortGame(GetText(6), GetFormat(14, "%s"), path);
         ClientDebugLog("#dWARNING #aModel <%s> has no head", setName);
     }
@@ -417,7 +433,10 @@ void LoadModelSetFiles(const char* folder, const char* name, ModelAnimSet* set, 
         std::snprintf(path, sizeof path, "%s%s_%d.QLN", folder, setName, level);
         if (set->lod[level]) MemDelete(set->lod[level]);
         set->lod[level] = MemNew<SKINNEDCOMPLEX>(__FILE__, __LINE__);
-        if (!set->lod[level] || !set->lod[level]->Load(path, flags)) AbortGame(GetText(6), GetFormat(14, "%s"), path);
+        if (!set->lod[level] || !set->lod[level]->Load(path, flags)) {
+            if (set->lod[level] && QlnMaterialLibraryFull) return RefuseModelSet(set, path);
+            AbortGame(GetText(6), GetFormat(14, "%s"), path);
+        }
         if (showProgress) {
             const int t = LoadingTotal > 0 ? LoadingTotal : 1;
             const int progress = LoadingStep * 1000 / t +

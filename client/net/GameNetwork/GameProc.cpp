@@ -192,6 +192,8 @@ void OnMovement(const NetPacketBlock* block) {
 void OnExitDoor(const NetPacketBlock* block) {
     ExitDoorPacket p;
     if (!Read(block, p)) return;
+    // Another player's exit: the client's own figure leaves by its own pass-door command.
+    if (p.id == OwnPlayerId) return ClientDebugLog("GAMECOM_EXITDOOR of the client itself ignored");
     NetPlayerRecord* record = RegistryRecord(p.id);
     if (!record) return ClientDebugLog("#dERROR #aNo player at (packet) GAMECOM_EXITDOOR");
     if (!record->entity) return ClientDebugLog("#dERROR #aNo player->entity at (packet) GAMECOM_EXITDOOR");
@@ -777,6 +779,49 @@ void DispatchPacket(DWORD sender, const NetPacketBlock* block) {
     }
 }
 
+// ---- Packets from other players ----
+
+// A packet of another player, relayed by the server: what a peer may send,
+// by the notification that brought it. Everything else comes from the server
+// alone (under its own player id); a peer's copy of it is dropped.
+struct PeerPacket {
+    UINT family;       // the notification of the guaranteed route; its unguaranteed twin counts too
+    DWORD first, last; // packet ids
+    bool namesSender;  // the payload's first u32 is a player id, which must be the sender's
+    const char* what;
+};
+constexpr PeerPacket kPeerPackets[] = {
+    {NETMSG_ROOMPACKET, S::ROOMSTRING, S::ROOMSTRING, false, "room chat"},
+    {NETMSG_ROOMPACKET, S::ROOMMOVEMENT, S::ROOMMOVEMENT, true, "a walk in the room"},
+    {NETMSG_ROOMPACKET, S::GAMECOM_ACTION, S::GAMECOM_ACTION, true, "a box use the server relays"},
+    {NETMSG_ROOMPACKET, S::PLAYANIMATION, S::PLAYANIMATION, false, "a gesture"},
+    {NETMSG_PLAYERPACKET, 6001, 6016, false, "board games (their own procedure)"},
+    {NETMSG_PLAYERPACKET, 6504, 6542, false, "card tables (their own procedure)"},
+};
+
+UINT GuaranteedFamily(UINT message) {
+    return message >= NETMSG_SERVERPACKET_NG ? message - (NETMSG_SERVERPACKET_NG - NETMSG_SERVERPACKET) : message;
+}
+
+// True when the packet may be handled: the server's own, or one a peer may send.
+bool TakenFrom(UINT message, DWORD sender, const NetPacketBlock* block) {
+    if (sender == kNetServerPlayerId) return true;
+    const UINT family = GuaranteedFamily(message);
+    for (const PeerPacket& k : kPeerPackets) {
+        if (k.family != family || block->type < k.first || block->type > k.last) continue;
+        if (k.namesSender && block->size >= 4 && plat::LoadU32(block->data) != sender) {
+            ClientDebugLog("#dERROR #aPacket %u %s from player <%u> names player <%u>: dropped",
+                           static_cast<unsigned>(block->type), PacketName(block->type), static_cast<unsigned>(sender),
+                           static_cast<unsigned>(plat::LoadU32(block->data)));
+            return false;
+        }
+        return true;
+    }
+    ClientDebugLog("#dERROR #aPacket %u %s from player <%u> dropped: only the server sends it",
+                   static_cast<unsigned>(block->type), PacketName(block->type), static_cast<unsigned>(sender));
+    return false;
+}
+
 }  // namespace
 
 DWORD ClientGameProc(HWND, UINT message, WPARAM wParam, DWORD_PTR data, DWORD) {
@@ -797,7 +842,9 @@ DWORD ClientGameProc(HWND, UINT message, WPARAM wParam, DWORD_PTR data, DWORD) {
     case NETMSG_SERVERPACKET_NG:
     case NETMSG_ROOMPACKET_NG:
     case NETMSG_PLAYERPACKET_NG:
-        if (data) DispatchPacket(static_cast<DWORD>(wParam), reinterpret_cast<const NetPacketBlock*>(data));
+        if (const auto* block = reinterpret_cast<const NetPacketBlock*>(data);
+            block && TakenFrom(message, static_cast<DWORD>(wParam), block))
+            DispatchPacket(static_cast<DWORD>(wParam), block);
         break;
     case NETMSG_PLAYERENTERED:
         NetMsg_PlayerEntered(static_cast<DWORD>(wParam), reinterpret_cast<const NetPlayerBlock*>(data));

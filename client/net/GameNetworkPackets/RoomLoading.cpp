@@ -244,6 +244,13 @@ void NetMsg_RoomParams(WORD roomId, const BYTE* block, DWORD size) {
                        PacketResultName(result));
         return;
     }
+    // The main game starts once, on the first room's parameters; a second set
+    // before that room is ready would start it again over the running one.
+    if (FirstRoomFlag && FirstRoomData && FirstRoomData->loadName) {
+        ClientDebugLog("#dERROR #aRoom parameters of room %u before the first room is ready: dropped",
+                       static_cast<unsigned>(roomId));
+        return;
+    }
     RoomInfo* info = nullptr;
     const char* loadName = FindRoomInfoLoadName(p.mapId, &info);
     if (!loadName || !info) {
