@@ -340,6 +340,7 @@ TEST_F(LoginLoopback, MalformedPacketsAndContainersAreRefused) {
     Login("ana", "clave");
     ASSERT_TRUE(WaitFor(LOGINMSG_DISCONNECTED));
     EXPECT_EQ(Count(LOGINMSG_LOGINACCEPTED), 1u);  // only the well-formed one
+    EXPECT_EQ(Count(LOGINMSG_LOGINREJECTED), 2u);  // each broken one is a refusal
     EXPECT_EQ(Count(LOGINMSG_CHARCREATED) + Count(LOGINMSG_CHANNEL) + Count(LOGINMSG_SERVERADDED) +
                   Count(LOGINMSG_AVAILABLESERVERS),
               0u);
