@@ -99,7 +99,7 @@ void LoginClient::PostStatusText(const std::string& text) {
     net_.Post(UPDATEMSG_STATUS, reinterpret_cast<WPARAM>(HeapText(text)), 0);
 }
 
-void LoginClient::PostStatus(StatusText id, ...) {
+void LoginClient::PostStatusFormatted(unsigned id, ...) {
     char buf[kStatusFormatSize];
     va_list args;
     va_start(args, id);

@@ -65,7 +65,6 @@ constexpr DWORD kStatusMs = 30000;
 constexpr std::size_t kMotdMax = 512;
 constexpr std::size_t kServerIdAt = 101;
 constexpr std::size_t kClanIdAt = 81;
-constexpr std::size_t kSexAt = 41;
 
 DWORD LoginProcId = 0;
 

@@ -22,7 +22,6 @@
 namespace {
 
 const char kHost[] = "127.0.0.1";
-const char kCredentials[] = "ana\0clave";
 
 struct Event {
     unsigned message;
