@@ -7,7 +7,7 @@
 #include "Orvane/Containers.h"
 #include "Orvane/Video.h"
 
-class WORLD;
+struct WORLD;
 struct MATLIB;
 
 // The last release of a texture handle deletes the block (and its frames) and frees it.

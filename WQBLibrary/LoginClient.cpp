@@ -99,7 +99,7 @@ void LoginClient::PostStatusText(const std::string& text) {
     net_.Post(UPDATEMSG_STATUS, reinterpret_cast<WPARAM>(HeapText(text)), 0);
 }
 
-void LoginClient::PostStatus(StatusText id, ...) {
+void LoginClient::PostStatusFormatted(unsigned id, ...) {
     char buf[kStatusFormatSize];
     va_list args;
     va_start(args, id);
@@ -262,14 +262,24 @@ void LoginClient::OnServerPacket(std::uint32_t session, std::uint32_t type, cons
     switch (type) {
     case PKT_ACCOUNTDATA: {
         auto account = std::make_unique<AccountData>();
-        if (!ParseAccountData(p, size, *account)) return malformed();
+        if (!ParseAccountData(p, size, *account)) {
+            // The login cannot go on without the account: the caller hears a refusal.
+            malformed();
+            net_.Post(LOGINMSG_LOGINREJECTED, kRejectBadAccountData, 0);
+            return;
+        }
         net_.Post(LOGINMSG_LOGINACCEPTED, reinterpret_cast<WPARAM>(account.release()), 0);
         break;
     }
     case PKT_LOGINREJECTED: {
         ByteReader r(p, size);
         std::uint8_t reason = r.u8();
-        if (!r.ok()) return malformed();
+        if (!r.ok()) {
+            // A refusal without its reason is still a refusal.
+            malformed();
+            net_.Post(LOGINMSG_LOGINREJECTED, kRejectBadAccountData, 0);
+            return;
+        }
         net_.Post(LOGINMSG_LOGINREJECTED, reason, 0);
         break;
     }

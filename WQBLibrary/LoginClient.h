@@ -141,7 +141,13 @@ public:
 private:
     LoginSession* Find(std::uint32_t session);
     void RemoveSession(std::uint32_t session);
-    void PostStatus(StatusText id, ...);
+    // The status text id formatted with the arguments (as its built-in text takes them).
+    template <typename... Args>
+    void PostStatus(StatusText id, Args... args) {
+        PostStatusFormatted(static_cast<unsigned>(id), args...);
+    }
+    // va_start needs a last named parameter that default promotions leave as it is.
+    void PostStatusFormatted(unsigned id, ...);
     void PostStatusText(const std::string& text);
     void Send(std::uint32_t type, const std::vector<std::uint8_t>& payload);
     void Send(std::uint32_t type) { Send(type, {}); }

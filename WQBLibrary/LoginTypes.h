@@ -65,6 +65,9 @@ enum LoginEventId : unsigned {
 
 // Rejection reason meaning "files need updating".
 constexpr std::uint8_t kRejectFilesOutOfDate = 4;
+// Rejection posted by the library itself when the account data does not read:
+// above every u8 reason a server can send.
+constexpr unsigned kRejectBadAccountData = 256;
 
 // Server packet types (server family).
 enum LoginPacketType : std::uint32_t {

@@ -593,6 +593,8 @@ void OnGenDescKeys() {
 
 int EndGenerador() {
     if (WindowRec* w = FindWin(64)) CloseWin(w);
+    // The name field gives the keyboard back: the next screen starts with no text input.
+    GeneradorNameField.KillFocus();
     RemoveGeneradorPaths();
     ReleaseClothesImages();
     FreeGeneradorImages();

@@ -89,6 +89,13 @@ constexpr const char* kRegisteredPacks[] = {"GFX",   "GFX2",     "GFX3",  "GFX4"
                                             "DATA",  "DATA2",    "DATA3", "DATA4",     "DATA5",  "ADDENDUM",
                                             "DATA6", "LANGUAGES", "SONIDO", "SONIDO2", "SONIDO3"};
 
+// A pack of the start-up list is missing. The language texts are not loaded
+// yet, so the message names the file itself rather than an empty text.
+[[noreturn]] void AbortMissingPack(const char* pack) {
+    if (LanMessages.empty()) AbortGame("ERROR", "Can't find <%s>", pack);
+    AbortGame(GetText(724), "%s (%s)", GetText(726), pack);
+}
+
 RECT SavedClip{};
 bool KernelStarted = false;   // InitKernel has begun: ShutdownKernel has something to undo
 bool Aborting = false;
@@ -166,7 +173,7 @@ int GameInit() {
     SetCursor(nullptr);
 
     for (const char* pack : kRequiredPacks)
-        if (!PackExists(pack)) AbortGame(GetText(724), "%s", GetText(726));
+        if (!PackExists(pack)) AbortMissingPack(pack);
     for (const char* pack : kRegisteredPacks) PackSet.Add(pack);
 
     LoadLanguage();

@@ -252,7 +252,9 @@ std::optional<std::string> ReadCountedString(HANDLE file) {
     if (!ReadFileBytes(file, 1, &length) || length == 0) return std::nullopt;
     auto* bytes = reinterpret_cast<std::uint8_t*>(CountedBuffer);
     if (!ReadFileBytes(file, length, bytes)) return std::nullopt;
-    CountedBuffer[length] = '\0';  // the stored NUL may be missing in a damaged file
+    // The stored NUL may be missing in a damaged file; no text is longer than a
+    // counted string can be written back with.
+    CountedBuffer[std::min<std::size_t>(length, kCountedStringMax)] = '\0';
     return std::string(CountedBuffer);
 }
 

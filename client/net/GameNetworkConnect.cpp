@@ -65,7 +65,6 @@ constexpr DWORD kStatusMs = 30000;
 constexpr std::size_t kMotdMax = 512;
 constexpr std::size_t kServerIdAt = 101;
 constexpr std::size_t kClanIdAt = 81;
-constexpr std::size_t kSexAt = 41;
 
 DWORD LoginProcId = 0;
 
@@ -143,7 +142,14 @@ void OnLoginRejected(unsigned reason) {
     SendDisconnect();
     LoginState = 3;
     static const int kReasonText[] = {906, 906, 564, 907, 566};
-    if (reason < sizeof kReasonText / sizeof kReasonText[0]) OpenNoticeWin(GetText(kReasonText[reason]));
+    if (reason < sizeof kReasonText / sizeof kReasonText[0]) {
+        OpenNoticeWin(GetText(kReasonText[reason]));
+    } else if (reason == kRejectBadAccountData) {
+        // The library could not read the account the server sent.
+        char text[256];
+        std::snprintf(text, sizeof text, GetFormat(115, "%s"), "LOGINMSG_LOGINACCEPTED");
+        OpenNoticeWin(text);
+    }
     BackToLogin();
 }
 
@@ -430,6 +436,10 @@ DWORD ClientLoginProc(HWND, UINT message, WPARAM wParam, DWORD_PTR data, DWORD) 
         return 1;
     }
     case LOGINMSG_ROOMDATA: std::free(reinterpret_cast<char*>(wParam)); return 0;
+    // The library's status lines and renamed players are not shown here, but
+    // their texts are the receiver's to free; no later procedure sees them.
+    case UPDATEMSG_STATUS:
+    case LOGINMSG_PLAYERNAMECHANGED: FreeLoginEventData(message, wParam, lParam); return 0;
     case LOGINMSG_KICKED:
         SetLoginStatus(GetText(166), kStatusMs);
         LoginState = 3;

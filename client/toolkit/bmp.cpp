@@ -183,7 +183,7 @@ bool bmp::LoadBMP(const char* fileName) {
     const std::int32_t rawHeight = static_cast<std::int32_t>(Get32(info + 8));
     // Only uncompressed 24-bit bitmaps of one plane; the pixels start after the headers.
     if (infoSize < kBmpInfoHeader || Get16(info + 12) != 1 || Get16(info + 14) != 24 || Get32(info + 16) != 0 ||
-        pixelOffset < kBmpFileHeader + infoSize || pixelOffset > total || rawHeight == INT32_MIN)
+        pixelOffset < std::uint64_t{kBmpFileHeader} + infoSize || pixelOffset > total || rawHeight == INT32_MIN)
         return false;
     const bool topDown = rawHeight < 0;
     const std::int32_t h = topDown ? -rawHeight : rawHeight;

@@ -162,14 +162,10 @@ TEST_F(LoginClientTest, ServerPacketsBecomeEvents) {
 
 TEST_F(LoginClientTest, MalformedServerPacketsPostNothing) {
     Connected();
-    std::vector<std::uint8_t> account = BuildAccountData(LoginMakeAccount(1));
-    account.pop_back();
     struct Case {
         std::uint32_t type;
         std::vector<std::uint8_t> payload;
     } cases[] = {
-        {PKT_ACCOUNTDATA, account},
-        {PKT_LOGINREJECTED, {}},
         {PKT_CHARCREATED, {0, 1, 2}},
         {PKT_CHARDELETED, {7}},
         {PKT_CHANNELS, {2, 0, 1, 0, 'x'}},
@@ -184,6 +180,21 @@ TEST_F(LoginClientTest, MalformedServerPacketsPostNothing) {
     Packet(PKT_OFFENCESLIST, {0, 0, 0, 0, 5, 0, 0, 0, 9, 0, 0, 0, 1});
     ASSERT_EQ(net.Messages(), std::vector<unsigned>{LOGINMSG_OFFENCESLIST});
     EXPECT_EQ(net.events[0].wParam, 0u);
+}
+
+// Without its account, or without the reason of its refusal, a login cannot go
+// on: both are refusals the caller hears, with a reason no server sends.
+TEST_F(LoginClientTest, AnAccountOrRefusalThatDoesNotReadIsARefusal) {
+    static_assert(kRejectBadAccountData > 0xFF);
+    Connected();
+    std::vector<std::uint8_t> account = BuildAccountData(LoginMakeAccount(1));
+    account.pop_back();
+    for (const auto& payload : {account, std::vector<std::uint8_t>{}}) {
+        net.Clear();
+        Packet(payload.empty() ? PKT_LOGINREJECTED : PKT_ACCOUNTDATA, payload);
+        ASSERT_EQ(net.Messages(), std::vector<unsigned>{LOGINMSG_LOGINREJECTED}) << payload.size();
+        EXPECT_EQ(net.events[0].wParam, kRejectBadAccountData);
+    }
 }
 
 TEST_F(LoginClientTest, LoginWaitsForUpToDateFiles) {

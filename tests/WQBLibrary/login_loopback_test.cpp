@@ -22,7 +22,6 @@
 namespace {
 
 const char kHost[] = "127.0.0.1";
-const char kCredentials[] = "ana\0clave";
 
 struct Event {
     unsigned message;
@@ -340,6 +339,7 @@ TEST_F(LoginLoopback, MalformedPacketsAndContainersAreRefused) {
     Login("ana", "clave");
     ASSERT_TRUE(WaitFor(LOGINMSG_DISCONNECTED));
     EXPECT_EQ(Count(LOGINMSG_LOGINACCEPTED), 1u);  // only the well-formed one
+    EXPECT_EQ(Count(LOGINMSG_LOGINREJECTED), 2u);  // each broken one is a refusal
     EXPECT_EQ(Count(LOGINMSG_CHARCREATED) + Count(LOGINMSG_CHANNEL) + Count(LOGINMSG_SERVERADDED) +
                   Count(LOGINMSG_AVAILABLESERVERS),
               0u);

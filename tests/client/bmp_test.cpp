@@ -88,6 +88,8 @@ TEST_F(BmpTest, BmpFilesThatAreNotWhole24BitImagesDoNotLoadAndLeaveTheImage) {
         {"cut inside the header", good.substr(0, 30)},
         {"pixels beyond the file", with(10, Le32(0x7FFFFFF0))},
         {"pixels inside the header", with(10, Le32(20))},
+        {"a header size that wraps past the pixels", with(14, Le32(0xFFFFFFFF))},
+        {"a header size past the pixels", with(14, Le32(0x100))},
         {"a width of 0", with(18, Le32(0))},
         {"a negative width", with(18, Le32(0xFFFFFFFC))},
         {"a height of 0", with(22, Le32(0))},

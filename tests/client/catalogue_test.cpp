@@ -59,6 +59,25 @@ TEST(TffPackTest, LayerPacksReadTheirFixedNumberOfEntriesWithPlacesSizesAndPixel
     }
 }
 
+// The stored count is not what sizes a pack: seven entries with a count below
+// seven, or beyond the pack, load as seven.
+TEST(TffPackTest, AStoredCountThatIsNotTrustedLeavesTheEntriesRead) {
+    const std::string pack = tff::LayerPack(Layers(7, 2), 2);
+    const std::vector<tff::Layer> want = Layers(7, 2);
+    for (const std::uint32_t count : {0u, 3u, 6u, 8u, 0xFFFFFFFFu}) {
+        std::string bytes = pack;
+        bytes.replace(0, 4, Le32(count));
+        Componente holders[7];
+        ASSERT_TRUE(ReadTffLayerPack(Bytes(bytes).data(), bytes.size(), 7, 2, holders)) << count;
+        for (int i = 0; i < 7; ++i) {
+            ASSERT_NE(holders[i].image, nullptr) << count << " " << i;
+            EXPECT_EQ(holders[i].image->width, static_cast<int>(want[i].width)) << count << " " << i;
+            EXPECT_EQ(std::memcmp(holders[i].image->pixels, want[i].pixels.data(), want[i].pixels.size()), 0)
+                << count << " " << i;
+        }
+    }
+}
+
 TEST(TffPackTest, BrokenLayerPacksAreRefusedWithoutTouchingAHolder) {
     const std::string good = tff::LayerPack(Layers(3, 2), 2);
     std::string huge = good;

@@ -2,7 +2,8 @@
 // another process: the login, then the character generator through every
 // choice of both pages (a refused create first) to the new character, which
 // the server accepts, keeps in its account file and sends back into the
-// account's free slot; the character choice then lists it.
+// account's free slot; the character choice then lists it and has the
+// keyboard back.
 
 #include <gtest/gtest.h>
 
@@ -20,6 +21,7 @@
 #include "client/frontend/GeneradorDePersonajes.h"
 #include "client/frontend/InfoModelos.h"
 #include "client/frontend/Menu.h"
+#include "client/gameplay/GameInput.h"
 #include "client/gameplay/GameMouse.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/kernel/kernelvornhal.h"
@@ -121,7 +123,24 @@ void CheckNewCharacter() {
     if (!ParseAccountFile(text, accounts, error)) ScriptFail("the rewritten account file does not read: " + error);
     if (accounts["prueba1"].data.characters[1].bytes != r.bytes) ScriptFail("the file and the reply differ");
     CharacterChecked = true;
-    PostMessageA(MainWindow, WM_CLOSE, 0, 0);
+}
+
+// The choice takes the keyboard back from the generator's name field: Tab
+// moves to the next slot.
+int TabFrames = 0;
+
+void CheckTabMovesTheSlot() {
+    const int frame = TabFrames++;
+    if (frame == 0) {
+        if (IsTextInputActive()) ScriptFail("the generator's name field kept the keyboard on the character choice");
+        if (SelectedSlot != 1) ScriptFail("the choice does not show the new character's slot");
+        ScriptKey(VK_TAB, true);
+    }
+    if (frame == 1) ScriptKey(VK_TAB, false);
+    if (frame == 4) {
+        if (SelectedSlot != 2) ScriptFail("Tab did not move the choice to the next slot");
+        PostMessageA(MainWindow, WM_CLOSE, 0, 0);
+    }
 }
 
 void Road(int frame) {
@@ -152,6 +171,8 @@ int ChoiceFrame() {
     } else if (EnteredGenerator && !CharacterChecked) {
         if (!CharacterSlots[1].bytes[0]) ScriptFail("the character choice came back without the new character");
         CheckNewCharacter();
+    } else if (CharacterChecked) {
+        CheckTabMovesTheSlot();
     }
     return FrameInfoModelos();
 }

@@ -23,6 +23,7 @@
 #include "client/frontend/Cara.h"
 #include "client/frontend/GeneradorDePersonajes.h"
 #include "client/frontend/Menu.h"
+#include "client/gameplay/GameInput.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/gameplay/GameMouse.h"
 #include "client/kernel/Brenmoor.h"
@@ -274,6 +275,19 @@ TEST_F(GeneratorTest, PointsAndCreateChecks) {
         ClickButton(7);
         EXPECT_STREQ(LoginStatusText[0], GetText(c.text)) << c.name << " " << c.free;
     }
+}
+
+// The screen that follows (the character choice) reads Tab and slot clicks
+// only while no text input is active.
+TEST_F(GeneratorTest, EndingGivesTheKeyboardBack) {
+    Enter();
+    SetGeneradorPage(1);
+    ASSERT_TRUE(IsTextInputActive()) << "the description page types into the name field";
+    ASSERT_EQ(GeneradorNameField.GetFocus(), 0);
+    EndGenerador();
+    entered_ = false;
+    EXPECT_FALSE(IsTextInputActive());
+    EXPECT_EQ(GeneradorNameField.GetFocus(), -1);
 }
 
 TEST_F(GeneratorTest, ProfilesWrapAndResetThePoints) {

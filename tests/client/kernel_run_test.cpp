@@ -206,7 +206,9 @@ struct BrokenFolder {
 
 const BrokenFolder kBrokenFolders[] = {
     {"a pack of the start-up list", [](const Path& g, const Path&) { Remove(g, "SONIDO3.PAK"); },
-     "ABORT! <VOID>: <VOID>.*BOX <VOID>\\|ABORT!"},
+     "ABORT! ERROR: Can't find <SONIDO3.PAK>"},
+    {"the first graphics pack", [](const Path& g, const Path&) { Remove(g, "GFX5.PAK"); },
+     "ABORT! ERROR: Can't find <GFX5.PAK>"},
     {"the language texts", [](const Path& g, const Path&) { Remove(g, "LANGUAGES.PAK"); },
      "ABORT! ERROR: Can't load <DATA.CONFIG.LANGUAGES.ES_Lan_Messages.txt>"},
     {"a language file with a duplicated id",

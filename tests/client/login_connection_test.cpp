@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "WQBLibrary/Login.h"
+#include "WQBLibrary/LoginPackets.h"
 #include "ZRN2Library/ZRN2.h"
 #include "client/frontend/GeneradorDePersonajes.h"
 #include "client/frontend/InfoModelos.h"
@@ -100,7 +101,8 @@ TEST_F(LoginEventsTest, ARejectionShowsItsNoticeByReasonAndGoesBackToTheLogin) {
     const struct {
         unsigned reason;
         bool notice;
-    } cases[] = {{0, true}, {1, true}, {2, true}, {3, true}, {4, true}, {5, false}, {200, false}};
+    } cases[] = {{0, true}, {1, true}, {2, true}, {3, true}, {4, true}, {5, false}, {200, false},
+                 {kRejectBadAccountData, true}};
     for (const auto& c : cases) {
         CloseAllWins();
         LoginState = 1;
@@ -112,6 +114,14 @@ TEST_F(LoginEventsTest, ARejectionShowsItsNoticeByReasonAndGoesBackToTheLogin) {
         EXPECT_EQ(MenuState, 3u);
         EXPECT_EQ(LoginScreenDone, 1);
     }
+}
+
+// Texts the client does not show are still its to free (a leak under LSan
+// otherwise), and no later procedure gets the freed pointer.
+TEST_F(LoginEventsTest, StatusAndRenameTextsAreFreed) {
+    EXPECT_EQ(Send(UPDATEMSG_STATUS, reinterpret_cast<WPARAM>(strdup("Comprobando actualizaciones..."))), 0u);
+    EXPECT_EQ(Send(LOGINMSG_PLAYERNAMECHANGED, 7, reinterpret_cast<LPARAM>(strdup("Ariadna"))), 0u);
+    EXPECT_EQ(Send(UPDATEMSG_STATUS), 0u) << "a null text";
 }
 
 TEST_F(LoginEventsTest, CreatedAndDeletedCharactersNameASlotThatIsChecked) {
@@ -357,6 +367,30 @@ TEST_F(LoginRoadTest, RefusedThenAcceptedThenCharactersMadeAndDeleted) {
     LoginConnectMode = 2;
     LoginCommand(LOGINCMD_DISCONNECT);
     ASSERT_TRUE(PumpUntil([] { return game_status == 7; }));
+}
+
+// A server whose account data does not read: the client shows a refusal and
+// goes back to the login screen instead of waiting on the account check.
+TEST_F(LoginRoadTest, AnAccountThatDoesNotReadIsARefusal) {
+    LoginScript script;
+    std::string error;
+    ASSERT_TRUE(ParseAccountFile("cuenta prueba1 " + HashLoginPassword("secreto1", "sal") +
+                                     "\npersonaje 0 Aldric 1 0 1500 5\n",
+                                 script.accounts, error))
+        << error;
+    std::vector<std::uint8_t> account = BuildAccountData(script.accounts["prueba1"].data);
+    account.resize(account.size() - 5);
+    script.loginAnswerOverride = {{PKT_ACCOUNTDATA, account}};
+    LoginServerProcess server;
+    ASSERT_TRUE(server.Start(script));
+    StartClient(server.serverNumber());
+
+    ASSERT_TRUE(Login("prueba1", "secreto1")) << "the client still waits on the account check";
+    EXPECT_EQ(game_status, 6);
+    EXPECT_EQ(MenuState, 3u);
+    EXPECT_NE(FindWin(58), nullptr) << "the refusal is shown";
+    EXPECT_EQ(CharacterSlots[0].bytes[0], 0) << "nothing of the broken account is kept";
+    ASSERT_TRUE(PumpUntil([] { return LoginState == 0; })) << "the refused session ends";
 }
 
 }  // namespace

@@ -168,6 +168,18 @@ TEST_F(SampleTextsTest, EveryTextTakesTheArgumentsItsCallersPass) {
     }
 }
 
+// The notices of a refused login name its reason (0 and 1 a wrong account or
+// password, 2 already connected, 3 server full, 4 files out of date).
+TEST_F(SampleTextsTest, RefusalNoticesSayWhy) {
+    LoadSample();
+    const struct {
+        int id;
+        const char* word;
+    } cases[] = {{906, "contrase"}, {564, "conectada"}, {907, "lleno"}, {566, "actualiz"}};
+    for (const auto& c : cases)
+        EXPECT_NE(std::string(GetText(c.id)).find(c.word), std::string::npos) << c.id << ": " << GetText(c.id);
+}
+
 TEST_F(SampleTextsTest, EveryIdTheCodeAsksForIsInTheTable) {
     std::map<int, const char*> table;
     for (const TextUse& use : kTextUses) table[use.id] = use.conversions;

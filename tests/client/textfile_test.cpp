@@ -119,6 +119,7 @@ TEST_F(TextFileTest, DamagedCountedStringsAreBoundedByTheirFile) {
     const Case cases[] = {
         {"length past the end", std::string("\xFF" "abc", 4), std::nullopt},
         {"no NUL at the end", std::string("\x04" "abcd", 5), std::optional<std::string>("abcd")},
+        {"255 bytes without a NUL", "\xFF" + std::string(255, 'x'), std::optional<std::string>(std::string(254, 'x'))},
         {"NUL inside", std::string("\x04" "a\0cd", 5), std::optional<std::string>("a")},
         {"empty file", "", std::nullopt},
     };

@@ -31,8 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Componente narrow[7], wide[8];
     bmp palettes[kHairPalettes];
     if (ReadTffLayerPack(data, size, 7, 2, narrow))
-        for (const Componente& c : narrow)
-            if (!c.image || c.image->pixels[c.image->width * c.image->height * 2 - 1] == 0x1FF) __builtin_trap();
+        for (const Componente& c : narrow) {
+            if (!c.image) __builtin_trap();
+            // The last pixel byte is read so that ASan sees a block shorter than its image.
+            volatile std::uint8_t last = c.image->pixels[c.image->width * c.image->height * 2 - 1];
+            (void)last;
+        }
     ReadTffLayerPack(data, size, 7, 4, wide);
     const int read = ReadTffPalettePack(data, size, palettes);
     if (read > kHairPalettes) __builtin_trap();

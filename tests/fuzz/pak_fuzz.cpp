@@ -8,10 +8,10 @@
 
 #include "Orvane/Login.h"
 #include "Orvane/PackedFile.h"
+#include "fuzz_folder.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char folder[] = "/tmp/brenmoor-pak-fuzz-XXXXXX";
-    if (!mkdtemp(folder) || chdir(folder) != 0) std::abort();
+    EnterFuzzFolder("pak-fuzz");
     LogEnabled = 0;
     return 0;
 }

@@ -48,22 +48,23 @@ bool LoadLayerPack(const char* name, int entries, int bytesPerPixel, Componente*
 
 }  // namespace
 
-// The entries' blocks follow one another after the whole table (of the stored
-// count, so a pack holding more entries than are read still finds the first
-// blocks); a pack holding fewer entries than are read is broken. The whole
-// pack is checked before a holder changes.
+// The entries' blocks follow one another after the whole table. The stored
+// count is not trusted: a count above the entries read sizes the table when
+// that table fits and the blocks after it fit too (a pack holding more entries
+// than are read still finds the first blocks); otherwise the table is the
+// entries read, whatever the count says. A pack whose entries or blocks end
+// early is broken. The whole pack is checked before a holder changes.
 bool ReadTffLayerPack(const std::uint8_t* data, std::size_t size, int entries, int bytesPerPixel, Componente* holders) {
     if (!data || size < 4 || entries <= 0 || (bytesPerPixel != 2 && bytesPerPixel != 4)) return false;
     const std::uint32_t stored = plat::LoadU32(data);
-    if (stored < static_cast<std::uint32_t>(entries) || (size - 4) / kEntrySize < stored) return false;
-    const std::size_t table = 4 + kEntrySize * static_cast<std::size_t>(stored);
+    const std::size_t fits = (size - 4) / kEntrySize;
+    if (fits < static_cast<std::size_t>(entries)) return false;
     struct Entry {
         std::int32_t x, y;
         std::uint32_t width, height;
         std::size_t at, bytes;
     };
     std::vector<Entry> list(static_cast<std::size_t>(entries));
-    std::size_t at = table;
     for (int i = 0; i < entries; ++i) {
         const std::uint8_t* e = data + 4 + kEntrySize * static_cast<std::size_t>(i);
         Entry& entry = list[static_cast<std::size_t>(i)];
@@ -73,10 +74,19 @@ bool ReadTffLayerPack(const std::uint8_t* data, std::size_t size, int entries, i
         entry.height = plat::LoadU32(e + 16);
         if (!BmpSizeAccepted(entry.width, entry.height)) return false;
         entry.bytes = static_cast<std::size_t>(entry.width) * entry.height * static_cast<std::size_t>(bytesPerPixel);
-        if (size - at < entry.bytes) return false;
-        entry.at = at;
-        at += entry.bytes;
     }
+    // Places the blocks after a table of that many entries; false when one ends past the pack.
+    auto place = [&](std::size_t tableEntries) {
+        std::size_t at = 4 + kEntrySize * tableEntries;
+        for (Entry& entry : list) {
+            if (size - at < entry.bytes) return false;
+            entry.at = at;
+            at += entry.bytes;
+        }
+        return true;
+    };
+    const bool larger = stored > static_cast<std::uint32_t>(entries) && stored <= fits;
+    if (!(larger && place(stored)) && !place(static_cast<std::size_t>(entries))) return false;
     for (int i = 0; i < entries; ++i) {
         const Entry& entry = list[static_cast<std::size_t>(i)];
         auto* pixels = static_cast<std::uint8_t*>(std::malloc(entry.bytes));

@@ -686,7 +686,7 @@ void OnDelegated(const NetPacketBlock* block) {
     }
 }
 
-// Ids of 7.103's social and economy packets.
+// Ids of the social and economy packets.
 bool IsSocialPacket(DWORD id) {
     static const WORD kIds[] = {41,  43,  44,  45,  46,  48,  57,  58,  60,  62,  64,  65,  66,  69,  70,  71,
                                 72,  73,  75,  76,  78,  79,  82,  83,  84,  86,  87,  88,  90,  92,  94,  97,

@@ -1,0 +1,303 @@
+// Writes a small seed corpus for every fuzz target, made by the project's own
+// writers and sample files, so that each run starts past the readers' header
+// checks: fuzz_seeds <output folder> <source folder> makes
+// <output folder>/<target>/<seed>. The build runs it after the targets (see
+// tests/fuzz/README.md).
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "WQBLibrary/LoginPackets.h"
+#include "WQBLibrary/LoginTypes.h"
+#include "WQBLibrary/Quopak.h"
+#include "WQBLibrary/UpdateFiles.h"
+#include "ZRN2Library/Wire.h"
+#include "client/net/GameNetworkBox.h"
+#include "client/net/GameNetworkPackets.h"
+#include "client/windows/TextWindows.h"
+#include "client/world/vectorize.h"
+#include "login_accounts.h"
+#include "login_records.h"
+#include "pak_writer.h"
+#include "pcx_writer.h"
+#include "bmp_writer.h"
+#include "rla_writer.h"
+#include "room_content.h"
+#include "tools/qln/QlnWriter.h"
+#include "tools/roombaker/RoomFiles.h"
+#include "tools/tff/TffWriter.h"
+#include "wav_writer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path Out;
+fs::path Source;
+int Failures = 0;
+
+std::string Text(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+std::string Le16(unsigned v) { return std::string{static_cast<char>(v & 0xFF), static_cast<char>(v >> 8 & 0xFF)}; }
+
+std::string ReadSource(const std::string& relative) {
+    std::ifstream in(Source / relative, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "fuzz_seeds: cannot read %s\n", (Source / relative).c_str());
+        ++Failures;
+        return {};
+    }
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void Seed(const char* target, const std::string& name, const std::string& bytes) {
+    const fs::path folder = Out / target;
+    fs::create_directories(folder);
+    std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        std::fprintf(stderr, "fuzz_seeds: cannot write %s\n", (folder / name).c_str());
+        ++Failures;
+    }
+}
+
+template <class T>
+std::string Packet(const T& packet) {
+    std::vector<BYTE> bytes;
+    WritePacket(packet, bytes);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::vector<std::uint32_t> Gradient(int w, int h) {
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) pixels.push_back(static_cast<std::uint32_t>(x * 40 << 16 | y * 40 << 8 | 0x30));
+    return pixels;
+}
+
+std::vector<tff::Layer> Layers(int n, int bytesPerPixel) {
+    std::vector<tff::Layer> layers;
+    for (int i = 0; i < n; ++i) {
+        tff::Layer l;
+        l.x = 3 * i, l.y = 2 * i;
+        l.width = 2, l.height = 2;
+        for (int k = 0; k < 4 * bytesPerPixel; ++k) l.pixels.push_back(static_cast<std::uint8_t>(17 * i + k));
+        layers.push_back(l);
+    }
+    return layers;
+}
+
+// ---- Files ------------------------------------------------------------------------------------
+
+void FileSeeds() {
+    Seed("language_fuzz", "sample", ReadSource("tools/sample-game/texts/ES_Lan_Messages.txt").substr(0, 4096));
+    Seed("language_fuzz", "formats", "[1]Uno\r\n[14]Falta %s\r\n[38]%d:%d:%d %s\r\n[2]Dos %s y %s\r\n");
+    Seed("profile_fuzz", "engine", ReadSource("tools/sample-game/config/Default.INI"));
+    Seed("profile_fuzz", "small", "[GameFlags]\r\nWindowMode=0\r\nLog=1\r\n\r\n[Vacia]\r\n; nota\r\nclave = valor \r\n");
+    Seed("menu_layouts_fuzz", "sample", ReadSource("tools/sample-game/config/Menu2.INI"));
+    Seed("console_files_fuzz", "autoexec", ReadSource("tools/sample-game/config/AUTOEXEC.TXT"));
+    Seed("console_files_fuzz", "words", ReadSource("tools/sample-game/texts/ES_Lan_Console.txt").substr(0, 2048));
+    Seed("character_files_fuzz", "hgen", ReadSource("tools/sample-game/config/HGen.INI"));
+    Seed("character_files_fuzz", "mgen", ReadSource("tools/sample-game/config/MGen.INI"));
+    Seed("character_files_fuzz", "anims", ReadSource("tools/sample-game/config/animsatribs.txt"));
+    Seed("character_files_fuzz", "layers2", tff::LayerPack(Layers(7, 2), 2));
+    Seed("character_files_fuzz", "layers4", tff::LayerPack(Layers(7, 4), 4));
+    std::vector<tff::Palette> palettes(3);
+    for (std::size_t i = 0; i < palettes.size(); ++i)
+        for (std::size_t k = 0; k < palettes[i].size(); ++k) palettes[i][k] = static_cast<std::uint8_t>(i * 7 + k);
+    Seed("character_files_fuzz", "palettes", tff::PalettePack(palettes));
+
+    // Images: BMP (both readers), raw layer images, PCX, RLA, JPEG, RLZ.
+    Seed("image_layers_fuzz", "bmp24", BmpFile24(5, 3, Gradient(5, 3)));
+    Seed("image_layers_fuzz", "bmp24-topdown", BmpFile24(4, 2, Gradient(4, 2), true));
+    std::vector<std::uint32_t> grey(256);
+    for (std::uint32_t i = 0; i < 256; ++i) grey[i] = i * 0x010101u;
+    Seed("image_layers_fuzz", "bmp8", BmpFile8(4, 4, grey, std::vector<std::uint8_t>(16, 9)));
+    std::vector<std::uint8_t> rgba;
+    for (int i = 0; i < 4 * 3 * 4; ++i) rgba.push_back(static_cast<std::uint8_t>(i * 13));
+    Seed("image_layers_fuzz", "raw", tff::RawImage(4, 3, rgba));
+    Seed("ui_pictures_fuzz", "pcx24", WritePcx24(16, 8, Gradient(16, 8)));
+    Seed("ui_pictures_fuzz", "pcx8", WritePcx8(16, 8, std::vector<std::uint8_t>(128, 3), grey));
+    std::vector<std::uint8_t> rgb;
+    for (std::uint32_t p : Gradient(16, 16)) {
+        rgb.push_back(static_cast<std::uint8_t>(p >> 16));
+        rgb.push_back(static_cast<std::uint8_t>(p >> 8));
+        rgb.push_back(static_cast<std::uint8_t>(p));
+    }
+    Seed("jpeg_fuzz", "gradient", room::EncodeJpeg(rgb, 16, 16));
+    std::vector<std::uint16_t> depth(8 * 6);
+    for (std::size_t i = 0; i < depth.size(); ++i) depth[i] = static_cast<std::uint16_t>(i * 900);
+    Seed("rlz_fuzz", "depth", room::EncodeRlz(8, 6, depth));
+    RlaImage rla;
+    rla.width = 4, rla.height = 3;
+    for (int i = 0; i < 12; ++i) rla.depth.push_back(2.0f + static_cast<float>(i) * 10.0f);
+    Seed("rla_fuzz", "plain", Text(WriteRla(rla)));
+
+    // Archives and models.
+    PakWriter pak;
+    pak.Add("DATA\\A.TXT", TextBytes(300, 1), true);
+    pak.Add("DATA\\B.BIN", NoiseBytes(90, 2));
+    pak.Add("GFX\\C.PCX", TextBytes(40, 3));
+    Seed("pak_fuzz", "three", pak.Bytes());
+    PakWriter one;
+    one.Add("A", "hola");
+    Seed("pak_fuzz", "one", one.Bytes());
+    Seed("qln_fuzz", "cube", qln::Write(qln::TexturedCube("T.PCX")));
+    Seed("qln_fuzz", "skinned", qln::Write(qln::SkinnedStrip(3)));
+    Seed("qln_fuzz", "materials", qln::Write(qln::ManyMaterials(3)));
+    Seed("qln_fuzz", "bend-animation", qln::Write(qln::BendAnimation(2, 3)));
+    Seed("qln_fuzz", "turn-animation", qln::Write(qln::TurningAnimation(2, 4)));
+
+    VcrContents vcr;
+    vcr.cellWidth = vcr.cellHeight = 8;
+    vcr.vertices = {{0, 0, 0.5f}, {8, 0, 0.5f}, {0, 8, 0.25f}, {8, 8, 0.25f}};
+    vcr.indices = {0, 1, 2, 2, 1, 3};
+    vcr.depthWidth = vcr.depthHeight = 8;
+    Seed("vcr_fuzz", "quad", Text(EncodeVcr(vcr)));
+
+    // One byte of book/line length, then a books file.
+    Seed("text_windows_fuzz", "books", std::string(1, '\x20') + Text(EncodeBooks({{"Primera linea", "", "Otra"}, {"Libro dos"}})));
+    Seed("text_windows_fuzz", "lines", std::string(1, '\x08') + "una linea larga que se corta\r\ny otra\n");
+
+    Seed("sound_files_fuzz", "pcm16", std::string(1, '\0') + Text(wav::PcmWave(1, 22050, 16, wav::Samples16({0, 1000, -1000, 32767, -32768}))));
+    Seed("sound_files_fuzz", "pcm8-stereo", std::string(1, '\2') + Text(wav::PcmWave(2, 11025, 8, {128, 130, 126, 140})));
+    Seed("sound_files_fuzz", "bmp", std::string(1, '\1') + BmpFile24(3, 2, Gradient(3, 2)));
+    Seed("sound_files_fuzz", "bmp8", std::string(1, '\3') + BmpFile8(2, 2, grey, std::vector<std::uint8_t>(4, 1)));
+}
+
+// ---- Login and update ---------------------------------------------------------------------------
+
+// A login_packets_fuzz record: the packet type's index in the target's table, a u16 size, the payload.
+std::string LoginRecord(unsigned index, const std::string& payload) {
+    return std::string(1, static_cast<char>(index)) + Le16(static_cast<unsigned>(payload.size())) + payload;
+}
+
+void LoginSeeds() {
+    AccountData account;
+    account.account = 4242;
+    account.characters[0] = MakeStandInCharacter({0, "Aldric", 1, 0, 1500, 5});
+    account.characters[2] = MakeStandInCharacter({2, "Brisa", 0, 1, 300, 5});
+    const std::string accountBytes = Text(BuildAccountData(account));
+    NewCharacter created;
+    created.slot = 1;
+    created.record = MakeStandInCharacter({1, "Corvo", 1, 2, 0, 5});
+    const std::string classTable = Text(BuildClassTable(SampleClassTable()));
+
+    // The order of the target's type table: account, refusal, created, deleted,
+    // channels, servers, available servers, server removed, offences, text.
+    Seed("login_packets_fuzz", "account", LoginRecord(0, accountBytes));
+    Seed("login_packets_fuzz", "refusal", LoginRecord(1, std::string(1, '\4')));
+    Seed("login_packets_fuzz", "session",
+         LoginRecord(2, Text(BuildNewCharacter(created))) + LoginRecord(3, std::string(1, '\1')) +
+             LoginRecord(4, Text(BuildChannels({{1, "General"}, {2, "Comercio"}}))) +
+             LoginRecord(5, Text(BuildServers({{5, {1, 100, "Brenmoor I", "127.0.0.1"}}}))) +
+             LoginRecord(6, std::string("\1\3\0\0\0", 5) + "abc") + LoginRecord(7, std::string("\5\0\0\0", 4)) +
+             LoginRecord(8, Text(ClassTablePayload(BuildClassTable(SampleClassTable())))) +
+             LoginRecord(9, "Bienvenidos a Brenmoor"));
+
+    std::string characters;
+    for (const CharacterRecord& r : account.characters) characters += std::string(r.bytes.begin(), r.bytes.end());
+    Seed("character_choice_fuzz", "account", characters);
+    Seed("login_lists_fuzz", "classes", classTable);
+    Seed("login_lists_fuzz", "blocks", std::string("\1\5\0\0\0\3\0\1\0\2\0\3\0", 13));
+    Seed("login_standin_fuzz", "accounts",
+         "\1cuenta prueba1 " + HashLoginPassword("brenmoor", "muestra") + "\npersonaje 0 Aldric 1 0 1500 5\n");
+    std::vector<std::uint8_t> record(kNewCharRecordSize, 0);
+    std::memcpy(record.data(), "Dalia", 5);
+    record[23] = 1;
+    Seed("login_standin_fuzz", "create", "\0" + Text(BuildCreateCharPacket(record.data(), record.size())));
+
+    // Update files: the first byte picks the Quopak reader (0) or the resume file (1).
+    const std::string content = TextBytes(500, 4);
+    Seed("update_files_fuzz", "quopak", std::string(1, '\0') + Text(BuildQuopak("Data\\c.dat", content.data(), content.size())));
+    std::string resume;
+    for (std::uint32_t v : {500u, 0u, 7u, 9u})
+        for (int b = 0; b < 4; ++b) resume += static_cast<char>(v >> (8 * b) & 0xFF);
+    resume += std::string("Data\\c.dat") + '\0' + content.substr(0, 120);
+    Seed("update_files_fuzz", "resume", std::string(1, '\1') + resume);
+}
+
+// ---- Network framing ----------------------------------------------------------------------------
+
+void NetSeeds() {
+    Seed("net_framing_fuzz", "join", Text(zrn2::MakeJoinRequest(0x1234, "prueba1", 77, 0)));
+    Seed("net_framing_fuzz", "accepted", Text(zrn2::MakeJoinAccepted(0x1234, 9, 0x55AA, 1)));
+    Seed("net_framing_fuzz", "leave", Text(zrn2::MakeLeaveRequest(0x1234, 9, 80, 0)));
+    Seed("net_framing_fuzz", "reset", Text(zrn2::MakeConnectionReset(3, 4, 90)));
+}
+
+// ---- Game packets and tables --------------------------------------------------------------------
+
+void GameSeeds() {
+    const StandInContent content = SampleRoomContent();
+    Seed("npc_info_fuzz", "bots", std::string(1, '\0') + Text(WriteBotsInfo(content.npcTypes)));
+    for (const StandInRoomContent& room : content.rooms) {
+        if (!room.mobs.empty()) Seed("npc_info_fuzz", "mobs", std::string(1, '\1') + Text(WriteRoomMobs(room.mobs)));
+        if (!room.cameras.empty()) Seed("room_boxes_fuzz", "boxes", Text(WriteBoxesRecord(room.cameras)));
+    }
+    const std::string supplies = Text(WriteSuppliesInfo(content.supplies));
+    Seed("supplies_fuzz", "table", std::string(1, '\0') + supplies);
+    std::vector<BYTE> coded;
+    if (BuildWordCodedFile({"Una espada", "Un escudo de madera", ""}, &coded))
+        Seed("supplies_fuzz", "texts", std::string(1, '\1') + Text(coded));
+    Seed("supplies_fuzz", "writer", std::string(1, '\2') + "linea uno\nlinea dos\n");
+
+    MapInfoTable map{{{1, "Celda A", "CELDA_A", 0, {{2, "p1", 0}}}, {2, "Modulo 3N", "PASILLO", 1, {{1, "p1", 0}}}}};
+    Seed("rooms_map_fuzz", "two-rooms", Packet(map));
+    RoomParamsBlock params{};
+    params.doorCode = 1;
+    params.mapId = 1;
+    params.roomId = 3;
+    Seed("room_params_fuzz", "door", Packet(params));
+    params.doorCode = kDoorCodeSpawn;
+    params.x = 1, params.y = 2, params.z = 3, params.heading = 90;
+    params.mapId = 2;
+    Seed("room_params_fuzz", "spawn", Packet(params));
+
+    const BotMovesPacket move{0x50, 10.0f, 0.0f, -4.0f, 90.0f, 1};
+    const std::string moveBytes = Packet(move);
+    Seed("game_commands_fuzz", "moves", "\3\0\3\1" + std::string(1, '\0') + moveBytes + "\1\1\2\0\4\0");
+    // game_packets: direction and table flags, the id, the payload.
+    Seed("game_packets_fuzz", "botmoves", std::string(1, '\0') + Le16(ServerGamePacket::BOTMOVESINROOM) + moveBytes);
+    Seed("game_packets_fuzz", "objects", std::string(1, '\2') + Le16(0) + supplies.substr(0, 64));
+    // game_proc: op, u16 id, sender pick, length, payload.
+    Seed("game_proc_fuzz", "moves",
+         std::string(1, '\0') + Le16(ServerGamePacket::BOTMOVESINROOM) + std::string(1, '\0') +
+             std::string(1, static_cast<char>(moveBytes.size())) + moveBytes + std::string("\3\0\0\0\0", 5));
+    Seed("actor_status_fuzz", "statuses", std::string("\0\1\2\0\3\3\5\1\0\2\5\0\0\0\4\1\7\377\377\1", 20));
+    // game_server: join, a good definition, initial params, pass a door, leave.
+    Seed("game_server_fuzz", "walk", std::string("\0\1\4\1\1\5\1\10\20\30\40\6\1\1\1\1", 16));
+    // iapath: width, height, six floats, retry, obstacle count, mask.
+    std::string path = std::string("\17\17", 2);
+    for (float f : {1.0f, 1.0f, 12.0f, 12.0f, 0.5f, 0.5f}) {
+        char b[4];
+        std::memcpy(b, &f, 4);
+        path.append(b, 4);
+    }
+    path += std::string("\0\1\5\5", 4) + std::string(64, '\0') + std::string(8, '\1');
+    Seed("iapath_fuzz", "open-field", path);
+    Seed("inflate_fuzz", "text", std::string("\1\0\0", 3) + TextBytes(200, 5));
+    Seed("inflate_fuzz", "damaged", std::string("\3\7\1", 3) + TextBytes(120, 6));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: fuzz_seeds OUTPUT_FOLDER SOURCE_FOLDER\n");
+        return 2;
+    }
+    Out = argv[1];
+    Source = argv[2];
+    FileSeeds();
+    LoginSeeds();
+    NetSeeds();
+    GameSeeds();
+    return Failures ? 1 : 0;
+}
