@@ -1128,6 +1128,31 @@ TEST_F(MovementTest, LightMapsTintCharactersAndTheirShadows) {
     EXPECT_EQ(level->objects->color.r, 1.0f);
 }
 
+TEST_F(MovementTest, TheBakedLightMapHoldsTheLightWhereTheClientReadsIt) {
+    // The client reads a texel at its corner and blends towards the next ones:
+    // at every corner of the front floor (plane 1, height 0) its reading is the
+    // light the room's lights put there, to the texel's rounding.
+    const room::Room cell = ParseRoomText(RoomText());
+    const room::FloorBox box = room::FloorBoxOf(cell);
+    const float cellX = (box.x1 - box.x0) / static_cast<float>(box.width);
+    const float cellZ = (box.z1 - box.z0) / static_cast<float>(box.height);
+    float worst = 0;
+    int read = 0;
+    for (int row = 0; row < box.height; ++row)
+        for (int col = 0; col < box.width; ++col) {
+            const float x = box.x0 + cellX * static_cast<float>(col), z = box.z1 - cellZ * static_cast<float>(row);
+            if (z < -150.0f || z > 50.0f) continue;
+            float r = 0, g = 0, b = 0;
+            ASSERT_EQ(SampleZoneLightMap(x, z, &r, &g, &b, 0), 1u) << x << "," << z;
+            const room::Vec3 l = room::LightAt(cell, {x, 0.0f, z}, {0, 1, 0});
+            for (const auto& [got, want] : {std::pair{r, l.x}, std::pair{g, l.y}, std::pair{b, l.z}})
+                worst = std::max(worst, std::fabs(got - std::min(want, 1.0f)));
+            ++read;
+        }
+    EXPECT_GT(read, 100);
+    EXPECT_LT(worst, 1.0f / 255.0f);
+}
+
 TEST_F(MovementTest, TheBakedLightMapsTintACharacterAsTheRoomsLightsFallOnTheFloor) {
     // The cell's bulb hangs over the middle; the corners get the ambient and
     // the sun and little of the bulb. Every bone takes the light the room's
