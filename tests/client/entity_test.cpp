@@ -472,7 +472,7 @@ TEST_F(EntityRoomTest, FramesOfTheRoomShowTheCharactersTheirShadowsAndLabels) {
     SpeakEntity(c, "hola a todos");
     TurnEntityTo(a, 2.5f, 0);
     // The checksums of frames at 0, 0.1 s and 0.5 s of the test clock.
-    const std::uint32_t expected[] = {3619400961u, 3052387711u, 3354323517u};
+    const std::uint32_t expected[] = {989298332u, 2670437985u, 2019393377u};
     std::uint32_t got[3];
     got[0] = Frame(0);
     got[1] = Frame(100);
@@ -536,7 +536,7 @@ TEST_F(EntityHighCameraTest, LabelsStandOverTheHeadsWhereTheCameraProjectsThem) 
     Label(hovered, 30, 8, 0x001F);
     b->StatusIcon = 1;
     HoverTextEntity = hovered;
-    const std::uint32_t expected[] = {1398193476u, 3355415622u};
+    const std::uint32_t expected[] = {2183869668u, 3508919286u};
     std::uint32_t got[2];
     got[0] = Frame(0);
     got[1] = Frame(250);
@@ -1141,7 +1141,7 @@ TEST_F(MovementTest, TheBakedLightMapHoldsTheLightWhereTheClientReadsIt) {
     for (int row = 0; row < box.height; ++row)
         for (int col = 0; col < box.width; ++col) {
             const float x = box.x0 + cellX * static_cast<float>(col), z = box.z1 - cellZ * static_cast<float>(row);
-            if (z < -150.0f || z > 50.0f) continue;
+            if (z < -150.0f || z >= 50.0f) continue;  // the ramp starts at z 50
             float r = 0, g = 0, b = 0;
             ASSERT_EQ(SampleZoneLightMap(x, z, &r, &g, &b, 0), 1u) << x << "," << z;
             const room::Vec3 l = room::LightAt(cell, {x, 0.0f, z}, {0, 1, 0});
@@ -1178,10 +1178,11 @@ TEST_F(MovementTest, TheBakedLightMapsTintACharacterAsTheRoomsLightsFallOnTheFlo
         const char* where;
         float x, z;
     } cases[] = {
+        // Far enough from the walls that the hands stay over the floor.
         {"under the bulb", 0.0f, -20.0f},
-        {"front left corner", -180.0f, -130.0f},
-        {"by the door", 180.0f, 10.0f},
-        {"back left corner", -180.0f, 30.0f},
+        {"front left corner", -170.0f, -130.0f},
+        {"by the door", 170.0f, 10.0f},
+        {"back left corner", -170.0f, 30.0f},
     };
     std::vector<float> blues;
     for (const Case& c : cases) {
@@ -1355,7 +1356,7 @@ TEST_F(RoomWalkTest, APlayerWalksFromClickToClickToTheDoorWithItsMarkersSparksAn
     ASSERT_EQ(zone_->currentCamera, 1);
     // The frames' checksums: the first click, there, the blood in the air,
     // the second click's end, and the door's stand point.
-    const std::uint32_t expected[] = {3580985509u, 4045363076u, 1168383719u, 1703074720u, 4180544974u};
+    const std::uint32_t expected[] = {1944230364u, 2326997523u, 3226561466u, 2287561579u, 3895774172u};
     std::vector<std::uint32_t> got;
     const auto shot = [&] {
         got.push_back(Fnv(BlockPixels(BackBlock)));

@@ -150,8 +150,8 @@ TEST_F(GeneratorTest, PagesDrawAsStored) {
     const std::uint32_t desc = ChecksumOf(BackBlock);
     if (const char* dump = std::getenv("GENERATOR_DUMP")) DumpBack(std::string(dump) + "2.bmp");
     // Frames of the sample data: a change in the drawing or the data shows here.
-    EXPECT_EQ(fisico, 0x083d59d1u) << std::hex << fisico;
-    EXPECT_EQ(desc, 0xb03d10f1u) << std::hex << desc;
+    EXPECT_EQ(fisico, 0x8b646623u) << std::hex << fisico;
+    EXPECT_EQ(desc, 0x3b94ccf3u) << std::hex << desc;
 }
 
 TEST_F(GeneratorTest, ChoiceButtonsStepAndWrap) {

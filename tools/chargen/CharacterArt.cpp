@@ -441,6 +441,7 @@ bool WriteModels(const std::string& root) {
                 ok &= Write(root, bots + "_" + std::to_string(level) + ".QLN",
                             qln::Write(WolfBody(level, "PielLobo", std::string(kTextures) + "LOBO_PIEL.BMP")));
             ok &= Write(root, "GFX/GFX/TEXTURAS/LOBO_PIEL.BMP", Bmp24(128, 128, WolfFur()));
+            ok &= Write(root, bots + "Cabeza.qln", qln::Write(WolfHead("PielLobo", std::string(kTextures) + "LOBO_PIEL.BMP")));
             continue;
         }
         // Each bot dressed in its own pictures (bots wear no appearance).

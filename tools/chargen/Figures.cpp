@@ -191,21 +191,43 @@ qln::Model PersonShadow(const std::string& material) {
     return m;
 }
 
+namespace {
+
+// The wolf's picture (128 x 128): the back's fur in the top half, the legs'
+// lighter fur bottom left, the face bottom right.
+const Rect kFur{0, 0, 1, 0.5f}, kLegFur{0, 0.5f, 0.5f, 1}, kMuzzle{0.5f, 0.5f, 1, 1};
+const Rect kFurSide{0, 0.1f, 1, 0.4f}, kDarkFur{0.1f, 0.05f, 0.3f, 0.15f}, kNose{0.7f, 0.8f, 0.8f, 0.9f};
+
+// The wolf's head on a bone, moved by (0, dy, dz).
+void WolfHeadPieces(std::vector<Piece>& p, FigureBone bone, float dy, float dz, bool ears) {
+    p.push_back({bone, {-7, 56 + dy, -44 + dz}, {7, 72 + dy, -26 + dz}, 0, kMuzzle, kFur, kFurSide, kFur});
+    p.push_back({bone, {-4, 56 + dy, -58 + dz}, {4, 64 + dy, -44 + dz}, 0, kNose, kFur, kFurSide, kFurSide});
+    if (ears)
+        for (const float x : {-4.0f, 4.0f})
+            p.push_back(Uniform(bone, {x - 2, 72 + dy, -36 + dz}, {x + 2, 79 + dy, -32 + dz}, 0, kDarkFur));
+}
+
+}  // namespace
+
+qln::Model WolfHead(const std::string& material, const std::string& texture) {
+    std::vector<Piece> p;
+    WolfHeadPieces(p, kRoot, -56, 35, true);
+    qln::Model skinned = Skinned(Skeleton{}, p, {MaterialOf(0, material, texture)});
+    qln::Model m;
+    m.materials = skinned.materials;
+    m.objects.push_back(skinned.objects[0]);
+    m.objects[0].name = "CABEZA";
+    return m;
+}
+
 qln::Model WolfBody(int level, const std::string& material, const std::string& texture) {
-    // The wolf's picture (128 x 128): the back's fur in the top half, the legs'
-    // lighter fur bottom left, the face bottom right.
-    const Rect fur{0, 0, 1, 0.5f}, legs{0, 0.5f, 0.5f, 1}, muzzle{0.5f, 0.5f, 1, 1};
-    const Rect furSide{0, 0.1f, 1, 0.4f}, dark{0.1f, 0.05f, 0.3f, 0.15f};
+    const Rect &fur = kFur, &legs = kLegFur, &furSide = kFurSide, &dark = kDarkFur;
     std::vector<Piece> p = {
         {kPelvis, {-10, 40, 6}, {10, 60, 36}, 0, furSide, fur, furSide, fur},
         Uniform(kPelvis, {-2.5f, 50, 36}, {2.5f, 56, 62}, 0, dark),
         {kSpine, {-11, 38, -30}, {11, 64, 8}, 0, furSide, fur, furSide, fur},
-        {kHeadBone, {-7, 56, -44}, {7, 72, -26}, 0, muzzle, fur, furSide, fur},
-        {kHeadBone, {-4, 56, -58}, {4, 64, -44}, 0, Rect{0.7f, 0.8f, 0.8f, 0.9f}, fur, furSide, furSide},
     };
-    if (level < 2)
-        for (const float x : {-4.0f, 4.0f})
-            p.push_back(Uniform(kHeadBone, {x - 2, 72, -36}, {x + 2, 79, -32}, 0, dark));
+    WolfHeadPieces(p, kHeadBone, 0, 0, level < 2);
     for (const bool left : {true, false}) {
         const float x = left ? 7.0f : -7.0f;
         const FigureBone upper = left ? kLeftUpperArm : kRightUpperArm, lower = left ? kLeftForearm : kRightForearm;

@@ -54,6 +54,8 @@ qln::Model PersonBody(const PersonBuild& build, int level, const std::string& cl
 // The wolf: four legs on the arm and leg bones (front legs on the arms), so a
 // walk trots, a head with a snout and ears, a tail; in the material named.
 qln::Model WolfBody(int level, const std::string& material, const std::string& texture);
+// The wolf's head shown apart, looking along -z.
+qln::Model WolfHead(const std::string& material, const std::string& texture);
 // A person's skeleton shadow: the body in one black material.
 qln::Model PersonShadow(const std::string& material);
 // A head shown apart (the character choice, NPC heads): the face looking
