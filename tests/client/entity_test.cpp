@@ -1356,7 +1356,7 @@ TEST_F(RoomWalkTest, APlayerWalksFromClickToClickToTheDoorWithItsMarkersSparksAn
     ASSERT_EQ(zone_->currentCamera, 1);
     // The frames' checksums: the first click, there, the blood in the air,
     // the second click's end, and the door's stand point.
-    const std::uint32_t expected[] = {1944230364u, 2326997523u, 3226561466u, 2287561579u, 3895774172u};
+    const std::uint32_t expected[] = {1944230364u, 2326997523u, 3226561466u, 2388112866u, 1885078068u};
     std::vector<std::uint32_t> got;
     const auto shot = [&] {
         got.push_back(Fnv(BlockPixels(BackBlock)));
@@ -1414,6 +1414,8 @@ TEST_F(RoomWalkTest, APlayerWalksFromClickToClickToTheDoorWithItsMarkersSparksAn
     Step(100);
     shot();
     EXPECT_GT(particlePixels(), 20) << "sparks and drops drawn";
+    // Hurt once more: a burst flies one way, and one that goes out by the door lands nowhere.
+    ASSERT_NE(AddBloodDrops(e), nullptr);
 
     // In front of the stool, around it.
     ASSERT_GE(ClickFloor(e, 30.0f, -30.0f), 1);

@@ -348,6 +348,8 @@ TEST_F(TwoPlayersRunTest, BothSeeTheRoomsNPCsAndABoxActionAndASupplyReachThem) {
     // types it: her figure walks to the corpse and asks for its loot, which
     // the server opens as a loot (supply 0xFFFF); her loot window opens with
     // its money line (object type 1) and its sword.
+    client(0).Command("walk -100 -100");  // away from the corpse, out of reach
+    ASSERT_TRUE(client(0).WaitForLine("at ", kEventMs)) << "Ana did not arrive";
     client(0).Command("console /actuar");
     EXPECT_TRUE(server_.WaitForLine("packet Ana 12 ok", kEventMs)) << "Ana did not walk to the corpse";
     EXPECT_TRUE(server_.WaitForLine("opensupply Ana 3004 opened 65535", kEventMs));
