@@ -106,17 +106,17 @@ TEST_F(AppearanceTest, AspectsComposeIntoTexturesWithStoredChecksumsAndDressThei
     const ComposedCase cases[] = {
         // sex, badge (2), face, beard/make-up, hair, brows, colour, clothes 1, clothes 2, model
         {"a man with beard and brows", {1, 0x39, 0x30, 2, 1, 5, 1, 13, 1, 2, 0}, "CaraChico251113", "RopaChico_2_1_2",
-         0x42ec2457, 0x35aec9c5},
+         0x42ec2457, 0x20f398ed},
         {"a man without beard or brows", {1, 0, 0, 7, 6, 0, 4, 40, 0, 0, 2}, "CaraChico704640", "RopaChico_7_0_0",
-         0xf8e56d71, 0xa9ef22c5},
+         0xf8e56d71, 0x1deed96d},
         {"the bald model draws no hair", {1, 0, 0, 2, 1, 5, 1, 13, 0, 1, 1}, "CaraChico251113N", "RopaChico_2_0_1",
-         0x44f2fbcf, 0x7bce8345},
+         0x44f2fbcf, 0x606ae795},
         {"a woman with make-up", {0, 1, 0, 19, 3, 6, 0, 0, 2, 1, 0}, "CaraChica196030", "RopaChica_19_2_1",
-         0xe1c5a216, 0x272bdf45},
+         0xe1c5a216, 0xf12ab4fd},
         {"a woman without make-up or brows", {0, 1, 0, 0, 7, 0, 5, 21, 1, 0, 1}, "CaraChica0005721", "RopaChica_0_1_0",
-         0x4dfb350d, 0xba89cfc5},
+         0x4dfb350d, 0x35248c75},
         {"a man in a trajes uniform", {1, 0, 0, 3, 6, 2, 2, 5, 200, 200, 0}, "CaraChico32265", "CuerpoHombre1_3_200_200",
-         0xa255fb07, 0x85fac605},
+         0xa255fb07, 0x61290e31},
     };
     for (const ComposedCase& c : cases) {
         Aspect aspect = c.aspect;

@@ -572,7 +572,7 @@ TEST_F(EntityRoomTest, FramesOfTheRoomShowTheCharactersTheirShadowsAndLabels) {
     SpeakEntity(c, "hola a todos");
     TurnEntityTo(a, 2.5f, 0);
     // The checksums of frames at 0, 0.1 s and 0.5 s of the test clock.
-    const std::uint32_t expected[] = {3619400961u, 3052387711u, 3354323517u};
+    const std::uint32_t expected[] = {989298332u, 2670437985u, 2019393377u};
     std::uint32_t got[3];
     got[0] = Frame(0);
     got[1] = Frame(100);
@@ -636,7 +636,7 @@ TEST_F(EntityHighCameraTest, LabelsStandOverTheHeadsWhereTheCameraProjectsThem) 
     Label(hovered, 30, 8, 0x001F);
     b->StatusIcon = 1;
     HoverTextEntity = hovered;
-    const std::uint32_t expected[] = {1398193476u, 3355415622u};
+    const std::uint32_t expected[] = {2183869668u, 3508919286u};
     std::uint32_t got[2];
     got[0] = Frame(0);
     got[1] = Frame(250);
@@ -1228,6 +1228,31 @@ TEST_F(MovementTest, LightMapsTintCharactersAndTheirShadows) {
     EXPECT_EQ(level->objects->color.r, 1.0f);
 }
 
+TEST_F(MovementTest, TheBakedLightMapHoldsTheLightWhereTheClientReadsIt) {
+    // The client reads a texel at its corner and blends towards the next ones:
+    // at every corner of the front floor (plane 1, height 0) its reading is the
+    // light the room's lights put there, to the texel's rounding.
+    const room::Room cell = ParseRoomText(RoomText());
+    const room::FloorBox box = room::FloorBoxOf(cell);
+    const float cellX = (box.x1 - box.x0) / static_cast<float>(box.width);
+    const float cellZ = (box.z1 - box.z0) / static_cast<float>(box.height);
+    float worst = 0;
+    int read = 0;
+    for (int row = 0; row < box.height; ++row)
+        for (int col = 0; col < box.width; ++col) {
+            const float x = box.x0 + cellX * static_cast<float>(col), z = box.z1 - cellZ * static_cast<float>(row);
+            if (z < -150.0f || z >= 50.0f) continue;  // the ramp starts at z 50
+            float r = 0, g = 0, b = 0;
+            ASSERT_EQ(SampleZoneLightMap(x, z, &r, &g, &b, 0), 1u) << x << "," << z;
+            const room::Vec3 l = room::LightAt(cell, {x, 0.0f, z}, {0, 1, 0});
+            for (const auto& [got, want] : {std::pair{r, l.x}, std::pair{g, l.y}, std::pair{b, l.z}})
+                worst = std::max(worst, std::fabs(got - std::min(want, 1.0f)));
+            ++read;
+        }
+    EXPECT_GT(read, 100);
+    EXPECT_LT(worst, 1.0f / 255.0f);
+}
+
 TEST_F(MovementTest, TheBakedLightMapsTintACharacterAsTheRoomsLightsFallOnTheFloor) {
     // The cell's bulb hangs over the middle; the corners get the ambient and
     // the sun and little of the bulb. Every bone takes the light the room's
@@ -1253,10 +1278,11 @@ TEST_F(MovementTest, TheBakedLightMapsTintACharacterAsTheRoomsLightsFallOnTheFlo
         const char* where;
         float x, z;
     } cases[] = {
+        // Far enough from the walls that the hands stay over the floor.
         {"under the bulb", 0.0f, -20.0f},
-        {"front left corner", -180.0f, -130.0f},
-        {"by the door", 180.0f, 10.0f},
-        {"back left corner", -180.0f, 30.0f},
+        {"front left corner", -170.0f, -130.0f},
+        {"by the door", 170.0f, 10.0f},
+        {"back left corner", -170.0f, 30.0f},
     };
     std::vector<float> blues;
     for (const Case& c : cases) {
@@ -1430,7 +1456,7 @@ TEST_F(RoomWalkTest, APlayerWalksFromClickToClickToTheDoorWithItsMarkersSparksAn
     ASSERT_EQ(zone_->currentCamera, 1);
     // The frames' checksums: the first click, there, the blood in the air,
     // the second click's end, and the door's stand point.
-    const std::uint32_t expected[] = {3580985509u, 4045363076u, 1168383719u, 1703074720u, 4180544974u};
+    const std::uint32_t expected[] = {1944230364u, 2326997523u, 3226561466u, 2388112866u, 1885078068u};
     std::vector<std::uint32_t> got;
     const auto shot = [&] {
         got.push_back(Fnv(BlockPixels(BackBlock)));
@@ -1488,6 +1514,8 @@ TEST_F(RoomWalkTest, APlayerWalksFromClickToClickToTheDoorWithItsMarkersSparksAn
     Step(100);
     shot();
     EXPECT_GT(particlePixels(), 20) << "sparks and drops drawn";
+    // Hurt once more: a burst flies one way, and one that goes out by the door lands nowhere.
+    ASSERT_NE(AddBloodDrops(e), nullptr);
 
     // In front of the stool, around it.
     ASSERT_GE(ClickFloor(e, 30.0f, -30.0f), 1);

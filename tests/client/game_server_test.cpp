@@ -473,7 +473,9 @@ TEST_F(GameServerContentTest, TheTablesRoomBlockAndRoomDataCarryTheSampleContent
     EXPECT_STREQ(models[0], "Lobo");
     EXPECT_STREQ(models[1], "Tendero");
     EXPECT_EQ(types[0].aspectId, 500);
-    EXPECT_STREQ(types[0].info.name, "lobo gris");
+    EXPECT_STREQ(types[0].info.name, "un lobo gris");
+    // A mob's label leaves out the first word: the wolf's reads "lobo gris".
+    EXPECT_STREQ(std::strchr(types[0].info.name, ' ') + 1, "lobo gris");
     EXPECT_STREQ(types[0].modelName, "Lobo");
     EXPECT_EQ(types[0].info.level, 3);
     EXPECT_GE(types[0].info.aggression, 3);  // an aggressive kind

@@ -13,6 +13,7 @@
 #include "Orvane/Camera.h"
 #include "Orvane/Complex.h"
 #include "Orvane/ComplexQln.h"
+#include "Orvane/Ident.h"
 #include "Orvane/Material.h"
 #include "Orvane/Memory.h"
 #include "Orvane/MultiPackFile.h"
@@ -162,7 +163,7 @@ TEST_F(BakedRoomTest, EveryFileHasTheNameTheRoomLoaderLooksFor) {
         "GFX\\HSCPUERTAS\\SALApuerta1.QLN", "GFX\\HSCPUERTAS\\plantilla_pn_0.QLN",
         "GFX\\HSCPUERTAS\\plantilla_ps_0.QLN", "GFX\\HSCPUERTAS\\plantilla_pe_0.QLN",
         "GFX\\HSCPUERTAS\\plantilla_po_0.QLN", "DATA\\ANIMACIONES\\PUERTA_IZQDA_0.QLN",
-        "DATA\\ANIMACIONES\\PUERTA_DRCHA_0.QLN"};
+        "DATA\\ANIMACIONES\\PUERTA_DRCHA_0.QLN", "GFX\\TEXTURAS\\PUERTA_MADERA.PCX"};
     for (const char* name : names) EXPECT_EQ(files_.count(name), 1u) << name;
     EXPECT_EQ(files_.size(), std::size(names));
     // The planes end at the first missing walk mask.
@@ -203,10 +204,18 @@ TEST_F(BakedRoomTest, TheSceneModelLoadsWithTheNamesOfItsParts) {
 }
 
 TEST_F(BakedRoomTest, DoorModelTemplatesAndAnimationsLoad) {
+    // The leaf is dressed in the planks (found where the game keeps its textures).
+    ASSERT_TRUE(SearchPath.Add("GFX\\TEXTURAS\\"));
     COMPLEX* door = world_.LoadComplex("GFX\\HSCPUERTAS\\SALApuerta1.QLN", 0x1005f);
+    SearchPath.Remove("GFX\\TEXTURAS\\");
     ASSERT_NE(door, nullptr);
     ASSERT_NE(door->objects, nullptr);
     EXPECT_STREQ(door->objects->name, "0Dhoja");
+    const OBJECT* leaf = door->objects;
+    ASSERT_GT(leaf->subObjectCount, 0);
+    const MATERIAL* planks = world_.materialLibrary->slots[leaf->slots[0].materialNumber].Get();
+    ASSERT_NE(planks, nullptr);
+    EXPECT_NE(planks->texture.Get(), nullptr) << "the door leaf has a texture";
     // The door's side is where its dummy lies from the model's centre: the room is at -x.
     COMPLEX* scene = world_.LoadComplex("GFX\\HSC\\SALA.QLN", 0x10081);
     ASSERT_NE(scene, nullptr);

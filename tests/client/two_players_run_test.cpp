@@ -315,15 +315,15 @@ TEST_F(TwoPlayersRunTest, BothSeeTheRoomsNPCsAndABoxActionAndASupplyReachThem) {
     ASSERT_TRUE(client(1).WaitForLine("sees Ana ", kEventMs));
     // The vendor of the room's block and the mobs of its data, with the name
     // and aspect of their NPC type; the room's variables.
-    const char* const seen[] = {"npc vendor 1 501 tendero Aldo", "npc mob 7001 500 0 lobo gris",
-                                "npc mob 7002 500 24 lobo gris", "var 100 1", "var 101 1"};
+    const char* const seen[] = {"npc vendor 1 501 tendero Aldo", "npc mob 7001 500 0 un lobo gris",
+                                "npc mob 7002 500 24 un lobo gris", "var 100 1", "var 101 1"};
     for (int i : {0, 1})
         for (const char* line : seen) EXPECT_TRUE(client(i).WaitForLine(line, kEventMs)) << i << ": " << line;
     // Each gets its figure where the server put it.
     const struct {
         const char* id;
         float x, z;
-    } places[] = {{"1 ", 150.0f, 130.0f}, {"7001 ", -120.0f, -100.0f}, {"7002 ", 100.0f, 0.0f}};
+    } places[] = {{"1 ", 150.0f, 130.0f}, {"7001 ", 90.0f, 90.0f}, {"7002 ", 100.0f, 0.0f}};
     for (int i : {0, 1})
         for (const auto& place : places) {
             const auto at = client(i).WaitForLine(std::string("npcat ") + place.id, kEventMs);
@@ -333,11 +333,10 @@ TEST_F(TwoPlayersRunTest, BothSeeTheRoomsNPCsAndABoxActionAndASupplyReachThem) {
             EXPECT_NEAR(z, place.z, 1.0f) << i << ": " << place.id;
         }
 
-    // The wolf sees Ana, and her client tells the server by itself: its eyes
-    // look east over the cell, where she stands and where she walks up to it
-    // (the sample figures' head bones look along the figure's +z, behind the
-    // way a figure faces: the wolf faces west).
-    client(0).Command("walk -70 -100");
+    // The wolf sees Ana, and her client tells the server by itself: it looks
+    // from the back of the cell towards the start point, where she stands and
+    // where she walks up to it.
+    client(0).Command("walk 60 20");
     ASSERT_TRUE(client(0).WaitForLine("at ", kEventMs)) << "Ana did not arrive";
     EXPECT_TRUE(server_.WaitForLine("room Ana 10 ok", kEventMs));
     EXPECT_TRUE(server_.WaitForLine("notice Ana 7001", kEventMs)) << "the wolf did not see Ana";
@@ -349,6 +348,8 @@ TEST_F(TwoPlayersRunTest, BothSeeTheRoomsNPCsAndABoxActionAndASupplyReachThem) {
     // types it: her figure walks to the corpse and asks for its loot, which
     // the server opens as a loot (supply 0xFFFF); her loot window opens with
     // its money line (object type 1) and its sword.
+    client(0).Command("walk -100 -100");  // away from the corpse, out of reach
+    ASSERT_TRUE(client(0).WaitForLine("at ", kEventMs)) << "Ana did not arrive";
     client(0).Command("console /actuar");
     EXPECT_TRUE(server_.WaitForLine("packet Ana 12 ok", kEventMs)) << "Ana did not walk to the corpse";
     EXPECT_TRUE(server_.WaitForLine("opensupply Ana 3004 opened 65535", kEventMs));
@@ -359,7 +360,7 @@ TEST_F(TwoPlayersRunTest, BothSeeTheRoomsNPCsAndABoxActionAndASupplyReachThem) {
 
     // A mob comes in through the door: both see it with its information.
     server_.MobEnters("Ana", StandInMob{7003, 500, 0, 0, 0, 0, 0, 3005, 3}, 1);
-    for (int i : {0, 1}) EXPECT_TRUE(client(i).WaitForLine("npc mob 7003 500 0 lobo gris", kEventMs)) << i;
+    for (int i : {0, 1}) EXPECT_TRUE(client(i).WaitForLine("npc mob 7003 500 0 un lobo gris", kEventMs)) << i;
     // The newcomer falls: both see it a corpse.
     server_.MobStatus("Ana", 7003, 24);
     for (int i : {0, 1}) EXPECT_TRUE(client(i).WaitForLine("npc status 7003 24", kEventMs)) << i;

@@ -101,7 +101,8 @@ StandInContent SampleRoomContent() {
     StandInContent c;
     const DWORD var1 = c.supplyVar;
     c.npcTypes = {
-        {500, "Lobo", "lobo gris", 3, 5},  // attacks whoever it sees
+        // Article first: a mob's label leaves out the first word of its name.
+        {500, "Lobo", "un lobo gris", 3, 5},  // attacks whoever it sees
         {501, "Tendero", "tendero Aldo", 1, 0},
     };
     const StandInSupplyObject sword{2, "espada", {{2, 1}}};  // object type 1 is money
@@ -116,7 +117,8 @@ StandInContent SampleRoomContent() {
     // Behind the counter by the north wall, facing the room.
     cell.vendors = {{1, "tendero Aldo", 501, 150.0f, 0.0f, 130.0f, 180.0f, 0, 2002, 2}};
     cell.mobs = {
-        {7001, 500, 0, -120.0f, 0.0f, -100.0f, 90.0f, 3003, 3},
+        // At the back of the half that the start point's camera shows, facing the start point.
+        {7001, 500, 0, 90.0f, 0.0f, 90.0f, 20.0f, 3003, 3},
         {7002, 500, 24, 100.0f, 0.0f, 0.0f, 0.0f, 3004, 3},
     };
     StandInBox taquilla{"TAQUILLA", 0, StandInBoxRect{40, 120, 80, 100}, {}, {{{{100, 0}}, 0}}, std::nullopt};

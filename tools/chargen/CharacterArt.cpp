@@ -3,12 +3,15 @@
 
 #include "tools/chargen/CharacterArt.h"
 
+#include <cctype>
 #include <cmath>
+#include <iterator>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 
+#include "tools/chargen/Figures.h"
 #include "tools/qln/QlnWriter.h"
 #include "tools/tff/TffWriter.h"
 
@@ -40,6 +43,8 @@ using Bytes = std::vector<unsigned char>;
 
 constexpr int kFace = 128, kBody = 256;
 constexpr char kGen[] = "DATA/DATA/GENERADOR DE PERSONAJES/";
+// Where the bots' pictures lie, as their materials name them.
+constexpr char kTextures[] = "GFX\\TEXTURAS\\";
 
 bool Write(const std::string& root, const std::string& relative, const std::string& bytes) {
     const fs::path path = fs::path(root) / relative;
@@ -155,22 +160,39 @@ Bytes BodyBase(int n) {
             const int shade = ((x / 16 + y / 16) % 2) * 12 - 6;
             unsigned char* p = &rgb[(y * kBody + x) * 3];
             p[0] = Clamp(r + shade), p[1] = Clamp(g + shade), p[2] = Clamp(b + shade);
+            // The shoes, under every clothes layer.
+            if (x >= kShoePixels.x0 && y >= kShoePixels.y0) p[0] = Clamp(70 + shade), p[1] = Clamp(45 + shade), p[2] = Clamp(30);
         }
     return rgb;
 }
 
-// A clothes layer of width x 256: colour n over rows first..last, stripes every few rows.
-Bytes Clothes(int width, int n, int first, int last) {
+// A clothes layer of width x 256 in colour rgb over rows first..last (of the
+// clothes texture's layout, Figures.h), with a darker band every few rows and
+// a line of buttons or a seam down the middle of each of the two halves.
+// right: the layer lies against the right edge (list 1), else the left.
+Bytes Clothes(int width, const int rgb[3], int first, int last, bool right) {
     Bytes rgba(static_cast<std::size_t>(width) * kBody * 4, 0);
     for (int y = first; y < last; ++y)
         for (int x = 0; x < width; ++x) {
+            const int at = right ? kBody - width + x : x;  // the column of the composed texture
             unsigned char* p = &rgba[(static_cast<std::size_t>(y) * width + x) * 4];
-            const bool stripe = (y / (4 + n)) % 2 == 0;
-            p[0] = Clamp(40 + n * 50), p[1] = Clamp(stripe ? 60 : 100 + n * 20), p[2] = Clamp(200 - n * 40);
+            const bool band = (y / 12) % 4 == 0;
+            const bool seam = (at % 64) >= 30 && (at % 64) < 34;
+            const int k = seam ? 60 : band ? 85 : 100;
+            p[0] = Clamp(rgb[0] * k / 100), p[1] = Clamp(rgb[1] * k / 100), p[2] = Clamp(rgb[2] * k / 100);
             p[3] = y == first || y == last - 1 ? 128 : 255;
         }
     return rgba;
 }
+
+// The colours and the rows of the clothes layers.
+struct ClothesLook {
+    int rgb[3];
+    int first, last;
+};
+const ClothesLook kTrousers[] = {{{40, 55, 120}, 0, 224}, {{115, 80, 50}, 0, 224}, {{70, 90, 65}, 0, 200}, {{130, 30, 45}, 0, 224}};
+const ClothesLook kShirts[] = {{{225, 218, 200}, 0, 176}, {{175, 40, 40}, 0, 176}, {{50, 125, 75}, 0, 240}, {{160, 125, 40}, 0, 112}};
+const ClothesLook kSuits[] = {{{70, 80, 115}, 0, 240}, {{95, 95, 60}, 0, 240}};
 
 std::string Raw(int width, const Bytes& rgba) {
     return tff::RawImage(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(rgba.size() / 4 / width), rgba);
@@ -180,14 +202,7 @@ tff::Layer Trimmed(const Bytes& rgba, int bytes) { return tff::TrimmedLayer(kFac
 
 // ---- Models ---------------------------------------------------------------------------
 
-qln::Transform At(float x, float y, float z) {
-    qln::Transform t;
-    t.translationA = {x, y, z};
-    t.translationB = {x, y, z};
-    return t;
-}
-
-// A ring of 4 vertices of half-width w at height y.
+// A box ring of 4 vertices of half-width w at height y.
 void Ring(qln::Object& o, float w, float y) {
     for (int k = 0; k < 4; ++k) o.vertices.push_back({k & 1 ? w : -w, y, k & 2 ? w : -w});
 }
@@ -199,126 +214,6 @@ void Band(qln::Object& o, std::uint32_t ring, std::int32_t material) {
         o.polygons.push_back({{a, b, b + 4}, material, {{{0, 1}, {1, 1}, {1, 0}}}});
         o.polygons.push_back({{a, b + 4, a + 4}, material, {{{0, 1}, {1, 0}, {0, 0}}}});
     }
-}
-
-// The skeleton: the root "bip01" on the ground, "bip01 spine" 80 above it, "bip01 head" 60 above that.
-constexpr float kLegs = 80, kTorso = 60, kHead = 25;
-
-// A skinned character of 165 units: legs and torso in "Ropa", the head in "Cara".
-qln::Model Body(float width, const std::string& shadowMaterial = {}) {
-    qln::Model m;
-    if (shadowMaterial.empty()) {
-        m.materials.push_back({0, "Ropa", {1, 1, 1, 1}, {}});
-        m.materials.push_back({1, "Cara", {1, 1, 1, 1}, {}});
-    } else {
-        m.materials.push_back({0, shadowMaterial, {0, 0, 0, 1}, {}});
-    }
-    const std::int32_t face = shadowMaterial.empty() ? 1 : 0;
-    qln::Object o;
-    o.name = "BODY";
-    // Rings stored in the frame of the bone that owns them.
-    Ring(o, width, 0);
-    Ring(o, width, kLegs);
-    Ring(o, width * 0.9f, kTorso);
-    Ring(o, width * 0.6f, kHead);
-    Band(o, 0, 0);
-    Band(o, 1, 0);
-    Band(o, 2, face);
-    o.polygons.push_back({{12, 13, 15}, face, {}});
-    o.polygons.push_back({{12, 15, 14}, face, {}});
-    o.min = {-width, 0, -width};
-    o.max = {width, kLegs + kTorso + kHead, width};
-    o.transform = qln::Transform{};
-    m.objects.push_back(o);
-    qln::VertexGroup root{"bip01", "", 0, 8, At(0, 0, 0)};
-    qln::VertexGroup spine{"bip01 spine", "bip01", 8, 4, At(0, kLegs, 0)};
-    qln::VertexGroup head{"bip01 head", "bip01 spine", 12, 4, At(0, kTorso, 0)};
-    root.transform.translationA = {0, 0, 0};
-    m.groups = {root, spine, head};
-    return m;
-}
-
-// A small head model: a box in "Cara" with a collar in "Ropa".
-qln::Model HeadModel() {
-    qln::Model m;
-    m.materials.push_back({0, "Ropa", {1, 1, 1, 1}, {}});
-    m.materials.push_back({1, "Cara", {1, 1, 1, 1}, {}});
-    qln::Object o;
-    o.name = "CABEZA";
-    Ring(o, 10, 0);
-    Ring(o, 10, 4);
-    Ring(o, 9, 30);
-    Band(o, 0, 0);
-    Band(o, 1, 1);
-    o.polygons.push_back({{8, 9, 11}, 1, {}});
-    o.polygons.push_back({{8, 11, 10}, 1, {}});
-    o.min = {-10, 0, -10};
-    o.max = {10, 30, 10};
-    o.transform = qln::Transform{};
-    m.objects.push_back(o);
-    return m;
-}
-
-// The figure model: one mesh per bone, named as the bones.
-qln::Model Figure() {
-    qln::Model m;
-    m.materials.push_back({0, "FIGURA", {1, 1, 1, 1}, {}});
-    const char* names[3] = {"bip01", "bip01 spine", "bip01 head"};
-    const float heights[3] = {0, kLegs, kLegs + kTorso};
-    for (int i = 0; i < 3; ++i) {
-        qln::Object o;
-        o.name = names[i];
-        if (i) o.parent = names[i - 1];
-        Ring(o, 5, heights[i]);
-        Ring(o, 5, heights[i] + 10);
-        Band(o, 0, 0);
-        o.min = {-5, heights[i], -5};
-        o.max = {5, heights[i] + 10, 5};
-        o.transform = At(0, heights[i], 0);
-        m.objects.push_back(o);
-    }
-    return m;
-}
-
-qln::Quat AboutY(float a) { return {0, std::sin(a / 2), 0, std::cos(a / 2)}; }
-qln::Quat AboutZ(float a) { return {0, 0, std::sin(a / 2), std::cos(a / 2)}; }
-
-// An animation of the three bones over frames: walks move the root along -z,
-// turns turn it about y by a quarter, the rest sway the spine and the head.
-qln::Model Animation(const std::string& name, int index) {
-    qln::Model m;
-    m.animationOnly = true;
-    const bool walk = name == "andar" || name == "correr" || name == "corrersow" || name == "andarherido";
-    const bool back = name == "andaratras";
-    const bool turnLeft = name == "giraI", turnRight = name == "giraD";
-    // The slashing death is long enough for a corpse's pose (held at frame 80).
-    const bool slashDeath = name == "armablancamuerte";
-    const int frames = walk || back ? 24 : turnLeft || turnRight ? 16 : slashDeath ? 90 : 20 + index % 10;
-    const float stride = name == "correr" || name == "corrersow" ? 6.0f : 3.0f;
-    const char* names[3] = {"bip01", "bip01 spine", "bip01 head"};
-    const float offsets[3] = {0, kLegs, kTorso};
-    for (int b = 0; b < 3; ++b) {
-        qln::Object o;
-        o.name = names[b];
-        if (b) o.parent = names[b - 1];
-        o.transform = At(0, offsets[b], 0);
-        for (int f = 0; f < frames; ++f) {
-            const float t = static_cast<float>(f) / static_cast<float>(frames);
-            qln::Key k;
-            k.translation = {0, offsets[b], 0};
-            if (b == 0) {
-                if (walk) k.translation.z = -stride * static_cast<float>(f);
-                if (back) k.translation.z = stride * static_cast<float>(f);
-                if (turnLeft) k.rotation = AboutY(1.5707963f * t);
-                if (turnRight) k.rotation = AboutY(-1.5707963f * t);
-            } else {
-                k.rotation = AboutZ(0.05f * static_cast<float>(b) * std::sin(6.2831853f * t * (1 + index % 3)));
-            }
-            o.keys.push_back(k);
-        }
-        m.objects.push_back(o);
-    }
-    return m;
 }
 
 qln::Model FaceCameraModel() {
@@ -383,6 +278,71 @@ qln::Model GeneratorStage() {
     return m;
 }
 
+// The looks of the bots, made from their number.
+struct BotLook {
+    int skin, trousers, shirt, hair, palette;
+    float girth;
+    bool woman;
+};
+BotLook BotLookOf(int n) {
+    return {n % 8, n % 4, (n + 1) % 4, n % 7, (n * 7 + 3) % 41, 0.95f + 0.05f * static_cast<float>(n % 4), n % 3 == 1};
+}
+
+std::string Upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+void Blend(unsigned char* p, const unsigned char* rgb, int alpha) {
+    for (int c = 0; c < 3; ++c) p[c] = Clamp((p[c] * (255 - alpha) + rgb[c] * alpha) / 255);
+}
+
+// A bot's clothes texture, composed as the client composes a player's.
+Bytes BotClothes(const BotLook& look) {
+    Bytes rgb = BodyBase(look.skin);
+    const ClothesLook& t = kTrousers[look.trousers], &s = kShirts[look.shirt];
+    const Bytes trousers = Clothes(128, t.rgb, t.first, t.last, true), shirt = Clothes(128, s.rgb, s.first, s.last, false);
+    for (int y = 0; y < kBody; ++y)
+        for (int x = 0; x < 128; ++x) {
+            const unsigned char* l1 = &trousers[(static_cast<std::size_t>(y) * 128 + x) * 4];
+            const unsigned char* l2 = &shirt[(static_cast<std::size_t>(y) * 128 + x) * 4];
+            Blend(&rgb[(static_cast<std::size_t>(y) * kBody + 128 + x) * 3], l1, l1[3]);
+            Blend(&rgb[(static_cast<std::size_t>(y) * kBody + x) * 3], l2, l2[3]);
+        }
+    return rgb;
+}
+
+// A bot's face: a face base with coloured hair.
+Bytes BotFace(const BotLook& look) {
+    Bytes rgb = FaceBase(1 + look.skin);
+    const Bytes hair = Hair(look.hair);
+    const tff::Palette palette = HairPalette(look.palette);
+    for (int i = 0; i < kFace * kFace; ++i) {
+        const unsigned char* h = &hair[static_cast<std::size_t>(i) * 4];
+        if (h[3]) Blend(&rgb[static_cast<std::size_t>(i) * 3], &palette[3 * h[0]], h[3]);
+    }
+    return rgb;
+}
+
+// The wolf's fur (128 x 128): grey back in the top half with darker flecks,
+// lighter legs bottom left, the face bottom right (yellow eyes, a dark nose).
+Bytes WolfFur() {
+    Bytes rgb(128 * 128 * 3);
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x) {
+            unsigned char* p = &rgb[(y * 128 + x) * 3];
+            const int fleck = ((x * 7 + y * 13) % 11 < 3) ? -25 : 0;
+            int v = y < 64 ? 110 - (y < 12 ? 30 : 0) : x < 64 ? 150 : 125;
+            v += fleck;
+            p[0] = Clamp(v), p[1] = Clamp(v - 6), p[2] = Clamp(v - 14);
+            const bool eye = y >= 80 && y < 90 && ((x >= 72 && x < 84) || (x >= 108 && x < 120));
+            const bool nose = y >= 104 && y < 118 && x >= 88 && x < 104;
+            if (eye) p[0] = 230, p[1] = 190, p[2] = 40;
+            if (nose) p[0] = p[1] = p[2] = 25;
+        }
+    return rgb;
+}
+
 }  // namespace
 
 std::string Bmp24(int width, int height, const std::vector<unsigned char>& rgb) {
@@ -428,12 +388,19 @@ bool WriteImages(const std::string& root) {
     for (int i = 0; i < 8; ++i) ok &= Write(root, gen + "CAPAS0/CapaH0_" + std::to_string(i) + ".bmp", Bmp24(kBody, kBody, BodyBase(i)));
     for (int i = 1; i <= 20; ++i)
         ok &= Write(root, gen + "CAPAS0/CapaM0_" + std::to_string(i) + ".bmp", Bmp24(kBody, kBody, BodyBase(20 + i)));
-    for (std::size_t i = 0; i < kLayers1.size(); ++i)
-        ok &= Write(root, gen + "CAPAS1/" + kLayers1[i], Raw(128, Clothes(128, static_cast<int>(i), 128, 256)));
-    for (std::size_t i = 0; i < kLayers2.size(); ++i)
-        ok &= Write(root, gen + "CAPAS2/" + kLayers2[i], Raw(128, Clothes(128, static_cast<int>(i) + 1, 40, 140)));
-    for (std::size_t i = 0; i < kTrajes.size(); ++i)
-        ok &= Write(root, gen + "TRAJES/" + kTrajes[i], Raw(200, Clothes(200, static_cast<int>(i) + 2, 30, 250)));
+    for (std::size_t i = 0; i < kLayers1.size(); ++i) {
+        const ClothesLook& c = kTrousers[i % std::size(kTrousers)];
+        ok &= Write(root, gen + "CAPAS1/" + kLayers1[i], Raw(128, Clothes(128, c.rgb, c.first, c.last, true)));
+    }
+    for (std::size_t i = 0; i < kLayers2.size(); ++i) {
+        const ClothesLook& c = kShirts[i % std::size(kShirts)];
+        ok &= Write(root, gen + "CAPAS2/" + kLayers2[i], Raw(128, Clothes(128, c.rgb, c.first, c.last, false)));
+    }
+    // A suit covers both halves whichever list names it.
+    for (std::size_t i = 0; i < kTrajes.size(); ++i) {
+        const ClothesLook& c = kSuits[i % std::size(kSuits)];
+        ok &= Write(root, gen + "TRAJES/" + kTrajes[i], Raw(200, Clothes(200, c.rgb, c.first, c.last, false)));
+    }
 
     // The face layers, packed.
     const std::string packs = gen + "Datos/";
@@ -460,20 +427,41 @@ bool WriteModels(const std::string& root) {
     std::vector<std::string> sets = kMenSets;
     sets.insert(sets.end(), kWomenSets.begin(), kWomenSets.end());
     for (std::size_t s = 0; s < sets.size(); ++s) {
+        const bool woman = s >= kMenSets.size();
+        const PersonBuild build{0.92f + 0.08f * static_cast<float>(s % 3), woman};
         ok &= Write(root, models + sets[s] + "Cabeza.qln", qln::Write(HeadModel()));
         for (int level = 0; level < 3; ++level)
-            ok &= Write(root, models + sets[s] + "_" + std::to_string(level) + ".QLN",
-                        qln::Write(Body(14.0f + static_cast<float>(s) - static_cast<float>(level))));
+            ok &= Write(root, models + sets[s] + "_" + std::to_string(level) + ".QLN", qln::Write(PersonBody(build, level)));
     }
     for (std::size_t s = 0; s < kBotSets.size(); ++s) {
+        const std::string& name = kBotSets[s];
+        const std::string bots = "DATA/DATA/BOTS/" + name;
+        if (name == "Lobo") {
+            for (int level = 0; level < 3; ++level)
+                ok &= Write(root, bots + "_" + std::to_string(level) + ".QLN",
+                            qln::Write(WolfBody(level, "PielLobo", std::string(kTextures) + "LOBO_PIEL.BMP")));
+            ok &= Write(root, "GFX/GFX/TEXTURAS/LOBO_PIEL.BMP", Bmp24(128, 128, WolfFur()));
+            ok &= Write(root, bots + "Cabeza.qln", qln::Write(WolfHead("PielLobo", std::string(kTextures) + "LOBO_PIEL.BMP")));
+            continue;
+        }
+        // Each bot dressed in its own pictures (bots wear no appearance).
+        const BotLook look = BotLookOf(static_cast<int>(s));
+        const std::string upper = Upper(name);
+        const std::string clothes = "BOT_" + upper + "_ROPA.BMP", face = "BOT_" + upper + "_CARA.BMP";
+        ok &= Write(root, "GFX/GFX/TEXTURAS/" + clothes, Bmp24(kBody, kBody, BotClothes(look)));
+        ok &= Write(root, "GFX/GFX/TEXTURAS/" + face, Bmp24(kFace, kFace, BotFace(look)));
+        const std::string clothesPath = std::string(kTextures) + clothes, facePath = std::string(kTextures) + face;
         // The second chat bot has no head: bots may lack one.
-        if (kBotSets[s] != "ChatB1") ok &= Write(root, "DATA/DATA/BOTS/" + kBotSets[s] + "Cabeza.qln", qln::Write(HeadModel()));
+        if (name != "ChatB1")
+            ok &= Write(root, bots + "Cabeza.qln",
+                        qln::Write(HeadModel("Ropa" + name, "Cara" + name, clothesPath, facePath)));
         for (int level = 0; level < 3; ++level)
-            ok &= Write(root, "DATA/DATA/BOTS/" + kBotSets[s] + "_" + std::to_string(level) + ".QLN",
-                        qln::Write(Body(18.0f - static_cast<float>(level))));
+            ok &= Write(root, bots + "_" + std::to_string(level) + ".QLN",
+                        qln::Write(PersonBody(PersonBuild{look.girth, look.woman}, level, "Ropa" + name, "Cara" + name,
+                                              clothesPath, facePath)));
     }
     ok &= Write(root, models + "headcamera.QLN", qln::Write(FaceCameraModel()));
-    ok &= Write(root, models + "figuremodel.QLN", qln::Write(Figure()));
+    ok &= Write(root, models + "figuremodel.QLN", qln::Write(FigureModel()));
     ok &= Write(root, models + "Camara/posicion de personaje.QLN", qln::Write(GeneratorStage()));
     return ok;
 }
@@ -482,12 +470,12 @@ bool WriteAnimations(const std::string& root) {
     bool ok = true;
     for (std::size_t i = 0; i < kAnimationNames.size(); ++i)
         ok &= Write(root, "DATA/DATA/ANIMACIONES/" + kAnimationNames[i] + ".qln",
-                    qln::Write(Animation(kAnimationNames[i], static_cast<int>(i))));
+                    qln::Write(FigureAnimation(kAnimationNames[i], static_cast<int>(i))));
     return ok;
 }
 
 bool WriteShadows(const std::string& root) {
-    return Write(root, "GFX/GFX/FX/BIPSHADOW.QLN", qln::Write(Body(12.0f, "Sombra"))) &&
+    return Write(root, "GFX/GFX/FX/BIPSHADOW.QLN", qln::Write(PersonShadow("Sombra"))) &&
            Write(root, "GFX/GFX/FX/SHADOW.QLN", qln::Write(BlobShadow()));
 }
 

@@ -247,9 +247,32 @@ qln::Model SceneModel(const Room& r) {
     return m;
 }
 
+std::string DoorTextureName() { return "PUERTA_MADERA.PCX"; }
+
+Image DoorTexture() {
+    // Vertical planks of a few browns with dark joints, two cross boards and
+    // the nail heads on them.
+    constexpr int kSize = 64;
+    Image image{kSize, kSize, std::vector<std::uint32_t>(kSize * kSize)};
+    static const int planks[4][3] = {{128, 86, 50}, {112, 74, 42}, {136, 94, 56}, {120, 80, 46}};
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const int* c = planks[x / 16];
+            const int grain = ((x * 5 + y * 2) % 9 == 0) ? -14 : ((y + x / 16 * 7) % 13 == 0 ? -8 : 0);
+            int r = c[0] + grain, g = c[1] + grain, b = c[2] + grain / 2;
+            const bool cross = (y >= 10 && y < 16) || (y >= 48 && y < 54);
+            if (cross) r = 98, g = 64, b = 36;
+            if (x % 16 == 0 || (cross && (y == 10 || y == 53))) r = 52, g = 34, b = 20;
+            if (cross && x % 16 == 8 && (y == 13 || y == 51)) r = g = b = 40;
+            image.pixels[static_cast<std::size_t>(y) * kSize + x] =
+                static_cast<std::uint32_t>(r) << 16 | static_cast<std::uint32_t>(g) << 8 | static_cast<std::uint32_t>(b);
+        }
+    return image;
+}
+
 qln::Model DoorModel(const Door& d) {
     qln::Model m;
-    m.materials.push_back({0, "PUERTA", {0.45f, 0.3f, 0.18f, 1.0f}, {}});
+    m.materials.push_back({0, "PUERTA", {0.45f, 0.3f, 0.18f, 1.0f}, "GFX\\TEXTURAS\\" + DoorTextureName()});
     // Looking from the room through the door, "right" is (f.z, 0, -f.x) with f = -into.
     const Vec3 right{-d.IntoZ(), 0, d.IntoX()};
     const float hand = d.side == 'D' ? 1.0f : -1.0f;
@@ -260,12 +283,28 @@ qln::Model DoorModel(const Door& d) {
     // swing about the leaf's own y axis turns it on its hinge.
     const Vec3 a = Scale(into, -kDoorThickness / 2), b = Add(Scale(across, d.width), Scale(into, kDoorThickness / 2));
     const Vec3 lo{std::min(a.x, b.x), 0, std::min(a.z, b.z)}, hi{std::max(a.x, b.x), d.height, std::max(a.z, b.z)};
-    std::vector<Quad> quads = BoxQuads(Add(lo, hinge), Add(hi, hinge), 0);
-    qln::Object leaf = MeshObject(DoorLeafName(d.style, d.side), quads);
-    // Stored around the hinge rather than the bottom centre.
-    for (Vec3& v : leaf.vertices) v = Sub(Add(v, leaf.pivot), hinge);
-    leaf.min = Sub(Add(leaf.min, leaf.pivot), hinge);
-    leaf.max = Sub(Add(leaf.max, leaf.pivot), hinge);
+    const std::vector<Quad> quads = BoxQuads(lo, hi, 0);
+    qln::Object leaf;
+    leaf.name = DoorLeafName(d.style, d.side);
+    // Every face has corners of its own, so each carries the planks whole: the
+    // texture across the face's width and up its height.
+    for (const Quad& q : quads) {
+        const auto base = static_cast<std::uint32_t>(leaf.vertices.size());
+        for (const Vec3& p : q.p) leaf.vertices.push_back(p);
+        float uv[4][2];
+        const bool flat = std::fabs(q.normal.y) > 0.5f;
+        for (int i = 0; i < 4; ++i) {
+            const Vec3& p = q.p[i];
+            const float along = std::fabs(across.x) > 0.5f ? (p.x - lo.x) / (hi.x - lo.x) : (p.z - lo.z) / (hi.z - lo.z);
+            uv[i][0] = flat || std::fabs(Dot(q.normal, into)) > 0.5f ? along : (i == 1 || i == 2 ? 0.1f : 0.0f);
+            uv[i][1] = flat ? 0.5f : 1.0f - p.y / d.height;
+        }
+        leaf.polygons.push_back({{base, base + 1, base + 2}, 0, {{{uv[0][0], uv[0][1]}, {uv[1][0], uv[1][1]}, {uv[2][0], uv[2][1]}}}});
+        leaf.polygons.push_back({{base, base + 2, base + 3}, 0, {{{uv[0][0], uv[0][1]}, {uv[2][0], uv[2][1]}, {uv[3][0], uv[3][1]}}}});
+    }
+    // Stored around the hinge.
+    leaf.min = lo;
+    leaf.max = hi;
     leaf.pivot = hinge;
     leaf.transform = qln::Transform{{}, hinge, {}, hinge};
     m.objects.push_back(leaf);
@@ -348,10 +387,12 @@ Image LightMap(const Room& r, int plane) {
     Image image{box.width, box.height, std::vector<std::uint32_t>(static_cast<std::size_t>(box.width) * box.height)};
     const float cellX = (box.x1 - box.x0) / static_cast<float>(box.width);
     const float cellZ = (box.z1 - box.z0) / static_cast<float>(box.height);
+    // The client reads texel (col, row) at its corner nearest the floor box's
+    // (x0, z1) and blends towards the next texels, so each is lit at that corner.
     for (int row = 0; row < box.height; ++row)
         for (int col = 0; col < box.width; ++col) {
-            const float x = box.x0 + cellX * (static_cast<float>(col) + 0.5f);
-            const float z = box.z1 - cellZ * (static_cast<float>(row) + 0.5f);
+            const float x = box.x0 + cellX * static_cast<float>(col);
+            const float z = box.z1 - cellZ * static_cast<float>(row);
             float y = planeHeight;
             for (const FloorPiece& f : r.floors)
                 if (f.plane == plane && x >= f.x0 && x <= f.x1 && z >= f.z0 && z <= f.z1) y = f.HeightAt(x, z);
@@ -497,6 +538,11 @@ bool BakeRoom(const Room& r, const FileSink& sink, std::string* error) {
 }
 
 bool BakeDoorStyles(int lastStyle, const FileSink& sink, std::string* error) {
+    const Image planks = DoorTexture();
+    if (!sink("GFX", "GFX\\TEXTURAS\\" + DoorTextureName(), EncodePcx24(planks.width, planks.height, planks.pixels))) {
+        if (error) *error = "cannot write the door texture";
+        return false;
+    }
     static const char* const kPatterns[4] = {"pn", "ps", "pe", "po"};
     for (int s = 0; s <= lastStyle; ++s) {
         for (int p = 0; p < 4; ++p) {

@@ -10,7 +10,8 @@
 //   GFX\MAPS\Rn_luz.pcx        light map of plane n over the floor box
 //   GFX\HSCPUERTAS\Rpuertan.QLN  door model n
 // and, shared by every room, the door styles: GFX\HSCPUERTAS\plantilla_p?_s.QLN
-// templates and DATA\ANIMACIONES\PUERTA_IZQDA_s.QLN / PUERTA_DRCHA_s.QLN.
+// templates, DATA\ANIMACIONES\PUERTA_IZQDA_s.QLN / PUERTA_DRCHA_s.QLN and the
+// leaves' planks GFX\TEXTURAS\PUERTA_MADERA.PCX.
 // The backgrounds and depth images are rendered by the engine's own software 3D
 // device, so every background pixel's depth is the depth the device gives the
 // same surface when the client draws a character against it.
