@@ -329,6 +329,9 @@ int WalkMenu() {
         CharacterSlots[0] = MakeStandInCharacter({0, "Aldric", 1, 0, 1500, 5});
         CharacterSlots[2] = MakeStandInCharacter({2, "Corvo", 1, 2, 0, 5});
         AddServer("Brenmoor I", "127.0.0.1", 2, 5, 100);
+        AddServer("Brenmoor II", "127.0.0.1", 2, 6, 100);
+        // The servers that take new characters, as the new-account screen gets them.
+        BlockLists = {{5, 3, {10, 20, 30}, "Brenmoor I"}, {6, 1, {7}, "Brenmoor II"}};
         const std::vector<std::uint8_t> classes = BuildClassTable(SampleClassTable());
         LoginDataBlock block{classes};
         LeechClassInfoPacket(&block);
