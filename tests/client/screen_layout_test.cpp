@@ -363,12 +363,44 @@ int WalkChoice() {
     return go;
 }
 
+// The server list's line i: its box is an outline, with the chosen server's
+// mark inside (the box's middle, read from the screen, is the mark's colour
+// on the chosen line and the book's on the others).
+void CheckServerMarks(int chosen) {
+    const std::vector<std::uint16_t> pixels = BlockPixels(BackBlock);
+    if (pixels.size() != 640u * 480u) return ScriptFail("no back buffer");
+    for (int line = 0; line < 2; ++line) {
+        const std::uint16_t middle = pixels[static_cast<std::size_t>(131 + 20 + 20 * line + 12) * 640 + 77 + 15];
+        const bool marked = middle == Rgb16(240, 200, 80);
+        if (marked != (line == chosen) || middle == Rgb16(8, 8, 8))
+            ScriptFail(("the server list's line " + std::to_string(line) + " has a wrong box").c_str());
+    }
+}
+
 int WalkNewAccount() {
     Watcher->StartFrame();
     const int frame = NewAccountFrames++;
     const int go = FrameNuevaCuenta();
+    // The screen as it opens with its servers, with the pointer over its back
+    // button and over a server's line, and once another server is chosen.
     if (frame == 4) {
         Look("new-account");
+        CheckServerMarks(0);
+        plat::MouseMoveInput(MainWindow, 460, 438);
+    }
+    if (frame == 6) {
+        Look("new-account-back");
+        plat::MouseMoveInput(MainWindow, 150, 180);
+    }
+    if (frame == 8) {
+        Look("new-account-server-line");
+        plat::MouseButtonInput(MainWindow, plat::MouseButton::Left, true, 150, 180);
+    }
+    if (frame == 9) plat::MouseButtonInput(MainWindow, plat::MouseButton::Left, false, 150, 180);
+    if (frame == 12) {
+        if (ChosenEntry != 1) ScriptFail("the second server was not chosen");
+        Look("new-account-second-server");
+        CheckServerMarks(1);
         EnterGenerador();
         EndNuevaCuentaFlag = 1;
     }
@@ -422,7 +454,7 @@ TEST_F(SampleGameTest, FrontEndScreensShowEveryTextApartAndInOneColour) {
             WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL);
             ScriptFail("the client ended before the walk did");
         },
-        ::testing::ExitedWithCode(0), "SCREENS 13");
+        ::testing::ExitedWithCode(0), "SCREENS 16");
     for (const char* name : {"licence", "main-menu", "credits", "options", "login", "character-choice", "new-account",
                              "generator", "generator-description"})
         EXPECT_TRUE(std::filesystem::exists(Shots() / (std::string(name) + ".png"))) << name;
