@@ -32,12 +32,14 @@
 #include "client/gameplay/GameFonts.h"
 #include "client/gameplay/GameInput.h"
 #include "client/kernel/Brenmoor.h"
+#include "client/kernel/ConsoleCommand.h"
 #include "client/kernel/kernelvornhal.h"
 #include "client/kernel/log.h"
 #include "client/net/GameNetworkConnect.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/DrawWatch.h"
 #include "client/toolkit/Tolvark2D.h"
+#include "client/windows/ChatWindow.h"
 #include "client/world/fading.h"
 #include "Orvane/AppFrame.h"
 #include "Orvane/Login.h"
@@ -123,7 +125,12 @@ public:
         if (IsBand(src) || IsBand(dst)) return;
         if (depth_ > 0 && dst == target_ && Glyph(src, sx, sy, w, h, dx, dy)) return;
         const auto from = items_.find(src);
-        if (from == items_.end() || src == dst) return;
+        if (from == items_.end() || from->second.empty()) {
+            // A picture without texts (a window's background) hides the texts it covers whole.
+            if (depth_ == 0) Fill(dst, dx, dy, w, h);
+            return;
+        }
+        if (src == dst) return;
         const Box part{sx, sy, sx + w, sy + h};
         std::vector<DrawnText>& to = items_[dst];
         for (const DrawnText& t : from->second) {
@@ -377,6 +384,19 @@ void CheckServerMarks(int chosen) {
     }
 }
 
+// The console's lines are drawn whole: each as tall as the others, the newest one included.
+void CheckConsoleLines() {
+    int height = -1;
+    bool newest = false;
+    for (const DrawnText& t : Watcher->ScreenTexts()) {
+        if (t.text.rfind("#nLinea ", 0) != 0) continue;
+        newest = newest || t.text == "#nLinea 40 de la consola";
+        if (height < 0) height = t.ink.y1 - t.ink.y0;
+        if (t.ink.y1 - t.ink.y0 != height) AllFaults += "console: " + Quoted(t.text) + " is cut\n";
+    }
+    if (!newest) AllFaults += "console: the newest line is not shown\n";
+}
+
 int WalkNewAccount() {
     Watcher->StartFrame();
     const int frame = NewAccountFrames++;
@@ -428,6 +448,16 @@ int WalkGenerator() {
     }
     if (frame == 13) {
         Look("generator-description-hint");
+        // The console over the screen, full of lines, with a command being typed.
+        plat::MouseMoveInput(MainWindow, 600, 470);
+        OpenConsole();
+        for (int i = 1; i <= 40; ++i) ConsolePrintf("#nLinea %d de la consola", i);
+    }
+    if (frame == 30) ScriptType("hora");
+    if (frame == 40) {
+        if (ConsoleSlideState != 0 || !ConsoleOpen) ScriptFail("the console did not open");
+        Look("console");
+        CheckConsoleLines();
         Finish();
     }
     if (frame > 200) ScriptFail("the generator's walk did not end");
@@ -454,7 +484,7 @@ TEST_F(SampleGameTest, FrontEndScreensShowEveryTextApartAndInOneColour) {
             WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL);
             ScriptFail("the client ended before the walk did");
         },
-        ::testing::ExitedWithCode(0), "SCREENS 16");
+        ::testing::ExitedWithCode(0), "SCREENS 17");
     for (const char* name : {"licence", "main-menu", "credits", "options", "login", "character-choice", "new-account",
                              "generator", "generator-description"})
         EXPECT_TRUE(std::filesystem::exists(Shots() / (std::string(name) + ".png"))) << name;
