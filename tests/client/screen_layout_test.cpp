@@ -297,6 +297,25 @@ void Look(const std::string& name) {
 // script looks at what it drew after it.
 int MenuFrames = 0, ChoiceFrames = 0, NewAccountFrames = 0, GeneratorFrames = 0;
 
+// The options' two detail lists read as the other rows: their arrows show
+// (dim) without the pointer, and each row has a caption left of its arrows.
+void CheckOptionLists() {
+    const std::vector<std::uint16_t> pixels = BlockPixels(BackBlock);
+    if (pixels.size() != 640u * 480u) return ScriptFail("no back buffer");
+    const auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y) * 640 + x]; };
+    for (int entry : {7, 8}) {
+        const OptionEntry& e = OptionEntries[entry];
+        const std::string name = "options: detail list " + std::to_string(entry);
+        for (int arrow : {1, 2})
+            if (at(e.buttons[arrow].x + 8, e.buttons[arrow].y + 8) != Rgb16(120, 100, 40))
+                AllFaults += name + ": an arrow does not show\n";
+        int caption = 0;
+        for (int y = e.buttons[1].y; y < e.buttons[1].y + 16; ++y)
+            for (int x = 340; x < e.buttons[1].x - 4; ++x) caption += at(x, y) == Rgb16(225, 225, 225);
+        if (caption < 40) AllFaults += name + " has no caption\n";
+    }
+}
+
 int WalkMenu() {
     Watcher->StartFrame();
     const int frame = MenuFrames++;
@@ -324,13 +343,21 @@ int WalkMenu() {
     }
     if (frame == 53) {
         Look("options");
+        CheckOptionLists();
+        // The pointer over a detail list's arrow lights it.
+        plat::MouseMoveInput(MainWindow, 578, 136);
+    }
+    if (frame == 55) {
+        if (HoveredOption != 7) ScriptFail("the detail list's arrow is not under the pointer");
+        Look("options-arrow");
+        plat::MouseMoveInput(MainWindow, 2, 2);
         MenuSetState(3, 1);
     }
-    if (frame == 56) {
+    if (frame == 57) {
         ScriptType("prueba1");
         SetLoginStatus(GetText(162), 100000);
     }
-    if (frame == 58) {
+    if (frame == 59) {
         Look("login");
         // The account's characters, as the login server would have sent them.
         CharacterSlots[0] = MakeStandInCharacter({0, "Aldric", 1, 0, 1500, 5});
@@ -484,7 +511,7 @@ TEST_F(SampleGameTest, FrontEndScreensShowEveryTextApartAndInOneColour) {
             WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL);
             ScriptFail("the client ended before the walk did");
         },
-        ::testing::ExitedWithCode(0), "SCREENS 17");
+        ::testing::ExitedWithCode(0), "SCREENS 18");
     for (const char* name : {"licence", "main-menu", "credits", "options", "login", "character-choice", "new-account",
                              "generator", "generator-description"})
         EXPECT_TRUE(std::filesystem::exists(Shots() / (std::string(name) + ".png"))) << name;
