@@ -117,7 +117,7 @@ public:
     }
     void TextEnd() override {
         if (--depth_ > 0) return;
-        if (!current_.ink.Empty() && target_ && !IsBand(target_)) items_[target_].push_back(current_);
+        if (!current_.ink.Empty() && target_ && !IsBand(target_)) Texts(target_).push_back(current_);
         target_ = nullptr;
     }
     void Blit(IDirectDrawSurface7* src, IDirectDrawSurface7* dst, int sx, int sy, int w, int h, int dx,
@@ -132,7 +132,7 @@ public:
         }
         if (src == dst) return;
         const Box part{sx, sy, sx + w, sy + h};
-        std::vector<DrawnText>& to = items_[dst];
+        std::vector<DrawnText>& to = Texts(dst);
         for (const DrawnText& t : from->second) {
             const Box cut = t.ink.Cut(part);
             if (cut.Empty()) continue;
@@ -163,6 +163,13 @@ public:
     const std::vector<Box>& ImageButtons() const { return buttons_; }
 
 private:
+    // The texts on a surface. The surface is kept alive from then on, so that
+    // a surface made later cannot take its address and seem to hold its texts.
+    std::vector<DrawnText>& Texts(IDirectDrawSurface7* s) {
+        if (held_.insert(s).second) s->AddRef();
+        return items_[s];
+    }
+
     static bool IsBand(IDirectDrawSurface7* s) { return TextShadowBand && s == TextShadowBand->surface; }
 
     // A blit from a font's glyph surface adds the glyph's ink and colour to the text being drawn.
@@ -190,6 +197,7 @@ private:
     DrawnText current_;
     std::map<IDirectDrawSurface7*, std::vector<DrawnText>> items_;
     std::vector<Box> buttons_;
+    std::set<IDirectDrawSurface7*> held_;
 };
 
 LayoutWatcher* Watcher = nullptr;
