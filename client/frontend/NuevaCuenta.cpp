@@ -43,6 +43,7 @@ constexpr char kSceneFolder[] = "DATA\\MENU\\NuevaCuenta\\";
 constexpr char kSceneSubFolder[] = "DATA\\MENU\\NuevaCuenta\\HSCS\\";
 constexpr char kBackground[] = "data\\nuevo\\Elegir Brenmoor.pcx";
 constexpr char kBook[] = "data\\nuevo\\libro.pcx";
+constexpr char kServerMark[] = "data\\nuevo\\equis_servidores.pcx";
 constexpr int kEntries = 16, kCreated = 14;
 constexpr DWORD kChoiceWin = 63;
 constexpr int kOrange = -1, kGrey = -3;
@@ -154,13 +155,27 @@ BYTE DrawServerChoiceItem(const GameWinEventArgs& e) {
     e.item->image = NewFilledBlock(lb->desc.width, lb->desc.lineHeight, Rgb16(255, 0, 255), true);
     if (!e.item->image || index >= BlockLists.size()) return 1;
     const BlockList& list = BlockLists[index];
-    FillRect(e.item->image->surface, 7, 5, 17, 15, Rgb16(8, 8, 8));
+    // The box is an outline: the chosen server's mark, drawn under the list, shows inside it.
+    DrawRect(e.item->image->surface, 7, 5, 7 + 17 - 1, 5 + 15 - 1, Rgb16(8, 8, 8));
     std::string name = list.serverName;
     for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     PrintFontText(lb->desc.font, e.item->image, 30, 0, name.c_str(), 1, 0);
     char sum[16];
     std::snprintf(sum, sizeof sum, "%u", BlockSum(list));
     PrintFontText(lb->desc.font, e.item->image, 190, 0, sum, 1, 0);
+    return 1;
+}
+
+// The chosen server's line gets its mark, on the screen under the list's own picture.
+BYTE DrawChosenServerMark(const GameWinEventArgs& e) {
+    const std::size_t index = e.item->data;
+    const BlockList* chosen = ChosenList();
+    if (!chosen || index >= BlockLists.size() || BlockLists[index].serverId != chosen->serverId) return 0;
+    BLOCK* mark = LoadBlock(kServerMark, 16);
+    if (!mark) return 0;
+    SetColorKey(mark->surface, Rgb16(255, 0, 255));
+    BlitClipped(mark->surface, BackBlock->surface, 0, 0, mark->width, mark->height, e.x + 2, e.y - 5, 1);
+    FreeBlock(mark);
     return 1;
 }
 
@@ -172,6 +187,7 @@ BYTE ClickServerChoiceItem(const GameWinEventArgs& e) {
 constexpr GameWinRow kServerChoiceRows[] = {
     {kWinListItem, 5, static_cast<int>(kChoiceWin), kAnyControl, DrawServerChoiceItem},
     {kWinListItem, 7, static_cast<int>(kChoiceWin), kAnyControl, ClickServerChoiceItem},
+    {kWinListItem, 13, static_cast<int>(kChoiceWin), kAnyControl, DrawChosenServerMark},
 };
 
 }  // namespace

@@ -32,12 +32,14 @@
 #include "client/gameplay/GameFonts.h"
 #include "client/gameplay/GameInput.h"
 #include "client/kernel/Brenmoor.h"
+#include "client/kernel/ConsoleCommand.h"
 #include "client/kernel/kernelvornhal.h"
 #include "client/kernel/log.h"
 #include "client/net/GameNetworkConnect.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/DrawWatch.h"
 #include "client/toolkit/Tolvark2D.h"
+#include "client/windows/ChatWindow.h"
 #include "client/world/fading.h"
 #include "Orvane/AppFrame.h"
 #include "Orvane/Login.h"
@@ -115,7 +117,7 @@ public:
     }
     void TextEnd() override {
         if (--depth_ > 0) return;
-        if (!current_.ink.Empty() && target_ && !IsBand(target_)) items_[target_].push_back(current_);
+        if (!current_.ink.Empty() && target_ && !IsBand(target_)) Texts(target_).push_back(current_);
         target_ = nullptr;
     }
     void Blit(IDirectDrawSurface7* src, IDirectDrawSurface7* dst, int sx, int sy, int w, int h, int dx,
@@ -123,9 +125,14 @@ public:
         if (IsBand(src) || IsBand(dst)) return;
         if (depth_ > 0 && dst == target_ && Glyph(src, sx, sy, w, h, dx, dy)) return;
         const auto from = items_.find(src);
-        if (from == items_.end() || src == dst) return;
+        if (from == items_.end() || from->second.empty()) {
+            // A picture without texts (a window's background) hides the texts it covers whole.
+            if (depth_ == 0) Fill(dst, dx, dy, w, h);
+            return;
+        }
+        if (src == dst) return;
         const Box part{sx, sy, sx + w, sy + h};
-        std::vector<DrawnText>& to = items_[dst];
+        std::vector<DrawnText>& to = Texts(dst);
         for (const DrawnText& t : from->second) {
             const Box cut = t.ink.Cut(part);
             if (cut.Empty()) continue;
@@ -156,6 +163,13 @@ public:
     const std::vector<Box>& ImageButtons() const { return buttons_; }
 
 private:
+    // The texts on a surface. The surface is kept alive from then on, so that
+    // a surface made later cannot take its address and seem to hold its texts.
+    std::vector<DrawnText>& Texts(IDirectDrawSurface7* s) {
+        if (held_.insert(s).second) s->AddRef();
+        return items_[s];
+    }
+
     static bool IsBand(IDirectDrawSurface7* s) { return TextShadowBand && s == TextShadowBand->surface; }
 
     // A blit from a font's glyph surface adds the glyph's ink and colour to the text being drawn.
@@ -183,6 +197,7 @@ private:
     DrawnText current_;
     std::map<IDirectDrawSurface7*, std::vector<DrawnText>> items_;
     std::vector<Box> buttons_;
+    std::set<IDirectDrawSurface7*> held_;
 };
 
 LayoutWatcher* Watcher = nullptr;
@@ -290,6 +305,25 @@ void Look(const std::string& name) {
 // script looks at what it drew after it.
 int MenuFrames = 0, ChoiceFrames = 0, NewAccountFrames = 0, GeneratorFrames = 0;
 
+// The options' two detail lists read as the other rows: their arrows show
+// (dim) without the pointer, and each row has a caption left of its arrows.
+void CheckOptionLists() {
+    const std::vector<std::uint16_t> pixels = BlockPixels(BackBlock);
+    if (pixels.size() != 640u * 480u) return ScriptFail("no back buffer");
+    const auto at = [&](int x, int y) { return pixels[static_cast<std::size_t>(y) * 640 + x]; };
+    for (int entry : {7, 8}) {
+        const OptionEntry& e = OptionEntries[entry];
+        const std::string name = "options: detail list " + std::to_string(entry);
+        for (int arrow : {1, 2})
+            if (at(e.buttons[arrow].x + 8, e.buttons[arrow].y + 8) != Rgb16(120, 100, 40))
+                AllFaults += name + ": an arrow does not show\n";
+        int caption = 0;
+        for (int y = e.buttons[1].y; y < e.buttons[1].y + 16; ++y)
+            for (int x = 340; x < e.buttons[1].x - 4; ++x) caption += at(x, y) == Rgb16(225, 225, 225);
+        if (caption < 40) AllFaults += name + " has no caption\n";
+    }
+}
+
 int WalkMenu() {
     Watcher->StartFrame();
     const int frame = MenuFrames++;
@@ -317,18 +351,29 @@ int WalkMenu() {
     }
     if (frame == 53) {
         Look("options");
+        CheckOptionLists();
+        // The pointer over a detail list's arrow lights it.
+        plat::MouseMoveInput(MainWindow, 578, 136);
+    }
+    if (frame == 55) {
+        if (HoveredOption != 7) ScriptFail("the detail list's arrow is not under the pointer");
+        Look("options-arrow");
+        plat::MouseMoveInput(MainWindow, 2, 2);
         MenuSetState(3, 1);
     }
-    if (frame == 56) {
+    if (frame == 57) {
         ScriptType("prueba1");
         SetLoginStatus(GetText(162), 100000);
     }
-    if (frame == 58) {
+    if (frame == 59) {
         Look("login");
         // The account's characters, as the login server would have sent them.
         CharacterSlots[0] = MakeStandInCharacter({0, "Aldric", 1, 0, 1500, 5});
         CharacterSlots[2] = MakeStandInCharacter({2, "Corvo", 1, 2, 0, 5});
         AddServer("Brenmoor I", "127.0.0.1", 2, 5, 100);
+        AddServer("Brenmoor II", "127.0.0.1", 2, 6, 100);
+        // The servers that take new characters, as the new-account screen gets them.
+        BlockLists = {{5, 3, {10, 20, 30}, "Brenmoor I"}, {6, 1, {7}, "Brenmoor II"}};
         const std::vector<std::uint8_t> classes = BuildClassTable(SampleClassTable());
         LoginDataBlock block{classes};
         LeechClassInfoPacket(&block);
@@ -360,12 +405,57 @@ int WalkChoice() {
     return go;
 }
 
+// The server list's line i: its box is an outline, with the chosen server's
+// mark inside (the box's middle, read from the screen, is the mark's colour
+// on the chosen line and the book's on the others).
+void CheckServerMarks(int chosen) {
+    const std::vector<std::uint16_t> pixels = BlockPixels(BackBlock);
+    if (pixels.size() != 640u * 480u) return ScriptFail("no back buffer");
+    for (int line = 0; line < 2; ++line) {
+        const std::uint16_t middle = pixels[static_cast<std::size_t>(131 + 20 + 20 * line + 12) * 640 + 77 + 15];
+        const bool marked = middle == Rgb16(240, 200, 80);
+        if (marked != (line == chosen) || middle == Rgb16(8, 8, 8))
+            ScriptFail(("the server list's line " + std::to_string(line) + " has a wrong box").c_str());
+    }
+}
+
+// The console's lines are drawn whole: each as tall as the others, the newest one included.
+void CheckConsoleLines() {
+    int height = -1;
+    bool newest = false;
+    for (const DrawnText& t : Watcher->ScreenTexts()) {
+        if (t.text.rfind("#nLinea ", 0) != 0) continue;
+        newest = newest || t.text == "#nLinea 40 de la consola";
+        if (height < 0) height = t.ink.y1 - t.ink.y0;
+        if (t.ink.y1 - t.ink.y0 != height) AllFaults += "console: " + Quoted(t.text) + " is cut\n";
+    }
+    if (!newest) AllFaults += "console: the newest line is not shown\n";
+}
+
 int WalkNewAccount() {
     Watcher->StartFrame();
     const int frame = NewAccountFrames++;
     const int go = FrameNuevaCuenta();
+    // The screen as it opens with its servers, with the pointer over its back
+    // button and over a server's line, and once another server is chosen.
     if (frame == 4) {
         Look("new-account");
+        CheckServerMarks(0);
+        plat::MouseMoveInput(MainWindow, 460, 438);
+    }
+    if (frame == 6) {
+        Look("new-account-back");
+        plat::MouseMoveInput(MainWindow, 150, 180);
+    }
+    if (frame == 8) {
+        Look("new-account-server-line");
+        plat::MouseButtonInput(MainWindow, plat::MouseButton::Left, true, 150, 180);
+    }
+    if (frame == 9) plat::MouseButtonInput(MainWindow, plat::MouseButton::Left, false, 150, 180);
+    if (frame == 12) {
+        if (ChosenEntry != 1) ScriptFail("the second server was not chosen");
+        Look("new-account-second-server");
+        CheckServerMarks(1);
         EnterGenerador();
         EndNuevaCuentaFlag = 1;
     }
@@ -393,6 +483,16 @@ int WalkGenerator() {
     }
     if (frame == 13) {
         Look("generator-description-hint");
+        // The console over the screen, full of lines, with a command being typed.
+        plat::MouseMoveInput(MainWindow, 600, 470);
+        OpenConsole();
+        for (int i = 1; i <= 40; ++i) ConsolePrintf("#nLinea %d de la consola", i);
+    }
+    if (frame == 30) ScriptType("hora");
+    if (frame == 40) {
+        if (ConsoleSlideState != 0 || !ConsoleOpen) ScriptFail("the console did not open");
+        Look("console");
+        CheckConsoleLines();
         Finish();
     }
     if (frame > 200) ScriptFail("the generator's walk did not end");
@@ -419,7 +519,7 @@ TEST_F(SampleGameTest, FrontEndScreensShowEveryTextApartAndInOneColour) {
             WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL);
             ScriptFail("the client ended before the walk did");
         },
-        ::testing::ExitedWithCode(0), "SCREENS 13");
+        ::testing::ExitedWithCode(0), "SCREENS 18");
     for (const char* name : {"licence", "main-menu", "credits", "options", "login", "character-choice", "new-account",
                              "generator", "generator-description"})
         EXPECT_TRUE(std::filesystem::exists(Shots() / (std::string(name) + ".png"))) << name;

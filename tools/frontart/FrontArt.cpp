@@ -118,6 +118,18 @@ Image Arrow(int dir, std::uint32_t colour) {
     return image;
 }
 
+// The chosen server's mark, drawn 2 left of and 5 above its line's box: a
+// cross a little larger than the 17 x 15 box, centred on it.
+Image ServerMark() {
+    Image image(28, 28, kMagenta);
+    for (int i = 0; i <= 16; ++i) {
+        const int y = 9 + i;
+        image.FillRect(4 + i, y, 2, 1, Rgb(240, 200, 80));
+        image.FillRect(21 - i, y, 2, 1, Rgb(240, 200, 80));
+    }
+    return image;
+}
+
 qln::Object Plate(const std::string& name, float cx, float cz, float half) {
     qln::Object o;
     o.name = name;
@@ -180,6 +192,7 @@ std::vector<ArtFile> FrontArt() {
     files.push_back({account + "bloque_siguiente.pcx", uiart::EncodePcx(Arrow(1, Rgb(240, 200, 80)))});
     files.push_back({"DATA\\NUEVO\\Elegir Brenmoor.pcx", uiart::EncodePcx(NewAccountPage())});
     files.push_back({"DATA\\NUEVO\\libro.pcx", uiart::EncodePcx(Book())});
+    files.push_back({"DATA\\NUEVO\\equis_servidores.pcx", uiart::EncodePcx(ServerMark())});
     return files;
 }
 

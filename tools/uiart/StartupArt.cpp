@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "tools/uiart/UiArt.h"
 
@@ -89,11 +91,41 @@ Image CreditsPicture() {
     return image;
 }
 
+// Text written into a picture with a sample font's glyphs (one column between
+// glyphs, as the game draws them), its cells' top at y.
+void Write(Image& image, const std::vector<Glyph>& glyphs, int x, int y, const char* text) {
+    for (const unsigned char* c = reinterpret_cast<const unsigned char*>(text); *c; ++c) {
+        if (*c >= glyphs.size()) continue;
+        const Glyph& g = glyphs[*c];
+        for (int gy = 0; gy < g.height; ++gy)
+            for (int gx = 0; gx < g.width; ++gx)
+                if (const std::uint32_t ink = g.ink.empty() ? 0 : g.ink[static_cast<std::size_t>(gy) * g.width + gx])
+                    image.Set(x + gx, y + g.top + gy, ink);
+        x += g.width + 1 + (*c == ' ' ? 3 : 0);  // the game widens the blank by 3
+    }
+}
+
+Image SmallMark(int kind, std::uint32_t colour);
+
 // The options: the scene dimmed with two panels, and the patch pictures.
+// The two detail lists of the image panel (their values at 543, 128 and 152)
+// have their captions and the dim shapes of their arrows in the picture:
+// the arrows' own images only show under the pointer.
 Image OptionsPicture() {
     Image image = DuskScene(50);
     Panel(image, 70, 90, 250, 240);
     Panel(image, 330, 90, 260, 300);
+    std::string error;
+    const std::vector<Glyph> caption = RenderFontGlyphs(SampleFonts()[6], &error);
+    const struct {
+        int y;
+        const char* text;
+    } rows[] = {{128, "Detalle en salas"}, {152, "Detalle al crear"}};
+    for (const auto& row : rows) {
+        if (!caption.empty()) Write(image, caption, 350, row.y, row.text);
+        image.Paste(SmallMark(0, Rgb(120, 100, 40)), 500, row.y, 0xFF00FF);
+        image.Paste(SmallMark(1, Rgb(120, 100, 40)), 570, row.y, 0xFF00FF);
+    }
     return image;
 }
 

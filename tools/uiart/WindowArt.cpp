@@ -177,8 +177,12 @@ std::vector<ArtFile> WindowArt() {
     chat.FillRect(0, 0, 640, 1, kGold);
     chat.FillRect(0, 17, 640, 1, kDarkGold);
     Add(files, menu + "chat.pcx", chat);
-    Image consoleBack(640, 240, 0x101828);
-    consoleBack.FillRect(0, 238, 640, 2, kGold);
+    // The console's lines fill 34 to 247; its input line is drawn 20 above the
+    // bottom, on a band of its own under a rule.
+    Image consoleBack(640, 272, 0x101828);
+    consoleBack.FillRect(0, 249, 640, 1, kDarkGold);
+    consoleBack.FillRect(0, 250, 640, 20, 0x0A1020);
+    consoleBack.FillRect(0, 270, 640, 2, kGold);
     Add(files, console + "console.pcx", consoleBack);
     Image multichat(480, 230, 0x1C140C);
     multichat.Frame(0, 0, 480, 230, kGold);
