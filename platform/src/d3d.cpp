@@ -2,7 +2,9 @@
 // describes it, turns vertices of the flexible formats into screen or clip
 // space, assembles primitives and hands them to the rasteriser. Surfaces are
 // locked for the length of one draw call, so drawing does not depend on
-// BeginScene/EndScene.
+// BeginScene/EndScene. With one drawing thread a call draws at once; with
+// more, its primitives are recorded with their resolved state and drawn by
+// every thread, each in its rows, when a surface is next touched.
 
 #include "platform/d3d.h"
 
@@ -11,7 +13,10 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <climits>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -180,6 +185,147 @@ private:
     bool owned_ = false, locked_ = false;
     DDSURFACEDESC2 desc_{};
 };
+
+// ---- Recorded draw calls --------------------------------------------------------------
+
+// A draw call or a clear, with everything it needs to draw later: its state,
+// texture levels and target as pointers into surface memory (surfaces are
+// flushed before they change or go), and its vertices read out.
+struct Recorded {
+    plat::raster::State state{};
+    plat::raster::Texture texture{};
+    plat::raster::Target target{};
+    bool clear = false;
+    // A draw call.
+    D3DPRIMITIVETYPE type = D3DPT_POINTLIST;
+    bool transformed = false;
+    plat::raster::ViewportMap map{};
+    std::vector<Vertex> verts;
+    std::vector<WORD> indices;  // empty: the vertices in order
+    DWORD count = 0;
+    // A clear: rectangles already held to the viewport.
+    std::vector<D3DRECT> rects;
+    DWORD flags = 0;
+    std::uint16_t pixel = 0, depth = 0;
+};
+
+void DrawRecorded(const Recorded& r, int top, int bottom) {
+    using plat::raster::Vertex;
+    if (r.clear) {
+        for (const D3DRECT& q : r.rects) {
+            const LONG y1 = std::max<LONG>(q.y1, top), y2 = std::min<LONG>(q.y2, bottom);
+            for (LONG y = y1; y < y2; ++y) {
+                if (r.flags & D3DCLEAR_TARGET) {
+                    auto* row = reinterpret_cast<std::uint16_t*>(r.target.colour + static_cast<std::size_t>(y) * r.target.colourPitch);
+                    std::fill(row + q.x1, row + q.x2, r.pixel);
+                }
+                if (r.flags & D3DCLEAR_ZBUFFER) {
+                    auto* row = reinterpret_cast<std::uint16_t*>(r.target.depth + static_cast<std::size_t>(y) * r.target.depthPitch);
+                    std::fill(row + q.x1, row + q.x2, r.depth);
+                }
+            }
+        }
+        return;
+    }
+    const Vertex* verts = r.verts.data();
+    const DWORD vertexCount = static_cast<DWORD>(r.verts.size());
+    // The i-th vertex of the primitive stream, or null for an index out of range.
+    auto at = [&](DWORD i) -> const Vertex* {
+        const DWORD k = r.indices.empty() ? i : r.indices[i];
+        return k < vertexCount ? &verts[k] : nullptr;
+    };
+    std::optional<plat::raster::Triangles> triangles;
+    if (r.type >= D3DPT_TRIANGLELIST) triangles.emplace(r.state, r.target);
+    auto triangle = [&](const Vertex* a, const Vertex* b, const Vertex* c) {
+        if (!a || !b || !c) return;
+        if (r.transformed) triangles->Draw(*a, *b, *c);
+        else triangles->DrawClip(r.map, *a, *b, *c);
+    };
+    auto screen = [&](const Vertex& v) { return r.transformed ? v : plat::raster::Project(r.map, v); };
+    auto visible = [&](const Vertex* v) { return v && (r.transformed || (v->w > 0 && v->z >= 0 && v->z <= v->w)); };
+    auto line = [&](const Vertex* a, const Vertex* b) {
+        if (visible(a) && visible(b)) plat::raster::DrawLine(r.state, r.target, screen(*a), screen(*b));
+    };
+    const DWORD count = r.count;
+    switch (r.type) {
+    case D3DPT_POINTLIST:
+        for (DWORD i = 0; i < count; ++i)
+            if (visible(at(i))) plat::raster::DrawPoint(r.state, r.target, screen(*at(i)));
+        break;
+    case D3DPT_LINELIST:
+        for (DWORD i = 0; i + 1 < count; i += 2) line(at(i), at(i + 1));
+        break;
+    case D3DPT_LINESTRIP:
+        for (DWORD i = 0; i + 1 < count; ++i) line(at(i), at(i + 1));
+        break;
+    case D3DPT_TRIANGLELIST:
+        for (DWORD i = 0; i + 2 < count; i += 3) triangle(at(i), at(i + 1), at(i + 2));
+        break;
+    case D3DPT_TRIANGLESTRIP:
+        // Every second triangle is turned round so that all keep the strip's winding.
+        for (DWORD i = 0; i + 2 < count; ++i) {
+            if (i & 1) triangle(at(i + 1), at(i), at(i + 2));
+            else triangle(at(i), at(i + 1), at(i + 2));
+        }
+        break;
+    case D3DPT_TRIANGLEFAN:
+        for (DWORD i = 1; i + 1 < count; ++i) triangle(at(0), at(i), at(i + 1));
+        break;
+    }
+}
+
+// Draw calls waiting for the drawing threads, in submission order.
+class Pending {
+public:
+    // Keeps r, or draws it at once when one thread draws. A long queue is drawn
+    // before it grows further.
+    void Add(std::unique_ptr<Recorded> r) {
+        if (plat::raster::Threads() <= 1) {
+            Flush();
+            return DrawRecorded(*r, INT_MIN, INT_MAX);
+        }
+        std::size_t size = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            vertices_ += r->verts.size() + r->rects.size();
+            height_ = std::max(height_, r->target.height);
+            list_.push_back(std::move(r));
+            size = vertices_;
+        }
+        if (size > kMaxVertices) Flush();
+    }
+    void Flush() {
+        std::lock_guard<std::mutex> flushing(flushing_);
+        std::vector<std::unique_ptr<Recorded>> list;
+        int height = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            list.swap(list_);
+            height = height_;
+            height_ = 0;
+            vertices_ = 0;
+        }
+        if (list.empty()) return;
+        plat::raster::ForEachBand(height, [](void* context, int top, int bottom) {
+            for (const auto& r : *static_cast<std::vector<std::unique_ptr<Recorded>>*>(context)) DrawRecorded(*r, top, bottom);
+        }, &list);
+    }
+
+private:
+    static constexpr std::size_t kMaxVertices = std::size_t{1} << 20;
+    std::mutex mutex_, flushing_;
+    std::vector<std::unique_ptr<Recorded>> list_;
+    std::size_t vertices_ = 0;
+    int height_ = 0;
+};
+
+Pending& ThePending() {
+    static Pending* pending = new Pending;  // outlives every static surface
+    return *pending;
+}
+
+// Set while a device locks surfaces for itself, so the lock does not flush.
+thread_local bool t_deviceLocking = false;
 
 bool TexelFormatOf(const DDPIXELFORMAT& f, plat::raster::TexelFormat* out) {
     using plat::raster::TexelFormat;
@@ -414,9 +560,6 @@ public:
         return DD_OK;
     }
 
-private:
-    struct Light { D3DLIGHT7 light; bool enabled; };
-
     // Surfaces locked and states resolved for one draw call.
     struct Frame {
         SurfaceLock colour, depth;
@@ -425,6 +568,9 @@ private:
         plat::raster::State state{};
         plat::raster::Texture texture{};
     };
+
+private:
+    struct Light { D3DLIGHT7 light; bool enabled; };
 
     D3DMATRIX* Transform(D3DTRANSFORMSTATETYPE which) {
         switch (which) {
@@ -484,7 +630,6 @@ private:
     D3DMATERIAL7 material_{};
     std::map<DWORD, Light> lights_;
     int scenes_ = 0;
-    std::vector<Vertex> verts_;  // a draw call's vertices, read into the rasteriser's form
 };
 
 HRESULT Device::Begin(Frame& f) {
@@ -682,6 +827,28 @@ Vertex Device::ReadVertex(const Layout& l, const BYTE* p, const D3DMATRIX& wvp) 
     return v;
 }
 
+// Marks the device's own surface locks, which must not flush what it records.
+class DeviceLocking {
+public:
+    DeviceLocking() : was_(t_deviceLocking) { t_deviceLocking = true; }
+    ~DeviceLocking() { t_deviceLocking = was_; }
+    DeviceLocking(const DeviceLocking&) = delete;
+    DeviceLocking& operator=(const DeviceLocking&) = delete;
+
+private:
+    bool was_;
+};
+
+// The frame's resolved state, target and texture, kept for drawing.
+std::unique_ptr<Recorded> Record(const Device::Frame& f) {
+    auto r = std::make_unique<Recorded>();
+    r->state = f.state;
+    r->texture = f.texture;
+    r->target = f.target;
+    if (f.state.texture) r->state.texture = &r->texture;
+    return r;
+}
+
 HRESULT Device::Draw(D3DPRIMITIVETYPE type, DWORD fvf, const BYTE* data, DWORD vertexCount, const WORD* indices,
                      DWORD count) {
     const Layout l = LayoutOf(fvf);
@@ -689,86 +856,44 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, DWORD fvf, const BYTE* data, DWORD v
     if (type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN) return D3DERR_INVALIDPRIMITIVETYPE;
     if (vertexCount > 0xFFFF || count > 0xFFFF) return DDERR_INVALIDPARAMS;
     if (count == 0 || vertexCount == 0) return DD_OK;
+    DeviceLocking locking;
     Frame f;
     if (HRESULT hr = Begin(f); FAILED(hr)) return hr;
     ResolveState(f);
 
+    std::unique_ptr<Recorded> r = Record(f);
     const D3DMATRIX wvp = Multiply(Multiply(world_, view_), projection_);
-    // The buffer only grows, so a draw call does not clear memory it then overwrites.
-    if (verts_.size() < vertexCount) verts_.resize(vertexCount);
-    Vertex* verts = verts_.data();
-    for (DWORD i = 0; i < vertexCount; ++i) verts[i] = ReadVertex(l, data + static_cast<std::size_t>(i) * l.stride, wvp);
-    const plat::raster::ViewportMap map{static_cast<float>(viewport_.dwX), static_cast<float>(viewport_.dwY),
-                                        static_cast<float>(viewport_.dwWidth), static_cast<float>(viewport_.dwHeight),
-                                        viewport_.dvMinZ, viewport_.dvMaxZ};
-    // The i-th vertex of the primitive stream, or null for an index out of range.
-    auto at = [&](DWORD i) -> const Vertex* {
-        const DWORD k = indices ? indices[i] : i;
-        return k < vertexCount ? &verts[k] : nullptr;
-    };
-    std::optional<plat::raster::Triangles> triangles;
-    if (type >= D3DPT_TRIANGLELIST) triangles.emplace(f.state, f.target);
-    auto triangle = [&](const Vertex* a, const Vertex* b, const Vertex* c) {
-        if (!a || !b || !c) return;
-        if (l.transformed) triangles->Draw(*a, *b, *c);
-        else triangles->DrawClip(map, *a, *b, *c);
-    };
-    auto screen = [&](const Vertex& v) { return l.transformed ? v : plat::raster::Project(map, v); };
-    auto visible = [&](const Vertex* v) { return v && (l.transformed || (v->w > 0 && v->z >= 0 && v->z <= v->w)); };
-    auto line = [&](const Vertex* a, const Vertex* b) {
-        if (visible(a) && visible(b)) plat::raster::DrawLine(f.state, f.target, screen(*a), screen(*b));
-    };
-    switch (type) {
-    case D3DPT_POINTLIST:
-        for (DWORD i = 0; i < count; ++i)
-            if (visible(at(i))) plat::raster::DrawPoint(f.state, f.target, screen(*at(i)));
-        break;
-    case D3DPT_LINELIST:
-        for (DWORD i = 0; i + 1 < count; i += 2) line(at(i), at(i + 1));
-        break;
-    case D3DPT_LINESTRIP:
-        for (DWORD i = 0; i + 1 < count; ++i) line(at(i), at(i + 1));
-        break;
-    case D3DPT_TRIANGLELIST:
-        for (DWORD i = 0; i + 2 < count; i += 3) triangle(at(i), at(i + 1), at(i + 2));
-        break;
-    case D3DPT_TRIANGLESTRIP:
-        // Every second triangle is turned round so that all keep the strip's winding.
-        for (DWORD i = 0; i + 2 < count; ++i) {
-            if (i & 1) triangle(at(i + 1), at(i), at(i + 2));
-            else triangle(at(i), at(i + 1), at(i + 2));
-        }
-        break;
-    case D3DPT_TRIANGLEFAN:
-        for (DWORD i = 1; i + 1 < count; ++i) triangle(at(0), at(i), at(i + 1));
-        break;
-    }
+    r->verts.resize(vertexCount);
+    for (DWORD i = 0; i < vertexCount; ++i) r->verts[i] = ReadVertex(l, data + static_cast<std::size_t>(i) * l.stride, wvp);
+    if (indices) r->indices.assign(indices, indices + count);
+    r->type = type;
+    r->count = count;
+    r->transformed = l.transformed;
+    r->map = {static_cast<float>(viewport_.dwX), static_cast<float>(viewport_.dwY), static_cast<float>(viewport_.dwWidth),
+              static_cast<float>(viewport_.dwHeight), viewport_.dvMinZ, viewport_.dvMaxZ};
+    ThePending().Add(std::move(r));
     return DD_OK;
 }
 
 HRESULT Device::Clear(DWORD count, D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z, DWORD) {
     if (count && !rects) return DDERR_INVALIDPARAMS;
+    DeviceLocking locking;
     Frame f;
     if (HRESULT hr = Begin(f); FAILED(hr)) return hr;
     if ((flags & D3DCLEAR_ZBUFFER) && !f.target.depth) return D3DERR_ZBUFFER_NOTPRESENT;
+    std::unique_ptr<Recorded> r = Record(f);
+    r->clear = true;
+    r->flags = flags;
+    r->pixel = plat::raster::PackColour(colour & 0xFFFFFF, f.target.rgb555);
+    r->depth = plat::raster::DepthValue(z);
     const D3DRECT whole{f.state.clipLeft, f.state.clipTop, f.state.clipRight, f.state.clipBottom};
-    const std::uint16_t pixel = plat::raster::PackColour(colour & 0xFFFFFF, f.target.rgb555);
-    const std::uint16_t depth = plat::raster::DepthValue(z);
     for (DWORD i = 0; i < (count ? count : 1); ++i) {
-        const D3DRECT r = count ? rects[i] : whole;
-        const LONG x1 = std::max(r.x1, whole.x1), y1 = std::max(r.y1, whole.y1);
-        const LONG x2 = std::min(r.x2, whole.x2), y2 = std::min(r.y2, whole.y2);
-        for (LONG y = y1; y < y2; ++y) {
-            if (flags & D3DCLEAR_TARGET) {
-                auto* row = reinterpret_cast<std::uint16_t*>(f.target.colour + static_cast<std::size_t>(y) * f.target.colourPitch);
-                std::fill(row + x1, row + std::max(x1, x2), pixel);
-            }
-            if (flags & D3DCLEAR_ZBUFFER) {
-                auto* row = reinterpret_cast<std::uint16_t*>(f.target.depth + static_cast<std::size_t>(y) * f.target.depthPitch);
-                std::fill(row + x1, row + std::max(x1, x2), depth);
-            }
-        }
+        const D3DRECT q = count ? rects[i] : whole;
+        const LONG x1 = std::max(q.x1, whole.x1), y1 = std::max(q.y1, whole.y1);
+        const LONG x2 = std::min(q.x2, whole.x2), y2 = std::min(q.y2, whole.y2);
+        if (x1 < x2 && y1 < y2) r->rects.push_back({x1, y1, x2, y2});
     }
+    ThePending().Add(std::move(r));
     return DD_OK;
 }
 
@@ -786,6 +911,16 @@ HRESULT CreateDevice(const GUID& guid, IDirectDrawSurface7* target, IDirect3DDev
 }  // namespace
 
 namespace plat {
+
+void SetDrawingThreads(int n) {
+    ThePending().Flush();
+    plat::raster::SetThreads(n);
+}
+int DrawingThreads() { return plat::raster::Threads(); }
+
+void FlushDrawing() {
+    if (!t_deviceLocking) ThePending().Flush();
+}
 
 void InstallSoftwareDevice() {
     SetDeviceFactory(CreateDevice);
