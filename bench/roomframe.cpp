@@ -9,7 +9,7 @@
 #include "room_frame.h"
 
 int main(int argc, char** argv) {
-    RegisterRoomFrameBenchmark(10);
+    for (int n : {10, 100}) RegisterRoomFrameBenchmark(n);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

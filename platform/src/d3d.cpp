@@ -188,135 +188,225 @@ private:
 
 // ---- Recorded draw calls --------------------------------------------------------------
 
+// One primitive of a draw call: a triangle, a line or a point, by its
+// vertices' places in the call's vertex list (kNoVertex for an index out of range).
+constexpr std::uint32_t kNoVertex = 0xFFFFFFFF;
+struct Prim {
+    enum Kind : std::uint8_t { Point = 1, Line = 2, Triangle = 3 } kind;
+    std::uint32_t v[3];
+};
+
 // A draw call or a clear, with everything it needs to draw later: its state,
 // texture levels and target as pointers into surface memory (surfaces are
-// flushed before they change or go), and its vertices read out.
+// flushed before they change or go), its vertices read out and its
+// primitives assembled.
 struct Recorded {
     plat::raster::State state{};
     plat::raster::Texture texture{};
     plat::raster::Target target{};
     bool clear = false;
     // A draw call.
-    D3DPRIMITIVETYPE type = D3DPT_POINTLIST;
     bool transformed = false;
+    bool triangles = false;
     plat::raster::ViewportMap map{};
     std::vector<Vertex> verts;
-    std::vector<WORD> indices;  // empty: the vertices in order
-    DWORD count = 0;
+    std::vector<Prim> prims;
     // A clear: rectangles already held to the viewport.
     std::vector<D3DRECT> rects;
     DWORD flags = 0;
     std::uint16_t pixel = 0, depth = 0;
 };
 
-void DrawRecorded(const Recorded& r, int top, int bottom) {
-    using plat::raster::Vertex;
-    if (r.clear) {
-        for (const D3DRECT& q : r.rects) {
-            const LONG y1 = std::max<LONG>(q.y1, top), y2 = std::min<LONG>(q.y2, bottom);
-            for (LONG y = y1; y < y2; ++y) {
-                if (r.flags & D3DCLEAR_TARGET) {
-                    auto* row = reinterpret_cast<std::uint16_t*>(r.target.colour + static_cast<std::size_t>(y) * r.target.colourPitch);
-                    std::fill(row + q.x1, row + q.x2, r.pixel);
-                }
-                if (r.flags & D3DCLEAR_ZBUFFER) {
-                    auto* row = reinterpret_cast<std::uint16_t*>(r.target.depth + static_cast<std::size_t>(y) * r.target.depthPitch);
-                    std::fill(row + q.x1, row + q.x2, r.depth);
-                }
-            }
-        }
-        return;
-    }
-    const Vertex* verts = r.verts.data();
+// The primitives of a stream as the primitive type assembles them.
+void Assemble(Recorded& r, D3DPRIMITIVETYPE type, const WORD* indices, DWORD count) {
     const DWORD vertexCount = static_cast<DWORD>(r.verts.size());
-    // The i-th vertex of the primitive stream, or null for an index out of range.
-    auto at = [&](DWORD i) -> const Vertex* {
-        const DWORD k = r.indices.empty() ? i : r.indices[i];
-        return k < vertexCount ? &verts[k] : nullptr;
+    auto at = [&](DWORD i) -> std::uint32_t {
+        const DWORD k = indices ? indices[i] : i;
+        return k < vertexCount ? k : kNoVertex;
     };
-    std::optional<plat::raster::Triangles> triangles;
-    if (r.type >= D3DPT_TRIANGLELIST) triangles.emplace(r.state, r.target);
-    auto triangle = [&](const Vertex* a, const Vertex* b, const Vertex* c) {
-        if (!a || !b || !c) return;
-        if (r.transformed) triangles->Draw(*a, *b, *c);
-        else triangles->DrawClip(r.map, *a, *b, *c);
-    };
-    auto screen = [&](const Vertex& v) { return r.transformed ? v : plat::raster::Project(r.map, v); };
-    auto visible = [&](const Vertex* v) { return v && (r.transformed || (v->w > 0 && v->z >= 0 && v->z <= v->w)); };
-    auto line = [&](const Vertex* a, const Vertex* b) {
-        if (visible(a) && visible(b)) plat::raster::DrawLine(r.state, r.target, screen(*a), screen(*b));
-    };
-    const DWORD count = r.count;
-    switch (r.type) {
+    auto add = [&](Prim::Kind kind, DWORD a, DWORD b, DWORD c) { r.prims.push_back({kind, {at(a), at(b), at(c)}}); };
+    r.triangles = type >= D3DPT_TRIANGLELIST;
+    switch (type) {
     case D3DPT_POINTLIST:
-        for (DWORD i = 0; i < count; ++i)
-            if (visible(at(i))) plat::raster::DrawPoint(r.state, r.target, screen(*at(i)));
+        for (DWORD i = 0; i < count; ++i) add(Prim::Point, i, i, i);
         break;
     case D3DPT_LINELIST:
-        for (DWORD i = 0; i + 1 < count; i += 2) line(at(i), at(i + 1));
+        for (DWORD i = 0; i + 1 < count; i += 2) add(Prim::Line, i, i + 1, i + 1);
         break;
     case D3DPT_LINESTRIP:
-        for (DWORD i = 0; i + 1 < count; ++i) line(at(i), at(i + 1));
+        for (DWORD i = 0; i + 1 < count; ++i) add(Prim::Line, i, i + 1, i + 1);
         break;
     case D3DPT_TRIANGLELIST:
-        for (DWORD i = 0; i + 2 < count; i += 3) triangle(at(i), at(i + 1), at(i + 2));
+        for (DWORD i = 0; i + 2 < count; i += 3) add(Prim::Triangle, i, i + 1, i + 2);
         break;
     case D3DPT_TRIANGLESTRIP:
         // Every second triangle is turned round so that all keep the strip's winding.
         for (DWORD i = 0; i + 2 < count; ++i) {
-            if (i & 1) triangle(at(i + 1), at(i), at(i + 2));
-            else triangle(at(i), at(i + 1), at(i + 2));
+            if (i & 1) add(Prim::Triangle, i + 1, i, i + 2);
+            else add(Prim::Triangle, i, i + 1, i + 2);
         }
         break;
     case D3DPT_TRIANGLEFAN:
-        for (DWORD i = 1; i + 1 < count; ++i) triangle(at(0), at(i), at(i + 1));
+        for (DWORD i = 1; i + 1 < count; ++i) add(Prim::Triangle, 0, i, i + 1);
         break;
     }
 }
 
-// Draw calls waiting for the drawing threads, in submission order.
+// Clears the rows [top, bottom) of a recorded clear's rectangles.
+void DrawClear(const Recorded& r, int top, int bottom) {
+    for (const D3DRECT& q : r.rects) {
+        const LONG y1 = std::max<LONG>(q.y1, top), y2 = std::min<LONG>(q.y2, bottom);
+        for (LONG y = y1; y < y2; ++y) {
+            if (r.flags & D3DCLEAR_TARGET) {
+                auto* row = reinterpret_cast<std::uint16_t*>(r.target.colour + static_cast<std::size_t>(y) * r.target.colourPitch);
+                std::fill(row + q.x1, row + q.x2, r.pixel);
+            }
+            if (r.flags & D3DCLEAR_ZBUFFER) {
+                auto* row = reinterpret_cast<std::uint16_t*>(r.target.depth + static_cast<std::size_t>(y) * r.target.depthPitch);
+                std::fill(row + q.x1, row + q.x2, r.depth);
+            }
+        }
+    }
+}
+
+// Draws one primitive of a recorded call; triangles is the call's resolved state.
+void DrawPrim(const Recorded& r, const Prim& p, plat::raster::Triangles* triangles) {
+    for (std::uint32_t k : p.v)
+        if (k == kNoVertex) return;
+    const Vertex& a = r.verts[p.v[0]];
+    auto visible = [&](const Vertex& v) { return r.transformed || (v.w > 0 && v.z >= 0 && v.z <= v.w); };
+    auto screen = [&](const Vertex& v) { return r.transformed ? v : plat::raster::Project(r.map, v); };
+    switch (p.kind) {
+    case Prim::Point:
+        if (visible(a)) plat::raster::DrawPoint(r.state, r.target, screen(a));
+        break;
+    case Prim::Line: {
+        const Vertex& b = r.verts[p.v[1]];
+        if (visible(a) && visible(b)) plat::raster::DrawLine(r.state, r.target, screen(a), screen(b));
+        break;
+    }
+    case Prim::Triangle:
+        if (r.transformed) triangles->Draw(a, r.verts[p.v[1]], r.verts[p.v[2]]);
+        else triangles->DrawClip(r.map, a, r.verts[p.v[1]], r.verts[p.v[2]]);
+        break;
+    }
+}
+
+void DrawRecorded(const Recorded& r) {
+    if (r.clear) return DrawClear(r, INT_MIN, INT_MAX);
+    std::optional<plat::raster::Triangles> triangles;
+    if (r.triangles) triangles.emplace(r.state, r.target);
+    for (const Prim& p : r.prims) DrawPrim(r, p, triangles ? &*triangles : nullptr);
+}
+
+// Draw calls waiting for the drawing threads, in submission order, with each
+// primitive listed in the strips of rows it may touch, so that a thread
+// drawing a strip visits only what lies in it.
 class Pending {
 public:
+    static constexpr int kStripRows = 8;
+
     // Keeps r, or draws it at once when one thread draws. A long queue is drawn
     // before it grows further.
     void Add(std::unique_ptr<Recorded> r) {
         if (plat::raster::Threads() <= 1) {
             Flush();
-            return DrawRecorded(*r, INT_MIN, INT_MAX);
+            return DrawRecorded(*r);
         }
-        std::size_t size = 0;
+        bool full = false;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            vertices_ += r->verts.size() + r->rects.size();
-            height_ = std::max(height_, r->target.height);
+            const auto index = static_cast<std::uint32_t>(list_.size());
+            const int strips = (std::max(r->target.height, 1) + kStripRows - 1) / kStripRows;
+            if (static_cast<int>(strips_.size()) < strips) strips_.resize(static_cast<std::size_t>(strips));
+            if (r->clear) {
+                for (const D3DRECT& q : r->rects) Bin(index, kClearRef, static_cast<float>(q.y1), static_cast<float>(q.y2), strips);
+            } else {
+                for (std::uint32_t i = 0; i < r->prims.size(); ++i) Bin(index, i, *r, r->prims[i], strips);
+            }
+            size_ += r->verts.size() + r->prims.size() + r->rects.size();
+            full = size_ > kMaxSize;
             list_.push_back(std::move(r));
-            size = vertices_;
         }
-        if (size > kMaxVertices) Flush();
+        if (full) Flush();
     }
+
     void Flush() {
         std::lock_guard<std::mutex> flushing(flushing_);
-        std::vector<std::unique_ptr<Recorded>> list;
-        int height = 0;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            list.swap(list_);
-            height = height_;
-            height_ = 0;
-            vertices_ = 0;
+            if (list_.empty()) return;
+            drawing_.swap(list_);
+            strips_.swap(drawingStrips_);
+            size_ = 0;
         }
-        if (list.empty()) return;
-        plat::raster::ForEachBand(height, [](void* context, int top, int bottom) {
-            for (const auto& r : *static_cast<std::vector<std::unique_ptr<Recorded>>*>(context)) DrawRecorded(*r, top, bottom);
-        }, &list);
+        plat::raster::ForEachBand(static_cast<int>(drawingStrips_.size()), kStripRows,
+                                  [](void* self, int band, int top, int bottom) {
+                                      static_cast<Pending*>(self)->DrawStrip(band, top, bottom);
+                                  },
+                                  this);
+        drawing_.clear();
+        for (auto& strip : drawingStrips_) strip.clear();
     }
 
 private:
-    static constexpr std::size_t kMaxVertices = std::size_t{1} << 20;
+    struct Ref { std::uint32_t record, prim; };
+    static constexpr std::uint32_t kClearRef = 0xFFFFFFFF;
+    static constexpr std::size_t kMaxSize = std::size_t{1} << 20;
+
+    // Lists an entry in the strips of rows top to bottom (one row of margin
+    // each way), or in every strip when the rows are not known.
+    void Bin(std::uint32_t record, std::uint32_t prim, float top, float bottom, int strips) {
+        int first = 0, last = strips - 1;
+        if (std::isfinite(top) && std::isfinite(bottom)) {
+            const float lo = std::max(top - 1.0f, 0.0f), hi = std::min(bottom + 1.0f, static_cast<float>(strips * kStripRows));
+            if (lo > hi) return;
+            first = static_cast<int>(lo) / kStripRows;
+            last = std::min(static_cast<int>(hi) / kStripRows, strips - 1);
+        }
+        for (int s = first; s <= last; ++s) strips_[static_cast<std::size_t>(s)].push_back({record, prim});
+    }
+    void Bin(std::uint32_t record, std::uint32_t prim, const Recorded& r, const Prim& p, int strips) {
+        float top = INFINITY, bottom = -INFINITY;
+        if (r.transformed) {
+            for (std::uint32_t k : p.v) {
+                if (k == kNoVertex) return;  // drawn by no one
+                const float y = r.verts[k].y;
+                if (!std::isfinite(y)) {
+                    top = bottom = NAN;  // left to the rasteriser's clipping, in every strip
+                    break;
+                }
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        } else {
+            top = bottom = NAN;  // clip space: rows known only after projecting
+        }
+        Bin(record, prim, top, bottom, strips);
+    }
+
+    void DrawStrip(int band, int top, int bottom) {
+        const Recorded* current = nullptr;
+        std::optional<plat::raster::Triangles> triangles;
+        for (const Ref& ref : drawingStrips_[static_cast<std::size_t>(band)]) {
+            const Recorded& r = *drawing_[ref.record];
+            if (ref.prim == kClearRef) {
+                DrawClear(r, top, bottom);
+                continue;
+            }
+            if (&r != current) {
+                current = &r;
+                triangles.reset();
+                if (r.triangles) triangles.emplace(r.state, r.target);
+            }
+            DrawPrim(r, r.prims[ref.prim], triangles ? &*triangles : nullptr);
+        }
+    }
+
     std::mutex mutex_, flushing_;
-    std::vector<std::unique_ptr<Recorded>> list_;
-    std::size_t vertices_ = 0;
-    int height_ = 0;
+    std::vector<std::unique_ptr<Recorded>> list_, drawing_;
+    std::vector<std::vector<Ref>> strips_, drawingStrips_;
+    std::size_t size_ = 0;
 };
 
 Pending& ThePending() {
@@ -411,6 +501,7 @@ public:
     }
     HRESULT EndScene() override {
         if (scenes_ > 0) --scenes_;
+        if (scenes_ == 0) ThePending().Flush();  // the scene is whole: draw it now, on every thread
         return DD_OK;
     }
     HRESULT GetDirect3D(IDirect3D7** out) override {
@@ -865,12 +956,10 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, DWORD fvf, const BYTE* data, DWORD v
     const D3DMATRIX wvp = Multiply(Multiply(world_, view_), projection_);
     r->verts.resize(vertexCount);
     for (DWORD i = 0; i < vertexCount; ++i) r->verts[i] = ReadVertex(l, data + static_cast<std::size_t>(i) * l.stride, wvp);
-    if (indices) r->indices.assign(indices, indices + count);
-    r->type = type;
-    r->count = count;
     r->transformed = l.transformed;
     r->map = {static_cast<float>(viewport_.dwX), static_cast<float>(viewport_.dwY), static_cast<float>(viewport_.dwWidth),
               static_cast<float>(viewport_.dwHeight), viewport_.dvMinZ, viewport_.dvMaxZ};
+    Assemble(*r, type, indices, count);
     ThePending().Add(std::move(r));
     return DD_OK;
 }

@@ -1271,7 +1271,9 @@ int ClipAgainst(const Vertex* in, int n, Vertex* out, Dist dist, Lerp lerp) {
         const Vertex& b = in[(i + 1) % n];
         const float da = dist(a), db = dist(b);
         if (da >= 0) out[m++] = a;
-        if ((da >= 0) != (db >= 0)) out[m++] = lerp(a, b, da / (da - db));
+        // The crossing is found from the inside end: from a far outside end the
+        // sum would cancel (a vertex at 1e30 put the crossing at 0).
+        if ((da >= 0) != (db >= 0)) out[m++] = da >= 0 ? lerp(a, b, da / (da - db)) : lerp(b, a, db / (db - da));
     }
     return m;
 }

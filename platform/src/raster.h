@@ -114,10 +114,11 @@ void ClearRowBand();
 // or BRENMOOR_RASTER_THREADS from the environment).
 void SetThreads(int n);
 int Threads();
-// Runs work(top, bottom) once for each band of rows that together cover
-// [0, height), on the drawing threads and the caller, with each call's band
-// set as SetRowBand sets it; returns when every band is done.
-void ForEachBand(int height, void (*work)(void* context, int top, int bottom), void* context);
+// Runs work(context, band, top, bottom) once for each band of `rows` rows,
+// band b being rows [b * rows, (b + 1) * rows), on the drawing threads and the
+// caller, with each call's band set as SetRowBand sets it; returns when every
+// band is done.
+void ForEachBand(int bands, int rows, void (*work)(void* context, int band, int top, int bottom), void* context);
 
 // Turns the eight-pixel loop on (the default) or off, so tests can compare its
 // pixels with those of the pixel-by-pixel loop.

@@ -1,6 +1,6 @@
-// The drawing threads: a frame's rows are cut into bands, a few for each
-// thread so that a crowded part of the screen does not leave the others idle,
-// and the threads take the bands in turn. Each band is drawn by one thread in
+// The drawing threads: a frame's rows come cut into bands, many more than
+// threads, so that a crowded part of the screen does not leave the others
+// idle, and the threads take the bands in turn. Each band is drawn by one thread in
 // submission order, so a pixel's result does not depend on the thread count.
 
 #include <algorithm>
@@ -17,8 +17,6 @@ namespace plat::raster {
 namespace {
 
 constexpr int kMaxThreads = 64;
-constexpr int kBandsPerThread = 4;
-constexpr int kMinBandRows = 8;
 
 int FromMachine() {
     if (const char* env = std::getenv("BRENMOOR_RASTER_THREADS")) {
@@ -52,12 +50,10 @@ public:
         for (int i = 0; i < helpers; ++i) workers_.emplace_back([this, seen = generation_] { Serve(seen); });
     }
 
-    void Run(int height, void (*work)(void*, int, int), void* context) {
-        const int threads = this->threads();
-        const int bands = std::max(1, std::min(threads * kBandsPerThread, height / kMinBandRows));
+    void Run(int bands, int rows, void (*work)(void*, int, int, int), void* context) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            job_ = {height, bands, work, context};
+            job_ = {bands, rows, work, context};
             next_.store(0, std::memory_order_relaxed);
             busy_ = static_cast<int>(workers_.size());
             ++generation_;
@@ -70,8 +66,8 @@ public:
 
 private:
     struct Job {
-        int height = 0, bands = 0;
-        void (*work)(void*, int, int) = nullptr;
+        int bands = 0, rows = 0;
+        void (*work)(void*, int, int, int) = nullptr;
         void* context = nullptr;
     };
 
@@ -92,10 +88,9 @@ private:
     void Take() {
         const Job job = job_;
         for (int b; (b = next_.fetch_add(1, std::memory_order_relaxed)) < job.bands;) {
-            const int top = static_cast<int>(static_cast<long long>(job.height) * b / job.bands);
-            const int bottom = static_cast<int>(static_cast<long long>(job.height) * (b + 1) / job.bands);
-            SetRowBand(top, bottom);
-            job.work(job.context, top, bottom);
+            const int top = b * job.rows;
+            SetRowBand(top, top + job.rows);
+            job.work(job.context, b, top, top + job.rows);
             ClearRowBand();
         }
     }
@@ -131,11 +126,13 @@ int Threads() {
     return g_threads;
 }
 
-void ForEachBand(int height, void (*work)(void* context, int top, int bottom), void* context) {
+void ForEachBand(int bands, int rows, void (*work)(void* context, int band, int top, int bottom), void* context) {
     const int threads = Threads();
-    if (threads <= 1 || height <= kMinBandRows) {
-        SetRowBand(0, height);
-        work(context, 0, height);
+    if (threads <= 1 || bands <= 1) {
+        for (int b = 0; b < bands; ++b) {
+            SetRowBand(b * rows, (b + 1) * rows);
+            work(context, b, b * rows, (b + 1) * rows);
+        }
         ClearRowBand();
         return;
     }
@@ -143,7 +140,7 @@ void ForEachBand(int height, void (*work)(void* context, int top, int bottom), v
     std::lock_guard<std::mutex> lock(running);
     Pool& pool = ThePool();
     if (pool.threads() != threads) pool.Resize(threads - 1);
-    pool.Run(height, work, context);
+    pool.Run(bands, rows, work, context);
 }
 
 }  // namespace plat::raster

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <iterator>
 #include <random>
@@ -84,6 +85,8 @@ TEST(RasterBands, EveryBandDrawsThePixelsOfTheWholeFrame) {
             p.a[raster::U] = uniform(-4.0f, 4.0f);
             p.a[raster::V] = uniform(-4.0f, 4.0f);
         }
+        if (states % 3 == 0) v[16].y = 1.0e30f;  // clipped far outside the guard band
+        if (states % 3 == 1) v[13].y = 1.0e30f;
         const raster::ViewportMap map{0.0f, 0.0f, static_cast<float>(kWidth), static_cast<float>(kHeight), 0.0f, 1.0f};
         auto draw = [&](const raster::Target& t) {
             raster::Triangles triangles(s, t);
@@ -143,7 +146,18 @@ protected:
                 p = {uniform(-10.0f, W + 10.0f), uniform(-10.0f, H + 10.0f), uniform(0.0f, 1.0f), uniform(0.5f, 2.0f),
                      static_cast<D3DCOLOR>(rng()), 0xFF000000u, uniform(-2.0f, 2.0f), uniform(-2.0f, 2.0f)};
             }
-            EXPECT_EQ(dev_->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v, 9, 0), DD_OK);
+            if (call == 11) v[1].sy = 1.0e30f;              // far past the target: clipped
+            if (call == 12) v[4].sy = std::nanf("");        // not drawn, nothing else harmed
+            if (call == 13) v[2].sy = -v[2].sy - 4000.0f;   // above the target
+            const D3DPRIMITIVETYPE type = call % 7 == 3 ? D3DPT_LINESTRIP : call % 9 == 4 ? D3DPT_POINTLIST
+                                        : call % 5 == 2 ? D3DPT_TRIANGLEFAN : D3DPT_TRIANGLELIST;
+            if (call % 6 == 1) {
+                WORD indices[] = {0, 1, 2, 3, 4, 5, 6, 7, 99};  // the last triangle names no vertex
+                EXPECT_EQ(dev_->DrawIndexedPrimitive(type, D3DFVF_TLVERTEX, v, 9, indices, 9, 0), DD_OK);
+            } else {
+                EXPECT_EQ(dev_->DrawPrimitive(type, D3DFVF_TLVERTEX, v, 9, 0), DD_OK);
+            }
+            if (call % 8 == 5) DrawUntransformed(rng);
             if (call == 20 || call == 39) frames.push_back(Pixels());
             if (call == 30) {
                 D3DRECT r{10, 5, 40, 50};
@@ -151,6 +165,19 @@ protected:
             }
         }
         return frames;
+    }
+
+    // A triangle in world space through the device's transforms (clip-space
+    // triangles are listed in every strip).
+    void DrawUntransformed(std::mt19937& rng) {
+        auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+        D3DMATRIX projection{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 1}, {0, 0, -0.5f, 0}}};
+        dev_->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &projection);
+        struct LVertex { float x, y, z; DWORD reserved, diffuse, specular; float u, v; };
+        LVertex v[3];
+        for (LVertex& p : v)
+            p = {uniform(-2.0f, 2.0f), uniform(-2.0f, 2.0f), uniform(0.2f, 3.0f), 0, static_cast<DWORD>(rng()), 0, 0.5f, 0.5f};
+        EXPECT_EQ(dev_->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_LVERTEX, v, 3, 0), DD_OK);
     }
 
     std::vector<WORD> Pixels() {
