@@ -1,5 +1,7 @@
 // Frame time of the software 3D device beside Mesa's software renderer (OSMesa,
-// llvmpipe on one thread) on the same triangles: a 640 x 480 frame covered three
+// llvmpipe) on the same triangles, both on the same number of threads (one
+// unless BRENMOOR_RASTER_THREADS says otherwise; llvmpipe is given it as
+// LP_NUM_THREADS, and each run reports it as "threads"): a 640 x 480 frame covered three
 // times by a grid of textured, Gouraud-shaded, perspective, Z-tested quads of 32,
 // 16, 8 and 4 pixels, with and without alpha blending. Small quads measure the
 // per-triangle cost, large ones the fill rate. After the runs the ratio of frame
@@ -63,7 +65,15 @@ std::vector<WORD> TexturePixels() {
 
 std::map<std::string, double> g_frameSeconds;
 
+// The threads both renderers draw with: the caller's BRENMOOR_RASTER_THREADS, else one.
+int BenchThreads() {
+    const char* env = std::getenv("BRENMOOR_RASTER_THREADS");
+    const int n = env ? std::atoi(env) : 1;
+    return n >= 1 ? n : 1;
+}
+
 void Record(benchmark::State& state) {
+    state.counters["threads"] = BenchThreads();
     const double pixels = static_cast<double>(kWidth) * kHeight * kLayers;
     state.counters["Mpix/s"] = benchmark::Counter(pixels * static_cast<double>(state.iterations()) / 1e6,
                                                   benchmark::Counter::kIsRate);
@@ -79,6 +89,7 @@ void Ours(benchmark::State& state) {
     const int cell = static_cast<int>(state.range(0));
     const bool blend = state.range(1) != 0;
     plat::InstallSoftwareDevice();
+    plat::SetDrawingThreads(BenchThreads());
     void* out = nullptr;
     DirectDrawCreateEx(nullptr, &out, IID_IDirectDraw7, nullptr);
     auto* dd = static_cast<IDirectDraw7*>(out);
@@ -131,9 +142,18 @@ void Ours(benchmark::State& state) {
                                        static_cast<DWORD>(std::min(kCall, v.size() - at)), 0) == DD_OK && drawn;
         return drawn;
     };
+    // Reading the target back draws what is recorded, as glFinish does for Mesa.
+    auto finish = [&] {
+        DDSURFACEDESC2 done{};
+        done.dwSize = 124;
+        if (target->Lock(nullptr, &done, DDLOCK_WAIT, nullptr) == DD_OK) target->Unlock(nullptr);
+    };
     if (!frame()) state.SkipWithError("draw call refused");
     else
-        for (auto _ : state) frame();
+        for (auto _ : state) {
+            frame();
+            finish();
+        }
     Record(state);
     dev->Release();
     for (auto* s : {tex, z, target}) s->Release();
@@ -146,7 +166,7 @@ BENCHMARK(Ours)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 void Mesa(benchmark::State& state) {
     const int cell = static_cast<int>(state.range(0));
     const bool blend = state.range(1) != 0;
-    setenv("LP_NUM_THREADS", "1", 1);
+    setenv("LP_NUM_THREADS", std::to_string(BenchThreads()).c_str(), 1);
     setenv("GALLIUM_DRIVER", "llvmpipe", 1);
     OSMesaContext ctx = OSMesaCreateContextExt(OSMESA_RGB_565, 16, 0, 0, nullptr);
     std::vector<WORD> frame(kWidth * kHeight);

@@ -324,6 +324,7 @@ void BM_RoomFrame(benchmark::State& state) {
     state.counters["raster_ms"] = rasterMs;
     state.counters["ratio"] = clientMs / rasterMs;
     state.counters["triangles"] = static_cast<double>(recorded.triangles);
+    state.counters["threads"] = plat::DrawingThreads();
     s.ClientFrame();
     state.counters["covered_px"] = static_cast<double>(s.CoveredPixels());
 }

@@ -40,7 +40,8 @@ std::unique_ptr<ZONE> OpenBakedRoom(const TempGameFolder& folder, RENDER& render
 VECTOR RandomFloorPoint(const ZONE& zone);
 
 // Registers "RoomFrame/<characters>": client_ms and raster_ms (per frame, the
-// two measured in turn), their ratio, and the triangles a frame draws. Each run
+// two measured in turn), their ratio, the triangles a frame draws and the
+// drawing threads (BRENMOOR_RASTER_THREADS; one a processor when unset). Each run
 // starts the engine's video on the headless backend in a temporary game folder
 // and ends it.
 void RegisterRoomFrameBenchmark(int characters);

@@ -2,7 +2,9 @@
 // describes it, turns vertices of the flexible formats into screen or clip
 // space, assembles primitives and hands them to the rasteriser. Surfaces are
 // locked for the length of one draw call, so drawing does not depend on
-// BeginScene/EndScene.
+// BeginScene/EndScene. With one drawing thread a call draws at once; with
+// more, its primitives are recorded with their resolved state and drawn by
+// every thread, each in its rows, when a surface is next touched.
 
 #include "platform/d3d.h"
 
@@ -11,7 +13,10 @@
 #include <cmath>
 #include <cstring>
 #include <deque>
+#include <climits>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -181,6 +186,237 @@ private:
     DDSURFACEDESC2 desc_{};
 };
 
+// ---- Recorded draw calls --------------------------------------------------------------
+
+// One primitive of a draw call: a triangle, a line or a point, by its
+// vertices' places in the call's vertex list (kNoVertex for an index out of range).
+constexpr std::uint32_t kNoVertex = 0xFFFFFFFF;
+struct Prim {
+    enum Kind : std::uint8_t { Point = 1, Line = 2, Triangle = 3 } kind;
+    std::uint32_t v[3];
+};
+
+// A draw call or a clear, with everything it needs to draw later: its state,
+// texture levels and target as pointers into surface memory (surfaces are
+// flushed before they change or go), its vertices read out and its
+// primitives assembled.
+struct Recorded {
+    plat::raster::State state{};
+    plat::raster::Texture texture{};
+    plat::raster::Target target{};
+    bool clear = false;
+    // A draw call.
+    bool transformed = false;
+    bool triangles = false;
+    plat::raster::ViewportMap map{};
+    std::vector<Vertex> verts;
+    std::vector<Prim> prims;
+    // A clear: rectangles already held to the viewport.
+    std::vector<D3DRECT> rects;
+    DWORD flags = 0;
+    std::uint16_t pixel = 0, depth = 0;
+};
+
+// The primitives of a stream as the primitive type assembles them.
+void Assemble(Recorded& r, D3DPRIMITIVETYPE type, const WORD* indices, DWORD count) {
+    const DWORD vertexCount = static_cast<DWORD>(r.verts.size());
+    auto at = [&](DWORD i) -> std::uint32_t {
+        const DWORD k = indices ? indices[i] : i;
+        return k < vertexCount ? k : kNoVertex;
+    };
+    auto add = [&](Prim::Kind kind, DWORD a, DWORD b, DWORD c) { r.prims.push_back({kind, {at(a), at(b), at(c)}}); };
+    r.triangles = type >= D3DPT_TRIANGLELIST;
+    switch (type) {
+    case D3DPT_POINTLIST:
+        for (DWORD i = 0; i < count; ++i) add(Prim::Point, i, i, i);
+        break;
+    case D3DPT_LINELIST:
+        for (DWORD i = 0; i + 1 < count; i += 2) add(Prim::Line, i, i + 1, i + 1);
+        break;
+    case D3DPT_LINESTRIP:
+        for (DWORD i = 0; i + 1 < count; ++i) add(Prim::Line, i, i + 1, i + 1);
+        break;
+    case D3DPT_TRIANGLELIST:
+        for (DWORD i = 0; i + 2 < count; i += 3) add(Prim::Triangle, i, i + 1, i + 2);
+        break;
+    case D3DPT_TRIANGLESTRIP:
+        // Every second triangle is turned round so that all keep the strip's winding.
+        for (DWORD i = 0; i + 2 < count; ++i) {
+            if (i & 1) add(Prim::Triangle, i + 1, i, i + 2);
+            else add(Prim::Triangle, i, i + 1, i + 2);
+        }
+        break;
+    case D3DPT_TRIANGLEFAN:
+        for (DWORD i = 1; i + 1 < count; ++i) add(Prim::Triangle, 0, i, i + 1);
+        break;
+    }
+}
+
+// Clears the rows [top, bottom) of a recorded clear's rectangles.
+void DrawClear(const Recorded& r, int top, int bottom) {
+    for (const D3DRECT& q : r.rects) {
+        const LONG y1 = std::max<LONG>(q.y1, top), y2 = std::min<LONG>(q.y2, bottom);
+        for (LONG y = y1; y < y2; ++y) {
+            if (r.flags & D3DCLEAR_TARGET) {
+                auto* row = reinterpret_cast<std::uint16_t*>(r.target.colour + static_cast<std::size_t>(y) * r.target.colourPitch);
+                std::fill(row + q.x1, row + q.x2, r.pixel);
+            }
+            if (r.flags & D3DCLEAR_ZBUFFER) {
+                auto* row = reinterpret_cast<std::uint16_t*>(r.target.depth + static_cast<std::size_t>(y) * r.target.depthPitch);
+                std::fill(row + q.x1, row + q.x2, r.depth);
+            }
+        }
+    }
+}
+
+// Draws one primitive of a recorded call; triangles is the call's resolved state.
+void DrawPrim(const Recorded& r, const Prim& p, plat::raster::Triangles* triangles) {
+    for (std::uint32_t k : p.v)
+        if (k == kNoVertex) return;
+    const Vertex& a = r.verts[p.v[0]];
+    auto visible = [&](const Vertex& v) { return r.transformed || (v.w > 0 && v.z >= 0 && v.z <= v.w); };
+    auto screen = [&](const Vertex& v) { return r.transformed ? v : plat::raster::Project(r.map, v); };
+    switch (p.kind) {
+    case Prim::Point:
+        if (visible(a)) plat::raster::DrawPoint(r.state, r.target, screen(a));
+        break;
+    case Prim::Line: {
+        const Vertex& b = r.verts[p.v[1]];
+        if (visible(a) && visible(b)) plat::raster::DrawLine(r.state, r.target, screen(a), screen(b));
+        break;
+    }
+    case Prim::Triangle:
+        if (r.transformed) triangles->Draw(a, r.verts[p.v[1]], r.verts[p.v[2]]);
+        else triangles->DrawClip(r.map, a, r.verts[p.v[1]], r.verts[p.v[2]]);
+        break;
+    }
+}
+
+void DrawRecorded(const Recorded& r) {
+    if (r.clear) return DrawClear(r, INT_MIN, INT_MAX);
+    std::optional<plat::raster::Triangles> triangles;
+    if (r.triangles) triangles.emplace(r.state, r.target);
+    for (const Prim& p : r.prims) DrawPrim(r, p, triangles ? &*triangles : nullptr);
+}
+
+// Draw calls waiting for the drawing threads, in submission order, with each
+// primitive listed in the strips of rows it may touch, so that a thread
+// drawing a strip visits only what lies in it.
+class Pending {
+public:
+    static constexpr int kStripRows = 8;
+
+    // Keeps r, or draws it at once when one thread draws. A long queue is drawn
+    // before it grows further.
+    void Add(std::unique_ptr<Recorded> r) {
+        if (plat::raster::Threads() <= 1) {
+            Flush();
+            return DrawRecorded(*r);
+        }
+        bool full = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            const auto index = static_cast<std::uint32_t>(list_.size());
+            const int strips = (std::max(r->target.height, 1) + kStripRows - 1) / kStripRows;
+            if (static_cast<int>(strips_.size()) < strips) strips_.resize(static_cast<std::size_t>(strips));
+            if (r->clear) {
+                for (const D3DRECT& q : r->rects) Bin(index, kClearRef, static_cast<float>(q.y1), static_cast<float>(q.y2), strips);
+            } else {
+                for (std::uint32_t i = 0; i < r->prims.size(); ++i) Bin(index, i, *r, r->prims[i], strips);
+            }
+            size_ += r->verts.size() + r->prims.size() + r->rects.size();
+            full = size_ > kMaxSize;
+            list_.push_back(std::move(r));
+        }
+        if (full) Flush();
+    }
+
+    void Flush() {
+        std::lock_guard<std::mutex> flushing(flushing_);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (list_.empty()) return;
+            drawing_.swap(list_);
+            strips_.swap(drawingStrips_);
+            size_ = 0;
+        }
+        plat::raster::ForEachBand(static_cast<int>(drawingStrips_.size()), kStripRows,
+                                  [](void* self, int band, int top, int bottom) {
+                                      static_cast<Pending*>(self)->DrawStrip(band, top, bottom);
+                                  },
+                                  this);
+        drawing_.clear();
+        for (auto& strip : drawingStrips_) strip.clear();
+    }
+
+private:
+    struct Ref { std::uint32_t record, prim; };
+    static constexpr std::uint32_t kClearRef = 0xFFFFFFFF;
+    static constexpr std::size_t kMaxSize = std::size_t{1} << 20;
+
+    // Lists an entry in the strips of rows top to bottom (one row of margin
+    // each way), or in every strip when the rows are not known.
+    void Bin(std::uint32_t record, std::uint32_t prim, float top, float bottom, int strips) {
+        int first = 0, last = strips - 1;
+        if (std::isfinite(top) && std::isfinite(bottom)) {
+            const float lo = std::max(top - 1.0f, 0.0f), hi = std::min(bottom + 1.0f, static_cast<float>(strips * kStripRows));
+            if (lo > hi) return;
+            first = static_cast<int>(lo) / kStripRows;
+            last = std::min(static_cast<int>(hi) / kStripRows, strips - 1);
+        }
+        for (int s = first; s <= last; ++s) strips_[static_cast<std::size_t>(s)].push_back({record, prim});
+    }
+    void Bin(std::uint32_t record, std::uint32_t prim, const Recorded& r, const Prim& p, int strips) {
+        float top = INFINITY, bottom = -INFINITY;
+        if (r.transformed) {
+            for (std::uint32_t k : p.v) {
+                if (k == kNoVertex) return;  // drawn by no one
+                const float y = r.verts[k].y;
+                if (!std::isfinite(y)) {
+                    top = bottom = NAN;  // left to the rasteriser's clipping, in every strip
+                    break;
+                }
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+        } else {
+            top = bottom = NAN;  // clip space: rows known only after projecting
+        }
+        Bin(record, prim, top, bottom, strips);
+    }
+
+    void DrawStrip(int band, int top, int bottom) {
+        const Recorded* current = nullptr;
+        std::optional<plat::raster::Triangles> triangles;
+        for (const Ref& ref : drawingStrips_[static_cast<std::size_t>(band)]) {
+            const Recorded& r = *drawing_[ref.record];
+            if (ref.prim == kClearRef) {
+                DrawClear(r, top, bottom);
+                continue;
+            }
+            if (&r != current) {
+                current = &r;
+                triangles.reset();
+                if (r.triangles) triangles.emplace(r.state, r.target);
+            }
+            DrawPrim(r, r.prims[ref.prim], triangles ? &*triangles : nullptr);
+        }
+    }
+
+    std::mutex mutex_, flushing_;
+    std::vector<std::unique_ptr<Recorded>> list_, drawing_;
+    std::vector<std::vector<Ref>> strips_, drawingStrips_;
+    std::size_t size_ = 0;
+};
+
+Pending& ThePending() {
+    static Pending* pending = new Pending;  // outlives every static surface
+    return *pending;
+}
+
+// Set while a device locks surfaces for itself, so the lock does not flush.
+thread_local bool t_deviceLocking = false;
+
 bool TexelFormatOf(const DDPIXELFORMAT& f, plat::raster::TexelFormat* out) {
     using plat::raster::TexelFormat;
     const bool alpha = (f.dwFlags & DDPF_ALPHAPIXELS) && f.dwRGBAlphaBitMask;
@@ -265,6 +501,7 @@ public:
     }
     HRESULT EndScene() override {
         if (scenes_ > 0) --scenes_;
+        if (scenes_ == 0) ThePending().Flush();  // the scene is whole: draw it now, on every thread
         return DD_OK;
     }
     HRESULT GetDirect3D(IDirect3D7** out) override {
@@ -414,9 +651,6 @@ public:
         return DD_OK;
     }
 
-private:
-    struct Light { D3DLIGHT7 light; bool enabled; };
-
     // Surfaces locked and states resolved for one draw call.
     struct Frame {
         SurfaceLock colour, depth;
@@ -425,6 +659,9 @@ private:
         plat::raster::State state{};
         plat::raster::Texture texture{};
     };
+
+private:
+    struct Light { D3DLIGHT7 light; bool enabled; };
 
     D3DMATRIX* Transform(D3DTRANSFORMSTATETYPE which) {
         switch (which) {
@@ -484,7 +721,6 @@ private:
     D3DMATERIAL7 material_{};
     std::map<DWORD, Light> lights_;
     int scenes_ = 0;
-    std::vector<Vertex> verts_;  // a draw call's vertices, read into the rasteriser's form
 };
 
 HRESULT Device::Begin(Frame& f) {
@@ -682,6 +918,28 @@ Vertex Device::ReadVertex(const Layout& l, const BYTE* p, const D3DMATRIX& wvp) 
     return v;
 }
 
+// Marks the device's own surface locks, which must not flush what it records.
+class DeviceLocking {
+public:
+    DeviceLocking() : was_(t_deviceLocking) { t_deviceLocking = true; }
+    ~DeviceLocking() { t_deviceLocking = was_; }
+    DeviceLocking(const DeviceLocking&) = delete;
+    DeviceLocking& operator=(const DeviceLocking&) = delete;
+
+private:
+    bool was_;
+};
+
+// The frame's resolved state, target and texture, kept for drawing.
+std::unique_ptr<Recorded> Record(const Device::Frame& f) {
+    auto r = std::make_unique<Recorded>();
+    r->state = f.state;
+    r->texture = f.texture;
+    r->target = f.target;
+    if (f.state.texture) r->state.texture = &r->texture;
+    return r;
+}
+
 HRESULT Device::Draw(D3DPRIMITIVETYPE type, DWORD fvf, const BYTE* data, DWORD vertexCount, const WORD* indices,
                      DWORD count) {
     const Layout l = LayoutOf(fvf);
@@ -689,86 +947,42 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, DWORD fvf, const BYTE* data, DWORD v
     if (type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN) return D3DERR_INVALIDPRIMITIVETYPE;
     if (vertexCount > 0xFFFF || count > 0xFFFF) return DDERR_INVALIDPARAMS;
     if (count == 0 || vertexCount == 0) return DD_OK;
+    DeviceLocking locking;
     Frame f;
     if (HRESULT hr = Begin(f); FAILED(hr)) return hr;
     ResolveState(f);
 
+    std::unique_ptr<Recorded> r = Record(f);
     const D3DMATRIX wvp = Multiply(Multiply(world_, view_), projection_);
-    // The buffer only grows, so a draw call does not clear memory it then overwrites.
-    if (verts_.size() < vertexCount) verts_.resize(vertexCount);
-    Vertex* verts = verts_.data();
-    for (DWORD i = 0; i < vertexCount; ++i) verts[i] = ReadVertex(l, data + static_cast<std::size_t>(i) * l.stride, wvp);
-    const plat::raster::ViewportMap map{static_cast<float>(viewport_.dwX), static_cast<float>(viewport_.dwY),
-                                        static_cast<float>(viewport_.dwWidth), static_cast<float>(viewport_.dwHeight),
-                                        viewport_.dvMinZ, viewport_.dvMaxZ};
-    // The i-th vertex of the primitive stream, or null for an index out of range.
-    auto at = [&](DWORD i) -> const Vertex* {
-        const DWORD k = indices ? indices[i] : i;
-        return k < vertexCount ? &verts[k] : nullptr;
-    };
-    std::optional<plat::raster::Triangles> triangles;
-    if (type >= D3DPT_TRIANGLELIST) triangles.emplace(f.state, f.target);
-    auto triangle = [&](const Vertex* a, const Vertex* b, const Vertex* c) {
-        if (!a || !b || !c) return;
-        if (l.transformed) triangles->Draw(*a, *b, *c);
-        else triangles->DrawClip(map, *a, *b, *c);
-    };
-    auto screen = [&](const Vertex& v) { return l.transformed ? v : plat::raster::Project(map, v); };
-    auto visible = [&](const Vertex* v) { return v && (l.transformed || (v->w > 0 && v->z >= 0 && v->z <= v->w)); };
-    auto line = [&](const Vertex* a, const Vertex* b) {
-        if (visible(a) && visible(b)) plat::raster::DrawLine(f.state, f.target, screen(*a), screen(*b));
-    };
-    switch (type) {
-    case D3DPT_POINTLIST:
-        for (DWORD i = 0; i < count; ++i)
-            if (visible(at(i))) plat::raster::DrawPoint(f.state, f.target, screen(*at(i)));
-        break;
-    case D3DPT_LINELIST:
-        for (DWORD i = 0; i + 1 < count; i += 2) line(at(i), at(i + 1));
-        break;
-    case D3DPT_LINESTRIP:
-        for (DWORD i = 0; i + 1 < count; ++i) line(at(i), at(i + 1));
-        break;
-    case D3DPT_TRIANGLELIST:
-        for (DWORD i = 0; i + 2 < count; i += 3) triangle(at(i), at(i + 1), at(i + 2));
-        break;
-    case D3DPT_TRIANGLESTRIP:
-        // Every second triangle is turned round so that all keep the strip's winding.
-        for (DWORD i = 0; i + 2 < count; ++i) {
-            if (i & 1) triangle(at(i + 1), at(i), at(i + 2));
-            else triangle(at(i), at(i + 1), at(i + 2));
-        }
-        break;
-    case D3DPT_TRIANGLEFAN:
-        for (DWORD i = 1; i + 1 < count; ++i) triangle(at(0), at(i), at(i + 1));
-        break;
-    }
+    r->verts.resize(vertexCount);
+    for (DWORD i = 0; i < vertexCount; ++i) r->verts[i] = ReadVertex(l, data + static_cast<std::size_t>(i) * l.stride, wvp);
+    r->transformed = l.transformed;
+    r->map = {static_cast<float>(viewport_.dwX), static_cast<float>(viewport_.dwY), static_cast<float>(viewport_.dwWidth),
+              static_cast<float>(viewport_.dwHeight), viewport_.dvMinZ, viewport_.dvMaxZ};
+    Assemble(*r, type, indices, count);
+    ThePending().Add(std::move(r));
     return DD_OK;
 }
 
 HRESULT Device::Clear(DWORD count, D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z, DWORD) {
     if (count && !rects) return DDERR_INVALIDPARAMS;
+    DeviceLocking locking;
     Frame f;
     if (HRESULT hr = Begin(f); FAILED(hr)) return hr;
     if ((flags & D3DCLEAR_ZBUFFER) && !f.target.depth) return D3DERR_ZBUFFER_NOTPRESENT;
+    std::unique_ptr<Recorded> r = Record(f);
+    r->clear = true;
+    r->flags = flags;
+    r->pixel = plat::raster::PackColour(colour & 0xFFFFFF, f.target.rgb555);
+    r->depth = plat::raster::DepthValue(z);
     const D3DRECT whole{f.state.clipLeft, f.state.clipTop, f.state.clipRight, f.state.clipBottom};
-    const std::uint16_t pixel = plat::raster::PackColour(colour & 0xFFFFFF, f.target.rgb555);
-    const std::uint16_t depth = plat::raster::DepthValue(z);
     for (DWORD i = 0; i < (count ? count : 1); ++i) {
-        const D3DRECT r = count ? rects[i] : whole;
-        const LONG x1 = std::max(r.x1, whole.x1), y1 = std::max(r.y1, whole.y1);
-        const LONG x2 = std::min(r.x2, whole.x2), y2 = std::min(r.y2, whole.y2);
-        for (LONG y = y1; y < y2; ++y) {
-            if (flags & D3DCLEAR_TARGET) {
-                auto* row = reinterpret_cast<std::uint16_t*>(f.target.colour + static_cast<std::size_t>(y) * f.target.colourPitch);
-                std::fill(row + x1, row + std::max(x1, x2), pixel);
-            }
-            if (flags & D3DCLEAR_ZBUFFER) {
-                auto* row = reinterpret_cast<std::uint16_t*>(f.target.depth + static_cast<std::size_t>(y) * f.target.depthPitch);
-                std::fill(row + x1, row + std::max(x1, x2), depth);
-            }
-        }
+        const D3DRECT q = count ? rects[i] : whole;
+        const LONG x1 = std::max(q.x1, whole.x1), y1 = std::max(q.y1, whole.y1);
+        const LONG x2 = std::min(q.x2, whole.x2), y2 = std::min(q.y2, whole.y2);
+        if (x1 < x2 && y1 < y2) r->rects.push_back({x1, y1, x2, y2});
     }
+    ThePending().Add(std::move(r));
     return DD_OK;
 }
 
@@ -786,6 +1000,16 @@ HRESULT CreateDevice(const GUID& guid, IDirectDrawSurface7* target, IDirect3DDev
 }  // namespace
 
 namespace plat {
+
+void SetDrawingThreads(int n) {
+    ThePending().Flush();
+    plat::raster::SetThreads(n);
+}
+int DrawingThreads() { return plat::raster::Threads(); }
+
+void FlushDrawing() {
+    if (!t_deviceLocking) ThePending().Flush();
+}
 
 void InstallSoftwareDevice() {
     SetDeviceFactory(CreateDevice);

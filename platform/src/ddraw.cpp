@@ -364,6 +364,7 @@ Surface::Surface(DirectDraw* owner, DWORD width, DWORD height, const DDPIXELFORM
 }
 
 Surface::~Surface() {
+    plat::FlushDrawing();
     for (Surface* s : chain_) delete s;
     for (Surface* s : attached_) s->Release();
     if (palette_) palette_->Release();
@@ -496,6 +497,7 @@ void Surface::Copy(const RECT& dest, Surface& source, const RECT& src, const DDC
 }
 
 HRESULT Surface::Blt(RECT* dest, IDirectDrawSurface7* source, RECT* sourceRect, DWORD flags, DDBLTFX* fx) {
+    plat::FlushDrawing();
     if (HRESULT hr = CheckUsable(); FAILED(hr)) return hr;
     if (g_refuseZBufferBlits && (caps_ & DDSCAPS_ZBUFFER) && !(flags & DDBLT_COLORFILL)) return DDERR_UNSUPPORTED;
     RECT d = dest ? *dest : RECT{0, 0, static_cast<LONG>(width_), static_cast<LONG>(height_)};
@@ -555,6 +557,7 @@ HRESULT Surface::Blt(RECT* dest, IDirectDrawSurface7* source, RECT* sourceRect, 
 }
 
 HRESULT Surface::BltFast(DWORD x, DWORD y, IDirectDrawSurface7* source, RECT* sourceRect, DWORD flags) {
+    plat::FlushDrawing();
     if (HRESULT hr = CheckUsable(); FAILED(hr)) return hr;
     if (g_refuseZBufferBlits && (caps_ & DDSCAPS_ZBUFFER)) return DDERR_UNSUPPORTED;
     auto* src = static_cast<Surface*>(source);
@@ -576,6 +579,7 @@ HRESULT Surface::BltFast(DWORD x, DWORD y, IDirectDrawSurface7* source, RECT* so
 }
 
 HRESULT Surface::Flip(IDirectDrawSurface7* target, DWORD) {
+    plat::FlushDrawing();
     if (!(caps_ & DDSCAPS_FLIP) || root_ || chain_.empty()) return DDERR_NOTFLIPPABLE;
     if (HRESULT hr = CheckUsable(); FAILED(hr)) return hr;
     for (Surface* s : chain_)
@@ -692,6 +696,7 @@ HRESULT Surface::SetClipper(IDirectDrawClipper* clipper) {
 HRESULT Surface::GetClipper(IDirectDrawClipper** clipper) { return HandOut(clipper_, clipper, DDERR_NOCLIPPERATTACHED); }
 
 HRESULT Surface::Lock(RECT* rect, DDSURFACEDESC2* desc, DWORD, HANDLE) {
+    plat::FlushDrawing();
     if (!desc) return DDERR_INVALIDPARAMS;
     if (HRESULT hr = CheckUsable(); FAILED(hr)) return hr;
     const RECT r = rect ? *rect : RECT{0, 0, static_cast<LONG>(width_), static_cast<LONG>(height_)};
@@ -711,6 +716,7 @@ HRESULT Surface::Unlock(RECT*) {
 }
 
 HRESULT Surface::GetDC(HDC* dc) {
+    plat::FlushDrawing();
     if (!dc) return DDERR_INVALIDPARAMS;
     *dc = nullptr;
     if (HRESULT hr = CheckUsable(); FAILED(hr)) return hr;
@@ -740,6 +746,7 @@ HRESULT Surface::ReleaseDC(HDC dc) {
 HRESULT Surface::IsLost() { return lost_ ? DDERR_SURFACELOST : DD_OK; }
 
 HRESULT Surface::Restore() {
+    plat::FlushDrawing();
     if (root_) return root_->Restore();
     auto restoreOne = [](Surface* s) {
         if (!s->lost_) return;
@@ -791,6 +798,7 @@ HRESULT DirectDraw::SetCooperativeLevel(HWND window, DWORD flags) {
 }
 
 HRESULT DirectDraw::SetDisplayMode(DWORD width, DWORD height, DWORD bpp, DWORD, DWORD) {
+    plat::FlushDrawing();
     if (!exclusive_) return DDERR_NOEXCLUSIVEMODE;
     if (width < 320 || height < 200 || width > 2048 || height > 1536 || (bpp != 16 && bpp != 32))
         return DDERR_INVALIDMODE;
@@ -982,6 +990,7 @@ HRESULT DirectDraw::GetDeviceIdentifier(DDDEVICEIDENTIFIER2* id, DWORD) {
 }
 
 HRESULT DirectDraw::RestoreAllSurfaces() {
+    plat::FlushDrawing();
     for (Surface* s : std::vector<Surface*>(surfaces_))
         if (s->Lost()) s->Restore();
     return DD_OK;

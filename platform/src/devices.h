@@ -33,4 +33,10 @@ D3DDEVICEDESC7 DeviceDesc(const Device3D& device);
 // Z-buffer formats of every device, in enumeration order.
 const DDPIXELFORMAT* ZBufferFormats(int* count);
 
+// Draws what the 3D devices have recorded and not drawn yet. With more than
+// one drawing thread, draw calls are kept until a surface is next touched
+// (locked, blitted, flipped, given a DC, restored or freed) and then drawn by
+// all threads at once; every surface call runs this first.
+void FlushDrawing();
+
 }  // namespace plat

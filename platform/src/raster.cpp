@@ -28,6 +28,10 @@ namespace {
 constexpr int kMaxPoly = 16;
 
 #define RASTER_INLINE inline __attribute__((always_inline))
+
+// The calling thread's band of rows, [top, bottom); everything when unset.
+thread_local int g_bandTop = INT_MIN, g_bandBottom = INT_MAX;
+RASTER_INLINE bool InBand(int y) { return y >= g_bandTop && y < g_bandBottom; }
 constexpr float kGuard = 2048.0f;  // screen-space clipping is needed only beyond this margin
 
 // Interpolated values, in the order the pixel routine reads them.
@@ -1223,6 +1227,11 @@ void Rasterise(const Prepared& p, const Vertex* v0, const Vertex* v1, const Vert
     // No pixel on the bottom-most or right-most coordinate is inside: a pixel
     // there lies on a bottom or right edge, or on the vertex of one.
     st.rowLast = static_cast<int>(std::min<std::int64_t>(FloorDiv(maxY - 1, 16), s.clipBottom - 1));
+    // A band keeps its own rows; each row is found from the edges and planes
+    // alone, so it comes out as it does without one.
+    st.rowFirst = std::max(st.rowFirst, g_bandTop);
+    st.rowLast = std::min(st.rowLast, g_bandBottom - 1);
+    if (st.rowFirst > st.rowLast) return;
     st.colFirst = std::max<std::int64_t>(FloorDiv(minX + 15, 16), s.clipLeft);
     st.colLast = std::min<std::int64_t>(FloorDiv(maxX - 1, 16), s.clipRight - 1);
     st.ox = fx[0];
@@ -1262,7 +1271,9 @@ int ClipAgainst(const Vertex* in, int n, Vertex* out, Dist dist, Lerp lerp) {
         const Vertex& b = in[(i + 1) % n];
         const float da = dist(a), db = dist(b);
         if (da >= 0) out[m++] = a;
-        if ((da >= 0) != (db >= 0)) out[m++] = lerp(a, b, da / (da - db));
+        // The crossing is found from the inside end: from a far outside end the
+        // sum would cancel (a vertex at 1e30 put the crossing at 0).
+        if ((da >= 0) != (db >= 0)) out[m++] = da >= 0 ? lerp(a, b, da / (da - db)) : lerp(b, a, db / (db - da));
     }
     return m;
 }
@@ -1342,7 +1353,16 @@ RASTER_INLINE bool Unclipped(const Prepared& p, const Vertex& v) {
     return (in[0] & in[1] & in[2] & in[3]) != 0;
 }
 
+// Whether a triangle lies wholly above or below the thread's band: its pixels
+// lie within a row of its vertices' rows, and clipping only shrinks it.
+RASTER_INLINE bool OutsideBand(const Vertex& v0, const Vertex& v1, const Vertex& v2) {
+    if (g_bandTop == INT_MIN && g_bandBottom == INT_MAX) return false;
+    const float top = static_cast<float>(g_bandTop) - 1.0f, bottom = static_cast<float>(g_bandBottom) + 1.0f;
+    return (v0.y < top && v1.y < top && v2.y < top) || (v0.y > bottom && v1.y > bottom && v2.y > bottom);
+}
+
 void DrawScreenTriangle(const Prepared& p, const Vertex& v0, const Vertex& v1, const Vertex& v2) {
+    if (OutsideBand(v0, v1, v2)) return;
     Vertex poly[kMaxPoly];  // the clipper writes the rest
     const Vertex *a = &v0, *b = &v1, *c = &v2;
     if (p.s->flat) {
@@ -1402,6 +1422,9 @@ void Triangles::DrawClip(const ViewportMap& map, const Vertex& v0, const Vertex&
 }
 
 void UseVectorSpans(bool on) { g_vectorSpans = on; }
+
+void SetRowBand(int top, int bottom) { g_bandTop = top, g_bandBottom = bottom; }
+void ClearRowBand() { g_bandTop = INT_MIN, g_bandBottom = INT_MAX; }
 
 std::uint16_t PackColour(std::uint32_t rgb, bool rgb555) {
     return Pack(static_cast<int>((rgb >> 16) & 255), static_cast<int>((rgb >> 8) & 255), static_cast<int>(rgb & 255),
@@ -1467,7 +1490,7 @@ void DrawLine(const State& s, const Target& t, const Vertex& v0, const Vertex& v
         const float f = static_cast<float>(i) / static_cast<float>(steps);
         const int x = static_cast<int>(std::lrint(a.x + (b.x - a.x) * f));
         const int y = static_cast<int>(std::lrint(a.y + (b.y - a.y) * f));
-        if (x < s.clipLeft || x >= s.clipRight || y < s.clipTop || y >= s.clipBottom) continue;
+        if (x < s.clipLeft || x >= s.clipRight || y < s.clipTop || y >= s.clipBottom || !InBand(y)) continue;
         for (int k = 0; k < kVals; ++k) cur[k] = va[k] + (vb[k] - va[k]) * f;
         pixel(ctx, x, y, cur);
     }
@@ -1476,7 +1499,7 @@ void DrawLine(const State& s, const Target& t, const Vertex& v0, const Vertex& v
 void DrawPoint(const State& s, const Target& t, const Vertex& v) {
     if (!Finite(v) || !(v.x > -1.0e6f && v.x < 1.0e6f && v.y > -1.0e6f && v.y < 1.0e6f)) return;
     const int x = static_cast<int>(std::lrint(v.x)), y = static_cast<int>(std::lrint(v.y));
-    if (x < s.clipLeft || x >= s.clipRight || y < s.clipTop || y >= s.clipBottom) return;
+    if (x < s.clipLeft || x >= s.clipRight || y < s.clipTop || y >= s.clipBottom || !InBand(y)) return;
     State flat = s;
     flat.perspective = false;
     PixelCtx ctx = MakeCtx(flat, t);

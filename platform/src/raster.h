@@ -102,6 +102,24 @@ private:
 void DrawLine(const State& state, const Target& target, const Vertex& v0, const Vertex& v1);
 void DrawPoint(const State& state, const Target& target, const Vertex& v);
 
+// Rows [top, bottom) that the raster functions of the calling thread write;
+// every other pixel is left alone, and those inside come out exactly as
+// without a band. A band is how the frame is split among threads.
+void SetRowBand(int top, int bottom);
+// Lifts the calling thread's band.
+void ClearRowBand();
+
+// Threads that draw a frame: 1 draws on the caller as each call comes; more
+// split the frame into row bands. 0 asks for one a processor (the default,
+// or BRENMOOR_RASTER_THREADS from the environment).
+void SetThreads(int n);
+int Threads();
+// Runs work(context, band, top, bottom) once for each band of `rows` rows,
+// band b being rows [b * rows, (b + 1) * rows), on the drawing threads and the
+// caller, with each call's band set as SetRowBand sets it; returns when every
+// band is done.
+void ForEachBand(int bands, int rows, void (*work)(void* context, int band, int top, int bottom), void* context);
+
 // Turns the eight-pixel loop on (the default) or off, so tests can compare its
 // pixels with those of the pixel-by-pixel loop.
 void UseVectorSpans(bool on);

@@ -263,6 +263,17 @@ TEST_F(Raster, ViewportClipsAndHugeCoordinatesAreSafe) {
     EXPECT_EQ(Pixel(15, 30), 0);
 }
 
+TEST_F(Raster, AVertexFarBeyondTheGuardBandDrawsNothingAboveTheOthers) {
+    // The edge from the far vertex back in is crossed at the guard band, not at
+    // y = 0 (the crossing taken from the far end cancels to nothing).
+    D3DTLVERTEX v[3] = {V(44.68f, 40.0f, 0.5f, ~0u), V(-17.54f, 1.0e30f, 0.5f, ~0u), V(21.88f, 30.0f, 0.5f, ~0u)};
+    ASSERT_EQ(dev_->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v, 3, 0), DD_OK);
+    const std::vector<WORD> p = Read(target_);
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < W; ++x) ASSERT_EQ(p[y * W + x], 0) << x << "," << y;
+    EXPECT_NE(Pixel(30, 50), 0);
+}
+
 TEST_F(Raster, ScreenDepthOutsideZeroToOneIsClipped) {
     // z runs from -1 at the left to 1 at the right: the left half lies in front of the near plane.
     D3DTLVERTEX v[4] = {V(0, 0, -1.0f, ~0u), V(64, 0, 1.0f, ~0u), V(0, 8, -1.0f, ~0u), V(64, 8, 1.0f, ~0u)};

@@ -148,5 +148,10 @@ namespace plat {
 
 // Installs the software device behind IDirect3D7::CreateDevice and CreateVertexBuffer.
 void InstallSoftwareDevice();
+// Threads that draw the software device's frames: 1 draws each call at once;
+// 0 takes one a processor (the default, or BRENMOOR_RASTER_THREADS). Every
+// pixel comes out the same whatever the count.
+void SetDrawingThreads(int n);
+int DrawingThreads();
 
 }  // namespace plat

@@ -1,0 +1,204 @@
+// A frame drawn by several threads is cut into bands of rows, each drawn by
+// one thread. Every pixel of a band must come out exactly as the whole frame
+// draws it: random triangles, lines and points in every state, drawn once
+// whole and once band by band (bands of 1 to 40 rows), compared word for word.
+// The device's thread count must not change a pixel either, also when the
+// program reads the target between draw calls.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <iterator>
+#include <random>
+#include <vector>
+
+#include "../../platform/src/raster.h"
+#include "d3d_fixture.h"
+
+namespace {
+
+namespace raster = plat::raster;
+
+struct Buffers {
+    std::vector<std::uint16_t> colour, depth;
+};
+
+TEST(RasterBands, EveryBandDrawsThePixelsOfTheWholeFrame) {
+    constexpr int kWidth = 96, kHeight = 80;
+    std::mt19937 rng(2026);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    std::vector<std::uint16_t> texels(64 * 64);
+    for (auto& t : texels) t = static_cast<std::uint16_t>(rng());
+    raster::Texture texture;
+    texture.levels.push_back({reinterpret_cast<const std::uint8_t*>(texels.data()), 128, 64, 64});
+    texture.levels.push_back({reinterpret_cast<const std::uint8_t*>(texels.data()), 64, 32, 32});
+    const raster::Op colourOps[] = {raster::Op::Modulate, raster::Op::Arg1, raster::Op::Arg2};
+    const int bandRows[] = {1, 3, 7, 8, 16, 40};
+
+    for (int states = 0; states < 3 << 8; ++states) {
+        auto on = [&](int bit) { return ((states >> bit) & 1) != 0; };
+        raster::State s;
+        s.clipLeft = 2;
+        s.clipTop = 3;
+        s.clipRight = kWidth - 1;
+        s.clipBottom = kHeight - 2;
+        s.cull = raster::Cull::None;
+        s.zEnable = on(0);
+        s.zWrite = on(1);
+        s.blend = on(2);
+        s.srcBlend = on(3) ? raster::Blend::SrcAlpha : raster::Blend::DestColor;
+        s.destBlend = raster::Blend::InvSrcAlpha;
+        s.perspective = on(4);
+        s.texture = on(5) ? &texture : nullptr;
+        texture.keyed = s.colourKey = on(6);
+        texture.keyLow = 0x4000;
+        texture.keyHigh = 0x9000;
+        s.mipmaps = s.minLinear = on(7);
+        s.fog = s.flat = states % 7 == 0;
+        s.wireframe = states % 11 == 0;
+        s.pointFill = states % 13 == 0;
+        s.colourOp = colourOps[states >> 8];
+
+        raster::Target target;
+        target.width = kWidth;
+        target.height = kHeight;
+        target.rgb555 = states % 5 == 0;
+        target.colourPitch = target.depthPitch = kWidth * 2;
+        Buffers start;
+        start.colour.resize(static_cast<std::size_t>(kWidth) * kHeight);
+        start.depth.resize(start.colour.size());
+        for (auto& c : start.colour) c = static_cast<std::uint16_t>(rng());
+        for (auto& d : start.depth) d = static_cast<std::uint16_t>(rng());
+
+        // Small and large triangles, some reaching past the guard band, a line and a point.
+        std::vector<raster::Vertex> v(3 * 6 + 3);
+        for (std::size_t i = 0; i < v.size(); ++i) {
+            raster::Vertex& p = v[i];
+            const float reach = i < 9 ? 6.0f : i < 15 ? 60.0f : 3000.0f;
+            const float cx = uniform(0.0f, kWidth), cy = uniform(0.0f, kHeight);
+            p.x = cx + uniform(-reach, reach);
+            p.y = cy + uniform(-reach, reach);
+            p.z = uniform(-0.1f, 1.1f);
+            p.w = uniform(0.2f, 2.0f);
+            for (float& a : p.a) a = static_cast<float>(rng() % 256);
+            p.a[raster::U] = uniform(-4.0f, 4.0f);
+            p.a[raster::V] = uniform(-4.0f, 4.0f);
+        }
+        if (states % 3 == 0) v[16].y = 1.0e30f;  // clipped far outside the guard band
+        if (states % 3 == 1) v[13].y = 1.0e30f;
+        const raster::ViewportMap map{0.0f, 0.0f, static_cast<float>(kWidth), static_cast<float>(kHeight), 0.0f, 1.0f};
+        auto draw = [&](const raster::Target& t) {
+            raster::Triangles triangles(s, t);
+            for (std::size_t i = 0; i + 2 < 15; i += 3) triangles.Draw(v[i], v[i + 1], v[i + 2]);
+            triangles.DrawClip(map, v[15], v[16], v[17]);
+            raster::DrawLine(s, t, v[18], v[19]);
+            raster::DrawPoint(s, t, v[20]);
+        };
+        auto point = [&](Buffers& b) {
+            raster::Target t = target;
+            t.colour = reinterpret_cast<std::uint8_t*>(b.colour.data());
+            t.depth = reinterpret_cast<std::uint8_t*>(b.depth.data());
+            return t;
+        };
+        Buffers whole = start;
+        draw(point(whole));
+        Buffers banded = start;
+        const int rows = bandRows[states % std::size(bandRows)];
+        for (int top = 0; top < kHeight; top += rows) {
+            raster::SetRowBand(top, top + rows);
+            draw(point(banded));
+        }
+        raster::ClearRowBand();
+        ASSERT_EQ(whole.colour, banded.colour) << "states " << states << ", bands of " << rows;
+        ASSERT_EQ(whole.depth, banded.depth) << "states " << states << ", bands of " << rows;
+    }
+}
+
+// A scene of overlapping textured, blended and depth-tested triangles on the
+// device, with the target read back half-way (the program's lock must see
+// every draw call before it), drawn with 1, 2 and 16 threads.
+class DrawingThreads : public D3DFixture {
+protected:
+    void TearDown() override {
+        plat::SetDrawingThreads(0);
+        D3DFixture::TearDown();
+    }
+
+    // The target after half the scene, and after all of it.
+    std::vector<std::vector<WORD>> DrawScene(int threads) {
+        plat::SetDrawingThreads(threads);
+        EXPECT_EQ(dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x203040, 1.0f, 0), DD_OK);
+        std::mt19937 rng(77);
+        auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+        std::vector<WORD> texels(16 * 16);
+        for (auto& t : texels) t = static_cast<WORD>(rng());
+        IDirectDrawSurface7* texture = MakeTexture(16, 16, texels);
+        std::vector<std::vector<WORD>> frames;
+        for (int call = 0; call < 40; ++call) {
+            dev_->SetTexture(0, call % 3 ? texture : nullptr);
+            dev_->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, call % 4 == 0);
+            dev_->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
+            dev_->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
+            dev_->SetRenderState(D3DRENDERSTATE_ZENABLE, call % 5 != 0);
+            D3DTLVERTEX v[9];
+            for (D3DTLVERTEX& p : v) {
+                p = {uniform(-10.0f, W + 10.0f), uniform(-10.0f, H + 10.0f), uniform(0.0f, 1.0f), uniform(0.5f, 2.0f),
+                     static_cast<D3DCOLOR>(rng()), 0xFF000000u, uniform(-2.0f, 2.0f), uniform(-2.0f, 2.0f)};
+            }
+            if (call == 11) v[1].sy = 1.0e30f;              // far past the target: clipped
+            if (call == 12) v[4].sy = std::nanf("");        // not drawn, nothing else harmed
+            if (call == 13) v[2].sy = -v[2].sy - 4000.0f;   // above the target
+            const D3DPRIMITIVETYPE type = call % 7 == 3 ? D3DPT_LINESTRIP : call % 9 == 4 ? D3DPT_POINTLIST
+                                        : call % 5 == 2 ? D3DPT_TRIANGLEFAN : D3DPT_TRIANGLELIST;
+            if (call % 6 == 1) {
+                WORD indices[] = {0, 1, 2, 3, 4, 5, 6, 7, 99};  // the last triangle names no vertex
+                EXPECT_EQ(dev_->DrawIndexedPrimitive(type, D3DFVF_TLVERTEX, v, 9, indices, 9, 0), DD_OK);
+            } else {
+                EXPECT_EQ(dev_->DrawPrimitive(type, D3DFVF_TLVERTEX, v, 9, 0), DD_OK);
+            }
+            if (call % 8 == 5) DrawUntransformed(rng);
+            if (call == 20 || call == 39) frames.push_back(Pixels());
+            if (call == 30) {
+                D3DRECT r{10, 5, 40, 50};
+                EXPECT_EQ(dev_->Clear(1, &r, D3DCLEAR_TARGET, 0xFF0000, 1.0f, 0), DD_OK);
+            }
+        }
+        return frames;
+    }
+
+    // A triangle in world space through the device's transforms (clip-space
+    // triangles are listed in every strip).
+    void DrawUntransformed(std::mt19937& rng) {
+        auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+        D3DMATRIX projection{{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 1}, {0, 0, -0.5f, 0}}};
+        dev_->SetTransform(D3DTRANSFORMSTATE_PROJECTION, &projection);
+        struct LVertex { float x, y, z; DWORD reserved, diffuse, specular; float u, v; };
+        LVertex v[3];
+        for (LVertex& p : v)
+            p = {uniform(-2.0f, 2.0f), uniform(-2.0f, 2.0f), uniform(0.2f, 3.0f), 0, static_cast<DWORD>(rng()), 0, 0.5f, 0.5f};
+        EXPECT_EQ(dev_->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_LVERTEX, v, 3, 0), DD_OK);
+    }
+
+    std::vector<WORD> Pixels() {
+        DDSURFACEDESC2 d{};
+        d.dwSize = 124;
+        EXPECT_EQ(target_->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
+        std::vector<WORD> out;
+        for (int y = 0; y < H; ++y) {
+            const auto* row = reinterpret_cast<const WORD*>(static_cast<const BYTE*>(d.lpSurface) + y * d.lPitch);
+            out.insert(out.end(), row, row + W);
+        }
+        target_->Unlock(nullptr);
+        return out;
+    }
+};
+
+TEST_F(DrawingThreads, TheThreadCountChangesNoPixel) {
+    const auto one = DrawScene(1);
+    ASSERT_EQ(one.size(), 2u);
+    EXPECT_NE(one[0], one[1]);
+    for (int threads : {2, 16}) EXPECT_EQ(DrawScene(threads), one) << threads << " threads";
+}
+
+}  // namespace
