@@ -11,7 +11,8 @@
 // the frame between the two kinds of work.
 //
 // It runs at 10, 30 and 100 characters and at kMostCharacters, the most a
-// room holds today (the material library's limit); raise it with the limit.
+// room holds today: with 120 the characters' materials no longer fit the
+// material library. Raise it with that limit.
 
 #include <benchmark/benchmark.h>
 
@@ -55,7 +56,7 @@
 namespace {
 
 constexpr int kBoxes = 10;
-constexpr int kMostCharacters = 120;
+constexpr int kMostCharacters = 119;
 
 // The sample's NPC types: one mob type on the Lobo model set.
 std::vector<BYTE> NPCTable() {

@@ -1,12 +1,13 @@
 // A player's client idling in a quiet room: the whole client (a forked copy of
 // this program running it, as the end-to-end tests do) on the SDL backend
 // under a private X server, logged in through the stand-in login and game
-// servers on loopback, standing alone in the first sample room. Over a minute
+// servers on loopback, standing alone in the first sample room with its window
+// focused (xdotool; there is no window manager). Over a minute
 // of wall time (the first argument after the benchmark's own, in seconds, when
 // given) its CPU time is read from /proc/<pid>/stat: "cpu_share" is the share of
 // one core it used. Run with frame pacing as players get it (pacing:1) and with
 // free-running frames (pacing:0, BRENMOOR_FRAME_PACING=0), as before pacing.
-// Needs Xvfb; one iteration each.
+// Needs Xvfb and xdotool; one iteration each.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -51,24 +52,16 @@ double CpuSeconds(pid_t pid) {
     return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// The child of this process whose working folder is the client's game folder.
-pid_t ClientPid(const std::filesystem::path& game) {
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream in(entry.path() / "stat");
-        std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const std::size_t close = stat.rfind(')');
-        if (close == std::string::npos) continue;
-        std::istringstream fields(stat.substr(close + 2));
-        std::string state;
-        long parent = 0;
-        if (!(fields >> state >> parent) || parent != getpid()) continue;
-        if (std::filesystem::equivalent(std::filesystem::read_symlink(entry.path() / "cwd", ec), game, ec))
-            return static_cast<pid_t>(std::stol(name));
+// The first line a command prints, without its end of line.
+std::string FirstLine(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char line[256];
+        if (fgets(line, sizeof line, p)) out = line;
+        pclose(p);
     }
-    return -1;
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+    return out;
 }
 
 void BM_QuietRoom(benchmark::State& state) {
@@ -106,11 +99,19 @@ void BM_QuietRoom(benchmark::State& state) {
         client.Start(plan);
         unsetenv("BRENMOOR_FRAME_PACING");
         const bool inRoom = client.WaitForLine("room ", kStartMs) && client.WaitForLine("net 3", kStartMs);
-        const pid_t pid = ClientPid(plan.game);
+        // The client's window is the only one on the private display; its
+        // process is the one that made it.
+        const std::string window = FirstLine("xdotool search --onlyvisible --name . 2>/dev/null");
+        const pid_t pid = window.empty() ? -1 : std::atoi(FirstLine("xdotool getwindowpid " + window).c_str());
         if (!inRoom || pid <= 0) {
             std::fprintf(stderr, "%s\n", client.ErrorTail().c_str());
             state.SkipWithError("the client never stood in the room");
-        } else {
+        } else if (std::system(("xdotool windowfocus --sync " + window).c_str()) != 0) {
+            // The player's window has the focus, as after a click on it: there
+            // is no window manager to give it.
+            state.SkipWithError("the client's window could not be focused");
+        }
+        if (!state.error_occurred()) {
             std::this_thread::sleep_for(std::chrono::seconds(2));  // the room's first frames settle
             const double cpu0 = CpuSeconds(pid);
             const auto t0 = std::chrono::steady_clock::now();
