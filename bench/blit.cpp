@@ -1,13 +1,14 @@
 // Full-screen 640 x 480 x 16 copies through the DirectDraw layer: BltFast with
 // and without a colour key, and the present of a flip chain, each beside memcpy
-// of the same bytes timed in the same iterations (counter "vs_memcpy": the
-// operation's time over memcpy's). BM_Memcpy against itself shows the noise.
+// of the same bytes between the same surfaces timed in the same iterations
+// (counter "vs_memcpy": the operation's time over memcpy's). BM_Memcpy against
+// itself shows the noise.
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstring>
-#include <vector>
+#include <utility>
 
 #include "platform/ddraw.h"
 #include "platform/window.h"
@@ -69,51 +70,81 @@ struct Screen {
     IDirectDrawSurface7 *front = nullptr, *back = nullptr, *image = nullptr;
 };
 
-// Each iteration times the operation, then a memcpy of as many bytes, so both
-// see the same machine state and the same number of runs; the reported time is
-// the operation's.
-template <class Op>
-void Measure(benchmark::State& state, Op op) {
+// The pixels and pitch of a surface, as a lock gives them.
+struct Pixels {
+    BYTE* bits = nullptr;
+    LONG pitch = 0;
+};
+
+Pixels PixelsOf(IDirectDrawSurface7* surface) {
+    DDSURFACEDESC2 d{};
+    d.dwSize = 124;
+    if (FAILED(surface->Lock(nullptr, &d, DDLOCK_WAIT, nullptr))) return {};
+    surface->Unlock(nullptr);
+    return {static_cast<BYTE*>(d.lpSurface), d.lPitch};
+}
+
+// A plain copy of a full screen between two surfaces' memory, row by row.
+void CopyRows(const Pixels& to, const Pixels& from) {
+    for (int y = 0; y < kHeight; ++y)
+        std::memcpy(to.bits + static_cast<size_t>(y) * to.pitch, from.bits + static_cast<size_t>(y) * from.pitch,
+                    kWidth * 2);
+    benchmark::ClobberMemory();
+}
+
+// Each iteration times the operation, then memcpy of the same bytes between
+// the same surfaces' memory it works on (where() names them, asked anew each
+// time since a flip trades the buffers' memory), so both see the same caches,
+// the same machine state and the same number of runs; the reported time is the
+// operation's.
+template <class Op, class Where>
+void Measure(benchmark::State& state, Op op, Where where) {
     using Clock = std::chrono::steady_clock;
-    std::vector<char> a(kBytes, 1), b(kBytes, 2);
     double opSeconds = 0, copySeconds = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
         op();
         const auto t1 = Clock::now();
-        std::memcpy(b.data(), a.data(), kBytes);
-        benchmark::ClobberMemory();
+        const auto [to, from] = where();
         const auto t2 = Clock::now();
+        CopyRows(to, from);
+        const auto t3 = Clock::now();
         const double seconds = std::chrono::duration<double>(t1 - t0).count();
         state.SetIterationTime(seconds);
         opSeconds += seconds;
-        copySeconds += std::chrono::duration<double>(t2 - t1).count();
+        copySeconds += std::chrono::duration<double>(t3 - t2).count();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBytes));
     state.counters["vs_memcpy"] = opSeconds / copySeconds;
 }
 
+// The image's pixels into the back buffer's: what a full-screen BltFast moves.
+auto ImageToBack(Screen& s) {
+    return [&s] { return std::pair{PixelsOf(s.back), PixelsOf(s.image)}; };
+}
+
 void BM_Memcpy(benchmark::State& state) {
-    std::vector<char> a(kBytes, 1), b(kBytes, 2);
-    Measure(state, [&] {
-        std::memcpy(b.data(), a.data(), kBytes);
-        benchmark::ClobberMemory();
-    });
+    Screen s;
+    const Pixels to = PixelsOf(s.back), from = PixelsOf(s.image);
+    Measure(state, [&] { CopyRows(to, from); }, ImageToBack(s));
 }
 
 void BM_BltFast(benchmark::State& state) {
     Screen s;
-    Measure(state, [&] { s.back->BltFast(0, 0, s.image, nullptr, DDBLTFAST_WAIT); });
+    Measure(state, [&] { s.back->BltFast(0, 0, s.image, nullptr, DDBLTFAST_WAIT); }, ImageToBack(s));
 }
 
 void BM_BltFastKeyed(benchmark::State& state) {
     Screen s;
-    Measure(state, [&] { s.back->BltFast(0, 0, s.image, nullptr, DDBLTFAST_WAIT | DDBLTFAST_SRCCOLORKEY); });
+    Measure(state, [&] { s.back->BltFast(0, 0, s.image, nullptr, DDBLTFAST_WAIT | DDBLTFAST_SRCCOLORKEY); },
+            ImageToBack(s));
 }
 
+// A flip shows the back buffer's pixels: the copy moves them into the front's memory.
 void BM_Present(benchmark::State& state) {
     Screen s;
-    Measure(state, [&] { s.front->Flip(nullptr, DDFLIP_WAIT); });
+    Measure(state, [&] { s.front->Flip(nullptr, DDFLIP_WAIT); },
+            [&s] { return std::pair{PixelsOf(s.front), PixelsOf(s.back)}; });
 }
 
 BENCHMARK(BM_Memcpy)->UseManualTime();

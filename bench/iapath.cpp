@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <vector>
 
 #include "Orvane/AppFrame.h"
@@ -42,19 +41,25 @@ int FindPath() {
     return path_find();
 }
 
-// Steps of the shortest 8-connected walk between the same cells, or -1.
+// Steps of the shortest 8-connected walk between the same cells, or -1. Like
+// the path finder, it keeps its buffers from one search to the next: the marks
+// are set once for the whole grid and only the cells a search reached are
+// cleared after it, and the queue keeps its storage.
 int BreadthFirst() {
     const std::vector<std::uint8_t>& mask = LargeMask();
-    static std::vector<std::int32_t> seen;
-    seen.assign(mask.size(), -1);
-    std::deque<std::int32_t> queue;
+    static std::vector<std::int32_t> seen(mask.size(), -1);
+    static std::vector<std::int32_t> queue;  // every cell reached, in order; read from head
+    queue.clear();
     const std::int32_t start = 1600 * kSide + 50, end = 1600 * kSide + 3220;
     seen[start] = 0;
     queue.push_back(start);
-    while (!queue.empty()) {
-        const std::int32_t c = queue.front();
-        queue.pop_front();
-        if (c == end) return seen[c];
+    int steps = -1;
+    for (std::size_t head = 0; head < queue.size(); ++head) {
+        const std::int32_t c = queue[head];
+        if (c == end) {
+            steps = seen[c];
+            break;
+        }
         const int x = c % kSide, y = c / kSide;
         for (int dy = -1; dy <= 1; ++dy)
             for (int dx = -1; dx <= 1; ++dx) {
@@ -66,7 +71,8 @@ int BreadthFirst() {
                 queue.push_back(n);
             }
     }
-    return -1;
+    for (const std::int32_t c : queue) seen[c] = -1;
+    return steps;
 }
 
 void BM_PathFindLargestGrid(benchmark::State& state) {

@@ -1,5 +1,8 @@
 // Message queue throughput: a post and its dispatch on one thread, a
-// SendMessageA carried to another thread, and a burst of input events.
+// SendMessageA carried to another thread, and a burst of input events. All in
+// wall-clock time: the sender waits while the other thread works, so its CPU
+// time would leave out most of a send, and the one-thread cases are measured
+// the same way to be compared with it.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -38,7 +41,7 @@ void PostAndDispatch(benchmark::State& state) {
     }
     DestroyWindow(w);
 }
-BENCHMARK(PostAndDispatch);
+BENCHMARK(PostAndDispatch)->UseRealTime();
 
 // The window lives on a worker that pumps; this thread sends to it.
 std::atomic<HWND> g_remote{nullptr};
@@ -60,7 +63,7 @@ void SendAcrossThreads(benchmark::State& state) {
     CloseHandle(worker);
     g_remote = nullptr;
 }
-BENCHMARK(SendAcrossThreads);
+BENCHMARK(SendAcrossThreads)->UseRealTime();
 
 // A typed line: key down, translation to WM_CHAR, key up, all dispatched.
 void TypeKeys(benchmark::State& state) {
@@ -80,7 +83,7 @@ void TypeKeys(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 26);
     DestroyWindow(w);
 }
-BENCHMARK(TypeKeys);
+BENCHMARK(TypeKeys)->UseRealTime();
 
 }  // namespace
 

@@ -1,12 +1,22 @@
-// A frame of the baked sample cell with a full room: 30 players and 20 mobs
-// ("lobo gris" of the sample's Lobo model set, made by the room-ready pass
-// from a mob list, five of them corpses) walking between floor points through
-// their command stacks, and 10 rectangle boxes on the room's camera. The frame
-// is the main world's per-frame work without its drawing: the entities' and
-// effects' steps, the boxes' per-frame update and the actors' command stacks.
+// A frame of the baked sample cell with a room of characters: three in five
+// players (the player models of tools/chargen), two in five mobs ("lobo gris"
+// of the sample's Lobo model set, made by the room-ready pass from a mob list,
+// one in four of them a corpse), walking between floor points through their
+// command stacks, and 10 rectangle boxes on the room's camera. The frame is
+// the main world's frame in a running room, drawing included, as the client
+// runs it: the zone's step, the room view (the camera's background into the
+// back buffer), the entities' and effects' steps, the room's render of the
+// world and its characters, the boxes' per-frame update, the actors' command
+// stacks, and the present of the back buffer. "steps_ms" and "draw_ms" split
+// the frame between the two kinds of work.
+//
+// It runs at 10, 30 and 100 characters and at kMostCharacters, the most a
+// room holds today: with 120 the characters' materials no longer fit the
+// material library. Raise it with that limit.
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +31,8 @@
 #include "Orvane/String.h"
 #include "Orvane/Video3D.h"
 #include "Orvane/World.h"
+#include "client/kernel/config.h"
+#include "client/world/zsystem.h"
 #include "client/frontend/GeneradorDePersonajes.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/net/GameComs.h"
@@ -43,7 +55,8 @@
 
 namespace {
 
-constexpr int kPlayers = 30, kMobs = 20, kBoxes = 10;
+constexpr int kBoxes = 10;
+constexpr int kMostCharacters = 119;
 
 // The sample's NPC types: one mob type on the Lobo model set.
 std::vector<BYTE> NPCTable() {
@@ -80,7 +93,9 @@ std::vector<BYTE> BoxesRecord() {
 
 class FullRoom {
 public:
-    FullRoom() : session_(std::make_unique<VideoSession>()) {
+    explicit FullRoom(int characters)
+        : mobCount(characters * 2 / 5), playerCount(characters - characters * 2 / 5),
+          session_(std::make_unique<VideoSession>()) {
         if (!session_->started() || !StartRoomRender(render_)) return;
         const std::filesystem::path game = session_->folder().game();
         namespace fs = std::filesystem;
@@ -92,7 +107,16 @@ public:
         for (const char* pack : {"DATA", "GFX"})
             fs::copy(staging / pack / pack, game / pack, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         fs::remove_all(staging);
+        // The room's background and depth images as the client loads them.
+        ImageLoadMode = DepthLoadMode = 1;
+        AlternativeDepth = 0;
+        ZBlitterMode = 1;
+        ZBufferMode = -1;
+        ZBufferBlockKind = IDBLOCKZBUFFER;
+        RoomAccessMask = 0xFF;
         if (!(zone_ = OpenBakedRoom(session_->folder(), *render_, "CELDA_A"))) return;
+        CurZone = zone_.get();
+        CreateCacheImage();
         plat::SetTestClock(1000);
         GetTimer();
         plat::srand(1);
@@ -102,7 +126,7 @@ public:
         NPCLoadingScreen = [](int, int) {};
         // The players: clones of a bot set, each with its actor.
         players_.name = StrDup("Guardia1");
-        for (int i = 0; i < kPlayers; ++i) {
+        for (int i = 0; i < playerCount; ++i) {
             const VECTOR at = FloorPoint();
             const float p[3] = {at.x, 0.0f, at.z};
             ENTITY* e = CloneEntity(&players_, p);
@@ -117,8 +141,8 @@ public:
         const std::vector<BYTE> table = NPCTable();
         if (!LeechNPCInfoPacket(table.data(), static_cast<DWORD>(table.size()))) return;
         PacketWriter mobs;
-        mobs.u16(kMobs);
-        for (int i = 0; i < kMobs; ++i) {
+        mobs.u16(mobCount);
+        for (int i = 0; i < mobCount; ++i) {
             const VECTOR at = FloorPoint();
             mobs.u32(7000 + i); mobs.u16(500); mobs.u16(0); mobs.u8(0); mobs.u8(0);
             mobs.u8(i % 4 == 3 ? 24 : 0);
@@ -134,9 +158,15 @@ public:
         LeechBoxesInfoPacket(boxes.data(), static_cast<DWORD>(boxes.size()), &room_);
         ActiveNetRoom = &room_;
         ActivateRoomBoxes(&room_);
-        ok_ = EntityList.count == kPlayers + kMobs && room_.cameraCount == 1 && room_.cameras[0].count == kBoxes;
+        // A running room in the full screen, as the world's frame draws it.
+        AppActive = 1;
+        Windowed = 0;
+        WorldFrameEmbedded = 0;
+        RoomRunning = 1;
+        ok_ = EntityList.count == playerCount + mobCount && room_.cameraCount == 1 && room_.cameras[0].count == kBoxes;
     }
     ~FullRoom() {
+        RoomRunning = 0;
         ActiveNetRoom = nullptr;
         FreeCameraBoxes(room_.cameras, room_.cameraCount);
         RemoveAllPlayerComs();
@@ -149,6 +179,8 @@ public:
         FreeAllFx();
         zone_.reset();
         CurZone = nullptr;
+        DeleteCacheImage();
+        DeleteCacheZBuffer();
         BrenmoorWorld.Delete();
         ModelWorld.Delete();
         ActiveWorld = nullptr;
@@ -163,8 +195,11 @@ public:
     bool ok() const { return ok_; }
 
     // One frame: an actor whose stack ran dry walks to a new floor point (as
-    // the room's packets would queue it), then the main world's steps.
+    // the room's packets would queue it), then the main world's frame of a
+    // running room in its order, and the present.
     void Frame() {
+        using Clock = std::chrono::steady_clock;
+        const auto t0 = Clock::now();
         plat::AdvanceTestClock(33);
         ++FrameState.frameStamp;
         GetTimer();
@@ -173,21 +208,32 @@ public:
                 const VECTOR goal = FloorPoint();
                 NewGC_GOTO3D(a->entity, 1, MC_GOTOROOM, goal.x, 0.0f, goal.z, 1, nullptr);
             }
-        BrenmoorWorld.BeginRender();
         zone_->UpdateZoneFrame();
+        const auto t1 = Clock::now();
+        DrawRoomView();
+        const auto t2 = Clock::now();
         UpdateEntityPlanes();
         UpdateEntities();
         UpdateEffects();
-        BrenmoorWorld.EndRender();
-        OpenTaquilla(0);
+        const auto t3 = Clock::now();
+        RenderRoomWorld();
+        const auto t4 = Clock::now();
         OpenTaquilla(1);
         UpdateNetState();
+        const auto t5 = Clock::now();
+        PresentFrame();
+        const auto t6 = Clock::now();
+        steps += (t1 - t0) + (t3 - t2) + (t5 - t4);
+        drawing += (t2 - t1) + (t4 - t3) + (t6 - t5);
     }
     static int Walking() {
         int n = 0;
         for (const ENTITY* e = EntityList.head; e; e = e->next) n += e->Status == WALK || e->Status == RUN;
         return n;
     }
+
+    const int mobCount, playerCount;
+    std::chrono::steady_clock::duration steps{}, drawing{};
 
 private:
     VECTOR FloorPoint() const { return RandomFloorPoint(*zone_); }
@@ -200,20 +246,31 @@ private:
 };
 
 void BM_FullRoomFrame(benchmark::State& state) {
-    FullRoom room;
+    FullRoom room(static_cast<int>(state.range(0)));
     if (!room.ok()) {
         state.SkipWithError("the room, its actors or its boxes could not be made");
         return;
     }
     // Two seconds first, so that everyone who can walks.
     for (int i = 0; i < 60; ++i) room.Frame();
+    room.steps = room.drawing = {};
     for (auto _ : state) room.Frame();
-    state.SetItemsProcessed(state.iterations() * (kPlayers + kMobs));
+    const double frames = static_cast<double>(state.iterations());
+    state.SetItemsProcessed(state.iterations() * (room.playerCount + room.mobCount));
     state.counters["actors"] = PlayerComCount;
     state.counters["walking"] = FullRoom::Walking();
     state.counters["boxes"] = kBoxes;
+    state.counters["steps_ms"] = std::chrono::duration<double, std::milli>(room.steps).count() / frames;
+    state.counters["draw_ms"] = std::chrono::duration<double, std::milli>(room.drawing).count() / frames;
 }
-BENCHMARK(BM_FullRoomFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullRoomFrame)
+    ->ArgName("characters")
+    ->Arg(10)
+    ->Arg(30)
+    ->Arg(100)
+    ->Arg(kMostCharacters)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

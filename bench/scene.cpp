@@ -52,7 +52,7 @@ private:
     }
 };
 
-// One frame of 33 ms per iteration; reports frames per second and the share
+// One frame of 33 ms per iteration; reports frames per second (wall clock) and the share
 // of each frame spent in the rasteriser and in the engine.
 void BM_SceneFrame(benchmark::State& state) {
     plat::SetTestClock(1000);
@@ -82,6 +82,8 @@ void BM_SceneFrame(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_SceneFrame)->Arg(1)->Arg(20)->Unit(benchmark::kMillisecond);
+// In wall-clock time: "fps" is a rate, and a rate over CPU time would leave out
+// any time the frame spends waiting.
+BENCHMARK(BM_SceneFrame)->Arg(1)->Arg(20)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,11 +1,18 @@
-// The client's start-up on the sample game folder, headless, up to the first
-// frame of its first screen presented (GameInit, then the menu's first frame),
-// beside reading the same packs' bytes from disk. BM_Ratio reports the start-up's
-// time over the reading's as "ratio" (and "cpu", in this thread's CPU time).
+// The client's start-up on the sample game folder as a player gets it: the
+// whole process, from its exec to the main menu's first frame presented
+// (BRENMOOR_EXIT_AFTER_FIRST_FRAME=1 ends it there), timed from outside in
+// wall-clock time with the process's own CPU time beside it ("cpu_ms"); beside
+// it, reading the same packs' bytes from disk. BM_Ratio reports the start-up's
+// time over the reading's as "ratio" (and "cpu" in CPU time). Headless by
+// default; with a DISPLAY, the SDL backend's start-up runs too.
 // The sample folder is made by tools/sample-game/make.sh from this build.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -15,35 +22,56 @@
 #include <string>
 #include <vector>
 
-#include "Orvane/AppFrame.h"
-#include "Orvane/Login.h"
-#include "client/frontend/Menu.h"
-#include "client/kernel/Brenmoor.h"
-#include "platform/window.h"
 #include "sample_folder.h"
 
 namespace {
 
 using SampleFolder = BenchSampleFolder;
+using Clock = std::chrono::steady_clock;
 
 SampleFolder& Sample() {
     static SampleFolder folder(BENCH_SAMPLE_MAKE, "bench-startup");
     return folder;
 }
 
-// The start-up and the first screen's first frame, presented.
-void StartUp() {
-    GameInit();
-    InitMenu();
-    FrameMenu();
-    PresentFrame();
+struct Run {
+    double wallSeconds = 0;
+    double cpuSeconds = 0;  // the child's user and system time
+    bool ok = false;
+};
+
+double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; }
+
+// Runs the client in the sample folder until its first menu frame was shown.
+Run StartClient(const char* backend) {
+    Run run;
+    const auto t0 = Clock::now();
+    const pid_t child = fork();
+    if (child < 0) return run;
+    if (child == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+        }
+        setenv("BRENMOOR_BACKEND", backend, 1);
+        setenv("BRENMOOR_EXIT_AFTER_FIRST_FRAME", "1", 1);
+        execl("./Brenmoorclient.exe", "Brenmoorclient.exe", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child) return run;
+    run.wallSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    run.cpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
 }
 
-// Everything undone, so that the next start-up starts from the beginning.
-void ShutDown() {
-    GameShutdown();
-    DestroyMainWindow();
-    UnregisterClassA("Vornhal", nullptr);
+double ThreadCpuSeconds() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
 void ReadPacks(const SampleFolder& folder) {
@@ -57,16 +85,32 @@ void ReadPacks(const SampleFolder& folder) {
     }
 }
 
-void BM_StartUp(benchmark::State& state) {
+const char* BackendOf(const benchmark::State& state) { return state.range(0) ? "sdl" : "headless"; }
+
+bool Usable(benchmark::State& state) {
     Sample();
-    for (auto _ : state) {
-        StartUp();
-        state.PauseTiming();
-        ShutDown();
-        state.ResumeTiming();
+    if (state.range(0) && !std::getenv("DISPLAY")) {
+        state.SkipWithError("no DISPLAY for the SDL backend");
+        return false;
     }
+    return true;
 }
-BENCHMARK(BM_StartUp)->Unit(benchmark::kMillisecond);
+
+void BM_StartUp(benchmark::State& state) {
+    if (!Usable(state)) return;
+    double cpu = 0;
+    for (auto _ : state) {
+        const Run run = StartClient(BackendOf(state));
+        if (!run.ok) {
+            state.SkipWithError("the client did not end after its first frame");
+            return;
+        }
+        state.SetIterationTime(run.wallSeconds);
+        cpu += run.cpuSeconds;
+    }
+    state.counters["cpu_ms"] = 1000.0 * cpu / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_StartUp)->ArgName("sdl")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_ReadPacks(benchmark::State& state) {
     const SampleFolder& folder = Sample();
@@ -74,39 +118,32 @@ void BM_ReadPacks(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadPacks)->Unit(benchmark::kMillisecond);
 
-double ThreadCpuSeconds() {
-    timespec t;
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 // Both in turn within each iteration, so that both see the same machine state.
 void BM_Ratio(benchmark::State& state) {
+    if (!Usable(state)) return;
     const SampleFolder& folder = Sample();
-    using Clock = std::chrono::steady_clock;
-    Clock::duration start{}, read{};
-    double cpuStart = 0, cpuRead = 0;
+    double start = 0, read = 0, cpuStart = 0, cpuRead = 0;
     for (auto _ : state) {
+        const Run run = StartClient(BackendOf(state));
+        if (!run.ok) {
+            state.SkipWithError("the client did not end after its first frame");
+            return;
+        }
         const double c0 = ThreadCpuSeconds();
         const auto t0 = Clock::now();
-        StartUp();
-        const auto t1 = Clock::now();
-        const double c1 = ThreadCpuSeconds();
         ReadPacks(folder);
-        const auto t2 = Clock::now();
-        const double c2 = ThreadCpuSeconds();
-        state.PauseTiming();
-        ShutDown();
-        state.ResumeTiming();
-        start += t1 - t0;
-        read += t2 - t1;
-        cpuStart += c1 - c0;
-        cpuRead += c2 - c1;
+        const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+        const double cpu = ThreadCpuSeconds() - c0;
+        state.SetIterationTime(run.wallSeconds + seconds);
+        start += run.wallSeconds;
+        read += seconds;
+        cpuStart += run.cpuSeconds;
+        cpuRead += cpu;
     }
-    state.counters["ratio"] = static_cast<double>(start.count()) / static_cast<double>(read.count());
+    state.counters["ratio"] = start / read;
     state.counters["cpu"] = cpuStart / cpuRead;
 }
-BENCHMARK(BM_Ratio)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Ratio)->ArgName("sdl")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
 

@@ -8,7 +8,28 @@
 #include "platform/window.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+
+namespace {
+
+// BRENMOOR_EXIT_AFTER_FIRST_FRAME=1 ends the program at once when the main
+// menu's first frame has been presented: start-up benchmarks time the whole
+// process from outside.
+StateFunc MenuFrame = nullptr;
+
+int MenuFrameThenExit() {
+    static bool shown = false;
+    if (shown) {  // the loop presented the frame before this one
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
+    shown = true;
+    return MenuFrame();
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     std::string commandLine;
@@ -21,5 +42,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     InstallGameEntryPoints();
+    if (const char* exit = std::getenv("BRENMOOR_EXIT_AFTER_FIRST_FRAME"); exit && std::strcmp(exit, "1") == 0) {
+        MenuFrame = GameScreens[6].frame;
+        if (MenuFrame) GameScreens[6].frame = MenuFrameThenExit;
+    }
     return WinMain(nullptr, nullptr, commandLine.data(), SW_SHOWNORMAL);
 }

@@ -5,9 +5,12 @@
 #include <SDL_syswm.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
+#include <thread>
 
 #include "internal.h"
 #include "platform/cp1252.h"
@@ -68,7 +71,18 @@ struct HostWindow {
     bool fullscreen = false;
     bool bordered = false;
     RECT windowed{};  // client area to return to from full screen
+    std::chrono::steady_clock::time_point nextShow{};  // the earliest time of the next present
 };
+
+// Presents are paced to the display's refresh unless BRENMOOR_FRAME_PACING=0
+// asks for free-running frames (benchmarks and tests that count frames).
+bool FramePacing() {
+    static const bool pacing = [] {
+        const char* env = std::getenv("BRENMOOR_FRAME_PACING");
+        return !(env && std::strcmp(env, "0") == 0);
+    }();
+    return pacing;
+}
 
 // 16-bit pixels to XRGB with each channel's top bits repeated below, so full
 // channels become 255 and the result does not depend on the renderer.
@@ -190,6 +204,7 @@ public:
         SDL_SetRenderDrawColor(host.renderer, 0, 0, 0, 255);
         SDL_RenderClear(host.renderer);
         SDL_RenderCopy(host.renderer, host.texture, nullptr, nullptr);
+        pace(host);
         SDL_RenderPresent(host.renderer);
         return true;
     }
@@ -352,6 +367,27 @@ private:
         for (auto& [hwnd, host] : windows_)
             if (host.window == window) return hwnd;
         return nullptr;
+    }
+
+    // The software renderer's window surface cannot wait for the vertical
+    // blank: a window is shown at most once per refresh interval of its display
+    // (60 Hz when the display gives no rate), so that a program presenting in a
+    // loop sleeps instead of spinning.
+    static void pace(HostWindow& host) {
+        if (!FramePacing()) return;
+        SDL_DisplayMode mode;
+        const int display = SDL_GetWindowDisplayIndex(host.window);
+        int rate = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
+        if (rate <= 0 || rate > 1000) rate = 60;
+        using Clock = std::chrono::steady_clock;
+        const auto interval = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate));
+        auto now = Clock::now();
+        if (now < host.nextShow) {
+            std::this_thread::sleep_until(host.nextShow);
+            now = host.nextShow;
+        }
+        // A late frame starts the cadence anew rather than hurrying the ones after it.
+        host.nextShow = now + interval;
     }
 
     static void place(SDL_Window* window, RECT client) {

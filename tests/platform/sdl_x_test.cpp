@@ -8,6 +8,8 @@
 #include <fstream>
 #include <iterator>
 #include <cstdlib>
+#include <ctime>
+#include <vector>
 #include <string>
 #include <thread>
 
@@ -261,6 +263,34 @@ TEST(SdlBackend, PresentedPixelsReachTheScreen) {
     EXPECT_EQ(at(1013, 10), 0x0000FFu);
     EXPECT_EQ(at(10, 757), 0x00FF00u);
     EXPECT_EQ(at(1013, 757), 0xFFFFFFu);
+    DestroyWindow(w);
+}
+
+// Presents in a loop are paced to the display's refresh instead of spinning:
+// the window is shown at most 60 times a second here (Xvfb gives no rate or
+// 60), and the thread sleeps meanwhile.
+TEST(SdlBackend, PresentsInALoopArePacedToTheDisplay) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    PrivateXDisplay display;
+    ASSERT_TRUE(display.ok());
+    plat::UseBackend(plat::Backend::Sdl);
+    ASSERT_EQ(plat::ActiveBackend(), plat::Backend::Sdl);
+    HWND w = MakeTopLevel(WS_POPUP, {0, 0, 64, 48});
+    ShowWindow(w, SW_SHOW);
+    PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    std::vector<std::uint16_t> frame(64 * 48, 0x07E0);
+    ASSERT_TRUE(plat::PresentWindow(w, frame.data(), 64, 48, 128, plat::PixelFormat::Rgb565));
+    constexpr int kFrames = 12;
+    const auto start = std::chrono::steady_clock::now();
+    const std::clock_t cpuStart = std::clock();
+    for (int i = 0; i < kFrames; ++i)
+        ASSERT_TRUE(plat::PresentWindow(w, frame.data(), 64, 48, 128, plat::PixelFormat::Rgb565));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    // Each present after the first waits its turn: at least kFrames intervals.
+    EXPECT_GE(seconds, kFrames / 60.0 * 0.95);
+    // Asleep, not spinning, for most of that time.
+    EXPECT_LT(cpu, seconds * 0.5);
     DestroyWindow(w);
 }
 

@@ -27,6 +27,10 @@ Backend ActiveBackend();
 bool UseDisplayBackend();
 
 // Shows pixels in a top-level window's client area (scaled to fit); pitch in bytes.
+// On SDL2 a window is shown at most once per refresh interval of its display
+// (60 Hz when the display gives no rate): the call sleeps until the next one is
+// due, so a program presenting in a loop does not spin. BRENMOOR_FRAME_PACING=0
+// lets it run free; the headless backend never waits.
 bool PresentWindow(HWND window, const void* pixels, int width, int height, int pitch,
                    PixelFormat format);
 // Full screen at a width x height presentation scaled to the display; 0 x 0 returns to a window.
