@@ -788,12 +788,50 @@ TEST_F(MovementTest, AWalkReachesItsGoalAtTheWalkingSpeedWhateverTheFrameRate) {
         }
         EXPECT_LT(DistanceXZ(e->position, goal.x, goal.z), 4.0f);
         // The walk animation moves 69 units a loop of 800 ms (its last frame stands
-        // still), and an animation's clock restarts on the frame after each loop,
-        // which does not move: four loops.
-        EXPECT_NEAR(static_cast<float>(t - started), 3478.0f + 4.0f * static_cast<float>(ms), 25.0f + static_cast<float>(ms));
+        // still); the loops follow each other without a pause, so only the
+        // frame that ends the walk depends on the frame rate.
+        EXPECT_NEAR(static_cast<float>(t - started), 3478.0f, 25.0f + static_cast<float>(ms));
         EXPECT_NEAR(e->position.y, EntityFloorLift, 0.01f) << "on the floor";
         DeleteEntity(e);
     }
+}
+
+TEST_F(MovementTest, TwoSecondsOfWalkingCoverTheSameDistanceAtAnyFrameRate) {
+    // The standing animations give way at once, so that every walk starts on
+    // the frame after its request; the goal is far enough for more than two
+    // seconds of walking, over several loops of the walk animation.
+    for (int slot = ANIM_ESTATICO1; slot < ANIM_ESTATICO1 + 6; ++slot) slots_[slot]->interruptible = 1;
+    const struct {
+        const char* rate;
+        std::vector<DWORD> frames;  // frame lengths in ms, repeated
+    } cases[] = {{"10 a second", {100}}, {"30 a second", {33, 33, 34}}, {"100 a second", {10}}};
+    std::vector<float> covered;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        ENTITY* e = Make(-150.0f, -120.0f, kFacingPlusX);
+        ASSERT_NE(e, nullptr);
+        Step(0);
+        ASSERT_GE(e->GO(VECTOR{150.0f, 0.0f, -120.0f}, WALK, GO_NO_BACKWALK | GO_EXACT_TARGET), 1);
+        // The walk's animation starts on the next frame; time runs from there.
+        Step(c.frames[0]);
+        ASSERT_EQ(e->model->animState->animation, slots_[ANIM_ANDAR]);
+        const VECTOR from = e->position;
+        DWORD t = 0;
+        for (std::size_t i = 1; t < 2000; ++i) {
+            const DWORD ms = c.frames[i % c.frames.size()];
+            Step(ms);
+            t += ms;
+        }
+        ASSERT_EQ(t, 2000u);
+        ASSERT_EQ(e->Status, WALK) << "still walking";
+        covered.push_back(DistanceXZ(e->position, from.x, from.z));
+        DeleteEntity(e);
+    }
+    ASSERT_EQ(covered.size(), 3u);
+    // About 86 units a second: 69 a loop of 800 ms.
+    EXPECT_NEAR(covered[0], 172.5f, 4.0f);
+    for (std::size_t i = 1; i < covered.size(); ++i)
+        EXPECT_NEAR(covered[i], covered[0], covered[0] * 0.01f) << cases[i].rate << " against 10 a second";
 }
 
 TEST_F(MovementTest, WalkRequestsEndAsTheFlagsAndTheTargetSay) {
@@ -1330,7 +1368,7 @@ TEST_F(RoomWalkTest, APlayerWalksFromClickToClickToTheDoorWithItsMarkersSparksAn
     ASSERT_EQ(zone_->currentCamera, 1);
     // The frames' checksums: the first click, there, the blood in the air,
     // the second click's end, and the door's stand point.
-    const std::uint32_t expected[] = {3580985509u, 4045363076u, 1168383719u, 1703074720u, 4180544974u};
+    const std::uint32_t expected[] = {3580985509u, 2487530084u, 2567417166u, 184001690u, 495238431u};
     std::vector<std::uint32_t> got;
     const auto shot = [&] {
         got.push_back(Fnv(BlockPixels(BackBlock)));
