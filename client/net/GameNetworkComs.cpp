@@ -37,7 +37,6 @@ void DefaultGo(ENTITY* e, float x, float y, float z, int mode, DWORD flags) {
     EntityStopDistance = GoStopDistance;
     e->GO(VECTOR{x, y, z}, mode, flags);
 }
-bool DefaultHasArrived(const ENTITY* e) { return e->path.count == 0 && !(e->flags & (TOANGLE | TOPLANE)); }
 void DefaultTurnTo(ENTITY* e, float heading) {
     StopEntity(e);
     e->targetHeading = heading;
@@ -112,7 +111,7 @@ bool IsOwn(const PlayerCom* actor) { return actor && actor == ClientPlayerCom; }
 
 GameComWorldHooks DefaultGameComWorld() {
     return {DefaultGo,
-            DefaultHasArrived,
+            HasArrived,
             DefaultTurnTo,
             DefaultStartFade,
             DefaultFadeDone,

@@ -366,6 +366,43 @@ TEST_F(GameComsTest, WalkVariantsGoWithTheirFlags) {
     }
 }
 
+// The walk and door commands end with the entity module's arrival test: a
+// walker still waiting for someone in its way has not arrived.
+TEST_F(GameComsTest, AWalkEndsOnlyOnceTheWalkerHasArrived) {
+    GameComWorld.hasArrived = DefaultGameComWorld().hasArrived;
+    PlayerCom* actor = Actor();
+    ENTITY* other = NewEntity();
+    ENTITY* e = actor->entity;
+    struct Case {
+        const char* what;
+        int pathPoints;
+        ENTITY* waitingTo;
+        std::uint32_t flags;
+        bool arrived;
+    } cases[] = {
+        {"standing", 0, nullptr, 0, true},
+        {"points left", 2, nullptr, 0, false},
+        {"waiting for another", 0, other, 0, false},
+        {"turning", 0, nullptr, TOANGLE, false},
+        {"changing planes", 0, nullptr, TOPLANE, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NewGC_GOTO3D(e, 1, MD_GOTOFENCEDOOR, 10, 0, 20, WALK, nullptr);
+        UpdatePlayerComs();  // started (the recorder does not walk)
+        e->path.count = c.pathPoints;
+        e->WaitingTo = c.waitingTo;
+        e->flags = c.flags;
+        EXPECT_EQ(GameComWorld.hasArrived(e), c.arrived);
+        UpdatePlayerComs();
+        EXPECT_EQ(actor->count, c.arrived ? 0u : 1u);
+        e->path.count = 0;
+        e->WaitingTo = nullptr;
+        e->flags = 0;
+        CleanGameComsStack(actor);
+    }
+}
+
 TEST_F(GameComsTest, RoomMovesAreTakenOneEveryTwoFramesAndMobsRunToCatchUp) {
     PlayerCom* p = Actor();
     for (int i = 1; i <= 3; ++i) NewGC_GOTO3D(p->entity, 1, MC_GOTOROOM, 10.0f * i, 0, 0, WALK, nullptr);
