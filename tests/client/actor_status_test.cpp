@@ -372,6 +372,15 @@ TEST_F(ActorStatusTest, MobStatusesCorpsesAndBreathing) {
     EXPECT_EQ(mob->mob->lootSupplyId, 4321);
     EXPECT_EQ(Calls, std::vector<std::string>{"lay corpse 77"});
     EXPECT_TRUE(Faded(mob, GC_ENABLE));
+    // Its death is held behind the fade: no effects of its own.
+    const GameCom* dying = FindGameCom(mob->entity, GC_KEEPDEAD);
+    ASSERT_NE(dying, nullptr);
+    EXPECT_EQ(dying->prev->type, GC_ENABLE);
+    const KeepDeadData* d = reinterpret_cast<const KeepDeadData*>(dying->data);
+    EXPECT_EQ(d->effect, -1);
+    EXPECT_EQ(d->soundSet, -1);
+    EXPECT_EQ(d->markerValue, 0u);
+    EXPECT_EQ(d->markerKind, -1);
 
     // In the combat arena a corpse is not laid down.
     PlayerCom* arena = Mob(78, 3, 2);
@@ -380,6 +389,7 @@ TEST_F(ActorStatusTest, MobStatusesCorpsesAndBreathing) {
     ChangeBotStatus(arena, BotBlock(24, 0, 1, 1));
     EXPECT_TRUE(Calls.empty());
     EXPECT_EQ(arena->mob->corpse, 1);
+    EXPECT_EQ(FindGameCom(arena->entity, GC_KEEPDEAD), nullptr) << "the fight holds its own deaths";
     InArena = false;
 
     ChangeBotStatus(mob, BotBlock(0, 0));

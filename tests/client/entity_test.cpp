@@ -35,6 +35,8 @@
 #include "client/gameplay/HoverText.h"
 #include "client/kernel/config.h"
 #include "client/net/GameComs.h"
+#include "client/net/GameNetworkComs.h"
+#include "client/net/GameNetworkNPC.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/world/Detect2D.h"
 #include "client/world/blood.h"
@@ -662,6 +664,32 @@ TEST_F(EntityRoomTest, FinishedDeathPosesAreHeldAndDeadMobsPutIntoTheirs) {
     EntityShadowsOn = 0;
     RenderEntities();
     EXPECT_FLOAT_EQ(d.current, 2.0f);
+}
+
+// A mob laid down as a corpse outside a fight: its dying command runs with
+// the room's clock until the hold frame of its death animation, and holds it there.
+TEST_F(EntityRoomTest, ACorpseLaidDownInTheRoomIsHeldByItsDyingCommand) {
+    GameComWorld = DefaultGameComWorld();
+    ENTITY* e = Make(-40.0f, -20.0f);
+    ASSERT_NE(e, nullptr);
+    PlayerCom* actor = AddPlayerCom(e, PLAYERCOM_MOB, nullptr);
+    ASSERT_NE(actor, nullptr);
+    int frame = 0, hold = 0;
+    Frame(0);
+    EXPECT_EQ(GameComWorld.deathPose(e, &frame, &hold), DEATH_OTHER) << "standing";
+    PlayCorpseAnimation(actor);
+    NewGC_KEEPDEAD(e, -1, 0, -1, 0, 0, -1, 0, 0, 0);
+    ASSERT_EQ(GameComWorld.deathPose(e, &frame, &hold), DEATH_PLAYING);
+    EXPECT_EQ(hold, std::min(80, slots_[ANIM_SLASH_DEATH]->frameCount - 1));
+    for (int i = 0; i < 200 && actor->count; ++i) {
+        Frame(33);
+        UpdatePlayerComs();
+    }
+    EXPECT_EQ(actor->count, 0u) << "ended";
+    const AnimState& s = *e->model->animState;
+    EXPECT_EQ(s.animation, slots_[ANIM_SLASH_DEATH]);
+    EXPECT_EQ(s.playState, 3) << "held";
+    EXPECT_GE(static_cast<int>(s.current), hold);
 }
 
 TEST_F(EntityRoomTest, OutOfRangePointsCountsAndSlotsAreRefused) {

@@ -26,6 +26,7 @@ std::vector<std::string> Calls;
 bool Arrived = true, FadeDone = false, Fight = false, InArena = false, AniEnded = false, AmbientFading = false;
 int OwnStatus = 0;
 DWORD Tick = 1000;
+int Pose = DEATH_NONE, DeathFrame = 0, DeathHold = 80;
 
 std::string Fmt(const char* format, double a = 0, double b = 0, double c = 0, double d = 0) {
     char text[160];
@@ -63,6 +64,17 @@ GameComWorldHooks RecordingWorld() {
     };
     w.clientStatus = [] { return OwnStatus; };
     w.tick = [] { return Tick; };
+    w.deathPose = [](const ENTITY*, int* frame, int* hold) {
+        *frame = DeathFrame;
+        *hold = DeathHold;
+        return Pose;
+    };
+    w.holdAnimation = [](ENTITY*) { Calls.push_back("hold"); };
+    w.deathEffect = [](ENTITY*, int effect) { Calls.push_back(Fmt("effect %g", effect)); };
+    w.combatSound = [](int set) { Calls.push_back(Fmt("sound %g", set)); };
+    w.headMarker = [](ENTITY*, DWORD value, int kind, WORD flags) {
+        Calls.push_back(Fmt("marker %g kind %g flags %g", static_cast<std::int32_t>(value), kind, flags));
+    };
     return w;
 }
 
@@ -93,6 +105,9 @@ protected:
         Arrived = true;
         FadeDone = Fight = InArena = AniEnded = AmbientFading = false;
         OwnStatus = 0;
+        Pose = DEATH_NONE;
+        DeathFrame = 0;
+        DeathHold = 80;
         HiddenCancelTick = 0;
         GameComWorld = RecordingWorld();
     }
@@ -600,6 +615,108 @@ TEST_F(GameComsTest, ARoomLoadWaitsForTheAmbientFadeAndTheFightThenLoadsAndFrees
     CleanGameComsStack(ClientPlayerCom);
     NewGC_LOADROOM(ClientEntity, nullptr, 1);
     EXPECT_EQ(ClientPlayerCom->count, 0u);
+}
+
+// ---- Deaths ----
+
+// A dying character's command runs its death's effects as their frames come,
+// each once, and ends on the hold frame: another character is held there.
+TEST_F(GameComsTest, ADeathRunsItsEffectsOnceAndIsHeldOnItsLastFrame) {
+    PlayerCom* mob = Actor(PLAYERCOM_MOB);
+    // A fatal blow: blood at frame 10, sound set 5 at frame 10 with the broken
+    // weapon's sound and the flags' sets, marker -12 of kind 3.
+    NewGC_KEEPDEAD(mob->entity, 1, 10, 5, 10, static_cast<DWORD>(-12), 3, 0x37, 1, 1);
+    ASSERT_EQ(mob->count, 1u);
+    EXPECT_EQ(mob->head->type, GC_KEEPDEAD);
+    EXPECT_EQ(mob->head->ready, 1);
+    const auto frame = [&](int pose, int f) {
+        Pose = pose;
+        DeathFrame = f;
+        Calls.clear();
+        UpdatePlayerComs();
+        std::string out;
+        for (const std::string& c : Calls) out += (out.empty() ? "" : ", ") + c;
+        return out;
+    };
+    EXPECT_EQ(frame(DEATH_NONE, 0), "") << "started";
+    EXPECT_EQ(frame(DEATH_NONE, 0), "") << "waits for the death to play";
+    EXPECT_EQ(frame(DEATH_PLAYING, 4), "");
+    EXPECT_EQ(frame(DEATH_PLAYING, 10), "effect 1, sound 5, sound 10, sound 13, sound 14, sound 15, sound 16, sound 17, "
+                                        "marker -12 kind 3 flags 55");
+    EXPECT_EQ(frame(DEATH_PLAYING, 40), "") << "each once";
+    EXPECT_EQ(mob->count, 1u);
+    EXPECT_EQ(frame(DEATH_PLAYING, 80), "hold");
+    EXPECT_EQ(mob->count, 0u);
+
+    // Effects not due yet wait for their frame; the marker needs frame 10.
+    NewGC_KEEPDEAD(mob->entity, 2, 30, -1, 0, 7, 1, 0, 0, 0);
+    UpdatePlayerComs();
+    EXPECT_EQ(frame(DEATH_PLAYING, 9), "");
+    EXPECT_EQ(frame(DEATH_PLAYING, 10), "marker 7 kind 1 flags 0");
+    EXPECT_EQ(frame(DEATH_PLAYING, 31), "effect 2");
+    // A shorter death animation is held on its own last frame.
+    DeathHold = 40;
+    EXPECT_EQ(frame(DEATH_PLAYING, 40), "hold");
+    EXPECT_EQ(mob->count, 0u);
+
+    // Another animation than a death ends the command at once; so does a
+    // death that ran out before its hold frame was seen.
+    const struct {
+        const char* what;
+        std::vector<int> poses;
+        std::string last;
+    } ends[] = {
+        {"another animation", {DEATH_OTHER}, ""},
+        {"a death that ran out", {DEATH_PLAYING, DEATH_NONE}, "hold"},
+    };
+    for (const auto& c : ends) {
+        SCOPED_TRACE(c.what);
+        NewGC_KEEPDEAD(mob->entity, -1, 0, -1, 0, 0, -1, 0, 0, 0);
+        UpdatePlayerComs();
+        std::string last;
+        for (int pose : c.poses) last = frame(pose, 20);
+        EXPECT_EQ(last, c.last);
+        EXPECT_EQ(mob->count, 0u);
+    }
+}
+
+// The own player's death ends with the room the server sent during the fight,
+// queued to load when the fight is over.
+TEST_F(GameComsTest, TheOwnDeathQueuesTheWaitingRoomLoad) {
+    PlayerCom* own = Own();
+    auto* waiting = new FirstRoomRecord;
+    waiting->roomId = 7;
+    waiting->loadName = StrDup("PASILLO");
+    waiting->doorName = StrDup("p1");
+    DataRoomToStack = waiting;
+    NewGC_KEEPDEAD(own->entity, -1, 0, -1, 0, 0, -1, 0, 0, 1);
+    UpdatePlayerComs();
+    Pose = DEATH_PLAYING;
+    DeathFrame = 80;
+    UpdatePlayerComs();
+    EXPECT_EQ(DataRoomToStack, nullptr) << "taken";
+    ASSERT_EQ(own->count, 1u);
+    const GameCom* load = own->head;
+    EXPECT_EQ(load->type, GC_LOADROOM);
+    EXPECT_EQ(load->ready, 0);
+    const FirstRoomRecord* copy = reinterpret_cast<const FirstRoomRecord*>(load->data);
+    EXPECT_EQ(copy->roomId, 7);
+    EXPECT_STREQ(copy->loadName, "PASILLO");
+    EXPECT_STREQ(copy->doorName, "p1");
+    EXPECT_TRUE(std::find(Calls.begin(), Calls.end(), "hold") == Calls.end()) << "the own player is not held";
+    UpdatePlayerComs();  // the load waits for the fight's end, then loads
+    UpdatePlayerComs();
+    EXPECT_EQ(Calls.back(), "load PASILLO at p1 room 7");
+}
+
+TEST_F(GameComsTest, TheOwnDeathWithoutAWaitingRoomEndsTheGame) {
+    PlayerCom* own = Own();
+    DataRoomToStack = nullptr;
+    NewGC_KEEPDEAD(own->entity, -1, 0, -1, 0, 0, -1, 0, 0, 1);
+    UpdatePlayerComs();
+    Pose = DEATH_PLAYING;
+    DeathFrame = 80;
+    EXPECT_EXIT(UpdatePlayerComs(), ::testing::ExitedWithCode(1), "ABORT!.*We have no DataRoomToStack on Dead Client");
 }
 
 }  // namespace

@@ -601,6 +601,7 @@ void ChangeBotStatus(PlayerCom* actor, const BotStatusPacket& block) {
         if (actor->entity && !GameComWorld.inCombatWorld(actor->entity)) {
             ActorStatusWorld.layCorpse(actor);
             NewGC_ENABLE(actor->entity, kFadeTime);
+            NewGC_KEEPDEAD(actor->entity, -1, 0, -1, 0, 0, -1, 0, 0, 0);
         }
         break;
     default:
