@@ -18,6 +18,9 @@
 #include "client/net/GameNetworkPackets.h"
 #include "Orvane/String.h"
 #include "client/world/entity.h"
+#include "Orvane/Video.h"
+#include "client/toolkit/Tolvark2D.h"
+#include "toolkit_fixture.h"
 
 namespace {
 
@@ -717,6 +720,60 @@ TEST_F(GameComsTest, TheOwnDeathWithoutAWaitingRoomEndsTheGame) {
     Pose = DEATH_PLAYING;
     DeathFrame = 80;
     EXPECT_EXIT(UpdatePlayerComs(), ::testing::ExitedWithCode(1), "ABORT!.*We have no DataRoomToStack on Dead Client");
+}
+
+// ---- The command tags' debug view ----
+
+class GameComTagTest : public ToolkitTest {
+protected:
+    void SetUp() override {
+        ToolkitTest::SetUp();
+        if (HasFatalFailure()) return;
+        WriteSampleArt();
+        LoadFixtureFonts();  // the fonts' start-up puts their folder, where the tags are, on the search path
+        InitGameComs();
+    }
+    void TearDown() override {
+        RemoveAllPlayerComs();
+        while (EntityList.head) DeleteEntity(EntityList.head);
+        ShutdownGameComs();
+        ToolkitTest::TearDown();
+    }
+};
+
+TEST_F(GameComTagTest, ATagShowsTheTypeNameAndTheCommandsFlags) {
+    ASSERT_NE(GameComsImage, nullptr);
+    ENTITY* e = MemNew<ENTITY>("test", __LINE__);
+    LinkEntity(e);
+    PlayerCom* actor = AddPlayerCom(e, PLAYERCOM_PLAYER, nullptr);
+    ASSERT_NE(actor, nullptr);
+    NewGC_ORIENT(e, 1.0f);
+    NewGC_DESTROY(e);
+    actor->running = 1;
+    actor->head->next->ready = 0;
+    const WORD green = Rgb16(0, 255, 0), white = Rgb16(250, 250, 250);
+    const struct {
+        const char* what;
+        const GameCom* command;
+        int x, y;
+        bool marks[4];  // head, running, finished, ready
+    } cases[] = {
+        {"the head, started and ready", actor->head, 100, 100, {true, true, false, true}},
+        {"the next, not ready", actor->head->next, 300, 200, {false, true, false, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FillRect(BackBlock->surface, 0, 0, 640, 480, 0);
+        DrawGameComTag(actor, c.command, c.x, c.y);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(CountColour(BackBlock, c.x + 1, c.y + 1 + 4 * i, 3, 3, green), c.marks[i] ? 9 : 0) << i;
+        EXPECT_GT(CountColour(BackBlock, c.x + 7, c.y + 1, 100, 14, white), 10) << "the type name";
+        // The tag strip's last square, beyond the name.
+        EXPECT_GT(CountColour(BackBlock, c.x + 114, c.y + 2, 12, 12, PixelOf(BackBlock, c.x + 119, c.y + 7)), 100);
+        EXPECT_NE(PixelOf(BackBlock, c.x + 119, c.y + 7), 0) << "the tag image";
+    }
+    DrawGameComTag(nullptr, actor->head, 0, 0);  // nothing to show
+    DrawGameComTag(actor, nullptr, 0, 0);
 }
 
 }  // namespace
