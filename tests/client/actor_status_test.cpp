@@ -364,6 +364,43 @@ TEST_F(ActorStatusTest, HiddenPlayersFadeOutAndBackWithText976) {
     EXPECT_EQ(NewChatLines(), std::vector<std::string>{Ch0(line)});
 }
 
+// An action bot made with its zone's data is labelled with the zone's
+// activity and count when it is the zone's first figure, and not otherwise;
+// the hot zones make their figures that way.
+TEST_F(ActorStatusTest, AnActionBotIsLabelledOnlyAsItsZonesFirstFigure) {
+    LoadFixtureFonts();
+    ActionZone* zone = AddActionZone(9);
+    ASSERT_NE(zone, nullptr);
+    zone->kind = HOST_MULTICHAT;
+    zone->involved = 2;
+    const auto bot = [&](ActionZone* z) {
+        auto* data = new ActionBotData;
+        data->actionId = 9;
+        data->zone = z;
+        return AddPlayerCom(game_room::NewEntity(), PLAYERCOM_ACTIONBOT, data);
+    };
+    PlayerCom* loose = bot(nullptr);
+    ASSERT_NE(loose, nullptr);
+    EXPECT_EQ(loose->label, nullptr) << "no zone, no label";
+    RemovePlayerCom(loose);
+    PlayerCom* first = bot(zone);
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first->label, nullptr) << "the first figure";
+    PlayerCom* second = bot(zone);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->label, nullptr) << "a figure of the same activity exists";
+
+    // A hot zone's figures: the first labelled, the second not.
+    PlayerCom* host = Player("Ana");
+    ChangePlayerStatus(host, Block(HOST_MULTICHAT, 33));
+    ActionZone* hot = FindActionZone(33);
+    ASSERT_NE(hot, nullptr);
+    ASSERT_NE(hot->first, nullptr);
+    EXPECT_EQ(hot->first->bot->zone, hot);
+    EXPECT_EQ(hot->first->bot->actionId, 33);
+    EXPECT_NE(hot->first->label, nullptr);
+}
+
 TEST_F(ActorStatusTest, MobStatusesCorpsesAndBreathing) {
     PlayerCom* mob = Mob(77, 3, 2);
     ChangeBotStatus(mob, BotBlock(24, 0, 0xdeadbeef, 4321));
