@@ -368,7 +368,6 @@ TEST_F(ActorStatusTest, HiddenPlayersFadeOutAndBackWithText976) {
 // activity and count when it is the zone's first figure, and not otherwise;
 // the hot zones make their figures that way.
 TEST_F(ActorStatusTest, AnActionBotIsLabelledOnlyAsItsZonesFirstFigure) {
-    LoadFixtureFonts();
     ActionZone* zone = AddActionZone(9);
     ASSERT_NE(zone, nullptr);
     zone->kind = HOST_MULTICHAT;
