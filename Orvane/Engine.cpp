@@ -44,10 +44,12 @@ void EngineShutdown() {
         MemDelete(Render);  // clears CurrentRender when it is this object
         Render = nullptr;
     }
-    // Worlds that still point at the library lose it; they are the game's to delete.
-    if (ActiveWorld && ActiveWorld->materialLibrary == DefaultMatLibPtr) ActiveWorld->materialLibrary = nullptr;
+    // Every world that still points at the library loses it, so that none uses
+    // or deletes it once freed; a later start-up's Init gives them the new one.
+    WORLD::ForgetMaterialLibrary(DefaultMatLibPtr);
     MemDelete(DefaultMatLibPtr);
     DefaultMatLibPtr = nullptr;
+    WORLD::FreeLists();
 }
 
 RENDER* EngineRender() { return Render; }

@@ -112,6 +112,10 @@ void AnimState::StartBlend(ANIMATION* a, int firstFrame, int frames) {
 
 void AnimState::AdvanceToNext() {
     ended = 1;
+    // The next range goes on from the clock of this update: a range started
+    // here runs from the moment the old one ended (the carry below), so no
+    // time is lost at a loop or a queued start, whatever the frame rate.
+    const std::uint32_t stamp = timeStamp;
     float carry = 0.0f;
     if (blending) {
         blending = 0;
@@ -137,6 +141,7 @@ void AnimState::AdvanceToNext() {
         Play(nullptr, 0, 0xFFFF, 0);
         current = 0.0f;
     }
+    if (animation) timeStamp = stamp;
     target = animation;
 
     // The time past the end carries into the new range, wrapped into its length. A

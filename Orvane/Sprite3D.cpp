@@ -187,7 +187,7 @@ void SPRITE3D::Delete() {
     StrFree(&name);
     if (material.Get()) {
         // Only the library and this sprite hold it: the library lets it go too.
-        const int slot = library->IndexOf(material.Get());
+        const int slot = library ? library->IndexOf(material.Get()) : -1;
         if (material.Count() == 2 && slot >= 0) library->Remove(slot);
         material.Reset();
     }

@@ -42,6 +42,10 @@ std::int32_t IndexInList(const T* head, const T* wanted) {
     return -1;
 }
 
+// Every constructed world, newest first (constant-initialised: worlds are
+// static objects of other files).
+WORLD* WorldList = nullptr;
+
 }  // namespace
 
 WORLD::WORLD() {
@@ -49,10 +53,23 @@ WORLD::WORLD() {
     // A world made before the engine's start-up gets the default library in Init.
     materialLibrary = DefaultMatLibPtr;
     ActiveWorld = this;
+    nextWorld = WorldList;
+    WorldList = this;
 }
 
 WORLD::~WORLD() {
     if (ActiveWorld == this) ActiveWorld = nullptr;
+    for (WORLD** w = &WorldList; *w; w = &(*w)->nextWorld) {
+        if (*w != this) continue;
+        *w = nextWorld;
+        break;
+    }
+}
+
+void WORLD::ForgetMaterialLibrary(const MATLIB* library) {
+    if (!library) return;
+    for (WORLD* w = WorldList; w; w = w->nextWorld)
+        if (w->materialLibrary == library) w->materialLibrary = nullptr;
 }
 
 namespace {
@@ -114,7 +131,8 @@ void WORLD::Delete() {
     changed = 1;
     ambient[1] = ambient[2] = ambient[3] = 0;
     fog.on = 0;
-    FreeLists();
+    // The shared pools stay: other worlds may be in the middle of a frame with
+    // them, and they are the engine's, freed at its shutdown.
     DeleteCameras();
     DeleteSprites3D();
     Delete3DLines();
@@ -504,7 +522,16 @@ std::int32_t WORLD::GetMaterialIndex(const char* fileName, std::uint32_t flags) 
     const int found = bare ? materialLibrary->Find(bare) : -1;
     StrFree(&bare);
     if (found >= 0) return found;
-    return LoadMaterial(fileName, flags) ? materialLibrary->ring - 1 : -1;
+    // A texture that cannot be loaded gives no slot: an untextured material
+    // would only take one of the library's slots and draw white.
+    MATERIAL* m = NewDefaultMaterial();
+    if (!m) return -1;
+    const SmartPtr<MATERIAL> handle(m);
+    if (!m->Load(fileName, flags)) {
+        LogPrintf("\nWARNING: WORLD::GetMaterialIndex --> texture %s not loaded", fileName);
+        return -1;
+    }
+    return InsertMaterial(handle);  // when refused, the handle's release destroys it
 }
 
 SmartPtr<MATERIAL>* WORLD::FindMaterial(const char* wanted) {

@@ -127,6 +127,7 @@ struct WORLD {
     DeferredRecord* complexAlphaLast = nullptr;
     DeferredRecord* spriteAlphaFirst = nullptr;
     DeferredRecord* spriteAlphaLast = nullptr;
+    WORLD* nextWorld = nullptr;  // every constructed world, for the engine's shutdown
 
     WORLD();
     ~WORLD();
@@ -144,8 +145,12 @@ struct WORLD {
     void DeleteLights();
     void DeleteFlares();
 
+    // The shared pools: allocated on demand, kept until the engine's shutdown.
     static std::uint32_t AllocLists();
     static void FreeLists();
+    // Every world that uses this library lets go of it (the library is being
+    // destroyed); Init gives such a world the default library again.
+    static void ForgetMaterialLibrary(const MATLIB* library);
     void SetSortBuffer(DeferredRecord* buffer);
 
     void AddComplex(COMPLEX* complex);
@@ -208,6 +213,8 @@ struct WORLD {
     // Materials of the world's library.
     std::int32_t InsertMaterial(const SmartPtr<MATERIAL>& handle);
     MATERIAL* LoadMaterial(const char* fileName, std::uint32_t flags);
+    // The slot of a file's material, loaded into the library when absent; -1
+    // when the texture cannot be loaded (nothing is inserted) or the library is full.
     std::int32_t GetMaterialIndex(const char* fileName, std::uint32_t flags);
     SmartPtr<MATERIAL>* FindMaterial(const char* name);
     std::int32_t FindMaterialIndex(const char* name) const;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "Orvane/AppFrame.h"
 #include "Orvane/Complex.h"
 #include "Orvane/Memory.h"
 #include "Orvane/Video.h"
@@ -540,4 +541,24 @@ const char* GetGameComTypeName(WORD type) {
     }
     std::snprintf(name, sizeof name, "%s", text);
     return name;
+}
+
+void DrawGameComTag(const PlayerCom* actor, const GameCom* command, int x, int y) {
+    IDirectDrawSurface7* screen = BackBlock ? BackBlock->surface : nullptr;
+    if (!actor || !command || !screen) return;
+    if (GameComsImage && GameComsImage->surface)
+        BlitClipped(GameComsImage->surface, screen, 0, 0, GameComsImage->width, GameComsImage->height, x, y, 1);
+    HDC dc = nullptr;
+    if (screen->GetDC(&dc) == DD_OK && dc) {
+        const char* name = GetGameComTypeName(command->type);
+        SetBkMode(dc, TRANSPARENT);
+        SelectObject(dc, AppFont);
+        SetTextColor(dc, RGB(250, 250, 250));
+        TextOutA(dc, x + 7, y + 1, name, static_cast<int>(std::strlen(name)));
+        screen->ReleaseDC(dc);
+    }
+    const bool marks[] = {actor->head == command, actor->running != 0, actor->finished != 0, command->ready != 0};
+    const WORD green = Rgb16(0, 255, 0);
+    for (int i = 0; i < 4; ++i)
+        if (marks[i]) FillRect(screen, x + 1, y + 1 + 4 * i, 3, 3, green);
 }

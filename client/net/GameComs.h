@@ -197,3 +197,8 @@ void ShutdownGameComs();
 DWORD GameComsNetProc(HWND window, UINT message, WPARAM wParam, DWORD_PTR data, DWORD session);
 // The name of a command type (a static buffer the next call overwrites).
 const char* GetGameComTypeName(WORD type);
+// A debug view of one queued command on the back buffer: the command-tag
+// image at x, y, the type name in white at x + 7, y + 1, and green marks down
+// the tag's left edge for the head of the queue, the actor's running and
+// finished flags, and the command's ready flag.
+void DrawGameComTag(const PlayerCom* actor, const GameCom* command, int x, int y);

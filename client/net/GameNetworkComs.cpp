@@ -2,6 +2,7 @@
 
 #include "client/net/GameNetworkComs.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -11,6 +12,9 @@
 #include "client/gameplay/GameCombat.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/gameplay/GameMouse.h"
+#include "client/gameplay/GameSound.h"
+#include "client/kernel/Brenmoor.h"
+#include "client/world/blood.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkBox.h"
 #include "client/net/GameNetworkPackets.h"
@@ -29,6 +33,9 @@ float GoArrivalRadius = 45.0f, GoStopDistance = 0.0f;
 
 namespace {
 
+// A dying character is held from this frame of its death animation on.
+constexpr int kDeathHoldFrame = 80;
+
 // Defaults: the entity module's walk, turn, fades and animations.
 void DefaultGo(ENTITY* e, float x, float y, float z, int mode, DWORD flags) {
     e->destination = {x, y, z};
@@ -37,7 +44,6 @@ void DefaultGo(ENTITY* e, float x, float y, float z, int mode, DWORD flags) {
     EntityStopDistance = GoStopDistance;
     e->GO(VECTOR{x, y, z}, mode, flags);
 }
-bool DefaultHasArrived(const ENTITY* e) { return e->path.count == 0 && !(e->flags & (TOANGLE | TOPLANE)); }
 void DefaultTurnTo(ENTITY* e, float heading) {
     StopEntity(e);
     e->targetHeading = heading;
@@ -84,6 +90,23 @@ int DefaultClientStatus() {
     return ClientPlayerCom && ClientPlayerCom->player ? ClientPlayerCom->player->status & 0x7f : 0;
 }
 DWORD DefaultTick() { return GetTickCount(); }
+int DefaultDeathPose(const ENTITY* e, int* frame, int* holdFrame) {
+    const AnimState* s = e && e->model ? e->model->animState : nullptr;
+    if (!s || !s->animation) return DEATH_NONE;
+    if (!IsEntityInDeathAnimation(e)) return DEATH_OTHER;
+    *frame = static_cast<int>(s->current);
+    *holdFrame = std::min(kDeathHoldFrame, std::max(0, s->animation->frameCount - 1));
+    return DEATH_PLAYING;
+}
+void DefaultHoldAnimation(ENTITY* e) {
+    if (e->model) e->model->animState->playState = 3;
+}
+// The buff particles are the combat screen's; until it exists only the blood shows.
+void DefaultDeathEffect(ENTITY* e, int effect) {
+    if (effect == 1) AddBloodDrops(e);
+}
+// The head markers are the combat screen's; until it exists none is shown.
+void DefaultHeadMarker(ENTITY*, DWORD, int, WORD) {}
 
 template <class T>
 T* DataOf(const GameCom* command) {
@@ -112,7 +135,7 @@ bool IsOwn(const PlayerCom* actor) { return actor && actor == ClientPlayerCom; }
 
 GameComWorldHooks DefaultGameComWorld() {
     return {DefaultGo,
-            DefaultHasArrived,
+            HasArrived,
             DefaultTurnTo,
             DefaultStartFade,
             DefaultFadeDone,
@@ -131,7 +154,12 @@ GameComWorldHooks DefaultGameComWorld() {
             DefaultAmbientFading,
             DefaultLoadRoom,
             DefaultClientStatus,
-            DefaultTick};
+            DefaultTick,
+            DefaultDeathPose,
+            DefaultHoldAnimation,
+            DefaultDeathEffect,
+            PlayCombatSound,
+            DefaultHeadMarker};
 }
 GameComWorldHooks GameComWorld = DefaultGameComWorld();
 
@@ -408,6 +436,97 @@ BYTE GameComLoadRoom(PlayerCom*, GameCom* command, int phase) {
         StrFree(&room->doorName);
         delete room;
         command->data = 0;
+        return 0;
+    }
+}
+
+void NewGC_KEEPDEAD(ENTITY* entity, int effect, int effectFrame, int soundSet, int soundFrame, DWORD markerValue,
+                    signed char markerKind, WORD flags, BYTE secondSound, BYTE extra) {
+    GameCom* command = NewGameCom(GC_KEEPDEAD, 1, 0);
+    if (!command) return;
+    command->data = reinterpret_cast<std::uintptr_t>(new KeepDeadData{
+        effect, effectFrame, soundSet, soundFrame, markerValue, markerKind, flags, secondSound, extra, 0});
+    Queue(entity, command, GameComKeepDead);
+}
+
+namespace {
+
+// The death's effects that are due at a frame, each once.
+void RunDeathEffects(ENTITY* e, KeepDeadData* d, int frame) {
+    if (d->effect != -1 && d->effectFrame <= frame) {
+        GameComWorld.deathEffect(e, d->effect);
+        d->effect = -1;
+    }
+    if (d->soundSet != -1 && d->soundFrame <= frame) {
+        GameComWorld.combatSound(d->soundSet);
+        d->soundSet = -1;
+        if (d->secondSound) GameComWorld.combatSound(10);
+        static constexpr struct {
+            WORD bit;
+            int set;
+        } kFlagSounds[] = {{0x01, 13}, {0x02, 14}, {0x04, 15}, {0x10, 16}, {0x20, 17}, {0x40, 18}};
+        for (const auto& f : kFlagSounds)
+            if (d->flags & f.bit) GameComWorld.combatSound(f.set);
+    }
+    if (d->markerValue && frame > 9) {
+        GameComWorld.headMarker(e, d->markerValue, d->markerKind, d->flags);
+        d->markerValue = 0;
+    }
+}
+
+// The end of the own player's death: the room the server sent during the
+// fight is loaded next.
+void QueueRoomOfTheDead(ENTITY* e) {
+    FirstRoomRecord* waiting = DataRoomToStack;
+    if (!waiting) AbortGame("ERROR", "%s", "We have no DataRoomToStack on Dead Client");
+    FirstRoomRecord* copy = new FirstRoomRecord(*waiting);
+    copy->loadName = StrDup(waiting->loadName);
+    copy->doorName = StrDup(waiting->doorName);
+    StrFree(&waiting->loadName);
+    StrFree(&waiting->doorName);
+    delete waiting;
+    DataRoomToStack = nullptr;
+    NewGC_LOADROOM(e, copy, 0);
+}
+
+}  // namespace
+
+BYTE GameComKeepDead(PlayerCom* actor, GameCom* command, int phase) {
+    KeepDeadData* d = DataOf<KeepDeadData>(command);
+    ENTITY* e = actor ? actor->entity : nullptr;
+    switch (phase) {
+    case GCS_WAITING:
+        return 0;
+    case GCS_START:
+        return 1;
+    case GCS_RUNNING: {
+        if (!e) return 1;
+        int frame = 0, hold = kDeathHoldFrame;
+        switch (GameComWorld.deathPose(e, &frame, &hold)) {
+        case DEATH_NONE:
+            // A death animation that ran out before its hold frame was seen
+            // ends the death as the hold frame would; before it starts, wait.
+            if (!d->sawDeath) return 0;
+            break;
+        case DEATH_OTHER:
+            return 1;
+        default:
+            d->sawDeath = 1;
+            if (frame < hold) {
+                RunDeathEffects(e, d, frame);
+                return 0;
+            }
+            break;
+        }
+        if (!IsOwn(actor)) {
+            GameComWorld.holdAnimation(e);
+            return 1;
+        }
+        QueueRoomOfTheDead(e);
+        return 1;
+    }
+    default:
+        FreeData<KeepDeadData>(command);
         return 0;
     }
 }

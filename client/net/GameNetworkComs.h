@@ -28,6 +28,24 @@ struct Goto3DData {
 };
 
 using AniEntityCallback = BYTE (*)(ENTITY* entity);
+// A dying character's command: the effects due during its death animation,
+// each run once when its frame comes.
+struct KeepDeadData {
+    int effect = -1;            // -1 none, 1 blood drops, any other a buff-particle kind
+    int effectFrame = 0;
+    int soundSet = -1;          // -1 none
+    int soundFrame = 0;
+    DWORD markerValue = 0;      // 0 none
+    signed char markerKind = 0;
+    WORD flags = 0;             // the marker's flags; bits 0-2, 4-6 also add sound sets 13 to 18
+    BYTE secondSound = 0;       // adds sound set 10
+    BYTE extra = 0;             // kept, not used
+    BYTE sawDeath = 0;          // the death animation was seen playing
+};
+
+// What a dying character's model plays (GameComWorldHooks::deathPose).
+enum DeathPose : int { DEATH_NONE = 0, DEATH_OTHER = 1, DEATH_PLAYING = 2 };
+
 struct AniData {
     ANIMATION* animation = nullptr;
     int savedSetting = 0;        // restored when the command ends
@@ -71,6 +89,16 @@ struct GameComWorldHooks {
     // The own player's status (25 hidden) and the tick count.
     int (*clientStatus)();
     DWORD (*tick)();
+    // A dying character: whether its model plays one of its four death
+    // animations (then its frame, and the frame it is held on: 80, or the
+    // last of a shorter animation), another animation, or none; holding the
+    // model on its frame; the death's effects (1 blood drops, any other kind
+    // buff particles), combat sound sets and head marker.
+    int (*deathPose)(const ENTITY* entity, int* frame, int* holdFrame);
+    void (*holdAnimation)(ENTITY* entity);
+    void (*deathEffect)(ENTITY* entity, int effect);
+    void (*combatSound)(int set);
+    void (*headMarker)(ENTITY* entity, DWORD value, int kind, WORD flags);
 };
 extern GameComWorldHooks GameComWorld;
 // The defaults above.
@@ -91,6 +119,10 @@ void NewGC_DESTROY(ENTITY* entity);
 void NewGC_DISABLE(ENTITY* entity, float time);
 void NewGC_ENABLE(ENTITY* entity, float time);
 void NewGC_ANI(ENTITY* entity, ANIMATION* animation, int loop, AniEntityCallback start, AniEntityCallback end);
+// A dying character (type 28, ready): its death's effects, then held on its
+// last frame; for the own player the room load the server sent in the fight.
+void NewGC_KEEPDEAD(ENTITY* entity, int effect, int effectFrame, int soundSet, int soundFrame, DWORD markerValue,
+                    signed char markerKind, WORD flags, BYTE secondSound, BYTE extra);
 // A room load queued on the own entity; the command takes the record (with
 // its two names) and frees it at its end.
 void NewGC_LOADROOM(ENTITY* entity, FirstRoomRecord* room, BYTE ready);
@@ -103,6 +135,7 @@ BYTE GameComDisable(PlayerCom* actor, GameCom* command, int phase);
 BYTE GameComEnable(PlayerCom* actor, GameCom* command, int phase);
 BYTE GameComAni(PlayerCom* actor, GameCom* command, int phase);
 BYTE GameComLoadRoom(PlayerCom* actor, GameCom* command, int phase);
+BYTE GameComKeepDead(PlayerCom* actor, GameCom* command, int phase);
 
 // ---- Entry points of the message procedure (records already read and checked for size) ----
 struct MovementRecord;

@@ -145,8 +145,17 @@ void BaseEntity::Destroy() {
         model = nullptr;
     }
     if (iconSprite) {
-        if (ActiveWorld) ActiveWorld->RemoveSprite3D(iconSprite);
-        MemDelete(iconSprite);
+        // The icon lives in the room world whatever world is active (a fight's
+        // arena). One that the room world no longer lists went with its
+        // sprites when the world was emptied.
+        if (BrenmoorWorld.Sprite3DIndex(iconSprite) >= 0) {
+            BrenmoorWorld.RemoveSprite3D(iconSprite);
+            // A sprite lets go of its material in the active world's library.
+            WORLD* const active = ActiveWorld;
+            ActiveWorld = &BrenmoorWorld;
+            MemDelete(iconSprite);
+            ActiveWorld = active;
+        }
         iconSprite = nullptr;
     }
     StatusIcon = 0;

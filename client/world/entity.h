@@ -261,6 +261,9 @@ void OnEntityPathPoint();
 void StepEntityOnPath(ENTITY* entity);
 // True when the entity is at most 60 from a point.
 bool IsEntityNear(const ENTITY* entity, const VECTOR& point);
+// The end of a walk for the game commands: no path points left, no second
+// walk target (WaitingTo), no turn and no plane change in progress.
+bool HasArrived(const ENTITY* entity);
 // Height of the floor object under a point, of the face nearest the point's own
 // height (only faces between low and high, world y, for the ranged form);
 // kFloorNotFound when none. face (may be null) gets the face.

@@ -288,8 +288,8 @@ TEST_F(RootMotion, AcrossTheWrap) {
     EXPECT_FLOAT_EQ(Step(), 5.0f);
     ExpectVector(model.position, 0, 0, 0);  // option 1: the model stays
 
-    Frame(100);  // the first update of a restarted range only stamps the clock
-    EXPECT_FLOAT_EQ(Step(), 0.0f);
+    Frame(100);  // the restarted range goes on at once: frame 2 to 5
+    EXPECT_FLOAT_EQ(Step(), 3.0f);
     Frame(100);
     VECTOR d;
     model.GetAnimMovement(&d, 2.0f, 0, nullptr);  // moves x and z only, scaled

@@ -11,8 +11,11 @@
 #include "Orvane/Memory.h"
 #include "Orvane/Render.h"
 #include "Orvane/String.h"
+#include "Orvane/Video3D.h"
+#include "Orvane/World.h"
 #include "debug_log.h"
 #include "game_folder.h"
+#include "video_session.h"
 
 namespace {
 
@@ -124,6 +127,33 @@ TEST_F(Engine, RepeatedAndUnmatchedCallsAreHarmless) {
     EXPECT_EQ(EngineRender(), nullptr);
 
     ASSERT_EQ(EngineStartup(), 1);  // and again after a shutdown
+    EXPECT_NE(DefaultMatLibPtr, nullptr);
+    EXPECT_EQ(DefaultMatLibPtr->count, 1);
+}
+
+// A second start in the same process: the worlds, static objects that outlive
+// both, let go of the freed library and take the new one when they start again.
+TEST_F(Engine, WorldsTakeTheNewLibraryAfterARestart) {
+    ASSERT_EQ(EngineStartup(), 1);
+    WORLD room, arena;  // the arena is the active world; the room is not
+    ASSERT_EQ(room.materialLibrary, DefaultMatLibPtr);
+    ASSERT_EQ(arena.materialLibrary, DefaultMatLibPtr);
+    EngineShutdown();
+    EXPECT_EQ(room.materialLibrary, nullptr);
+    EXPECT_EQ(arena.materialLibrary, nullptr);
+    EXPECT_EQ(DeferredPool, nullptr) << "the shared pools go with the engine";
+
+    ASSERT_EQ(EngineStartup(), 1);
+    room.Delete();  // keeps the library that is no longer its own
+    EXPECT_EQ(room.GetMaterialIndex("madera.pcx", 0), -1) << "no library until it starts";
+    VideoSession session;
+    ASSERT_TRUE(session.started());
+    ASSERT_EQ(Video3D.Init(), 1);
+    ASSERT_EQ(room.Init(), 1u);
+    EXPECT_EQ(room.materialLibrary, DefaultMatLibPtr);
+    EXPECT_EQ(DefaultMatLibPtr->count, 1) << "the new library's default material, nothing from before";
+    room.Delete();
+    arena.Delete();
     EXPECT_NE(DefaultMatLibPtr, nullptr);
     EXPECT_EQ(DefaultMatLibPtr->count, 1);
 }

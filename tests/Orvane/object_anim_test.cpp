@@ -123,6 +123,39 @@ TEST_F(Playback, LoopingGivesWay) {
     }
 }
 
+// Loops and queued starts go on from the time the range ended: after two seconds
+// the same frame is shown at any frame rate.
+TEST_F(Playback, LoopsAndQueuedStartsLoseNoTime) {
+    const struct {
+        DWORD ms;
+        int frames;
+    } rates[] = {{100, 20}, {33, 60}, {10, 200}};
+    for (const auto& r : rates) {
+        SCOPED_TRACE(r.ms);
+        AnimState fresh;
+        s = fresh;
+        ANIMATION* loop = Make(10);
+        SetAnimation(s, loop, -1);
+        Frame(0);
+        int loops = 0;
+        // 30 frames a second: 66 frames in 2.2 seconds, six loops of ten and six
+        // frames of the seventh.
+        for (int i = 0; i < r.frames * 11 / 10; ++i) {
+            Frame(r.ms == 33 && i % 3 == 2 ? 34 : r.ms);
+            loops += s.ended;
+        }
+        EXPECT_EQ(loops, 6);
+        EXPECT_NEAR(s.current, 6.0f, 1e-2f);
+
+        // A request that waits for the loop to end starts where the loop stopped.
+        ANIMATION* next = Make(100);
+        SetAnimation(s, next, 0);
+        for (int i = 0; i < r.frames * 11 / 10; ++i) Frame(r.ms == 33 && i % 3 == 2 ? 34 : r.ms);
+        EXPECT_EQ(s.animation, next);
+        EXPECT_NEAR(s.current, 62.0f, 1e-2f) << "66 frames: 4 to end the loop, 62 of the next";
+    }
+}
+
 // A waiting request for an interruptible animation is dropped by a later request.
 TEST_F(Playback, InterruptibleWaitingRequestIsDropped) {
     ANIMATION* busy = Make(10);

@@ -130,8 +130,15 @@ TEST(World, SharedPools) {
     EXPECT_NE(DeferredPool, nullptr);
     EXPECT_NE(ClipVertexPool, nullptr);
     EXPECT_NE(PolygonPool, nullptr);
+    DeferredRecord* const deferred = DeferredPool;
+    MeshFace* const polygons = PolygonPool;
+    // A screen's world deleted while another world's frame uses the pools
+    // leaves them where they are.
     WORLD world;
-    world.Delete();  // any world's delete frees them
+    world.Delete();
+    EXPECT_EQ(DeferredPool, deferred);
+    EXPECT_EQ(PolygonPool, polygons);
+    WORLD::FreeLists();  // the engine's shutdown
     EXPECT_EQ(DeferredPool, nullptr);
     EXPECT_EQ(PolygonPool, nullptr);
 }
@@ -227,6 +234,11 @@ TEST(World, MaterialsOfAPrivateLibrary) {
     EXPECT_EQ(world.InsertMaterial(SmartPtr<MATERIAL>()), -1);
     EXPECT_EQ(world.FindMaterialIndex("MADERA"), 1);
     EXPECT_EQ(world.GetMaterialIndex("texturas\\madera.pcx", 0), 1);
+    // A texture that is not there gives no slot and takes none.
+    const int materials = world.materialLibrary->count;
+    EXPECT_EQ(world.GetMaterialIndex("texturas\\marmol.pcx", 0), -1);
+    EXPECT_EQ(world.materialLibrary->count, materials);
+    EXPECT_EQ(world.FindMaterialIndex("MARMOL"), -1);
 
     COMPLEX* house = MemNew<COMPLEX>("test", __LINE__);
     world.AddComplex(house);

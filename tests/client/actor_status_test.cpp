@@ -366,6 +366,42 @@ TEST_F(ActorStatusTest, HiddenPlayersFadeOutAndBackWithText976) {
     EXPECT_EQ(NewChatLines(), std::vector<std::string>{Ch0(line)});
 }
 
+// An action bot made with its zone's data is labelled with the zone's
+// activity and count when it is the zone's first figure, and not otherwise;
+// the hot zones make their figures that way.
+TEST_F(ActorStatusTest, AnActionBotIsLabelledOnlyAsItsZonesFirstFigure) {
+    ActionZone* zone = AddActionZone(9);
+    ASSERT_NE(zone, nullptr);
+    zone->kind = HOST_MULTICHAT;
+    zone->involved = 2;
+    const auto bot = [&](ActionZone* z) {
+        auto* data = new ActionBotData;
+        data->actionId = 9;
+        data->zone = z;
+        return AddPlayerCom(game_room::NewEntity(), PLAYERCOM_ACTIONBOT, data);
+    };
+    PlayerCom* loose = bot(nullptr);
+    ASSERT_NE(loose, nullptr);
+    EXPECT_EQ(loose->label, nullptr) << "no zone, no label";
+    RemovePlayerCom(loose);
+    PlayerCom* first = bot(zone);
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first->label, nullptr) << "the first figure";
+    PlayerCom* second = bot(zone);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(second->label, nullptr) << "a figure of the same activity exists";
+
+    // A hot zone's figures: the first labelled, the second not.
+    PlayerCom* host = Player("Ana");
+    ChangePlayerStatus(host, Block(HOST_MULTICHAT, 33));
+    ActionZone* hot = FindActionZone(33);
+    ASSERT_NE(hot, nullptr);
+    ASSERT_NE(hot->first, nullptr);
+    EXPECT_EQ(hot->first->bot->zone, hot);
+    EXPECT_EQ(hot->first->bot->actionId, 33);
+    EXPECT_NE(hot->first->label, nullptr);
+}
+
 TEST_F(ActorStatusTest, MobStatusesCorpsesAndBreathing) {
     PlayerCom* mob = Mob(77, 3, 2);
     ChangeBotStatus(mob, BotBlock(24, 0, 0xdeadbeef, 4321));
@@ -374,6 +410,15 @@ TEST_F(ActorStatusTest, MobStatusesCorpsesAndBreathing) {
     EXPECT_EQ(mob->mob->lootSupplyId, 4321);
     EXPECT_EQ(Calls, std::vector<std::string>{"lay corpse 77"});
     EXPECT_TRUE(Faded(mob, GC_ENABLE));
+    // Its death is held behind the fade: no effects of its own.
+    const GameCom* dying = FindGameCom(mob->entity, GC_KEEPDEAD);
+    ASSERT_NE(dying, nullptr);
+    EXPECT_EQ(dying->prev->type, GC_ENABLE);
+    const KeepDeadData* d = reinterpret_cast<const KeepDeadData*>(dying->data);
+    EXPECT_EQ(d->effect, -1);
+    EXPECT_EQ(d->soundSet, -1);
+    EXPECT_EQ(d->markerValue, 0u);
+    EXPECT_EQ(d->markerKind, -1);
 
     // In the combat arena a corpse is not laid down.
     PlayerCom* arena = Mob(78, 3, 2);
@@ -382,6 +427,7 @@ TEST_F(ActorStatusTest, MobStatusesCorpsesAndBreathing) {
     ChangeBotStatus(arena, BotBlock(24, 0, 1, 1));
     EXPECT_TRUE(Calls.empty());
     EXPECT_EQ(arena->mob->corpse, 1);
+    EXPECT_EQ(FindGameCom(arena->entity, GC_KEEPDEAD), nullptr) << "the fight holds its own deaths";
     InArena = false;
 
     ChangeBotStatus(mob, BotBlock(0, 0));

@@ -445,6 +445,41 @@ TEST_F(EffectsRoomTest, StatusIconsFollowTheKindTheModelAndTheScreen) {
     for (SPRITE3D* s : StatusIconSprites) EXPECT_EQ(s, nullptr);
 }
 
+// The icons live in the room world: a character deleted while another world
+// is active (the fight's arena) takes its icon out of the room world, and
+// leaves the active world's sprites alone; one whose icon went with an
+// emptied room world frees nothing twice.
+TEST_F(EffectsRoomTest, AStatusIconLeavesTheRoomWorldWhateverWorldIsActive) {
+    ASSERT_TRUE(LoadStatusIcons());
+    WORLD arena;
+    ActiveWorld = &BrenmoorWorld;  // a new world makes itself the active one
+    SPRITE3D* arenaSprite = arena.AddSprite3D(SmartPtr<MATERIAL>());
+    ASSERT_NE(arenaSprite, nullptr);
+    ENTITY* e = Character(0, 0);
+    ENTITY* emptied = Character(40, 0);
+    for (ENTITY* c : {e, emptied}) {
+        c->StatusIcon = 3;
+        UpdateEntityStatusIcon(c);
+        ASSERT_NE(c->iconSprite, nullptr);
+    }
+    const std::uint32_t roomSprites = BrenmoorWorld.sprite3DCount;
+    ActiveWorld = &arena;
+    DeleteEntity(e);
+    ActiveWorld = &BrenmoorWorld;
+    EXPECT_EQ(BrenmoorWorld.sprite3DCount, roomSprites - 1);
+    EXPECT_EQ(arena.sprite3DCount, 1u);
+    EXPECT_EQ(arena.sprite3DHead, arenaSprite);
+    for (SPRITE3D* s = BrenmoorWorld.sprite3DHead; s; s = s->next) EXPECT_NE(s->next, s);
+
+    // The room world emptied first (its sprites destroyed with it).
+    FreeStatusIcons();
+    BrenmoorWorld.DeleteSprites3D();
+    DeleteEntity(emptied);
+    EXPECT_EQ(BrenmoorWorld.sprite3DCount, 0u);
+    EXPECT_EQ(arena.sprite3DCount, 1u);
+    arena.DeleteSprites3D();
+}
+
 TEST_F(EffectsRoomTest, TheClickMarkerDarkensShrinksAndHides) {
     struct Case {
         std::uint32_t doubleClick, want;

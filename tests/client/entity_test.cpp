@@ -36,6 +36,7 @@
 #include "client/kernel/config.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetworkComs.h"
+#include "client/net/GameNetworkNPC.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/world/Detect2D.h"
 #include "client/world/blood.h"
@@ -764,6 +765,32 @@ TEST_F(EntityRoomTest, FinishedDeathPosesAreHeldAndDeadMobsPutIntoTheirs) {
     EXPECT_FLOAT_EQ(d.current, 2.0f);
 }
 
+// A mob laid down as a corpse outside a fight: its dying command runs with
+// the room's clock until the hold frame of its death animation, and holds it there.
+TEST_F(EntityRoomTest, ACorpseLaidDownInTheRoomIsHeldByItsDyingCommand) {
+    GameComWorld = DefaultGameComWorld();
+    ENTITY* e = Make(-40.0f, -20.0f);
+    ASSERT_NE(e, nullptr);
+    PlayerCom* actor = AddPlayerCom(e, PLAYERCOM_MOB, nullptr);
+    ASSERT_NE(actor, nullptr);
+    int frame = 0, hold = 0;
+    Frame(0);
+    EXPECT_EQ(GameComWorld.deathPose(e, &frame, &hold), DEATH_OTHER) << "standing";
+    PlayCorpseAnimation(actor);
+    NewGC_KEEPDEAD(e, -1, 0, -1, 0, 0, -1, 0, 0, 0);
+    ASSERT_EQ(GameComWorld.deathPose(e, &frame, &hold), DEATH_PLAYING);
+    EXPECT_EQ(hold, std::min(80, slots_[ANIM_SLASH_DEATH]->frameCount - 1));
+    for (int i = 0; i < 200 && actor->count; ++i) {
+        Frame(33);
+        UpdatePlayerComs();
+    }
+    EXPECT_EQ(actor->count, 0u) << "ended";
+    const AnimState& s = *e->model->animState;
+    EXPECT_EQ(s.animation, slots_[ANIM_SLASH_DEATH]);
+    EXPECT_EQ(s.playState, 3) << "held";
+    EXPECT_GE(static_cast<int>(s.current), hold);
+}
+
 TEST_F(EntityRoomTest, OutOfRangePointsCountsAndSlotsAreRefused) {
     ENTITY* e = Make(-100.0f, -50.0f);
     ASSERT_NE(e, nullptr);
@@ -888,12 +915,50 @@ TEST_F(MovementTest, AWalkReachesItsGoalAtTheWalkingSpeedWhateverTheFrameRate) {
         }
         EXPECT_LT(DistanceXZ(e->position, goal.x, goal.z), 4.0f);
         // The walk animation moves 69 units a loop of 800 ms (its last frame stands
-        // still), and an animation's clock restarts on the frame after each loop,
-        // which does not move: four loops.
-        EXPECT_NEAR(static_cast<float>(t - started), 3478.0f + 4.0f * static_cast<float>(ms), 25.0f + static_cast<float>(ms));
+        // still); the loops follow each other without a pause, so only the
+        // frame that ends the walk depends on the frame rate.
+        EXPECT_NEAR(static_cast<float>(t - started), 3478.0f, 25.0f + static_cast<float>(ms));
         EXPECT_NEAR(e->position.y, EntityFloorLift, 0.01f) << "on the floor";
         DeleteEntity(e);
     }
+}
+
+TEST_F(MovementTest, TwoSecondsOfWalkingCoverTheSameDistanceAtAnyFrameRate) {
+    // The standing animations give way at once, so that every walk starts on
+    // the frame after its request; the goal is far enough for more than two
+    // seconds of walking, over several loops of the walk animation.
+    for (int slot = ANIM_ESTATICO1; slot < ANIM_ESTATICO1 + 6; ++slot) slots_[slot]->interruptible = 1;
+    const struct {
+        const char* rate;
+        std::vector<DWORD> frames;  // frame lengths in ms, repeated
+    } cases[] = {{"10 a second", {100}}, {"30 a second", {33, 33, 34}}, {"100 a second", {10}}};
+    std::vector<float> covered;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rate);
+        ENTITY* e = Make(-150.0f, -120.0f, kFacingPlusX);
+        ASSERT_NE(e, nullptr);
+        Step(0);
+        ASSERT_GE(e->GO(VECTOR{150.0f, 0.0f, -120.0f}, WALK, GO_NO_BACKWALK | GO_EXACT_TARGET), 1);
+        // The walk's animation starts on the next frame; time runs from there.
+        Step(c.frames[0]);
+        ASSERT_EQ(e->model->animState->animation, slots_[ANIM_ANDAR]);
+        const VECTOR from = e->position;
+        DWORD t = 0;
+        for (std::size_t i = 1; t < 2000; ++i) {
+            const DWORD ms = c.frames[i % c.frames.size()];
+            Step(ms);
+            t += ms;
+        }
+        ASSERT_EQ(t, 2000u);
+        ASSERT_EQ(e->Status, WALK) << "still walking";
+        covered.push_back(DistanceXZ(e->position, from.x, from.z));
+        DeleteEntity(e);
+    }
+    ASSERT_EQ(covered.size(), 3u);
+    // About 86 units a second: 69 a loop of 800 ms.
+    EXPECT_NEAR(covered[0], 172.5f, 4.0f);
+    for (std::size_t i = 1; i < covered.size(); ++i)
+        EXPECT_NEAR(covered[i], covered[0], covered[0] * 0.01f) << cases[i].rate << " against 10 a second";
 }
 
 TEST_F(MovementTest, WalkRequestsEndAsTheFlagsAndTheTargetSay) {

@@ -18,6 +18,9 @@
 #include "client/net/GameNetworkPackets.h"
 #include "Orvane/String.h"
 #include "client/world/entity.h"
+#include "Orvane/Video.h"
+#include "client/toolkit/Tolvark2D.h"
+#include "toolkit_fixture.h"
 
 namespace {
 
@@ -26,6 +29,7 @@ std::vector<std::string> Calls;
 bool Arrived = true, FadeDone = false, Fight = false, InArena = false, AniEnded = false, AmbientFading = false;
 int OwnStatus = 0;
 DWORD Tick = 1000;
+int Pose = DEATH_NONE, DeathFrame = 0, DeathHold = 80;
 
 std::string Fmt(const char* format, double a = 0, double b = 0, double c = 0, double d = 0) {
     char text[160];
@@ -63,6 +67,17 @@ GameComWorldHooks RecordingWorld() {
     };
     w.clientStatus = [] { return OwnStatus; };
     w.tick = [] { return Tick; };
+    w.deathPose = [](const ENTITY*, int* frame, int* hold) {
+        *frame = DeathFrame;
+        *hold = DeathHold;
+        return Pose;
+    };
+    w.holdAnimation = [](ENTITY*) { Calls.push_back("hold"); };
+    w.deathEffect = [](ENTITY*, int effect) { Calls.push_back(Fmt("effect %g", effect)); };
+    w.combatSound = [](int set) { Calls.push_back(Fmt("sound %g", set)); };
+    w.headMarker = [](ENTITY*, DWORD value, int kind, WORD flags) {
+        Calls.push_back(Fmt("marker %g kind %g flags %g", static_cast<std::int32_t>(value), kind, flags));
+    };
     return w;
 }
 
@@ -93,6 +108,9 @@ protected:
         Arrived = true;
         FadeDone = Fight = InArena = AniEnded = AmbientFading = false;
         OwnStatus = 0;
+        Pose = DEATH_NONE;
+        DeathFrame = 0;
+        DeathHold = 80;
         HiddenCancelTick = 0;
         GameComWorld = RecordingWorld();
     }
@@ -366,6 +384,43 @@ TEST_F(GameComsTest, WalkVariantsGoWithTheirFlags) {
     }
 }
 
+// The walk and door commands end with the entity module's arrival test: a
+// walker still waiting for someone in its way has not arrived.
+TEST_F(GameComsTest, AWalkEndsOnlyOnceTheWalkerHasArrived) {
+    GameComWorld.hasArrived = DefaultGameComWorld().hasArrived;
+    PlayerCom* actor = Actor();
+    ENTITY* other = NewEntity();
+    ENTITY* e = actor->entity;
+    struct Case {
+        const char* what;
+        int pathPoints;
+        ENTITY* waitingTo;
+        std::uint32_t flags;
+        bool arrived;
+    } cases[] = {
+        {"standing", 0, nullptr, 0, true},
+        {"points left", 2, nullptr, 0, false},
+        {"waiting for another", 0, other, 0, false},
+        {"turning", 0, nullptr, TOANGLE, false},
+        {"changing planes", 0, nullptr, TOPLANE, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NewGC_GOTO3D(e, 1, MD_GOTOFENCEDOOR, 10, 0, 20, WALK, nullptr);
+        UpdatePlayerComs();  // started (the recorder does not walk)
+        e->path.count = c.pathPoints;
+        e->WaitingTo = c.waitingTo;
+        e->flags = c.flags;
+        EXPECT_EQ(GameComWorld.hasArrived(e), c.arrived);
+        UpdatePlayerComs();
+        EXPECT_EQ(actor->count, c.arrived ? 0u : 1u);
+        e->path.count = 0;
+        e->WaitingTo = nullptr;
+        e->flags = 0;
+        CleanGameComsStack(actor);
+    }
+}
+
 TEST_F(GameComsTest, RoomMovesAreTakenOneEveryTwoFramesAndMobsRunToCatchUp) {
     PlayerCom* p = Actor();
     for (int i = 1; i <= 3; ++i) NewGC_GOTO3D(p->entity, 1, MC_GOTOROOM, 10.0f * i, 0, 0, WALK, nullptr);
@@ -563,6 +618,162 @@ TEST_F(GameComsTest, ARoomLoadWaitsForTheAmbientFadeAndTheFightThenLoadsAndFrees
     CleanGameComsStack(ClientPlayerCom);
     NewGC_LOADROOM(ClientEntity, nullptr, 1);
     EXPECT_EQ(ClientPlayerCom->count, 0u);
+}
+
+// ---- Deaths ----
+
+// A dying character's command runs its death's effects as their frames come,
+// each once, and ends on the hold frame: another character is held there.
+TEST_F(GameComsTest, ADeathRunsItsEffectsOnceAndIsHeldOnItsLastFrame) {
+    PlayerCom* mob = Actor(PLAYERCOM_MOB);
+    // A fatal blow: blood at frame 10, sound set 5 at frame 10 with the broken
+    // weapon's sound and the flags' sets, marker -12 of kind 3.
+    NewGC_KEEPDEAD(mob->entity, 1, 10, 5, 10, static_cast<DWORD>(-12), 3, 0x37, 1, 1);
+    ASSERT_EQ(mob->count, 1u);
+    EXPECT_EQ(mob->head->type, GC_KEEPDEAD);
+    EXPECT_EQ(mob->head->ready, 1);
+    const auto frame = [&](int pose, int f) {
+        Pose = pose;
+        DeathFrame = f;
+        Calls.clear();
+        UpdatePlayerComs();
+        std::string out;
+        for (const std::string& c : Calls) out += (out.empty() ? "" : ", ") + c;
+        return out;
+    };
+    EXPECT_EQ(frame(DEATH_NONE, 0), "") << "started";
+    EXPECT_EQ(frame(DEATH_NONE, 0), "") << "waits for the death to play";
+    EXPECT_EQ(frame(DEATH_PLAYING, 4), "");
+    EXPECT_EQ(frame(DEATH_PLAYING, 10), "effect 1, sound 5, sound 10, sound 13, sound 14, sound 15, sound 16, sound 17, "
+                                        "marker -12 kind 3 flags 55");
+    EXPECT_EQ(frame(DEATH_PLAYING, 40), "") << "each once";
+    EXPECT_EQ(mob->count, 1u);
+    EXPECT_EQ(frame(DEATH_PLAYING, 80), "hold");
+    EXPECT_EQ(mob->count, 0u);
+
+    // Effects not due yet wait for their frame; the marker needs frame 10.
+    NewGC_KEEPDEAD(mob->entity, 2, 30, -1, 0, 7, 1, 0, 0, 0);
+    UpdatePlayerComs();
+    EXPECT_EQ(frame(DEATH_PLAYING, 9), "");
+    EXPECT_EQ(frame(DEATH_PLAYING, 10), "marker 7 kind 1 flags 0");
+    EXPECT_EQ(frame(DEATH_PLAYING, 31), "effect 2");
+    // A shorter death animation is held on its own last frame.
+    DeathHold = 40;
+    EXPECT_EQ(frame(DEATH_PLAYING, 40), "hold");
+    EXPECT_EQ(mob->count, 0u);
+
+    // Another animation than a death ends the command at once; so does a
+    // death that ran out before its hold frame was seen.
+    const struct {
+        const char* what;
+        std::vector<int> poses;
+        std::string last;
+    } ends[] = {
+        {"another animation", {DEATH_OTHER}, ""},
+        {"a death that ran out", {DEATH_PLAYING, DEATH_NONE}, "hold"},
+    };
+    for (const auto& c : ends) {
+        SCOPED_TRACE(c.what);
+        NewGC_KEEPDEAD(mob->entity, -1, 0, -1, 0, 0, -1, 0, 0, 0);
+        UpdatePlayerComs();
+        std::string last;
+        for (int pose : c.poses) last = frame(pose, 20);
+        EXPECT_EQ(last, c.last);
+        EXPECT_EQ(mob->count, 0u);
+    }
+}
+
+// The own player's death ends with the room the server sent during the fight,
+// queued to load when the fight is over.
+TEST_F(GameComsTest, TheOwnDeathQueuesTheWaitingRoomLoad) {
+    PlayerCom* own = Own();
+    auto* waiting = new FirstRoomRecord;
+    waiting->roomId = 7;
+    waiting->loadName = StrDup("PASILLO");
+    waiting->doorName = StrDup("p1");
+    DataRoomToStack = waiting;
+    NewGC_KEEPDEAD(own->entity, -1, 0, -1, 0, 0, -1, 0, 0, 1);
+    UpdatePlayerComs();
+    Pose = DEATH_PLAYING;
+    DeathFrame = 80;
+    UpdatePlayerComs();
+    EXPECT_EQ(DataRoomToStack, nullptr) << "taken";
+    ASSERT_EQ(own->count, 1u);
+    const GameCom* load = own->head;
+    EXPECT_EQ(load->type, GC_LOADROOM);
+    EXPECT_EQ(load->ready, 0);
+    const FirstRoomRecord* copy = reinterpret_cast<const FirstRoomRecord*>(load->data);
+    EXPECT_EQ(copy->roomId, 7);
+    EXPECT_STREQ(copy->loadName, "PASILLO");
+    EXPECT_STREQ(copy->doorName, "p1");
+    EXPECT_TRUE(std::find(Calls.begin(), Calls.end(), "hold") == Calls.end()) << "the own player is not held";
+    UpdatePlayerComs();  // the load waits for the fight's end, then loads
+    UpdatePlayerComs();
+    EXPECT_EQ(Calls.back(), "load PASILLO at p1 room 7");
+}
+
+TEST_F(GameComsTest, TheOwnDeathWithoutAWaitingRoomEndsTheGame) {
+    PlayerCom* own = Own();
+    DataRoomToStack = nullptr;
+    NewGC_KEEPDEAD(own->entity, -1, 0, -1, 0, 0, -1, 0, 0, 1);
+    UpdatePlayerComs();
+    Pose = DEATH_PLAYING;
+    DeathFrame = 80;
+    EXPECT_EXIT(UpdatePlayerComs(), ::testing::ExitedWithCode(1), "ABORT!.*We have no DataRoomToStack on Dead Client");
+}
+
+// ---- The command tags' debug view ----
+
+class GameComTagTest : public ToolkitTest {
+protected:
+    void SetUp() override {
+        ToolkitTest::SetUp();
+        if (HasFatalFailure()) return;
+        WriteSampleArt();
+        LoadFixtureFonts();  // the fonts' start-up puts their folder, where the tags are, on the search path
+        InitGameComs();
+    }
+    void TearDown() override {
+        RemoveAllPlayerComs();
+        while (EntityList.head) DeleteEntity(EntityList.head);
+        ShutdownGameComs();
+        ToolkitTest::TearDown();
+    }
+};
+
+TEST_F(GameComTagTest, ATagShowsTheTypeNameAndTheCommandsFlags) {
+    ASSERT_NE(GameComsImage, nullptr);
+    ENTITY* e = MemNew<ENTITY>("test", __LINE__);
+    LinkEntity(e);
+    PlayerCom* actor = AddPlayerCom(e, PLAYERCOM_PLAYER, nullptr);
+    ASSERT_NE(actor, nullptr);
+    NewGC_ORIENT(e, 1.0f);
+    NewGC_DESTROY(e);
+    actor->running = 1;
+    actor->head->next->ready = 0;
+    const WORD green = Rgb16(0, 255, 0), white = Rgb16(250, 250, 250);
+    const struct {
+        const char* what;
+        const GameCom* command;
+        int x, y;
+        bool marks[4];  // head, running, finished, ready
+    } cases[] = {
+        {"the head, started and ready", actor->head, 100, 100, {true, true, false, true}},
+        {"the next, not ready", actor->head->next, 300, 200, {false, true, false, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FillRect(BackBlock->surface, 0, 0, 640, 480, 0);
+        DrawGameComTag(actor, c.command, c.x, c.y);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(CountColour(BackBlock, c.x + 1, c.y + 1 + 4 * i, 3, 3, green), c.marks[i] ? 9 : 0) << i;
+        EXPECT_GT(CountColour(BackBlock, c.x + 7, c.y + 1, 100, 14, white), 10) << "the type name";
+        // The tag strip's last square, beyond the name.
+        EXPECT_GT(CountColour(BackBlock, c.x + 114, c.y + 2, 12, 12, PixelOf(BackBlock, c.x + 119, c.y + 7)), 100);
+        EXPECT_NE(PixelOf(BackBlock, c.x + 119, c.y + 7), 0) << "the tag image";
+    }
+    DrawGameComTag(nullptr, actor->head, 0, 0);  // nothing to show
+    DrawGameComTag(actor, nullptr, 0, 0);
 }
 
 }  // namespace

@@ -354,8 +354,13 @@ TEST_F(ZoneLoadTest, OverlayPatchesAreParsedFromTheirNames) {
     EXPECT_EQ(z->patches[1]->next, nullptr);
 }
 
-TEST(ZoneHelpers, CapitalizeFirstLetterClearsBit0x20OfTheFirstByte) {
-    const std::pair<const char*, const char*> cases[] = {{"ana", "Ana"}, {"Ana", "Ana"}, {"", ""}, {"{x", "[x"}};
+TEST(ZoneHelpers, CapitalizeFirstLetterChangesOnlyALowerCaseFirstLetter) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"ana", "Ana"}, {"Ana", "Ana"}, {"", ""}, {"zoe", "Zoe"},
+        {"{x", "{x"}, {"1ana", "1ana"}, {"9", "9"}, {"_x", "_x"}, {"@b", "@b"},  // not letters: unchanged
+        {"\xE1ngel", "\xC1ngel"}, {"\xF1u", "\xD1u"}, {"\xFE", "\xDE"},       // code page 1252 letters
+        {"\xF7x", "\xF7x"}, {"\xFFx", "\xFFx"}, {"\xC1x", "\xC1x"},           // the division sign, and others
+    };
     for (const auto& [in, out] : cases) EXPECT_STREQ(CapitalizeFirstLetter(in), out) << in;
     EXPECT_EQ(CapitalizeFirstLetter(nullptr), nullptr);
     const std::string longText(1000, 'a');

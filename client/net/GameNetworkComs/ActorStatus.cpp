@@ -307,13 +307,16 @@ namespace {
 PlayerCom* AddFigure(ActionZone* zone, int templateIndex, const VECTOR& at) {
     ENTITY* e = ActorStatusWorld.cloneActionBot(templateIndex, at);
     if (!e) return nullptr;
-    PlayerCom* figure = AddPlayerCom(e, PLAYERCOM_ACTIONBOT, nullptr);
+    // Made with its zone's data, the first figure gets its label at once.
+    auto* data = new ActionBotData;
+    data->actionId = zone->actionId;
+    data->zone = zone;
+    PlayerCom* figure = AddPlayerCom(e, PLAYERCOM_ACTIONBOT, data);
     if (!figure) {
+        delete data;  // a refused actor leaves its data to the caller
         DeleteEntity(e);
         return nullptr;
     }
-    figure->bot->actionId = zone->actionId;
-    figure->bot->zone = zone;
     figure->available = 1;
     StopEntity(e);
     return figure;
@@ -608,6 +611,7 @@ void ChangeBotStatus(PlayerCom* actor, const BotStatusPacket& block) {
         if (actor->entity && !GameComWorld.inCombatWorld(actor->entity)) {
             ActorStatusWorld.layCorpse(actor);
             NewGC_ENABLE(actor->entity, kFadeTime);
+            NewGC_KEEPDEAD(actor->entity, -1, 0, -1, 0, 0, -1, 0, 0, 0);
         }
         break;
     default:

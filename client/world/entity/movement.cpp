@@ -284,6 +284,10 @@ void StepCharacter(ENTITY* e, std::uint32_t now) {
 
 }  // namespace
 
+bool HasArrived(const ENTITY* e) {
+    return e && e->path.count == 0 && !e->WaitingTo && !(e->flags & (TOANGLE | TOPLANE));
+}
+
 VECTOR NearestOfTwoPoints(const VECTOR& from, const VECTOR& a, const VECTOR& b) {
     const VECTOR da = a - from, db = b - from;
     return da.x * da.x + da.y * da.y + da.z * da.z < db.x * db.x + db.y * db.y + db.z * db.z ? a : b;

@@ -109,7 +109,10 @@ char* CapitalizeFirstLetter(const char* text) {
     static char buffer[256];
     if (!text) return nullptr;
     std::snprintf(buffer, sizeof buffer, "%s", text);
-    buffer[0] = static_cast<char>(buffer[0] & ~0x20);
+    // Only a lower-case letter changes: a-z and the accented ones of code page
+    // 1252 (0xE0 to 0xFE but the division sign), whose capitals lie 0x20 below.
+    const unsigned char c = static_cast<unsigned char>(buffer[0]);
+    if ((c >= 'a' && c <= 'z') || (c >= 0xE0 && c <= 0xFE && c != 0xF7)) buffer[0] = static_cast<char>(c & ~0x20);
     return buffer;
 }
 
