@@ -23,6 +23,7 @@
 #include "client/frontend/Cara.h"
 #include "client/frontend/GeneradorDePersonajes.h"
 #include "client/frontend/Menu.h"
+#include "client/gameplay/GameInput.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/gameplay/GameMouse.h"
 #include "client/kernel/Brenmoor.h"
@@ -103,7 +104,9 @@ protected:
     }
     int GenFrame() {
         Pump();
-        return FrameGenerador();
+        const int result = FrameGenerador();
+        MouseFrameDone();
+        return result;
     }
     void ClickButton(int i) {
         int x, y;
@@ -150,8 +153,8 @@ TEST_F(GeneratorTest, PagesDrawAsStored) {
     const std::uint32_t desc = ChecksumOf(BackBlock);
     if (const char* dump = std::getenv("GENERATOR_DUMP")) DumpBack(std::string(dump) + "2.bmp");
     // Frames of the sample data: a change in the drawing or the data shows here.
-    EXPECT_EQ(fisico, 0x8b646623u) << std::hex << fisico;
-    EXPECT_EQ(desc, 0x3b94ccf3u) << std::hex << desc;
+    EXPECT_EQ(fisico, 0x6ca28457u) << std::hex << fisico;
+    EXPECT_EQ(desc, 0xb28f5bddu) << std::hex << desc;
 }
 
 TEST_F(GeneratorTest, ChoiceButtonsStepAndWrap) {
@@ -272,6 +275,19 @@ TEST_F(GeneratorTest, PointsAndCreateChecks) {
         ClickButton(7);
         EXPECT_STREQ(LoginStatusText[0], GetText(c.text)) << c.name << " " << c.free;
     }
+}
+
+// The screen that follows (the character choice) reads Tab and slot clicks
+// only while no text input is active.
+TEST_F(GeneratorTest, EndingGivesTheKeyboardBack) {
+    Enter();
+    SetGeneradorPage(1);
+    ASSERT_TRUE(IsTextInputActive()) << "the description page types into the name field";
+    ASSERT_EQ(GeneradorNameField.GetFocus(), 0);
+    EndGenerador();
+    entered_ = false;
+    EXPECT_FALSE(IsTextInputActive());
+    EXPECT_EQ(GeneradorNameField.GetFocus(), -1);
 }
 
 TEST_F(GeneratorTest, ProfilesWrapAndResetThePoints) {
