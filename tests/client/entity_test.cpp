@@ -379,8 +379,9 @@ TEST_F(EntityRoomTest, ManyCharactersShareShadowMaterialsAndAFullLibraryRefusesO
     const int oneCharacter = library.count;
     for (int i = 1; i < 300; ++i) ASSERT_NE(Make(static_cast<float>(i % 20) * 10.0f, 0.0f), nullptr) << i;
     EXPECT_EQ(library.count, oneCharacter) << "each character took materials of its own";
+    // Sets the room has not loaded yet: their materials need slots of their own.
     ModelAnimSet vendor{};
-    LoadBotModel(kSet, &vendor, 0, 1, false);
+    LoadBotModel("Tendero", &vendor, 0, 1, false);
     EXPECT_TRUE(IsModelAnimSetLoaded(&vendor));
     FreeModelAnimSet(&vendor);
     StrFree(&vendor.name);
@@ -389,9 +390,9 @@ TEST_F(EntityRoomTest, ManyCharactersShareShadowMaterialsAndAFullLibraryRefusesO
     }
     const std::uint32_t complexes = BrenmoorWorld.complexCount;
     ModelAnimSet refused{};
-    LoadBotModel(kSet, &refused, 0, 1, false);
+    LoadBotModel("Lobo", &refused, 0, 1, false);
     EXPECT_FALSE(IsModelAnimSetLoaded(&refused));
-    EXPECT_STREQ(refused.name, kSet) << "kept to try again later";
+    EXPECT_STREQ(refused.name, "Lobo") << "kept to try again later";
     const float here[3] = {0, 0, 0};
     EXPECT_EQ(CloneEntity(&refused, here), nullptr);
     EXPECT_EQ(BrenmoorWorld.complexCount, complexes);
