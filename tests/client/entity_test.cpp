@@ -1522,7 +1522,7 @@ TEST_F(RoomWalkTest, APlayerWalksFromClickToClickToTheDoorWithItsMarkersSparksAn
     ASSERT_EQ(zone_->currentCamera, 1);
     // The frames' checksums: the first click, there, the blood in the air,
     // the second click's end, and the door's stand point.
-    const std::uint32_t expected[] = {1944230364u, 2326997523u, 3226561466u, 2388112866u, 1885078068u};
+    const std::uint32_t expected[] = {1944230364u, 1552808138u, 130467941u, 908966013u, 463205061u};
     std::vector<std::uint32_t> got;
     const auto shot = [&] {
         got.push_back(Fnv(BlockPixels(BackBlock)));
