@@ -31,7 +31,7 @@ constexpr Extra kExtras[] = {{'Z', 4}, {'E', 1}, {'O', 2}, {'N', 4}, {'C', 1}};
 class Reader {
 public:
     Reader(const std::uint8_t* data, std::size_t size, int width)
-        : data_(data), size_(size), width_(width),
+        : data_(data), size_(size),
           maxBlock_(static_cast<std::size_t>((width * 280) / 256) * 6) {}
 
     void Seek(std::size_t at) { pos_ = at; }
@@ -68,7 +68,6 @@ public:
 private:
     const std::uint8_t* data_;
     std::size_t size_;
-    int width_;
     std::size_t maxBlock_;
     std::size_t pos_ = 0;
 };

@@ -73,7 +73,7 @@ constexpr DWORD kStatusMs = 5000;
 constexpr int kMainEntries = 35, kChatEntries = 5;
 constexpr int kMotdEntry = 7, kNameEntry = 8, kClassEntry = 9, kServerEntry = 10;
 constexpr std::size_t kNameAt = 2, kNameMax = 11, kSexAt = 41, kAspectAt = 41, kClassAt = 64, kExperienceAt = 77;
-constexpr std::size_t kClanAt = 81, kServerAt = 101, kPlaceAt = 105;
+constexpr std::size_t kServerAt = 101, kPlaceAt = 105;
 constexpr UINT kChatLineMessage = 1338;
 constexpr int kOrange = -1, kLight = -2;
 

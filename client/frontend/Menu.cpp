@@ -46,7 +46,6 @@ namespace {
 
 constexpr int kLoginFieldMax = 10;
 constexpr int kNameField = 0, kPasswordField = 1;
-constexpr DWORD kMagentaKey = 0xFF00FF;
 
 void Wipe(void* p, std::size_t n) {
     // volatile: the compiler must not drop the stores to memory about to be freed.

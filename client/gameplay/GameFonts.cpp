@@ -154,7 +154,7 @@ void LoadFont(const char* fileName, BYTE markup) {
     for (WORD& c : font.glyphColour) c = magenta;
     font.markup = markup;
     LoadFontMetrics();
-    font.glyphWidth[' '] += 3;
+    font.glyphWidth[static_cast<BYTE>(' ')] += 3;
     ++FontCount;
     ClientDebugLog("End LoadFont");
 }

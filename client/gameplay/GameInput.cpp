@@ -474,8 +474,8 @@ void DrawTextInput(BYTE mask) {
     if (ConsoleOpen) {
         ColourLine(">");
         DrawGlyph(font, BackBlock, '>', x, InputLine.fieldY);
-        x += f->glyphWidth['>'] + 3;
-        InputLine.caretX += f->glyphWidth['>'] + 3;
+        x += f->glyphWidth[static_cast<BYTE>('>')] + 3;
+        InputLine.caretX += f->glyphWidth[static_cast<BYTE>('>')] + 3;
     }
     const int n = Length();
     if (n > 0) {

@@ -433,7 +433,8 @@ void AbortGame(const char* title, const char* format, ...) {
     char caption[256];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(message, sizeof message, format ? format : "", args);
+    if (format) std::vsnprintf(message, sizeof message, format, args);
+    else message[0] = '\0';
     va_end(args);
     std::snprintf(caption, sizeof caption, "%s", title ? title : "");
     // The message also goes to standard error for whoever started the game.

@@ -148,14 +148,22 @@ char* ExpandAlias(const char* word) {
     return nullptr;
 }
 
-bool RemoveAlias(const char* name) {
+namespace {
+
+// Removes the first entry of the name (any case) from an alias or variable list.
+template <class Entry>
+bool RemoveNamed(std::vector<Entry>& list, const char* name) {
     if (!name) return false;
-    const auto at = std::find_if(ConsoleAliases.begin(), ConsoleAliases.end(),
-                                 [&](const ConsoleAlias& a) { return EqualsNoCase(a.name.c_str(), name); });
-    if (at == ConsoleAliases.end()) return false;
-    ConsoleAliases.erase(at);
+    const auto at =
+        std::find_if(list.begin(), list.end(), [&](const Entry& e) { return EqualsNoCase(e.name.c_str(), name); });
+    if (at == list.end()) return false;
+    list.erase(at);
     return true;
 }
+
+}  // namespace
+
+bool RemoveAlias(const char* name) { return RemoveNamed(ConsoleAliases, name); }
 
 void FreeAliases() { ConsoleAliases.clear(); }
 
@@ -181,14 +189,7 @@ bool SetVariable(const char* name, std::int32_t value) {
     return AddVariable(name, value) != nullptr;
 }
 
-bool RemoveVariable(const char* name) {
-    if (!name) return false;
-    const auto at = std::find_if(ConsoleVariables.begin(), ConsoleVariables.end(),
-                                 [&](const ConsoleVariable& v) { return EqualsNoCase(v.name.c_str(), name); });
-    if (at == ConsoleVariables.end()) return false;
-    ConsoleVariables.erase(at);
-    return true;
-}
+bool RemoveVariable(const char* name) { return RemoveNamed(ConsoleVariables, name); }
 
 void FreeVariables() { ConsoleVariables.clear(); }
 

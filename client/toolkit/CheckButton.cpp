@@ -181,7 +181,7 @@ char* TruncateWithDots(int font, const char* text, int maxWidth) {
     if (!text) return nullptr;
     const BitmapFont* f = FontOf(font);
     if (!f) return CopyString(text);
-    const int limit = maxWidth - 3 * (f->glyphWidth['.'] + 1);
+    const int limit = maxWidth - 3 * (f->glyphWidth[static_cast<BYTE>('.')] + 1);
     int sum = 0;
     const std::size_t n = std::strlen(text);
     for (std::size_t i = 0; i < n; ++i) {

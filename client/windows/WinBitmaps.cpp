@@ -211,7 +211,8 @@ int DrawWinText(BLOCK* surface, int font, int x, int y, WORD colour, const char*
     static char text[1024];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format ? format : "", args);
+    if (format) std::vsnprintf(text, sizeof text, format, args);
+    else text[0] = '\0';
     va_end(args);
     SetFontColour(font, text, colour);
     const BitmapFont* f = FontOf(font);

@@ -29,7 +29,8 @@ TEST(SmartPtr, SharingAndRelease) {
         c = a;
         EXPECT_EQ(a.Count(), 2u);
         EXPECT_TRUE(c.SharesWith(a));
-        c = c;  // the same count block: nothing changes
+        const auto& same = c;
+        c = same;  // the same count block: nothing changes
         c = a;
         EXPECT_EQ(a.Count(), 2u);
 

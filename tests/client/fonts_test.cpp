@@ -28,8 +28,8 @@ TEST_F(Fonts_, TheScanFindsEveryCellWithItsSizeAndTop) {
             EXPECT_EQ(font.glyphTop[c], c >= 'a' && c <= 'z' ? 2 : 0) << f << " char " << c;
         }
         // The blank is three pixels wider than its cell.
-        EXPECT_EQ(font.glyphWidth[' '], FixtureGlyphWidth(fixture, ' ') + 3) << f;
-        EXPECT_EQ(font.glyphColour['A'], Rgb16(255, 0, 255)) << f;
+        EXPECT_EQ(font.glyphWidth[static_cast<BYTE>(' ')], FixtureGlyphWidth(fixture, ' ') + 3) << f;
+        EXPECT_EQ(font.glyphColour[static_cast<BYTE>('A')], Rgb16(255, 0, 255)) << f;
     }
     EXPECT_EQ(std::string(Fonts[12].name), "fnt_big.pcx");
     EXPECT_EQ(std::string(Fonts[28].name), "numerosc.pcx");
@@ -110,7 +110,7 @@ TEST_F(Recolour, ATextInTheSameColourCostsNothingAndANewColourRecoloursAgain) {
     const WORD red = Rgb16(252, 0, 0), green = Rgb16(0, 252, 0);
     SetFontColour(1, "AB", red);
     EXPECT_EQ(GlyphPixel(1, 'A'), red);
-    EXPECT_EQ(Fonts[1].glyphColour['B'], red);
+    EXPECT_EQ(Fonts[1].glyphColour[static_cast<BYTE>('B')], red);
     EXPECT_EQ(CurrentTextColour, red);
     // A glyph already in the colour is left alone: a marked pixel survives.
     PutGlyphPixel(1, 'A', 0x1234);
@@ -118,7 +118,7 @@ TEST_F(Recolour, ATextInTheSameColourCostsNothingAndANewColourRecoloursAgain) {
     EXPECT_EQ(GlyphPixel(1, 'A'), 0x1234);
     SetFontColour(1, "A", green);
     EXPECT_EQ(GlyphPixel(1, 'A'), green);
-    EXPECT_EQ(Fonts[1].glyphColour['B'], red);
+    EXPECT_EQ(Fonts[1].glyphColour[static_cast<BYTE>('B')], red);
 }
 
 TEST_F(Recolour, FontsFourAndFiveKeepTheirOwnColours) {

@@ -449,7 +449,7 @@ TEST_F(TextRoutines, AShadowLeavesTheGlyphsInTheirOwnColours) {
         const BitmapFont& f = Fonts[c.font];
         SetFontColour(1, "Q", 0);  // the last colour set: black
         if (f.markup) SetFontColour(c.font, c.later, red);
-        const WORD before = PixelOf(f.image, f.glyphX['C'] + 1, f.glyphY['C'] + 1);
+        const WORD before = PixelOf(f.image, f.glyphX[static_cast<BYTE>('C')] + 1, f.glyphY[static_cast<BYTE>('C')] + 1);
         if (f.markup) SetFontColour(c.font, c.shadowed, red);
         FillSurface(BackBlock->surface, 0);
         PrintFontTextShadow(c.font, BackBlock, 50, 50, c.shadowed, 1, 0);

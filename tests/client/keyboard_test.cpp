@@ -75,14 +75,14 @@ protected:
 TEST_F(KeyboardTest, KeysAreHeldAndLatchedOnceWhateverTheRepeats) {
     Key('A', true);
     Key('A', true);  // auto-repeat
-    EXPECT_EQ(KeyDown['A'], 1);
-    EXPECT_EQ(KeyHit['A'], 1);
+    EXPECT_EQ(KeyDown[static_cast<BYTE>('A')], 1);
+    EXPECT_EQ(KeyHit[static_cast<BYTE>('A')], 1);
     EXPECT_EQ(KeysHeld, 1);
-    KeyHit['A'] = 0;  // a screen acts on the press
+    KeyHit[static_cast<BYTE>('A')] = 0;  // a screen acts on the press
     Key('A', true);
-    EXPECT_EQ(KeyHit['A'], 0);
+    EXPECT_EQ(KeyHit[static_cast<BYTE>('A')], 0);
     Key('A', false);
-    EXPECT_EQ(KeyDown['A'], 0);
+    EXPECT_EQ(KeyDown[static_cast<BYTE>('A')], 0);
     EXPECT_EQ(KeysHeld, 0);
     Key('B', false);
     EXPECT_EQ(KeysHeld, 0);  // never below 0

@@ -10,9 +10,7 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "Orvane/Login.h"
@@ -26,8 +24,7 @@
 #include "client/kernel/Brenmoor.h"
 #include "client/net/GameNetworkConnect.h"
 #include "client/toolkit/CustomWin.h"
-#include "fuzz_folder.h"
-#include "platform/profile.h"
+#include "fuzz_video.h"
 
 namespace {
 
@@ -54,26 +51,10 @@ public:
     void DebugLog(const std::string&) override {}
 };
 
-bool Start() {
-    static const bool started = [] {
-        EnterFuzzFolder("login-packets-fuzz");
-        const std::filesystem::path folder = std::filesystem::current_path();
-        std::filesystem::create_directories(folder / "windows");
-        setenv("BRENMOOR_WINDOWS_DIR", (folder / "windows").c_str(), 1);
-        LogEnabled = 0;
-        WritePrivateProfileStringA("GUIDS", "VIDEO", "{0,0,0,0,0,0,0,0,0,0,0}", "Quillon.ini");
-        if (Video.Init(640, 480, 16, 1, 1) != 1) return false;
-        PackSet.Add("LOOSE");
-        return true;
-    }();
-    return started;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    setenv("BRENMOOR_BACKEND", "headless", 1);
-    if (!Start()) std::abort();
+    if (!StartFuzzVideo("login-packets-fuzz")) std::abort();
     return 0;
 }
 

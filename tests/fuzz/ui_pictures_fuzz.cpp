@@ -5,44 +5,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <string>
-#include <system_error>
 
-#include "Orvane/Login.h"
-#include "Orvane/MultiPackFile.h"
 #include "Orvane/Video.h"
 #include "client/gameplay/GameFonts.h"
 #include "client/gameplay/GameInput.h"
 #include "client/gameplay/GameMouse.h"
 #include "client/toolkit/Tolvark2D.h"
+#include "fuzz_video.h"
 #include "platform/files.h"
-#include "platform/profile.h"
 
 namespace {
-
-std::string folder;  // the run's temporary game folder, removed at exit
-
-// A temporary game folder with video started, once for the whole run.
-bool Start() {
-    static const bool started = [] {
-        folder = (std::filesystem::temp_directory_path() / "ui-pictures-fuzz-XXXXXX").string();
-        if (!mkdtemp(folder.data())) return false;
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(folder, ignored);
-        });
-        std::filesystem::create_directories(std::filesystem::path(folder) / "windows");
-        setenv("BRENMOOR_WINDOWS_DIR", (std::filesystem::path(folder) / "windows").c_str(), 1);
-        std::filesystem::current_path(folder);
-        LogEnabled = 0;
-        WritePrivateProfileStringA("GUIDS", "VIDEO", "{0,0,0,0,0,0,0,0,0,0,0}", "Quillon.ini");
-        if (Video.Init(640, 480, 16, 1, 1) != 1) return false;
-        PackSet.Add("LOOSE");
-        return true;
-    }();
-    return started;
-}
 
 // The picture's declared size, so that the harness leaves out what the PCX
 // reader would refuse anyway and keeps every run small.
@@ -77,7 +49,8 @@ void ScanFont(BLOCK* image) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (!Start() || !SmallPicture(data, size)) return 0;
+    static const bool started = StartFuzzVideo("ui-pictures-fuzz");
+    if (!started || !SmallPicture(data, size)) return 0;
     if (std::FILE* f = GameFileOpen("FUZZ.PCX", "wb")) {
         std::fwrite(data, 1, size, f);
         std::fclose(f);

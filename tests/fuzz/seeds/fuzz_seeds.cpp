@@ -124,6 +124,14 @@ void FileSeeds() {
     Seed("image_layers_fuzz", "raw", tff::RawImage(4, 3, rgba));
     Seed("ui_pictures_fuzz", "pcx24", WritePcx24(16, 8, Gradient(16, 8)));
     Seed("ui_pictures_fuzz", "pcx8", WritePcx8(16, 8, std::vector<std::uint8_t>(128, 3), grey));
+    // Textures: an option byte (flags 1 mip levels, 2 alpha, 4 quarter size, 8 filter,
+    // 16 two frames behind a u16 length, 32 colour key), then the picture(s).
+    const std::string texture = room::EncodePcx24(16, 16, Gradient(16, 16));
+    Seed("pcx_texture_fuzz", "pcx24", std::string(1, '\0') + texture);
+    Seed("pcx_texture_fuzz", "pcx24-mip-quarter", std::string(1, '\x0d') + texture);
+    Seed("pcx_texture_fuzz", "pcx8-alpha", std::string(1, '\x22') + WritePcx8(16, 8, std::vector<std::uint8_t>(128, 3), grey));
+    const std::string frame = room::EncodePcx24(8, 4, Gradient(8, 4));
+    Seed("pcx_texture_fuzz", "frames", std::string(1, '\x10') + Le16(static_cast<unsigned>(frame.size())) + frame + texture);
     std::vector<std::uint8_t> rgb;
     for (std::uint32_t p : Gradient(16, 16)) {
         rgb.push_back(static_cast<std::uint8_t>(p >> 16));
