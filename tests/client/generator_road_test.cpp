@@ -70,7 +70,7 @@ int GeneratorFrames = 0;
 int ScriptedGeneratorFrame() {
     static const std::vector<Step> script = GeneratorScript();
     const int frame = GeneratorFrames++;
-    if (frame > 2000) ScriptFail("the generator's script did not end");
+    if (ClientRunMs() > kRoadMs) ScriptFail("the generator's script did not end at frame " + std::to_string(frame));
     // Each step takes five frames: move, press, let go, two frames to settle.
     const int at = frame / 5 - 2, phase = frame % 5;
     if (at >= 0 && at < static_cast<int>(script.size())) {
@@ -126,7 +126,7 @@ void CheckNewCharacter() {
 
 void Road(int frame) {
     static int loginAt = -1;
-    if (frame > 4000) ScriptFail("the road did not end; login state " + std::to_string(LoginState));
+    if (ClientRunMs() > kRoadMs) ScriptFail("the road did not end at frame " + std::to_string(frame) + "; login state " + std::to_string(LoginState));
     // Once in the generator the client goes back to the character choice, never to the menu.
     if (EnteredGenerator) ScriptFail("the client went back to the menu; login state " + std::to_string(LoginState));
     if (MenuState == 0) {

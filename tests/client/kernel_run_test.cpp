@@ -120,7 +120,7 @@ void PressEscape(int frame) {
 // then the quit command.
 void ConsoleScript(int frame) {
     static int step = 0, since = 0;
-    if (frame > 5000) Fail("the script did not end, at step " + std::to_string(step));
+    if (ClientRunMs() > kRoadMs) Fail("the script did not end by frame " + std::to_string(frame) + ", at step " + std::to_string(step));
     switch (step) {
     case 0:
         plat::TextInput(MainWindow, "\xBA");
