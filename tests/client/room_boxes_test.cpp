@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -737,8 +738,7 @@ TEST_F(BoxAnimTest, RoomReadyReleasesTheRoomLeftAndRestoresACachedRoomEntered) {
         {"a new room's frames came with its boxes", 1, false},
     };
     for (const Case& c : cases) {
-        std::optional<BoxRoom> entered;
-        entered.emplace(std::vector<RoomVar>{});
+        auto entered = std::make_unique<BoxRoom>(std::vector<RoomVar>{});
         entered->Load(Record({{Lever()}}));
         ReleaseRoomBoxAnims(&entered->room);  // as when it was left before
         entered->room.isNew = c.isNew;
