@@ -223,7 +223,7 @@ const BrokenFolder kBrokenFolders[] = {
      "ABORT! Error: No se encuentra el archivo DATA.CONFIG.LANGUAGES.ES_Lan_Console.txt"},
     {"the supplies texts", [](const Path& g, const Path&) { Remove(g, "data/config/languages/ES_Supplies.Dat"); },
      "ABORT! ERROR: Can't read DATA.CONFIG.LANGUAGES.ES_Supplies.Dat"},
-    {"the engine ini", [](const Path&, const Path& w) { Remove(w, "QUILLON.INI"); },
+    {"the engine ini", [](const Path&, const Path& w) { Remove(w, "Quillon.ini"); },
      "ABORT! Error de v.deo: No se puede poner el modo de v.deo"},
     {"the start picture", [](const Path& g, const Path&) { RepackWithout(g, "DATA", "DATA/NUEVO/portadainicio.pcx"); },
      "ABORT! Error: No se encuentra el archivo data.nuevo.portadainicio.pcx"},
