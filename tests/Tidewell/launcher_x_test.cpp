@@ -297,7 +297,7 @@ void PlayUntilTheClientShows(LoginTestFolder& dir, const char* arrives, Reaper& 
 }
 
 // Play starts the real client of the sample folder: its window shows the
-// loading screen's picture, the console opens with its key (on a Spanish
+// menu's picture, the console opens with its key (on a Spanish
 // keyboard, the key left of 1), runs a typed screenshot command and its quit
 // command ends the client with status 0.
 TEST(LauncherProgram, PlayStartsTheClientUnderX) {
@@ -323,16 +323,20 @@ TEST(LauncherProgram, PlayStartsTheClientUnderX) {
     if (skipped) GTEST_SKIP() << "the program has no SDL2 backend";
     if (HasFatalFailure()) return;
     // Full screen: the 640 x 480 picture scaled to the 1024 x 768 display. The
-    // menu's picture is a dimmed dusk: a dark sky above, the castle's lit gate.
+    // menu's picture is a dimmed dusk: a dark sky above, an orange glow low on
+    // the horizon. The licence window then covers the middle of the screen
+    // (the castle's gate) until it is answered, so the glow is looked for left
+    // of it, where the menu behind the licence shows it however late the look
+    // comes (a look at the gate saw only a short-lived loading screen).
     constexpr int W = 1024, H = 768;
     std::vector<std::uint8_t> shot;
-    auto gateLit = [&] {
+    auto horizonLit = [&] {
         shot = WindowPixels(window, W, H);
         if (shot.empty()) return false;
-        const auto gate = MeanColour(shot, W, 495, 520, 530, 600);
-        return gate[0] > 110 && gate[0] > gate[1] + 20 && gate[1] > gate[2] + 30;
+        const auto glow = MeanColour(shot, W, 20, 500, 170, 560);
+        return glow[0] > 100 && glow[0] > glow[1] + 20 && glow[1] > glow[2] + 25;
     };
-    ASSERT_TRUE(waitFor(gateLit, std::chrono::seconds(90))) << "the loading screen's picture is not shown";
+    ASSERT_TRUE(waitFor(horizonLit, std::chrono::seconds(90))) << "the menu's picture is not shown";
     const auto sky = MeanColour(shot, W, 100, 60, 300, 120);
     EXPECT_LT(sky[0] + sky[1] + sky[2], 200) << "a dark sky";
 
