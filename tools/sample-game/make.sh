@@ -68,9 +68,11 @@ write_once Servers.ini $'[Language]\r\nCode=ES\r\n[LoginServer]\r\nIP=127.0.0.1\
 # keeps the characters made in the generator there.
 if [ ! -e "$build/standin/Cuentas.txt" ]; then
   mkdir -p "$build/standin"
+  # Made whole beside it first: make.sh may run several times at once (tests).
+  accounts=$(mktemp "$build/standin/Cuentas.txt.XXXXXX")
   { printf '%s\n' brenmoor | ASAN_OPTIONS=detect_leaks=0 run_tool loginserver cuenta prueba1 muestra
-    grep -v '^#' "$here/config/personajes.txt"; } > "$build/standin/Cuentas.txt.nuevo"
-  mv "$build/standin/Cuentas.txt.nuevo" "$build/standin/Cuentas.txt"
+    grep -v '^#' "$here/config/personajes.txt"; } > "$accounts"
+  mv -f "$accounts" "$build/standin/Cuentas.txt"
 fi
 
 # Text data: UTF-8 sources in the repository, Windows-1252 with CR LF in the game.
