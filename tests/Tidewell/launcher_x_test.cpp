@@ -24,6 +24,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 #include <thread>
@@ -522,7 +523,11 @@ std::string FileText(const std::filesystem::path& file) {
 
 // The stand-in login and update server started as the run command starts it
 // (`loginserver serve ACCOUNT_FILE`), on a copy of the sample account file;
-// its standard output goes to a file beside the folder.
+// its standard output goes to a file beside the folder. The client logs in on
+// the fixed server number 666, so that other runs on this machine (the run
+// command, this test in another build) cannot hold its port, it listens on a
+// loopback address of its own (127.x.y.z), which the folder's Servers.ini and
+// Vornhal.ini then name.
 struct StandInLoginServer {
     Reaper process;
     std::filesystem::path output;
@@ -535,19 +540,43 @@ struct StandInLoginServer {
         std::filesystem::copy_file(std::filesystem::path(BUILD_FOLDER) / "standin" / "Cuentas.txt", accounts,
                                    std::filesystem::copy_options::overwrite_existing, ec);
         if (ec) return false;
+        std::random_device random;
+        for (int tries = 0; tries < 20; ++tries) {
+            const std::string address = "127." + std::to_string(random() % 256) + "." + std::to_string(random() % 256) +
+                                        "." + std::to_string(1 + random() % 254);
+            if (Listen(accounts, address)) {
+                NameServer(dir, address);
+                return true;
+            }
+            if (!Said("cannot listen")) return false;
+        }
+        return false;
+    }
+    bool Listen(const std::filesystem::path& accounts, const std::string& address) {
         const std::string program = std::string(BUILD_FOLDER) + "/tools/loginserver/loginserver";
         const pid_t pid = fork();
         if (pid < 0) return false;
         if (pid == 0) {
             prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (!freopen(output.c_str(), "w", stdout) || !freopen(output.c_str(), "a", stderr)) _exit(126);
-            execl(program.c_str(), "loginserver", "serve", accounts.c_str(), static_cast<char*>(nullptr));
+            execl(program.c_str(), "loginserver", "serve", accounts.c_str(), "--address", address.c_str(),
+                  static_cast<char*>(nullptr));
             _exit(127);
         }
         process.pid = pid;
+        process.done = false;
         // Its line says it listens; the deadline only bounds a hang.
         waitFor([&] { return Said("login server 666") || !process.running(); }, std::chrono::seconds(60));
         return process.running() && Said("login server 666");
+    }
+    static void NameServer(const LoginTestFolder& dir, const std::string& address) {
+        std::ofstream(dir.path() / "Servers.ini", std::ios::binary)
+            << "[Language]\r\nCode=ES\r\n[LoginServer]\r\nIP=" << address << "\r\n[UpdatesServer]\r\nIP=" << address
+            << "\r\n";
+        std::string launcher = FileText(dir.path() / "Vornhal.ini");
+        const std::string::size_type at = launcher.find("IP=127.0.0.1");
+        if (at != std::string::npos) launcher.replace(at, 12, "IP=" + address);
+        std::ofstream(dir.path() / "Vornhal.ini", std::ios::binary) << launcher;
     }
     bool Said(const char* text) const { return Output().find(text) != std::string::npos; }
     std::string Output() const { return FileText(output); }
