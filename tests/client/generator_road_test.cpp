@@ -144,6 +144,9 @@ void Road(int frame) {
 // The character choice after the login: once the lists are in, its way into
 // the generator for the free slot; after the creation, the check.
 int ChoiceFrame() {
+    if (ClientRunMs() > kRoadMs)
+        ScriptFail("the character choice's road did not end; login state " + std::to_string(LoginState) +
+                   (EnteredGenerator ? ", back from the generator" : ", before the generator"));
     if (!EnteredGenerator && LoginState == 2 && FindServerById(5) && ClassCount == 3) {
         SelectedSlot = 1;
         EnterGenerador();
