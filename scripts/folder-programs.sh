@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by scripts/run.sh (and its test): which of a game folder's programs run.
 #
 # folder_programs_running DIR
