@@ -614,8 +614,11 @@ TEST(LauncherProgram, TheSampleAccountGoesFromPlayToTheGeneratorUnderX) {
     };
     // A new screen: most of the picture changed from the last one, and two
     // shots in a row agree (the screen has settled; the characters' idle
-    // motions change little of it). The deadline only bounds a hang.
-    std::vector<std::uint8_t> last = WindowPixels(window, kScreenW, kScreenH);
+    // motions change little of it). The deadline only bounds a hang. Nothing
+    // is taken as seen before the first screen: on a loaded machine the first
+    // look may come after the loading screen, when the licence already shows,
+    // so the licence is told by its look alone.
+    std::vector<std::uint8_t> last;
     auto nextScreen = [&](const char* name, const std::function<bool(const std::vector<std::uint8_t>&)>& looks = {},
                           int seconds = 120) {
         std::vector<std::uint8_t> shot, previous;
