@@ -668,9 +668,10 @@ TEST(LauncherProgram, TheSampleAccountGoesFromPlayToTheGeneratorUnderX) {
 
     // The first run shows the licence; the person accepts it.
     // Its black page covers the loading screen's sky.
+    // A drawn screen (not the black one before the first frame) with the black page.
     ASSERT_TRUE(nextScreen("licence", [](const std::vector<std::uint8_t>& shot) {
         const auto page = MeanColour(shot, kScreenW, 245, 300, 345, 340);
-        return page[0] + page[1] + page[2] < 40;
+        return BrightnessSpread(shot) > 12.0 && page[0] + page[1] + page[2] < 40;
     }));
     ASSERT_TRUE(pressUntil(OnScreen(270, 442), "main-menu"));  // Acepto
     ASSERT_TRUE(pressUntil(layouts.TextButton("MAINMENU", "Conectar"), "login"));
