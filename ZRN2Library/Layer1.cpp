@@ -174,8 +174,9 @@ bool ResolveHost(const char* host, u32& address) {
 }
 
 // Opens the socket, sets its options, logs its sizes and binds it to a local port
-// (0: any); the common first steps of both kinds of link.
-bool OpenSocket(UdpLink& link, u32 localPort) {
+// (0: any) on a local address (host order; INADDR_ANY: every address); the
+// common first steps of both kinds of link.
+bool OpenSocket(UdpLink& link, u32 localPort, u32 localAddress = INADDR_ANY) {
     link.sock = ws::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     if (link.sock == INVALID_SOCKET) {
         NetLog(1, "socket() failed (%d)!!!", WSAGetLastError());
@@ -197,7 +198,7 @@ bool OpenSocket(UdpLink& link, u32 localPort) {
         NetLog(1, s.line, value);
     }
     if (localPort != 0 || link.kind == 1) {
-        sockaddr_in local = SocketAddress(INADDR_ANY, u16(localPort));
+        sockaddr_in local = SocketAddress(localAddress, u16(localPort));
         if (ws::bind(link.sock, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
             NetLog(1, "bind() failed (%d)!!!", WSAGetLastError());
             return false;
@@ -381,13 +382,13 @@ UdpLink* StartClientLink(const char* host, const char* nick, u32 session, u32 po
     return link;
 }
 
-UdpLink* StartStandaloneServer(const char* name, u32 session, u32 port) {
+UdpLink* StartStandaloneServer(const char* name, u32 session, u32 port, u32 localAddress) {
     NetLog(1, "<L1> Initializing Standalone server Layer1...");
     auto* link = new UdpLink(false, session);
     link->port = port;
     link->name = name ? name : "";
     link->nick = "SrvPlyr";
-    if (!OpenSocket(*link, port) || !ReadLocalAddress(*link) || !StartThreads(*link)) {
+    if (!OpenSocket(*link, port, localAddress) || !ReadLocalAddress(*link) || !StartThreads(*link)) {
         TearDown(link);
         return nullptr;
     }

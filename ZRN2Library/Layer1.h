@@ -286,8 +286,9 @@ void StopClock();
 
 // A client link to host:port, joining as nick; null on failure.
 UdpLink* StartClientLink(const char* host, const char* nick, u32 session, u32 port, u32 localPort);
-// A server link on the port; null on failure.
-UdpLink* StartStandaloneServer(const char* name, u32 session, u32 port);
+// A server link on the port of the local IPv4 address (host order; 0: every
+// address); null on failure.
+UdpLink* StartStandaloneServer(const char* name, u32 session, u32 port, u32 localAddress);
 // Cuts a payload into pieces and posts each to the link's send thread.
 void Layer1Send(u32 source, u32 destination, bool guaranteed, const u8* data, std::size_t size, UdpLink* link,
                 u8 fragmentCount, u8 fragmentIndex);

@@ -681,7 +681,8 @@ void StartServer(Request* r) {
     u32 id = u32(r->a[0]);
     u32 number = u32(r->a[5]);
     UdpLink* link =
-        number == 0 || number > 9999 ? nullptr : StartStandaloneServer(r->text1.c_str(), id, 25000 + number);
+        number == 0 || number > 9999 ? nullptr
+                                     : StartStandaloneServer(r->text1.c_str(), id, 25000 + number, u32(r->a[2]));
     if (!link) {
         NotifyWord(NETMSG_SERVERSTARTFAILED, id, 0, 0);
         return;

@@ -76,7 +76,7 @@ enum : UINT {
     NETCMD_SENDPLAYER_NG = 1092,
     NETCMD_PLAYERDATA = 1093,
     NETCMD_PINGINTERVAL = 1094,
-    NETCMD_STARTSERVER = 1095,
+    NETCMD_STARTSERVER = 1095,  // name, local IPv4 address (host order; 0: every address), two data sizes, number
     NETCMD_CLOSESERVER = 1100,
     NETCMD_KICK = 1101,
     NETCMD_REMOVEPLAYER = 1102,

@@ -1,14 +1,28 @@
 #!/usr/bin/env bash
-# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer and runs
-# every test. Window tests run on a virtual X display.
+# The test command. First the steps of scripts/run.sh that need no display
+# (its build and the sample game folder), as a player's first run does them;
+# then every test on both builds: the optimised one that players run (with the
+# benchmarks built, not run) and the one with AddressSanitizer and UBSan.
+# Window tests run on a virtual X display. Arguments go to both ctest runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
+bash scripts/run.sh --no-start
+
+cmake --preset default
+cmake --build --preset default -j "$(nproc)"
 cmake --preset asan
 cmake --build --preset asan -j "$(nproc)"
+
+xvfb-run -a -s "-screen 0 1024x768x24" ctest --preset default "$@" || optimised=$?
+if [ -n "${optimised:-}" ]; then echo "The optimised build's tests failed (above)."; fi
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-xvfb-run -a -s "-screen 0 1024x768x24" ctest --preset asan "$@"
+# Last, so the output ends with its summary.
+status=0
+xvfb-run -a -s "-screen 0 1024x768x24" ctest --preset asan "$@" || status=$?
+if [ "$status" -eq 0 ] && [ -n "${optimised:-}" ]; then status=$optimised; fi
+exit "$status"

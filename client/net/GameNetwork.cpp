@@ -217,7 +217,12 @@ namespace {
 
 DWORD GameProcKey() { return GameProcIds[0]; }
 
-void CopyNick(char (&nick)[12], const char* name) { std::snprintf(nick, sizeof nick, "%.11s", name ? name : ""); }
+// At most 11 characters of the name, ended; the name may be longer and unended.
+void CopyNick(char (&nick)[12], const char* name) {
+    const std::size_t n = name ? strnlen(name, sizeof nick - 1) : 0;
+    if (n) std::memcpy(nick, name, n);
+    nick[n] = '\0';
+}
 
 
 }  // namespace

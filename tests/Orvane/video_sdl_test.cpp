@@ -19,7 +19,7 @@
 
 namespace {
 
-// Lets the backend map and draw the window.
+// Dispatches the window's messages for a while.
 void PumpFor(std::chrono::milliseconds time) {
     const auto end = std::chrono::steady_clock::now() + time;
     while (std::chrono::steady_clock::now() < end) {
@@ -50,30 +50,37 @@ TEST(VideoSdl, ScreenshotShowsTheBackBufferPixelForPixel) {
         for (int y = 0; y < 480; ++y)
             for (int x = 0; x < 640; ++x) reinterpret_cast<WORD*>(base + y * d.lPitch)[x] = PatternPixel(x, y);
         SFCUnlock(BackBlock->surface);
-        // A few frames, as the frame loop presents them: the host applies the
-        // window's size between frames.
-        PumpFor(std::chrono::milliseconds(300));
-        for (int i = 0; i < 3; ++i) {
-            PresentFrame();
-            PumpFor(std::chrono::milliseconds(100));
-        }
+        // Frames as the frame loop presents them, until the window shows the
+        // back buffer (the host maps and sizes the window in its own time), for
+        // at most 30 seconds.
         const std::string shot = (session.folder().game() / "shot.rgb").string();
-        const std::string command =
-            "import -window " + std::to_string(plat::NativeWindowId(MainWindow)) + " -depth 8 rgb:" + shot;
-        ASSERT_EQ(std::system(command.c_str()), 0);
-        std::ifstream in(shot, std::ios::binary);
-        const std::string rgb((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        ASSERT_EQ(rgb.size(), 640u * 480u * 3u);
-        int wrong = 0;
-        for (int y = 0; y < 480; ++y) {
-            for (int x = 0; x < 640; ++x) {
-                const auto* p = reinterpret_cast<const BYTE*>(rgb.data()) + (y * 640 + x) * 3;
-                // The display widens 5:6:5 to 8 bits per channel; the top bits are the pixel.
-                const WORD seen = RGBTo565(p[0], p[1], p[2]);
-                if (seen != PatternPixel(x, y) && ++wrong <= 5)
-                    ADD_FAILURE() << "pixel " << x << "," << y << " shows " << seen << " for " << PatternPixel(x, y);
+        const std::string command = "import -window " + std::to_string(plat::NativeWindowId(MainWindow)) +
+                                    " -depth 8 rgb:" + shot + " 2>/dev/null";
+        auto wrongPixels = [&](bool report) {
+            if (std::system(command.c_str()) != 0) return -1;
+            std::ifstream in(shot, std::ios::binary);
+            const std::string rgb((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (rgb.size() != 640u * 480u * 3u) return -1;
+            int wrong = 0;
+            for (int y = 0; y < 480; ++y) {
+                for (int x = 0; x < 640; ++x) {
+                    const auto* p = reinterpret_cast<const BYTE*>(rgb.data()) + (y * 640 + x) * 3;
+                    // The display widens 5:6:5 to 8 bits per channel; the top bits are the pixel.
+                    const WORD seen = RGBTo565(p[0], p[1], p[2]);
+                    if (seen != PatternPixel(x, y) && ++wrong <= 5 && report)
+                        ADD_FAILURE() << "pixel " << x << "," << y << " shows " << seen << " for " << PatternPixel(x, y);
+                }
             }
-        }
+            return wrong;
+        };
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        int wrong = -1;
+        do {
+            PresentFrame();
+            PumpFor(std::chrono::milliseconds(20));
+            wrong = wrongPixels(false);
+        } while (wrong != 0 && std::chrono::steady_clock::now() < end);
+        if (wrong != 0) wrong = wrongPixels(true);
         EXPECT_EQ(wrong, 0);
     }
     plat::UseBackend(plat::Backend::Headless);

@@ -100,14 +100,26 @@ TEST(SetupProgram, DrivenWithTheMouseUnderX) {
         stop();
         FAIL() << "the setup window did not appear: " << folder.Read("stderr.txt");
     }
-    auto clickAt = [&](Point p) {
-        EXPECT_TRUE(ClickInWindow(window, p.x, p.y)) << p.x << "," << p.y;
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    // Each click but OK changes what the window shows (the list opens, an entry
+    // is chosen, the box is ticked): the next click waits for that change.
+    auto clickAndSee = [&](Point p) {
+        const std::string before = WindowPicture(window);
+        ASSERT_FALSE(before.empty()) << "no picture of the window";
+        ASSERT_TRUE(ClickInWindow(window, p.x, p.y)) << p.x << "," << p.y;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (WindowPicture(window) == before) {
+            ASSERT_LT(std::chrono::steady_clock::now(), end) << "the click at " << p.x << "," << p.y << " changed nothing";
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
     };
-    clickAt(layout.deviceList);
-    clickAt(layout.secondDevice);
-    clickAt(layout.zbufferBox);
-    clickAt(layout.ok);
+    for (Point p : {layout.deviceList, layout.secondDevice, layout.zbufferBox}) {
+        clickAndSee(p);
+        if (HasFatalFailure()) {
+            stop();
+            return;
+        }
+    }
+    EXPECT_TRUE(ClickInWindow(window, layout.ok.x, layout.ok.y));
 
     if (!waitForExit(pid, &status, std::chrono::seconds(60))) {
         stop();

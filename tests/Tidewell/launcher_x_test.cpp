@@ -24,6 +24,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 #include <thread>
@@ -297,7 +298,7 @@ void PlayUntilTheClientShows(LoginTestFolder& dir, const char* arrives, Reaper& 
 }
 
 // Play starts the real client of the sample folder: its window shows the
-// loading screen's picture, the console opens with its key (on a Spanish
+// menu's picture, the console opens with its key (on a Spanish
 // keyboard, the key left of 1), runs a typed screenshot command and its quit
 // command ends the client with status 0.
 TEST(LauncherProgram, PlayStartsTheClientUnderX) {
@@ -323,16 +324,20 @@ TEST(LauncherProgram, PlayStartsTheClientUnderX) {
     if (skipped) GTEST_SKIP() << "the program has no SDL2 backend";
     if (HasFatalFailure()) return;
     // Full screen: the 640 x 480 picture scaled to the 1024 x 768 display. The
-    // menu's picture is a dimmed dusk: a dark sky above, the castle's lit gate.
+    // menu's picture is a dimmed dusk: a dark sky above, an orange glow low on
+    // the horizon. The licence window then covers the middle of the screen
+    // (the castle's gate) until it is answered, so the glow is looked for left
+    // of it, where the menu behind the licence shows it however late the look
+    // comes (a look at the gate saw only a short-lived loading screen).
     constexpr int W = 1024, H = 768;
     std::vector<std::uint8_t> shot;
-    auto gateLit = [&] {
+    auto horizonLit = [&] {
         shot = WindowPixels(window, W, H);
         if (shot.empty()) return false;
-        const auto gate = MeanColour(shot, W, 495, 520, 530, 600);
-        return gate[0] > 110 && gate[0] > gate[1] + 20 && gate[1] > gate[2] + 30;
+        const auto glow = MeanColour(shot, W, 20, 500, 170, 560);
+        return glow[0] > 100 && glow[0] > glow[1] + 20 && glow[1] > glow[2] + 25;
     };
-    ASSERT_TRUE(waitFor(gateLit, std::chrono::seconds(90))) << "the loading screen's picture is not shown";
+    ASSERT_TRUE(waitFor(horizonLit, std::chrono::seconds(90))) << "the menu's picture is not shown";
     const auto sky = MeanColour(shot, W, 100, 60, 300, 120);
     EXPECT_LT(sky[0] + sky[1] + sky[2], 200) << "a dark sky";
 
@@ -518,7 +523,11 @@ std::string FileText(const std::filesystem::path& file) {
 
 // The stand-in login and update server started as the run command starts it
 // (`loginserver serve ACCOUNT_FILE`), on a copy of the sample account file;
-// its standard output goes to a file beside the folder.
+// its standard output goes to a file beside the folder. The client logs in on
+// the fixed server number 666, so that other runs on this machine (the run
+// command, this test in another build) cannot hold its port, it listens on a
+// loopback address of its own (127.x.y.z), which the folder's Servers.ini and
+// Vornhal.ini then name.
 struct StandInLoginServer {
     Reaper process;
     std::filesystem::path output;
@@ -531,19 +540,43 @@ struct StandInLoginServer {
         std::filesystem::copy_file(std::filesystem::path(BUILD_FOLDER) / "standin" / "Cuentas.txt", accounts,
                                    std::filesystem::copy_options::overwrite_existing, ec);
         if (ec) return false;
+        std::random_device random;
+        for (int tries = 0; tries < 20; ++tries) {
+            const std::string address = "127." + std::to_string(random() % 256) + "." + std::to_string(random() % 256) +
+                                        "." + std::to_string(1 + random() % 254);
+            if (Listen(accounts, address)) {
+                NameServer(dir, address);
+                return true;
+            }
+            if (!Said("cannot listen")) return false;
+        }
+        return false;
+    }
+    bool Listen(const std::filesystem::path& accounts, const std::string& address) {
         const std::string program = std::string(BUILD_FOLDER) + "/tools/loginserver/loginserver";
         const pid_t pid = fork();
         if (pid < 0) return false;
         if (pid == 0) {
             prctl(PR_SET_PDEATHSIG, SIGKILL);
             if (!freopen(output.c_str(), "w", stdout) || !freopen(output.c_str(), "a", stderr)) _exit(126);
-            execl(program.c_str(), "loginserver", "serve", accounts.c_str(), static_cast<char*>(nullptr));
+            execl(program.c_str(), "loginserver", "serve", accounts.c_str(), "--address", address.c_str(),
+                  static_cast<char*>(nullptr));
             _exit(127);
         }
         process.pid = pid;
+        process.done = false;
         // Its line says it listens; the deadline only bounds a hang.
         waitFor([&] { return Said("login server 666") || !process.running(); }, std::chrono::seconds(60));
         return process.running() && Said("login server 666");
+    }
+    static void NameServer(const LoginTestFolder& dir, const std::string& address) {
+        std::ofstream(dir.path() / "Servers.ini", std::ios::binary)
+            << "[Language]\r\nCode=ES\r\n[LoginServer]\r\nIP=" << address << "\r\n[UpdatesServer]\r\nIP=" << address
+            << "\r\n";
+        std::string launcher = FileText(dir.path() / "Vornhal.ini");
+        const std::string::size_type at = launcher.find("IP=127.0.0.1");
+        if (at != std::string::npos) launcher.replace(at, 12, "IP=" + address);
+        std::ofstream(dir.path() / "Vornhal.ini", std::ios::binary) << launcher;
     }
     bool Said(const char* text) const { return Output().find(text) != std::string::npos; }
     std::string Output() const { return FileText(output); }
@@ -581,8 +614,11 @@ TEST(LauncherProgram, TheSampleAccountGoesFromPlayToTheGeneratorUnderX) {
     };
     // A new screen: most of the picture changed from the last one, and two
     // shots in a row agree (the screen has settled; the characters' idle
-    // motions change little of it). The deadline only bounds a hang.
-    std::vector<std::uint8_t> last = WindowPixels(window, kScreenW, kScreenH);
+    // motions change little of it). The deadline only bounds a hang. Nothing
+    // is taken as seen before the first screen: on a loaded machine the first
+    // look may come after the loading screen, when the licence already shows,
+    // so the licence is told by its look alone.
+    std::vector<std::uint8_t> last;
     auto nextScreen = [&](const char* name, const std::function<bool(const std::vector<std::uint8_t>&)>& looks = {},
                           int seconds = 120) {
         std::vector<std::uint8_t> shot, previous;
@@ -632,9 +668,10 @@ TEST(LauncherProgram, TheSampleAccountGoesFromPlayToTheGeneratorUnderX) {
 
     // The first run shows the licence; the person accepts it.
     // Its black page covers the loading screen's sky.
+    // A drawn screen (not the black one before the first frame) with the black page.
     ASSERT_TRUE(nextScreen("licence", [](const std::vector<std::uint8_t>& shot) {
         const auto page = MeanColour(shot, kScreenW, 245, 300, 345, 340);
-        return page[0] + page[1] + page[2] < 40;
+        return BrightnessSpread(shot) > 12.0 && page[0] + page[1] + page[2] < 40;
     }));
     ASSERT_TRUE(pressUntil(OnScreen(270, 442), "main-menu"));  // Acepto
     ASSERT_TRUE(pressUntil(layouts.TextButton("MAINMENU", "Conectar"), "login"));

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -321,5 +326,47 @@ TEST_F(Loopback, HostsByAddressOrName) {
                                                          Find(NETMSG_CONNECTFAILED, 0)->wParam == s);
         })) << c.host;
         EXPECT_EQ(c.result == NETMSG_CONNECTEDTOSERVER, Find(NETMSG_CONNECTEDTOSERVER, s) != nullptr) << c.host;
+    }
+}
+
+namespace {
+
+// True when a UDP socket can take the port on the address (host order).
+bool PortFreeOn(DWORD address, DWORD port) {
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<std::uint16_t>(port));
+    a.sin_addr.s_addr = htonl(address);
+    const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    ::close(fd);
+    return free;
+}
+
+}  // namespace
+
+// A standalone server listens on the local address it is given, 0 meaning
+// every address: one on 127.0.0.1 leaves its port free on 127.0.0.2 (another
+// loopback address) and is still reached on 127.0.0.1; one on every address
+// holds the port everywhere.
+TEST(LoopbackAddress, AServerListensWhereItIsTold) {
+    struct Case {
+        DWORD address;
+        bool freeElsewhere;
+    };
+    for (const Case& c : {Case{nettest::kLoopbackAddress, true}, Case{0, false}}) {
+        NetWindow window;
+        ASSERT_EQ(NetworkCommand(NETCMD_START, reinterpret_cast<DWORD_PTR>(window.hwnd)), 1u);
+        const nettest::ServerStart start = nettest::StartServerOnFreeNumber(
+            "Test server", 42, 11, [&](const std::function<bool()>& done) { return window.PumpUntil(done); }, c.address);
+        ASSERT_NE(start.number, 0u) << c.address;
+        EXPECT_FALSE(PortFreeOn(nettest::kLoopbackAddress, 25000 + start.number)) << c.address;
+        EXPECT_EQ(PortFreeOn(0x7F000002, 25000 + start.number), c.freeElsewhere) << c.address;
+        const DWORD session = NetworkCommand(NETCMD_CONNECT, reinterpret_cast<DWORD_PTR>("127.0.0.1"),
+                                             reinterpret_cast<DWORD_PTR>("x"), 42, 11, start.number, 0);
+        EXPECT_TRUE(window.PumpUntil([&] { return window.Count(NETMSG_CONNECTEDTOSERVER, session) > 0; })) << c.address;
+        NetworkCommand(NETCMD_SHUTDOWN);
+        window.Pump();
+        ResetNetRegistry();
     }
 }

@@ -191,7 +191,7 @@ struct Clicker {
 void LoginFromMenu(int frame) {
     static int loginAt = -1;
     static Clicker click;
-    if (frame > 3000) Fail("no login; status <" + std::string(LoginStatusText[0]) + ">");
+    if (ClientRunMs() > kRoadMs) Fail("no login by frame " + std::to_string(frame) + "; status <" + std::string(LoginStatusText[0]) + ">");
     if (MenuState == 0) {
         click.AtButton(0);
         click.Step(frame);
@@ -221,7 +221,7 @@ std::string SlotName(int s) { return std::string(reinterpret_cast<const char*>(C
 void ChoiceRoad(int frame) {
     static int step = 0;
     static Clicker click;
-    if (frame > 4000) Fail("the character choice's road stopped at step " + std::to_string(step));
+    if (ClientRunMs() > kRoadMs) Fail("the character choice's road stopped at frame " + std::to_string(frame) + ", step " + std::to_string(step));
     switch (step) {
     case 0:
         if (!SlotModel[0] || !SlotModel[1] || !SlotModel[2] || !FindServerById(5) || ClassCount != 3) return;

@@ -65,12 +65,19 @@ int DifferingPixels(const std::string& window) {
     return wrong;
 }
 
-void PresentAndSettle(Composition& screen) {
-    for (int i = 0; i < 3; ++i) {
+// Draws and presents frames until the window shows the last one pixel for
+// pixel (the host maps and sizes the window in its own time; the caret blinks
+// on its timer), for at most 30 seconds; the differing pixels of the last look.
+int PresentUntilShown(Composition& screen, const std::string& window) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int wrong = -1;
+    do {
         screen.Draw();
         PresentFrame();
-        PumpFor(std::chrono::milliseconds(100));
-    }
+        PumpFor(std::chrono::milliseconds(20));
+        wrong = DifferingPixels(window);
+    } while (wrong != 0 && std::chrono::steady_clock::now() < end);
+    return wrong;
 }
 
 TEST(CompositionX, TheScreenReachesXAndXKeysReachTheField) {
@@ -91,12 +98,8 @@ TEST(CompositionX, TheScreenReachesXAndXKeysReachTheField) {
         WriteSampleArtTo(session.folder());
         {
             Composition screen;
-            PumpFor(std::chrono::milliseconds(300));  // let the window map
-            screen.Draw();
-            // The caret blinks on its timer: the screenshot is of the last frame presented.
-            PresentAndSettle(screen);
             const std::string window = std::to_string(plat::NativeWindowId(MainWindow));
-            EXPECT_EQ(DifferingPixels(window), 0);
+            EXPECT_EQ(PresentUntilShown(screen, window), 0);
 
             // ñ, á (the dead acute, then a) and ¿ (Shift and keycode 21, the key of ¡ and ¿:
             // xdotool finds no key by that name) typed on a Spanish keyboard.
@@ -107,8 +110,7 @@ TEST(CompositionX, TheScreenReachesXAndXKeysReachTheField) {
             EXPECT_TRUE(PumpUntil([&] { return std::string(screen.TypedText()) == expected; }))
                 << "the field holds \"" << screen.TypedText() << "\"";
             EXPECT_EQ(expected, std::string("Nombre: ñá¿"));  // the same bytes as the game's own texts
-            PresentAndSettle(screen);
-            EXPECT_EQ(DifferingPixels(window), 0);
+            EXPECT_EQ(PresentUntilShown(screen, window), 0);
         }
         ResetClientState();
     }

@@ -72,7 +72,7 @@ int GeneratorFrames = 0;
 int ScriptedGeneratorFrame() {
     static const std::vector<Step> script = GeneratorScript();
     const int frame = GeneratorFrames++;
-    if (frame > 2000) ScriptFail("the generator's script did not end");
+    if (ClientRunMs() > kRoadMs) ScriptFail("the generator's script did not end at frame " + std::to_string(frame));
     // Each step takes five frames: move, press, let go, two frames to settle.
     const int at = frame / 5 - 2, phase = frame % 5;
     if (at >= 0 && at < static_cast<int>(script.size())) {
@@ -145,7 +145,7 @@ void CheckTabMovesTheSlot() {
 
 void Road(int frame) {
     static int loginAt = -1;
-    if (frame > 4000) ScriptFail("the road did not end; login state " + std::to_string(LoginState));
+    if (ClientRunMs() > kRoadMs) ScriptFail("the road did not end at frame " + std::to_string(frame) + "; login state " + std::to_string(LoginState));
     // Once in the generator the client goes back to the character choice, never to the menu.
     if (EnteredGenerator) ScriptFail("the client went back to the menu; login state " + std::to_string(LoginState));
     if (MenuState == 0) {
@@ -163,6 +163,9 @@ void Road(int frame) {
 // The character choice after the login: once the lists are in, its way into
 // the generator for the free slot; after the creation, the check.
 int ChoiceFrame() {
+    if (ClientRunMs() > kRoadMs)
+        ScriptFail("the character choice's road did not end; login state " + std::to_string(LoginState) +
+                   (EnteredGenerator ? ", back from the generator" : ", before the generator"));
     if (!EnteredGenerator && LoginState == 2 && FindServerById(5) && ClassCount == 3) {
         SelectedSlot = 1;
         EnterGenerador();

@@ -230,14 +230,20 @@ TEST_F(GeneratorTest, AHeldChoiceRepeatsEveryHalfSecond) {
 TEST_F(GeneratorTest, TheShownSexButtonChangesNothing) {
     Enter();
     UpdateGeneratorModel(1);  // a man at least once
-    COMPLEX* body = GeneradorBody;
+    // The man's body is marked in a field that a clone does not copy: a rebuilt
+    // body lacks the mark even where the allocator gives it the old address.
+    ASSERT_NE(GeneradorBody, nullptr);
+    constexpr float kMark = 123.5f;
+    GeneradorBody->depthWriteAlphaLimit = kMark;
     GenFaceDirty = GenClothesDirty = GenModelDirty = 7;
     UpdateGeneratorModel(1);
-    EXPECT_EQ(GeneradorBody, body);
+    ASSERT_NE(GeneradorBody, nullptr);
+    EXPECT_EQ(GeneradorBody->depthWriteAlphaLimit, kMark) << "the man's body is kept";
     EXPECT_EQ(GenFaceDirty, 7);
     UpdateGeneratorModel(2);
     EXPECT_EQ(GeneradorIsMale, 0);
-    EXPECT_NE(GeneradorBody, body) << "the woman's body replaces the man's";
+    ASSERT_NE(GeneradorBody, nullptr);
+    EXPECT_NE(GeneradorBody->depthWriteAlphaLimit, kMark) << "the woman's body replaces the man's";
     EXPECT_STREQ(MenuButtons[17].text.Text(), GetText(661)) << "the make-up caption";
 }
 

@@ -120,7 +120,7 @@ void PressEscape(int frame) {
 // then the quit command.
 void ConsoleScript(int frame) {
     static int step = 0, since = 0;
-    if (frame > 5000) Fail("the script did not end, at step " + std::to_string(step));
+    if (ClientRunMs() > kRoadMs) Fail("the script did not end by frame " + std::to_string(frame) + ", at step " + std::to_string(step));
     switch (step) {
     case 0:
         plat::TextInput(MainWindow, "\xBA");
@@ -225,7 +225,7 @@ const BrokenFolder kBrokenFolders[] = {
      "ABORT! Error: No se encuentra el archivo DATA.CONFIG.LANGUAGES.ES_Lan_Console.txt"},
     {"the supplies texts", [](const Path& g, const Path&) { Remove(g, "data/config/languages/ES_Supplies.Dat"); },
      "ABORT! ERROR: Can't read DATA.CONFIG.LANGUAGES.ES_Supplies.Dat"},
-    {"the engine ini", [](const Path&, const Path& w) { Remove(w, "QUILLON.INI"); },
+    {"the engine ini", [](const Path&, const Path& w) { Remove(w, "Quillon.ini"); },
      "ABORT! Error de v.deo: No se puede poner el modo de v.deo"},
     {"the start picture", [](const Path& g, const Path&) { RepackWithout(g, "DATA", "DATA/NUEVO/portadainicio.pcx"); },
      "ABORT! Error: No se encuentra el archivo data.nuevo.portadainicio.pcx"},

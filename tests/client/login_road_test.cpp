@@ -42,7 +42,7 @@ void Click(int x, int y, int frame, int at) {
 // Enter; back in the menu after the login, the characters must be there.
 void Road(int frame) {
     static int loginAt = -1;
-    if (frame > 3000)
+    if (ClientRunMs() > kRoadMs)
         ScriptFail("the road did not end; login state " + std::to_string(LoginState) + ", servers " +
              std::to_string(ServerCount) + ", classes " + std::to_string(ClassCount) +
              ", status <" + LoginStatusText[0] + ">, name <" + GetLoginName() + ">, password length " +
@@ -59,8 +59,7 @@ void Road(int frame) {
 
 // The character choice after the login: the characters must be there.
 int ChoiceFrame() {
-    static int frames = 0;
-    if (++frames > 3000) ScriptFail("the lists did not follow the characters");
+    if (ClientRunMs() > kRoadMs) ScriptFail("the lists did not follow the characters");
     if (std::string(reinterpret_cast<const char*>(CharacterSlots[0].bytes.data() + 2)) != "Aldric" ||
         std::string(reinterpret_cast<const char*>(CharacterSlots[2].bytes.data() + 2)) != "Corvo")
         ScriptFail("the account's characters did not arrive");

@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -737,21 +738,22 @@ TEST_F(BoxAnimTest, RoomReadyReleasesTheRoomLeftAndRestoresACachedRoomEntered) {
         {"a new room's frames came with its boxes", 1, false},
     };
     for (const Case& c : cases) {
-        BoxRoom entered(std::vector<RoomVar>{});
-        entered.Load(Record({{Lever()}}));
-        ReleaseRoomBoxAnims(&entered.room);  // as when it was left before
-        entered.room.isNew = c.isNew;
+        auto entered = std::make_unique<BoxRoom>(std::vector<RoomVar>{});
+        entered->Load(Record({{Lever()}}));
+        ReleaseRoomBoxAnims(&entered->room);  // as when it was left before
+        entered->room.isNew = c.isNew;
         BoxRoom& left = Room({{Lever("izquierda")}});
         ASSERT_NE(left.Box(0, 0).anim->frames, nullptr);
         FirstRoomFlag = 0;
-        pNewRoom = &entered.room;
+        pNewRoom = &entered->room;
         NetMsg_RoomReady(7);
-        EXPECT_EQ(ActiveNetRoom, &entered.room) << c.what;
+        EXPECT_EQ(ActiveNetRoom, &entered->room) << c.what;
         EXPECT_EQ(left.Box(0, 0).anim->frames, nullptr) << c.what;
-        EXPECT_EQ(entered.Box(0, 0).anim->frames != nullptr, c.restored) << c.what;
+        EXPECT_EQ(entered->Box(0, 0).anim->frames != nullptr, c.restored) << c.what;
         pNewRoom = nullptr;
         RoomRunning = 0;
         room_.reset();
+        entered.reset();
     }
 }
 

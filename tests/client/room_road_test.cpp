@@ -128,9 +128,9 @@ void ThroughTheDoor(int frame) {
         QuitGame();
         return;
     }
-    if (frame > 900) {
+    if (ClientRunMs() > kRoadMs) {
         Fail("stuck: net state " + std::to_string(NetState) + ", zone " + (CurZone ? CurZone->name : "none") +
-             ", pass asked at " + std::to_string(asked));
+             ", pass asked at frame " + std::to_string(asked) + " of " + std::to_string(frame));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -93,7 +94,17 @@ void CopySampleGame(const TempGameFolder& folder) {
                           std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
 }
 
+namespace {
+std::chrono::steady_clock::time_point g_runStart = std::chrono::steady_clock::now();
+}  // namespace
+
+unsigned ClientRunMs() {
+    return static_cast<unsigned>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - g_runStart).count());
+}
+
 int RunClient() {
+    g_runStart = std::chrono::steady_clock::now();
     std::atexit(ReportMessageBoxes);
     // The engine log starts anew in the game folder, as at the program's start.
     LogEnabled = 1;

@@ -33,6 +33,12 @@ extern bool KeepLicenceOpen;
 // debug log on, and the message boxes written to standard error at exit as
 // "BOX <caption>|<text>". Returns WinMain's result.
 int RunClient();
+// Real milliseconds since RunClient began. Walks, doors and the network run on
+// the real clock, so the scripts bound a road by this, not by a count of
+// frames (an optimised client draws many more frames in the same time).
+unsigned ClientRunMs();
+// The bound of a scripted road: generous, it only stops a hang.
+constexpr unsigned kRoadMs = 120000;
 
 // A test of the whole client: each test in its own copy of the sample game
 // folder, the client run in forked copies of the test (nothing runs in the test

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -586,7 +587,10 @@ TEST_F(SocialPacketsTest, MalformedPayloadsChangeNothing) {
         for (int i = 0; i < width; ++i) p[at + i] = static_cast<BYTE>(count >> 8 * i);
         return p;
     };
-    auto cut = [](std::vector<BYTE> p, std::size_t n) { p.resize(n < p.size() ? p.size() - n : 0); return p; };
+    auto cut = [](std::vector<BYTE> p, std::size_t n) {
+        p.erase(p.end() - static_cast<std::ptrdiff_t>(std::min(n, p.size())), p.end());
+        return p;
+    };
     const std::vector<BYTE> friends = Bytes(FriendsListPacket{{{100, 0, 1, 1, "Bo"}}});
     const std::vector<BYTE> chat = Bytes(PlayerListPacket{kBo, {kCy}});
     const std::vector<BYTE> market = Bytes(MarketOpenedPacket{kBo, {kCy}, {{kBo, 0, 1, 1, 0}}});

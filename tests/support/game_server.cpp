@@ -782,8 +782,9 @@ int RunGameServer(const GameServerScript& script, const GameServerRun& run) {
     if (!NetworkCommand(NETCMD_START, reinterpret_cast<DWORD_PTR>(window.hwnd))) return 2;
     auto pumpUntil = [&](const std::function<bool()>& done) { return window.PumpUntil(done, 20000); };
     nettest::ServerStart start =
-        run.number ? nettest::StartServerOnNumber(kServerName, kDefinitionSize, kAspectSize, run.number, pumpUntil)
-                   : nettest::StartServerOnFreeNumber(kServerName, kDefinitionSize, kAspectSize, pumpUntil);
+        run.number ? nettest::StartServerOnNumber(kServerName, kDefinitionSize, kAspectSize, run.number, pumpUntil,
+                                                  run.address)
+                   : nettest::StartServerOnFreeNumber(kServerName, kDefinitionSize, kAspectSize, pumpUntil, run.address);
     if (!start.number) {
         NetworkCommand(NETCMD_SHUTDOWN);
         return 3;

@@ -126,6 +126,7 @@ struct GameServerRun {
     int reportFd = -1;            // report lines, "ready <number>" first
     std::function<bool()> stop;   // polled while serving; none: never
     DWORD lifetimeMs = 120000;    // 0xFFFFFFFF: no limit
+    DWORD address = 0x7F000001;   // local IPv4 address listened on (host order; 0: every address)
 };
 
 // Runs the server in this process. 0 once it has shut down (or vanished), 2

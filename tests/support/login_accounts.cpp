@@ -1,5 +1,10 @@
 #include "login_accounts.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -263,22 +268,58 @@ std::string AccountFileText(const std::map<std::string, LoginScriptAccount>& acc
     return out;
 }
 
+namespace {
+
+// Writes all of the text to the descriptor; false on any error.
+bool WriteAll(int fd, const std::string& text) {
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Makes a rename in the folder of path durable.
+bool SyncFolderOf(const std::string& path) {
+    const std::string::size_type slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace
+
+// The new text goes to a file beside the old one, reaches the disk, and then
+// replaces the old file in one rename, itself made durable: a crash at any
+// point leaves either the old file or the new one whole.
 bool WriteAccountFile(const std::string& path, const std::map<std::string, LoginScriptAccount>& accounts,
                       std::string& error) {
     const std::string temporary = path + ".nuevo";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        const std::string text = AccountFileText(accounts);
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        out.flush();
-        if (!out) {
-            error = "cannot write " + temporary;
-            return false;
-        }
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        error = "cannot write " + temporary;
+        return false;
+    }
+    const bool written = WriteAll(fd, AccountFileText(accounts)) && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed) {
+        error = "cannot write " + temporary;
+        std::remove(temporary.c_str());
+        return false;
     }
     if (std::rename(temporary.c_str(), path.c_str()) != 0) {
         error = "cannot replace " + path;
         std::remove(temporary.c_str());
+        return false;
+    }
+    if (!SyncFolderOf(path)) {
+        error = "cannot make the replaced " + path + " durable";
         return false;
     }
     return true;

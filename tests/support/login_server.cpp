@@ -113,7 +113,7 @@ DWORD ServerProc(HWND, UINT message, WPARAM wParam, DWORD_PTR data, DWORD sessio
 }  // namespace
 
 bool RunLoginServer(LoginScript& script, const std::vector<DWORD>& numbers, const std::function<void(DWORD)>& ready,
-                    const std::function<bool()>& stop, DWORD lifetimeMs) {
+                    const std::function<bool()>& stop, DWORD lifetimeMs, DWORD address) {
     g_script = &script;
     g_rooms.clear();
     DWORD first = 0;
@@ -123,11 +123,11 @@ bool RunLoginServer(LoginScript& script, const std::vector<DWORD>& numbers, cons
         if (NetworkCommand(NETCMD_START, reinterpret_cast<DWORD_PTR>(window.hwnd()))) {
             DWORD procId = RegisterProc(ServerProc);
             if (numbers.empty()) {
-                first = nettest::StartServerOnFreeNumber("LoginScript", 4, 4, pump).number;
+                first = nettest::StartServerOnFreeNumber("LoginScript", 4, 4, pump, address).number;
             } else {
                 first = numbers[0];
                 for (DWORD n : numbers)
-                    if (!nettest::StartServerOnNumber("LoginScript", 4, 4, n, pump).number) first = 0;
+                    if (!nettest::StartServerOnNumber("LoginScript", 4, 4, n, pump, address).number) first = 0;
             }
             ready(first);
             if (first) window.PumpUntil(stop, lifetimeMs);

@@ -30,11 +30,11 @@ private:
 
 // Runs the scripted server in this process: on the given server numbers (the
 // login and update servers share one script), or on a free number when none
-// is given. ready(number) tells the first number, or 0 when one could not be
-// taken; then it serves until stop() holds or lifetimeMs passed. False when it
-// could not start.
+// is given, listening on the local address (host order; 0: every address).
+// ready(number) tells the first number, or 0 when one could not be taken; then
+// it serves until stop() holds or lifetimeMs passed. False when it could not start.
 bool RunLoginServer(LoginScript& script, const std::vector<DWORD>& numbers, const std::function<void(DWORD)>& ready,
-                    const std::function<bool()>& stop, DWORD lifetimeMs);
+                    const std::function<bool()>& stop, DWORD lifetimeMs, DWORD address = 0x7F000001);
 
 // A hidden window whose messages pass through the network library's
 // dispatcher, as the game's main window does.

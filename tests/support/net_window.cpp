@@ -152,12 +152,12 @@ DWORD WatchServerStart(HWND, UINT message, WPARAM wParam, DWORD_PTR data, DWORD)
 }  // namespace
 
 ServerStart StartServerOnNumber(const char* name, DWORD secondSize, DWORD firstSize, DWORD number,
-                                const PumpUntilFn& pumpUntil) {
+                                const PumpUntilFn& pumpUntil, DWORD address) {
     ServerStart out;
     DWORD watcher = RegisterProc(WatchServerStart);
     g_startOutcome = 0;
-    g_starting = out.session = NetworkCommand(NETCMD_STARTSERVER, reinterpret_cast<DWORD_PTR>(name), 0, secondSize,
-                                              firstSize, number);
+    g_starting = out.session = NetworkCommand(NETCMD_STARTSERVER, reinterpret_cast<DWORD_PTR>(name), address,
+                                              secondSize, firstSize, number);
     pumpUntil([] { return g_startOutcome != 0; });
     UnregisterProc(watcher);
     if (g_startOutcome > 0)
@@ -167,10 +167,11 @@ ServerStart StartServerOnNumber(const char* name, DWORD secondSize, DWORD firstS
     return out;
 }
 
-ServerStart StartServerOnFreeNumber(const char* name, DWORD secondSize, DWORD firstSize, const PumpUntilFn& pumpUntil) {
+ServerStart StartServerOnFreeNumber(const char* name, DWORD secondSize, DWORD firstSize, const PumpUntilFn& pumpUntil,
+                                    DWORD address) {
     ServerStart out;
     out.number = OnFreeServerNumber([&](DWORD number) {
-        out = StartServerOnNumber(name, secondSize, firstSize, number, pumpUntil);
+        out = StartServerOnNumber(name, secondSize, firstSize, number, pumpUntil, address);
         return out.number != 0;
     });
     return out;

@@ -78,12 +78,17 @@ struct ServerStart {
     DWORD number = 0;   // 0: no server could be started
     DWORD session = 0;
 };
-// Starts the library's standalone server on one server number; number 0 in
-// the result when it could not.
+// 127.0.0.1 in host order: where the scripted servers listen unless told otherwise.
+constexpr DWORD kLoopbackAddress = 0x7F000001;
+
+// Starts the library's standalone server on one server number, listening on
+// the local address (host order; 0: every address); number 0 in the result
+// when it could not.
 ServerStart StartServerOnNumber(const char* name, DWORD secondSize, DWORD firstSize, DWORD number,
-                                const PumpUntilFn& pumpUntil);
+                                const PumpUntilFn& pumpUntil, DWORD address = kLoopbackAddress);
 // Starts the library's standalone server (NETCMD_STARTSERVER; the library
 // must be started) on a free server number, retrying as above.
-ServerStart StartServerOnFreeNumber(const char* name, DWORD secondSize, DWORD firstSize, const PumpUntilFn& pumpUntil);
+ServerStart StartServerOnFreeNumber(const char* name, DWORD secondSize, DWORD firstSize, const PumpUntilFn& pumpUntil,
+                                    DWORD address = kLoopbackAddress);
 
 }  // namespace nettest

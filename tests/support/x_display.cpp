@@ -79,3 +79,14 @@ bool ClickInWindow(const std::string& window, int x, int y) {
         "xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) + " click 1";
     return std::system(command.c_str()) == 0;
 }
+
+std::string WindowPicture(const std::string& window) {
+    std::string rgb;
+    if (FILE* pipe = popen(("import -window " + window + " -depth 8 rgb:- 2>/dev/null").c_str(), "r")) {
+        char buffer[65536];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) rgb.append(buffer, n);
+        if (pclose(pipe) != 0) rgb.clear();
+    }
+    return rgb;
+}

@@ -31,3 +31,6 @@ private:
 std::string VisibleWindowOf(pid_t pid);
 // Clicks at a point of a window's client area with xdotool; false when it fails.
 bool ClickInWindow(const std::string& window, int x, int y);
+// The window's picture as 8-bit RGB bytes (ImageMagick's import), or "" when
+// it cannot be taken.
+std::string WindowPicture(const std::string& window);

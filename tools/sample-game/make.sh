@@ -7,6 +7,37 @@ build=$1
 game=$2
 here=$(cd "$(dirname "$0")" && pwd)
 
+# The build targets this script runs come from one list, targets.txt, which
+# scripts/run.sh builds from too: a tool or server that is not built stops the
+# script before it writes anything, and it runs nothing that is not listed.
+declare -A built
+programs=()
+missing=()
+while read -r kind target path name; do
+  case "$kind" in ''|'#'*) continue ;; esac
+  built[$target]=$build/$path
+  if [ "$kind" = program ]; then
+    programs+=("$target $name")
+  elif [ ! -x "$build/$path" ]; then
+    missing+=("$target ($build/$path)")
+  fi
+done < "$here/targets.txt"
+if [ ${#missing[@]} -gt 0 ]; then
+  printf 'make.sh: not built: %s\n' "${missing[@]}" >&2
+  echo "make.sh: build the targets of $here/targets.txt first (scripts/run.sh does)" >&2
+  exit 1
+fi
+# Runs a listed target with the arguments.
+run_tool() {
+  local path=${built[$1]:-}
+  if [ -z "$path" ]; then
+    echo "make.sh: $1 is not in $here/targets.txt" >&2
+    exit 1
+  fi
+  shift
+  "$path" "$@"
+}
+
 mkdir -p "$game/data/config/languages"
 
 # Files read through the packs are staged as sample-data/<PACK>/<TOP>/...; at the
@@ -17,15 +48,12 @@ rm -rf "$stage"
 mkdir -p "$stage"
 
 # The programs keep the names the game folder has always had, so an update can
-# replace them in place.
-install_program() {
-  local built=$1 name=$2
-  [ -x "$build/$built" ] && install -m 755 "$build/$built" "$game/$name"
-  return 0
-}
-install_program Tidewell/Vornhal Vornhal.exe
-install_program Setup/setup SETUP.EXE
-install_program client/Brenmoorclient Brenmoorclient.exe
+# replace them in place; those not built are left out (the tests make the
+# folder without them).
+for entry in "${programs[@]}"; do
+  read -r target name <<< "$entry"
+  if [ -x "${built[$target]}" ]; then install -m 755 "${built[$target]}" "$game/$name"; fi
+done
 
 # Settings are written once; a player's changes survive a rebuild.
 write_once() {
@@ -38,10 +66,13 @@ write_once Servers.ini $'[Language]\r\nCode=ES\r\n[LoginServer]\r\nIP=127.0.0.1\
 # game folder: the sample account named in the README, its password kept
 # only as a salted hash, and its three characters. Written once: the server
 # keeps the characters made in the generator there.
-if [ -x "$build/tools/loginserver/loginserver" ] && [ ! -e "$build/standin/Cuentas.txt" ]; then
+if [ ! -e "$build/standin/Cuentas.txt" ]; then
   mkdir -p "$build/standin"
-  { printf '%s\n' brenmoor | ASAN_OPTIONS=detect_leaks=0 "$build/tools/loginserver/loginserver" cuenta prueba1 muestra
-    grep -v '^#' "$here/config/personajes.txt"; } > "$build/standin/Cuentas.txt"
+  # Made whole beside it first: make.sh may run several times at once (tests).
+  accounts=$(mktemp "$build/standin/Cuentas.txt.XXXXXX")
+  { printf '%s\n' brenmoor | ASAN_OPTIONS=detect_leaks=0 run_tool loginserver cuenta prueba1 muestra
+    grep -v '^#' "$here/config/personajes.txt"; } > "$accounts"
+  mv -f "$accounts" "$build/standin/Cuentas.txt"
 fi
 
 # Text data: UTF-8 sources in the repository, Windows-1252 with CR LF in the game.
@@ -59,7 +90,7 @@ to_game_text "$here/texts/news.txt" "$game/news.txt"
 to_game_text "$here/texts/ES_Lan_Credits.Ini" "$game/data/config/languages/ES_Lan_Credits.Ini"
 # The supplies texts: one text a line, made word-coded by the client's writer.
 iconv -f UTF-8 -t WINDOWS-1252 "$here/texts/ES_Supplies.txt" |
-  ASAN_OPTIONS=detect_leaks=0 "$build/tools/suppliestexts/suppliestexts" "$game/data/config/languages/ES_Supplies.Dat" > /dev/null
+  ASAN_OPTIONS=detect_leaks=0 run_tool suppliestexts "$game/data/config/languages/ES_Supplies.Dat" > /dev/null
 for file in Default.INI AcceleratorKeys.INI AUTOEXEC.TXT Menu2.INI HGen.INI MGen.INI trajes2.ini trajesm2.ini animsatribs.txt; do
   to_game_text "$here/config/$file" "$game/data/config/$file"
 done
@@ -68,25 +99,25 @@ done
 to_game_text "$here/texts/ES_Lan_Messages.txt" "$stage/LANGUAGES/DATA/CONFIG/LANGUAGES/ES_Lan_Messages.txt"
 
 # Sounds, synthesised, read through the packs.
-"$build/tools/sounds/soundgen" "$stage/SONIDO" > /dev/null
+run_tool soundgen "$stage/SONIDO" > /dev/null
 
 # Rooms, baked from their descriptions into the GFX and DATA packs.
-"$build/tools/roombaker/roombaker" "$stage" "$here"/rooms/*.room > /dev/null
+run_tool roombaker "$stage" "$here"/rooms/*.room > /dev/null
 
 # The effect models and textures (markers, blood, status icons, the octagon and
 # the pick-up template), drawn by program, read through the GFX pack.
-"$build/tools/fxart/fxart" "$stage" > /dev/null
+run_tool fxart "$stage" > /dev/null
 
 # The interface pictures, drawn by program, read through the packs: the fonts,
 # the cursor sheet and the window images (DATA\FONTS\font_b8.pcx in DATA.PAK).
-ASAN_OPTIONS=detect_leaks=0 "$build/tools/uiart/uiart" "$stage" > /dev/null
+ASAN_OPTIONS=detect_leaks=0 run_tool uiart "$stage" > /dev/null
 
 # The character data, drawn and modelled by program: the generator's faces,
 # layers, palettes and model sets, the bots, the animations and the shadows.
-ASAN_OPTIONS=detect_leaks=0 "$build/tools/chargen/chargen" "$stage" > /dev/null
+ASAN_OPTIONS=detect_leaks=0 run_tool chargen "$stage" > /dev/null
 
 # The character choice's and the new-account screen's pictures and stages.
-"$build/tools/frontart/frontart" "$stage" > /dev/null
+run_tool frontart "$stage" > /dev/null
 
 # Every pack the client's start-up checks exists, empty where there is
 # nothing for it yet (a folder of its own name with no files).
@@ -102,13 +133,13 @@ elif [ -n "${XDG_CONFIG_HOME:-}" ]; then windows=$XDG_CONFIG_HOME/brenmoor
 else windows=$HOME/.config/brenmoor; fi
 mkdir -p "$windows"
 if ! ls "$windows" | grep -qi '^quillon\.ini$'; then
-  printf '[GUIDS]\r\nVIDEO={0,0,0,0,0,0,0,0,0,0,0}\r\n3D={41607bdc,3fd1,4b59,a9,3f,f1,97,aa,0,e8,da}\r\n[FLAGS]\r\nALTERNATIVE_DEPTH=0\r\nLOW_MEMORY=0\r\n' > "$windows/QUILLON.INI"
+  printf '[GUIDS]\r\nVIDEO={0,0,0,0,0,0,0,0,0,0,0}\r\n3D={41607bdc,3fd1,4b59,a9,3f,f1,97,aa,0,e8,da}\r\n[FLAGS]\r\nALTERNATIVE_DEPTH=0\r\nLOW_MEMORY=0\r\n' > "$windows/Quillon.ini"
 fi
 
 # The packs, from everything staged above.
 for pack in "$stage"/*/; do
   name=$(basename "$pack")
   for top in "$pack"*/; do
-    "$build/tools/pakbuild/pakbuild" "${top%/}" "$game/$name.PAK" > /dev/null
+    run_tool pakbuild "${top%/}" "$game/$name.PAK" > /dev/null
   done
 done
