@@ -438,12 +438,21 @@ TEST_F(TwoPlayersRunTest, ASecondRoomParametersMessageBeforeReadyIsDropped) {
 // A player quits from the room (the console's quit): the game ends from
 // there, with the game world and the connection still up, and the process
 // ends clean.
+// A player quitting from the room ends clean and says goodbye: the server
+// sees it leave at once, not after the link's silence (50 s until link
+// problems, two minutes until the drop), and the other player sees it go.
 TEST_F(TwoPlayersRunTest, APlayerWhoQuitsFromTheRoomEndsClean) {
+    constexpr unsigned kGoodbyeMs = 15000;
     ASSERT_NO_FATAL_FAILURE(StartServers(GameServerScript{}));
     ASSERT_NO_FATAL_FAILURE(StartClient(kAna));
     ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(0, kAna));
+    ASSERT_NO_FATAL_FAILURE(StartClient(kBruno));
+    ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(1, kBruno));
+    ASSERT_TRUE(client(1).WaitForLine("sees Ana ", kEventMs));
     client(0).Command("quit");
     EXPECT_TRUE(client(0).WaitForLine("ended 0", kEventMs)) << "the client did not quit";
+    EXPECT_TRUE(server_.WaitForLine("left Ana", kGoodbyeMs)) << "the server was not told that Ana left";
+    EXPECT_TRUE(client(1).WaitForLine("gone Ana", kGoodbyeMs)) << "Bruno did not see Ana go";
 }
 
 }  // namespace
