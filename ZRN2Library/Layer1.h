@@ -190,7 +190,8 @@ private:
     void DropPeer(u32 id, bool dropped);
     u32 NextPlayerId();
     void Report(u32 event, const Bytes& extra = {});
-    void DeliverUp(u32 sender, u32 destination, const u8* data, std::size_t size);
+    // Hands a packet from a peer up; on a server, only under the peer's own id.
+    void DeliverUp(const LinkPeer& from, u32 sender, u32 destination, const u8* data, std::size_t size);
     bool SendTo(u32 address, u16 port, const Bytes& datagram);
     void SendJoinRequest(u32 now, u16 resend);
     void SendLeaveRequest(u32 now, u16 resend);

@@ -5,9 +5,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -49,6 +51,8 @@ struct Request {
 };
 
 HWND g_window = nullptr;
+// Set while the library ends at exit: nothing would dispatch a notification then.
+std::atomic<bool> g_endingAtExit{false};
 HANDLE g_thread = nullptr;
 DWORD g_threadId = 0;
 std::atomic<bool> g_running{false};
@@ -891,9 +895,45 @@ void FreeQueuedMessage(const MSG& msg) {
         FreeLayerMessage(msg.message, msg.lParam);
 }
 
+// How long the end of the library waits for its client links to be let go:
+// time for the leave request and a few of its repeats, short enough that a
+// server that is gone does not hold the quitting player up.
+constexpr std::chrono::milliseconds kGoodbyeTime{1000};
+
+bool AnyClientLink() {
+    return std::any_of(g_sessions.begin(), g_sessions.end(), [](const auto& s) { return !s->server && s->link; });
+}
+
+// Each client link still open asks its server to let it go, so that the
+// server sees the player leave rather than fall silent; the answers (or the
+// link's end) are awaited for a bounded time. What else arrives meanwhile is
+// dropped.
+void SayGoodbye() {
+    for (auto& s : g_sessions) {
+        if (s->server || !s->link || s->leaving) continue;
+        RequestLeave(s->link);
+        s->leaving = true;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kGoodbyeTime;
+    MSG msg;
+    while (AnyClientLink()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) break;
+        if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, DWORD(left.count()), QS_ALLINPUT);
+            continue;
+        }
+        if (msg.message == L2MSG_DATA)
+            HandleMessage(msg);
+        else
+            FreeQueuedMessage(msg);
+    }
+}
+
 DWORD WINAPI Layer2Thread(LPVOID) {
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) HandleMessage(msg);
+    SayGoodbye();
     // Shutting down closes the links still open, then frees what is queued.
     for (auto& s : g_sessions) {
         if (s->pingTimer) KillTimer(nullptr, s->pingTimer);
@@ -931,7 +971,38 @@ Bytes DataArg(DWORD_PTR data, DWORD_PTR size) {
     return Bytes(p, p + size);
 }
 
+// Start, shut down and the end at exit, which may come from any thread.
+std::mutex g_lifeMutex;
+
+// Ends the Layer2 thread, which closes every link and ends their threads. Lock held.
+void StopLayer2() {
+    DebugLog("Killing Layer2 thread");
+    for (int tries = 0; tries < 1000 && !PostThreadMessageA(g_threadId, WM_QUIT, 0, 0); ++tries) Sleep(0);
+    DebugLog("Waiting for thread to terminate....");
+    WaitForSingleObject(g_thread, INFINITE);
+    CloseHandle(g_thread);
+    g_thread = nullptr;
+    g_running = false;
+    DebugLog("Thread Layer2 killed");
+    StopClock();
+}
+
+// exit() without a shut down (Xlib calls it when the display is lost, from
+// inside whichever call met the loss) destroys the static tables of the
+// platform and of this library while the library's threads still use them:
+// they are ended first. The handler is registered after those tables exist,
+// so it runs before they are destroyed. No notification is posted from then
+// on, and those queued are left alone: taking them would run the display
+// backend again.
+void EndAtExit() {
+    std::lock_guard lock(g_lifeMutex);
+    if (!g_running || GetCurrentThreadId() == g_threadId) return;  // the thread cannot wait for itself
+    g_endingAtExit = true;
+    StopLayer2();
+}
+
 DWORD Start(HWND window) {
+    std::lock_guard lock(g_lifeMutex);
     if (g_running) return 1;
     g_window = window;
     if (!StartClock()) {
@@ -948,21 +1019,18 @@ DWORD Start(HWND window) {
         return 0;
     }
     SetThreadPriority(g_thread, THREAD_PRIORITY_ABOVE_NORMAL);
+    static std::once_flag atExit;
+    std::call_once(atExit, [] { std::atexit(EndAtExit); });
     NetLog(2, "<L2> Network SubSystem Fully Operational.");
     return 1;
 }
 
 DWORD Shutdown() {
-    if (!g_running) return 1;
-    DebugLog("Killing Layer2 thread");
-    for (int tries = 0; tries < 1000 && !PostThreadMessageA(g_threadId, WM_QUIT, 0, 0); ++tries) Sleep(0);
-    DebugLog("Waiting for thread to terminate....");
-    WaitForSingleObject(g_thread, INFINITE);
-    CloseHandle(g_thread);
-    g_thread = nullptr;
-    g_running = false;
-    DebugLog("Thread Layer2 killed");
-    StopClock();
+    {
+        std::lock_guard lock(g_lifeMutex);
+        if (!g_running) return 1;
+        StopLayer2();
+    }
     // Notifications still queued for the window would never be dispatched
     // once the program stops pumping: what they carry is freed here (only the
     // window's own thread can take them).
@@ -991,7 +1059,7 @@ NetPacketBlock* NewNetPacketBlock(DWORD type, const void* payload, DWORD size) {
 }
 
 bool NotifyGame(UINT message, WPARAM wParam, DWORD_PTR data, DWORD session) {
-    if (!g_window) return false;
+    if (!g_window || g_endingAtExit) return false;
     LPARAM lParam = LPARAM(data);
     NetMsgRecord* record = nullptr;
     if (message >= NETMSG_FIRST && message <= NETMSG_RANGE_LAST) {

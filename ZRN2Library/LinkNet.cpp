@@ -120,7 +120,7 @@ void LinkNet::DropPeer(u32 id, bool dropped) {
     RemovePeer(id);
 }
 
-void LinkNet::DeliverUp(u32 sender, u32 destination, const u8* data, std::size_t size) {
+void LinkNet::DeliverUp(const LinkPeer& from, u32 sender, u32 destination, const u8* data, std::size_t size) {
     if (size == 0) {
         NetLog(4, "NULL SIZED PACKET RECEIVED AT LAYER 2!!!");
         return;
@@ -128,6 +128,12 @@ void LinkNet::DeliverUp(u32 sender, u32 destination, const u8* data, std::size_t
     // Layer 2 takes a source of 0 for a link event: no peer may send one.
     if (sender == 0) {
         NetLog(2, "USER packet with sender 0 dropped!!");
+        return;
+    }
+    // A server relays what its players send under the sender named here: a
+    // player naming another (the server's own id, say) is not believed.
+    if (!client_ && sender != from.playerId) {
+        NetLog(2, "USER packet from DPID <%d> naming sender <%d> dropped!!", int(from.playerId), int(sender));
         return;
     }
     io_.Deliver(sender, destination, Bytes(data, data + size));
@@ -426,7 +432,7 @@ void LinkNet::ReceiveUser(const Layer1Header& h, u32 address, u16 port, u8* data
             NetLog(2, "Illegal sized USER packet received from <%d.%d.%d.%d:%d>!!", ZRN2_ADDR(address, port));
             return;
         }
-        DeliverUp(LoadU32(data + 22), LoadU32(data + 26), data + kUserHeaderSize, size - kUserHeaderSize);
+        DeliverUp(*p, LoadU32(data + 22), LoadU32(data + 26), data + kUserHeaderSize, size - kUserHeaderSize);
     } else if (h.flags & kFlagAck) {
         if (size != kHeaderSize) {
             NetLog(2, "Illegal sized USER packet received from <%d.%d.%d.%d:%d>!!", ZRN2_ADDR(address, port));

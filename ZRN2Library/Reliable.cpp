@@ -223,11 +223,10 @@ void LinkNet::DeliverRecord(LinkPeer& p, const RecvRecord& r) {
             NetLog(2, "INCONSISTENT SLOT RECEIVED!!!");
             return;
         }
-        for (const MultiEntry& e : *entries) DeliverUp(e.sender, e.destination, e.data, e.size);
+        for (const MultiEntry& e : *entries) DeliverUp(p, e.sender, e.destination, e.data, e.size);
     } else {
-        DeliverUp(r.sender, r.destination, r.data.data(), r.data.size());
+        DeliverUp(p, r.sender, r.destination, r.data.data(), r.data.size());
     }
-    (void)p;
 }
 
 void LinkNet::DeliverInOrder(LinkPeer& p) {
@@ -280,7 +279,7 @@ void LinkNet::DeliverInOrder(LinkPeer& p) {
         u32 sender = first.sender, destination = first.destination;
         for (u32 i = 0; i < c; ++i) take(n + i);
         p.lastDelivered = n + c - 1;
-        DeliverUp(sender, destination, whole.data(), whole.size());
+        DeliverUp(p, sender, destination, whole.data(), whole.size());
     }
 }
 

@@ -3,13 +3,16 @@
 // the backend; windows are created and pumped on that thread.
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <dlfcn.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <thread>
 
 #include "internal.h"
@@ -101,11 +104,38 @@ const std::vector<std::uint32_t>& ExpansionTable(PixelFormat format) {
     return format == PixelFormat::Rgb565 ? rgb565 : rgb555;
 }
 
+// Xlib ends the process with exit(1) when the connection to the X server
+// breaks, from inside whichever call met the break. Its I/O error handler
+// notes the loss on the way, so that the backend's destruction during that
+// exit makes no X call: destroying a window would wait for an X event that
+// never comes. (The handler must not keep the process going: SDL would go on
+// using the dead connection.) Xlib is loaded by SDL, so its setter is looked
+// up there.
+std::atomic<bool> g_displayLost{false};
+
+int NoteLostDisplay(Display*) {
+    g_displayLost = true;
+    std::fprintf(stderr, "The connection to the X display was lost\n");
+    return 0;
+}
+
+void WatchDisplay() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+        if (!x11) return;
+        if (auto set = reinterpret_cast<decltype(&XSetIOErrorHandler)>(dlsym(x11, "XSetIOErrorHandler")))
+            set(NoteLostDisplay);
+        dlclose(x11);
+    });
+}
+
 class SdlBackend final : public BackendImpl {
 public:
     SdlBackend() : thread_(GetCurrentThreadId()) {}
 
     ~SdlBackend() override {
+        if (g_displayLost) return;
         for (auto& [hwnd, host] : windows_) release(host);
         for (SDL_Cursor* cursor : cursors_)
             if (cursor) SDL_FreeCursor(cursor);
@@ -139,6 +169,7 @@ public:
         host.windowed = client;
         host.bordered = !(flags & SDL_WINDOW_BORDERLESS);
         windows_[hwnd] = host;
+        WatchDisplay();
     }
 
     void destroyWindow(HWND hwnd) override {

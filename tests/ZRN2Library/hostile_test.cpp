@@ -36,6 +36,7 @@ public:
     LinkNet link;
     bool ok = false;
     std::vector<u32> joined;
+    std::vector<u32> left;
 
     // Handles what arrived and ticks the link.
     void Step() {
@@ -65,6 +66,7 @@ public:
     }
     void Deliver(u32 source, u32, Bytes data) override {
         if (source == 0 && LoadU32(data.data()) == kEventPlayerJoined) joined.push_back(LoadU32(data.data() + 4));
+        if (source == 0 && LoadU32(data.data()) == kEventPlayerLeft) left.push_back(LoadU32(data.data() + 4));
     }
     void Notify(u32, u32, u32) override {}
     u32 Random() override { return 0x12345678; }
@@ -278,4 +280,15 @@ TEST_F(Hostile, OversizeDatagramIsDroppedByTheReceiveThread) {
         logged |= n.text.find("received a packet longer than 16384 bytes") != std::string::npos;
     EXPECT_TRUE(logged);
     NetDebugLevel = 0;
+}
+
+// A client link still open when the library shuts down asks its server to let
+// it go. A server that does not answer holds the shut down up for a second,
+// not for the leave's ten tries 0.3 s apart; the request waits in its socket.
+TEST_F(Hostile, ShutdownAsksToLeaveAndASilentServerHoldsItUpBriefly) {
+    const auto start = std::chrono::steady_clock::now();
+    NetworkCommand(NETCMD_SHUTDOWN);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+    server->Step();
+    EXPECT_EQ(server->left, std::vector<u32>{id});
 }

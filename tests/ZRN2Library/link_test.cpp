@@ -394,6 +394,46 @@ TEST(Link, RepeatedJoinRequestGetsTheSameId) {
     EXPECT_EQ(server.link.PeerCount(), 3u);
 }
 
+// A server takes a player's packets only under the player's own id: one that
+// names the server or another player as its sender, whole, in pieces or packed
+// with others, is dropped, and the stream goes on behind it.
+TEST(Link, ServerTakesPacketsOnlyUnderTheSendersOwnId) {
+    Pair p;
+    ASSERT_TRUE(p.Join());
+    const u32 own = p.ClientId();
+    struct Case {
+        u32 sender;
+        bool guaranteed;
+        std::size_t size;  // 2: packed with others; 3000: in pieces
+    };
+    const Case cases[] = {{1, true, 40},  {1, false, 40},  {1, true, 2},  {1, true, 3000},
+                          {7, true, 40},  {7, false, 40},  {7, true, 2},  {own, true, 2},
+                          {own, true, 40}, {own, false, 40}, {own, true, 3000}};
+    std::vector<Bytes> expected;
+    for (u32 i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        Bytes payload = Payload(i, c.size);
+        // The datagram's own header names the client, as the server checks;
+        // the sender inside is the claim.
+        for (Bytes& piece : CutPayload(c.sender, 1, payload.data(), payload.size())) {
+            StoreU32(piece.data(), own);
+            p.client.link.Send(1, c.guaranteed, std::move(piece), p.net.now);
+        }
+        if (c.sender == own) expected.push_back(payload);
+    }
+    p.client.SendUser(own, 1, true, Payload(99, 40));
+    expected.push_back(Payload(99, 40));
+    ASSERT_TRUE(p.net.RunUntil([&] { return p.server.packets.size() >= expected.size(); }, 3000));
+    p.net.Run(300);
+    // Unguaranteed ones overtake: compared in any order.
+    std::vector<Bytes> got = Payloads(p.server.packets);
+    std::sort(got.begin(), got.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(got, expected);
+    for (const Delivery& d : p.server.packets) EXPECT_EQ(d.source, own);
+    EXPECT_EQ(p.client.link.InFlightCount(), 0u);  // the dropped ones were acknowledged all the same
+}
+
 TEST(Link, ServerAnswersRefusedPackets) {
     Pair p;
     ASSERT_TRUE(p.Join());

@@ -439,12 +439,42 @@ TEST_F(TwoPlayersRunTest, ASecondRoomParametersMessageBeforeReadyIsDropped) {
 // A player quits from the room (the console's quit): the game ends from
 // there, with the game world and the connection still up, and the process
 // ends clean.
+// A player quitting from the room ends clean and says goodbye: the server
+// sees it leave at once, not after the link's silence (50 s until link
+// problems, two minutes until the drop), and the other player sees it go.
 TEST_F(TwoPlayersRunTest, APlayerWhoQuitsFromTheRoomEndsClean) {
+    constexpr unsigned kGoodbyeMs = 15000;
     ASSERT_NO_FATAL_FAILURE(StartServers(GameServerScript{}));
     ASSERT_NO_FATAL_FAILURE(StartClient(kAna));
     ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(0, kAna));
+    ASSERT_NO_FATAL_FAILURE(StartClient(kBruno));
+    ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(1, kBruno));
+    ASSERT_TRUE(client(1).WaitForLine("sees Ana ", kEventMs));
     client(0).Command("quit");
     EXPECT_TRUE(client(0).WaitForLine("ended 0", kEventMs)) << "the client did not quit";
+    EXPECT_TRUE(server_.WaitForLine("left Ana", kGoodbyeMs)) << "the server was not told that Ana left";
+    EXPECT_TRUE(client(1).WaitForLine("gone Ana", kGoodbyeMs)) << "Bruno did not see Ana go";
+}
+
+// The X display going away under a client in a room: Xlib ends the process
+// with exit(1) from inside the SDL call that met the loss. The network
+// library's threads are ended before the static tables they use go (no
+// sanitizer report, no hang), and the server is told that the player left.
+TEST_F(TwoPlayersRunTest, AClientWhoseDisplayDiesEndsWithoutAFaultAndSaysGoodbye) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    display_.emplace("640x480x24");
+    ASSERT_TRUE(display_->ok());
+    ASSERT_NO_FATAL_FAILURE(StartServers(GameServerScript{}));
+    ASSERT_NO_FATAL_FAILURE(StartClient(kAna, true));
+    ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(0, kAna));
+    display_.reset();
+    const int code = client(0).Finish(kEventMs);
+    const std::string errors = client(0).ErrorTail();
+    EXPECT_EQ(code, 1) << "not Xlib's own exit: " << errors;
+    EXPECT_NE(errors.find("The connection to the X display was lost"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+    EXPECT_TRUE(server_.WaitForLine("left Ana", 15000)) << "the server was not told that Ana left";
+    clients_.clear();  // ended already, with Xlib's code
 }
 
 }  // namespace

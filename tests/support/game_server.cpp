@@ -732,6 +732,9 @@ struct Running {
 Running g_running{};
 
 DWORD ServerProc(HWND, UINT message, WPARAM wParam, DWORD_PTR data, DWORD session) {
+    // A player's leave or drop names its session in the data word.
+    const bool gone = message == NETMSG_SRV_PLAYERLEFT || message == NETMSG_SRV_PLAYERDROPPED;
+    if (gone) session = static_cast<DWORD>(data);
     if (!g_running.server || session != g_running.link->session) return 1;
     GameServerSession& server = *g_running.server;
     DWORD id = static_cast<DWORD>(wParam);
