@@ -57,6 +57,7 @@ namespace {
 
 // A bot model set of the sample character data: 165 units tall.
 constexpr char kSet[] = "Guardia1";
+constexpr char kOtherSet[] = "Mercader1";  // dressed in materials of its own
 constexpr float kQuarterTurn = 1.5707964f;
 
 std::uint32_t Fnv(const std::vector<std::uint16_t>& pixels) {
@@ -383,14 +384,15 @@ TEST_F(EntityRoomTest, ManyCharactersShareShadowMaterialsAndAFullLibraryRefusesO
     EXPECT_TRUE(IsModelAnimSetLoaded(&vendor));
     FreeModelAnimSet(&vendor);
     StrFree(&vendor.name);
-    // The library filled by other materials: the set is refused, not the game.
+    // The library filled by other materials: a set whose materials are not
+    // in it yet (another bot's clothes and face) is refused, not the game.
     while (library.Insert(SmartPtr<MATERIAL>(MemNew<MATERIAL>("entity_test", __LINE__))) >= 0) {
     }
     const std::uint32_t complexes = BrenmoorWorld.complexCount;
     ModelAnimSet refused{};
-    LoadBotModel(kSet, &refused, 0, 1, false);
+    LoadBotModel(kOtherSet, &refused, 0, 1, false);
     EXPECT_FALSE(IsModelAnimSetLoaded(&refused));
-    EXPECT_STREQ(refused.name, kSet) << "kept to try again later";
+    EXPECT_STREQ(refused.name, kOtherSet) << "kept to try again later";
     const float here[3] = {0, 0, 0};
     EXPECT_EQ(CloneEntity(&refused, here), nullptr);
     EXPECT_EQ(BrenmoorWorld.complexCount, complexes);
