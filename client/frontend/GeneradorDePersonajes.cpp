@@ -115,14 +115,18 @@ void FreeImage(BLOCK*& b) {
     b = nullptr;
 }
 
-// A 3D model drawn between a render begin and end with the given rotation and ambient colour.
+// A 3D model drawn between a render begin and end with the given rotation and
+// ambient colour. The world's complex pass draws the active complexes (the
+// caller makes only this model active), each after its frame update: without
+// it a skinned body would show its bones' parts at their rest origins, and no
+// model its place or turn.
 void DrawModel(COMPLEX* model, float turn, BYTE r, BYTE g, BYTE b) {
     model->SetRotation(0.0f, turn, 0.0f);
     GeneradorWorld.ambient[1] = r;
     GeneradorWorld.ambient[2] = g;
     GeneradorWorld.ambient[3] = b;
     GeneradorWorld.BeginRender();
-    model->Render();
+    GeneradorWorld.RenderComplexes();
     GeneradorWorld.EndRender();
 }
 

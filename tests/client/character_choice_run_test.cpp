@@ -113,7 +113,7 @@ void OpenChoiceFromMenu(int frame) {
 }
 
 // The sample folder's character choice with Brisa selected, on the test clock.
-constexpr std::uint32_t kChoiceFrameSum = 0x8d9090ce;
+constexpr std::uint32_t kChoiceFrameSum = 0x3960d926;
 
 // Frame 3 against the stored checksum, then the selection keys.
 void ChoiceFrameScript(int frame) {

@@ -22,6 +22,7 @@
 #include "Orvane/math3d.h"
 #include "Orvane/Render.h"
 #include "Orvane/SkinnedComplex.h"
+#include "engine3D/Detail.h"
 #include "Orvane/String.h"
 #include "Orvane/Video.h"
 #include "Orvane/Video3D.h"
@@ -58,6 +59,7 @@ namespace {
 
 // A bot model set of the sample character data: 165 units tall.
 constexpr char kSet[] = "Guardia1";
+constexpr char kOtherSet[] = "Mercader1";  // dressed in materials of its own
 constexpr float kQuarterTurn = 1.5707964f;
 
 std::uint32_t Fnv(const std::vector<std::uint16_t>& pixels) {
@@ -385,14 +387,15 @@ TEST_F(EntityRoomTest, ManyCharactersShareShadowMaterialsAndAFullLibraryRefusesO
     EXPECT_TRUE(IsModelAnimSetLoaded(&vendor));
     FreeModelAnimSet(&vendor);
     StrFree(&vendor.name);
-    // The library filled by other materials: the set is refused, not the game.
+    // The library filled by other materials: a set whose materials are not
+    // in it yet (another bot's clothes and face) is refused, not the game.
     while (library.Insert(SmartPtr<MATERIAL>(MemNew<MATERIAL>("entity_test", __LINE__))) >= 0) {
     }
     const std::uint32_t complexes = BrenmoorWorld.complexCount;
     ModelAnimSet refused{};
-    LoadBotModel("Lobo", &refused, 0, 1, false);
+    LoadBotModel(kOtherSet, &refused, 0, 1, false);
     EXPECT_FALSE(IsModelAnimSetLoaded(&refused));
-    EXPECT_STREQ(refused.name, "Lobo") << "kept to try again later";
+    EXPECT_STREQ(refused.name, kOtherSet) << "kept to try again later";
     const float here[3] = {0, 0, 0};
     EXPECT_EQ(CloneEntity(&refused, here), nullptr);
     EXPECT_EQ(BrenmoorWorld.complexCount, complexes);
@@ -574,7 +577,7 @@ TEST_F(EntityRoomTest, FramesOfTheRoomShowTheCharactersTheirShadowsAndLabels) {
     SpeakEntity(c, "hola a todos");
     TurnEntityTo(a, 2.5f, 0);
     // The checksums of frames at 0, 0.1 s and 0.5 s of the test clock.
-    const std::uint32_t expected[] = {989298332u, 2670437985u, 2019393377u};
+    const std::uint32_t expected[] = {1631363928u, 1653932310u, 2708853569u};
     std::uint32_t got[3];
     got[0] = Frame(0);
     got[1] = Frame(100);
@@ -638,7 +641,7 @@ TEST_F(EntityHighCameraTest, LabelsStandOverTheHeadsWhereTheCameraProjectsThem) 
     Label(hovered, 30, 8, 0x001F);
     b->StatusIcon = 1;
     HoverTextEntity = hovered;
-    const std::uint32_t expected[] = {2183869668u, 3508919286u};
+    const std::uint32_t expected[] = {1713791505u, 1306115300u};
     std::uint32_t got[2];
     got[0] = Frame(0);
     got[1] = Frame(250);
@@ -898,6 +901,54 @@ protected:
 
     bool drawn_ = false;  // frames draw the room (the renderer animates what it shows)
 };
+
+// The drawn figure's legs stride while it walks: its knees (the calf bones)
+// take turns in front along the way it walks, by more than a hand's breadth;
+// standing, they stay side by side.
+TEST_F(MovementTest, AWalkingFigureStridesAndAStandingOneDoesNot) {
+    drawn_ = true;
+    ENTITY* e = Make(-150.0f, -40.0f, kFacingPlusX);  // in the first camera's view
+    ASSERT_NE(e, nullptr);
+    // The knees of the level drawn last (the one whose bones were posed latest).
+    auto* detail = dynamic_cast<DETAIL*>(e->model);
+    ASSERT_NE(detail, nullptr);
+    const auto knee = [&](const char* name) -> const VertexGroup* {
+        const VertexGroup* latest = nullptr;
+        for (COMPLEX* level = detail->levelHead; level; level = level->nextLevel) {
+            auto* body = dynamic_cast<SKINNEDCOMPLEX*>(level);
+            for (int i = 0; body && i < body->vertexGroupCount; ++i) {
+                const VertexGroup& g = body->vertexGroups[i];
+                if (g.stamp >= 0 && StrEqualNoCase(g.name, name) && (!latest || g.stamp > latest->stamp)) latest = &g;
+            }
+        }
+        return latest;
+    };
+    // How far the left knee is ahead of the right one along +x.
+    const auto ahead = [&] {
+        const VertexGroup *left = knee("bip01 l calf"), *right = knee("bip01 r calf");
+        EXPECT_TRUE(left && right) << "no knees posed this frame";
+        return left && right ? left->currentMatrix.Translation().x - right->currentMatrix.Translation().x : 0.0f;
+    };
+    Step(0);
+    ASSERT_GE(e->GO(VECTOR{-20.0f, 0.0f, -40.0f}, WALK, GO_NO_BACKWALK | GO_EXACT_TARGET), 1);
+    float lo = 0, hi = 0;
+    for (int frame = 0; frame < 40 && e->Status == WALK; ++frame) {
+        Step(33);
+        lo = std::min(lo, ahead()), hi = std::max(hi, ahead());
+    }
+    EXPECT_GT(hi, 8.0f) << "the left knee never came forward";
+    EXPECT_LT(lo, -8.0f) << "the right knee never came forward";
+    StopEntity(e);
+    for (int frame = 0; frame < 10; ++frame) Step(33);
+    ASSERT_EQ(e->Status, STOP);
+    lo = hi = ahead();
+    for (int frame = 0; frame < 30; ++frame) {
+        Step(33);
+        lo = std::min(lo, ahead()), hi = std::max(hi, ahead());
+    }
+    EXPECT_LT(hi - lo, 2.0f) << "a standing figure's legs moved";
+    EXPECT_LT(std::fabs(hi), 4.0f);
+}
 
 TEST_F(MovementTest, AWalkReachesItsGoalAtTheWalkingSpeedWhateverTheFrameRate) {
     // 300 units at 90 a second: 3333 ms once the walk animation plays.
@@ -1522,7 +1573,7 @@ TEST_F(RoomWalkTest, APlayerWalksFromClickToClickToTheDoorWithItsMarkersSparksAn
     ASSERT_EQ(zone_->currentCamera, 1);
     // The frames' checksums: the first click, there, the blood in the air,
     // the second click's end, and the door's stand point.
-    const std::uint32_t expected[] = {1944230364u, 1552808138u, 130467941u, 908966013u, 463205061u};
+    const std::uint32_t expected[] = {677641414u, 702613255u, 1763201607u, 4059668624u, 4129832138u};
     std::vector<std::uint32_t> got;
     const auto shot = [&] {
         got.push_back(Fnv(BlockPixels(BackBlock)));

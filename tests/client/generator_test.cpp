@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -153,8 +154,46 @@ TEST_F(GeneratorTest, PagesDrawAsStored) {
     const std::uint32_t desc = ChecksumOf(BackBlock);
     if (const char* dump = std::getenv("GENERATOR_DUMP")) DumpBack(std::string(dump) + "2.bmp");
     // Frames of the sample data: a change in the drawing or the data shows here.
-    EXPECT_EQ(fisico, 0x6ca28457u) << std::hex << fisico;
-    EXPECT_EQ(desc, 0xb28f5bddu) << std::hex << desc;
+    EXPECT_EQ(fisico, 0xd86d6066u) << std::hex << fisico;
+    EXPECT_EQ(desc, 0x65f70c5au) << std::hex << desc;
+}
+
+// The body's part of a frame: the pixels that differ from the same frame
+// without the body. On both pages the whole figure (and the floor it stands
+// on) lies inside the right-hand frame of the page pictures, head to feet.
+TEST_F(GeneratorTest, TheWholeFigureStandsInTheRightHandFrame) {
+    Enter();
+    MoveMouse(630, 470);
+    for (DWORD page : {0u, 1u}) {
+        SCOPED_TRACE("page " + std::to_string(page));
+        if (page == 1) ClickButton(28);
+        ASSERT_EQ(GeneradorPage, page);
+        MoveMouse(630, 470);
+        GenFrame();
+        std::vector<WORD> with;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x) with.push_back(PixelOf(BackBlock, x, y));
+        COMPLEX* body = GeneradorBody;
+        GeneradorBody = nullptr;
+        GenFrame();
+        GeneradorBody = body;
+        int left = 640, right = -1, top = 480, bottom = -1;
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x) {
+                if (PixelOf(BackBlock, x, y) == with[static_cast<std::size_t>(y) * 640 + x]) continue;
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        ASSERT_GE(right, 0) << "no figure drawn";
+        SCOPED_TRACE("figure box " + std::to_string(left) + "," + std::to_string(top) + " - " + std::to_string(right) +
+                     "," + std::to_string(bottom));
+        // The frame of the page pictures: x 400 to 620, y 30 to 420; the sex marker above the head.
+        EXPECT_GT(left, 400);
+        EXPECT_LT(right, 620);
+        EXPECT_GT(top, 100);
+        EXPECT_LT(bottom, 420);
+        EXPECT_GT(bottom - top, 250) << "a figure of the frame's height, not a close-up";
+    }
 }
 
 TEST_F(GeneratorTest, ChoiceButtonsStepAndWrap) {

@@ -230,6 +230,23 @@ protected:
 
 // ---- The door commands --------------------------------------------------------------------
 
+// The room's door leaf wears its planks: the textures' folder is searched
+// when the room loads, as in the game.
+TEST_F(RoomDoorsTest, TheDoorLeafHasItsTexture) {
+    ASSERT_GE(CurZone->doorCount, 1);
+    const COMPLEX* door = Door()->model;
+    ASSERT_NE(door, nullptr);
+    int textured = 0, plain = 0;
+    for (const OBJECT* o = door->objects; o; o = o->next)
+        for (int s = 0; s < o->subObjectCount; ++s) {
+            const int n = o->slots[s].materialNumber;
+            const MATERIAL* m = n >= 0 && n < MATLIB::kSlots ? BrenmoorWorld.materialLibrary->slots[n].Get() : nullptr;
+            (m && m->texture.Get() ? textured : plain) += 1;
+        }
+    EXPECT_GT(textured, 0) << "the leaf is drawn without its planks";
+    EXPECT_EQ(plain, 0);
+}
+
 TEST_F(RoomDoorsTest, ALeavingCharacterWalksOutAndIsDestroyedOnlyOnceTheDoorClosedBehindIt) {
     ENTITY* e = Player(-100.0f, 50.0f, "Bea");
     ASSERT_NE(e, nullptr);

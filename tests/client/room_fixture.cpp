@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "Orvane/Ident.h"
 #include "Orvane/Material.h"
 #include "Orvane/Memory.h"
 #include "Orvane/MultiPackFile.h"
@@ -75,6 +76,10 @@ void RoomTest::SetUp() {
     SetVectorizeQuality(1);
     CurZone = nullptr;
     ClientEntity = nullptr;
+    // The game's start-up adds the textures' folder before any room loads:
+    // the door leaves and the bots find their pictures there.
+    addedTextures_ = !SearchPath.Contains(kTextures);
+    if (addedTextures_) SearchPath.Add(kTextures);
     plat::TakeMessageBoxes();
 }
 
@@ -92,6 +97,8 @@ void RoomTest::TearDown() {
         world_.reset();
     }
     ActiveWorld = nullptr;
+    if (addedTextures_) SearchPath.Remove(kTextures);
+    addedTextures_ = false;
     PackSet.Clear();
     if (render_) render_->Delete();
     render_.reset();

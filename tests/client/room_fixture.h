@@ -58,4 +58,8 @@ protected:
     std::unique_ptr<RENDER> render_;
     std::unique_ptr<WORLD> world_;
     std::unique_ptr<ZONE> zone_;
+
+private:
+    static constexpr const char* kTextures = "GFX\\TEXTURAS\\";
+    bool addedTextures_ = false;
 };

@@ -295,6 +295,32 @@ TEST_F(TwoPlayersRunTest, UnderXTheOtherPlayersFigureIsShownInTheRoom) {
     EXPECT_LT(bottom - top, 400) << "more than a figure changed";
 }
 
+// Under X, Ana's client in the first sample room with its content: the
+// first camera shows the standing wolf with its label and the door in its
+// planks. The screenshot stays in the build's test-artefacts folder.
+TEST_F(TwoPlayersRunTest, UnderXTheFirstCameraShowsTheWolfItsLabelAndTheDoor) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    ASSERT_EQ(std::system("command -v import >/dev/null"), 0);
+    display_.emplace("640x480x24");
+    ASSERT_TRUE(display_->ok());
+    GameServerScript script;
+    script.content = SampleRoomContent();
+    ASSERT_NO_FATAL_FAILURE(StartServers(script));
+    ASSERT_NO_FATAL_FAILURE(StartClient(kAna, true));
+    ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(0, kAna));
+    ASSERT_TRUE(client(0).WaitForLine("npcat 7001 ", kEventMs)) << "the wolf got no figure";
+    client(0).Command("alone");
+    ASSERT_TRUE(client(0).WaitForLine("done alone", kEventMs));
+    const Path artefacts = BuildFolder() / "test-artefacts";
+    std::filesystem::create_directories(artefacts);
+    const std::vector<unsigned char> shot = XScreenshot(artefacts / "celda-a-x-wolf-door-label.png");
+    ASSERT_EQ(shot.size(), 640u * 480u * 3u);
+    // The label's text is drawn white on the room: some pure white pixels.
+    int white = 0;
+    for (std::size_t k = 0; k < shot.size(); k += 3) white += shot[k] > 240 && shot[k + 1] > 240 && shot[k + 2] > 240;
+    EXPECT_GT(white, 20) << "no label on the screen";
+}
+
 // The first sample room's content reaching two clients: both see its vendor
 // and mobs with their NPC information and the room's variables; the wolf sees
 // Ana in its view and her client tells the server (as it does when the

@@ -249,30 +249,39 @@ qln::Model BlobShadow() {
 
 // The generator's stage: a round floor where the body stands (the dummy
 // PERSONAJE) and the camera "Cuerpo", aimed to the body's left so that the
-// body shows on the right of the screen.
+// whole figure shows in the right-hand frame of both generator pages. The
+// stage lies far to the side of the head views' camera, which looks at the
+// head at the origin: the floor stays out of the head pictures.
 qln::Model GeneratorStage() {
+    constexpr float kX = -1000;  // the stage's place
     qln::Model m;
     m.materials.push_back({0, "SueloGenerador", {0.45f, 0.38f, 0.3f, 1}, {}});
     qln::Object o;
     o.name = "SUELO";
     constexpr int kSides = 16;
-    o.vertices.push_back({0, 0, 0});
+    constexpr float kRadius = 34;
+    o.vertices.push_back({kX, 0, 0});
     for (int i = 0; i < kSides; ++i) {
         const float a = 6.2831853f * static_cast<float>(i) / kSides;
-        o.vertices.push_back({70 * std::cos(a), 0, 70 * std::sin(a)});
+        o.vertices.push_back({kX + kRadius * std::cos(a), 0, kRadius * std::sin(a)});
     }
     for (int i = 0; i < kSides; ++i) {
         const std::uint32_t a = 1 + static_cast<std::uint32_t>(i), b = 1 + static_cast<std::uint32_t>((i + 1) % kSides);
         o.polygons.push_back({{0, b, a}, 0, {{{0.5f, 0.5f}, {0, 0}, {1, 0}}}});
     }
-    o.min = {-70, 0, -70};
-    o.max = {70, 0, 70};
+    o.min = {kX - kRadius, 0, -kRadius};
+    o.max = {kX + kRadius, 0, kRadius};
     o.transform = qln::Transform{};
     m.objects.push_back(o);
-    m.cameras.push_back({"Cuerpo", "", {-60, 43, -240}, 0, 0.785398f, {-60, 43, 0}});
+    // The body stands 10 above the dummy and 20 nearer the camera (the
+    // generator moves it so): feet at y 10, the head's top at 180, on z 0.
+    // From 480 away the 45 degree view spans 398 units across the 640 pixels:
+    // the figure is about 285 pixels high, from y 112 to 396, below the sex
+    // marker, with its middle 185 pixels right of the screen's.
+    m.cameras.push_back({"Cuerpo", "", {kX - 115, 103, -480}, 0, 0.785398f, {kX - 115, 103, 0}});
     qln::Dummy spot;
     spot.name = "PERSONAJE";
-    spot.position = {0, 0, 20};
+    spot.position = {kX, 0, 20};
     spot.transform = qln::Transform{};
     m.dummies.push_back(spot);
     return m;
