@@ -1,7 +1,8 @@
 // Frame time of the software 3D device beside Mesa's software renderer (OSMesa,
 // llvmpipe) on the same triangles, both on the same number of threads (one
 // unless BRENMOOR_RASTER_THREADS says otherwise; llvmpipe is given it as
-// LP_NUM_THREADS, and each run reports it as "threads"): a 640 x 480 frame covered three
+// LP_NUM_THREADS, and each run reports it as "threads"; unset, a second run on
+// every processor follows the one-thread run): a 640 x 480 frame covered three
 // times by a grid of textured, Gouraud-shaded, perspective, Z-tested quads of 32,
 // 16, 8 and 4 pixels, with and without alpha blending. Small quads measure the
 // per-triangle cost, large ones the fill rate. After the runs the ratio of frame
@@ -16,7 +17,10 @@
 #include <cstdlib>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 #include "platform/d3d.h"
 #include "platform/ddraw.h"
@@ -265,9 +269,19 @@ int main(int argc, char** argv) {
             const std::string name = std::to_string(cell) + "/" + std::to_string(blend);
             const double ours = frame("Ours/" + name), mesa = frame("Mesa/" + name);
             if (ours > 0 && mesa > 0)
-                std::printf("%s %2d-pixel quads: Mesa frame time / ours = %.2f\n", blend ? "blended" : "opaque ", cell,
-                            mesa / ours);
+                std::printf("%s %2d-pixel quads on %d thread(s): Mesa frame time / ours = %.2f\n",
+                            blend ? "blended" : "opaque ", cell, BenchThreads(), mesa / ours);
         }
     benchmark::Shutdown();
+    // Mesa takes its thread count once a process: the comparison on every
+    // processor runs in a second process, after the one-thread comparison.
+    const unsigned processors = std::thread::hardware_concurrency();
+    if (!std::getenv("BRENMOOR_RASTER_THREADS") && processors > 1) {
+        std::fflush(stdout);
+        setenv("BRENMOOR_RASTER_THREADS", std::to_string(processors).c_str(), 1);
+        execv("/proc/self/exe", argv);
+        std::perror("the comparison on every processor did not start");
+        return 1;
+    }
     return 0;
 }

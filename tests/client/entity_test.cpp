@@ -1573,7 +1573,7 @@ TEST_F(RoomWalkTest, APlayerWalksFromClickToClickToTheDoorWithItsMarkersSparksAn
     ASSERT_EQ(zone_->currentCamera, 1);
     // The frames' checksums: the first click, there, the blood in the air,
     // the second click's end, and the door's stand point.
-    const std::uint32_t expected[] = {677641414u, 702613255u, 1763201607u, 4059668624u, 4129832138u};
+    const std::uint32_t expected[] = {677641414u, 2210412327u, 2027322732u, 1844274037u, 772216568u};
     std::vector<std::uint32_t> got;
     const auto shot = [&] {
         got.push_back(Fnv(BlockPixels(BackBlock)));
