@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include <pthread.h>
+
 #include "raster.h"
 
 namespace plat::raster {
@@ -32,7 +34,6 @@ int FromMachine() {
 // left, and report; the caller takes bands too and then waits for them.
 class Pool {
 public:
-    ~Pool() { Resize(0); }
 
     int threads() const { return static_cast<int>(workers_.size()) + 1; }
 
@@ -108,9 +109,18 @@ private:
 std::mutex g_configMutex;
 int g_threads = 0;  // 0 until first asked: then from the machine
 
+// A child made by fork() has only the thread that forked: it draws on that
+// thread alone and never touches the parent's workers or their locks.
+std::atomic<bool> g_forkedChild{false};
+
+// Never destroyed: its workers simply end with the process, so exit() from
+// any thread (or from a forked child) never joins them.
 Pool& ThePool() {
-    static Pool pool;
-    return pool;
+    static Pool* pool = [] {
+        pthread_atfork(nullptr, nullptr, [] { g_forkedChild.store(true, std::memory_order_relaxed); });
+        return new Pool;
+    }();
+    return *pool;
 }
 
 }  // namespace
@@ -127,7 +137,7 @@ int Threads() {
 }
 
 void ForEachBand(int bands, int rows, void (*work)(void* context, int band, int top, int bottom), void* context) {
-    const int threads = Threads();
+    const int threads = g_forkedChild.load(std::memory_order_relaxed) ? 1 : Threads();
     if (threads <= 1 || bands <= 1) {
         for (int b = 0; b < bands; ++b) {
             SetRowBand(b * rows, (b + 1) * rows);

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <iterator>
 #include <random>
 #include <vector>
@@ -199,6 +200,15 @@ TEST_F(DrawingThreads, TheThreadCountChangesNoPixel) {
     ASSERT_EQ(one.size(), 2u);
     EXPECT_NE(one[0], one[1]);
     for (int threads : {2, 16}) EXPECT_EQ(DrawScene(threads), one) << threads << " threads";
+}
+
+// A child made by fork() has only the forking thread: it must draw (on that
+// thread) and end without waiting for the parent's drawing threads.
+TEST_F(DrawingThreads, AForkedChildDrawsAloneAndEnds) {
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const auto one = DrawScene(1);
+    ASSERT_EQ(DrawScene(16), one);  // the parent's drawing threads exist now
+    EXPECT_EXIT(std::exit(DrawScene(16) == one ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
