@@ -562,6 +562,11 @@ int GameClientProcess::Finish(unsigned timeoutMs) {
     return process_ ? process_->Wait(timeoutMs) : -1;
 }
 
+std::string GameClientProcess::Errors() const {
+    std::ifstream in(errors_, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
 std::string GameClientProcess::ErrorTail() const {
     std::string out;
     // Its standard error, then the end of the game's own log.

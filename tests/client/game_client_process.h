@@ -80,6 +80,8 @@ public:
     int Finish(unsigned timeoutMs);
     // The end of the client's standard error (sanitizer reports) and of its game log.
     std::string ErrorTail() const;
+    // Its whole standard error.
+    std::string Errors() const;
 
 private:
     std::unique_ptr<nettest::PeerProcess> process_;

@@ -485,7 +485,9 @@ TEST_F(TwoPlayersRunTest, APlayerWhoQuitsFromTheRoomEndsClean) {
 // The X display going away under a client in a room: Xlib ends the process
 // with exit(1) from inside the SDL call that met the loss. The network
 // library's threads are ended before the static tables they use go (no
-// sanitizer report, no hang), and the server is told that the player left.
+// memory error, no hang), and the server is told that the player left.
+// Console lines still queued for the window when Xlib exits are never taken,
+// so the leak checker may list them: that exit skips every teardown.
 TEST_F(TwoPlayersRunTest, AClientWhoseDisplayDiesEndsWithoutAFaultAndSaysGoodbye) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
     display_.emplace("640x480x24");
@@ -495,10 +497,11 @@ TEST_F(TwoPlayersRunTest, AClientWhoseDisplayDiesEndsWithoutAFaultAndSaysGoodbye
     ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(0, kAna));
     display_.reset();
     const int code = client(0).Finish(kEventMs);
-    const std::string errors = client(0).ErrorTail();
-    EXPECT_EQ(code, 1) << "not Xlib's own exit: " << errors;
-    EXPECT_NE(errors.find("The connection to the X display was lost"), std::string::npos) << errors;
-    EXPECT_EQ(errors.find("Sanitizer"), std::string::npos) << errors;
+    const std::string errors = client(0).Errors();
+    EXPECT_EQ(code, 1) << "not Xlib's own exit: " << client(0).ErrorTail();
+    EXPECT_NE(errors.find("The connection to the X display was lost"), std::string::npos) << client(0).ErrorTail();
+    EXPECT_EQ(errors.find("ERROR: AddressSanitizer"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("runtime error"), std::string::npos) << errors;
     EXPECT_TRUE(server_.WaitForLine("left Ana", 15000)) << "the server was not told that Ana left";
     clients_.clear();  // ended already, with Xlib's code
 }
