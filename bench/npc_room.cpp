@@ -108,12 +108,7 @@ public:
             fs::copy(staging / pack / pack, game / pack, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
         fs::remove_all(staging);
         // The room's background and depth images as the client loads them.
-        ImageLoadMode = DepthLoadMode = 1;
-        AlternativeDepth = 0;
-        ZBlitterMode = 1;
-        ZBufferMode = -1;
-        ZBufferBlockKind = IDBLOCKZBUFFER;
-        RoomAccessMask = 0xFF;
+        UseClientRoomImageModes();
         if (!(zone_ = OpenBakedRoom(session_->folder(), *render_, "CELDA_A"))) return;
         CurZone = zone_.get();
         CreateCacheImage();

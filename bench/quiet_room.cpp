@@ -52,18 +52,6 @@ double CpuSeconds(pid_t pid) {
     return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// The first line a command prints, without its end of line.
-std::string FirstLine(const std::string& command) {
-    std::string out;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char line[256];
-        if (fgets(line, sizeof line, p)) out = line;
-        pclose(p);
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-    return out;
-}
-
 void BM_QuietRoom(benchmark::State& state) {
     const bool pacing = state.range(0) != 0;
     for (auto _ : state) {
@@ -101,8 +89,8 @@ void BM_QuietRoom(benchmark::State& state) {
         const bool inRoom = client.WaitForLine("room ", kStartMs) && client.WaitForLine("net 3", kStartMs);
         // The client's window is the only one on the private display; its
         // process is the one that made it.
-        const std::string window = FirstLine("xdotool search --onlyvisible --name . 2>/dev/null");
-        const pid_t pid = window.empty() ? -1 : std::atoi(FirstLine("xdotool getwindowpid " + window).c_str());
+        const std::string window = FirstLineOf("xdotool search --onlyvisible --name . 2>/dev/null");
+        const pid_t pid = window.empty() ? -1 : std::atoi(FirstLineOf("xdotool getwindowpid " + window).c_str());
         if (!inRoom || pid <= 0) {
             std::fprintf(stderr, "%s\n", client.ErrorTail().c_str());
             state.SkipWithError("the client never stood in the room");

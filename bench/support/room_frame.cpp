@@ -195,12 +195,7 @@ public:
         world_->materialLibrary = MemNew<MATLIB>("room_frame", __LINE__);
         ActiveWorld = world_.get();
         render_->world = world_.get();
-        ImageLoadMode = DepthLoadMode = 1;
-        AlternativeDepth = 0;
-        ZBlitterMode = 1;
-        ZBufferMode = -1;
-        ZBufferBlockKind = IDBLOCKZBUFFER;
-        RoomAccessMask = 0xFF;
+        UseClientRoomImageModes();
         zone_ = std::make_unique<ZONE>();
         if (zone_->LoadZone(kRoomName, 0, nullptr, 0) != 1) return;
         CurZone = zone_.get();
@@ -333,6 +328,15 @@ void BM_RoomFrame(benchmark::State& state) {
 
 void RegisterRoomFrameBenchmark(int characters) {
     benchmark::RegisterBenchmark("RoomFrame", BM_RoomFrame)->Arg(characters)->Unit(benchmark::kMillisecond);
+}
+
+void UseClientRoomImageModes() {
+    ImageLoadMode = DepthLoadMode = 1;
+    AlternativeDepth = 0;
+    ZBlitterMode = 1;
+    ZBufferMode = -1;
+    ZBufferBlockKind = IDBLOCKZBUFFER;
+    RoomAccessMask = 0xFF;
 }
 
 std::unique_ptr<ZONE> OpenBakedRoom(const TempGameFolder& folder, RENDER& render, const std::string& name) {

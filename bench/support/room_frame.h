@@ -29,6 +29,10 @@ bool StartRoomRender(std::unique_ptr<RENDER>& render);
 bool BakeSampleRoom(const TempGameFolder& folder, const std::string& name,
                     const std::function<bool(const BakeSink&)>& more = {});
 
+// Loads the rooms' background and depth images as the client does (images and
+// depths from their files, the Z blitter, the Z-buffer block, every room open).
+void UseClientRoomImageModes();
+
 // After the bake and the folder's other loose files: the pack set reads the
 // game folder (through an empty pack), the main world with its material
 // library is the active one and the render's, and the room's zone is loaded

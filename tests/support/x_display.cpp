@@ -62,8 +62,7 @@ PrivateXDisplay::~PrivateXDisplay() {
         unsetenv("DISPLAY");
 }
 
-std::string VisibleWindowOf(pid_t pid) {
-    const std::string command = "xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null";
+std::string FirstLineOf(const std::string& command) {
     std::string out;
     if (FILE* p = popen(command.c_str(), "r")) {
         char line[256];
@@ -72,6 +71,10 @@ std::string VisibleWindowOf(pid_t pid) {
     }
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
     return out;
+}
+
+std::string VisibleWindowOf(pid_t pid) {
+    return FirstLineOf("xdotool search --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null");
 }
 
 bool ClickInWindow(const std::string& window, int x, int y) {

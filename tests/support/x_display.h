@@ -27,6 +27,8 @@ private:
     bool hadPrevious_ = false;
 };
 
+// The first line a shell command prints, without its end of line ("" when none).
+std::string FirstLineOf(const std::string& command);
 // The id of a visible window of the process (the first xdotool lists), or "".
 std::string VisibleWindowOf(pid_t pid);
 // Clicks at a point of a window's client area with xdotool; false when it fails.
