@@ -306,12 +306,24 @@ class Pending {
 public:
     static constexpr int kStripRows = 8;
 
+    // An empty record, one drawn before where there is one: its lists keep
+    // their memory, so a draw call does not allocate again.
+    std::unique_ptr<Recorded> Take() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (spare_.empty()) return std::make_unique<Recorded>();
+        std::unique_ptr<Recorded> r = std::move(spare_.back());
+        spare_.pop_back();
+        return r;
+    }
+
     // Keeps r, or draws it at once when one thread draws. A long queue is drawn
     // before it grows further.
     void Add(std::unique_ptr<Recorded> r) {
         if (plat::raster::Threads() <= 1) {
             Flush();
-            return DrawRecorded(*r);
+            DrawRecorded(*r);
+            std::lock_guard<std::mutex> lock(mutex_);
+            return Keep(std::move(r));
         }
         bool full = false;
         {
@@ -345,12 +357,29 @@ public:
                                       static_cast<Pending*>(self)->DrawStrip(band, top, bottom);
                                   },
                                   this);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (auto& r : drawing_) Keep(std::move(r));
+        }
         drawing_.clear();
         for (auto& strip : drawingStrips_) strip.clear();
     }
 
 private:
     struct Ref { std::uint32_t record, prim; };
+    static constexpr std::size_t kMaxSpare = 256;
+
+    // Empties a drawn record and keeps it for a later draw call (mutex_ held).
+    void Keep(std::unique_ptr<Recorded> r) {
+        if (spare_.size() >= kMaxSpare) return;
+        r->clear = r->transformed = r->triangles = false;
+        r->texture.levels.clear();
+        r->verts.clear();
+        r->prims.clear();
+        r->rects.clear();
+        spare_.push_back(std::move(r));
+    }
+
     static constexpr std::uint32_t kClearRef = 0xFFFFFFFF;
     static constexpr std::size_t kMaxSize = std::size_t{1} << 20;
 
@@ -404,7 +433,7 @@ private:
     }
 
     std::mutex mutex_, flushing_;
-    std::vector<std::unique_ptr<Recorded>> list_, drawing_;
+    std::vector<std::unique_ptr<Recorded>> list_, drawing_, spare_;
     std::vector<std::vector<Ref>> strips_, drawingStrips_;
     std::size_t size_ = 0;
 };
@@ -932,7 +961,7 @@ private:
 
 // The frame's resolved state, target and texture, kept for drawing.
 std::unique_ptr<Recorded> Record(const Device::Frame& f) {
-    auto r = std::make_unique<Recorded>();
+    std::unique_ptr<Recorded> r = ThePending().Take();
     r->state = f.state;
     r->texture = f.texture;
     r->target = f.target;
@@ -954,8 +983,8 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, DWORD fvf, const BYTE* data, DWORD v
 
     std::unique_ptr<Recorded> r = Record(f);
     const D3DMATRIX wvp = Multiply(Multiply(world_, view_), projection_);
-    r->verts.resize(vertexCount);
-    for (DWORD i = 0; i < vertexCount; ++i) r->verts[i] = ReadVertex(l, data + static_cast<std::size_t>(i) * l.stride, wvp);
+    r->verts.reserve(vertexCount);
+    for (DWORD i = 0; i < vertexCount; ++i) r->verts.push_back(ReadVertex(l, data + static_cast<std::size_t>(i) * l.stride, wvp));
     r->transformed = l.transformed;
     r->map = {static_cast<float>(viewport_.dwX), static_cast<float>(viewport_.dwY), static_cast<float>(viewport_.dwWidth),
               static_cast<float>(viewport_.dwHeight), viewport_.dvMinZ, viewport_.dvMaxZ};
