@@ -166,16 +166,21 @@ BYTE DrawServerChoiceItem(const GameWinEventArgs& e) {
     return 1;
 }
 
+// The chosen server's mark, loaded at its first draw and kept until the screen ends.
+BLOCK* ServerMarkImage = nullptr;
+
 // The chosen server's line gets its mark, on the screen under the list's own picture.
 BYTE DrawChosenServerMark(const GameWinEventArgs& e) {
     const std::size_t index = e.item->data;
     const BlockList* chosen = ChosenList();
     if (!chosen || index >= BlockLists.size() || BlockLists[index].serverId != chosen->serverId) return 0;
-    BLOCK* mark = LoadBlock(kServerMark, 16);
-    if (!mark) return 0;
-    SetColorKey(mark->surface, Rgb16(255, 0, 255));
+    if (!ServerMarkImage) {
+        ServerMarkImage = LoadBlock(kServerMark, 16);
+        if (!ServerMarkImage) return 0;
+        SetColorKey(ServerMarkImage->surface, Rgb16(255, 0, 255));
+    }
+    BLOCK* mark = ServerMarkImage;
     BlitClipped(mark->surface, BackBlock->surface, 0, 0, mark->width, mark->height, e.x + 2, e.y - 5, 1);
-    FreeBlock(mark);
     return 1;
 }
 
@@ -261,6 +266,8 @@ int FrameNuevaCuenta() {
 
 int EndNuevaCuenta() {
     FreeMenuBackground();
+    if (ServerMarkImage) FreeBlock(ServerMarkImage);
+    ServerMarkImage = nullptr;
     ResetMenuButtons();
     SetMouseCursor(0, 0, 0);
     SearchPath.Remove(kSceneFolder);
