@@ -3,8 +3,8 @@
 // login, the character choice, the new-account screen and both pages of the
 // character generator. Every text drawn (on the screen or on an image that
 // reaches it) and every image button is followed to the screen; on each
-// screen no two of them may cover each other and each text must be drawn in
-// one colour. Each screen's frame is kept as a PNG under the build's
+// screen no two of them may cover each other or run over a frame drawn in
+// the screen's picture, and each text must be drawn in one colour. Each screen's frame is kept as a PNG under the build's
 // test-artefacts/front-end-screens folder for a person to look at.
 
 #include <gtest/gtest.h>
@@ -250,6 +250,77 @@ std::filesystem::path Shots() { return BuildFolder() / "test-artefacts" / "front
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
+// The straight outlines of the screen's picture (the frames of its panels):
+// runs of at least 16 pixels of one colour, one pixel thick, unlike the pixels
+// on both sides of the run. Each pixel of the 640 x 480 screen: 1 on a run
+// along x, 2 on a run along y (or both).
+struct Outlines {
+    std::vector<std::uint8_t> on;
+    std::vector<std::uint16_t> picture, frame;
+    // Whether the outline at (x, y) of direction bit d still shows as a line
+    // in the frame: its pixel there unlike the frame's pixels on both sides.
+    bool Shows(int x, int y, std::uint8_t d) const {
+        if (x < 1 || y < 1 || x >= 639 || y >= 479) return false;
+        const auto f = [&](int fx, int fy) { return frame[static_cast<std::size_t>(fy) * 640 + fx]; };
+        const std::uint16_t c = f(x, y);
+        return (on[static_cast<std::size_t>(y) * 640 + x] & d) &&
+               (d == 1 ? f(x, y - 1) != c && f(x, y + 1) != c : f(x - 1, y) != c && f(x + 1, y) != c);
+    }
+};
+
+Outlines PictureOutlines() {
+    Outlines o;
+    o.on.assign(640u * 480u, 0);
+    if (!MenuBackground) return o;
+    o.picture = BlockPixels(MenuBackground);
+    o.frame = BlockPixels(BackBlock);
+    if (o.picture.size() != o.on.size() || o.frame.size() != o.on.size()) return o;
+    const auto at = [&](int x, int y) { return o.picture[static_cast<std::size_t>(y) * 640 + x]; };
+    constexpr int kRun = 16;
+    const std::uint16_t key = Rgb16(255, 0, 255);  // the pictures' transparent colour
+    // Rows (along x) and then columns (along y) of the screen.
+    for (const bool rows : {true, false}) {
+        const int length = rows ? 640 : 480, lines = rows ? 480 : 640;
+        const auto px = [&](int i, int line) { return rows ? at(i, line) : at(line, i); };
+        const auto mark = [&](int i, int line) {
+            o.on[static_cast<std::size_t>(rows ? line * 640 + i : i * 640 + line)] |= rows ? 1 : 2;
+        };
+        for (int line = 1; line + 1 < lines; ++line) {
+            const auto thin = [&](int i) {
+                const std::uint16_t c = px(i, line);
+                return c != key && px(i, line - 1) != c && px(i, line + 1) != c;
+            };
+            for (int i = 0; i < length;) {
+                if (!thin(i)) {
+                    ++i;
+                    continue;
+                }
+                int end = i + 1;
+                while (end < length && thin(end) && px(end, line) == px(i, line)) ++end;
+                if (end - i >= kRun)
+                    for (int k = i; k < end; ++k) mark(k, line);
+                i = end;
+            }
+        }
+    }
+    return o;
+}
+
+// Where an outline of the picture runs into the box and shows beside it in
+// the frame (one under a window drawn over the picture does not count); an
+// empty string when none does.
+std::string OutlineIn(const Outlines& o, const Box& box) {
+    if (o.frame.empty()) return "";
+    for (int y = std::max(box.y0, 0); y < std::min(box.y1, 480); ++y)
+        for (int x = std::max(box.x0, 0); x < std::min(box.x1, 640); ++x) {
+            const std::uint8_t d = o.on[static_cast<std::size_t>(y) * 640 + x];
+            if (((d & 1) && (o.Shows(box.x0 - 1, y, 1) || o.Shows(box.x1, y, 1))) ||
+                ((d & 2) && (o.Shows(x, box.y0 - 1, 2) || o.Shows(x, box.y1, 2))))
+                return "(" + std::to_string(x) + "," + std::to_string(y) + ")";
+        }
+    return "";
+}
+
 // The faults of the frame just drawn, one a line; empty when it reads well.
 std::string FrameFaults(const char* screen) {
     struct Thing {
@@ -274,6 +345,12 @@ std::string FrameFaults(const char* screen) {
         things.push_back({Quoted(t.text), t.ink});
     }
     for (const Box& b : Watcher->ImageButtons()) things.push_back({"image button " + b.Str(), b});
+    // Nor may a text or a button run over a panel's frame in the picture.
+    const Outlines outlines = PictureOutlines();
+    for (const Thing& t : things)
+        if (const std::string at = OutlineIn(outlines, t.box); !at.empty())
+            faults += std::string(screen) + ": " + t.what + " " + t.box.Str() + " crosses the picture's outline at " +
+                      at + "\n";
     for (std::size_t i = 0; i < things.size(); ++i)
         for (std::size_t j = i + 1; j < things.size(); ++j)
             if (!things[i].box.Cut(things[j].box).Empty() &&
