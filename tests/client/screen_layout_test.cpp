@@ -81,6 +81,9 @@ struct DrawnText {
     Box ink;
     std::set<WORD> colours;
     bool markup = false;
+    // The screen pixels of its letters when it was drawn straight on the
+    // screen (offset y * 640 + x), with the glyph's pixel value.
+    std::vector<std::pair<std::size_t, std::uint16_t>> letters;
 };
 
 // The ink box of a glyph inside its cell (empty for a glyph without ink).
@@ -111,7 +114,7 @@ class LayoutWatcher : public DrawWatcher {
 public:
     void TextBegin(IDirectDrawSurface7* target, const char* text) override {
         if (depth_++ == 0) {
-            current_ = DrawnText{text ? text : "", {}, {}, HasColourMarkup(text) != 0};
+            current_ = DrawnText{text ? text : "", {}, {}, HasColourMarkup(text) != 0, {}};
             target_ = target;
         }
     }
@@ -123,6 +126,7 @@ public:
     void Blit(IDirectDrawSurface7* src, IDirectDrawSurface7* dst, int sx, int sy, int w, int h, int dx,
               int dy) override {
         if (IsBand(src) || IsBand(dst)) return;
+        dst_ = dst;
         if (depth_ > 0 && dst == target_ && Glyph(src, sx, sy, w, h, dx, dy)) return;
         const auto from = items_.find(src);
         if (from == items_.end() || from->second.empty()) {
@@ -185,6 +189,7 @@ private:
                 if (ink.Empty()) return true;
                 current_.ink.Add(ink.Moved(dx - sx, dy - sy));
                 current_.colours.insert(font == 4 || font == 5 ? 0 : f.glyphColour[c]);
+                if (BackBlock && dst_ == BackBlock->surface) Letters(src, ink, dx - sx, dy - sy);
                 return true;
             }
             return true;
@@ -192,7 +197,24 @@ private:
         return false;
     }
 
+    // The glyph's ink pixels inside the box (glyph surface coordinates), as
+    // they land on the screen moved by (mx, my).
+    void Letters(IDirectDrawSurface7* glyphs, const Box& box, int mx, int my) {
+        DDSURFACEDESC2 desc{};
+        desc.dwSize = sizeof desc;
+        if (glyphs->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr) != DD_OK) return;
+        for (int y = box.y0; y < box.y1; ++y)
+            for (int x = box.x0; x < box.x1; ++x) {
+                const WORD p = GetPixel16(desc.lpSurface, x, y, static_cast<int>(desc.lPitch));
+                const int tx = x + mx, ty = y + my;
+                if (p != 0 && tx >= 0 && ty >= 0 && tx < 640 && ty < 480)
+                    current_.letters.push_back({static_cast<std::size_t>(ty) * 640 + tx, p});
+            }
+        glyphs->Unlock(nullptr);
+    }
+
     int depth_ = 0;
+    IDirectDrawSurface7* dst_ = nullptr;
     IDirectDrawSurface7* target_ = nullptr;
     DrawnText current_;
     std::map<IDirectDrawSurface7*, std::vector<DrawnText>> items_;
@@ -540,6 +562,24 @@ int WalkNewAccount() {
     return go;
 }
 
+// The letters of the texts in the area show in the frame as they were drawn:
+// nothing drawn after them (the 3D figure) covers them.
+void CheckLettersShow(const char* screen, const Box& area) {
+    const std::vector<std::uint16_t> frame = BlockPixels(BackBlock);
+    if (frame.size() != 640u * 480u) return ScriptFail("no back buffer");
+    int texts = 0;
+    for (const DrawnText& t : Watcher->ScreenTexts()) {
+        if (t.letters.empty() || t.ink.Cut(area).Empty()) continue;
+        ++texts;
+        std::size_t shown = 0;
+        for (const auto& [at, value] : t.letters) shown += frame[at] == value;
+        if (shown * 100 < t.letters.size() * 95)
+            AllFaults += std::string(screen) + ": " + Quoted(t.text) + " shows " + std::to_string(shown) + " of its " +
+                         std::to_string(t.letters.size()) + " letter pixels\n";
+    }
+    if (texts == 0) AllFaults += std::string(screen) + ": no text drawn in " + area.Str() + "\n";
+}
+
 int WalkGenerator() {
     Watcher->StartFrame();
     const int frame = GeneratorFrames++;
@@ -560,6 +600,8 @@ int WalkGenerator() {
     }
     if (frame == 13) {
         Look("generator-description-hint");
+        // The hint is drawn over the figure, not under it.
+        CheckLettersShow("generator-description-hint", {425, 100, 618, 190});
         // The console over the screen, full of lines, with a command being typed.
         plat::MouseMoveInput(MainWindow, 600, 470);
         OpenConsole();
