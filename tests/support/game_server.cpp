@@ -34,6 +34,38 @@ constexpr BYTE kSupplyDeniedNotAllowed = 0;
 constexpr WORD kSystemAddPlayer = 2;       // name, u32 id, u32 address, aspect
 constexpr WORD kSystemPlayerEntered = 3;   // u32 id, definition
 constexpr char kServerName[] = "Stand-in game server";
+constexpr WORD kSupplyNothingToTake = 0xfff8;  // 207's message code: the take gave nothing
+
+// The nine worn slots: the seven armour pieces in the definition's order, then
+// the shirt and the trousers; each slot's requests and answers and the object
+// class it takes.
+struct WornSlot {
+    const char* name;
+    WORD wear, remove;   // client packets
+    WORD worn, removed;  // the server's answers
+    BYTE objectClass;
+};
+constexpr std::size_t kWornSlots = 9;
+constexpr WornSlot kSlots[kWornSlots] = {
+    {"head", ClientGamePacket::WEARHEAD, ClientGamePacket::UNWEARHEAD, ServerGamePacket::CURRENTHEADARMOR,
+     ServerGamePacket::REMOVEDHEADARMOR, standin_object::kHead},
+    {"chest", ClientGamePacket::WEARCHEST, ClientGamePacket::UNWEARCHEST, ServerGamePacket::CURRENTCHESTARMOR,
+     ServerGamePacket::REMOVEDCHESTARMOR, standin_object::kChest},
+    {"legs", ClientGamePacket::WEARLEGS, ClientGamePacket::UNWEARLEGS, ServerGamePacket::CURRENTLEGSARMOR,
+     ServerGamePacket::REMOVEDLEGSARMOR, standin_object::kLegs},
+    {"feet", ClientGamePacket::WEARFEET, ClientGamePacket::UNWEARFEET, ServerGamePacket::CURRENTFEETARMOR,
+     ServerGamePacket::REMOVEDFEETARMOR, standin_object::kFeet},
+    {"arms", ClientGamePacket::WEARARMS, ClientGamePacket::UNWEARARMS, ServerGamePacket::CURRENTARMSARMOR,
+     ServerGamePacket::REMOVEDARMSARMOR, standin_object::kArms},
+    {"hands", ClientGamePacket::WEARHANDS, ClientGamePacket::UNWEARHANDS, ServerGamePacket::CURRENTHANDSARMOR,
+     ServerGamePacket::REMOVEDHANDSARMOR, standin_object::kHands},
+    {"waist", ClientGamePacket::WEARWAIST, ClientGamePacket::UNWEARWAIST, ServerGamePacket::CURRENTWAISTARMOR,
+     ServerGamePacket::REMOVEDWAISTARMOR, standin_object::kWaist},
+    {"shirt", ClientGamePacket::WEARCHESTGARMENT, ClientGamePacket::UNWEARCHESTGARMENT,
+     ServerGamePacket::CURRENTWEARCHEST, ServerGamePacket::REMOVEDWEARCHEST, standin_object::kShirt},
+    {"trousers", ClientGamePacket::WEARLEGSGARMENT, ClientGamePacket::UNWEARLEGSGARMENT,
+     ServerGamePacket::CURRENTWEARLEGS, ServerGamePacket::REMOVEDWEARLEGS, standin_object::kTrousers},
+};
 
 std::string HexText(const std::vector<BYTE>& bytes) {
     static const char digits[] = "0123456789abcdef";
@@ -75,6 +107,22 @@ struct Player {
     bool defined = false;
     std::vector<DWORD> visited;  // rooms whose boxes it has had
     std::optional<WORD> openSupply;  // the supply it has open (kLootSupply a loot)
+    DWORD openUnique = 0;            // the unique id it opened that supply by
+    // The character as its first definition gave it, kept as the server changes it.
+    std::vector<GameObjectEntry> inventory;
+    GameObjectEntry worn[kWornSlots] = {};  // by WornSlots() order
+    DWORD money = 0;
+    DWORD hitPoints = 0, maxHitPoints = 0;
+    DWORD field278 = 0, field274 = 0;
+    WORD field334 = 0;
+    BYTE field336 = 0;
+    BYTE classIndex = 0;
+};
+
+// A corpse's loot as it is now: what is left of it once players took from it.
+struct LootLeft {
+    DWORD money = 0;
+    std::vector<GameObjectEntry> objects;
 };
 
 // What OPENSUPPLY found for a unique supply id of the player's room.
@@ -93,6 +141,7 @@ struct GameServerSession::State {
     std::map<DWORD, Player> players;
     std::map<DWORD, StandInRoomContent> live;  // each room's content as it is now
     std::map<DWORD, std::vector<DWORD>> multichats;  // host -> its members, host first
+    std::map<DWORD, LootLeft> loots;  // a corpse's loot by its unique id, once opened
     DWORD startTick = 0;
     bool vanished = false;  // told to disappear: the serving loop ends
 
@@ -162,12 +211,7 @@ struct GameServerSession::State {
         SendServer(player, ServerGamePacket::SERVERPARAMS, Write(params));
         std::vector<BYTE> map = StandInMapTable(script.rooms);
         SendServer(player, ServerGamePacket::MAPINFO, PackInfoBlob(map.data(), map.size()));
-        ObjectTypeRecord sword{};
-        sword.id = 2;  // type 1 is money
-        sword.name = "Espada";
-        sword.graphic = 0;
-        sword.objectClass = 1;
-        std::vector<BYTE> objects = Write(ObjectsInfoData{{{"espada"}}, {sword}});
+        const std::vector<BYTE> objects = WriteObjectsInfo(script.objects);
         SendServer(player, ServerGamePacket::OBJECTSINFO, PackInfoBlob(objects.data(), objects.size()));
         const std::vector<BYTE> bots = WriteBotsInfo(script.content.npcTypes);
         SendServer(player, ServerGamePacket::BOTSINFO, PackInfoBlob(bots.data(), bots.size()));
@@ -194,6 +238,7 @@ struct GameServerSession::State {
         Report("left room " + p.nick + " " + std::to_string(p.mapId));
         p.mapId = 0;
         p.openSupply.reset();
+        p.openUnique = 0;
     }
 
     void EnterRoom(DWORD id, Player& p, const InitialParamsPacket& initial) {
@@ -352,15 +397,32 @@ struct GameServerSession::State {
         const SupplyOpening found = p.mapId ? FindSupply(p.mapId, unique) : SupplyOpening{};
         const StandInSupply* supply = found.open ? script.content.Supply(found.supplyId) : nullptr;
         const std::string head = "opensupply " + p.nick + " " + std::to_string(unique);
+        // A corpse's loot is shared: what players took from it is gone, and an empty one opens no more.
+        LootLeft* loot = nullptr;
+        if (supply && found.shownId == kLootSupply) {
+            auto [it, fresh] = loots.try_emplace(unique);
+            if (fresh) {
+                it->second.money = supply->money;
+                for (const StandInSupplyObject& o : supply->objects) AddObject(it->second.objects, o.objectId, 1, 0);
+            }
+            loot = &it->second;
+            if (!loot->money && loot->objects.empty()) supply = nullptr;
+        }
         if (!supply) {
             SendServer(id, ServerGamePacket::SUPPLYDENIED,
                        Write(SupplyDeniedPacket{unique, found.shownId, kSupplyDeniedNotAllowed}));
             return Report(head + " denied");
         }
         SupplyOpenedPacket opened{unique, found.shownId, supply->money, {}};
-        for (const StandInSupplyObject& o : supply->objects) opened.objects.push_back({o.objectId, 1, 0});
+        if (loot) {
+            opened.money = loot->money;
+            opened.objects = loot->objects;
+        } else {
+            for (const StandInSupplyObject& o : supply->objects) opened.objects.push_back({o.objectId, 1, 0});
+        }
         SendServer(id, ServerGamePacket::SUPPLYOPENED, Write(opened));
         p.openSupply = found.shownId;
+        p.openUnique = unique;
         Report(head + " opened " + std::to_string(found.shownId));
     }
 
@@ -369,6 +431,7 @@ struct GameServerSession::State {
         SendServer(id, ServerGamePacket::SUPPLYCLOSED, Write(SupplyClosedPacket{0, *p.openSupply}));
         Report("closesupply " + p.nick + " " + std::to_string(*p.openSupply));
         p.openSupply.reset();
+        p.openUnique = 0;
     }
 
     StandInMob* Mob(DWORD mapId, DWORD mob) {
@@ -468,6 +531,202 @@ struct GameServerSession::State {
         Report("multichat closed " + p.nick);
     }
 
+    // ---- Objects: inventories, use, loss, wearing, loots ----
+
+    const StandInObjectType* Object(WORD id) const { return id ? FindObjectType(script.objects, id) : nullptr; }
+
+    static GameObjectEntry* Held(std::vector<GameObjectEntry>& list, WORD id) {
+        for (GameObjectEntry& o : list)
+            if (o.type == id) return &o;
+        return nullptr;
+    }
+    // Units of an object join its entry (counts saturate), else a new entry at the end.
+    static void AddObject(std::vector<GameObjectEntry>& list, WORD id, DWORD count, DWORD value) {
+        if (GameObjectEntry* o = Held(list, id)) {
+            o->count = count > 0xffffffffu - o->count ? 0xffffffffu : o->count + count;
+            return;
+        }
+        list.push_back({id, count, value});
+    }
+    // Takes count units (at most the entry's); the entry goes at 0.
+    static void TakeObject(std::vector<GameObjectEntry>& list, WORD id, DWORD count) {
+        for (auto it = list.begin(); it != list.end(); ++it) {
+            if (it->type != id) continue;
+            it->count -= std::min(count, it->count);
+            if (!it->count) list.erase(it);
+            return;
+        }
+    }
+
+    // The first definition's character: its values, inventory and worn
+    // objects; objects the catalogue does not know, and worn ones of another
+    // slot's class, are left out.
+    void TakeCharacter(Player& p, const PlayerDefinitionPacket& def) {
+        p.money = def.money;
+        p.hitPoints = def.hitPoints;
+        p.maxHitPoints = def.maxHitPoints;
+        p.field278 = def.record278;
+        p.field274 = def.record274;
+        p.field334 = def.record334;
+        p.field336 = def.record336;
+        p.classIndex = def.classIndex;
+        for (const GameObjectEntry& o : def.inventory) {
+            if (!Object(o.type) || o.type == standin_object::kMoney || !o.count) {
+                Report("definition " + p.nick + " object " + std::to_string(o.type) + " left out");
+                continue;
+            }
+            AddObject(p.inventory, o.type, o.count, o.value);
+        }
+        std::size_t worn = 0;
+        for (std::size_t i = 0; i < kWornSlots; ++i) {
+            const GameObjectEntry& o = i < 7 ? def.worn[i] : def.garments[i - 7];
+            if (!o.type) continue;
+            const StandInObjectType* t = Object(o.type);
+            if (!t || t->objectClass != kSlots[i].objectClass) {
+                Report("definition " + p.nick + " worn " + std::to_string(o.type) + " left out");
+                continue;
+            }
+            p.worn[i] = {o.type, 1, o.value};
+            ++worn;
+        }
+        Report("character " + p.nick + " " + std::to_string(p.inventory.size()) + " " + std::to_string(worn));
+    }
+
+    // The 10-byte object request of 24, 166 and 206: object id, amount, extra word.
+    static void ReadObjectRequest(const ClientPacket& b, WORD& object, DWORD& amount, DWORD& extra) {
+        PacketReader in(b.data, b.size);
+        in.u16(object);
+        in.u32(amount);
+        in.u32(extra);
+    }
+
+    // 166: consumables are eaten (ITEMUSED, then the character's new values);
+    // a game set is only named back (it is not consumed).
+    void UseObject(DWORD id, Player& p, const ClientPacket& b) {
+        using namespace standin_object;
+        WORD object = 0;
+        DWORD amount = 0, extra = 0;
+        ReadObjectRequest(b, object, amount, extra);
+        const std::string head = "use " + p.nick + " " + std::to_string(object) + " " + std::to_string(amount);
+        const StandInObjectType* t = Object(object);
+        if (!t) return Report(head + " refused: unknown object");
+        const GameObjectEntry* held = Held(p.inventory, object);
+        if (!held) return Report(head + " refused: not held");
+        if (!amount || amount > held->count) return Report(head + " refused: amount");
+        PacketWriter used;
+        if (t->objectClass == kGameSet && object >= 93 && object <= 96) {
+            used.u16(object);
+            used.u32(1);
+            SendServer(id, ServerGamePacket::ITEMUSED, used.bytesOut());
+            return Report(head + " game set");
+        }
+        const bool consumable = t->objectClass == kFood || t->objectClass == kOwnAmmunitionChemical;
+        if (!consumable || (t->kind != 1 && t->kind != 4 && t->kind != 11 && t->kind != 13))
+            return Report(head + " refused: not usable");
+        TakeObject(p.inventory, object, amount);
+        const std::uint64_t effect = static_cast<std::uint64_t>(std::max(0, t->modifier)) * amount;
+        if (t->kind == 1)
+            p.hitPoints = static_cast<DWORD>(std::min<std::uint64_t>(p.maxHitPoints, p.hitPoints + effect));
+        else if (t->kind == 13)
+            p.field274 = 1;
+        else
+            p.field278 -= static_cast<DWORD>(std::min<std::uint64_t>(p.field278, effect * 10));
+        used.u16(object);
+        used.u32(amount);
+        SendServer(id, ServerGamePacket::ITEMUSED, used.bytesOut());
+        SendServer(id, ServerGamePacket::CHARACTERVALUES,
+                   Write(CharacterValuesPacket{p.hitPoints, p.field278, p.field274, p.field334, p.field336}));
+        Report(head);
+    }
+
+    // 24: the units are gone; the client removes them itself, nothing is answered.
+    void LoseObject(Player& p, const ClientPacket& b) {
+        WORD object = 0;
+        DWORD amount = 0, extra = 0;
+        ReadObjectRequest(b, object, amount, extra);
+        const std::string head = "lost " + p.nick + " " + std::to_string(object) + " " + std::to_string(amount);
+        if (!Object(object) || object == standin_object::kMoney) return Report(head + " refused: unknown object");
+        const GameObjectEntry* held = Held(p.inventory, object);
+        if (!held) return Report(head + " refused: not held");
+        if (!amount) return Report(head + " refused: amount");
+        TakeObject(p.inventory, object, amount);
+        Report(head);
+    }
+
+    // A wear request of slot i: an object of the slot's class, held, that the
+    // player's class may wear. What the slot held goes back first (its removed
+    // answer), then the worn answer.
+    void Wear(DWORD id, Player& p, std::size_t i, const ClientPacket& b) {
+        const WornSlot& slot = kSlots[i];
+        ObjectTypePacket wear{};
+        ReadPacket(b.data, b.size, wear);
+        const std::string head = std::string("wear ") + p.nick + " " + slot.name + " " + std::to_string(wear.type);
+        const StandInObjectType* t = Object(wear.type);
+        if (!t) return Report(head + " refused: unknown object");
+        if (t->objectClass != slot.objectClass) return Report(head + " refused: not for this slot");
+        if (p.classIndex >= 16 || !(t->classMask >> p.classIndex & 1)) return Report(head + " refused: class");
+        const GameObjectEntry* held = Held(p.inventory, wear.type);
+        if (!held) return Report(head + " refused: not held");
+        const GameObjectEntry taken{wear.type, 1, held->value};
+        TakeObject(p.inventory, wear.type, 1);
+        if (p.worn[i].type) {
+            AddObject(p.inventory, p.worn[i].type, 1, p.worn[i].value);
+            SendServer(id, slot.removed, Write(ObjectTypePacket{p.worn[i].type}));
+        }
+        p.worn[i] = taken;
+        SendServer(id, slot.worn, Write(ObjectTypePacket{wear.type}));
+        Report(head);
+    }
+
+    void Unwear(DWORD id, Player& p, std::size_t i) {
+        const WornSlot& slot = kSlots[i];
+        const std::string head = std::string("remove ") + p.nick + " " + slot.name;
+        if (!p.worn[i].type) return Report(head + " refused: nothing worn");
+        const WORD object = p.worn[i].type;
+        AddObject(p.inventory, object, 1, p.worn[i].value);
+        p.worn[i] = {};
+        SendServer(id, slot.removed, Write(ObjectTypePacket{object}));
+        Report(head + " " + std::to_string(object));
+    }
+
+    // 206 from an open loot: the units taken (at most what is left) come into
+    // the inventory, money into the player's money; a take that finds nothing
+    // (or a unique object already held) is answered with no objects.
+    void TakeFromSupply(DWORD id, Player& p, const ClientPacket& b) {
+        WORD object = 0;
+        DWORD amount = 0, extra = 0;
+        ReadObjectRequest(b, object, amount, extra);
+        const std::string head = "take " + p.nick + " " + std::to_string(object) + " " + std::to_string(amount);
+        if (!p.openSupply) return Report(head + " refused: no supply open");
+        if (*p.openSupply != kLootSupply) return Report(head + " refused: not a loot");
+        const StandInObjectType* t = Object(object);
+        if (!t) return Report(head + " refused: unknown object");
+        if (!amount) return Report(head + " refused: amount");
+        auto loot = loots.find(p.openUnique);
+        if (loot == loots.end()) return Report(head + " refused: no loot");
+        SupplyResultPacket result{0, kLootSupply, id, p.money, 0, {}};
+        DWORD taken = 0;
+        if (object == standin_object::kMoney) {
+            taken = std::min(amount, loot->second.money);
+            loot->second.money -= taken;
+            p.money = taken > 0xffffffffu - p.money ? 0xffffffffu : p.money + taken;
+            result.money = p.money;
+            if (taken) result.objects.push_back({object, taken, 0});
+        } else if (GameObjectEntry* left = Held(loot->second.objects, object)) {
+            const bool uniqueHeld = (t->flags & standin_object::kFlagUnique) && Held(p.inventory, object);
+            if (!uniqueHeld) {
+                taken = std::min(amount, left->count);
+                const DWORD value = left->value;
+                AddObject(p.inventory, object, taken, value);
+                TakeObject(loot->second.objects, object, taken);
+                result.objects.push_back({object, taken, value});
+            }
+        }
+        if (!taken) result.messageCode = kSupplyNothingToTake;
+        SendServer(id, ServerGamePacket::GOTOBJECTSFROMSUPPLY, Write(result));
+        Report(head + " took " + std::to_string(taken));
+    }
+
     void Goto(DWORD id, Player& p, DWORD mapId) {
         if (!Room(mapId)) return Report("goto unknown " + p.nick + " " + std::to_string(mapId));
         LeaveRoom(id, p, 255);
@@ -486,6 +745,7 @@ struct GameServerSession::State {
             PlayerDefinitionPacket def;
             ReadPacket(b.data, b.size, def);
             std::memcpy(p.aspect, def.aspect, kAspectSize);
+            if (!p.defined) TakeCharacter(p, def);
             if (!p.defined) SendTables(id);
             p.defined = true;
             break;
@@ -573,6 +833,9 @@ struct GameServerSession::State {
             break;
         }
         case ClientGamePacket::CLOSESUPPLY: CloseSupply(id, p); break;
+        case ClientGamePacket::OBJECT166: UseObject(id, p, b); break;
+        case ClientGamePacket::PLAYERLOSTOBJECT: LoseObject(p, b); break;
+        case ClientGamePacket::REQUESTOBJECTFROMSUPPLY: TakeFromSupply(id, p, b); break;
         case ClientGamePacket::MOBNOTICE: {
             U32Packet mob;
             ReadPacket(b.data, b.size, mob);
@@ -588,7 +851,12 @@ struct GameServerSession::State {
             Report("aggression " + p.nick + " " + std::to_string(mob) + " " + std::to_string(action));
             break;
         }
-        default: break;
+        default:
+            for (std::size_t i = 0; i < kWornSlots; ++i) {
+                if (b.type == kSlots[i].wear) Wear(id, p, i, b);
+                if (b.type == kSlots[i].remove) Unwear(id, p, i);
+            }
+            break;
         }
     }
 

@@ -6,7 +6,9 @@
 // first room once it asks for it, waits for the player's initial parameters
 // before the room's players and room-ready go out, takes players through the
 // doors between its rooms, answers busy and available, passes chat on, and
-// lets a test send any packet (malformed ones included) through a command pipe.
+// keeps each player's inventory and worn objects (from its definition) through
+// object use, loss, wearing and taking from a corpse's loot, and lets a test
+// send any packet (malformed ones included) through a command pipe.
 // docs/stand-in-game-server.md gives its choices where the game leaves them open.
 //
 // It reports what it does as lines ("joined Ana 2", "entered Ana 1 CELDA_A",
@@ -56,6 +58,9 @@ struct GameServerScript {
     // Where a player's first PASSDOOR (code 255) puts it.
     DWORD firstMapId = 1;
     BYTE firstDoor = 255;
+    // The object types of OBJECTSINFO, the ones the server's inventories,
+    // uses, wearing and loots know.
+    std::vector<StandInObjectType> objects = SampleObjectCatalogue();
     // NPC types, supplies and what the rooms hold (their variables, vendors,
     // mobs and boxes). None by default; SampleRoomContent() is the sample
     // game folder's, which needs its NPC model sets in the client's folder.

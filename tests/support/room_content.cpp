@@ -85,6 +85,146 @@ void WriteBox(PacketWriter& w, const StandInBox& box) {
 
 }  // namespace
 
+const std::vector<StandInObjectType>& SampleObjectCatalogue() {
+    using namespace standin_object;
+    // Names in Windows-1252, as the client shows them.
+    static const std::vector<StandInObjectType> catalogue = [] {
+        std::vector<StandInObjectType> c;
+        auto add = [&c](WORD id, const char* name, const char* graphic, BYTE cls) -> StandInObjectType& {
+            StandInObjectType t;
+            t.id = id;
+            t.name = name;
+            t.graphic = graphic;
+            t.objectClass = cls;
+            c.push_back(t);
+            return c.back();
+        };
+        auto weapon = [&](WORD id, const char* name, const char* graphic, BYTE weaponKind, BYTE level, BYTE cost,
+                          std::int32_t damage, DWORD price, BYTE weight, WORD ammunition, WORD breakage) {
+            StandInObjectType& t = add(id, name, graphic, kWeapon);
+            t.requiredLevel = level;
+            t.secondValue = cost;
+            t.kind = 1;
+            t.modifier = damage;
+            t.basePrice = price;
+            t.weight = weight;
+            t.companion = ammunition;
+            t.breakage = breakage;
+            t.weaponKind = weaponKind;
+        };
+        auto armour = [&](WORD id, const char* name, const char* graphic, BYTE cls, std::int32_t protection,
+                          BYTE weight, std::vector<std::pair<BYTE, DWORD>> modifiers) -> StandInObjectType& {
+            StandInObjectType& t = add(id, name, graphic, cls);
+            t.requiredLevel = 1;
+            t.kind = 5;
+            t.modifier = protection;
+            t.basePrice = 10u * weight + 5;
+            t.weight = weight;
+            t.breakage = protection ? 5 : 0;
+            t.weaponKind = protection ? 1 : 0;
+            t.modifiers = std::move(modifiers);
+            return t;
+        };
+        auto consumable = [&](WORD id, const char* name, const char* graphic, BYTE cls, BYTE kind,
+                              std::int32_t amount, DWORD price, BYTE weight) -> StandInObjectType& {
+            StandInObjectType& t = add(id, name, graphic, cls);
+            t.kind = kind;
+            t.modifier = amount;
+            t.basePrice = price;
+            t.weight = weight;
+            return t;
+        };
+        add(kMoney, "unas monedas", "monedas", 0);
+        weapon(2, "una espada", "espada", 2, 1, 3, 8, 40, 6, 0, 5);
+        weapon(3, "una ballesta", "ballesta", 1, 2, 4, 10, 90, 5, 4, 3);
+        weapon(5, "una maza", "maza", 3, 1, 4, 9, 35, 8, 0, 4);
+        StandInObjectType& bolts = add(4, "unos virotes", "virotes", kAmmunition);
+        bolts.basePrice = 1;
+        bolts.weight = 1;
+        bolts.flags = kFlagTenths;
+        // Fight objects counted by their own number.
+        consumable(6, "un frasco de \xe1" "cido", "frasco_acido", kChemical, 2, 12, 30, 2).breakage = 1000;
+        consumable(7, "unas bombas de humo", "bombas_humo", kOwnAmmunitionChemical, 2, 5, 15, 2).secondValue = 2;
+        // The game sets host their table when used.
+        add(93, "un tablero de ajedrez", "ajedrez", kGameSet).weight = 3;
+        add(94, "una baraja de p\xf3quer", "baraja_poquer", kGameSet).weight = 1;
+        add(95, "un tablero de damas", "damas", kGameSet).weight = 3;
+        add(96, "una baraja de mus", "baraja_mus", kGameSet).weight = 1;
+        // Worn on the head: the sample characters carry one.
+        armour(101, "un casco de cuero", "casco_cuero", kHead, 2, 3, {{1, 1}});
+        consumable(102, "una poci\xf3n de salud", "pocion_salud", kFood, 1, 20, 12, 3);
+        consumable(103, "un pan de centeno", "pan", kFood, 1, 5, 2, 4);
+        consumable(104, "un ant\xed" "doto", "antidoto", kFood, 4, 10, 20, 2);
+        consumable(105, "una infusi\xf3n de ortiga", "infusion", kFood, 11, 5, 8, 2);
+        consumable(106, "un elixir de rapidez", "elixir", kOwnAmmunitionChemical, 13, 1, 60, 2);
+        consumable(107, "un t\xf3nico", "tonico", kOwnAmmunitionChemical, 1, 15, 25, 2).requiredLevel = 2;
+        armour(110, "un peto de cuero", "peto", kChest, 4, 8, {{3, 1}});
+        armour(111, "unas grebas de cuero", "grebas", kLegs, 2, 4, {});
+        armour(112, "unas botas de viaje", "botas", kFeet, 1, 3, {{100, 2}});
+        armour(113, "unos brazales de cuero", "brazales", kArms, 1, 2, {});
+        armour(114, "unos guantes de cuero", "guantes", kHands, 1, 1, {{101, 1}});
+        armour(115, "un cintur\xf3n ancho", "cinturon", kWaist, 1, 1, {});
+        armour(116, "una camisa de lino", "camisa", kShirt, 0, 2, {{2, 1}});
+        armour(117, "unos pantalones de lino", "pantalones", kTrousers, 0, 2, {});
+        // Only for class 0, from level 5.
+        StandInObjectType& helm = armour(118, "un yelmo de hierro", "yelmo", kHead, 5, 9, {{1, 2}, {1, 7}});
+        helm.requiredLevel = 5;
+        helm.weaponKind = 2;
+        helm.classMask = 0x0001;
+        consumable(120, "una bolsa de cuero", "bolsa", kBag, 14, 50, 15, 1);
+        consumable(121, "un libro de viaje", "libro", kBook, 0, 1, 10, 2);
+        StandInObjectType& ring = add(130, "un anillo del rey", "anillo", kQuestObject);
+        ring.flags = kFlagUnique | kFlagNotStorable;
+        ring.weight = 1;
+        StandInObjectType& key = add(131, "una llave de la celda", "llave", kQuestObject);
+        key.flags = kFlagUnique;
+        key.weight = 1;
+        return c;
+    }();
+    return catalogue;
+}
+
+const StandInObjectType* FindObjectType(const std::vector<StandInObjectType>& catalogue, WORD id) {
+    for (const StandInObjectType& t : catalogue)
+        if (t.id == id) return &t;
+    return nullptr;
+}
+
+std::vector<BYTE> WriteObjectsInfo(const std::vector<StandInObjectType>& catalogue) {
+    std::vector<std::string> graphics;
+    std::vector<WORD> indexes;
+    for (const StandInObjectType& t : catalogue) indexes.push_back(NameIndex(graphics, t.graphic));
+    PacketWriter w;
+    WriteNames(w, graphics);
+    w.u32(static_cast<DWORD>(catalogue.size()));
+    for (std::size_t i = 0; i < catalogue.size(); ++i) {
+        const StandInObjectType& t = catalogue[i];
+        w.u16(t.id);
+        w.netString(t.name.c_str());
+        w.u16(indexes[i]);
+        w.u8(t.objectClass);
+        w.u8(t.requiredLevel);
+        w.u8(t.secondValue);
+        w.u8(t.kind);
+        w.i32(t.modifier);
+        w.u32(t.basePrice);
+        w.u8(t.weight);        // byte 36
+        w.u16(t.companion);    // the ammunition id
+        w.u16(t.breakage);     // value 40
+        w.u16(0);              // value 42
+        w.u8(t.flags);
+        w.u16(t.classMask);
+        w.u8(0);               // byte 45
+        w.u8(t.weaponKind);    // byte 44
+        w.u8(static_cast<BYTE>(t.modifiers.size()));
+        for (const auto& [stat, value] : t.modifiers) {
+            w.u8(stat);
+            w.u32(value);
+        }
+    }
+    return w.bytesOut();
+}
+
 const StandInRoomContent* StandInContent::Room(DWORD mapId) const {
     for (const StandInRoomContent& r : rooms)
         if (r.mapId == mapId) return &r;

@@ -1,5 +1,6 @@
 #pragma once
-// What a game server puts in its rooms besides the players: the NPC types,
+// What a game server puts in its rooms besides the players: the object types,
+// the NPC types,
 // the supplies, and per room its variables, vendors, mobs and boxes; with the
 // writers of their tables (BOTSINFO, SUPPLIESINFO unpacked, the boxes record
 // of BOXESINFO, the mob list of a room's data) in the layouts the client
@@ -13,6 +14,48 @@
 #include <vector>
 
 #include "platform/types.h"
+
+// An object type of OBJECTSINFO, with the meanings the game gives its fields.
+// Its picture is DATA\OBJETOS\<graphic>.PCX (tools/objectart draws one for
+// every type of the sample catalogue).
+struct StandInObjectType {
+    WORD id = 0;
+    std::string name;     // article first: the short name leaves out the first word
+    std::string graphic;  // the picture's name without ".PCX"
+    BYTE objectClass = 0;
+    BYTE requiredLevel = 0;
+    BYTE secondValue = 0;  // the fight's action-point cost
+    BYTE kind = 0;
+    std::int32_t modifier = 0;  // a consumable's amount, a bag's capacity, a book's number
+    DWORD basePrice = 0;
+    BYTE weight = 0;        // tenths for classes 3 and 5 and with flag bit 2
+    WORD companion = 0;     // the ammunition (or other object) that goes with it
+    WORD breakage = 0;      // a percentage; 1000 on a fight object counted by its own number
+    BYTE weaponKind = 0;    // class 1: 1 shooting, 2 cutting, 3 blunt; armour: its protection kind
+    BYTE flags = 0;         // bit 0 unique, bit 1 not storable or sellable, bit 2 weight in tenths
+    WORD classMask = 0xffff;
+    std::vector<std::pair<BYTE, DWORD>> modifiers;  // {stat, value}: 1..99 attribute + 1, 100.. skill + 100
+};
+
+// Object classes and the slots that wear them.
+namespace standin_object {
+constexpr WORD kMoney = 1;
+constexpr BYTE kWeapon = 1, kChemical = 2, kFood = 3, kOwnAmmunitionChemical = 4, kBag = 7, kGameSet = 8,
+               kBook = 17, kAmmunition = 18, kQuestObject = 19;
+constexpr BYTE kLegs = 10, kChest = 11, kHead = 12, kFeet = 13, kArms = 14, kHands = 15, kWaist = 16,
+               kShirt = 20, kTrousers = 21;
+constexpr BYTE kFlagUnique = 1, kFlagNotStorable = 2, kFlagTenths = 4;
+}  // namespace standin_object
+
+// The sample catalogue: money (1), weapons of the three kinds and of the two
+// chemical classes, ammunition, a piece for each of the nine worn slots, a bag,
+// a book, consumables, the game sets 93 to 96 and unique objects; every object
+// the sample characters carry (101 and 102) and the supplies hold (2).
+const std::vector<StandInObjectType>& SampleObjectCatalogue();
+// The type of that id in a catalogue, or null.
+const StandInObjectType* FindObjectType(const std::vector<StandInObjectType>& catalogue, WORD id);
+// OBJECTSINFO unpacked: the graphic names (each once), then the records.
+std::vector<BYTE> WriteObjectsInfo(const std::vector<StandInObjectType>& catalogue);
 
 // An NPC type of BOTSINFO: its aspect id, the model set it is drawn with
 // (DATA\BOTS\<model>_0..2.QLN), its name, level and aggression kind (0..5).
