@@ -13,7 +13,10 @@
 // INITIALPARAMS {x, y, z, heading as u8 each}, 6 PASSDOOR {code u8}, 7 a box
 // use {variable u8 (+ 100), value u8, record type u8, record size u8, player
 // u8}, 8 OPENSUPPLY {unique id u16}, 9 a mob command of the script hook
-// {verb u8, mob u8 (+ 7000), three numbers u8}.
+// {verb u8, mob u8 (+ 7000), three numbers u8}, 10 an object request {kind u8:
+// use, loss, take from a supply or one of the wear and remove packets; object
+// id u8 (+ 90); amount u8}, 11 a PLAYERDEFINITION carrying objects {count u8,
+// then per object: id u8 (+ 90), count u8; a worn head piece id u8 (+ 90)}.
 
 #include <cstdint>
 #include <cstdlib>
@@ -134,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     server.Start();
     Input in{data, size};
     while (in.More()) {
-        const std::uint8_t op = in.Byte() % 10;
+        const std::uint8_t op = in.Byte() % 12;
         const std::uint8_t who = in.Byte() % 4;
         const DWORD player = 2 + who;
         // Exactly the payload on the heap, so a read past it is seen.
@@ -195,6 +198,42 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         case 8: {
             const DWORD unique = in.Byte() | in.Byte() << 8;
             send(false, ClientGamePacket::OPENSUPPLY, {BYTE(unique), BYTE(unique >> 8), 0, 0});
+            break;
+        }
+        case 10: {
+            static const WORD kinds[] = {ClientGamePacket::OBJECT166, ClientGamePacket::PLAYERLOSTOBJECT,
+                                         ClientGamePacket::REQUESTOBJECTFROMSUPPLY, 174, 175, 176, 177, 190, 194, 198,
+                                         211, 215, 178, 179, 180, 181, 191, 195, 199, 213, 217};
+            const WORD type = kinds[in.Byte() % (sizeof kinds / sizeof kinds[0])];
+            const WORD object = static_cast<WORD>(90 + in.Byte());
+            const DWORD amount = in.Byte();
+            PacketWriter w;
+            if (type == ClientGamePacket::OBJECT166 || type == ClientGamePacket::PLAYERLOSTOBJECT ||
+                type == ClientGamePacket::REQUESTOBJECTFROMSUPPLY) {
+                w.u16(object);
+                w.u32(amount);
+                w.u32(0);
+            } else if (type < 178 || type == 190 || type == 194 || type == 198 || type == 211 || type == 215) {
+                w.u16(object);
+            }
+            send(false, type, w.bytesOut());
+            break;
+        }
+        case 11: {
+            PlayerDefinitionPacket def{};
+            std::strcpy(def.nick, nicks[who]);
+            const std::uint8_t n = in.Byte() % 8;
+            for (std::uint8_t i = 0; i < n; ++i) {
+                const WORD id = static_cast<WORD>(90 + in.Byte());
+                def.inventory.push_back({id, in.Byte(), 0});
+            }
+            def.worn[0].type = static_cast<WORD>(90 + in.Byte());
+            def.hitPoints = in.Byte();
+            def.maxHitPoints = 100;
+            def.record278 = 0xfffffff0u;
+            std::vector<BYTE> bytes;
+            WritePacket(def, bytes);
+            send(false, ClientGamePacket::PLAYERDEFINITION, bytes);
             break;
         }
         default: {

@@ -112,6 +112,10 @@ run_tool fxart "$stage" > /dev/null
 # the cursor sheet and the window images (DATA\FONTS\font_b8.pcx in DATA.PAK).
 ASAN_OPTIONS=detect_leaks=0 run_tool uiart "$stage" > /dev/null
 
+# The object pictures, one for every type of the stand-in game server's
+# catalogue (DATA\OBJETOS\<graphic>.PCX in DATA.PAK).
+run_tool objectart "$stage" > /dev/null
+
 # The character data, drawn and modelled by program: the generator's faces,
 # layers, palettes and model sets, the bots, the animations and the shadows.
 ASAN_OPTIONS=detect_leaks=0 run_tool chargen "$stage" > /dev/null

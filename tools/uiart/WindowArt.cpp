@@ -188,6 +188,32 @@ std::vector<ArtFile> WindowArt() {
     multichat.Frame(0, 0, 480, 230, kGold);
     multichat.FillRect(16, 188, 448, 24, kBrown);
     Add(files, console + "multichat.pcx", multichat);
+    // The amount window, keyed on black: the object's picture at 6, 37, the
+    // amount line over 51, 7 .. 184, 72 (the field at 61, 33), plus and minus
+    // at 13, 81 and 13, 102, accept and cancel at 122, 79 and 122, 102.
+    Image amount(200, 128, 0x000000);
+    amount.FillRect(1, 1, 198, 126, kBar);
+    amount.Frame(0, 0, 200, 128, kGold);
+    amount.Frame(4, 35, 36, 36, kDarkGold);
+    amount.FillRect(5, 36, 34, 34, 0x000000);
+    amount.FillRect(51, 7, 133, 65, 0x000000);
+    amount.Frame(58, 30, 126, 18, kDarkGold);
+    Add(files, "DATA\\VENTANAS\\TRUEQUE\\VENTANA_DINERO.PCX", amount);
+    // The skill bars of the level-up list: the empty bar, the full bar drawn
+    // over it scaled, and the arrows (raisable, hovered, not raisable).
+    const std::string level = "DATA\\VENTANAS\\COMBATE\\LEVEL\\";
+    Image emptyBar(104, 10, 0x201810);
+    emptyBar.Frame(0, 0, 104, 10, kDarkGold);
+    Add(files, nuevo + "barritavacia.pcx", emptyBar);
+    Image fullBar(100, 8, 0x3070D0);
+    fullBar.FillRect(0, 0, 100, 2, 0x60A0F0);
+    Add(files, level + "barrita.pcx", fullBar);
+    const std::uint32_t arrows[3] = {0x60E060, 0xFFF0A0, 0x707070};
+    for (int i = 0; i < 3; ++i) {
+        Image arrow = Icon(12);
+        FillPolygon(arrow, {{2, 1}, {11, 6}, {2, 11}}, arrows[i]);
+        Add(files, level + "derecha_" + std::to_string(i + 1) + ".pcx", arrow);
+    }
     for (int i = 0; i < 2; ++i) {
         Image light = Icon(12);
         FillCircle(light, 6, 6, 5, i == 0 ? 0x30E030 : 0xE03030);

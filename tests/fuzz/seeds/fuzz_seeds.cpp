@@ -359,6 +359,11 @@ void GameSeeds() {
     Seed("actor_status_fuzz", "statuses", std::string("\0\1\2\0\3\3\5\1\0\2\5\0\0\0\4\1\7\377\377\1", 20));
     // game_server: join, a good definition, initial params, pass a door, leave.
     Seed("game_server_fuzz", "walk", std::string("\0\1\4\1\1\5\1\10\20\30\40\6\1\1\1\1", 16));
+    // game_server: join, a definition with 102 x 5, 101 and 93 and 101 worn,
+    // then use 102 x 2, wear 101 on the head, take it off, lose 102 x 9.
+    Seed("game_server_fuzz", "objects",
+         std::string("\0\0\13\0\3\14\5\13\1\3\1\13\62", 13) +
+             std::string("\12\0\0\14\2\12\0\3\13\0\12\0\14\0\0\12\0\1\14\11", 20));
     // iapath: width, height, six floats, retry, obstacle count, mask.
     std::string path = std::string("\17\17", 2);
     for (float f : {1.0f, 1.0f, 12.0f, 12.0f, 0.5f, 0.5f}) {
