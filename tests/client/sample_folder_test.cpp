@@ -32,6 +32,7 @@
 #include "client/world/rat.h"
 #include "platform/testing.h"
 #include "game_folder.h"
+#include "room_content.h"
 #include "video_session.h"
 
 namespace {
@@ -167,6 +168,21 @@ TEST_F(SampleFolderTest, TheEffectArtLoadsFromTheGfxPack) {
     MemDelete(world.materialLibrary);
     world.materialLibrary = nullptr;
     ActiveWorld = nullptr;
+}
+
+// Every object type the stand-in game server sends has its picture, and the
+// amount window and the skill bars are there: a missing one ends the game.
+TEST_F(SampleFolderTest, TheObjectPicturesAndTheAmountWindowAreInTheDataPack) {
+    ASSERT_EQ(PackSet.Add("DATA"), 1);
+    std::vector<std::string> names = {"DATA\\VENTANAS\\TRUEQUE\\VENTANA_DINERO.PCX", "DATA\\NUEVO\\barritavacia.pcx",
+                                      "DATA\\VENTANAS\\COMBATE\\LEVEL\\barrita.pcx"};
+    for (int i = 1; i <= 3; ++i) names.push_back("DATA\\VENTANAS\\COMBATE\\LEVEL\\derecha_" + std::to_string(i) + ".pcx");
+    for (const StandInObjectType& t : SampleObjectCatalogue()) names.push_back("DATA\\OBJETOS\\" + t.graphic + ".PCX");
+    for (const std::string& name : names) {
+        PFSTREAM* s = PackSet.Open(name.c_str(), "rb");
+        EXPECT_NE(s, nullptr) << name;
+        if (s) PFClose(s);
+    }
 }
 
 // A rat's model and its run, asked for by the bare name, come from the DATA
