@@ -22,6 +22,7 @@
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkConnect.h"
 #include "client/toolkit/CustomWinListBox.h"
+#include "client/toolkit/DrawWatch.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/windows/AmountWin.h"
 #include "client/windows/ChatWindow.h"
@@ -505,6 +506,7 @@ void FindModalWin() {
 WinEventFn MakeWinCallback(WinEventFn fn) { return fn; }
 
 void DrawFrame(int x, int y, int w, int h, int r, int g, int b, int transparency, int mode) {
+    if (DrawWatch) DrawWatch->Shade(x, y, w, h);
     if (!Trans2D) {
         if (BackBlock) FillRect(BackBlock->surface, x, y, w, h, mode == 2 ? Rgb16(r, g, b) : Rgb16(8, 8, 8));
         return;

@@ -17,6 +17,8 @@ struct DrawWatcher {
                       int /*h*/, int /*dx*/, int /*dy*/) {}
     // A colour fill of a rectangle.
     virtual void Fill(IDirectDrawSurface7* /*target*/, int /*x*/, int /*y*/, int /*w*/, int /*h*/) {}
+    // A shaded box (DrawFrame) drawn over the back buffer.
+    virtual void Shade(int /*x*/, int /*y*/, int /*w*/, int /*h*/) {}
     // A screen button's image drawn on the back buffer (kind as CheckButton's).
     virtual void Button(int /*kind*/, int /*x*/, int /*y*/, int /*w*/, int /*h*/) {}
 };

@@ -15,10 +15,16 @@
 #include <map>
 #include <sstream>
 #include <thread>
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <vector>
 
+#include "Orvane/Camera.h"
 #include "Orvane/Complex.h"
 #include "Orvane/SkinnedComplex.h"
+#include "Orvane/Video.h"
+#include "Orvane/World.h"
 #include "ZRN2Library/ZRN2.h"
 #include "WQBLibrary/Login.h"
 #include "WQBLibrary/LoginClient.h"
@@ -357,6 +363,99 @@ RoomBox* FindRoomBox(const std::string& name) {
     return nullptr;
 }
 
+// The screen box of a figure as the room's camera shows it: its bones and
+// the point its label hangs from (GetEntityHeadPosition), widened on each side
+// by half a limb at the figure's depth. False when it has no bones or lies
+// behind the camera.
+bool FigureBox(const ENTITY* e, float box[4]) {
+    const CAMERA* camera = ActiveWorld ? ActiveWorld->currentCamera : nullptr;
+    if (!e || !e->model || !camera) return false;
+    const COMPLEX* level = e->model;
+    if (level->classId == kClassDetail && e->model->currentBand && e->model->currentBand->model)
+        level = e->model->currentBand->model;
+    if (level->classId != kClassSkinned) return false;
+    const auto* skinned = static_cast<const SKINNEDCOMPLEX*>(level);
+    if (!skinned->vertexGroups || skinned->vertexGroupCount <= 0) return false;
+    std::vector<VECTOR> points{GetEntityHeadPosition(e)};
+    for (int i = 0; i < skinned->vertexGroupCount; ++i) points.push_back(skinned->vertexGroups[i].currentMatrix.Translation());
+    constexpr float kHalfLimb = 12.0f;  // world units
+    box[0] = box[1] = 1e9f;
+    box[2] = box[3] = -1e9f;
+    for (const VECTOR& p : points) {
+        const VECTOR v = p * camera->view;
+        if (!(v.z > 1.0f)) return false;
+        const float x = camera->focal * v.x / v.z + camera->centreX;
+        const float y = camera->centreY - camera->focal * v.y / v.z;
+        const float pad = camera->focal * kHalfLimb / v.z;
+        box[0] = std::min(box[0], x - pad);
+        box[1] = std::min(box[1], y);
+        box[2] = std::max(box[2], x + pad);
+        box[3] = std::max(box[3], y);
+    }
+    return true;
+}
+
+// The box of an actor's label where the room draws it; false when not drawn.
+bool LabelBox(const PlayerCom* actor, float box[4]) {
+    const ENTITY* e = PlayerComEntity(actor);
+    const BLOCK* label = PlayerComLabel(actor);
+    if (!e || !label || !label->surface || !e->model || !e->model->visible || !(e->model->flags & COMPLEX_ACTIVE))
+        return false;
+    const VECTOR head = GetEntityHeadPosition(e);
+    const float p[3] = {head.x, head.y, head.z};
+    float screen[3];
+    const float lift = static_cast<float>((e->StatusIcon ? 18 : 0) + label->height);
+    if (!IsPointInFrontOfScenery(p, screen) || screen[1] - lift < 28.0f) return false;
+    box[0] = std::floor(screen[0] - static_cast<float>(label->width / 2));
+    box[1] = std::floor(screen[1] - lift);
+    box[2] = box[0] + static_cast<float>(label->width);
+    box[3] = box[1] + static_cast<float>(label->height);
+    return true;
+}
+
+std::string BoxText(const float box[4]) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%.0f %.0f %.0f %.0f", box[0], box[1], box[2], box[3]);
+    return text;
+}
+
+// The room's view above the chat panel, then each figure of the room: the own
+// one ("own") and each NPC by its id, with its label's box when one is drawn;
+// a corpse sixteen times, turned through every sixteenth of a turn.
+void TellFigures() {
+    const float bottom = ChatWin ? std::min(ViewBottom, static_cast<float>(ChatWin->desc.y)) : ViewBottom;
+    const float view[4] = {ViewLeft, ViewTop, ViewRight, bottom};
+    Tell("figures view " + BoxText(view));
+    for (PlayerCom* a = FirstPlayerCom(); a; a = NextPlayerCom(a)) {
+        const ENTITY* e = PlayerComEntity(a);
+        std::string name;
+        if (e && e == ClientEntity) name = "own";
+        else if (a->kind == PLAYERCOM_VENDOR && a->vendor) name = std::to_string(a->vendor->vendorId);
+        else if (a->kind == PLAYERCOM_MOB && a->mob) name = std::to_string(a->mob->serverId);
+        else if (a->kind == PLAYERCOM_PLAYER && a->player && a->player->nick) name = a->player->nick;
+        else continue;
+        const auto tell = [&] {
+            float figure[4], label[4];
+            std::string text = "figure " + name + " " + (FigureBox(e, figure) ? BoxText(figure) : std::string("none"));
+            if (LabelBox(a, label)) text += " label " + BoxText(label);
+            Tell(text);
+        };
+        if (!IsPlayerComDeadMob(a) || !e || !e->model) {
+            tell();
+            continue;
+        }
+        // A corpse lies turned at random: it is told turned every sixteenth of a turn.
+        const VECTOR angles = e->model->angles;
+        for (int k = 0; k < 16; ++k) {
+            e->model->SetRotation(angles.x, angles.y + static_cast<float>(k) * 0.3926991f, angles.z);
+            e->model->UpdateFrame();
+            tell();
+        }
+        e->model->SetRotation(angles.x, angles.y, angles.z);
+        e->model->UpdateFrame();
+    }
+}
+
 void RunCommand(const std::string& line) {
     ClientRun& r = *g_run;
     std::istringstream in(line);
@@ -383,6 +482,10 @@ void RunCommand(const std::string& line) {
         ClientGotoDoor(static_cast<BYTE>(index), WALK);
     } else if (verb == "hide" || verb == "show") {
         SetOthersShown(verb == "show");
+    } else if (verb == "figures") {
+        // After frames that have posed every figure placed so far.
+        for (int i = 0; i < 3; ++i) r.steps.push_back([] {});
+        r.steps.push_back(TellFigures);
     } else if (verb == "alone") {
         ShowRoomAlone();
     } else if (verb == "usebox") {

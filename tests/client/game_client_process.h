@@ -27,6 +27,11 @@
 //   window 66 open <n> <type>:<count>...   the loot window opened with n lines (money: type 1)
 //   window 66 lines <n>       its line count changed
 //   window 66 closed          it closed
+//   figures view <l> <t> <r> <b>   (on "figures") the room's view above the chat panel, then
+//   figure <name> <l> <t> <r> <b> [label <l> <t> <r> <b>]   each figure's screen box ("none"
+//                                              without bones), "own" or an NPC's id or a
+//                                              player's nick, with its label's box when drawn;
+//                                              a corpse's 16 times, turned by 22.5 degrees each
 //   done                      the command before it was carried out
 //
 // Commands (one a line): "walk <x> <z>" (the own figure walks there and tells
@@ -34,9 +39,9 @@
 // (a console command line such as "/actuar", typed in the same way), "door <index>"
 // (walk out through that door of the room), "hide" and "show" (the other
 // players' figures), "alone" (the own figure, the pointer and the caret
-// hidden, so that frames are alike), "usebox <name>" (the room's box of that
-// name clicked: the own figure walks to it and uses it; "refused" when the
-// room has no such box), "hostile <nick>" (every packet id only the server
+// hidden, so that frames are alike), "figures" (the screen boxes above),
+// "usebox <name>" (the room's box of that name clicked: the own figure walks
+// to it and uses it; "refused" when the room has no such box), "hostile <nick>" (every packet id only the server
 // sends, to the room and to that player: "hostile sent <n>"), "quit".
 
 #include <sys/types.h>

@@ -157,14 +157,17 @@ public:
     void Button(int kind, int x, int y, int w, int h) override {
         if (kind == 2) buttons_.push_back({x, y, x + w, y + h});
     }
+    void Shade(int x, int y, int w, int h) override { shades_.push_back({x, y, x + w, y + h}); }
 
     // A new frame of the screen.
     void StartFrame() {
         items_[BackBlock->surface].clear();
         buttons_.clear();
+        shades_.clear();
     }
     std::vector<DrawnText> ScreenTexts() { return items_[BackBlock->surface]; }
     const std::vector<Box>& ImageButtons() const { return buttons_; }
+    const std::vector<Box>& Shades() const { return shades_; }
 
 private:
     // The texts on a surface. The surface is kept alive from then on, so that
@@ -219,6 +222,7 @@ private:
     DrawnText current_;
     std::map<IDirectDrawSurface7*, std::vector<DrawnText>> items_;
     std::vector<Box> buttons_;
+    std::vector<Box> shades_;  // the shaded boxes drawn over the screen
     std::set<IDirectDrawSurface7*> held_;
 };
 
@@ -373,6 +377,10 @@ std::string FrameFaults(const char* screen) {
         if (const std::string at = OutlineIn(outlines, t.box); !at.empty())
             faults += std::string(screen) + ": " + t.what + " " + t.box.Str() + " crosses the picture's outline at " +
                       at + "\n";
+    // A shaded box (a hint's) holds its own texts, but may not cover a frame line either.
+    for (const Box& b : Watcher->Shades())
+        if (const std::string at = OutlineIn(outlines, b); !at.empty())
+            faults += std::string(screen) + ": shaded box " + b.Str() + " covers the picture's outline at " + at + "\n";
     for (std::size_t i = 0; i < things.size(); ++i)
         for (std::size_t j = i + 1; j < things.size(); ++j)
             if (!things[i].box.Cut(things[j].box).Empty() &&

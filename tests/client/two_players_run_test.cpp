@@ -20,6 +20,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -295,6 +296,73 @@ TEST_F(TwoPlayersRunTest, UnderXTheOtherPlayersFigureIsShownInTheRoom) {
     EXPECT_LT(bottom - top, 400) << "more than a figure changed";
 }
 
+// A screen box: left, top, right, bottom.
+struct ScreenBox {
+    float l = 0, t = 0, r = 0, b = 0;
+};
+bool ReadBox(std::istringstream& in, ScreenBox& box) { return static_cast<bool>(in >> box.l >> box.t >> box.r >> box.b); }
+bool Overlap(const ScreenBox& a, const ScreenBox& b) { return a.l < b.r && b.l < a.r && a.t < b.b && b.t < a.b; }
+std::string Text(const ScreenBox& b) {
+    return std::to_string(int(b.l)) + "," + std::to_string(int(b.t)) + " - " + std::to_string(int(b.r)) + "," +
+           std::to_string(int(b.b));
+}
+
+// Ana arrives in the first sample room with its content: the first camera
+// shows every figure whole (her own, the vendor's, the mobs') above the chat
+// panel, and no label is drawn over another figure; the corpse, which lies
+// turned at random, in every sixteenth of a turn.
+TEST_F(TwoPlayersRunTest, TheFirstCameraShowsEveryFigureWholeAndNoLabelOverAnother) {
+    GameServerScript script;
+    script.content = SampleRoomContent();
+    ASSERT_NO_FATAL_FAILURE(StartServers(script));
+    ASSERT_NO_FATAL_FAILURE(StartClient(kAna));
+    ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(0, kAna));
+    for (const char* id : {"1 ", "7001 ", "7002 "})
+        ASSERT_TRUE(client(0).WaitForLine(std::string("npcat ") + id, kEventMs)) << id << "got no figure";
+    client(0).Command("figures");
+    const std::optional<std::string> viewLine = client(0).WaitForLine("figures view ", kEventMs);
+    ASSERT_TRUE(viewLine);
+    ScreenBox view;
+    std::istringstream viewIn(*viewLine);
+    ASSERT_TRUE(ReadBox(viewIn, view)) << *viewLine;
+    ASSERT_TRUE(client(0).WaitForLine("done figures", kEventMs));
+    struct Figure {
+        std::string name;
+        ScreenBox box;
+        std::optional<ScreenBox> label;
+    };
+    std::vector<Figure> figures;
+    while (const std::optional<std::string> line = client(0).WaitForLine("figure ", 0)) {
+        std::istringstream in(*line);
+        Figure f;
+        std::string word;
+        ASSERT_TRUE(in >> f.name && ReadBox(in, f.box)) << *line;
+        if (in >> word) {
+            ASSERT_EQ(word, "label") << *line;
+            f.label.emplace();
+            ASSERT_TRUE(ReadBox(in, *f.label)) << *line;
+        }
+        figures.push_back(f);
+    }
+    std::vector<std::string> names;
+    for (const Figure& f : figures) names.push_back(f.name);
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    ASSERT_EQ(names, (std::vector<std::string>{"1", "7001", "7002", "own"}));
+    for (const Figure& f : figures) {
+        SCOPED_TRACE(f.name + " at " + Text(f.box));
+        EXPECT_GE(f.box.l, view.l) << "cut by the left edge";
+        EXPECT_GE(f.box.t, view.t) << "cut by the top edge";
+        EXPECT_LE(f.box.r, view.r) << "cut by the right edge";
+        EXPECT_LE(f.box.b, view.b) << "cut by the chat panel";
+        if (!f.label) continue;
+        for (const Figure& other : figures) {
+            if (other.name == f.name) continue;
+            EXPECT_FALSE(Overlap(*f.label, other.box)) << "its label " << Text(*f.label) << " is over " << other.name;
+        }
+    }
+}
+
 // Under X, Ana's client in the first sample room with its content: the
 // first camera shows the standing wolf with its label and the door in its
 // planks. The screenshot stays in the build's test-artefacts folder.
@@ -349,7 +417,7 @@ TEST_F(TwoPlayersRunTest, BothSeeTheRoomsNPCsAndABoxActionAndASupplyReachThem) {
     const struct {
         const char* id;
         float x, z;
-    } places[] = {{"1 ", 150.0f, 130.0f}, {"7001 ", 90.0f, 90.0f}, {"7002 ", 100.0f, 0.0f}};
+    } places[] = {{"1 ", 73.0f, -76.0f}, {"7001 ", 180.0f, 130.0f}, {"7002 ", -10.0f, 44.0f}};
     for (int i : {0, 1})
         for (const auto& place : places) {
             const auto at = client(i).WaitForLine(std::string("npcat ") + place.id, kEventMs);

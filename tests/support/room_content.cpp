@@ -254,12 +254,18 @@ StandInContent SampleRoomContent() {
     StandInRoomContent cell;
     cell.mapId = 1;
     cell.vars = {{100, 1}, {101, 1}};
-    // Behind the counter by the north wall, facing the room.
-    cell.vendors = {{1, "tendero Aldo", 501, 150.0f, 0.0f, 130.0f, 180.0f, 0, 2002, 2}};
+    // Where the start point's camera shows each whole, with no label over
+    // another figure: that camera shows a standing figure whole only about as
+    // far off as the start point (nearer, its feet go under the chat panel;
+    // farther, its head over the top edge). The vendor stands beside the start
+    // point, by the stool, facing it.
+    cell.vendors = {{1, "tendero Aldo", 501, 73.0f, 0.0f, -76.0f, 135.0f, 0, 2002, 2}};
     cell.mobs = {
-        // At the back of the half that the start point's camera shows, facing the start point.
-        {7001, 500, 0, 90.0f, 0.0f, 90.0f, 20.0f, 3003, 3},
-        {7002, 500, 24, 100.0f, 0.0f, 0.0f, 0.0f, 3004, 3},
+        // In the back corner, facing the start point.
+        {7001, 500, 0, 180.0f, 0.0f, 130.0f, 40.0f, 3003, 3},
+        // Before the bunk's ramp: a corpse lies turned at random, and its label
+        // stays off the others' figures whichever way it lies.
+        {7002, 500, 24, -10.0f, 0.0f, 44.0f, 0.0f, 3004, 3},
     };
     StandInBox taquilla{"TAQUILLA", 0, StandInBoxRect{40, 120, 80, 100}, {}, {{{{100, 0}}, 0}}, std::nullopt};
     StandInBox cofre{"cofre", 0, StandInBoxRect{420, 300, 60, 40}, {}, {{{{var1, 1}, {0, 1001}}, 0}},

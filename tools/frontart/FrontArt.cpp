@@ -90,11 +90,13 @@ Image EmptySlot() {
     return image;
 }
 
-// The new-account screen: the book's place on the left, the choices on the right.
+// The new-account screen: the book's place on the left, the choices on the
+// right, wide enough that the server hint's box (x 425 to 617) ends inside
+// its inner frame line.
 Image NewAccountPage() {
     Image image = Gradient(640, 480, 16, 30, 40, 6, 10, 16);
     Panel(image, 72, 126, 270, 230);
-    Panel(image, 370, 60, 250, 300);
+    Panel(image, 370, 60, 251, 300);
     return image;
 }
 
