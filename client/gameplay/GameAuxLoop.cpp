@@ -23,14 +23,14 @@ void OnObjectUsed(const BYTE*, DWORD) {}
 void CloseAuxWindow() {
     EndAuxLoopFlag = 1;
     AuxWindowType = 0;
-    game_status = 0;
+    game_status = BRENMOOR;
 }
 
 // Seams of the social and economy windows.
 namespace {
 void OpenModal(DWORD type) {
     AuxWindowType = type;
-    game_status = 9;
+    game_status = AUX_LOOP;
 }
 }  // namespace
 void RemoveAgendaLine(const char*) {}

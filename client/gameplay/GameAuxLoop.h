@@ -35,7 +35,7 @@ void RefreshClanInfoButtons();
 void NetMsg_ClanClansList(const BYTE* data, DWORD size);
 void NetMsg_ClanParamsChanged();
 // The modal windows of the activities and the bank. For now: the window type
-// (9 clan invitation, 4 trade, 10 multi-bet, 5 bank) and game_status 9.
+// (9 clan invitation, 4 trade, 10 multi-bet, 5 bank) and game_status AUX_LOOP.
 void OpenClanInviteWindow();
 void OpenTradeWindow();
 void OpenMultiBetWindow();
@@ -68,6 +68,6 @@ extern BYTE SupplyWinMode;
 constexpr int kSupplyTitleSize = 128;
 extern char SupplyWinTitle[kSupplyTitleSize];
 // Open the shop (window type 6) and the supply window (13) from that state.
-// For now: the window type and game_status 9.
+// For now: the window type and game_status AUX_LOOP.
 void OpenShopWindow();
 void OpenSupplyWindow();

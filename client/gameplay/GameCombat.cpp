@@ -48,7 +48,7 @@ int InitCombate() { return 1; }
 int FrameCombate() { return UnbuiltScreenFrame("COMBATE"); }
 int EndCombate() { return 1; }
 
-bool InFight() { return game_status == 14; }
+bool InFight() { return game_status == COMBATE; }
 // Seams: the fight's turns come with combat mode.
 bool CanRepeatTurn() { return false; }
 void ResetTurnSelection() {}

@@ -28,5 +28,5 @@ void FreeWorldAD() {}
 
 void QuitAD() {
     EndADFlag = 1;
-    game_status = 0;
+    game_status = BRENMOOR;
 }

@@ -27,5 +27,5 @@ void FreeWorldMus() {}
 
 void QuitMus() {
     EndMusFlag = 1;
-    game_status = 0;
+    game_status = BRENMOOR;
 }
