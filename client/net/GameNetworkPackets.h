@@ -55,6 +55,14 @@ extern DWORD IntegrityCheckIndex;
 // Set when the player picked a room to jump to; cleared by the room parameters.
 extern BYTE GotoRequested;
 
+// Which actors a room's end frees: all but the local player's (a room change),
+// or every actor and every entity (the end of a test's or a benchmark's room).
+enum class RoomActors : BYTE { KeepClient, All };
+// Frees one room: its action zones, its actors with their entities (see
+// RoomActors) and the current zone. LoadNetRoom calls it at a room change,
+// keeping the local player; the room fixtures of tests and benchmarks free all.
+void FreeRoom(RoomActors actors);
+
 // Loads the room the server sends the player to: the other actors and the
 // current zone go, a new zone loads loadName (a failed load ends the game),
 // the player's entity stands at the position, on the door's dummy (none ends

@@ -348,6 +348,20 @@ float BedHeading(ZONE* zone, const VECTOR& bed) {
 
 }  // namespace
 
+void FreeRoom(RoomActors actors) {
+    RemoveAllActionZones();
+    if (actors == RoomActors::KeepClient) {
+        RemoveAllOtherPlayerComs();
+    } else {
+        RemoveAllPlayerComs();
+        // Entities without an actor go with the room as well.
+        while (EntityList.head) DeleteEntity(EntityList.head);
+    }
+    ClientDebugLog("desalojando zona");
+    delete CurZone;
+    CurZone = nullptr;
+}
+
 void LoadNetRoom(WORD roomId, BYTE accessMask, const char* loadName, const char* doorName, BYTE explicitPosition,
                  float x, float y, float z, float heading) {
     RoomRunning = 0;
@@ -359,13 +373,9 @@ void LoadNetRoom(WORD roomId, BYTE accessMask, const char* loadName, const char*
     const bool first = FirstRoomFlag != 0;
     if (first) LoadingProgressStep();
     else SetLoadingProgressTotal(6);
-    RemoveAllActionZones();
-    RemoveAllOtherPlayerComs();
     ClientDebugLog("LoadNetRoom <%s>, door <%s>, accessmask<0x%02lx>)", loadName ? loadName : "",
                    doorName ? doorName : "", static_cast<unsigned long>(accessMask));
-    ClientDebugLog("desalojando zona");
-    delete CurZone;
-    CurZone = nullptr;
+    FreeRoom(RoomActors::KeepClient);
     ClientDebugLog("Loading new zone...");
     auto* zone = new ZONE;
     if (!zone->LoadZone(loadName, 0, nullptr, 0)) RoomLoadFailed("... Could not LoadZone at LoadNetRoom");
