@@ -110,6 +110,8 @@ struct PlayerCom {
 constexpr WORD kMaxPlayerComs = 512;
 constexpr DWORD kMaxGameComs = 128;
 
+// ---- One game (the own actor) and one room (the others): FreeRoom removes
+// the room's actors, FreeMainGame the whole list ----
 // The actor list, its count and the own player's actor (first of the list).
 extern PlayerCom* PlayerComList;
 extern WORD PlayerComCount;
