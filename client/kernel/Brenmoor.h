@@ -194,7 +194,9 @@ void RestoreLostSurfaces();
 // that room (FirstRoomData), with the loading screen; a part that cannot be
 // made ends the game through AbortGame. 1.
 int InitMainGame();
-// Frees the game world and every table of the game when the game-server connection ends.
+// The end of one game: frees the game world and every table of the game (the
+// last room's actors and zone among them). The connection's frame calls it
+// when the game-server session ends.
 void FreeMainGame();
 // The main game's state before a game: no zone, no entities, no room.
 void ResetMainGameState();
