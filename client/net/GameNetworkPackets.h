@@ -62,9 +62,14 @@ extern BYTE GotoRequested;
 // or every actor and every entity (the end of a test's or a benchmark's room).
 enum class RoomActors : BYTE { KeepClient, All };
 // Frees one room: its action zones, its actors with their entities (see
-// RoomActors) and the current zone. LoadNetRoom calls it at a room change,
-// keeping the local player; the room fixtures of tests and benchmarks free all.
+// RoomActors) and the current zone. The room fixtures of tests and benchmarks
+// call it; LoadNetRoom calls its two halves, logging the room change between
+// them as the room's end has always logged it.
 void FreeRoom(RoomActors actors);
+// The first half: the action zones and the actors.
+void FreeRoomActors(RoomActors actors);
+// The second half: the current zone.
+void FreeRoomZone();
 
 // Loads the room the server sends the player to: the other actors and the
 // current zone go, a new zone loads loadName (a failed load ends the game),

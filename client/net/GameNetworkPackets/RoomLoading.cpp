@@ -348,7 +348,7 @@ float BedHeading(ZONE* zone, const VECTOR& bed) {
 
 }  // namespace
 
-void FreeRoom(RoomActors actors) {
+void FreeRoomActors(RoomActors actors) {
     RemoveAllActionZones();
     if (actors == RoomActors::KeepClient) {
         RemoveAllOtherPlayerComs();
@@ -357,9 +357,17 @@ void FreeRoom(RoomActors actors) {
         // Entities without an actor go with the room as well.
         while (EntityList.head) DeleteEntity(EntityList.head);
     }
+}
+
+void FreeRoomZone() {
     ClientDebugLog("desalojando zona");
     delete CurZone;
     CurZone = nullptr;
+}
+
+void FreeRoom(RoomActors actors) {
+    FreeRoomActors(actors);
+    FreeRoomZone();
 }
 
 void LoadNetRoom(WORD roomId, BYTE accessMask, const char* loadName, const char* doorName, BYTE explicitPosition,
@@ -373,9 +381,10 @@ void LoadNetRoom(WORD roomId, BYTE accessMask, const char* loadName, const char*
     const bool first = FirstRoomFlag != 0;
     if (first) LoadingProgressStep();
     else SetLoadingProgressTotal(6);
+    FreeRoomActors(RoomActors::KeepClient);
     ClientDebugLog("LoadNetRoom <%s>, door <%s>, accessmask<0x%02lx>)", loadName ? loadName : "",
                    doorName ? doorName : "", static_cast<unsigned long>(accessMask));
-    FreeRoom(RoomActors::KeepClient);
+    FreeRoomZone();
     ClientDebugLog("Loading new zone...");
     auto* zone = new ZONE;
     if (!zone->LoadZone(loadName, 0, nullptr, 0)) RoomLoadFailed("... Could not LoadZone at LoadNetRoom");
