@@ -220,11 +220,7 @@ void LaterRoomParams(WORD roomId, BYTE accessMask, const char* loadName, const c
         GotoRequested = 0;
         ClientDebugLog("executing TELEPORTING from server");
         if (GameComWorld.inFight()) {
-            if (DataRoomToStack) {
-                StrFree(&DataRoomToStack->loadName);
-                StrFree(&DataRoomToStack->doorName);
-                delete DataRoomToStack;
-            }
+            FreeQueuedRoomLoad();
             DataRoomToStack = load;
             RoomLoadQueued = 1;
             return;
@@ -235,6 +231,15 @@ void LaterRoomParams(WORD roomId, BYTE accessMask, const char* loadName, const c
 }
 
 }  // namespace
+
+// A newer load replaces a queued one; FreeMainGame frees one never run.
+void FreeQueuedRoomLoad() {
+    if (!DataRoomToStack) return;
+    StrFree(&DataRoomToStack->loadName);
+    StrFree(&DataRoomToStack->doorName);
+    delete DataRoomToStack;
+    DataRoomToStack = nullptr;
+}
 
 void NetMsg_RoomParams(WORD roomId, const BYTE* block, DWORD size) {
     RoomParamsBlock p;
