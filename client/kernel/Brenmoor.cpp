@@ -366,6 +366,18 @@ void InstallGameEntryPoints() {
 
 // ---- Shutdown and abort ----------------------------------------------------------------------
 
+namespace {
+
+// The end of the program, one path for the quit (GameShutdown) and a fatal
+// error (AbortGame): the kernel's program-long state (ShutdownKernel), then
+// the engine's worlds, render, 3D device and video (GameDestroyAll).
+void FreeProgram() {
+    ShutdownKernel();
+    GameDestroyAll();
+}
+
+}  // namespace
+
 int GameRun() {
     LoopSwitch();
     return 1;
@@ -379,8 +391,7 @@ int GameShutdown() {
     status.dwLength = sizeof status;
     GlobalMemoryStatus(&status);
     LogPrintf("\nMemoria fisica libre %d", static_cast<int>(status.dwAvailPhys));
-    ShutdownKernel();
-    GameDestroyAll();
+    FreeProgram();
     return 1;
 }
 
@@ -442,8 +453,7 @@ void AbortGame(const char* title, const char* format, ...) {
     if (Aborting) std::_Exit(1);
     Aborting = true;
     if (GameConnection) CloseGameConnection();
-    ShutdownKernel();
-    GameDestroyAll();
+    FreeProgram();
     LogPrintf("\nALL DESTROYED! MEMORIA EN USO: %ld", MemoryInUse());
     DestroyMainWindow();
     ShowMessageBox(nullptr, caption, "ABORT!\n\n%s\n", message);
