@@ -92,11 +92,29 @@ void SendDisconnect() {
     ClientDebugLog("Sent LOGINMSG_DISCONNECT");
 }
 
+// The end of one login, at the login server's disconnect (OnDisconnected) and
+// at a connect it refused (ConnectFailed): the login lists (channels with the
+// current one, the channel's players, servers, block lists), the object lists
+// of the account's character records (the records stay for the game server's
+// connect), then the login library and its message procedure.
+void FreeLogin() {
+    FreeChannelList();
+    FreeNickList(ChannelPlayers, ChannelPlayerCount);
+    FreeServerList();
+    FreeBlockLists();
+    for (CharacterRecord& r : CharacterSlots) {
+        if (r.listA.empty()) continue;
+        r.listA.clear();
+        plat::StoreU16(r.bytes.data() + CharacterRecord::kListACount, 0);
+    }
+    ShutdownLoginNetworkSys();
+}
+
 void ConnectFailed(int noticeText) {
     OpenNoticeWin(GetText(noticeText));
     NormalCursor();
     LoginState = 0;
-    ShutdownLoginNetworkSys();
+    FreeLogin();
     BackToLogin();
 }
 
@@ -166,19 +184,13 @@ void OnDisconnected() {
     EndNuevaCuentaFlag = 1;
     EndGeneradorFlag = 1;
     LoginState = 0;
-    FreeChannelList();
-    FreeServerList();
-    ShutdownLoginNetworkSys();
+    // Leaving for a game server: the chosen character's objects go with it.
     if (LoginConnectMode == 2 && SelectedSlot >= 0 && SelectedSlot < static_cast<int>(CharacterRecord::kSlots)) {
         for (const ObjectEntry& o : CharacterSlots[SelectedSlot].listA) AddInvItemCopy(o.id, o.count, o.data);
         EndInfoModelosFlag = 1;
         game_status = CONEXION;
     }
-    for (CharacterRecord& r : CharacterSlots) {
-        if (r.listA.empty()) continue;
-        r.listA.clear();
-        plat::StoreU16(r.bytes.data() + CharacterRecord::kListACount, 0);
-    }
+    FreeLogin();
 }
 
 void OnServerAdded(DWORD id, const ServerInfo& info) {

@@ -248,6 +248,38 @@ TEST_F(LoginEventsTest, TheEndOfTheSessionLeadsToTheGameServerOrBackToTheLogin) 
     EXPECT_STREQ(LoginStatusText[0], GetText(162));
 }
 
+// Both ends of a login, the session's end and a connect the server refused,
+// let go of everything the login server sent.
+TEST_F(LoginEventsTest, EveryEndOfALoginFreesItsListsAndRecordLists) {
+    for (UINT message : {LOGINMSG_DISCONNECTED, LOGINMSG_CONNECTIONFAILED, LOGINMSG_SERVERLOCKED}) {
+        SCOPED_TRACE(message);
+        CloseAllWins();
+        AddServer("Brenmoor I", "127.0.0.1", 2, 5, 0);
+        ASSERT_NE(AddChannelToList("General", 1), nullptr);
+        CurrentChannel = ChannelList;
+        AddNameToList(ChannelPlayers, ChannelPlayerCount, "ana", 3);
+        const LoginDataBlock block{{5, 0, 0, 0, 2, 1, 0, 2, 0}};
+        LeechBlockListsInfoPacket(&block, 1);
+        CharacterSlots[1] = Named("Bruno");
+        ASSERT_FALSE(CharacterSlots[1].listA.empty());
+        LoginState = 1;
+        LoginConnectMode = 0;
+        game_status = LOGIN_CONEXION;
+        Send(message);
+        EXPECT_EQ(ServerCount, 0u);
+        EXPECT_EQ(ServerList, nullptr);
+        EXPECT_EQ(ChannelCount, 0u);
+        EXPECT_EQ(CurrentChannel, nullptr);
+        EXPECT_EQ(ChannelPlayerCount, 0u);
+        EXPECT_EQ(ChannelPlayers, nullptr);
+        EXPECT_EQ(BlockListCount, 0u);
+        EXPECT_TRUE(BlockLists.empty());
+        EXPECT_TRUE(CharacterSlots[1].listA.empty());
+        EXPECT_EQ(plat::LoadU16(CharacterSlots[1].bytes.data() + CharacterRecord::kListACount), 0);
+        EXPECT_EQ(CharacterSlots[1].bytes[0], 1) << "the record stays";
+    }
+}
+
 TEST_F(LoginEventsTest, ConnectionFailuresAndLockedServersReturnToTheLogin) {
     for (UINT message : {LOGINMSG_CONNECTIONFAILED, LOGINMSG_SERVERLOCKED}) {
         CloseAllWins();
