@@ -115,7 +115,7 @@ public:
         plat::SetTestClock(1000);
         GetTimer();
         plat::srand(1);
-        game_status = 0;
+        game_status = BRENMOOR;
         NetState = 3;
         FirstRoomFlag = 1;
         NPCLoadingScreen = [](int, int) {};
@@ -164,16 +164,13 @@ public:
         RoomRunning = 0;
         ActiveNetRoom = nullptr;
         FreeCameraBoxes(room_.cameras, room_.cameraCount);
-        RemoveAllPlayerComs();
-        while (EntityList.head) DeleteEntity(EntityList.head);
-        ClientEntity = nullptr;
-        ClientPlayerCom = nullptr;
+        // The room's end frees the zone with the actors, as at a room change.
+        CurZone = zone_.release();
+        FreeRoom(RoomActors::All);
         FreeNPCTypes();
         FreeBotModels();
         FreeModelAnimSet(&players_);
         FreeAllFx();
-        zone_.reset();
-        CurZone = nullptr;
         DeleteCacheImage();
         DeleteCacheZBuffer();
         BrenmoorWorld.Delete();

@@ -9,6 +9,7 @@
 #include "client/toolkit/Componente.h"
 #include "client/toolkit/bmp.h"
 
+// -- The program: filled once by InitAlphaTable, never freed --
 // 256 weights: entry i is i / 255 in single precision.
 extern float AlphaTable[256];
 // Fills AlphaTable (once, at start-up).

@@ -225,7 +225,7 @@ bool ShowsCursor() { return CursorVisible != 0; }
 
 void EnterGenerador() {
     GeneradorPage = 0;
-    game_status = 5;
+    game_status = GENERADOR;
 }
 
 void ResetGeneradorState() {
@@ -521,7 +521,7 @@ void OnGenFisicoMouse() {
             SetGeneradorPage(1);
         } else if (HoveredButton == 29) {
             PlayMenuSample(MenuClickSample);
-            game_status = 12;
+            game_status = CREAR_NUEVA_CUENTA;
             EndGeneradorFlag = 1;
         } else {
             UpdateGeneratorModel(HoveredButton);

@@ -20,22 +20,24 @@ struct ServerEntry;
 // ---- State ------------------------------------------------------------------------------------
 
 constexpr int kChoiceSlots = 3;
+// The slot's picture area on the screen (100 x 180 from here).
+extern const int SlotPos[kChoiceSlots][2];
+constexpr int kIdleAnimCount = 6;
+
+// -- One screen (INFO_MODELOS): set up by InitInfoModelos, freed or reset by
+// EndInfoModelos; EndInfoModelosFlag is cleared by the kernel before the loop --
 // The stage's world (constructed with the program, emptied when the screen closes).
 extern WORLD StageWorld;
 // Per slot: the character's model (null when empty), its place and camera on the stage.
 extern COMPLEX* SlotModel[kChoiceSlots];
 extern DUMMY* SlotDummy[kChoiceSlots];
 extern CAMERA* SlotCamera[kChoiceSlots];
-// The slot's picture area on the screen (100 x 180 from here).
-extern const int SlotPos[kChoiceSlots][2];
 // The highlight and empty-slot pictures of each slot.
 extern BLOCK* SlotHighlight[kChoiceSlots];
 extern BLOCK* SlotEmpty[kChoiceSlots];
-// The idle motions: combatestatico1..5 and the first again.
-constexpr int kIdleAnimCount = 6;
+// The idle motions: combatestatico1..5 and the first again (loaded at each opening).
 extern ANIMATION* IdleAnims[kIdleAnimCount];
-
-// Ends the screen (the kernel clears it before the loop).
+// Ends the screen.
 extern BYTE EndInfoModelosFlag;
 // A question window is open: the page ignores its buttons and keys.
 extern BYTE ChoiceModal;

@@ -117,7 +117,7 @@ void LoginCheck() {
         return;
     }
     MenuDone = 1;
-    game_status = 13;
+    game_status = LOGIN_CONEXION;
     LoginConnectMode = 0;
     SaveLastLogin();
 }
@@ -285,7 +285,7 @@ int FrameMenu() {
         break;
     default: break;
     }
-    if (MenuDone && MenuState == 3 && game_status == 13) TakeLoginBackground();
+    if (MenuDone && MenuState == 3 && game_status == LOGIN_CONEXION) TakeLoginBackground();
     ProcessWinMouse();
     if (ConsoleOpen && IsTextInputActive()) DrawTextInput(0);
     DrawMouseCursor();
@@ -323,7 +323,7 @@ void UpdateMainMenu() {
     if (!ConsoleOpen && KeyHit[VK_ESCAPE]) {
         KeyHit[VK_ESCAPE] = 0;
         MenuDone = 1;
-        game_status = 8;
+        game_status = SALIR_DE_JUEGO;
     }
 }
 
@@ -340,7 +340,7 @@ void OnMainMenuClick() {
             break;
         case 4:
             MenuDone = 1;
-            game_status = 8;
+            game_status = SALIR_DE_JUEGO;
             break;
         default: break;
         }
@@ -441,7 +441,7 @@ void ApplyForcedLogin() {
     SetLoginName(ForceLogin);
     SetLoginPassword(ForcePassword);
     MenuDone = 1;
-    game_status = 13;
+    game_status = LOGIN_CONEXION;
     LoginConnectMode = 0;
     SaveLastLogin();
     ForcedLoginLayout = 1;
@@ -449,7 +449,7 @@ void ApplyForcedLogin() {
 
 void ReleaseMenuSurfaces() {
     // The generator's composed surfaces are drawn again from the images it keeps.
-    if (game_status == 5) RestoreGeneradorSurfaces();
+    if (game_status == GENERADOR) RestoreGeneradorSurfaces();
 }
 
 bool MenuLeftPressed() { return MouseState.LeftDown && MouseState.LeftClick; }

@@ -16,6 +16,7 @@ struct ServerEntry;
 // ---- Screen buttons and Menu2.INI ----------------------------------------------------------------
 
 constexpr int kMenuButtonMax = 40;
+// -- One screen: the running screen's buttons, reset by ResetMenuButtons when it closes --
 // The shared buttons: entries 0 .. MenuButtonCount - 1 are drawn and tested.
 extern CheckButton MenuButtons[kMenuButtonMax];
 extern DWORD MenuButtonCount;
@@ -48,32 +49,41 @@ const char* ReadButtonLayout(const MenuSection& section, DWORD& offset, int& x, 
 
 // ---- MENU and the login screen --------------------------------------------------------------------
 
+// -- The program: the sub-screen, the switches between the front-end screens,
+// the login fields (made once, their text kept) and the status line (never
+// freed; SetLoginStatus replaces its text, the screens empty it) --
 // The menu's sub-screen: 0 main menu, 1 credits, 2 none, 3 login, 4 options.
 extern DWORD MenuState;
-// Ends the MENU loop.
-extern BYTE MenuDone;
-// The current sub-screen's background.
-extern BLOCK* MenuBackground;
 // The login screen's fields: 0 login name, 1 password.
 extern InputManage LoginFields;
 // Set while the login screen is up: the loading screen draws nothing meanwhile.
 extern BYTE NoLoadingScreen;
-
+// The connecting screen's layout: 1 after a forced login, 0 from the login screen.
+extern BYTE ForcedLoginLayout;
+// 1 while the login is an automatic reconnection.
+extern BYTE LoginReconnect;
 // The timed status line of the front-end screens: two lines, the time (ms of
 // GetTickCount) line 1 was set and how long it stays (0: untimed).
 constexpr int kLoginStatusSize = 256;
 extern char LoginStatusText[2][kLoginStatusSize];
 extern float LoginStatusStart, LoginStatusDuration;
+
+// -- One screen (MENU): MenuDone cleared by the kernel before the loop, the
+// background freed by FreeMenuBackground when its sub-screen closes --
+// Ends the MENU loop.
+extern BYTE MenuDone;
+// The current sub-screen's background.
+extern BLOCK* MenuBackground;
+
+// -- One login: taken when the login starts, freed by InitInfoModelos (after
+// a failed login the next one draws over it) --
+// The login screen's picture (the connecting screen's background), or null.
+extern BLOCK* LoginBackground;
+
 // Line 1 = text for durationMs (0: until replaced).
 void SetLoginStatus(const char* text, DWORD durationMs);
 // Times the text line 1 holds for durationMs from now.
 void SetLoginStatusTime(DWORD durationMs);
-// The login screen's picture taken when a login starts (the connecting screen's background), or null.
-extern BLOCK* LoginBackground;
-// The connecting screen's layout: 1 after a forced login, 0 from the login screen.
-extern BYTE ForcedLoginLayout;
-// 1 while the login is an automatic reconnection.
-extern BYTE LoginReconnect;
 
 // The login screen's fields 0 and 1 (the password stays in memory only: never
 // logged, shown in the clear or written).
@@ -122,6 +132,7 @@ void ReleaseMenuSurfaces();
 
 // ---- Credits ---------------------------------------------------------------------------------------
 
+// -- One screen (credits): set by OpenCredits, emptied by CloseCredits --
 // The credit lines as labels, the column's height, its scroll (the y of its
 // top on the screen), the flick left over, and the drag state.
 extern std::vector<CheckButton> CreditLabels;
@@ -159,6 +170,7 @@ struct OptionEntry {
     std::vector<std::string> values;  // a list's value texts
     void Release();
 };
+// -- One screen (options): loaded by OpenOptions, freed by CloseOptions --
 extern OptionEntry OptionEntries[kOptionEntryMax];
 extern int HoveredOption, HoveredOptionButton;
 extern BLOCK* OptionMarkImage;

@@ -12,14 +12,17 @@
 
 struct GameWinRow;
 
+// -- The program (never freed) --
 // The field the input focus gives the keyboard to on this screen.
 extern InputManage NewAccountFields;
 
+// -- One screen (CREAR_NUEVA_CUENTA): set by InitNuevaCuenta, emptied by
+// EndNuevaCuenta; EndNuevaCuentaFlag is cleared by the kernel before the loop --
 // The scene's world (constructed with the program, emptied when the screen closes).
 extern WORLD NewAccountWorld;
 // Index of the chosen entry of BlockLists, and of the chosen block within it.
 extern int ChosenEntry, ChosenBlock;
-// Ends the screen (the kernel clears it before the loop).
+// Ends the screen.
 extern BYTE EndNuevaCuentaFlag;
 
 int InitNuevaCuenta();

@@ -77,7 +77,7 @@ void MirrorToHistory() {
 }
 
 // The typing sounds play only on the screens that type without the world's noise.
-bool TypingSoundsPlay() { return game_status == 5 || game_status == 6 || game_status == 11; }
+bool TypingSoundsPlay() { return game_status == GENERADOR || game_status == MENU || game_status == INFO_MODELOS; }
 
 void PlayTypingSample(int index) {
     if (TypingSoundsPlay() && TypingSamples[index]) PlaySample(TypingSamples[index], FALSE);
@@ -493,7 +493,7 @@ void DrawTextInput(BYTE mask) {
         }
         InputLine.caretX -= 1;
     }
-    if (InputLine.caretVisible && game_status != 13) {
+    if (InputLine.caretVisible && game_status != LOGIN_CONEXION) {
         const char caret[2] = {static_cast<char>(221), 0};
         ColourLine(caret);
         DrawGlyph(font, BackBlock, 221, InputLine.caretX, InputLine.fieldY + lift);

@@ -20,6 +20,9 @@ struct SoundPair {
     SAMPLE* alternate = nullptr;
 };
 
+// ---- One game: loaded by LoadInterfaceSounds at the game's start, freed by
+// FreeGameSounds (FreeMainGame; the FX switch turned off frees them too) ----
+
 constexpr int kGameSoundSlots = 100;
 // The interface sound slots (GameSoundId): 2, 3 steps; 4, 5 world clicks;
 // 6..11 doors of other entities, 12..17 the player's own.
@@ -37,6 +40,9 @@ struct CombatSoundSet {
 extern CombatSoundSet CombatSounds[kCombatSoundSets];
 extern const char* const kCombatSoundNames[kCombatSoundSets];
 
+// ---- The program: loaded at start-up (InitGameSound), freed by
+// ShutdownGameSound (ShutdownKernel) ----
+
 // The menu samples and the eight typing samples (three key clicks, line full,
 // erase, three more clicks), the bell and the noise; null when not loaded.
 extern SAMPLE* MenuHoverSample;
@@ -51,6 +57,8 @@ extern BYTE CDMusicOn;
 extern BYTE SoundLibraryStarted;
 extern UINT CDTrackCount;
 extern int MusicSeconds;
+
+// ---- Functions ----
 
 // Notice message of the CD drive to the main window.
 constexpr UINT kCDNoticeMessage = 1352;

@@ -110,6 +110,8 @@ struct PlayerCom {
 constexpr WORD kMaxPlayerComs = 512;
 constexpr DWORD kMaxGameComs = 128;
 
+// ---- One game (the own actor) and one room (the others): FreeRoom removes
+// the room's actors, FreeMainGame the whole list ----
 // The actor list, its count and the own player's actor (first of the list).
 extern PlayerCom* PlayerComList;
 extern WORD PlayerComCount;
@@ -162,6 +164,7 @@ bool PlayerComHidesShadow(const PlayerCom* actor);
 // A hostile mob watching the local player: its NPC data exists, it is aggressive
 // to the player by level, not engaged, and of NPC type 2 or 5. Until the NPC
 // information is built: a mob whose aggression byte is set.
+// Seam (owner: GameComs): true for a mob whose aggression byte is set.
 bool IsPlayerComWatchingMob(const PlayerCom* actor);
 
 // ---- The command stack ----

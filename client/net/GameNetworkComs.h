@@ -181,6 +181,7 @@ struct ActionZone {
     BYTE kind = 0;                // the host's status
     BYTE composition = 0;         // fights: 0 nobody, 1 passive mobs, 2 aggressive, 3 both, 4 players
 };
+// ---- One room: freed by FreeRoom (and FreeMainGame at the game's end) ----
 extern ActionZone* ActionZoneList;
 extern WORD ActionZoneCount;
 // A flood of activity ids stops here.

@@ -27,3 +27,7 @@ const char* GetSectorDoor(const ENTITY* entity);
 const char* GetSupplyText(DWORD index);
 // Frees the NPC types (their texts and the table; pointer and count 0).
 void FreeNPCInfo();
+// Frees the room load queued during a fight (DataRoomToStack with its two
+// names; null afterwards): a newer load replaces it, FreeMainGame ends one the
+// game never ran.
+void FreeQueuedRoomLoad();

@@ -32,6 +32,7 @@ struct NPCType {
     BYTE byte58 = 0;
     WORD value60 = 0;
 };
+// -- One game: read from BOTSINFO, freed by FreeNPCInfo (FreeMainGame) --
 extern NPCType* NPCTypes;
 extern DWORD NPCTypeCount;
 
@@ -89,6 +90,7 @@ ENTITY* CreateMobEntity(PlayerCom* actor);
 // At room ready: the entities of every actor still without one (the room's
 // mobs and vendors), with the loading screen's progress.
 void CreateVendorNPCs();
+// -- The program: a hook, never freed --
 // The loading screen CreateVendorNPCs draws (progress in thousandths);
 // DrawLoadingScreen with text 13 unless replaced.
 extern void (*NPCLoadingScreen)(int progress, int present);

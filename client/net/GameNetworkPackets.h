@@ -9,6 +9,15 @@
 
 struct ENTITY;
 
+// A room variable and its value (sent with the room parameters).
+struct RoomVar {
+    static constexpr std::size_t kMinSize = 8;
+    DWORD var;
+    DWORD value;
+    template <class IO, class R>
+    static void Fields(IO& io, R& r) { io.u32(r.var); io.u32(r.value); }
+};
+
 // The first room's parameters, kept from their arrival to the end of the game.
 struct FirstRoomRecord {
     WORD roomId = 0;
@@ -19,26 +28,22 @@ struct FirstRoomRecord {
     float heading = 0;         // degrees
     BYTE explicitPosition = 0; // 1: x, y, z and heading place the player, not a door
 };
+
+// ---- One game (from the connection to FreeMainGame) ----
 extern FirstRoomRecord* FirstRoomData;
 // Frees FirstRoomData with its two names (null is ignored); null afterwards.
 void FreeFirstRoomData();
+// Set on the connection (the next room is the session's first); cleared at
+// the first room ready.
+extern BYTE FirstRoomFlag;
+// The rooms-map record the integrity check visits (the rooms-map count: off).
+extern DWORD IntegrityCheckIndex;
 
-// A room variable and its value (sent with the room parameters).
-struct RoomVar {
-    static constexpr std::size_t kMinSize = 8;
-    DWORD var;
-    DWORD value;
-    template <class IO, class R>
-    static void Fields(IO& io, R& r) { io.u32(r.var); io.u32(r.value); }
-};
-
+// ---- One room (set by its parameters, kept until the next room's) ----
 // Set when the player wakes up in a cell room's bed (door code 255).
 extern BYTE BedFlag;
 // The room being shown, from the room parameters.
 extern WORD CurrentRoomId;
-// Set on the connection (the next room is the session's first); cleared at
-// the first room ready.
-extern BYTE FirstRoomFlag;
 // 1 from the room parameters until the room is ready.
 extern BYTE RoomLoadingFlag;
 // Set when the library reports that the client itself left the room; cleared at room ready.
@@ -50,10 +55,21 @@ extern BYTE RoomInterfaceFlag;
 extern DWORD RoomTemplateId;
 // The room's load waits while the client fights (its death command queues it).
 extern FirstRoomRecord* DataRoomToStack;
-// The rooms-map record the integrity check visits (the rooms-map count: off).
-extern DWORD IntegrityCheckIndex;
 // Set when the player picked a room to jump to; cleared by the room parameters.
 extern BYTE GotoRequested;
+
+// Which actors a room's end frees: all but the local player's (a room change),
+// or every actor and every entity (the end of a test's or a benchmark's room).
+enum class RoomActors : BYTE { KeepClient, All };
+// Frees one room: its action zones, its actors with their entities (see
+// RoomActors) and the current zone. The room fixtures of tests and benchmarks
+// call it; LoadNetRoom calls its two halves, logging the room change between
+// them as the room's end has always logged it.
+void FreeRoom(RoomActors actors);
+// The first half: the action zones and the actors.
+void FreeRoomActors(RoomActors actors);
+// The second half: the current zone.
+void FreeRoomZone();
 
 // Loads the room the server sends the player to: the other actors and the
 // current zone go, a new zone loads loadName (a failed load ends the game),
@@ -212,6 +228,8 @@ struct RoomInfo {
     BYTE interfaceFlag;
     char* suffix;    // the upper-cased text after the name's first '*', else "*"
 };
+// ---- One game: the rooms map and the visited rooms' cache, freed by
+// FreeMapInfo and FreeRoomBoxCache in FreeMainGame ----
 // The rooms map read from MAPINFO (null and 0 before it and after FreeMapInfo).
 extern RoomInfo* RoomInfoTable;
 extern WORD RoomInfoCount;

@@ -8,21 +8,28 @@
 
 struct BLOCK;
 
+// ---- The program: the meter, made by InitializePing at start-up, freed by
+// ShutdownPing (ShutdownKernel) ----
+extern BYTE PingShown;    // the meter is drawn
+extern BYTE PingReady;    // the meter's surfaces exist
+// 87x15: the text area (rows 0-8) and the bar (rows 9-13); 91x5: the strip,
+// two columns of margin each side, upper trace rows 0-2, lower rows 3-4.
+extern BLOCK* PingTextSurface;
+extern BLOCK* PingStripSurface;
+
+// ---- One game: the server's thresholds (kept until the next server's) and
+// the ping's run, started by StartPing, stopped by StopPing (CloseGameConnection) ----
 // Thresholds in ms; SERVERPARAMS sets them (the two link times arrive in seconds).
 extern DWORD PingTime;          // period of the library's ping (2000)
 extern DWORD LinkProblemsTime;  // silence after which the link has problems (50000)
 extern DWORD LinkDroppedTime;   // silence after which the link is lost (120000)
-extern BYTE PingShown;    // the meter is drawn
-extern BYTE PingReady;    // the meter's surfaces exist
 extern BYTE PingRunning;  // the library's ping is on
 extern DWORD LastPing;       // the last round trip reported
 extern DWORD LastReplyTick;  // tick of the last reply; 0: none yet
 extern DWORD LinkSilence;    // now - LastReplyTick, at the last link tick
 extern DWORD PingStepTick;   // tick of the strip's last step
-// 87x15: the text area (rows 0-8) and the bar (rows 9-13); 91x5: the strip,
-// two columns of margin each side, upper trace rows 0-2, lower rows 3-4.
-extern BLOCK* PingTextSurface;
-extern BLOCK* PingStripSurface;
+
+// ---- Functions ----
 
 // Logs "Initializing Ping...", creates the surfaces and their starting picture.
 void InitializePing();

@@ -249,7 +249,7 @@ void ClickListItem(WindowRec* win, ListBox* lb, ListBoxItem* item) {
         ClientDebugLog("CLICKED COMBATZONE: <%s>", line.c_str());
         const std::string arena = FromThirdToDot(line.c_str());
         CloseWin(win);
-        if (game_status == 14 && !ReloadCombatZone(arena.c_str()))
+        if (game_status == COMBATE && !ReloadCombatZone(arena.c_str()))
             AbortGame(GetText(6), GetFormat(14, "%s"), arena.c_str());
         break;
     }

@@ -597,7 +597,7 @@ void Wheel(int delta, bool up) {
             else
                 ListBoxScrollDown(lb, lines);
         }
-    } else if (game_status == 14) {
+    } else if (game_status == COMBATE) {
         for (int i = 0; i < 2 * lines; ++i) MoveCombatCamera(up ? 1 : 2);
     }
 }

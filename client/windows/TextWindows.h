@@ -51,6 +51,7 @@ void BuildLicenceTextWin();
 // The start's licence window (43, BuildLicenceTextWin); its accept button
 // closes it, its decline button sets LicenceDeclined and ends the game.
 void OpenLicenceTextWin();
+// -- The program: set once, never reset --
 // Set when the player declined the licence; the game is then ending.
 extern BYTE LicenceDeclined;
 // Window 61 with the lines of that book of the language's books file; a

@@ -152,6 +152,8 @@ struct EntityListRecord {
     ENTITY* tail = nullptr;
     std::int32_t count = 0;
 };
+// ---- One room (the others' entities, deleted with their actors at the room's
+// end) and one game (the player's own, deleted with its actor at the game's end) ----
 extern EntityListRecord EntityList;
 // The player's own entity, null outside a room.
 extern ENTITY* ClientEntity;

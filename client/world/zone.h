@@ -236,6 +236,7 @@ private:
     void FreeCameraImages();
 };
 
+// ---- One room: the zone, deleted at the room's end (FreeRoom) ----
 // The current zone, or null; GetCurZone reads it.
 extern ZONE* CurZone;
 ZONE* GetCurZone();

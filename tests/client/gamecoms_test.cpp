@@ -115,8 +115,7 @@ protected:
         GameComWorld = RecordingWorld();
     }
     void TearDown() override {
-        RemoveAllPlayerComs();
-        while (EntityList.head) DeleteEntity(EntityList.head);
+        FreeRoom(RoomActors::All);
         GameComWorld = DefaultGameComWorld();
     }
 
@@ -734,8 +733,7 @@ protected:
         InitGameComs();
     }
     void TearDown() override {
-        RemoveAllPlayerComs();
-        while (EntityList.head) DeleteEntity(EntityList.head);
+        FreeRoom(RoomActors::All);
         ShutdownGameComs();
         ToolkitTest::TearDown();
     }

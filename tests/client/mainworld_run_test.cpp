@@ -20,6 +20,7 @@
 
 #include "Orvane/AppFrame.h"
 #include "Orvane/Complex.h"
+#include "Orvane/String.h"
 #include "Orvane/Video.h"
 #include "block_pixels.h"
 #include "client/kernel/Brenmoor.h"
@@ -124,8 +125,13 @@ void ShowRoomThenEnd(int frame) {
     }
     if (frame == 4) {
         if (ShownFrame() != background) Fail("the frame without the door is not the camera's background");
+        // A room load the server sent during a fight, still queued when the game ends.
+        DataRoomToStack = new FirstRoomRecord{};
+        DataRoomToStack->loadName = StrDup("PASILLO");
+        DataRoomToStack->doorName = StrDup("p1");
         FreeMainGame();
-        if (CurZone || ClientEntity || FirstRoomData || NetState != 0) Fail("the game's state outlived its end");
+        if (CurZone || ClientEntity || FirstRoomData || DataRoomToStack || NetState != 0)
+            Fail("the game's state outlived its end");
         EndWorldLoop = 1;
         QuitGame();
     }

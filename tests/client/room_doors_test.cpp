@@ -135,9 +135,7 @@ protected:
     }
 
     void TearDown() override {
-        RemoveAllPlayerComs();
-        while (EntityList.head) DeleteEntity(EntityList.head);
-        ClientEntity = nullptr;
+        FreeRoom(RoomActors::All);
         delete ClientNetPlayer;
         ClientNetPlayer = nullptr;
         // The records of players still in the room.
@@ -151,8 +149,6 @@ protected:
         FreeAngleTable();
         for (SKINNEDCOMPLEX*& level : set_.lod) MemDelete(level), level = nullptr;
         StrFree(&set_.name);
-        delete CurZone;
-        CurZone = nullptr;
         BrenmoorWorld.Delete();
         ActiveWorld = world_.get();
         render_->world = world_.get();
@@ -403,8 +399,7 @@ protected:
         }
     }
     void TearDown() override {
-        RemoveAllPlayerComs();
-        while (EntityList.head) DeleteEntity(EntityList.head);
+        FreeRoom(RoomActors::All);
         FreeGeneratorData();
         RoomDoorsTest::TearDown();
     }

@@ -13,6 +13,7 @@
 #include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkConnect.h"
+#include "client/net/GameNetworkPackets.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/CustomWinListBox.h"
 #include "client/world/entity.h"
@@ -59,9 +60,7 @@ PlayerCom* AddMob(DWORD serverId) {
 }
 
 void Clear() {
-    RemoveAllActionZones();
-    RemoveAllPlayerComs();
-    while (EntityList.head) DeleteEntity(EntityList.head);
+    FreeRoom(RoomActors::All);
     ResetNetRegistry();
     GameProcIds[0] = 0;
     GameConnection = 0;

@@ -46,6 +46,8 @@ void ReplacePlaceholder(COMPLEX* model, WORLD* world, const char* placeholder, i
 struct BLOCK;
 struct DUMMY;
 struct MATERIAL;
+// -- One screen (GENERADOR): set up by InitGeneradorDePersonajes, freed or reset by
+// EndGenerador (the spot by FreeGeneradorCamera, the bar by FreeGeneradorImages) --
 // The 128 x 128 face and 256 x 256 clothes surfaces of the materials "MATCARA" and "MATROPA".
 extern BLOCK* GenFaceSurface;
 extern BLOCK* GenClothesSurface;

@@ -196,6 +196,7 @@ void FreeMainGame() {
     SetBusyCursor(0);
     SetHoverText(nullptr);
     FreeFirstRoomData();
+    FreeQueuedRoomLoad();
     ClientDebugLog("FirstRoomData killed");
     RemoveAllActionZones();
     ClientDebugLog("All HotZones killed");

@@ -193,7 +193,7 @@ void FirstRoomParams(WORD roomId, BYTE accessMask, const char* loadName, const c
     }
     if (!r.doorName || !r.loadName) RoomLoadFailed("NULL doorname or zonename");
     InitMainGame();
-    game_status = 0;
+    game_status = BRENMOOR;
     ShowMouseCursor(0);
     ActiveNetRoom = pNewRoom;
 }
@@ -220,11 +220,7 @@ void LaterRoomParams(WORD roomId, BYTE accessMask, const char* loadName, const c
         GotoRequested = 0;
         ClientDebugLog("executing TELEPORTING from server");
         if (GameComWorld.inFight()) {
-            if (DataRoomToStack) {
-                StrFree(&DataRoomToStack->loadName);
-                StrFree(&DataRoomToStack->doorName);
-                delete DataRoomToStack;
-            }
+            FreeQueuedRoomLoad();
             DataRoomToStack = load;
             RoomLoadQueued = 1;
             return;
@@ -235,6 +231,15 @@ void LaterRoomParams(WORD roomId, BYTE accessMask, const char* loadName, const c
 }
 
 }  // namespace
+
+// A newer load replaces a queued one; FreeMainGame frees one never run.
+void FreeQueuedRoomLoad() {
+    if (!DataRoomToStack) return;
+    StrFree(&DataRoomToStack->loadName);
+    StrFree(&DataRoomToStack->doorName);
+    delete DataRoomToStack;
+    DataRoomToStack = nullptr;
+}
 
 void NetMsg_RoomParams(WORD roomId, const BYTE* block, DWORD size) {
     RoomParamsBlock p;
@@ -348,6 +353,28 @@ float BedHeading(ZONE* zone, const VECTOR& bed) {
 
 }  // namespace
 
+void FreeRoomActors(RoomActors actors) {
+    RemoveAllActionZones();
+    if (actors == RoomActors::KeepClient) {
+        RemoveAllOtherPlayerComs();
+    } else {
+        RemoveAllPlayerComs();
+        // Entities without an actor go with the room as well.
+        while (EntityList.head) DeleteEntity(EntityList.head);
+    }
+}
+
+void FreeRoomZone() {
+    ClientDebugLog("desalojando zona");
+    delete CurZone;
+    CurZone = nullptr;
+}
+
+void FreeRoom(RoomActors actors) {
+    FreeRoomActors(actors);
+    FreeRoomZone();
+}
+
 void LoadNetRoom(WORD roomId, BYTE accessMask, const char* loadName, const char* doorName, BYTE explicitPosition,
                  float x, float y, float z, float heading) {
     RoomRunning = 0;
@@ -359,13 +386,10 @@ void LoadNetRoom(WORD roomId, BYTE accessMask, const char* loadName, const char*
     const bool first = FirstRoomFlag != 0;
     if (first) LoadingProgressStep();
     else SetLoadingProgressTotal(6);
-    RemoveAllActionZones();
-    RemoveAllOtherPlayerComs();
+    FreeRoomActors(RoomActors::KeepClient);
     ClientDebugLog("LoadNetRoom <%s>, door <%s>, accessmask<0x%02lx>)", loadName ? loadName : "",
                    doorName ? doorName : "", static_cast<unsigned long>(accessMask));
-    ClientDebugLog("desalojando zona");
-    delete CurZone;
-    CurZone = nullptr;
+    FreeRoomZone();
     ClientDebugLog("Loading new zone...");
     auto* zone = new ZONE;
     if (!zone->LoadZone(loadName, 0, nullptr, 0)) RoomLoadFailed("... Could not LoadZone at LoadNetRoom");
