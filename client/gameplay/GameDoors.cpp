@@ -12,7 +12,7 @@
 #include "Orvane/Complex.h"
 #include "client/gameplay/GameCombat.h"
 #include "client/gameplay/GameSound.h"
-#include "client/kernel/kernelvornhal.h"
+#include "client/services/kernelvornhal.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkComs.h"

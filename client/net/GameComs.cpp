@@ -18,7 +18,7 @@
 #include "client/gameplay/GameKeyboard.h"
 #include "client/net/GameNetworkComs.h"
 #include "client/kernel/Brenmoor.h"
-#include "client/kernel/kernelvornhal.h"
+#include "client/services/kernelvornhal.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/windows/ChatWindow.h"
 #include "client/world/entity.h"

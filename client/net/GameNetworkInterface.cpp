@@ -12,7 +12,7 @@
 #include "client/gameplay/GameDoors.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/kernel/ConsoleCommand.h"
-#include "client/kernel/kernelvornhal.h"
+#include "client/services/kernelvornhal.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkBox.h"

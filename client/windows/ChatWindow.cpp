@@ -5,8 +5,8 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "client/gameplay/GameFonts.h"
-#include "client/gameplay/GameInput.h"
+#include "client/toolkit/GameFonts.h"
+#include "client/toolkit/GameInput.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/gameplay/Relations.h"
 #include "client/toolkit/CustomWin.h"

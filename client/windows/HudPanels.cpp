@@ -5,7 +5,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "client/kernel/kernelvornhal.h"
+#include "client/services/kernelvornhal.h"
 #include "client/net/GameNetworkPackets.h"
 #include "client/toolkit/CustomWin.h"
 

@@ -48,7 +48,7 @@ void ClearInvItems() { Inventory.clear(); }
 
 #include "Orvane/Video.h"
 #include "client/gameplay/GameAuxLoop.h"
-#include "client/gameplay/GameInput.h"
+#include "client/toolkit/GameInput.h"
 #include "client/toolkit/CustomWinListBox.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/windows/GameWinEvent.h"

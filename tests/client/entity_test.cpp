@@ -32,7 +32,7 @@
 #include "client/frontend/Cara.h"
 #include "client/frontend/GeneradorDePersonajes.h"
 #include "client/kernel/Brenmoor.h"
-#include "client/gameplay/GameMouse.h"
+#include "client/toolkit/GameMouse.h"
 #include "client/gameplay/HoverText.h"
 #include "client/kernel/config.h"
 #include "client/net/GameComs.h"

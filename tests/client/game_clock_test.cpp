@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "client/gameplay/GameMouse.h"
+#include "client/toolkit/GameMouse.h"
 #include "client/gameplay/GameSound.h"
 #include "client/kernel/config.h"
 #include "client/net/GameNetwork.h"

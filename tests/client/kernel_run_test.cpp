@@ -17,7 +17,7 @@
 #include "Orvane/Video.h"
 #include "client/frontend/Menu.h"
 #include "client/kernel/Brenmoor.h"
-#include "client/kernel/kernelvornhal.h"
+#include "client/services/kernelvornhal.h"
 #include "client/toolkit/CustomWinListBox.h"
 #include "client/windows/ChatWindow.h"
 #include "platform/input.h"

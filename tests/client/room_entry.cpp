@@ -8,7 +8,7 @@
 #include "engine3D/Detail.h"
 #include "client/frontend/Menu.h"
 #include "client/gameplay/GameKeyboard.h"
-#include "client/gameplay/GameMouse.h"
+#include "client/toolkit/GameMouse.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkConnect.h"

@@ -28,7 +28,7 @@
 #include "client/gameplay/GameKeyboard.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/kernel/config.h"
-#include "client/kernel/kernelvornhal.h"
+#include "client/services/kernelvornhal.h"
 #include "client/kernel/ConsoleCommand.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"

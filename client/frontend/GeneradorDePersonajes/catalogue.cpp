@@ -21,9 +21,9 @@
 #include "client/gameplay/GameKeyboard.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/kernel/config.h"
-#include "client/kernel/kernelvornhal.h"
-#include "client/kernel/random.h"
-#include "client/kernel/textfile.h"
+#include "client/services/kernelvornhal.h"
+#include "client/services/random.h"
+#include "client/services/textfile.h"
 #include "platform/profile.h"
 
 const char* const EntityAnimNames[kAnimSlotCount] = {

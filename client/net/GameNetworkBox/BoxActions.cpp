@@ -12,7 +12,7 @@
 #include "Orvane/World.h"
 #include "ZRN2Library/ZRN2.h"
 #include "client/gameplay/GameKeyboard.h"
-#include "client/gameplay/GameMouse.h"
+#include "client/toolkit/GameMouse.h"
 #include "client/kernel/ConsoleCommand.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkBox.h"

@@ -11,7 +11,7 @@
 #include "Orvane/String.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/kernel/Brenmoor.h"
-#include "client/kernel/textfile.h"
+#include "client/services/textfile.h"
 #include "platform/files.h"
 
 char** SuppliesTexts = nullptr;

@@ -13,7 +13,7 @@
 #include "Orvane/Video.h"
 #include "client/frontend/GeneradorDePersonajes.h"
 #include "client/gameplay/GameKeyboard.h"
-#include "client/kernel/kernelvornhal.h"
+#include "client/services/kernelvornhal.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkComs.h"
 #include "client/net/GameNetworkNPC.h"

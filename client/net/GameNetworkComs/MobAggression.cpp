@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "client/gameplay/GameKeyboard.h"
-#include "client/kernel/kernelvornhal.h"
+#include "client/services/kernelvornhal.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkConnect.h"
 #include "client/net/GameNetworkComs.h"

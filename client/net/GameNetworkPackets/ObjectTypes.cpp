@@ -7,7 +7,7 @@
 
 #include "Orvane/String.h"
 #include "client/kernel/Brenmoor.h"
-#include "client/kernel/kernelvornhal.h"
+#include "client/services/kernelvornhal.h"
 #include "client/gameplay/GameKeyboard.h"
 
 ObjectInfoEntry* ObjectInfo = nullptr;

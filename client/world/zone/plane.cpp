@@ -12,7 +12,7 @@
 #include "Orvane/Video.h"
 #include "Orvane/World.h"
 #include "client/gameplay/GameKeyboard.h"
-#include "client/gameplay/GameMouse.h"
+#include "client/toolkit/GameMouse.h"
 #include "client/world/entity.h"
 #include "client/world/iapath.h"
 #include "client/world/zone.h"

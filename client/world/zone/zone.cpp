@@ -24,7 +24,7 @@
 #include "client/gameplay/GameSound.h"
 #include "client/gameplay/SoundEnv.h"
 #include "client/kernel/Brenmoor.h"
-#include "client/kernel/kernelvornhal.h"
+#include "client/services/kernelvornhal.h"
 #include "client/net/GameNetwork.h"
 #include "client/windows/ChatWindow.h"
 #include "client/world/blood.h"

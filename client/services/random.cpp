@@ -1,7 +1,7 @@
 // The lagged generator: T[127] is the index, so it is never used as data; every
 // step that lands on 127 goes to 0 instead.
 
-#include "client/kernel/random.h"
+#include "client/services/random.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // Language texts and the loading screen.
 
-#include "client/kernel/kernelvornhal.h"
+#include "client/services/kernelvornhal.h"
 
 #include <algorithm>
 #include <cctype>
@@ -16,8 +16,8 @@
 #include "client/frontend/Menu.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/kernel/ConsoleCommand.h"
-#include "client/gameplay/GameFonts.h"
-#include "client/gameplay/GameInput.h"
+#include "client/toolkit/GameFonts.h"
+#include "client/toolkit/GameInput.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/windows/WinBitmaps.h"
 #include "client/net/GameNetwork.h"

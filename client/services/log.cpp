@@ -1,6 +1,6 @@
 // The client's log files and message boxes.
 
-#include "client/kernel/log.h"
+#include "client/services/log.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -9,7 +9,7 @@
 #include "Orvane/Login.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/CustomWinListBox.h"
-#include "client/kernel/kernelvornhal.h"
+#include "client/services/kernelvornhal.h"
 #include "client/windows/ChatWindow.h"
 #include "platform/files.h"
 #include "platform/window.h"

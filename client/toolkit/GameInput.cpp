@@ -1,4 +1,4 @@
-#include "client/gameplay/GameInput.h"
+#include "client/toolkit/GameInput.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,7 +13,7 @@
 #include "Orvane/String.h"
 #include "Orvane/Video.h"
 #include "ZRN2Library/ZRN2.h"
-#include "client/gameplay/GameFonts.h"
+#include "client/toolkit/GameFonts.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/gameplay/GameSound.h"
 #include "client/kernel/Brenmoor.h"

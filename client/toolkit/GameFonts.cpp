@@ -1,4 +1,4 @@
-#include "client/gameplay/GameFonts.h"
+#include "client/toolkit/GameFonts.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -8,10 +8,10 @@
 #include "Orvane/Login.h"
 #include "Orvane/Video.h"
 #include "ZRN2Library/ZRN2.h"
-#include "client/gameplay/GameInput.h"
+#include "client/toolkit/GameInput.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/kernel/Brenmoor.h"
-#include "client/kernel/kernelvornhal.h"
+#include "client/services/kernelvornhal.h"
 #include "client/toolkit/Tolvark2D.h"
 
 BitmapFont* Fonts = nullptr;

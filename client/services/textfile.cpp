@@ -1,6 +1,6 @@
 // The shared text reader, the word splitter and the file-handle wrappers.
 
-#include "client/kernel/textfile.h"
+#include "client/services/textfile.h"
 
 #include <algorithm>
 #include <cstdio>
