@@ -19,7 +19,7 @@
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/CustomWinListBox.h"
 #include "client/toolkit/Tolvark2D.h"
-#include "client/windows/WinBitmaps.h"
+#include "client/toolkit/WinBitmaps.h"
 #include "tools/uiart/UiArt.h"
 #include "video_session.h"
 

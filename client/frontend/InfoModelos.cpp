@@ -25,6 +25,8 @@
 #include "client/frontend/GeneradorDePersonajes.h"
 #include "client/frontend/Menu.h"
 #include "client/gameplay/GameCombat.h"
+#include "client/kernel/LoadingScreen.h"
+#include "client/services/random.h"
 #include "client/toolkit/GameFonts.h"
 #include "client/toolkit/GameInput.h"
 #include "client/gameplay/GameKeyboard.h"

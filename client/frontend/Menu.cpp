@@ -14,6 +14,8 @@
 #include "Orvane/Login.h"
 #include "Orvane/Video.h"
 #include "client/frontend/GeneradorDePersonajes.h"
+#include "client/kernel/LoadingScreen.h"
+#include "client/services/random.h"
 #include "client/toolkit/GameFonts.h"
 #include "client/toolkit/GameInput.h"
 #include "client/gameplay/GameKeyboard.h"

@@ -16,6 +16,7 @@
 #include "client/frontend/GeneradorDePersonajes.h"
 #include "client/frontend/InfoModelos.h"
 #include "client/frontend/Menu.h"
+#include "client/kernel/LoadingScreen.h"
 #include "client/toolkit/GameFonts.h"
 #include "client/toolkit/GameInput.h"
 #include "client/toolkit/GameMouse.h"

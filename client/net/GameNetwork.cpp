@@ -68,11 +68,6 @@ const char* FormatChatLine(const char* nick, const char* text) {
     return line;
 }
 
-int RandomRange(int lo, int hi) {
-    const int v = lo + static_cast<int>(static_cast<long long>(plat::rand()) * (hi + 1 - lo) / 32767);
-    return v > hi ? hi : v;
-}
-
 BYTE RoomIsCell = 0, RoomIsModule = 0;
 BYTE RoomFloor = 0, RoomModule = 0, RoomCell = 0;
 BYTE RoomBlock = 0;

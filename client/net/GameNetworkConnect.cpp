@@ -1,6 +1,7 @@
 // The login-server conversation: the LOGIN_CONEXION screen, the login events
 // and the connecting screen. The lists live in GameNetworkConnect/lists.cpp.
 
+#include "client/kernel/LoadingScreen.h"
 #include "client/net/GameNetworkConnect.h"
 
 #include <cctype>

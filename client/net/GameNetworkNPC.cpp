@@ -1,6 +1,7 @@
 // The NPC types of BOTSINFO, the room's mobs of ROOMEXTRADATA, and the
 // entities of mobs and vendors.
 
+#include "client/kernel/LoadingScreen.h"
 #include "client/net/GameNetworkNPC.h"
 
 #include <strings.h>

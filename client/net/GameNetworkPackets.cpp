@@ -13,7 +13,7 @@
 #include "Orvane/String.h"
 #include "Orvane/World.h"
 #include "client/gameplay/GameKeyboard.h"
-#include "client/gameplay/HoverText.h"
+#include "client/toolkit/HoverText.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/kernel/ConsoleCommand.h"
 #include "client/services/kernelvornhal.h"

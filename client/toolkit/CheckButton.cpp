@@ -7,7 +7,7 @@
 #include "Orvane/Video.h"
 #include "client/toolkit/GameFonts.h"
 #include "client/toolkit/GameInput.h"
-#include "client/kernel/Brenmoor.h"
+#include "client/services/log.h"
 #include "client/services/kernelvornhal.h"
 #include "client/toolkit/Tolvark2D.h"
 

@@ -19,7 +19,7 @@
 #include "client/windows/ListWindows.h"
 #include "client/windows/MessageWin.h"
 #include "client/windows/TextWindows.h"
-#include "client/windows/WinBitmaps.h"
+#include "client/toolkit/WinBitmaps.h"
 
 DWORD GameWinEventArgs::WindowId() const { return window ? window->desc.id : 0; }
 

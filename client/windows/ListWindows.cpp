@@ -26,7 +26,7 @@
 #include "client/net/GameNetwork.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/windows/GameWinEvent.h"
-#include "client/windows/WinBitmaps.h"
+#include "client/toolkit/WinBitmaps.h"
 #include "client/world/entity.h"
 
 ListBox* PlayerListBox = nullptr;

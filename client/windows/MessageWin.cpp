@@ -18,7 +18,7 @@
 #include "client/net/GameNetwork.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/windows/GameWinEvent.h"
-#include "client/windows/WinBitmaps.h"
+#include "client/toolkit/WinBitmaps.h"
 #include "platform/clock.h"
 
 namespace {

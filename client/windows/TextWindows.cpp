@@ -17,7 +17,7 @@
 #include "client/net/GameNetworkConnect.h"
 #include "client/toolkit/CustomWinListBox.h"
 #include "client/windows/GameWinEvent.h"
-#include "client/windows/WinBitmaps.h"
+#include "client/toolkit/WinBitmaps.h"
 #include "platform/files.h"
 
 namespace {

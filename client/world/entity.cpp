@@ -26,7 +26,7 @@
 #include "Orvane/math3d.h"
 #include "client/frontend/GeneradorDePersonajes.h"
 #include "client/gameplay/GameCombat.h"
-#include "client/gameplay/HoverText.h"
+#include "client/toolkit/HoverText.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/kernel/config.h"
 #include "client/net/GameComs.h"

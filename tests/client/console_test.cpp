@@ -32,7 +32,7 @@
 #include "client/toolkit/CustomWinListBox.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/windows/ChatWindow.h"
-#include "client/windows/WinBitmaps.h"
+#include "client/toolkit/WinBitmaps.h"
 #include "platform/cp1252.h"
 #include "sample_game.h"
 #include "toolkit_fixture.h"

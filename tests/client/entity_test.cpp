@@ -33,7 +33,7 @@
 #include "client/frontend/GeneradorDePersonajes.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/toolkit/GameMouse.h"
-#include "client/gameplay/HoverText.h"
+#include "client/toolkit/HoverText.h"
 #include "client/kernel/config.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetworkComs.h"

@@ -13,6 +13,7 @@
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkPackets/GamePackets.h"
 #include "client_fixture.h"
+#include "client/services/random.h"
 #include "platform/clock.h"
 #include "platform/dsound.h"
 #include "platform/testing.h"

@@ -18,6 +18,7 @@
 #include "client/frontend/Menu.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/services/kernelvornhal.h"
+#include "client/toolkit/CustomWin.h"
 #include "client/toolkit/CustomWinListBox.h"
 #include "client/windows/ChatWindow.h"
 #include "platform/input.h"

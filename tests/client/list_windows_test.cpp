@@ -21,7 +21,7 @@
 #include "client/windows/ChatWindow.h"
 #include "client/windows/GameWinEvent.h"
 #include "client/windows/ListWindows.h"
-#include "client/windows/WinBitmaps.h"
+#include "client/toolkit/WinBitmaps.h"
 #include "Orvane/Video.h"
 #include "window_events.h"
 

@@ -12,7 +12,7 @@
 #include "client/kernel/Brenmoor.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/CustomWinListBox.h"
-#include "client/windows/WinBitmaps.h"
+#include "client/toolkit/WinBitmaps.h"
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/testing.h"

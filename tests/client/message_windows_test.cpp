@@ -9,6 +9,7 @@
 
 #include "Orvane/AppFrame.h"
 #include "client/frontend/InfoModelos.h"
+#include "client/toolkit/CustomWin.h"
 #include "client/toolkit/GameFonts.h"
 #include "client/toolkit/GameInput.h"
 #include "client/toolkit/GameMouse.h"
@@ -21,7 +22,7 @@
 #include "client/windows/ChatWindow.h"
 #include "client/windows/GameWinEvent.h"
 #include "client/windows/MessageWin.h"
-#include "client/windows/WinBitmaps.h"
+#include "client/toolkit/WinBitmaps.h"
 #include "toolkit_fixture.h"
 #include "window_events.h"
 

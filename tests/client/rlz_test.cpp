@@ -12,6 +12,7 @@
 #include "Orvane/Video3D.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/toolkit/LoadJPG.h"
+#include "client/toolkit/Tolvark2D.h"
 #include "client/world/zsystem.h"
 #include "block_pixels.h"
 #include "debug_log.h"

@@ -17,7 +17,9 @@
 
 #include "Orvane/String.h"
 #include "Orvane/Video.h"
+#include "client/kernel/LoadingScreen.h"
 #include "client/services/kernelvornhal.h"
+#include "client/toolkit/CustomWin.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/windows/ChatWindow.h"
 #include "client/world/zone.h"

@@ -31,7 +31,7 @@
 #include "client/toolkit/Tolvark2D.h"
 #include "client/windows/ChatWindow.h"
 #include "client/windows/ItemLists.h"
-#include "client/windows/WinBitmaps.h"
+#include "client/toolkit/WinBitmaps.h"
 #include "game_room.h"
 #include "window_events.h"
 

@@ -17,7 +17,7 @@
 #include "client/toolkit/CustomWinListBox.h"
 #include "client/windows/TextWindows.h"
 #include "client/frontend/Menu.h"
-#include "client/windows/WinBitmaps.h"
+#include "client/toolkit/WinBitmaps.h"
 #include "pcx_writer.h"
 #include "window_events.h"
 

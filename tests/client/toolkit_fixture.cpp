@@ -20,7 +20,7 @@
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/windows/ChatWindow.h"
-#include "client/windows/WinBitmaps.h"
+#include "client/toolkit/WinBitmaps.h"
 #include "platform/cp1252.h"
 #include "platform/input.h"
 #include "platform/testing.h"

@@ -9,7 +9,7 @@
 #include "client/toolkit/GameInput.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/Tolvark2D.h"
-#include "client/windows/WinBitmaps.h"
+#include "client/toolkit/WinBitmaps.h"
 #include "toolkit_fixture.h"
 
 namespace {

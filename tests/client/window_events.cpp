@@ -8,7 +8,7 @@
 #include "client/toolkit/GameFonts.h"
 #include "client/toolkit/GameMouse.h"
 #include "client/toolkit/CustomWinListBox.h"
-#include "client/windows/WinBitmaps.h"
+#include "client/toolkit/WinBitmaps.h"
 
 std::vector<SeenEvent> Events;
 bool CloseOnClick = false;

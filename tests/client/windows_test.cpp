@@ -16,7 +16,7 @@
 #include "client/toolkit/CustomWinListBox.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/windows/ChatWindow.h"
-#include "client/windows/WinBitmaps.h"
+#include "client/toolkit/WinBitmaps.h"
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "toolkit_fixture.h"

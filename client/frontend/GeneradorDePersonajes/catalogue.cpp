@@ -20,6 +20,7 @@
 #include "client/frontend/GeneradorDePersonajes/internal.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/kernel/Brenmoor.h"
+#include "client/kernel/LoadingScreen.h"
 #include "client/kernel/config.h"
 #include "client/services/kernelvornhal.h"
 #include "client/services/random.h"

@@ -11,6 +11,7 @@
 #include "Orvane/String.h"
 #include "Orvane/Video.h"
 #include "client/gameplay/GameKeyboard.h"
+#include "client/kernel/LoadingScreen.h"
 #include "client/toolkit/GameMouse.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/services/kernelvornhal.h"

@@ -26,7 +26,7 @@
 #include "client/windows/ChatWindow.h"
 #include "client/windows/GameWinEvent.h"
 #include "client/windows/ItemLists.h"
-#include "client/windows/WinBitmaps.h"
+#include "client/toolkit/WinBitmaps.h"
 #include "client/world/zone.h"
 
 SupplyInfo* SupplyList = nullptr;

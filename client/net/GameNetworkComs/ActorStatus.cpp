@@ -18,6 +18,7 @@
 #include "client/net/GameNetworkComs.h"
 #include "client/net/GameNetworkNPC.h"
 #include "client/net/GameNetworkPackets/GamePackets.h"
+#include "client/services/random.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/windows/ChatWindow.h"

@@ -20,6 +20,7 @@
 #include "Orvane/World.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/kernel/config.h"
+#include "client/toolkit/Tolvark2D.h"
 #include "client/world/entity.h"
 #include "client/world/vectorize.h"
 #include "client/world/zone.h"

@@ -2,7 +2,8 @@
 // the module's small helpers.
 
 #include "client/gameplay/GameKeyboard.h"
-#include "client/gameplay/HoverText.h"
+#include "client/kernel/LoadingScreen.h"
+#include "client/toolkit/HoverText.h"
 #include "client/world/zone.h"
 
 #include <cctype>

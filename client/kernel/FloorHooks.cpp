@@ -1,0 +1,121 @@
+// The game floor's side of the hooks: what the toolkit and the services ask of
+// the game, wired by InstallFloorHooks before the first screen runs.
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "KVDLibrary/KVD.h"
+#include "client/frontend/GeneradorDePersonajes.h"
+#include "client/frontend/Menu.h"
+#include "client/gameplay/GameCombat.h"
+#include "client/gameplay/GameKeyboard.h"
+#include "client/gameplay/GameSound.h"
+#include "client/kernel/Brenmoor.h"
+#include "client/net/GameNetwork.h"
+#include "client/net/GameNetworkConnect.h"
+#include "client/services/kernelvornhal.h"
+#include "client/services/log.h"
+#include "client/toolkit/CustomWin.h"
+#include "client/toolkit/CustomWinListBox.h"
+#include "client/toolkit/GameMouse.h"
+#include "client/windows/AmountWin.h"
+#include "client/windows/ChatWindow.h"
+#include "client/windows/ListWindows.h"
+
+namespace {
+
+// The characters of a line from its third up to the first '.'.
+std::string FromThirdToDot(const char* line) {
+    if (std::strlen(line) < 2) return {};
+    std::string s(line + 2);
+    const auto dot = s.find('.');
+    if (dot != std::string::npos) s.resize(dot);
+    return s;
+}
+
+// The number between a line's '[' and ']'.
+DWORD BracketNumber(const char* line) {
+    const char* open = std::strchr(line, '[');
+    return open ? static_cast<DWORD>(std::strtoul(open + 1, nullptr, 10)) : 0;
+}
+
+void ClearLeftButton() { MouseState.LeftDown = MouseState.LeftClick = 0; }
+
+// The list items whose click means something to the game (the toolkit's ClickListItem).
+void GameListItemClicked(WindowRec* win, const char* text) {
+    const std::string line(text);
+    switch (win->desc.id) {
+    case 3:
+        RequestGotoFromListLine(line.c_str());
+        ClearLeftButton();
+        break;
+    case 4: {
+        const int n = std::atoi(FromThirdToDot(line.c_str()).c_str());
+        SendChangeAspect(255, n);
+        CloseWin(win);
+        ClearLeftButton();
+        break;
+    }
+    case 62:
+        if (ServerEntry* server = FindServerById(BracketNumber(line.c_str()))) LeaveLoginServer(server);
+        CloseWin(win);
+        break;
+    case 65: {
+        ClientDebugLog("CLICKED COMBATZONE: <%s>", line.c_str());
+        const std::string arena = FromThirdToDot(line.c_str());
+        CloseWin(win);
+        if (game_status == 14 && !ReloadCombatZone(arena.c_str()))
+            AbortGame(GetText(6), GetFormat(14, "%s"), arena.c_str());
+        break;
+    }
+    default: break;
+    }
+}
+
+// The wheel over no list box moves the combat camera during a fight.
+void GameWheel(bool up, int lines) {
+    if (game_status != 14) return;
+    for (int i = 0; i < 2 * lines; ++i) MoveCombatCamera(up ? 1 : 2);
+}
+
+// The typing sounds of the input line play only on the screens that type
+// without the world's noise; a field taking the focus plays its sound anywhere.
+void GameTypingSound(int index, bool screenOnly) {
+    if (screenOnly && !(game_status == 5 || game_status == 6 || game_status == 11)) return;
+    if (index >= 0 && index < kTypingSamples && TypingSamples[index]) PlaySample(TypingSamples[index], FALSE);
+}
+
+bool GameCaretHidden() { return game_status == 13; }
+
+int GameCampingSeconds() { return CampingSeconds; }
+
+void GameNoteAppended(const char* line) {
+    if (FindWin(44)) WinListPrintf(44, "%s", line);
+    ChatPrintf(0, GetFormat(951, "%s"), GetText(756));
+}
+
+}  // namespace
+
+void InstallFloorHooks() {
+    AbortTeardown = AbortTeardownKernel;
+    NoteAppended = GameNoteAppended;
+    WinToolkit.listItemClicked = GameListItemClicked;
+    WinToolkit.acceptAmount = AcceptAmountWin;
+    WinToolkit.cancelAmount = CancelAmountWin;
+    WinToolkit.cancelCamping = CancelCamping;
+    WinToolkit.campingSeconds = GameCampingSeconds;
+    WinToolkit.wheel = GameWheel;
+    WinToolkit.typingSound = GameTypingSound;
+    WinToolkit.caretHidden = GameCaretHidden;
+    WinToolkit.inputLineColour = InputLineColour;
+    WinToolkit.focusChat = FocusChatInput;
+    WinToolkit.focusForScreen = SetInputFocusForState;
+    WinToolkit.keyboardProc = KeyboardInputProc;
+}
+
+// Whatever links the game floor has the hooks in place before main (tests run
+// screens without GameInit); GameInit installs them again.
+namespace {
+const bool FloorHooksInstalled = (InstallFloorHooks(), true);
+}  // namespace
