@@ -381,12 +381,19 @@ TEST_F(EntityRoomTest, ManyCharactersShareShadowMaterialsAndAFullLibraryRefusesO
     const int oneCharacter = library.count;
     for (int i = 1; i < 300; ++i) ASSERT_NE(Make(static_cast<float>(i % 20) * 10.0f, 0.0f), nullptr) << i;
     EXPECT_EQ(library.count, oneCharacter) << "each character took materials of its own";
-    // Sets the room has not loaded yet: their materials need slots of their own.
-    ModelAnimSet vendor{};
-    LoadBotModel("Tendero", &vendor, 0, 1, false);
-    EXPECT_TRUE(IsModelAnimSetLoaded(&vendor));
-    FreeModelAnimSet(&vendor);
-    StrFree(&vendor.name);
+    // Sets the room has not loaded yet (the vendor's, the wolf mob's): their
+    // materials need slots of their own.
+    for (const char* bot : {"Tendero", "Lobo"}) {
+        ModelAnimSet set{};
+        LoadBotModel(bot, &set, 0, 1, false);
+        EXPECT_TRUE(IsModelAnimSetLoaded(&set)) << bot;
+        const float here[3] = {0, 0, 0};
+        ENTITY* figure = CloneEntity(&set, here);
+        EXPECT_NE(figure, nullptr) << bot;
+        if (figure) DeleteEntity(figure);
+        FreeModelAnimSet(&set);
+        StrFree(&set.name);
+    }
     // The library filled by other materials: a set whose materials are not
     // in it yet (another bot's clothes and face) is refused, not the game.
     while (library.Insert(SmartPtr<MATERIAL>(MemNew<MATERIAL>("entity_test", __LINE__))) >= 0) {

@@ -154,7 +154,7 @@ TEST_F(GeneratorTest, PagesDrawAsStored) {
     const std::uint32_t desc = ChecksumOf(BackBlock);
     if (const char* dump = std::getenv("GENERATOR_DUMP")) DumpBack(std::string(dump) + "2.bmp");
     // Frames of the sample data: a change in the drawing or the data shows here.
-    EXPECT_EQ(fisico, 0xd86d6066u) << std::hex << fisico;
+    EXPECT_EQ(fisico, 0x59ac2466u) << std::hex << fisico;
     EXPECT_EQ(desc, 0x65f70c5au) << std::hex << desc;
 }
 

@@ -3,8 +3,8 @@
 // login, the character choice, the new-account screen and both pages of the
 // character generator. Every text drawn (on the screen or on an image that
 // reaches it) and every image button is followed to the screen; on each
-// screen no two of them may cover each other and each text must be drawn in
-// one colour. Each screen's frame is kept as a PNG under the build's
+// screen no two of them may cover each other or run over a frame drawn in
+// the screen's picture, and each text must be drawn in one colour. Each screen's frame is kept as a PNG under the build's
 // test-artefacts/front-end-screens folder for a person to look at.
 
 #include <gtest/gtest.h>
@@ -81,6 +81,9 @@ struct DrawnText {
     Box ink;
     std::set<WORD> colours;
     bool markup = false;
+    // The screen pixels of its letters when it was drawn straight on the
+    // screen (offset y * 640 + x), with the glyph's pixel value.
+    std::vector<std::pair<std::size_t, std::uint16_t>> letters;
 };
 
 // The ink box of a glyph inside its cell (empty for a glyph without ink).
@@ -111,7 +114,7 @@ class LayoutWatcher : public DrawWatcher {
 public:
     void TextBegin(IDirectDrawSurface7* target, const char* text) override {
         if (depth_++ == 0) {
-            current_ = DrawnText{text ? text : "", {}, {}, HasColourMarkup(text) != 0};
+            current_ = DrawnText{text ? text : "", {}, {}, HasColourMarkup(text) != 0, {}};
             target_ = target;
         }
     }
@@ -123,6 +126,7 @@ public:
     void Blit(IDirectDrawSurface7* src, IDirectDrawSurface7* dst, int sx, int sy, int w, int h, int dx,
               int dy) override {
         if (IsBand(src) || IsBand(dst)) return;
+        dst_ = dst;
         if (depth_ > 0 && dst == target_ && Glyph(src, sx, sy, w, h, dx, dy)) return;
         const auto from = items_.find(src);
         if (from == items_.end() || from->second.empty()) {
@@ -185,6 +189,7 @@ private:
                 if (ink.Empty()) return true;
                 current_.ink.Add(ink.Moved(dx - sx, dy - sy));
                 current_.colours.insert(font == 4 || font == 5 ? 0 : f.glyphColour[c]);
+                if (BackBlock && dst_ == BackBlock->surface) Letters(src, ink, dx - sx, dy - sy);
                 return true;
             }
             return true;
@@ -192,7 +197,24 @@ private:
         return false;
     }
 
+    // The glyph's ink pixels inside the box (glyph surface coordinates), as
+    // they land on the screen moved by (mx, my).
+    void Letters(IDirectDrawSurface7* glyphs, const Box& box, int mx, int my) {
+        DDSURFACEDESC2 desc{};
+        desc.dwSize = sizeof desc;
+        if (glyphs->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr) != DD_OK) return;
+        for (int y = box.y0; y < box.y1; ++y)
+            for (int x = box.x0; x < box.x1; ++x) {
+                const WORD p = GetPixel16(desc.lpSurface, x, y, static_cast<int>(desc.lPitch));
+                const int tx = x + mx, ty = y + my;
+                if (p != 0 && tx >= 0 && ty >= 0 && tx < 640 && ty < 480)
+                    current_.letters.push_back({static_cast<std::size_t>(ty) * 640 + tx, p});
+            }
+        glyphs->Unlock(nullptr);
+    }
+
     int depth_ = 0;
+    IDirectDrawSurface7* dst_ = nullptr;
     IDirectDrawSurface7* target_ = nullptr;
     DrawnText current_;
     std::map<IDirectDrawSurface7*, std::vector<DrawnText>> items_;
@@ -250,6 +272,77 @@ std::filesystem::path Shots() { return BuildFolder() / "test-artefacts" / "front
 
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
 
+// The straight outlines of the screen's picture (the frames of its panels):
+// runs of at least 16 pixels of one colour, one pixel thick, unlike the pixels
+// on both sides of the run. Each pixel of the 640 x 480 screen: 1 on a run
+// along x, 2 on a run along y (or both).
+struct Outlines {
+    std::vector<std::uint8_t> on;
+    std::vector<std::uint16_t> picture, frame;
+    // Whether the outline at (x, y) of direction bit d still shows as a line
+    // in the frame: its pixel there unlike the frame's pixels on both sides.
+    bool Shows(int x, int y, std::uint8_t d) const {
+        if (x < 1 || y < 1 || x >= 639 || y >= 479) return false;
+        const auto f = [&](int fx, int fy) { return frame[static_cast<std::size_t>(fy) * 640 + fx]; };
+        const std::uint16_t c = f(x, y);
+        return (on[static_cast<std::size_t>(y) * 640 + x] & d) &&
+               (d == 1 ? f(x, y - 1) != c && f(x, y + 1) != c : f(x - 1, y) != c && f(x + 1, y) != c);
+    }
+};
+
+Outlines PictureOutlines() {
+    Outlines o;
+    o.on.assign(640u * 480u, 0);
+    if (!MenuBackground) return o;
+    o.picture = BlockPixels(MenuBackground);
+    o.frame = BlockPixels(BackBlock);
+    if (o.picture.size() != o.on.size() || o.frame.size() != o.on.size()) return o;
+    const auto at = [&](int x, int y) { return o.picture[static_cast<std::size_t>(y) * 640 + x]; };
+    constexpr int kRun = 16;
+    const std::uint16_t key = Rgb16(255, 0, 255);  // the pictures' transparent colour
+    // Rows (along x) and then columns (along y) of the screen.
+    for (const bool rows : {true, false}) {
+        const int length = rows ? 640 : 480, lines = rows ? 480 : 640;
+        const auto px = [&](int i, int line) { return rows ? at(i, line) : at(line, i); };
+        const auto mark = [&](int i, int line) {
+            o.on[static_cast<std::size_t>(rows ? line * 640 + i : i * 640 + line)] |= rows ? 1 : 2;
+        };
+        for (int line = 1; line + 1 < lines; ++line) {
+            const auto thin = [&](int i) {
+                const std::uint16_t c = px(i, line);
+                return c != key && px(i, line - 1) != c && px(i, line + 1) != c;
+            };
+            for (int i = 0; i < length;) {
+                if (!thin(i)) {
+                    ++i;
+                    continue;
+                }
+                int end = i + 1;
+                while (end < length && thin(end) && px(end, line) == px(i, line)) ++end;
+                if (end - i >= kRun)
+                    for (int k = i; k < end; ++k) mark(k, line);
+                i = end;
+            }
+        }
+    }
+    return o;
+}
+
+// Where an outline of the picture runs into the box and shows beside it in
+// the frame (one under a window drawn over the picture does not count); an
+// empty string when none does.
+std::string OutlineIn(const Outlines& o, const Box& box) {
+    if (o.frame.empty()) return "";
+    for (int y = std::max(box.y0, 0); y < std::min(box.y1, 480); ++y)
+        for (int x = std::max(box.x0, 0); x < std::min(box.x1, 640); ++x) {
+            const std::uint8_t d = o.on[static_cast<std::size_t>(y) * 640 + x];
+            if (((d & 1) && (o.Shows(box.x0 - 1, y, 1) || o.Shows(box.x1, y, 1))) ||
+                ((d & 2) && (o.Shows(x, box.y0 - 1, 2) || o.Shows(x, box.y1, 2))))
+                return "(" + std::to_string(x) + "," + std::to_string(y) + ")";
+        }
+    return "";
+}
+
 // The faults of the frame just drawn, one a line; empty when it reads well.
 std::string FrameFaults(const char* screen) {
     struct Thing {
@@ -274,6 +367,12 @@ std::string FrameFaults(const char* screen) {
         things.push_back({Quoted(t.text), t.ink});
     }
     for (const Box& b : Watcher->ImageButtons()) things.push_back({"image button " + b.Str(), b});
+    // Nor may a text or a button run over a panel's frame in the picture.
+    const Outlines outlines = PictureOutlines();
+    for (const Thing& t : things)
+        if (const std::string at = OutlineIn(outlines, t.box); !at.empty())
+            faults += std::string(screen) + ": " + t.what + " " + t.box.Str() + " crosses the picture's outline at " +
+                      at + "\n";
     for (std::size_t i = 0; i < things.size(); ++i)
         for (std::size_t j = i + 1; j < things.size(); ++j)
             if (!things[i].box.Cut(things[j].box).Empty() &&
@@ -463,6 +562,24 @@ int WalkNewAccount() {
     return go;
 }
 
+// The letters of the texts in the area show in the frame as they were drawn:
+// nothing drawn after them (the 3D figure) covers them.
+void CheckLettersShow(const char* screen, const Box& area) {
+    const std::vector<std::uint16_t> frame = BlockPixels(BackBlock);
+    if (frame.size() != 640u * 480u) return ScriptFail("no back buffer");
+    int texts = 0;
+    for (const DrawnText& t : Watcher->ScreenTexts()) {
+        if (t.letters.empty() || t.ink.Cut(area).Empty()) continue;
+        ++texts;
+        std::size_t shown = 0;
+        for (const auto& [at, value] : t.letters) shown += frame[at] == value;
+        if (shown * 100 < t.letters.size() * 95)
+            AllFaults += std::string(screen) + ": " + Quoted(t.text) + " shows " + std::to_string(shown) + " of its " +
+                         std::to_string(t.letters.size()) + " letter pixels\n";
+    }
+    if (texts == 0) AllFaults += std::string(screen) + ": no text drawn in " + area.Str() + "\n";
+}
+
 int WalkGenerator() {
     Watcher->StartFrame();
     const int frame = GeneratorFrames++;
@@ -483,6 +600,8 @@ int WalkGenerator() {
     }
     if (frame == 13) {
         Look("generator-description-hint");
+        // The hint is drawn over the figure, not under it.
+        CheckLettersShow("generator-description-hint", {425, 100, 618, 190});
         // The console over the screen, full of lines, with a command being typed.
         plat::MouseMoveInput(MainWindow, 600, 470);
         OpenConsole();

@@ -64,13 +64,14 @@ Image MainMenuPicture() {
 }
 
 // The login screen: a panel with the two text fields (at 266,148 and 266,226,
-// 195 wide) framed, and room for the status caption and the buttons.
+// 195 wide) framed deep enough for the descenders of their font, and room
+// for the status caption (centred on 320, up to 400 wide) and the buttons.
 Image LoginPicture() {
     Image image = DuskScene(35);
-    Panel(image, 180, 70, 280, 320);
+    Panel(image, 120, 70, 400, 320);
     for (int y : {144, 222}) {
-        image.FillRect(262, y, 203, 22, Rgb(10, 10, 16));
-        image.Frame(262, y, 203, 22, Rgb(150, 130, 90));
+        image.FillRect(262, y, 203, 26, Rgb(10, 10, 16));
+        image.Frame(262, y, 203, 26, Rgb(150, 130, 90));
     }
     return image;
 }
@@ -86,8 +87,9 @@ Image ConnectingPicture() {
 Image CreditsPicture() {
     Image image = DuskScene(40);
     // The credits' column climbs through the whole screen below y 134: the
-    // panel reaches the bottom edge, and the back button stands beside it.
-    Panel(image, 120, 134, 400, 346);
+    // panel reaches the bottom edge, its frame just above the column's clip,
+    // and the back button stands beside it.
+    Panel(image, 120, 133, 400, 347);
     return image;
 }
 
@@ -114,7 +116,7 @@ Image SmallMark(int kind, std::uint32_t colour);
 Image OptionsPicture() {
     Image image = DuskScene(50);
     Panel(image, 70, 90, 250, 240);
-    Panel(image, 330, 90, 260, 300);
+    Panel(image, 330, 90, 276, 300);
     std::string error;
     const std::vector<Glyph> caption = RenderFontGlyphs(SampleFonts()[6], &error);
     const struct {
@@ -161,8 +163,9 @@ std::vector<ArtFile> StartupArt() {
     files.push_back({"DATA\\NUEVO\\nuevocargando.pcx", EncodePcx(ConnectingPicture())});
     files.push_back({"DATA\\NUEVO\\losmaswapos.pcx", EncodePcx(CreditsPicture())});
     files.push_back({"DATA\\MENU\\Opciones\\Opciones.pcx", EncodePcx(OptionsPicture())});
-    files.push_back({"DATA\\MENU\\Opciones\\parche1.pcx", EncodePcx(Bar(256, 24, 0x806040, 0x201810))});
-    files.push_back({"DATA\\MENU\\Opciones\\parche2.pcx", EncodePcx(Bar(256, 24, 0x806040, 0x201810))});
+    // The patches go at x 334, under the two last rows' longest texts.
+    files.push_back({"DATA\\MENU\\Opciones\\parche1.pcx", EncodePcx(Bar(266, 24, 0x806040, 0x201810))});
+    files.push_back({"DATA\\MENU\\Opciones\\parche2.pcx", EncodePcx(Bar(266, 24, 0x806040, 0x201810))});
     files.push_back({"DATA\\MENU\\Opciones\\boton.pcx", EncodePcx(SmallMark(2, Rgb(240, 200, 80)))});
     files.push_back({"DATA\\MENU\\Opciones\\boton_noactivo.pcx", EncodePcx(SmallMark(2, Rgb(120, 120, 120)))});
     files.push_back({"DATA\\MENU\\Opciones\\flecha_izq.pcx", EncodePcx(SmallMark(0, Rgb(240, 200, 80)))});

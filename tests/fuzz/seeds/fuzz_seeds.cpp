@@ -219,7 +219,7 @@ void LoginSeeds() {
     std::vector<std::uint8_t> record(kNewCharRecordSize, 0);
     std::memcpy(record.data(), "Dalia", 5);
     record[23] = 1;
-    Seed("login_standin_fuzz", "create", "\0" + Text(BuildCreateCharPacket(record.data(), record.size())));
+    Seed("login_standin_fuzz", "create", std::string(1, '\0') + Text(BuildCreateCharPacket(record.data(), record.size())));
 
     // Update files: the first byte picks the Quopak reader (0) or the resume file (1).
     const std::string content = TextBytes(500, 4);
@@ -233,11 +233,85 @@ void LoginSeeds() {
 
 // ---- Network framing ----------------------------------------------------------------------------
 
+// A user datagram of the link targets, scrambled for its connection.
+std::string UserDatagram(std::uint16_t flags, std::uint8_t pieces, std::uint8_t piece, std::uint32_t packetId,
+                         std::uint32_t source, std::uint32_t destination, const std::string& payload,
+                         std::uint32_t connection) {
+    zrn2::Layer1Header h;
+    h.source = source;
+    h.destination = destination;
+    h.flags = flags;
+    h.fragmentCount = pieces;
+    h.fragmentIndex = piece;
+    h.packetId = packetId;
+    std::vector<std::uint8_t> b = zrn2::MakeUserDatagram(
+        h, source, destination, reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size());
+    zrn2::Scramble(b.data() + zrn2::kHeaderSize, b.size() - zrn2::kHeaderSize, connection);
+    return Text(b);
+}
+
+// A net_framing_fuzz record: a u16 size and the datagram (size 0: a tick).
+std::string Framed(const std::string& datagram) { return Le16(static_cast<unsigned>(datagram.size())) + datagram; }
+
+// A link_fuzz record: the op, a u8 length and the bytes.
+std::string LinkRecord(unsigned op, const std::string& bytes) {
+    return std::string(1, static_cast<char>(op)) + std::string(1, static_cast<char>(bytes.size())) + bytes;
+}
+
+// A link_fuzz user datagram's fields: flags, piece count and index, packet id,
+// sender, destination, then the payload.
+std::string LinkUser(std::uint16_t flags, std::uint8_t pieces, std::uint8_t piece, std::uint32_t packetId,
+                     std::uint32_t sender, std::uint32_t destination, const std::string& payload) {
+    std::string b = Le16(flags) + std::string(1, static_cast<char>(pieces)) + std::string(1, static_cast<char>(piece));
+    for (std::uint32_t v : {packetId, sender, destination})
+        for (int i = 0; i < 4; ++i) b += static_cast<char>(v >> (8 * i) & 0xFF);
+    return b + payload;
+}
+
+std::string Le32(std::uint32_t v) { return Le16(v & 0xFFFF) + Le16(v >> 16); }
+
+// The entries of a multi-packet: each a u32 size, then sender, destination and
+// the payload; a size of 0 closes the chain.
+std::string MultiChain(std::uint32_t sender, std::uint32_t destination, const std::vector<std::string>& payloads) {
+    std::string chain;
+    for (const std::string& p : payloads)
+        chain += Le32(static_cast<std::uint32_t>(8 + p.size())) + Le32(sender) + Le32(destination) + p;
+    return chain + Le32(0);
+}
+
 void NetSeeds() {
-    Seed("net_framing_fuzz", "join", Text(zrn2::MakeJoinRequest(0x1234, "prueba1", 77, 0)));
-    Seed("net_framing_fuzz", "accepted", Text(zrn2::MakeJoinAccepted(0x1234, 9, 0x55AA, 1)));
-    Seed("net_framing_fuzz", "leave", Text(zrn2::MakeLeaveRequest(0x1234, 9, 80, 0)));
-    Seed("net_framing_fuzz", "reset", Text(zrn2::MakeConnectionReset(3, 4, 90)));
+    using namespace zrn2;
+    constexpr std::uint16_t kMulti = kFlagGuaranteed | kFlagMulti;
+    const std::uint32_t guid = 0x1234, id = 9, connection = 0x55AA;
+    const std::string tick = Le16(0);
+    const std::string game = Le16(5010) + "hola";  // a game packet's code and payload
+    // The client's join answered, then user packets both ways, one in two
+    // pieces, a multi-packet, acknowledgements, a leave and a refusal.
+    Seed("net_framing_fuzz", "join",
+         Framed(Text(MakeJoinRequest(guid, "prueba1", 77, 0))) + tick +
+             Framed(Text(MakeJoinAccepted(guid, id, connection, 0))) + tick);
+    Seed("net_framing_fuzz", "session",
+         Framed(Text(MakeJoinAccepted(guid, id, connection, 1))) + tick +
+             Framed(UserDatagram(kFlagGuaranteed, 1, 0, 1, kServerId, id, game, connection)) +
+             Framed(UserDatagram(kFlagGuaranteed, 2, 0, 2, kServerId, id, game, connection)) +
+             Framed(UserDatagram(kFlagGuaranteed, 2, 1, 3, kServerId, id, "adios", connection)) +
+             Framed(UserDatagram(kMulti, 1, 0, 4, kServerId, id, MultiChain(kServerId, id, {game, Le16(5011)}),
+                                 connection)) +
+             tick + Framed(Text(MakeLeaveAccepted(guid, id, 90, 0))) + tick);
+    Seed("net_framing_fuzz", "leave", Framed(Text(MakeLeaveRequest(guid, id, 80, 0))) + tick);
+    Seed("net_framing_fuzz", "reset", Framed(Text(MakeConnectionReset(3, 4, 90))) + tick);
+
+    // link_fuzz: the joined players are 2 (Ana, who sends) and 3 (Bea).
+    Seed("link_fuzz", "user-packets",
+         LinkRecord(3, LinkUser(kFlagGuaranteed, 1, 0, 1, 2, kServerId, game)) + LinkRecord(5, std::string(1, '\5')) +
+             LinkRecord(4, LinkUser(kFlagGuaranteed, 1, 0, 1, kServerId, 2, game)) +
+             LinkRecord(3, LinkUser(kFlagGuaranteed, 2, 0, 2, 2, 0, game)) +
+             LinkRecord(3, LinkUser(kFlagGuaranteed, 2, 1, 3, 2, 0, "adios")) +
+             LinkRecord(3, LinkUser(kMulti, 1, 0, 4, 2, kServerId, MultiChain(2, kServerId, {game, Le16(5011)}))) +
+             LinkRecord(5, std::string(1, '\40')));
+    Seed("link_fuzz", "raw",
+         LinkRecord(1, Text(MakeJoinRequest(0x77, "extra", 5, 0))) + LinkRecord(0, Text(MakeLeaveRequest(0x77, 2, 6, 0))) +
+             LinkRecord(2, Text(MakeConnectionReset(kServerId, 2, 7))) + LinkRecord(5, std::string(1, '\20')));
 }
 
 // ---- Game packets and tables --------------------------------------------------------------------
@@ -270,7 +344,11 @@ void GameSeeds() {
 
     const BotMovesPacket move{0x50, 10.0f, 0.0f, -4.0f, 90.0f, 1};
     const std::string moveBytes = Packet(move);
-    Seed("game_commands_fuzz", "moves", "\3\0\3\1" + std::string(1, '\0') + moveBytes + "\1\1\2\0\4\0");
+    // game_commands: two mobs (ids 0 and 1), a walk of mob 1, frames, a stack
+    // cleaned, a mob destroyed, a frame.
+    const BotMovesPacket walk{1, 10.0f, 0.0f, -4.0f, 90.0f, 1};
+    Seed("game_commands_fuzz", "moves",
+         std::string("\3\3\0", 3) + Packet(walk) + std::string("\1\1\2\0\4\0\1", 7));
     // game_packets: direction and table flags, the id, the payload.
     Seed("game_packets_fuzz", "botmoves", std::string(1, '\0') + Le16(ServerGamePacket::BOTMOVESINROOM) + moveBytes);
     Seed("game_packets_fuzz", "objects", std::string(1, '\2') + Le16(0) + supplies.substr(0, 64));
