@@ -204,7 +204,7 @@ public:
         for (int slot : {ANIM_ANDAR, ANIM_CORRER, ANIM_ANDARATRAS}) SetupMov(slots_[slot], 0x800, nullptr, "bip01");
         addedPath_ = !SearchPath.Contains(kTextures);
         if (addedPath_) SearchPath.Add(kTextures);
-        game_status = 0;
+        game_status = BRENMOOR;
         if (!LoadClickMarkers()) return;
         plat::SetTestClock(1000);
         GetTimer();

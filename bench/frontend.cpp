@@ -50,7 +50,7 @@ void OpenCharacterChoice() {
     NoLoadingScreen = 0;
     MenuDone = 1;
     EndMenu();
-    game_status = 11;
+    game_status = INFO_MODELOS;
     InitInfoModelos();
 }
 

@@ -115,7 +115,7 @@ public:
         plat::SetTestClock(1000);
         GetTimer();
         plat::srand(1);
-        game_status = 0;
+        game_status = BRENMOOR;
         NetState = 3;
         FirstRoomFlag = 1;
         NPCLoadingScreen = [](int, int) {};

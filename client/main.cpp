@@ -43,8 +43,8 @@ int main(int argc, char** argv) {
     }
     InstallGameEntryPoints();
     if (const char* exit = std::getenv("BRENMOOR_EXIT_AFTER_FIRST_FRAME"); exit && std::strcmp(exit, "1") == 0) {
-        MenuFrame = GameScreens[6].frame;
-        if (MenuFrame) GameScreens[6].frame = MenuFrameThenExit;
+        MenuFrame = GameScreens[MENU].frame;
+        if (MenuFrame) GameScreens[MENU].frame = MenuFrameThenExit;
     }
     return WinMain(nullptr, nullptr, commandLine.data(), SW_SHOWNORMAL);
 }

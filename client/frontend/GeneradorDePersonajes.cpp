@@ -226,7 +226,7 @@ bool ShowsCursor() { return CursorVisible != 0; }
 
 void EnterGenerador() {
     GeneradorPage = 0;
-    game_status = 5;
+    game_status = GENERADOR;
 }
 
 void ResetGeneradorState() {
@@ -522,7 +522,7 @@ void OnGenFisicoMouse() {
             SetGeneradorPage(1);
         } else if (HoveredButton == 29) {
             PlayMenuSample(MenuClickSample);
-            game_status = 12;
+            game_status = CREAR_NUEVA_CUENTA;
             EndGeneradorFlag = 1;
         } else {
             UpdateGeneratorModel(HoveredButton);

@@ -304,7 +304,7 @@ void Disconnect() {
     LoginState = 3;
     LoginStatusText[0][0] = 0;
     EndInfoModelosFlag = 1;
-    game_status = 6;
+    game_status = MENU;
     MenuState = 3;
 }
 
@@ -556,7 +556,7 @@ int EndInfoModelos() {
     FreeMenuBackground();
     FreeStagePictures();
     ReleaseClothesImages();
-    if (game_status == 6) FreeClassInfo();
+    if (game_status == MENU) FreeClassInfo();
     ResetMenuButtons();
     SetMouseCursor(0, 0, 0);
     for (int s = 0; s < kChoiceSlots; ++s) DestroySlotModel(s);
@@ -640,7 +640,7 @@ void ShowCharacterInfo(int slot) {
 }
 
 void RefreshInfoModelosState(BYTE showText) {
-    if (game_status != 11 || ChatPageOpen || MenuButtonCount < kMainEntries) return;
+    if (game_status != INFO_MODELOS || ChatPageOpen || MenuButtonCount < kMainEntries) return;
     const int slot = SelectedSlot;
     if (!SlotUsed(slot)) {
         Entry(2).state = Entry(3).state = 2;
@@ -731,7 +731,8 @@ void LeaveLoginServer(ServerEntry* server) {
 // ---- Login events -------------------------------------------------------------------------------
 
 void ShowSelectedClassName() {
-    if (game_status != 11 || ChatPageOpen || MenuButtonCount < kMainEntries || !SlotUsed(SelectedSlot)) return;
+    if (game_status != INFO_MODELOS || ChatPageOpen || MenuButtonCount < kMainEntries || !SlotUsed(SelectedSlot))
+        return;
     CheckButton& label = Entry(kClassEntry);
     if (label.images[0]) return;
     const BYTE* b = CharacterSlots[SelectedSlot].bytes.data();
@@ -747,7 +748,7 @@ void ShowSelectedServerName(const char* name) {
 void RefreshChoiceButtons(BYTE withStatus) { RefreshInfoModelosState(withStatus); }
 
 void EmptyChoiceSlot(BYTE slot) {
-    if (game_status == 11 && MenuButtonCount)
+    if (game_status == INFO_MODELOS && MenuButtonCount)
         RemoveCharacterSlot(slot);
     else if (slot < kChoiceSlots)
         CharacterSlots[slot] = CharacterRecord{};

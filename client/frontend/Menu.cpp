@@ -119,7 +119,7 @@ void LoginCheck() {
         return;
     }
     MenuDone = 1;
-    game_status = 13;
+    game_status = LOGIN_CONEXION;
     LoginConnectMode = 0;
     SaveLastLogin();
 }
@@ -287,7 +287,7 @@ int FrameMenu() {
         break;
     default: break;
     }
-    if (MenuDone && MenuState == 3 && game_status == 13) TakeLoginBackground();
+    if (MenuDone && MenuState == 3 && game_status == LOGIN_CONEXION) TakeLoginBackground();
     ProcessWinMouse();
     if (ConsoleOpen && IsTextInputActive()) DrawTextInput(0);
     DrawMouseCursor();
@@ -325,7 +325,7 @@ void UpdateMainMenu() {
     if (!ConsoleOpen && KeyHit[VK_ESCAPE]) {
         KeyHit[VK_ESCAPE] = 0;
         MenuDone = 1;
-        game_status = 8;
+        game_status = SALIR_DE_JUEGO;
     }
 }
 
@@ -342,7 +342,7 @@ void OnMainMenuClick() {
             break;
         case 4:
             MenuDone = 1;
-            game_status = 8;
+            game_status = SALIR_DE_JUEGO;
             break;
         default: break;
         }
@@ -443,7 +443,7 @@ void ApplyForcedLogin() {
     SetLoginName(ForceLogin);
     SetLoginPassword(ForcePassword);
     MenuDone = 1;
-    game_status = 13;
+    game_status = LOGIN_CONEXION;
     LoginConnectMode = 0;
     SaveLastLogin();
     ForcedLoginLayout = 1;
@@ -451,7 +451,7 @@ void ApplyForcedLogin() {
 
 void ReleaseMenuSurfaces() {
     // The generator's composed surfaces are drawn again from the images it keeps.
-    if (game_status == 5) RestoreGeneradorSurfaces();
+    if (game_status == GENERADOR) RestoreGeneradorSurfaces();
 }
 
 bool MenuLeftPressed() { return MouseState.LeftDown && MouseState.LeftClick; }

@@ -131,7 +131,7 @@ void Clicks() {
         EndNuevaCuentaFlag = 1;
         break;
     case 2:
-        game_status = 11;
+        game_status = INFO_MODELOS;
         EndNuevaCuentaFlag = 1;
         break;
     case 12: StepChosenBlock(-1); break;

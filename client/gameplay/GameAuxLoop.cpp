@@ -8,7 +8,7 @@ DWORD AuxWindowType = 0;
 
 BYTE EndAuxLoopFlag = 0;
 
-// Seams: the modal object windows screen is not built yet.
+// The modal object windows screen is not built yet.
 int InitAuxLoop() { return 1; }
 int FrameAuxLoop() { return UnbuiltScreenFrame("AUX_LOOP"); }
 int EndAuxLoop() { return 1; }
@@ -23,14 +23,14 @@ void OnObjectUsed(const BYTE*, DWORD) {}
 void CloseAuxWindow() {
     EndAuxLoopFlag = 1;
     AuxWindowType = 0;
-    game_status = 0;
+    game_status = BRENMOOR;
 }
 
-// Seams of the social and economy windows.
+// The social and economy windows.
 namespace {
 void OpenModal(DWORD type) {
     AuxWindowType = type;
-    game_status = 9;
+    game_status = AUX_LOOP;
 }
 }  // namespace
 void RemoveAgendaLine(const char*) {}
@@ -54,7 +54,7 @@ DWORD GetShopPrice(WORD type) { return ObjectInfo && type < ObjectInfoCount ? Ob
 void OnObjectBought(WORD, DWORD) {}
 void OnObjectSold(WORD, DWORD) {}
 
-// Seams of the shop and supply windows.
+// The shop and supply windows.
 WORD ShopSupplyId = 0;
 WORD SupplyWinSupplyId = 0;
 BYTE SupplyWinMode = 0;

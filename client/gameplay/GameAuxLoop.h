@@ -8,57 +8,83 @@
 // invitation, 10 multi-bet, 11 level-up, 12 agenda, 13 supply.
 extern DWORD AuxWindowType;
 
-// The modal object windows screen (game_status AUX_LOOP): a seam that goes back to the main menu.
+// The modal object windows screen (game_status AUX_LOOP).
 extern BYTE EndAuxLoopFlag;
+// Seam (owner: GameAuxLoop): returns 1.
 int InitAuxLoop();
+// Seam (owner: GameAuxLoop): logs once and goes back to the main menu.
 int FrameAuxLoop();
+// Seam (owner: GameAuxLoop): returns 1.
 int EndAuxLoop();
 
-// ---- Seams of the HUD and the object windows (not built yet) ----
-// Redraw the worn objects and the character sheet. For now: nothing.
+// ---- The HUD and the object windows ----
+// Redraw the worn objects and the character sheet.
+// Seam (owner: GameAuxLoop): does nothing.
 void RefreshWornObjects();
+// Seam (owner: GameAuxLoop): does nothing.
 void RefreshCharacterSheet();
-// Packet 167: an object was used. For now: nothing.
+// Packet 167: an object was used.
+// Seam (owner: GameAuxLoop): does nothing.
 void OnObjectUsed(const BYTE* data, DWORD size);
-// Closes the modal object window (the link was lost). For now: back to the world.
+// Closes the modal object window (the link was lost).
+// Seam (owner: GameAuxLoop): ends the screen and goes back to the world.
 void CloseAuxWindow();
 
-// ---- Seams of the social and economy windows (not built yet) ----
-// The agenda window's line of a friend removed or redrawn. For now: nothing.
+// ---- The social and economy windows ----
+// The agenda window's line of a friend removed or redrawn.
+// Seam (owner: GameAuxLoop): does nothing.
 void RemoveAgendaLine(const char* nick);
+// Seam (owner: GameAuxLoop): does nothing.
 void RedrawAgendaLine(const char* nick);
-// The clan windows: whether one is open (false for now), the leader's buttons
+// The clan windows: whether one is open, the leader's buttons
 // refreshed, the clans list (packet 110) and the changed parameters drawn.
+// Seam (owner: GameAuxLoop): returns false.
 bool IsClanInfoWindowOpen();
+// Seam (owner: GameAuxLoop): returns false.
 bool IsClanCreateWindowOpen();
+// Seam (owner: GameAuxLoop): does nothing.
 void RefreshClanInfoButtons();
+// Seam (owner: GameAuxLoop): does nothing.
 void NetMsg_ClanClansList(const BYTE* data, DWORD size);
+// Seam (owner: GameAuxLoop): does nothing.
 void NetMsg_ClanParamsChanged();
-// The modal windows of the activities and the bank. For now: the window type
-// (9 clan invitation, 4 trade, 10 multi-bet, 5 bank) and game_status 9.
+// The modal windows of the activities and the bank (window types 9 clan
+// invitation, 4 trade, 10 multi-bet, 5 bank).
+// Seam (owner: GameAuxLoop): sets window type 9 and game_status AUX_LOOP.
 void OpenClanInviteWindow();
+// Seam (owner: GameAuxLoop): sets window type 4 and game_status AUX_LOOP.
 void OpenTradeWindow();
+// Seam (owner: GameAuxLoop): sets window type 10 and game_status AUX_LOOP.
 void OpenMultiBetWindow();
+// Seam (owner: GameAuxLoop): sets window type 5 and game_status AUX_LOOP.
 void OpenBankWindow(int mode);
 // The bank window's packets 60 and 62 (62's layout is also a container's
-// entry) and a bank object destroyed. For now: nothing.
+// entry) and a bank object destroyed.
 struct InvItem;
+// Seam (owner: GameAuxLoop): does nothing.
 void OnBankExtracted(const BYTE* data, DWORD size);
+// Seam (owner: GameAuxLoop): does nothing.
 void OnBankInserted(const BYTE* data, DWORD size);
+// Seam (owner: GameAuxLoop): does nothing.
 void OnBankDestroyed(InvItem* item, DWORD count);
-// The trade window's weight label updated. For now: nothing.
+// The trade window's weight label updated.
+// Seam (owner: GameAuxLoop): does nothing.
 void UpdateTradeWeightLabel();
-// The short name of an object type for counted lines. For now: its name in
-// the object types ("?" for a type outside them).
+// The short name of an object type for counted lines.
+// Seam (owner: GameAuxLoop): returns the type's name in the object types ("?" outside them).
 const char* GetObjectShortName(WORD type);
 // The supply windows: the list redrawn, a shop's price of an object type, an
-// object bought from or sold to a shop. For now: nothing, the type's base price.
+// object bought from or sold to a shop.
+// Seam (owner: GameAuxLoop): does nothing.
 void RefreshSupplyList();
+// Seam (owner: GameAuxLoop): returns the type's base price.
 DWORD GetShopPrice(WORD type);
+// Seam (owner: GameAuxLoop): does nothing.
 void OnObjectBought(WORD type, DWORD count);
+// Seam (owner: GameAuxLoop): does nothing.
 void OnObjectSold(WORD type, DWORD count);
 
-// ---- Seams of the shop and supply windows (not built yet) ----
+// ---- The shop and supply windows ----
 // What a supply opening leaves for the windows: the shop's supply id, the
 // supply window's supply id, mode (2 quest, 1 combinator) and title (also the
 // bank-like store's).
@@ -68,6 +94,7 @@ extern BYTE SupplyWinMode;
 constexpr int kSupplyTitleSize = 128;
 extern char SupplyWinTitle[kSupplyTitleSize];
 // Open the shop (window type 6) and the supply window (13) from that state.
-// For now: the window type and game_status 9.
+// Seam (owner: GameAuxLoop): sets window type 6 and game_status AUX_LOOP.
 void OpenShopWindow();
+// Seam (owner: GameAuxLoop): sets window type 13 and game_status AUX_LOOP.
 void OpenSupplyWindow();

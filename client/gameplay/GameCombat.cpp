@@ -8,7 +8,7 @@
 #include "client/net/GameNetworkPackets/GamePackets.h"
 #include "client/net/GameNetworkPackets/PacketIO.h"
 
-// Seams: combat mode is not built yet.
+// Combat mode is not built yet.
 void SendFightChat(const char*) {}
 
 namespace {
@@ -38,18 +38,18 @@ WORLD CombatWorld;
 ZONE* CombatZone = nullptr;
 int CharacterLightSlot = -1;
 
-// Seams: no arenas and no fighters until combat mode is built.
+// No arenas and no fighters until combat mode is built.
 void InitCombatArenaTable() {}
 void FreeCombatArenaTable() {}
 void LoadCombatModels() {}
 
-// Seams: the combat screen is not built yet.
+// The combat screen is not built yet.
 int InitCombate() { return 1; }
 int FrameCombate() { return UnbuiltScreenFrame("COMBATE"); }
 int EndCombate() { return 1; }
 
-bool InFight() { return game_status == 14; }
-// Seams: the fight's turns come with combat mode.
+bool InFight() { return game_status == COMBATE; }
+// The fight's turns come with combat mode.
 bool CanRepeatTurn() { return false; }
 void ResetTurnSelection() {}
 
@@ -72,7 +72,7 @@ BYTE LevelFromExperience(float experience) {
     }
 }
 
-// ---- Seams of the fight protocol and combat events ----
+// ---- The fight protocol and combat events ----
 void NetMsg_JoinedToFight(const BYTE*, DWORD) {}
 void NetMsg_FighterJoined(const BYTE*, DWORD) {}
 void NetMsg_FightNotice(const BYTE*, DWORD) {}
@@ -95,5 +95,5 @@ BYTE CombatEvent_CALLBACK(PlayerCom*, GameCom* command, int phase) {
     return 0;
 }
 
-// Seam: the skill list window is not built yet.
+// The skill list window is not built yet.
 void OpenSkillListWindow(int, int) {}

@@ -8,36 +8,47 @@
 class ZONE;
 
 // Packet 129: a chat line to the other fighters, echoed to the chat.
+// Seam (owner: GameCombat): does nothing.
 void SendFightChat(const char* text);
 // Packet 121: a fight against a player (not sent for the own id, 0 or -1);
 // packet 144: a fight against a mob, its id as given.
 void SendOpenFight(DWORD playerId);
 void SendOpenFightBot(DWORD botId);
 // Moves the combat camera one step: 1 towards its near end, 2 towards its far end.
+// Seam (owner: GameCombat): does nothing.
 void MoveCombatCamera(int direction);
 // Deletes the combat zone, loads the arena of that name into a new zone with
 // LoadZone("Combate", 8, arena, 1), makes it the combat and the current zone
 // and selects its camera 0; 0 when the arena could not be loaded.
+// Seam (owner: GameCombat): loads nothing and returns 1.
 int ReloadCombatZone(const char* arena);
 
-// The combat screen (game_status COMBATE): a seam that goes back to the main menu.
+// The combat screen (game_status COMBATE).
 extern BYTE EndCombateFlag;
+// Seam (owner: GameCombat): returns 1.
 int InitCombate();
+// Seam (owner: GameCombat): logs once and goes back to the main menu.
 int FrameCombate();
+// Seam (owner: GameCombat): returns 1.
 int EndCombate();
 
 // True during a fight.
 bool InFight();
 // True when the fight's turn can be chosen again; clears the turn selection.
+// Seam (owner: GameCombat): returns false.
 bool CanRepeatTurn();
+// Seam (owner: GameCombat): does nothing.
 void ResetTurnSelection();
 
 struct ENTITY;
-// Detaches an entity that is being deleted from its fighter slot. For now: nothing.
+// Detaches an entity that is being deleted from its fighter slot.
+// Seam (owner: GameCombat): does nothing.
 void RemoveEntityFromCombat(ENTITY* entity);
-// True for a fighter's entity below half its hit points. For now: false.
+// True for a fighter's entity below half its hit points.
+// Seam (owner: GameCombat): returns false.
 bool IsFighterBelowHalfHealth(const ENTITY* entity);
-// True only for the player's own entity below half its hit points. For now: false.
+// True only for the player's own entity below half its hit points.
+// Seam (owner: GameCombat): returns false.
 bool IsPlayerBelowHalfHealth(const ENTITY* entity);
 
 // The combat arena's world, made ready when the main game starts.
@@ -46,9 +57,12 @@ extern WORLD CombatWorld;
 extern ZONE* CombatZone;
 // The hardware light slot of the characters' light (-1 none).
 extern int CharacterLightSlot;
-// The arenas of the rooms, and the fighters' models. For now: none are loaded.
+// The arenas of the rooms, and the fighters' models.
+// Seam (owner: GameCombat): does nothing.
 void InitCombatArenaTable();
+// Seam (owner: GameCombat): does nothing.
 void FreeCombatArenaTable();
+// Seam (owner: GameCombat): does nothing.
 void LoadCombatModels();
 
 // ---- Experience ----------------------------------------------------------------------------------
@@ -59,23 +73,32 @@ float ExperienceForLevel(BYTE level);
 // value or NaN.
 BYTE LevelFromExperience(float experience);
 
-// ---- Seams of the fight protocol and combat events (not built yet) ----
+// ---- The fight protocol and combat events ----
 struct PlayerCom;
 struct GameCom;
-// Payloads of the fight packets, checked for size. For now: nothing.
+// Payloads of the fight packets, checked for size.
+// Seam (owner: GameCombat): does nothing.
 void NetMsg_JoinedToFight(const BYTE* data, DWORD size);
+// Seam (owner: GameCombat): does nothing.
 void NetMsg_FighterJoined(const BYTE* data, DWORD size);
+// Seam (owner: GameCombat): does nothing.
 void NetMsg_FightNotice(const BYTE* data, DWORD size);
+// Seam (owner: GameCombat): does nothing.
 void NetMsg_FightString(const BYTE* data, DWORD size);
+// Seam (owner: GameCombat): does nothing.
 void NetMsg_ObjectStolen(const BYTE* data, DWORD size);
+// Seam (owner: GameCombat): does nothing.
 void NetMsg_FailedToSteal(const BYTE* data, DWORD size);
+// Seam (owner: GameCombat): does nothing.
 void NetMsg_StealNotice(const BYTE* data, DWORD size);
-// A mob's place in the arena given up. For now: nothing.
+// A mob's place in the arena given up.
+// Seam (owner: GameCombat): does nothing.
 void ReleaseEntityPlace(PlayerCom* actor);
-// The callback of the combat event commands (types 30 to 41). For now each
-// ends at once; phase 3 frees the command's copy of the packet.
+// The callback of the combat event commands (types 30 to 41); phase 3 frees
+// the command's copy of the packet.
+// Seam (owner: GameCombat): ends each command at once; frees its packet copy when it is destroyed.
 BYTE CombatEvent_CALLBACK(PlayerCom* actor, GameCom* command, int phase);
 
-// The character's skill list window (window 64) at x, y: a seam until the
-// level-up and skill windows are built; it opens nothing yet.
+// The character's skill list window (window 64) at x, y.
+// Seam (owner: GameCombat): does nothing.
 void OpenSkillListWindow(int x, int y);

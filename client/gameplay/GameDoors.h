@@ -22,8 +22,10 @@ constexpr WORD kDoorLeaving = 0, kDoorEntering = 6;
 
 // While a fight runs, the room's zone (UseRoomWorld) or the arena's
 // (UseCombatWorld) becomes the current zone; outside a fight nothing. The
-// fight does not keep its room zone yet: for now both do nothing.
+// fight does not keep its room zone yet.
+// Seam (owner: GameDoors): does nothing.
 void UseRoomWorld();
+// Seam (owner: GameDoors): does nothing.
 void UseCombatWorld();
 
 // Door n of the current zone, or null (no zone, an index beyond its doors).

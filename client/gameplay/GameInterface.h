@@ -10,22 +10,28 @@
 extern int InterfaceMode;
 // The action chosen for the next click on an actor (-1 none).
 extern int InterfaceAction;
-// The world interface's frame. For now: nothing.
+// The world interface's frame.
+// Seam (owner: GameInterface): does nothing.
 void UpdateGameInterface();
 
-// The colour of another player's name label. For now: the plain label colour
-// (180, 180, 196) until the relations colour names.
+// The colour of another player's name label (by its relation).
+// Seam (owner: GameInterface): returns the plain label colour (180, 180, 196).
 WORD GetPlayerNameColour(const char* nick);
 
-// ---- Seams the client actions call (not built yet) ----
+// ---- What the client actions call ----
 struct ActionZone;
 // The movement mode of a local move for a requested mode (weary and overloaded
-// walks come with the character sheet). For now: the requested mode.
+// walks come with the character sheet).
+// Seam (owner: GameInterface): returns the requested mode.
 WORD GetPlayerMoveMode(BYTE requested);
 // Ask the server for a private market, a multi-bet or a clan invitation chat
-// with the named player. For now: a log line.
+// with the named player.
+// Seam (owner: GameInterface): logs a line.
 void SendOpenPrivateMarket(const char* name);
+// Seam (owner: GameInterface): logs a line.
 void SendOpenMultiBet(const char* name);
+// Seam (owner: GameInterface): logs a line.
 void SendOpenClanInviteChat(const char* name);
-// Joins the activity of an action zone. For now: a log line.
+// Joins the activity of an action zone.
+// Seam (owner: GameInterface): logs a line.
 void JoinHotZone(ActionZone* zone, WORD actionId);

@@ -150,7 +150,7 @@ void FinishedLine(char* posted, bool typed) {
     std::free(posted);
     SqueezeBlanks(line);
     if (MuteRefuses(typed)) return;
-    if (game_status == 11 && ChatPageOpen) {
+    if (game_status == INFO_MODELOS && ChatPageOpen) {
         char* copy = CopyString(line);
         if (copy && !NotifyGame(kCharacterChoiceLine, reinterpret_cast<WPARAM>(copy), 0, 0)) std::free(copy);
         return;
@@ -230,26 +230,26 @@ void SendChatLine(const char* line) {
     if (focus == 0 || focus == 1) {
         ChatPartnerId = OwnPlayerId;
         switch (game_status) {
-        case 0:
+        case BRENMOOR:
             if (SendChatByMode(line)) break;
             SendRoomText(line);
             EchoRoomLine(line);
             if (ClientEntity && ClientEntity->Status == 0) SpeakEntity(ClientEntity, line);
             break;
-        case 1:
-        case 2:
+        case AJEDREZ:
+        case DAMAS:
             SendADChat(line);
             EchoRoomLine(line);
             break;
-        case 3:
-        case 4:
+        case MUS:
+        case POKER:
             if (MusHost)
                 SendMusChat(0, MusHostId, line);
             else
                 SendMusRequestChat(line);
             EchoRoomLine(line);
             break;
-        case 14: SendFightChat(line); break;
+        case COMBATE: SendFightChat(line); break;
         default: break;
         }
     } else if (focus == 2 || focus == 3) {
@@ -323,19 +323,19 @@ void PlaceWindowChatLine(int, int windowType) {
 void SetInputFocusForState() {
     GameInput.KillFocus();
     switch (game_status) {
-    case 0: GameInput.SetFocus(IsInMultiChat() ? 2 : 1, 1); break;
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-    case 14: GameInput.SetFocus(1, 1); break;
-    case 5:
+    case BRENMOOR: GameInput.SetFocus(IsInMultiChat() ? 2 : 1, 1); break;
+    case AJEDREZ:
+    case DAMAS:
+    case MUS:
+    case POKER:
+    case COMBATE: GameInput.SetFocus(1, 1); break;
+    case GENERADOR:
         if (GeneradorPage == 1) GeneradorNameField.SetFocus(0, 1);
         break;
-    case 6:
+    case MENU:
         if (MenuState == 3) LoginFields.SetFocus(0, 1);
         break;
-    case 9:
+    case AUX_LOOP:
         switch (AuxWindowType) {
         case 7: GameInput.SetFocus(4, 1); break;
         case 12:
@@ -353,10 +353,10 @@ void SetInputFocusForState() {
         default: break;
         }
         break;
-    case 11:
+    case INFO_MODELOS:
         if (ChatPageOpen) EnableInfoChatInput();
         break;
-    case 12: NewAccountFields.SetFocus(0, 1); break;
+    case CREAR_NUEVA_CUENTA: NewAccountFields.SetFocus(0, 1); break;
     default: break;
     }
     if (FindWin(30))
@@ -366,9 +366,9 @@ void SetInputFocusForState() {
 }
 
 void ClearInputFocusForState() {
-    if (game_status == 5 && GeneradorPage == 1) GeneradorNameField.KillFocus();
-    if (game_status == 6 && MenuState == 3) LoginFields.KillFocus();
-    if (game_status == 12) NewAccountFields.KillFocus();
+    if (game_status == GENERADOR && GeneradorPage == 1) GeneradorNameField.KillFocus();
+    if (game_status == MENU && MenuState == 3) LoginFields.KillFocus();
+    if (game_status == CREAR_NUEVA_CUENTA) NewAccountFields.KillFocus();
 }
 
 void FocusChatInput() { GameInput.SetFocus(0, 0); }
@@ -376,7 +376,7 @@ void FocusChatInput() { GameInput.SetFocus(0, 0); }
 WORD InputLineColour() {
     const int focus = GameInput.GetFocus();
     Rgb c = kChatModeColours[0];
-    if (game_status == 0 && (focus == 0 || focus == 1) && ChatMode < 6) c = kChatModeColours[ChatMode];
+    if (game_status == BRENMOOR && (focus == 0 || focus == 1) && ChatMode < 6) c = kChatModeColours[ChatMode];
     return Rgb16(c.r, c.g, c.b);
 }
 

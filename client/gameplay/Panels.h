@@ -5,6 +5,8 @@
 // Panels open (0 none).
 extern int OpenPanelCount;
 // Opens panel n (1 the first).
+// Seam (owner: Panels): counts one open panel more.
 void OpenPanel(int n);
 // Closes the last opened panel; 0 when none was open.
+// Seam (owner: Panels): counts one open panel less; 0 when none was open.
 int ClosePanel();

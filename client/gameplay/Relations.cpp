@@ -5,7 +5,7 @@
 BYTE ChatIgnore = 0;
 BYTE EventIgnore = 0;
 
-// Seams: the agenda and the relations come with the game protocol.
+// The agenda and the relations come with the game protocol.
 bool IsFriend(const char*) { return false; }
 char PlayerColourLetter(DWORD) { return 'a'; }
 void SendAddFriend(DWORD) {}

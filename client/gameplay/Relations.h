@@ -8,15 +8,20 @@ extern BYTE ChatIgnore;
 // The chat-channel filter ([GameFlags] EventIgnore): bits 1, 2, 4, 8.
 extern BYTE EventIgnore;
 
-// True when the name is in the friends list (a seam until the agenda is built).
+// True when the name is in the friends list.
+// Seam (owner: Relations): returns false.
 bool IsFriend(const char* name);
-// The chat colour letter of a player's relation ('a' until relations are built).
+// The chat colour letter of a player's relation.
+// Seam (owner: Relations): returns 'a'.
 char PlayerColourLetter(DWORD playerId);
 // Sends server packet ADDFRIENDPLAYER (40) for a player id.
+// Seam (owner: Relations): does nothing.
 void SendAddFriend(DWORD playerId);
 
-// ---- Seams of the social packets (not built yet) ----
-// True when a player's chat is filtered by its relation. For now: false.
+// ---- The social packets ----
+// True when a player's chat is filtered by its relation.
+// Seam (owner: Relations): returns false.
 bool IsIgnoredChatFromPlayer(DWORD playerId);
-// The chat colour letter of a nick's relation. For now: 'a'.
+// The chat colour letter of a nick's relation.
+// Seam (owner: Relations): returns 'a'.
 char GetPlayerChatColourCode(const char* nick);

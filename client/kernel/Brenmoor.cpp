@@ -69,7 +69,7 @@ char BaseDir[256] = "";
 const char VersionString[] = "VORNHAL, KWn versión 2.31";
 int VersionX = 0;
 BYTE KernelInitializing = 0;
-int game_status = 6;
+GameStatus game_status = MENU;
 int NetProcId = -1;
 DWORD GameProcIds[4] = {};
 
@@ -447,7 +447,7 @@ DWORD KernelMessageProc(HWND, UINT message, WPARAM, DWORD_PTR, DWORD) {
 
 void QuitGame() {
     ClientDebugLog("Quitting the game");
-    game_status = 8;
+    game_status = SALIR_DE_JUEGO;
     PostQuitMessage(0);
 }
 
@@ -489,21 +489,21 @@ void LoopSwitch() {
         FrameCounter = 0;
         LastFrameTime = GetTimer();
         SetHoverText(nullptr);
-        const int status = game_status;
-        if (status == 8) {
+        const GameStatus status = game_status;
+        if (status == SALIR_DE_JUEGO) {
             LogPrintf("\n*** ProcessLoops (SALIR_DE_JUEGO) *****");
             return;
         }
-        if (status < 0 || status >= kGameScreenCount || status == 10) {
+        if (status < BRENMOOR || status >= kGameScreenCount || status == SIN_PANTALLA) {
             // No screen has this value: the loop would spin without taking a
             // message. The player is taken back to the main menu.
             ClientDebugLog("game_status %d has no screen: back to the menu", status);
-            game_status = 6;
+            game_status = MENU;
             continue;
         }
         const GameScreen& screen = GameScreens[status];
         switch (status) {
-        case 0:
+        case BRENMOOR:
             ClientDebugLog("*** Handling new loop for BRENMOOR");
             AlphaScale = 1.0f;
             if (CurrentRender) CurrentRender->world = &BrenmoorWorld;
@@ -513,42 +513,42 @@ void LoopSwitch() {
             RunScreen(screen);
             while (ClosePanel()) {
             }
-            HideWorldHud(game_status == 14);
+            HideWorldHud(game_status == COMBATE);
             break;
-        case 1:
-        case 2:
-        case 3:
-        case 4:
-            LogPrintf(status <= 2 ? "\nProcessLoops (AJEDREZ/DAMAS)" : "\nProcessLoops (MUS/POKER)");
+        case AJEDREZ:
+        case DAMAS:
+        case MUS:
+        case POKER:
+            LogPrintf(status <= DAMAS ? "\nProcessLoops (AJEDREZ/DAMAS)" : "\nProcessLoops (MUS/POKER)");
             if (WindowRec* chat = FindWin(2)) chat->desc.hidden = 0;
             RunScreen(screen);
             SetActiveWorldMain();
             break;
-        case 7:
+        case CONEXION:
             if (screen.endFlag) *screen.endFlag = 0;
             ClientDebugLog("Entrando en LoopConexión (game_status for CONEXION == %d)", game_status);
             ExecuteLoop(screen.init, screen.frame, screen.exit, kScreenFrameFlags);
             ClientDebugLog("Saliendo de LoopConexion (game_status now %d", game_status);
             break;
-        case 13:
+        case LOGIN_CONEXION:
             LogPrintf("\n*** ProcessLoops (%s) *****", screen.name);
             RunScreen(screen);
             ClientDebugLog("Saliendo de LoopLoginConexion");
             break;
-        case 5:
-        case 6:
-        case 9:
+        case GENERADOR:
+        case MENU:
+        case AUX_LOOP:
             LogPrintf("\nProcessLoops (%s)", screen.name);
             RunScreen(screen);
             break;
-        case 14:
+        case COMBATE:
             LogPrintf("\n*** ProcessLoops (COMBATE)");
             RunScreen(screen);
             break;
-        case 15:
+        case DESCONECTADO:
             RunScreen(screen);
             break;
-        default:  // 11, 12
+        default:  // INFO_MODELOS, CREAR_NUEVA_CUENTA
             LogPrintf("\n*** ProcessLoops (%s) *****", screen.name);
             RunScreen(screen);
             break;
@@ -560,6 +560,6 @@ void SetActiveWorldMain() { ActiveWorld = &BrenmoorWorld; }
 
 int UnbuiltScreenFrame(const char* name) {
     ClientDebugLog("The screen %s is not built yet: back to the menu", name ? name : "?");
-    game_status = 6;
+    game_status = MENU;
     return 0;
 }

@@ -19,8 +19,30 @@ extern const char VersionString[];
 extern int VersionX;
 // 1 while the kernel's start-up runs (the loading screen's start-up layout).
 extern BYTE KernelInitializing;
-// The screen the client runs (6 the main menu at start, 8 quits).
-extern int game_status;
+// The screens of the state loop by game_status value, named as the loop's log
+// lines name them. SIN_PANTALLA and DESCONECTADO are names of ours: 10 has no
+// screen and 15 (the disconnected screen) has no name in the loop's logs. The
+// type holds any int: a value above 15 (or below 0) has no screen, like 10.
+enum GameStatus : int {
+    BRENMOOR = 0,            // the main world
+    AJEDREZ = 1,             // chess
+    DAMAS = 2,               // checkers
+    MUS = 3,                 // the Mus card table
+    POKER = 4,               // the Poker card table
+    GENERADOR = 5,           // the character generator
+    MENU = 6,                // main menu, credits, login screen, options
+    CONEXION = 7,            // the game-server connection
+    SALIR_DE_JUEGO = 8,      // quit: the loop ends
+    AUX_LOOP = 9,            // the modal object windows
+    SIN_PANTALLA = 10,       // no screen: back to the main menu
+    INFO_MODELOS = 11,       // the character choice
+    CREAR_NUEVA_CUENTA = 12, // the new account
+    LOGIN_CONEXION = 13,     // the login-server connection
+    COMBATE = 14,            // combat
+    DESCONECTADO = 15,       // the disconnected screen
+};
+// The screen the client runs (MENU at start, SALIR_DE_JUEGO quits).
+extern GameStatus game_status;
 // Id of the kernel's message procedure in the network library's chain (-1 before).
 extern int NetProcId;
 // Ids of the game protocol, board-game, card-table and game-window procedures (0 none).
@@ -69,9 +91,9 @@ void ClipCursorToWindow();
 void ReleaseClipCursor();
 // The kernel's message procedure: the window's close request quits the game.
 DWORD KernelMessageProc(HWND window, UINT message, WPARAM wParam, DWORD_PTR data, DWORD session);
-// The player quits: game_status 8 and the running screen ends (a WM_QUIT for
-// the innermost frame loop). The window's close request and the console's
-// quit command come here.
+// The player quits: game_status SALIR_DE_JUEGO and the running screen ends (a
+// WM_QUIT for the innermost frame loop). The window's close request and the
+// console's quit command come here.
 void QuitGame();
 
 // ---- The state loop --------------------------------------------------------------------------
@@ -84,14 +106,15 @@ struct GameScreen {
     StateFunc init, frame, exit;
     BYTE* endFlag;
 };
-constexpr int kGameScreenCount = 16;
-// The screens by game_status value (8 and 10 have none). Tests put screens of their own in.
+constexpr int kGameScreenCount = DESCONECTADO + 1;
+// The screens by game_status value (SALIR_DE_JUEGO and SIN_PANTALLA have
+// none). Tests put screens of their own in.
 extern GameScreen GameScreens[kGameScreenCount];
 // FrameFlags of every screen: present, screen texts, pump, lost-surface check.
 constexpr DWORD kScreenFrameFlags = 477;
 
-// Runs screens by game_status until it is 8. A value with no screen (10, above
-// 15) logs and falls back to the main menu.
+// Runs screens by game_status until it is SALIR_DE_JUEGO. A value with no
+// screen (SIN_PANTALLA, above DESCONECTADO) logs and falls back to MENU.
 void LoopSwitch();
 // Makes BrenmoorWorld the active world.
 void SetActiveWorldMain();
@@ -128,7 +151,7 @@ extern float AlphaScale;
 // (null in the game: frame profilers and tests set it).
 extern void (*WorldFrameObserver)(const char* call);
 
-// One frame of the main world (game_status 0): the zone, the room view with its
+// One frame of the main world (game_status BRENMOOR): the zone, the room view with its
 // depth, the entities and effects, the room's render, the interface, the
 // windows and the network. 1 to stay, 0 when EndWorldLoop is set.
 int MainWorldFrame();

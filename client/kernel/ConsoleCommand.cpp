@@ -526,7 +526,7 @@ void ListVariables(const CommandLine& c) {
 }
 
 void IntegrityCheck() {
-    if (game_status != 0) {
+    if (game_status != BRENMOOR) {
         ConsolePrintf("%s", GetText(985));
         return;
     }

@@ -125,5 +125,5 @@ DWORD FindPlayerIdByName(const char* name);
 void FormatSpanishDate(char* out, std::size_t size, const char* format, const std::tm& time);
 
 // The chat filter by relation category; logs "ignoring player %s" when true.
-// For now no category filters: false.
+// Seam (owner: ConsoleCommand): returns false.
 bool IsIgnoredChat(const char* nick);

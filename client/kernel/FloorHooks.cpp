@@ -65,7 +65,7 @@ void GameListItemClicked(WindowRec* win, const char* text) {
         ClientDebugLog("CLICKED COMBATZONE: <%s>", line.c_str());
         const std::string arena = FromThirdToDot(line.c_str());
         CloseWin(win);
-        if (game_status == 14 && !ReloadCombatZone(arena.c_str()))
+        if (game_status == COMBATE && !ReloadCombatZone(arena.c_str()))
             AbortGame(GetText(6), GetFormat(14, "%s"), arena.c_str());
         break;
     }
@@ -75,18 +75,18 @@ void GameListItemClicked(WindowRec* win, const char* text) {
 
 // The wheel over no list box moves the combat camera during a fight.
 void GameWheel(bool up, int lines) {
-    if (game_status != 14) return;
+    if (game_status != COMBATE) return;
     for (int i = 0; i < 2 * lines; ++i) MoveCombatCamera(up ? 1 : 2);
 }
 
 // The typing sounds of the input line play only on the screens that type
 // without the world's noise; a field taking the focus plays its sound anywhere.
 void GameTypingSound(int index, bool screenOnly) {
-    if (screenOnly && !(game_status == 5 || game_status == 6 || game_status == 11)) return;
+    if (screenOnly && !(game_status == GENERADOR || game_status == MENU || game_status == INFO_MODELOS)) return;
     if (index >= 0 && index < kTypingSamples && TypingSamples[index]) PlaySample(TypingSamples[index], FALSE);
 }
 
-bool GameCaretHidden() { return game_status == 13; }
+bool GameCaretHidden() { return game_status == LOGIN_CONEXION; }
 
 int GameCampingSeconds() { return CampingSeconds; }
 

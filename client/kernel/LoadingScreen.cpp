@@ -52,7 +52,7 @@ void Present(int present) {
 // The integrity check's screen: the map room being visited. Only while the
 // index is below the count (an index past the map shows nothing).
 bool DrawIntegrityCheck() {
-    if (game_status != 0 || ZoneCheckIndex >= RoomInfoCount || !RoomInfoTable) return false;
+    if (game_status != BRENMOOR || ZoneCheckIndex >= RoomInfoCount || !RoomInfoTable) return false;
     const RoomInfo& room = RoomInfoTable[ZoneCheckIndex];
     const WORD white = Rgb16(252, 252, 252);
     FillRect(BackSurface(), 10, 0, 640, 480, Rgb16(8, 8, 8));
@@ -86,7 +86,7 @@ void DrawBar(int font, int x, int y, int align, int progress) {
 
 void DrawLoadingScreen(BLOCK* background, const char* line2, const char* line1, int font, int x, int y, int align,
                        int progress, int present) {
-    if (NoLoadingScreen || RoomLoadingInBackground || game_status == 14) return;
+    if (NoLoadingScreen || RoomLoadingInBackground || game_status == COMBATE) return;
     progress = std::clamp(progress, 0, 1000);
     if (DrawIntegrityCheck()) {
         Present(1);

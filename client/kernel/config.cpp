@@ -175,7 +175,7 @@ void SetEditorFlag(const char* key, int value) {
         NewsId = value;
         ClientDebugLog("Read NewsID from news.txt file");
     } else if (Is(key, "InitEditor")) {
-        game_status = 6;
+        game_status = MENU;
     }
 }
 

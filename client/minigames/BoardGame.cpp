@@ -2,12 +2,12 @@
 
 #include "client/kernel/Brenmoor.h"
 
-// Seam: the board game is not built yet.
+// The board game is not built yet.
 void SendADChat(const char*) {}
 
 BYTE EndADFlag = 0;
 
-// Seams: the chess and checkers screen is not built yet.
+// The chess and checkers screen is not built yet.
 int InitAD() { return 1; }
 int FrameAD() { return UnbuiltScreenFrame("AJEDREZ/DAMAS"); }
 int EndAD() { return 1; }
@@ -28,5 +28,5 @@ void FreeWorldAD() {}
 
 void QuitAD() {
     EndADFlag = 1;
-    game_status = 0;
+    game_status = BRENMOOR;
 }

@@ -4,15 +4,20 @@
 #include "platform/types.h"
 
 // A chat line to the board-game opponent.
+// Seam (owner: BoardGame): does nothing.
 void SendADChat(const char* text);
 
-// The chess and checkers screen (game_status AJEDREZ/DAMAS): a seam that goes back to the main menu.
+// The chess and checkers screen (game_status AJEDREZ/DAMAS).
 extern BYTE EndADFlag;
+// Seam (owner: BoardGame): returns 1.
 int InitAD();
+// Seam (owner: BoardGame): logs once and goes back to the main menu.
 int FrameAD();
+// Seam (owner: BoardGame): returns 1.
 int EndAD();
 
-// The board games' message procedure (a seam: passes every message on).
+// The board games' message procedure.
+// Seam (owner: BoardGame): passes every message on.
 DWORD BoardGameProc(HWND window, UINT message, WPARAM wParam, DWORD_PTR data, DWORD session);
 
 // The board-game opponent of a pending or running game, -1 none.
@@ -21,13 +26,17 @@ extern DWORD ADOpponentId;
 extern BYTE PendingJoin;
 // The pending request's name (the title of window 21).
 extern char GameRequestName[64];
-// Board-game messages to the opponent (seams until the board games are built).
+// Board-game messages to the opponent.
+// Seam (owner: BoardGame): does nothing.
 void SendADDenyJoin();
+// Seam (owner: BoardGame): does nothing.
 void SendADQuit();
 // Set while a game invitation waits for the player's answer.
 extern BYTE GameInvitationPending;
-// Releases the board scene's extra resources (after lost surfaces). For now there are none.
+// Releases the board scene's extra resources (after lost surfaces).
+// Seam (owner: BoardGame): does nothing.
 void FreeWorldAD();
 
-// Leaves the board game (the link was lost). For now: back to the world.
+// Leaves the board game (the link was lost).
+// Seam (owner: BoardGame): ends the screen and goes back to the world.
 void QuitAD();

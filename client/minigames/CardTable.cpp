@@ -5,13 +5,13 @@
 BYTE MusHost = 0;
 DWORD MusHostId = 0xFFFFFFFFu;
 
-// Seams: the card table is not built yet.
+// The card table is not built yet.
 void SendMusChat(int, DWORD, const char*) {}
 void SendMusRequestChat(const char*) {}
 
 BYTE EndMusFlag = 0;
 
-// Seams: the Mus and Poker table screen is not built yet.
+// The Mus and Poker table screen is not built yet.
 int InitMus() { return 1; }
 int FrameMus() { return UnbuiltScreenFrame("MUS/POKER"); }
 int EndMus() { return 1; }
@@ -27,5 +27,5 @@ void FreeWorldMus() {}
 
 void QuitMus() {
     EndMusFlag = 1;
-    game_status = 0;
+    game_status = BRENMOOR;
 }

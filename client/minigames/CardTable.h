@@ -9,24 +9,34 @@ extern BYTE MusHost;
 extern DWORD MusHostId;
 
 // The host relays a chat line to the seated players.
+// Seam (owner: CardTable): does nothing.
 void SendMusChat(int seat, DWORD speaker, const char* text);
 // A guest sends a chat line to the host.
+// Seam (owner: CardTable): does nothing.
 void SendMusRequestChat(const char* text);
 
-// The Mus and Poker table screen (game_status MUS/POKER): a seam that goes back to the main menu.
+// The Mus and Poker table screen (game_status MUS/POKER).
 extern BYTE EndMusFlag;
+// Seam (owner: CardTable): returns 1.
 int InitMus();
+// Seam (owner: CardTable): logs once and goes back to the main menu.
 int FrameMus();
+// Seam (owner: CardTable): returns 1.
 int EndMus();
 
-// The card tables' message procedure (a seam: passes every message on).
+// The card tables' message procedure.
+// Seam (owner: CardTable): passes every message on.
 DWORD CardTableProc(HWND window, UINT message, WPARAM wParam, DWORD_PTR data, DWORD session);
 
-// Card-table messages to the host (seams until the card tables are built).
+// Card-table messages to the host.
+// Seam (owner: CardTable): does nothing.
 void SendMusDenyJoin();
+// Seam (owner: CardTable): does nothing.
 void SendMusRequestQuit();
-// Releases the card table scene's extra resources (after lost surfaces). For now there are none.
+// Releases the card table scene's extra resources (after lost surfaces).
+// Seam (owner: CardTable): does nothing.
 void FreeWorldMus();
 
-// Leaves the card table (the link was lost). For now: back to the world.
+// Leaves the card table (the link was lost).
+// Seam (owner: CardTable): ends the screen and goes back to the world.
 void QuitMus();

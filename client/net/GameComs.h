@@ -162,6 +162,7 @@ bool PlayerComHidesShadow(const PlayerCom* actor);
 // A hostile mob watching the local player: its NPC data exists, it is aggressive
 // to the player by level, not engaged, and of NPC type 2 or 5. Until the NPC
 // information is built: a mob whose aggression byte is set.
+// Seam (owner: GameComs): true for a mob whose aggression byte is set.
 bool IsPlayerComWatchingMob(const PlayerCom* actor);
 
 // ---- The command stack ----

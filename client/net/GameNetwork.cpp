@@ -702,7 +702,7 @@ void LaunchBusyWindow() {
         break;
     case 3:
         ClientDebugLog("Launching OPCIONES: Changing game_status");
-        game_status = 6;
+        game_status = MENU;
         MenuState = 4;
         EndWorldLoop = 1;
         break;

@@ -71,8 +71,8 @@ void SendMSG_PLAYERDEFINITION();
 // A refused door: the teleport (room jump) and exiting-room flags cleared.
 void ClearRoomChangeFlags();
 // The social and economy packets (agenda, bank, activities, clans, trade,
-// bets, supplies' results), checked for size. A seam until their handlers are
-// built: logged only.
+// bets, supplies' results), checked for size; a packet without a handler is
+// logged.
 void NetMsg_SocialPacket(WORD id, const BYTE* data, DWORD size);
 // Room packet 221: a gesture (animation number) aimed at a player, and the
 // animation queued on the own entity.
@@ -96,7 +96,7 @@ bool IsPlayerIdle();
 // The low 7 bits of the own actor's player status (25: hidden); 0 without one.
 int PlayerStateByte();
 
-// ---- The main game's start and end (seams until the game protocol is built) ----
+// ---- The main game's start and end ----
 // The game protocol's tables freed at the end of a game: action (hot) zones,
 // actors (with the player's own entity: ClientEntity becomes null), NPC
 // information, the class table, the rooms map, the clans. For now only the
@@ -160,7 +160,8 @@ void FreeNetPlayerRecord(DWORD playerId);
 void RefreshNetPlayerIds();
 NetPlayerRecord* GetNetPlayerRecord(DWORD playerId);
 NetPlayerRecord* FindNetPlayerRecordByEntity(const ENTITY* entity);
-// Seam of the room's player list box (not built yet): nothing.
+// The nick's line leaves the room's player list box.
+// Seam (owner: ListWindows): does nothing.
 void RemoveNetPlayerEntry(const char* nick);
 
 // ---- Sending ----
@@ -222,10 +223,14 @@ void SetClientBusy(int reason, DWORD argument = 0);
 void SetClientNotBusy(bool tellServer);
 // The server confirmed the busy status: the window of the pending reason opens.
 void LaunchBusyWindow();
-// Seams of the windows the busy state opens (not built yet): nothing.
+// The windows the busy state opens.
+// Seam (owner: the game windows): does nothing.
 void SendClanListClans(DWORD argument);
+// Seam (owner: the game windows): does nothing.
 void OpenClanCreateWindow(DWORD argument);
+// Seam (owner: the game windows): does nothing.
 void OpenLevelUpWindow();
+// Seam (owner: the game windows): does nothing.
 void OpenAgendaWindow();
 // The character record's clan id, and the level its experience gives.
 DWORD ClientClanId();

@@ -195,10 +195,12 @@ bool PickCurrentCamera(float x, float y, float out[3]);
 // unknown variable.
 void UseBoxObject(RoomBox* box, WORD objectId, BYTE moveArgument);
 
-// ---- Seams (owners: the interface, the game windows) ----
-// Asks the server to open the bank. For now: a log line.
+// ---- The bank and the search of a box ----
+// Asks the server to open the bank.
+// Seam (owner: the game windows): logs a line.
 void SendOpenBank();
-// Starts the client's search of a supply box (the time bar). For now: nothing.
+// Starts the client's search of a supply box (the time bar).
+// Seam (owner: GameActions): does nothing.
 void StartClientSearch(RoomBox* box);
 
 // ---- Supplies ----

@@ -84,7 +84,7 @@ void NormalCursor() {
 // Back to the login screen.
 void BackToLogin() {
     LoginScreenDone = 1;
-    game_status = 6;
+    game_status = MENU;
     MenuState = 3;
 }
 
@@ -136,7 +136,7 @@ void OnLoginAccepted(const AccountData& account) {
     GameMasterAccount = clan == -1 || clan == -2;
     if (GameMasterAccount) ClientDebugLog("#fLogged in using a GameMaster account");
     LoginScreenDone = 1;
-    game_status = 11;
+    game_status = INFO_MODELOS;
 }
 
 void OnLoginRejected(unsigned reason) {
@@ -161,7 +161,7 @@ void OnDisconnected() {
         MenuState = LoginConnectMode == 0 ? 3 : 0;
         SetLoginStatus(GetText(162), kStatusMs);
     }
-    game_status = 6;
+    game_status = MENU;
     LoginScreenDone = 1;
     EndInfoModelosFlag = 1;
     EndNuevaCuentaFlag = 1;
@@ -173,7 +173,7 @@ void OnDisconnected() {
     if (LoginConnectMode == 2 && SelectedSlot >= 0 && SelectedSlot < static_cast<int>(CharacterRecord::kSlots)) {
         for (const ObjectEntry& o : CharacterSlots[SelectedSlot].listA) AddInvItemCopy(o.id, o.count, o.data);
         EndInfoModelosFlag = 1;
-        game_status = 7;
+        game_status = CONEXION;
     }
     for (CharacterRecord& r : CharacterSlots) {
         if (r.listA.empty()) continue;
@@ -186,7 +186,7 @@ void OnServerAdded(DWORD id, const ServerInfo& info) {
     ClientDebugLog("Received LOGINMSG_SERVERADDED <%s> <%s> (%d)", info.name.c_str(), info.address.c_str(),
                    static_cast<int>(id));
     AddServer(info.name.c_str(), info.address.c_str(), info.kind, id, info.value);
-    if (game_status == 11 && SelectedSlot >= 0 && SelectedSlot < static_cast<int>(CharacterRecord::kSlots) &&
+    if (game_status == INFO_MODELOS && SelectedSlot >= 0 && SelectedSlot < static_cast<int>(CharacterRecord::kSlots) &&
         plat::LoadU32(CharacterSlots[SelectedSlot].bytes.data() + kServerIdAt) == id)
         ShowSelectedServerName(info.name.c_str());
     RefreshChoiceButtons(0);
@@ -198,7 +198,7 @@ void OnAvailableServers(unsigned count, const LoginDataBlock* block) {
     if (count == 0) {
         if (GameMasterAccount) {
             EndInfoModelosFlag = 1;
-            game_status = 5;
+            game_status = GENERADOR;
             GeneradorPage = 0;
         } else {
             SetLoginStatus(GetText(180), kStatusMs);
@@ -206,7 +206,7 @@ void OnAvailableServers(unsigned count, const LoginDataBlock* block) {
     } else {
         LeechBlockListsInfoPacket(block, count);
         EndInfoModelosFlag = 1;
-        game_status = 12;
+        game_status = CREAR_NUEVA_CUENTA;
     }
     NormalCursor();
 }
@@ -276,7 +276,7 @@ int FrameLoginConexion() {
         }
         if (now > LoginWaitStart + LoginWaitTime) {
             LoginWaitTime = 0;
-            game_status = 6;
+            game_status = MENU;
             MenuState = 3;
             return 0;
         }
@@ -299,14 +299,14 @@ int EndLoginConexion() {
 
 void ReturnToLogin() {
     if (!ForceLogin[0]) {
-        game_status = 13;
+        game_status = LOGIN_CONEXION;
         LoginConnectMode = 0;
         LoginReconnect = 1;
         NoLoadingScreen = 1;
         Camping = 0;
         CampingStart = 0;
     } else {
-        game_status = 6;
+        game_status = MENU;
         MenuState = 3;
     }
 }
@@ -397,7 +397,7 @@ DWORD ClientLoginProc(HWND, UINT message, WPARAM wParam, DWORD_PTR data, DWORD) 
         std::unique_ptr<NewCharacter> created(reinterpret_cast<NewCharacter*>(wParam));
         if (!created || CheckedSlot(created->slot, "LOGINMSG_CHARCREATED") < 0) return 1;
         CharacterSlots[created->slot] = std::move(created->record);
-        game_status = 11;
+        game_status = INFO_MODELOS;
         EndGeneradorFlag = 1;
         NormalCursor();
         return 1;

@@ -173,7 +173,7 @@ void ClearConnectingTexts();
 // The disconnected screen's way back: reconnect, or the login screen with a forced login.
 void ReturnToLogin();
 
-// game_status 13.
+// game_status LOGIN_CONEXION.
 int InitLoginConexion();
 int FrameLoginConexion();
 int EndLoginConexion();
@@ -206,14 +206,14 @@ void UpdateNetState();
 // before the link counts as lost, text 140 once none are left (a static buffer).
 const char* LinkCountdownText();
 
-// game_status 7 (CONEXION): connects and waits until the first room is
+// game_status CONEXION: connects and waits until the first room is
 // ready. EndConexionFlag ends it (the room loading sets it when the first
 // room is ready, UpdateNetState when the link is lost during the connect).
 extern BYTE EndConexionFlag;
 int InitConexion();
 int FrameConexion();
 int EndConexion();
-// game_status 15: the disconnected screen with DisconnectText; Space or Enter
+// game_status DESCONECTADO: the disconnected screen with DisconnectText; Space or Enter
 // goes back to the login server, Escape quits. EndDisconnectedFlag ends it.
 extern BYTE EndDisconnectedFlag;
 int FrameDisconnected();

@@ -6,9 +6,11 @@
 // transparent, 255 opaque), blended by the 3D device's current blend mode.
 void DrawTranslucentQuad(int x, int y, int w, int h, int r, int g, int b, int a);
 
-// Builds the hover text beside the pointer; null clears it. For now no text is built.
+// Builds the hover text beside the pointer; null clears it.
+// Seam (owner: HoverText): does nothing.
 void SetHoverText(const char* text);
-// Draws the hover text beside the pointer. For now there is none.
+// Draws the hover text beside the pointer.
+// Seam (owner: HoverText): does nothing.
 void DrawHoverText();
 
 struct ENTITY;

@@ -3,7 +3,7 @@
 #include "client/gameplay/GameKeyboard.h"
 #include "client/toolkit/CustomWin.h"
 
-// Seam: no amount request is pending until the amount windows are built.
+// No amount request is pending until the amount windows are built.
 BYTE AcceptAmountWin(WindowRec*) { return 0; }
 
 void CancelAmountWin(WindowRec* window) {

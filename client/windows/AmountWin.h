@@ -7,6 +7,7 @@
 struct WindowRec;
 
 // Takes the typed amount; true when the window accepted it and closed.
+// Seam (owner: AmountWin): returns 0 (no amount request is pending).
 BYTE AcceptAmountWin(WindowRec* window);
 // Closes the amount window and gives the focus back to the state's field.
 void CancelAmountWin(WindowRec* window);

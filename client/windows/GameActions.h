@@ -5,20 +5,28 @@
 #include "platform/types.h"
 
 // Asks the server who a player is.
+// Seam (owner: GameActions): does nothing.
 void RequestWhois(DWORD playerId);
 // Following another player: true while following.
+// Seam (owner: GameActions): returns false.
 bool IsFollowing();
+// Seam (owner: GameActions): does nothing.
 void StartFollowing(const char* name);
+// Seam (owner: GameActions): does nothing.
 void StopFollowing();
-// The time bar of a timed client action (theft, search). For now there are none.
+// The time bar of a timed client action (theft, search).
+// Seam (owner: GameActions): does nothing.
 void UpdateSupplyTimeBar();
 
-// ---- Seams the game protocol calls (not built yet) ----
-// True when the client follows the player of that network id. For now: never.
+// ---- What the game protocol calls ----
+// True when the client follows the player of that network id.
+// Seam (owner: GameActions): returns false.
 bool IsFollowedPlayer(DWORD playerId);
-// The client walks after the player it follows, towards x, y, z. For now: nothing.
+// The client walks after the player it follows, towards x, y, z.
+// Seam (owner: GameActions): does nothing.
 void ClientFollowGo(BYTE mode, float x, float y, float z);
-// Packet 50: a player's information for the game windows. For now: nothing.
+// Packet 50: a player's information for the game windows.
+// Seam (owner: GameActions): does nothing.
 void NetMsg_PlayerInfo(const BYTE* data, DWORD size);
 struct ENTITY;
 // The pending timed action: kind 1 theft from a player, 2 theft from a mob,

@@ -25,7 +25,7 @@ void HideWorldHud(bool keepChat) {
     SetHidden(10, 1);
 }
 
-// Seams: the HUD's panels come with the world's interface.
+// The HUD's panels come with the world's interface.
 void BuildHud() {}
 void FreeHud() {}
 void CloseHudWindows() {}

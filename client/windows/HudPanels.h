@@ -11,23 +11,31 @@ void ShowWorldHud();
 void HideWorldHud(bool keepChat);
 
 // The HUD's panels and windows, built when the main game starts and freed at
-// its end; restored after lost surfaces. For now: none are built.
+// its end; restored after lost surfaces.
+// Seam (owner: HudPanels): does nothing.
 void BuildHud();
+// Seam (owner: HudPanels): does nothing.
 void FreeHud();
+// Seam (owner: HudPanels): does nothing.
 void CloseHudWindows();
+// Seam (owner: HudPanels): does nothing.
 void RestoreHudSurfaces();
-// The game windows' per-frame hook of the main world (empty).
+// The game windows' per-frame hook of the main world.
+// Seam (owner: HudPanels): does nothing.
 void GameWindowsFrame();
-// The status icons of the main world. For now: none are drawn.
+// The status icons of the main world.
+// Seam (owner: HudPanels): does nothing.
 void DrawStatusIcons();
 
-// ---- The room's title and company (seams until the side panels are built) ----
+// ---- The room's title and company ----
 struct NetRoom;
-// The title of a room ("(NULL)" for none), a static buffer. For now: the map's
-// display name in upper case, text 266 when empty.
+// The title of a room ("(NULL)" for none), a static buffer.
+// Seam (owner: HudPanels): the map's display name in upper case, text 266 when empty.
 const char* BuildRoomTitle(const NetRoom* room);
-// The title of the room entered onto the HUD and the chat. For now: nothing.
+// The title of the room entered onto the HUD and the chat.
+// Seam (owner: HudPanels): does nothing.
 void UpdateRoomTitle();
 // One player more (entered) or less in the room; the count of the panel's icon.
 extern int RoomPlayerCount;
+// Seam (owner: HudPanels): counts the players in RoomPlayerCount.
 void UpdateRoomCompanyIcon(BYTE entered);

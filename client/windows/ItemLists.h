@@ -11,14 +11,17 @@ struct GameWinRow;
 struct ListBox;
 
 // True when the inventory holds an object whose id lies in lo..hi.
+// Seam (owner: ItemLists): returns false.
 bool HasInventoryObject(WORD lo, WORD hi);
 // Frees the two inventory lists, the offer list and the catalogue list (at the
-// end of a game). For now only the inventory and the catalogue are kept.
+// end of a game). Only the inventory and the catalogue are kept so far.
+// Seam (owner: ItemLists): empties the one plain inventory list.
 void FreeInvItemList();
+// Seam (owner: ItemLists): does nothing.
 void FreeOfferList();
 void FreeCatalogList();
-// Appends a copy of an object entry to the player's inventory (a seam: no
-// inventory list yet; nothing is kept).
+// Appends a copy of an object entry to the player's inventory.
+// Seam (owner: ItemLists): does nothing.
 void AddInvItemCopy(WORD id, DWORD count, DWORD data);
 
 // ---- The inventory the game protocol changes (a plain list until the windows are built) ----
@@ -36,7 +39,7 @@ void RemoveInvItemCount(InvItem* item, DWORD count);
 // The entries, in the order they were added (tests and the character definition).
 InvItem* InvItems(DWORD* count);
 
-// ---- Seams: the supply windows' lists (plain lists until the windows are built) ----
+// ---- The supply windows' lists (plain lists until the windows are built) ----
 // The shop's catalogue: the object types it sells, in order; FreeCatalogList empties it.
 extern std::vector<WORD> CatalogItems;
 // Appends an object type to the catalogue.

@@ -57,12 +57,14 @@ void AddChatPagePlayer(const char* name);
 void RemoveChatPagePlayer(const char* name);
 void SortChatPagePlayers();
 
-// A player entering the room: its line in the open room player list. Seam
-// until the player list is built: nothing.
+// A player entering the room: its line in the open room player list.
 struct NetPlayerRecord;
+// Seam (owner: ListWindows): does nothing.
 void AddPlayerListLine(const NetPlayerRecord* player);
 
-// ---- Seams of the room's player list (not built yet) ----
-// A player's line refreshed, and the whole list box redrawn. For now: nothing.
+// ---- The room's player list ----
+// A player's line refreshed, and the whole list box redrawn.
+// Seam (owner: ListWindows): does nothing.
 void RefreshNetPlayerEntry(const char* nick);
+// Seam (owner: ListWindows): does nothing.
 void RedrawNetPlayerList();

@@ -140,7 +140,7 @@ void FreeStatusIcons() {
 }
 
 void UpdateEntityStatusIcon(ENTITY* e) {
-    if (!e || game_status != 0) return;
+    if (!e || game_status != BRENMOOR) return;
     const int k = e->StatusIcon;
     const SPRITE3D* icon = k >= 0 && k < kStatusIconSlots ? StatusIconSprites[k] : nullptr;
     const bool hasPicture = icon && icon->material;

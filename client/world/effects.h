@@ -32,7 +32,7 @@ std::uint32_t RunKeepPeriodFor(std::uint32_t doubleClickTime);
 void EndEntityFade(ENTITY* entity);
 // Deletes a character's effect without touching its model.
 void RemoveEntityFx(ENTITY* entity);
-// Places a character's status icon over its head (only while game_status is 0).
+// Places a character's status icon over its head (only while game_status is BRENMOOR).
 void UpdateEntityStatusIcon(ENTITY* entity);
 // Fades the character's model alpha to target over seconds.
 void FadeEntityAlpha(ENTITY* entity, float target, float seconds);

@@ -84,8 +84,8 @@ int ScriptedNewAccountFrame() {
     return go;
 }
 void HookScreens() {
-    GameScreens[11].frame = ScriptedChoiceFrame;
-    GameScreens[12].frame = ScriptedNewAccountFrame;
+    GameScreens[INFO_MODELOS].frame = ScriptedChoiceFrame;
+    GameScreens[CREAR_NUEVA_CUENTA].frame = ScriptedNewAccountFrame;
 }
 
 void Close() { PostMessageA(MainWindow, WM_CLOSE, 0, 0); }
@@ -109,7 +109,7 @@ void OpenChoiceFromMenu(int frame) {
     SelectedSlot = 1;
     NoLoadingScreen = 0;
     MenuDone = 1;
-    game_status = 11;
+    game_status = INFO_MODELOS;
 }
 
 // The sample folder's character choice with Brisa selected, on the test clock.

@@ -81,7 +81,7 @@ protected:
         LoginStatusText[0][0] = 0;
         LoginStatusDuration = 0;
         ExpSpan = ExpDone = 0;
-        game_status = 6;
+        game_status = MENU;
     }
     static void Classes() {
         const std::vector<std::uint8_t> block = BuildClassTable(SampleClassTable());
@@ -92,7 +92,7 @@ protected:
     static void MainPage() {
         for (int i = 0; i < 35; ++i) MenuButtons[i].CreateLabel(10, 10 + i, "x", 6, 0, -1);
         MenuButtonCount = 35;
-        game_status = 11;
+        game_status = INFO_MODELOS;
     }
     static CharacterRecord Character(const char* name, float experience = 1500, std::uint32_t server = 5) {
         return MakeStandInCharacter({0, name, 1, 1, experience, server});

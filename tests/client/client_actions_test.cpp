@@ -86,7 +86,7 @@ protected:
         own_->available = 1;
         ClientPlayerCom = own_;
         savedStatus_ = game_status;
-        game_status = 0;
+        game_status = BRENMOOR;
         ActionBusyToDo = 0;
         ClientStandBy = ExitingRoom = 0;
         SetBusyCursor(0);
@@ -210,7 +210,7 @@ protected:
 
     PlayerCom* own_ = nullptr;
     float savedReach_ = 0;
-    int savedStatus_ = 0;
+    GameStatus savedStatus_ = BRENMOOR;
     std::vector<NPCInfo*> infos_;
     std::vector<NetPlayerRecord*> records_;
     std::deque<RoomBox> boxes_;
@@ -523,7 +523,7 @@ TEST_F(ClientActionsTest, TheLootCommandTakesTheFirstCorpseInListOrderWithin300)
         CleanGameComsStack(own_);
         for (PlayerCom* m : mobs) RemovePlayerCom(m);
     }
-    game_status = 6;
+    game_status = MENU;
     LootNearestCorpse();
     EXPECT_EQ(NewChatLines(), std::vector<std::string>{Ch0(GetText(840))});
 }

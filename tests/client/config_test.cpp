@@ -128,14 +128,14 @@ TEST_F(ConfigTest, EachSettingSteersItsModule) {
         {"forced login kept as text", "[LoginServer]\r\nForceLogin=%s%n\r\nForcePassword=secreta\r\n",
          [] { return std::string(ForceLogin) == "%s%n" && std::string(ForcePassword) == "secreta"; }},
         {"InitEditor opens the main menu", "[EditorFlags]\r\nInitEditor=1\r\nnewsid=12\r\n",
-         [] { return game_status == 6 && NewsId == 12; }},
+         [] { return game_status == MENU && NewsId == 12; }},
         {"Log=1 switches the debug logs on", "[GameFlags]\r\nLog=1\r\n",
          [] { return DebugLogFlag == 1 && LogEnabled == 1; }},
         {"Log=0 leaves them as they are", "[GameFlags]\r\nLog=0\r\n",
          [] { return DebugLogFlag == 1 && LogEnabled == 1; }},
     };
     for (const Case& c : cases) {
-        game_status = 0;
+        game_status = BRENMOOR;
         ReadAll(c.ini);
         EXPECT_TRUE(c.holds()) << c.name;
     }

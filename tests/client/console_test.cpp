@@ -246,9 +246,9 @@ TEST_F(ConsoleTest, TheHideCommandFollowsTheRecordAndTheOwnState) {
 }
 
 TEST_F(ConsoleTest, TheQuitCommandEndsTheGame) {
-    game_status = 6;
+    game_status = MENU;
     ExecuteConsoleCommand("/salir", 0);
-    EXPECT_EQ(game_status, 8);
+    EXPECT_EQ(game_status, SALIR_DE_JUEGO);
     MSG msg{};
     bool quit = false;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) quit |= msg.message == WM_QUIT;

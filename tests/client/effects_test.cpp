@@ -62,7 +62,7 @@ protected:
         plat::SetTestClock(1000);
         GetTimer();
         plat::srand(1);
-        game_status = 0;
+        game_status = BRENMOOR;
         addedPath_ = !SearchPath.Contains(kTextures);
         if (addedPath_) SearchPath.Add(kTextures);  // as the game's start adds it
     }
@@ -408,20 +408,20 @@ TEST_F(EffectsRoomTest, StatusIconsFollowTheKindTheModelAndTheScreen) {
         const char* what;
         int kind;
         bool shown;
-        int status;
+        GameStatus status;
         bool wantSprite, wantVisible;
         int wantPicture;  // the template whose material the sprite shows; 0 any
     };
     const Case cases[] = {
-        {"no kind: no sprite", 0, true, 0, false, false, 0},
-        {"a missing picture makes no sprite", 6, true, 0, false, false, 0},
-        {"fighting", 3, true, 0, true, true, 3},
-        {"kind 0 keeps the sprite hidden", 0, true, 0, true, false, 0},
-        {"a later kind shows its own picture", 5, true, 0, true, true, 5},
-        {"a model not shown hides it", 5, false, 0, true, false, 0},
-        {"kinds from 8 have none", 8, true, 0, true, false, 0},
-        {"outside the main world nothing changes", 2, true, 1, true, false, 0},
-        {"back in it", 2, true, 0, true, true, 2},
+        {"no kind: no sprite", 0, true, BRENMOOR, false, false, 0},
+        {"a missing picture makes no sprite", 6, true, BRENMOOR, false, false, 0},
+        {"fighting", 3, true, BRENMOOR, true, true, 3},
+        {"kind 0 keeps the sprite hidden", 0, true, BRENMOOR, true, false, 0},
+        {"a later kind shows its own picture", 5, true, BRENMOOR, true, true, 5},
+        {"a model not shown hides it", 5, false, BRENMOOR, true, false, 0},
+        {"kinds from 8 have none", 8, true, BRENMOOR, true, false, 0},
+        {"outside the main world nothing changes", 2, true, AJEDREZ, true, false, 0},
+        {"back in it", 2, true, BRENMOOR, true, true, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -429,7 +429,7 @@ TEST_F(EffectsRoomTest, StatusIconsFollowTheKindTheModelAndTheScreen) {
         e->model->visible = c.shown;
         game_status = c.status;
         UpdateEntityStatusIcon(e);
-        game_status = 0;
+        game_status = BRENMOOR;
         ASSERT_EQ(e->iconSprite != nullptr, c.wantSprite);
         if (!e->iconSprite) continue;
         EXPECT_EQ((e->iconSprite->flags & SPR_VISIBLE) != 0, c.wantVisible);

@@ -1519,7 +1519,7 @@ protected:
         }));
         addedPath_ = !SearchPath.Contains(kTextures);
         if (addedPath_) SearchPath.Add(kTextures);  // as the game's start adds it
-        game_status = 0;
+        game_status = BRENMOOR;
         ASSERT_TRUE(LoadClickMarkers());
         drawn_ = effects_ = true;
     }

@@ -158,7 +158,7 @@ void LeaveForGameServer(ServerEntry* server) {
 void LoginRoad() {
     ClientRun& r = *g_run;
     if (r.leaving) return;
-    if (game_status == 11) {
+    if (game_status == INFO_MODELOS) {
         // The character choice: play the first character once its server is listed.
         if (LoginState != 2 || !FindServerById(r.plan.gameNumber)) return;
         if (ConsoleOpen) CloseConsole();
@@ -168,7 +168,7 @@ void LoginRoad() {
         }
         return;
     }
-    if (game_status != 6) return;
+    if (game_status != MENU) return;
     // The menu's "Conectar", clicked once (a click runs to its end whatever the screen does).
     if (!r.menuClicked && (MenuState == 0 || r.clickAt >= 0)) {
         ClickButton(0);
@@ -210,7 +210,7 @@ void SetOthersShown(bool shown) {
 // The room, the own figure and the other players' figures as they change.
 void WatchRoom() {
     ClientRun& r = *g_run;
-    if (game_status != 0 || !RoomRunning || NetState != 3 || !ClientEntity) return;
+    if (game_status != BRENMOOR || !RoomRunning || NetState != 3 || !ClientEntity) return;
     if (CurrentRoomId != r.roomShown) {
         r.roomShown = CurrentRoomId;
         r.vars.clear();  // another room's variables
@@ -340,7 +340,7 @@ void WatchLoot() {
 // What the running room holds besides the players.
 void WatchContent() {
     ClientRun& r = *g_run;
-    if (game_status != 0 || !RoomRunning || NetState != 3 || !ClientEntity) return;
+    if (game_status != BRENMOOR || !RoomRunning || NetState != 3 || !ClientEntity) return;
     WatchNPCs();
     WatchVars();
     WatchLoot();
@@ -468,7 +468,8 @@ int WatchedFrame() {
 template <int... S>
 void WatchScreens(std::integer_sequence<int, S...>) {
     ((g_screenFrames[S] = GameScreens[S].frame,
-      GameScreens[S].frame = (S == 0 || S == 6 || !GameScreens[S].frame) ? GameScreens[S].frame : WatchedFrame<S>),
+      GameScreens[S].frame =
+          (S == BRENMOOR || S == MENU || !GameScreens[S].frame) ? GameScreens[S].frame : WatchedFrame<S>),
      ...);
 }
 

@@ -87,7 +87,7 @@ protected:
         GameComWorld.inCombatWorld = [](const ENTITY*) { return InArena; };
         std::memset(ClientCharacter, 0, sizeof ClientCharacter);
         std::memcpy(ClientCharacter + 2, "Ana", 4);
-        game_status = 0;
+        game_status = BRENMOOR;
         NetState = 3;
         CurrentRoomId = 0x0506;
         ClientEntity = game_room::NewEntity();
@@ -101,7 +101,7 @@ protected:
         GameComWorld = DefaultGameComWorld();
         GamePacketSinkHook = nullptr;
         NetState = 0;
-        game_status = 6;
+        game_status = MENU;
         Camping = 0;
         DisconnectText[0] = 0;
         HiddenCancelTick = 0;
@@ -358,20 +358,20 @@ TEST_F(GameProcTest, ChatAndTextsReachTheChatTheLogAndTheConsole) {
     const std::string textLine = Format(386, "%s %s", "Cy", "hola a todos");
     const struct {
         const char* what;
-        int status;  // game_status
+        GameStatus status;
         WORD type;
         const char* hex;
         std::vector<std::string> chat;
         bool logged;
     } cases[] = {
-        {"room text", 0, 3, "68 6f 6c 61 00", {"#a<Bo> hola"}, true},
-        {"room text in a menu", 6, 3, "68 6f 6c 61 00", {}, false},
-        {"server text", 6, 16, "43 79 00 68 6f 6c 61 20 61 20 74 6f 64 6f 73 00", {textLine}, true},
-        {"private text", 0, 14, "43 79 00 41 6e 61 00 79 6f 00", {Ch0(Format(388, "%s %s", "Cy", "yo"))}, true},
-        {"server message", 0, 8, "61 76 69 73 6f 00", {Ch0("#l[MENSAJE DESDE EL SERVIDOR] #naviso")}, true},
-        {"notice 387", 0, 15, "61 00", {Ch0(Format(387, "%s", "a"))}, false},
-        {"notice 847 upper-cased", 0, 231, "7a 00", {Ch0(Format(847, "%s", "Z"))}, false},
-        {"a mob noticed the player", 0, 224, "00 00 00 00 55 00 00 00", {}, false},
+        {"room text", BRENMOOR, 3, "68 6f 6c 61 00", {"#a<Bo> hola"}, true},
+        {"room text in a menu", MENU, 3, "68 6f 6c 61 00", {}, false},
+        {"server text", MENU, 16, "43 79 00 68 6f 6c 61 20 61 20 74 6f 64 6f 73 00", {textLine}, true},
+        {"private text", BRENMOOR, 14, "43 79 00 41 6e 61 00 79 6f 00", {Ch0(Format(388, "%s %s", "Cy", "yo"))}, true},
+        {"server message", BRENMOOR, 8, "61 76 69 73 6f 00", {Ch0("#l[MENSAJE DESDE EL SERVIDOR] #naviso")}, true},
+        {"notice 387", BRENMOOR, 15, "61 00", {Ch0(Format(387, "%s", "a"))}, false},
+        {"notice 847 upper-cased", BRENMOOR, 231, "7a 00", {Ch0(Format(847, "%s", "Z"))}, false},
+        {"a mob noticed the player", BRENMOOR, 224, "00 00 00 00 55 00 00 00", {}, false},
     };
     for (const auto& c : cases) {
         game_status = c.status;
@@ -444,7 +444,7 @@ TEST_F(GameProcTest, MalformedPacketsAreDroppedWithTheirLogLine) {
     EXPECT_TRUE(NewChatLines().empty());
     EXPECT_EQ(NetState, 3);
     // A room text outside the world is dropped without a line.
-    game_status = 14;
+    game_status = COMBATE;
     Packet(3, "68 6f 6c 61", kBo, NETMSG_ROOMPACKET);
     EXPECT_EQ(NewLog().find("ROOMSTRING"), std::string::npos);
 }
@@ -636,13 +636,13 @@ TEST_F(GameProcTest, ALostSessionEndsInTheDisconnectedScreen) {
     Packet(2, "");
     ASSERT_EQ(NetState, 2);
     UpdateNetState();
-    EXPECT_EQ(game_status, 0);
+    EXPECT_EQ(game_status, BRENMOOR);
     // The library reports the session closed: the world ends, the disconnected screen follows.
     Notify(NETMSG_SESSIONCLOSED, kSession);
     EndWorldLoop = 0;
     RoomRunning = 1;
     UpdateNetState();
-    EXPECT_EQ(game_status, 15);
+    EXPECT_EQ(game_status, DESCONECTADO);
     EXPECT_EQ(EndWorldLoop, 1);
     EXPECT_EQ(RoomRunning, 0);
     EXPECT_EQ(EndConexionFlag, 0);
@@ -653,28 +653,34 @@ TEST_F(GameProcTest, ALostSessionEndsInTheDisconnectedScreen) {
     EXPECT_EQ(FrameDisconnected(), 1);
     KeyHit[VK_ESCAPE] = 1;
     EXPECT_EQ(FrameDisconnected(), 0);
-    EXPECT_EQ(game_status, 8);
+    EXPECT_EQ(game_status, SALIR_DE_JUEGO);
     EXPECT_EQ(EndDisconnected(), 1);
 
     // An empty text goes straight back to the login server.
     DisconnectText[0] = 0;
     EndDisconnectedFlag = 0;
-    game_status = 15;
+    game_status = DESCONECTADO;
     EXPECT_EQ(FrameDisconnected(), 0);
-    EXPECT_EQ(game_status, 13);
+    EXPECT_EQ(game_status, LOGIN_CONEXION);
     EndWorldLoop = 0;
 }
 
 TEST_F(GameProcTest, ALostLinkLeavesEachScreenFirst) {
     const struct {
-        int status;
+        GameStatus status;
         DWORD menuState;
-        int statusAfter;
+        GameStatus statusAfter;
         BYTE* flag;
     } cases[] = {
-        {1, 0, 0, &EndADFlag}, {2, 0, 0, &EndADFlag},         {3, 0, 0, &EndMusFlag},
-        {4, 0, 0, &EndMusFlag}, {6, 4, 0, &MenuDone},         {6, 2, 6, nullptr},
-        {9, 0, 0, &EndAuxLoopFlag}, {14, 0, 0, &EndCombateFlag}, {11, 0, 11, nullptr},
+        {AJEDREZ, 0, BRENMOOR, &EndADFlag},
+        {DAMAS, 0, BRENMOOR, &EndADFlag},
+        {MUS, 0, BRENMOOR, &EndMusFlag},
+        {POKER, 0, BRENMOOR, &EndMusFlag},
+        {MENU, 4, BRENMOOR, &MenuDone},
+        {MENU, 2, MENU, nullptr},
+        {AUX_LOOP, 0, BRENMOOR, &EndAuxLoopFlag},
+        {COMBATE, 0, BRENMOOR, &EndCombateFlag},
+        {INFO_MODELOS, 0, INFO_MODELOS, nullptr},
     };
     for (const auto& c : cases) {
         NetState = 2;
@@ -692,10 +698,10 @@ TEST_F(GameProcTest, ALostLinkLeavesEachScreenFirst) {
     // Lost while connecting: the connect ends and the disconnected screen follows.
     ResetNetRegistry();
     GameProcIds[0] = RegisterProc(ClientGameProc);
-    game_status = 7;
+    game_status = CONEXION;
     EndConexionFlag = 0;
     UpdateNetState();
-    EXPECT_EQ(game_status, 15);
+    EXPECT_EQ(game_status, DESCONECTADO);
     EXPECT_EQ(EndConexionFlag, 1);
     EndConexionFlag = 0;
 }
@@ -764,7 +770,7 @@ TEST_F(GameProcTest, TheConnectingScreenAndTheServerItConnectsTo) {
     ChosenServerId = 0;
 
     // The connecting screen stays until the first room ends it; Escape gives up.
-    game_status = 7;
+    game_status = CONEXION;
     NetState = 5;
     EndConexionFlag = 0;
     std::snprintf(ConnectingTexts[1], sizeof ConnectingTexts[1], "NORTE");

@@ -195,8 +195,8 @@ TEST_F(GeneratorRoadTest, ANewCharacterIsMadeAndKept) {
             script.accountFile = AccountFile();
             script.classTable = BuildClassTable(SampleClassTable());
             MenuFrameHook = Road;
-            GameScreens[5].frame = ScriptedGeneratorFrame;
-            GameScreens[11].frame = ChoiceFrame;
+            GameScreens[GENERADOR].frame = ScriptedGeneratorFrame;
+            GameScreens[INFO_MODELOS].frame = ChoiceFrame;
             const int result = RunClientAgainst(script);
             if (!CharacterChecked) ScriptFail("the road ended early");
             std::exit(result);

@@ -117,7 +117,7 @@ TEST_F(KeyboardTest, ATypedLineReachesTheGameWithSingleBlanks) {
     ASSERT_NE(NetworkCommand(NETCMD_START, reinterpret_cast<DWORD_PTR>(MainWindow)), 0u);
     Connect(7, 42);
     GameInput.SetFocus(1, 1);
-    game_status = 0;
+    game_status = BRENMOOR;
     plat::TextInput(MainWindow, "hola    a   todos  \r");
     Pump();
     EXPECT_EQ(OwnPlayerId, 42u);
@@ -129,7 +129,7 @@ TEST_F(KeyboardTest, WithoutAConnectionALineIsNotSent) {
     ASSERT_NE(NetworkCommand(NETCMD_START, reinterpret_cast<DWORD_PTR>(MainWindow)), 0u);
     ListBox* console = OpenConsoleWindow();
     GameInput.SetFocus(1, 1);
-    game_status = 0;
+    game_status = BRENMOOR;
     PostLine("hola");
     Pump();
     ASSERT_NE(console->items, nullptr);
@@ -187,7 +187,7 @@ TEST_F(KeyboardTest, FloodLimitsRefuseRepeatsAndMuteTheFourthLineInFiveSeconds) 
 
 struct RouteCase {
     const char* name;
-    int status;
+    GameStatus status;
     int field;  // -1 none
     BYTE mode;
     const char* echo;  // the chat window's new line (system notices after their marker), or "" for none
@@ -197,22 +197,22 @@ TEST_F(KeyboardTest, ALineGoesByScreenFieldAndChatMode) {
     Connect(7, 42);
     std::snprintf(ChatModeNick, sizeof ChatModeNick, "Ana");
     const RouteCase cases[] = {
-        {"room", 0, 1, 0, "#a<Yo> hola"},
-        {"top field as the chat line", 0, 0, 0, "#a<Yo> hola"},
-        {"server-wide", 0, 1, 1, "#a\xDD #f[Todos] #ahola"},
-        {"private", 0, 1, 2, "#a\xDD #v[a Ana] #ahola"},
-        {"clan", 0, 1, 3, "#a\xDD #j[Clan] #ahola"},
-        {"room, green", 0, 1, 4, "#f<Yo> hola"},
-        {"room, red", 0, 1, 5, "#d<Yo> hola"},
-        {"unknown mode is the room", 0, 1, 9, "#a<Yo> hola"},
-        {"chess ignores the mode", 1, 1, 1, "#a<Yo> hola"},
-        {"Mus", 3, 1, 2, "#a<Yo> hola"},
-        {"combat echoes itself", 14, 1, 0, ""},
-        {"multichat without a chat", 0, 2, 0, "#a\xDD #dNo estás en ninguna charla compartida."},
-        {"modal windows' line", 9, 3, 0, "#a\xDD #dNo estás en ninguna charla compartida."},
-        {"clan name field", 0, 4, 0, ""},
-        {"no field", 0, -1, 0, ""},
-        {"menu", 6, 1, 0, ""},
+        {"room", BRENMOOR, 1, 0, "#a<Yo> hola"},
+        {"top field as the chat line", BRENMOOR, 0, 0, "#a<Yo> hola"},
+        {"server-wide", BRENMOOR, 1, 1, "#a\xDD #f[Todos] #ahola"},
+        {"private", BRENMOOR, 1, 2, "#a\xDD #v[a Ana] #ahola"},
+        {"clan", BRENMOOR, 1, 3, "#a\xDD #j[Clan] #ahola"},
+        {"room, green", BRENMOOR, 1, 4, "#f<Yo> hola"},
+        {"room, red", BRENMOOR, 1, 5, "#d<Yo> hola"},
+        {"unknown mode is the room", BRENMOOR, 1, 9, "#a<Yo> hola"},
+        {"chess ignores the mode", AJEDREZ, 1, 1, "#a<Yo> hola"},
+        {"Mus", MUS, 1, 2, "#a<Yo> hola"},
+        {"combat echoes itself", COMBATE, 1, 0, ""},
+        {"multichat without a chat", BRENMOOR, 2, 0, "#a\xDD #dNo estás en ninguna charla compartida."},
+        {"modal windows' line", AUX_LOOP, 3, 0, "#a\xDD #dNo estás en ninguna charla compartida."},
+        {"clan name field", BRENMOOR, 4, 0, ""},
+        {"no field", BRENMOOR, -1, 0, ""},
+        {"menu", MENU, 1, 0, ""},
     };
     for (const RouteCase& c : cases) {
         game_status = c.status;
@@ -265,17 +265,23 @@ TEST_F(KeyboardTest, EachScreenGivesTheFocusToItsOwnField) {
     LoginFields.SetField(0, 266, 148, 195, 10, 2, 5, 3, 0);
     struct Case {
         const char* name;
-        int status;
+        GameStatus status;
         DWORD menuState, auxType;
         BYTE chatMode;
         int gameField;   // the focused field of GameInput
         int loginField;  // of the login screen's fields
     };
     const Case cases[] = {
-        {"world", 0, 0, 0, 0, 1, -1},       {"chess", 1, 0, 0, 0, 1, -1},   {"combat", 14, 0, 0, 0, 1, -1},
-        {"login screen", 6, 3, 0, 0, -1, 0}, {"main menu", 6, 0, 0, 0, -1, -1},
-        {"clan creation", 9, 0, 7, 0, 4, -1}, {"agenda, private", 9, 0, 12, 2, 7, -1},
-        {"agenda", 9, 0, 12, 0, 3, -1},     {"bank", 9, 0, 5, 0, 3, -1},     {"level-up", 9, 0, 11, 0, -1, -1},
+        {"world", BRENMOOR, 0, 0, 0, 1, -1},
+        {"chess", AJEDREZ, 0, 0, 0, 1, -1},
+        {"combat", COMBATE, 0, 0, 0, 1, -1},
+        {"login screen", MENU, 3, 0, 0, -1, 0},
+        {"main menu", MENU, 0, 0, 0, -1, -1},
+        {"clan creation", AUX_LOOP, 0, 7, 0, 4, -1},
+        {"agenda, private", AUX_LOOP, 0, 12, 2, 7, -1},
+        {"agenda", AUX_LOOP, 0, 12, 0, 3, -1},
+        {"bank", AUX_LOOP, 0, 5, 0, 3, -1},
+        {"level-up", AUX_LOOP, 0, 11, 0, -1, -1},
     };
     for (const Case& c : cases) {
         game_status = c.status;
@@ -289,7 +295,7 @@ TEST_F(KeyboardTest, EachScreenGivesTheFocusToItsOwnField) {
     }
     // An open amount window takes the focus in every screen.
     OpenWindow(31, 0, 0, 100, 100);
-    game_status = 0;
+    game_status = BRENMOOR;
     SetInputFocusForState();
     EXPECT_EQ(GameInput.GetFocus(), 6);
     LoginFields.Clear();
@@ -298,7 +304,7 @@ TEST_F(KeyboardTest, EachScreenGivesTheFocusToItsOwnField) {
 }
 
 TEST_F(KeyboardTest, TheModalWindowsChatLineKeepsWhatWasTyped) {
-    game_status = 0;
+    game_status = BRENMOOR;
     GameInput.SetFocus(1, 1);
     plat::TextInput(MainWindow, "a medio escribir");
     Pump();
@@ -313,13 +319,16 @@ TEST_F(KeyboardTest, TheModalWindowsChatLineKeepsWhatWasTyped) {
 
 TEST_F(KeyboardTest, TheInputLinesColourFollowsTheChatModeInTheWorld) {
     struct Case {
-        int status, field;
+        GameStatus status;
+        int field;
         BYTE mode;
         int r, g, b;
     };
-    const Case cases[] = {{0, 1, 0, 200, 200, 200}, {0, 1, 1, 0, 180, 0},   {0, 0, 2, 184, 148, 148},
-                          {0, 1, 3, 0, 148, 252},   {0, 1, 4, 0, 250, 0},   {0, 1, 5, 250, 0, 0},
-                          {0, 1, 6, 200, 200, 200}, {0, 2, 5, 200, 200, 200}, {14, 1, 5, 200, 200, 200}};
+    const Case cases[] = {{BRENMOOR, 1, 0, 200, 200, 200}, {BRENMOOR, 1, 1, 0, 180, 0},
+                          {BRENMOOR, 0, 2, 184, 148, 148}, {BRENMOOR, 1, 3, 0, 148, 252},
+                          {BRENMOOR, 1, 4, 0, 250, 0},     {BRENMOOR, 1, 5, 250, 0, 0},
+                          {BRENMOOR, 1, 6, 200, 200, 200}, {BRENMOOR, 2, 5, 200, 200, 200},
+                          {COMBATE, 1, 5, 200, 200, 200}};
     for (const Case& c : cases) {
         game_status = c.status;
         ChatMode = c.mode;

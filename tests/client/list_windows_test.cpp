@@ -243,7 +243,7 @@ TEST_F(ListWindowsTest, TheMultichatWindowTakesTheChatLineAndItsCloseImageLeaves
         (void)data;
     };
     InitInputFields();
-    game_status = 0;
+    game_status = BRENMOOR;
     AddNameToList(ActivityPlayers, ActivityPlayerCount, "Hugo", 7);
     GameInput.SetFocus(1, 1);
     SetInputText("a medio");

@@ -27,7 +27,7 @@ class LoadingScreenTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(session_.started());
-        game_status = 6;
+        game_status = MENU;
         KernelInitializing = 0;
     }
     void TearDown() override {
@@ -37,7 +37,7 @@ protected:
         RoomInfoTable = nullptr;
         RoomInfoCount = 0;
         ZoneCheckIndex = 0;
-        game_status = 6;
+        game_status = MENU;
         for (BLOCK*& b : {std::ref(ProgressBarImage), std::ref(ProgressFillImage)}) {
             if (b) b->Delete();
             delete b;
@@ -106,12 +106,12 @@ TEST_F(LoadingScreenTest, NothingIsDrawnWhileAnotherScreenHoldsTheDisplay) {
     struct Case {
         const char* name;
         BYTE* flag;
-        int status;
+        GameStatus status;
     };
     const Case cases[] = {
-        {"login screen up", &NoLoadingScreen, 6},
-        {"room loading in the background", &RoomLoadingInBackground, 6},
-        {"combat", nullptr, 14},
+        {"login screen up", &NoLoadingScreen, MENU},
+        {"room loading in the background", &RoomLoadingInBackground, MENU},
+        {"combat", nullptr, COMBATE},
     };
     for (const Case& c : cases) {
         ClearBack(0);
@@ -122,7 +122,7 @@ TEST_F(LoadingScreenTest, NothingIsDrawnWhileAnotherScreenHoldsTheDisplay) {
         DrawLoadingScreen(nullptr, nullptr, nullptr, 6, 320, 410, 1, 0, 1);
         EXPECT_EQ(Presented(400, y0 + 1), white) << c.name << ": the last picture stays";
         if (c.flag) *c.flag = 0;
-        game_status = 6;
+        game_status = MENU;
     }
     // The caption screen has no guards.
     NoLoadingScreen = 1;
@@ -141,7 +141,7 @@ TEST_F(LoadingScreenTest, TheIntegrityCheckShowsOnlyWhileItsIndexIsInTheMap) {
     }
     RoomInfoTable = map.data();
     RoomInfoCount = static_cast<WORD>(map.size());
-    game_status = 0;
+    game_status = BRENMOOR;
     const WORD grey = Rgb16(8, 8, 8), red = Rgb16(255, 0, 0);
     struct Case {
         std::uint32_t index;

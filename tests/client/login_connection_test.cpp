@@ -89,7 +89,7 @@ TEST_F(LoginEventsTest, TheAcceptedAccountFillsTheSlotsAndMarksGameMasters) {
         Send(LOGINMSG_LOGINACCEPTED, reinterpret_cast<WPARAM>(account));
         EXPECT_EQ(GameMasterAccount, c.gameMaster) << c.clan0 << " " << c.clan1;
         EXPECT_EQ(LoginState, 2u);
-        EXPECT_EQ(game_status, 11);
+        EXPECT_EQ(game_status, INFO_MODELOS);
         EXPECT_EQ(AccountId, 4242u);
         EXPECT_STREQ(reinterpret_cast<const char*>(CharacterSlots[1].bytes.data() + 2), "Bruno");
         EXPECT_EQ(CharacterSlots[0].listA.size(), 2u);
@@ -106,11 +106,11 @@ TEST_F(LoginEventsTest, ARejectionShowsItsNoticeByReasonAndGoesBackToTheLogin) {
     for (const auto& c : cases) {
         CloseAllWins();
         LoginState = 1;
-        game_status = 13;
+        game_status = LOGIN_CONEXION;
         Send(LOGINMSG_LOGINREJECTED, c.reason);
         EXPECT_EQ(FindWin(58) != nullptr, c.notice) << c.reason;
         EXPECT_EQ(LoginState, 3u);
-        EXPECT_EQ(game_status, 6);
+        EXPECT_EQ(game_status, MENU);
         EXPECT_EQ(MenuState, 3u);
         EXPECT_EQ(LoginScreenDone, 1);
     }
@@ -131,12 +131,12 @@ TEST_F(LoginEventsTest, CreatedAndDeletedCharactersNameASlotThatIsChecked) {
         bool stored;
     } created[] = {{0, true}, {2, true}, {3, false}, {255, false}};
     for (const auto& c : created) {
-        game_status = 5;
+        game_status = GENERADOR;
         auto* record = new NewCharacter;
         record->slot = c.slot;
         record->record = Named("Nuevo");
         Send(LOGINMSG_CHARCREATED, reinterpret_cast<WPARAM>(record));
-        EXPECT_EQ(game_status, c.stored ? 11 : 5) << int(c.slot);
+        EXPECT_EQ(game_status, c.stored ? INFO_MODELOS : GENERADOR) << int(c.slot);
         if (c.stored) {
             EXPECT_STREQ(reinterpret_cast<const char*>(CharacterSlots[c.slot].bytes.data() + 2), "Nuevo");
         }
@@ -163,22 +163,22 @@ TEST_F(LoginEventsTest, TheMessageOfTheDayIsPrefixedCutAndMarkedWhenReplaced) {
 }
 
 TEST_F(LoginEventsTest, AvailableServersOpenTheNewAccountOrTheGenerator) {
-    game_status = 11;
+    game_status = INFO_MODELOS;
     Send(LOGINMSG_AVAILABLESERVERS, 0, 0);
-    EXPECT_EQ(game_status, 11);
+    EXPECT_EQ(game_status, INFO_MODELOS);
     EXPECT_STREQ(LoginStatusText[0], GetText(180));
     EXPECT_EQ(LoginStatusDuration, 30000.0f);
 
     GameMasterAccount = 1;
     GeneradorPage = 1;
     Send(LOGINMSG_AVAILABLESERVERS, 0, 0);
-    EXPECT_EQ(game_status, 5) << "a game master goes straight to the generator";
+    EXPECT_EQ(game_status, GENERADOR) << "a game master goes straight to the generator";
     EXPECT_EQ(GeneradorPage, 0u);
 
-    game_status = 11;
+    game_status = INFO_MODELOS;
     auto* block = new LoginDataBlock{{5, 0, 0, 0, 2, 1, 0, 2, 0}};
     Send(LOGINMSG_AVAILABLESERVERS, 1, reinterpret_cast<LPARAM>(block));
-    EXPECT_EQ(game_status, 12);
+    EXPECT_EQ(game_status, CREAR_NUEVA_CUENTA);
     ASSERT_EQ(BlockListCount, 1u);
     EXPECT_EQ(BlockLists[0].blocks, (std::vector<WORD>{1, 2}));
 }
@@ -230,7 +230,7 @@ TEST_F(LoginEventsTest, TheEndOfTheSessionLeadsToTheGameServerOrBackToTheLogin) 
     LoginState = 3;
     LoginConnectMode = 2;
     Send(LOGINMSG_DISCONNECTED);
-    EXPECT_EQ(game_status, 7);
+    EXPECT_EQ(game_status, CONEXION);
     EXPECT_EQ(LoginState, 0u);
     EXPECT_EQ(ServerCount, 0u);
     for (const CharacterRecord& r : CharacterSlots) {
@@ -243,7 +243,7 @@ TEST_F(LoginEventsTest, TheEndOfTheSessionLeadsToTheGameServerOrBackToTheLogin) 
     LoginState = 1;
     LoginConnectMode = 0;
     Send(LOGINMSG_DISCONNECTED);
-    EXPECT_EQ(game_status, 6);
+    EXPECT_EQ(game_status, MENU);
     EXPECT_EQ(MenuState, 3u);
     EXPECT_STREQ(LoginStatusText[0], GetText(162));
 }
@@ -252,17 +252,17 @@ TEST_F(LoginEventsTest, ConnectionFailuresAndLockedServersReturnToTheLogin) {
     for (UINT message : {LOGINMSG_CONNECTIONFAILED, LOGINMSG_SERVERLOCKED}) {
         CloseAllWins();
         LoginState = 1;
-        game_status = 13;
+        game_status = LOGIN_CONEXION;
         Send(message);
         EXPECT_NE(FindWin(58), nullptr) << message;
         EXPECT_EQ(LoginState, 0u);
-        EXPECT_EQ(game_status, 6);
+        EXPECT_EQ(game_status, MENU);
         EXPECT_EQ(MenuState, 3u);
     }
     LoginState = 0;
-    game_status = 11;
+    game_status = INFO_MODELOS;
     Send(LOGINMSG_CONNECTIONFAILED);
-    EXPECT_EQ(game_status, 11) << "a failure outside a connection attempt changes nothing";
+    EXPECT_EQ(game_status, INFO_MODELOS) << "a failure outside a connection attempt changes nothing";
 }
 
 TEST_F(LoginEventsTest, WithoutALoginServerTheScreenWaitsFiveSecondsAndSendsNothing) {
@@ -277,7 +277,7 @@ TEST_F(LoginEventsTest, WithoutALoginServerTheScreenWaitsFiveSecondsAndSendsNoth
     EXPECT_EQ(FrameLoginConexion(), 1);
     plat::AdvanceTestClock(200);
     EXPECT_EQ(FrameLoginConexion(), 0);
-    EXPECT_EQ(game_status, 6);
+    EXPECT_EQ(game_status, MENU);
     EXPECT_EQ(MenuState, 3u);
     EndLoginConexion();
     ShutdownLoginNetworkSys();
@@ -311,7 +311,7 @@ protected:
         SetLoginPassword(password);
         LoginScreenDone = 0;
         LoginConnectMode = 0;
-        game_status = 13;
+        game_status = LOGIN_CONEXION;
         InitLoginConexion();
         return PumpUntil([] { return LoginScreenDone != 0; });
     }
@@ -331,14 +331,14 @@ TEST_F(LoginRoadTest, RefusedThenAcceptedThenCharactersMadeAndDeleted) {
     StartClient(server.serverNumber());
 
     ASSERT_TRUE(Login("prueba1", "incorrecta"));
-    EXPECT_EQ(game_status, 6);
+    EXPECT_EQ(game_status, MENU);
     EXPECT_EQ(MenuState, 3u);
     EXPECT_NE(FindWin(58), nullptr) << "the refusal is shown";
     ASSERT_TRUE(PumpUntil([] { return LoginState == 0; })) << "the refused session ends";
     CloseAllWins();
 
     ASSERT_TRUE(Login("prueba1", "secreto1"));
-    ASSERT_EQ(game_status, 11);
+    ASSERT_EQ(game_status, INFO_MODELOS);
     EXPECT_EQ(LoginState, 2u);
     EXPECT_STREQ(reinterpret_cast<const char*>(CharacterSlots[0].bytes.data() + 2), "Aldric");
     EXPECT_EQ(CharacterSlots[1].bytes[0], 0);
@@ -349,13 +349,13 @@ TEST_F(LoginRoadTest, RefusedThenAcceptedThenCharactersMadeAndDeleted) {
 
     // A new character: the servers where it may live, then the record.
     LoginCommand(LOGINCMD_GETAVAILABLESERVERS, 1);
-    ASSERT_TRUE(PumpUntil([] { return game_status == 12; }));
+    ASSERT_TRUE(PumpUntil([] { return game_status == CREAR_NUEVA_CUENTA; }));
     EXPECT_EQ(BlockListCount, 1u);
     std::vector<std::uint8_t> record(kNewCharRecordSize, 0);
     std::memcpy(record.data(), "Corvo", 5);
     record[23] = 1;  // the slot
     LoginCommand(LOGINCMD_CREATECHAR, reinterpret_cast<DWORD_PTR>(record.data()), record.size());
-    ASSERT_TRUE(PumpUntil([] { return game_status == 11; }));
+    ASSERT_TRUE(PumpUntil([] { return game_status == INFO_MODELOS; }));
     EXPECT_STREQ(reinterpret_cast<const char*>(CharacterSlots[1].bytes.data() + 2), "Corvo");
 
     LoginCommand(LOGINCMD_DELETECHAR, 0);
@@ -366,7 +366,7 @@ TEST_F(LoginRoadTest, RefusedThenAcceptedThenCharactersMadeAndDeleted) {
     LoginState = 3;
     LoginConnectMode = 2;
     LoginCommand(LOGINCMD_DISCONNECT);
-    ASSERT_TRUE(PumpUntil([] { return game_status == 7; }));
+    ASSERT_TRUE(PumpUntil([] { return game_status == CONEXION; }));
 }
 
 // A server whose account data does not read: the client shows a refusal and
@@ -386,7 +386,7 @@ TEST_F(LoginRoadTest, AnAccountThatDoesNotReadIsARefusal) {
     StartClient(server.serverNumber());
 
     ASSERT_TRUE(Login("prueba1", "secreto1")) << "the client still waits on the account check";
-    EXPECT_EQ(game_status, 6);
+    EXPECT_EQ(game_status, MENU);
     EXPECT_EQ(MenuState, 3u);
     EXPECT_NE(FindWin(58), nullptr) << "the refusal is shown";
     EXPECT_EQ(CharacterSlots[0].bytes[0], 0) << "nothing of the broken account is kept";

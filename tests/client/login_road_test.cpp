@@ -87,7 +87,7 @@ TEST_F(LoginRoadRunTest, TheSampleAccountLogsInFromTheMainMenu) {
             if (!ParseAccountFile(SampleAccounts(), script.accounts, error)) ScriptFail(error);
             script.classTable = BuildClassTable(SampleClassTable());
             MenuFrameHook = Road;
-            GameScreens[11].frame = ChoiceFrame;
+            GameScreens[INFO_MODELOS].frame = ChoiceFrame;
             std::exit(RunClientAgainst(script));
         },
         ::testing::ExitedWithCode(0), "");

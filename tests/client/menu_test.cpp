@@ -171,7 +171,7 @@ TEST_F(MenuTest, TheMainMenuLeadsToTheLoginAndBackAndQuits) {
     EXPECT_EQ(MenuState, 0u);
 
     ClickButton(4);
-    EXPECT_EQ(game_status, 8);
+    EXPECT_EQ(game_status, SALIR_DE_JUEGO);
     EXPECT_EQ(MenuFrame(), 0);
 }
 
@@ -188,7 +188,7 @@ TEST_F(MenuTest, TheLoginCheckWantsSixLettersAndRemembersTheName) {
     };
     for (const Case& c : cases) {
         MenuDone = 0;
-        game_status = 6;
+        game_status = MENU;
         LoginStatusText[0][0] = 0;
         SetLoginName(c.name);
         SetLoginPassword(c.password);
@@ -196,9 +196,9 @@ TEST_F(MenuTest, TheLoginCheckWantsSixLettersAndRemembersTheName) {
         if (c.text) {
             EXPECT_STREQ(LoginStatusText[0], GetText(c.text)) << c.name << "/" << c.password;
             EXPECT_EQ(LoginStatusDuration, 20000.0f);
-            EXPECT_EQ(game_status, 6);
+            EXPECT_EQ(game_status, MENU);
         } else {
-            EXPECT_EQ(game_status, 13);
+            EXPECT_EQ(game_status, LOGIN_CONEXION);
             EXPECT_EQ(MenuDone, 1);
             EXPECT_EQ(LoginConnectMode, 0u);
         }

@@ -32,7 +32,7 @@ void EnterRoomWithoutServer(const char* room, const char* door) {
     FirstRoomFlag = 0;
     NetState = 3;
     RoomRunning = 1;
-    game_status = 0;
+    game_status = BRENMOOR;
     MenuDone = 1;  // when called from the menu, its frame ends now
 }
 

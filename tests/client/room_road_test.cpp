@@ -84,7 +84,7 @@ void FirstRoom(int frame) {
     FirstRoomFlag = 1;
     GamePacketSinkHook = Catch;
     Send(1, Params(255, 1, 1));
-    if (game_status != 0) Fail("the first room did not start the main game");
+    if (game_status != BRENMOOR) Fail("the first room did not start the main game");
     MenuDone = 1;  // the menu's frame ends: the world's begin
     if (!CurZone || std::strcmp(CurZone->name, "CELDA_A") != 0) Fail("the cell is not loaded");
     if (NetState != 5 || RoomRunning) Fail("the cell runs before its room ready");

@@ -58,8 +58,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "roomview: no display to show the room on\n");
         return 1;
     }
-    GameScreens[6].frame = EnterRoomFrame;
-    GameScreens[0].frame = ViewRoomFrame;
+    GameScreens[MENU].frame = EnterRoomFrame;
+    GameScreens[BRENMOOR].frame = ViewRoomFrame;
     InstallGameEntryPoints();
     return WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL);
 }

@@ -110,8 +110,8 @@ int RunClient() {
     LogEnabled = 1;
     LogFirstCall = 1;
     DebugLogFlag = 1;
-    GameScreens[6].frame = ScriptedMenuFrame;
-    GameScreens[0].frame = ScriptedWorldFrame;
+    GameScreens[MENU].frame = ScriptedMenuFrame;
+    GameScreens[BRENMOOR].frame = ScriptedWorldFrame;
     InstallGameEntryPoints();
     return WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL);
 }

@@ -481,7 +481,7 @@ int WalkMenu() {
         SelectedSlot = 0;
         NoLoadingScreen = 0;
         MenuDone = 1;
-        game_status = 11;
+        game_status = INFO_MODELOS;
     }
     if (frame > 200) ScriptFail("the menu's walk did not end");
     return go;
@@ -497,7 +497,7 @@ int WalkChoice() {
         Look("character-choice-status");
         SelectedSlot = 1;
         SetLoginStatus("", 0);
-        game_status = 12;
+        game_status = CREAR_NUEVA_CUENTA;
         EndInfoModelosFlag = 1;
     }
     if (frame > 200) ScriptFail("the character choice's walk did not end");
@@ -630,10 +630,10 @@ TEST_F(SampleGameTest, FrontEndScreensShowEveryTextApartAndInOneColour) {
             LogEnabled = 1;
             LogFirstCall = 1;
             DebugLogFlag = 1;
-            GameScreens[6].frame = WalkMenu;
-            GameScreens[11].frame = WalkChoice;
-            GameScreens[12].frame = WalkNewAccount;
-            GameScreens[5].frame = WalkGenerator;
+            GameScreens[MENU].frame = WalkMenu;
+            GameScreens[INFO_MODELOS].frame = WalkChoice;
+            GameScreens[CREAR_NUEVA_CUENTA].frame = WalkNewAccount;
+            GameScreens[GENERADOR].frame = WalkGenerator;
             InstallGameEntryPoints();
             WinMain(nullptr, nullptr, nullptr, SW_SHOWNORMAL);
             ScriptFail("the client ended before the walk did");

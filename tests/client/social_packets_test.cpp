@@ -76,7 +76,7 @@ protected:
         SupplyTypeHook = SupplyTypes;
         std::memset(ClientCharacter, 0, sizeof ClientCharacter);
         std::memcpy(ClientCharacter + 2, "Ana", 4);
-        game_status = 0;
+        game_status = BRENMOOR;
         NetState = 3;
         ClientEntity = game_room::NewEntity();
         AddPlayerCom(ClientEntity, PLAYERCOM_PLAYER, nullptr);
@@ -94,7 +94,7 @@ protected:
         GamePacketSinkHook = nullptr;
         SupplyTypeHook = nullptr;
         NetState = 0;
-        game_status = 6;
+        game_status = MENU;
         Camping = 0;
         AuxWindowType = 0;
         DebugLogFlag = 0;
@@ -224,7 +224,7 @@ TEST_F(SocialPacketsTest, AnOpenedActivityListsItsHostFirstAndItsKnownPlayers) {
         SCOPED_TRACE(k.id);
         FreeSocialLists();
         AuxWindowType = 0;
-        game_status = 0;
+        game_status = BRENMOOR;
         auto send = [&](DWORD host) {
             const std::vector<DWORD> players = {kCy, kStranger, kDee};
             if (k.id == S::MULTICHATOPENED || k.id == S::PRIVATECHATOPENED) Send(k.id, PlayerListPacket{host, players});
@@ -249,7 +249,7 @@ TEST_F(SocialPacketsTest, AnOpenedActivityListsItsHostFirstAndItsKnownPlayers) {
 }
 
 TEST_F(SocialPacketsTest, PlayersJoinSpeakAndLeaveTheActivity) {
-    game_status = 0;
+    game_status = BRENMOOR;
     Send(S::MULTICHATOPENED, PlayerListPacket{kBo, {}});
     ASSERT_TRUE(IsInMultiChat());
     Send(S::MULTICHATJOINED, U32Packet{kCy});
@@ -286,7 +286,7 @@ TEST_F(SocialPacketsTest, AClosedTradeSettlesTheOffersUnlessItCompleted) {
         FreeSocialLists();
         FreeInvItemList();
         SetClientMoney(100);
-        game_status = 0;
+        game_status = BRENMOOR;
         Send(S::PRIVATEMARKETOPENED, MarketOpenedPacket{kBo, {kOwnId},
                                                         {{kOwnId, 0, 1, 40, 0}, {kOwnId, 0, 0x21, 3, 4}, {kBo, kOwnId, 0x30, 2, 5}}});
         ASSERT_EQ(AuxWindowType, 4u);

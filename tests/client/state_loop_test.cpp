@@ -17,7 +17,7 @@
 namespace {
 
 // The state each test screen writes when its frame ends it, by its value.
-int NextStatus[kGameScreenCount];
+GameStatus NextStatus[kGameScreenCount];
 int Running = -1;
 std::vector<std::string> Trail;
 BYTE EndFlags[kGameScreenCount];
@@ -39,14 +39,14 @@ int TestFrame() {
 int TestExit() {
     Trail.push_back("exit " + std::to_string(Running));
     // A mini-game's exit that leaves another world active.
-    if (Running >= 1 && Running <= 4) ActiveWorld = &ModelWorld;
+    if (Running >= AJEDREZ && Running <= POKER) ActiveWorld = &ModelWorld;
     return 1;
 }
 
 // A screen that picks the next screen while it starts.
 int ChangingInit() {
     TestInit();
-    game_status = 12;
+    game_status = CREAR_NUEVA_CUENTA;
     return 1;
 }
 
@@ -59,7 +59,7 @@ protected:
             GameScreens[s] = {GameScreens[s].name, TestInit, TestFrame, TestExit, &EndFlags[s]};
             EndFlags[s] = 1;  // the loop clears it before the screen starts
             EndFlagCleared[s] = false;
-            NextStatus[s] = 8;
+            NextStatus[s] = SALIR_DE_JUEGO;
         }
         Trail.clear();
         RunInBackground = 1;  // frames run without an active window
@@ -67,12 +67,12 @@ protected:
     void TearDown() override {
         std::copy(saved_.begin(), saved_.end(), GameScreens);
         CloseAllWins();
-        game_status = 6;
+        game_status = MENU;
         RunInBackground = 0;
         ActiveWorld = nullptr;
     }
     // Runs the loop from a value with the given (value -> next) steps.
-    void Walk(int start, std::initializer_list<std::pair<int, int>> steps) {
+    void Walk(GameStatus start, std::initializer_list<std::pair<GameStatus, GameStatus>> steps) {
         for (const auto& [from, to] : steps) NextStatus[from] = to;
         game_status = start;
         LoopSwitch();
@@ -80,7 +80,7 @@ protected:
     std::vector<GameScreen> saved_;
 };
 
-std::vector<std::string> Screens(std::initializer_list<int> values) {
+std::vector<std::string> Screens(std::initializer_list<GameStatus> values) {
     std::vector<std::string> trail;
     for (int v : values)
         for (const char* step : {"init ", "frame ", "exit "}) trail.push_back(step + std::to_string(v));
@@ -91,11 +91,21 @@ TEST_F(StateLoopTest, ATypicalSessionRunsEachScreenOnceInItsTurn) {
     // Menu, login connection, character choice, game connection, the world;
     // from the world combat, a modal window, chess and Mus, back each time; the
     // connection is lost; the disconnected screen quits.
-    NextStatus[0] = 14;
-    Walk(6, {{6, 13}, {13, 11}, {11, 7}, {7, 0}, {14, 9}, {9, 1}, {1, 3}, {3, 15}, {15, 8}});
-    EXPECT_EQ(Trail, Screens({6, 13, 11, 7, 0, 14, 9, 1, 3, 15}));
-    for (int s : {6, 13, 11, 7, 0, 14, 9, 1, 3, 15}) EXPECT_TRUE(EndFlagCleared[s]) << s;
-    EXPECT_EQ(game_status, 8);
+    NextStatus[BRENMOOR] = COMBATE;
+    Walk(MENU, {{MENU, LOGIN_CONEXION},
+                {LOGIN_CONEXION, INFO_MODELOS},
+                {INFO_MODELOS, CONEXION},
+                {CONEXION, BRENMOOR},
+                {COMBATE, AUX_LOOP},
+                {AUX_LOOP, AJEDREZ},
+                {AJEDREZ, MUS},
+                {MUS, DESCONECTADO},
+                {DESCONECTADO, SALIR_DE_JUEGO}});
+    const auto session = {MENU, LOGIN_CONEXION, INFO_MODELOS, CONEXION, BRENMOOR,
+                          COMBATE, AUX_LOOP, AJEDREZ, MUS, DESCONECTADO};
+    EXPECT_EQ(Trail, Screens(session));
+    for (GameStatus s : session) EXPECT_TRUE(EndFlagCleared[s]) << s;
+    EXPECT_EQ(game_status, SALIR_DE_JUEGO);
     EXPECT_EQ(ActiveWorld, &BrenmoorWorld) << "a mini-game's end leaves the main world active";
 }
 
@@ -103,27 +113,28 @@ TEST_F(StateLoopTest, EveryValueWithAScreenRunsItsOwnScreen) {
     for (int s = 0; s < kGameScreenCount; ++s) {
         if (!GameScreens[s].frame) continue;
         Trail.clear();
-        Walk(s, {{s, 8}});
-        EXPECT_EQ(Trail, Screens({s})) << s;
+        const GameStatus status = static_cast<GameStatus>(s);
+        Walk(status, {{status, SALIR_DE_JUEGO}});
+        EXPECT_EQ(Trail, Screens({status})) << s;
     }
 }
 
 TEST_F(StateLoopTest, AScreenMayChooseTheNextInsideItsInit) {
-    GameScreens[5].init = ChangingInit;
-    Walk(5, {{12, 8}});
+    GameScreens[GENERADOR].init = ChangingInit;
+    Walk(GENERADOR, {{CREAR_NUEVA_CUENTA, SALIR_DE_JUEGO}});
     EXPECT_EQ(Trail, (std::vector<std::string>{"init 5", "frame 5", "exit 5", "init 12", "frame 12", "exit 12"}));
 }
 
 TEST_F(StateLoopTest, ValuesWithoutAScreenGoBackToTheMenu) {
-    for (int value : {10, 16, 99, -1}) {
+    for (int value : {int{SIN_PANTALLA}, 16, 99, -1}) {
         Trail.clear();
-        Walk(value, {{6, 8}});
-        EXPECT_EQ(Trail, Screens({6})) << value;
+        Walk(static_cast<GameStatus>(value), {{MENU, SALIR_DE_JUEGO}});
+        EXPECT_EQ(Trail, Screens({MENU})) << value;
     }
 }
 
 TEST_F(StateLoopTest, QuittingRunsNoScreen) {
-    Walk(8, {});
+    Walk(SALIR_DE_JUEGO, {});
     EXPECT_TRUE(Trail.empty());
 }
 
@@ -131,16 +142,16 @@ TEST_F(StateLoopTest, CombatFromTheWorldKeepsTheChatWindow) {
     WindowRec* chat = CreateWin(NewWindowDesc(2, 0, 400, 640, 60, nullptr), nullptr);
     WindowRec* multichat = CreateWin(NewWindowDesc(10, 0, 0, 100, 60, nullptr), nullptr);
     chat->desc.hidden = multichat->desc.hidden = 1;
-    Walk(0, {{0, 14}, {14, 8}});
+    Walk(BRENMOOR, {{BRENMOOR, COMBATE}, {COMBATE, SALIR_DE_JUEGO}});
     EXPECT_EQ(chat->desc.hidden, 0) << "shown by the world and kept for the fight";
     EXPECT_EQ(multichat->desc.hidden, 1) << "hidden when the world ends";
-    Walk(0, {{0, 8}});
+    Walk(BRENMOOR, {{BRENMOOR, SALIR_DE_JUEGO}});
     EXPECT_EQ(chat->desc.hidden, 1) << "hidden when the world ends otherwise";
 }
 
 TEST_F(StateLoopTest, EachPassClosesTheConsole) {
     ConsoleOpen = 1;
-    Walk(6, {{6, 8}});
+    Walk(MENU, {{MENU, SALIR_DE_JUEGO}});
     EXPECT_EQ(ConsoleOpen, 0);
     EXPECT_EQ(ConsoleSlideState, 2);
     ConsoleSlideState = 0;

@@ -84,7 +84,7 @@ protected:
         game_room::Connect(kSession, kOwnId);
         OwnPlayerId = kOwnId;
         std::memset(ClientCharacter, 0, sizeof ClientCharacter);
-        game_status = 0;
+        game_status = BRENMOOR;
         NetState = 3;
         for (const SupplyDef& s : kSupplies) {
             SupplyInfo* supply = CreateSupplyInfo(s.id);
@@ -118,7 +118,7 @@ protected:
         SetBusyCursor(0);
         game_room::Clear();
         NetState = 0;
-        game_status = 6;
+        game_status = MENU;
         AuxWindowType = 0;
         CloseConsole();
         DebugLogFlag = 0;
@@ -306,13 +306,13 @@ TEST_F(SupplyOpenedTest, EachSupplyTypeFillsItsListsAndOpensItsWindow) {
         BankItems = {{9, 9, 9}};
         NewCatalogItem(9);
         AuxWindowType = 0;
-        game_status = 0;
+        game_status = BRENMOOR;
         SupplyActor = c.actor ? &vendorActor_ : nullptr;
         BoxInUse = c.boxObject ? &box_ : nullptr;
         BoxInUseVar = c.boxObject == 0xffff ? 0 : c.boxObject;
         Packet(Opened(c.supply, c.money, objects));
         EXPECT_EQ(AuxWindowType, c.auxWindow) << c.what;
-        EXPECT_EQ(game_status, c.auxWindow ? 9 : 0) << c.what;
+        EXPECT_EQ(game_status, c.auxWindow ? AUX_LOOP : BRENMOOR) << c.what;
         EXPECT_EQ(CatalogItems, c.catalogue) << c.what;
         EXPECT_EQ(BankItems, c.trade) << c.what;
         if (c.shopId) {
@@ -349,7 +349,7 @@ TEST_F(SupplyOpenedTest, AnUnknownSupplyIsLoggedAndShowsNothing) {
     EXPECT_NE(NewLog().find("Can't get pointer to SUPPLYinfo [Invalid SupplyID[99]] ??"), std::string::npos);
     EXPECT_EQ(ConsoleOpen, 1);
     EXPECT_EQ(AuxWindowType, 0u);
-    EXPECT_EQ(game_status, 0);
+    EXPECT_EQ(game_status, BRENMOOR);
     EXPECT_EQ(FindWin(kLootWin), nullptr);
     EXPECT_EQ(BankItems, (std::vector<InvItem>{{9, 9, 9}}));
     EXPECT_EQ(CatalogItems, std::vector<WORD>{9});

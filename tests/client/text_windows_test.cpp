@@ -221,12 +221,12 @@ TEST_F(TextWindowsTest, TheLicenceIsAcceptedOrDeclinedByItsButtons) {
     const struct {
         int control;
         BYTE declined;
-        int status;
-    } cases[] = {{7, 0, 6}, {8, 1, 8}};
+        GameStatus status;
+    } cases[] = {{7, 0, MENU}, {8, 1, SALIR_DE_JUEGO}};
     for (const auto& c : cases) {
         LicenceDeclined = 0;
         MenuDone = 0;
-        game_status = 6;
+        game_status = MENU;
         OpenLicenceTextWin();
         WindowRec* win = FindWin(43);
         ASSERT_NE(win, nullptr) << c.control;
@@ -243,7 +243,7 @@ TEST_F(TextWindowsTest, TheLicenceIsAcceptedOrDeclinedByItsButtons) {
     }
     LicenceDeclined = 0;
     MenuDone = 0;
-    game_status = 6;
+    game_status = MENU;
 }
 
 TEST_F(TextWindowsTest, ATextFileShowsItsLastLinesAndTheNotesToggle) {

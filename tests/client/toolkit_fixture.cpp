@@ -99,7 +99,7 @@ void ResetClientState() {
     ResetClipRect();
     PixelFormat16 = 565;
     Trans2D = 0;
-    game_status = 6;
+    game_status = MENU;
     ConsoleOpen = 0;
     ConsoleSlideState = 0;
     DebugLogFlag = 0;

@@ -273,7 +273,7 @@ TEST_F(WindowTest, DraggingTheBarMovesTheWindowWithItsControls) {
 
 TEST_F(WindowTest, DraggingTheMultichatWindowTakesItsFieldAlong) {
     InitInputFields();
-    game_status = 0;
+    game_status = BRENMOOR;
     WindowRec* win = OpenWindow(10, 100, 100, 300, 250, 0, Controls({Bitmap(3, 0, 0)}));
     MoveMouse(105, 105);
     Frame();

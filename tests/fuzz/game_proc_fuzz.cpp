@@ -40,7 +40,7 @@ void SetUpRoom() {
     game_room::Connect(kSession, kOwnId);
     OwnPlayerId = kOwnId;
     CurrentRoomId = 3;
-    game_status = 0;
+    game_status = BRENMOOR;
     NetState = 3;
     ClientEntity = game_room::NewEntity();
     AddPlayerCom(ClientEntity, PLAYERCOM_PLAYER, nullptr);

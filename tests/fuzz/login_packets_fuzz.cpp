@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LoginClient client(net);
     client.OnConnected(1, 33, "fuzz");
     LoginState = 2;
-    game_status = 0;
+    game_status = BRENMOOR;
     std::size_t at = 0;
     while (at + 3 <= size) {
         const unsigned pick = data[at];
@@ -81,7 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         else if (pick == 13) client.OnRoomText(text.c_str());
         else client.OnLost(1);
         LoginState = 2;
-        game_status = 0;
+        game_status = BRENMOOR;
     }
     CloseAllWins();
     FreeServerList();

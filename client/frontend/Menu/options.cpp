@@ -94,7 +94,7 @@ void Lock(OptionEntry& e) {
 void LeaveOptions() {
     if (FromWorld()) {
         MenuDone = 1;
-        game_status = 0;
+        game_status = BRENMOOR;
     } else {
         MenuSetState(0, 1);
     }
@@ -331,7 +331,7 @@ void CloseOptions() {
     for (OptionEntry& e : OptionEntries) e.Release();
     HoveredOption = -1;
     if (FromWorld()) {
-        if (game_status != 14) SetClientBusy(0);
+        if (game_status != COMBATE) SetClientBusy(0);
         RefreshAllListBoxes();
     }
 }

@@ -496,7 +496,7 @@ bool Ignored(const char* nick, bool onlyFlag1) { return IsIgnoredChat(nick) || I
 
 void OnRoomString(DWORD sender, const NetPacketBlock* block) {
     TextPacket p;
-    if (game_status != 0 || !Read(block, p)) return;
+    if (game_status != BRENMOOR || !Read(block, p)) return;
     const char* nick = GetPlayerName(sender, GameConnection);
     if (!nick) return ClientDebugLog("#dERROR #aROOMSTRING of unknown player <%u>", static_cast<unsigned>(sender));
     if (Ignored(nick, true)) return;

@@ -201,7 +201,7 @@ void OnChatOpened(WORD id, const BYTE* d, DWORD n) {
     const bool isPrivate = id == S::PRIVATECHATOPENED;
     SendStaticPosition();
     if (IsClanInfoWindowOpen() || IsClanCreateWindowOpen()) CloseAuxWindow();
-    else if (game_status == 6) MenuDone = 1;
+    else if (game_status == MENU) MenuDone = 1;
     if (!FillActivityPlayers(p.host, p.players, isPrivate ? "PRIVATECHATOPENED" : "MULTICHATOPENED")) return;
     InMultiChatFlag = 1;
     if (OpenMultiChatWindow(isPrivate)) LogActivityHeading(isPrivate ? 964 : 963);
@@ -865,7 +865,7 @@ float ClientLeadership() {
 }
 void SetClientLeadership(float value) { std::memcpy(ClientCharacter + kLeaderAt, &value, sizeof value); }
 
-BYTE IsInMultiChat() { return InMultiChatFlag && game_status == 0; }
+BYTE IsInMultiChat() { return InMultiChatFlag && game_status == BRENMOOR; }
 
 void CloseMultiChat() {
     InMultiChatFlag = 0;

@@ -36,7 +36,7 @@ constexpr DWORD kTaquillaDelayMs = 300;
 
 }  // namespace
 
-// Seams of the interface and the game windows (not built yet).
+// What the interface and the game windows will do.
 void SendOpenBank() { ClientDebugLog("SendOpenBank()"); }
 void StartClientSearch(RoomBox*) {}
 

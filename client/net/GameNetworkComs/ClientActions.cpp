@@ -371,7 +371,7 @@ BYTE ExeAction_CALLBACK(PlayerCom* actor, GameCom* command, int phase) {
 }
 
 void LootNearestCorpse() {
-    if (game_status != 0) return ChatPrintf(0, "%s", GetText(840));
+    if (game_status != BRENMOOR) return ChatPrintf(0, "%s", GetText(840));
     ENTITY* own = ClientEntity;
     bool seen = false;
     for (PlayerCom* a = PlayerComList; a && own; a = a->next) {

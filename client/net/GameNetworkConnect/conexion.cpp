@@ -82,17 +82,17 @@ void DrawLinkProblems() {
 void HandleLostLink() {
     FillBlack();
     switch (game_status) {
-    case 0:
-    case 7: {
+    case BRENMOOR:
+    case CONEXION: {
         const DWORD state = GetSessionState(GameConnection);
         if (state == SESSION_UNKNOWN || state == SESSION_CONNECTFAILED || state == SESSION_CLOSED ||
             state == SESSION_LOST) {
-            const bool connecting = game_status == 7;
+            const bool connecting = game_status == CONEXION;
             FreeMainGame();
             EndWorldLoop = 1;
             RoomRunning = 0;
             if (connecting) EndConexionFlag = 1;
-            game_status = 15;
+            game_status = DESCONECTADO;
         } else if (state == SESSION_LEAVING) {
             Centred(15, 215, GetText(143));
         } else {
@@ -100,20 +100,20 @@ void HandleLostLink() {
         }
         break;
     }
-    case 1:
-    case 2: QuitAD(); break;
-    case 3:
-    case 4: QuitMus(); break;
-    case 6:
+    case AJEDREZ:
+    case DAMAS: QuitAD(); break;
+    case MUS:
+    case POKER: QuitMus(); break;
+    case MENU:
         if (MenuState == 4) {
             MenuDone = 1;
-            game_status = 0;
+            game_status = BRENMOOR;
         }
         break;
-    case 9: CloseAuxWindow(); break;
-    case 14:
+    case AUX_LOOP: CloseAuxWindow(); break;
+    case COMBATE:
         EndCombateFlag = 1;
-        game_status = 0;
+        game_status = BRENMOOR;
         break;
     default: break;
     }
@@ -152,7 +152,7 @@ bool InitializeNetworkSys() {
     return true;
 }
 
-// ---- game_status 7: CONEXION ----
+// ---- game_status CONEXION ----
 
 int InitConexion() {
     std::free(MotdText);
@@ -185,7 +185,7 @@ int EndConexion() { return 1; }
 void CloseGameConnection() {
     StopPing();
     const DWORD state = GetSessionState(GameConnection);
-    if (state == SESSION_CONNECTED || game_status != 7) {
+    if (state == SESSION_CONNECTED || game_status != CONEXION) {
         ConsolePrintf("%s", GetText(143));
         ConsolePrintf("NetStatus[%u]", static_cast<unsigned>(state));
         NetworkCommand(NETCMD_LEAVE, GameConnection);
@@ -206,7 +206,7 @@ void UpdateNetState() {
     }
 }
 
-// ---- game_status 15: the disconnected screen ----
+// ---- game_status DESCONECTADO: the disconnected screen ----
 
 int FrameDisconnected() {
     const bool space = TakeKey(VK_SPACE), enter = TakeKey(VK_RETURN);
@@ -216,7 +216,7 @@ int FrameDisconnected() {
     }
     if (TakeKey(VK_ESCAPE)) {
         EndDisconnectedFlag = 1;
-        game_status = 8;
+        game_status = SALIR_DE_JUEGO;
     }
     FillBlack();
     if (!DisconnectText[0]) {
@@ -235,7 +235,7 @@ int FrameDisconnected() {
 }
 
 int EndDisconnected() {
-    if (game_status == 8) {
+    if (game_status == SALIR_DE_JUEGO) {
         FillBlack();
         PresentFrame();
     }

@@ -194,7 +194,7 @@ void FirstRoomParams(WORD roomId, BYTE accessMask, const char* loadName, const c
     }
     if (!r.doorName || !r.loadName) RoomLoadFailed("NULL doorname or zonename");
     InitMainGame();
-    game_status = 0;
+    game_status = BRENMOOR;
     ShowMouseCursor(0);
     ActiveNetRoom = pNewRoom;
 }
