@@ -1,4 +1,4 @@
-// HUD panels. Seams: the panels come with the world; windows 2 and 10 are real.
+// HUD panels: windows 2 and 10 are real; the panels come with the world; each placeholder is marked as a seam.
 
 #include "client/windows/HudPanels.h"
 

@@ -1,4 +1,4 @@
-// Seam: no inventory until the game protocol is built.
+// Item lists: no inventory until the game protocol is built; each placeholder is marked as a seam.
 
 #include "client/windows/ItemLists.h"
 
