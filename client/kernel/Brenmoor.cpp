@@ -75,7 +75,6 @@ DWORD GameProcIds[4] = {};
 
 // Built in this order at program start: the model world is the active world
 // when GameInit begins.
-WORLD BrenmoorWorld;
 WORLD ModelWorld;
 
 namespace {

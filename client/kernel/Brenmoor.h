@@ -6,6 +6,7 @@
 #include "Orvane/AppFrame.h"
 #include "client/services/kernelvornhal.h"
 #include "client/services/log.h"
+#include "client/world/WorldHooks.h"
 #include "platform/types.h"
 
 struct IDirectDrawSurface7;
@@ -47,8 +48,8 @@ extern GameStatus game_status;
 extern int NetProcId;
 // Ids of the game protocol, board-game, card-table and game-window procedures (0 none).
 extern DWORD GameProcIds[4];
-// The main game world and the scratch world models are loaded into.
-extern WORLD BrenmoorWorld;
+// The scratch world models are loaded into (the main game world, BrenmoorWorld,
+// is the world floor's: world/WorldHooks.h).
 extern WORLD ModelWorld;
 
 // ---- Life cycle ------------------------------------------------------------------------------

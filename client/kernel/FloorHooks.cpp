@@ -1,17 +1,22 @@
-// The game floor's side of the hooks: what the toolkit and the services ask of
-// the game, wired by InstallFloorHooks before the first screen runs.
+// The game floor's side of the hooks: what the world, the toolkit and the
+// services ask of the game, wired by InstallFloorHooks before the first screen runs.
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "KVDLibrary/KVD.h"
+#include "Orvane/SkinnedComplex.h"
 #include "client/frontend/GeneradorDePersonajes.h"
 #include "client/frontend/Menu.h"
 #include "client/gameplay/GameCombat.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/gameplay/GameSound.h"
+#include "client/gameplay/SoundEnv.h"
 #include "client/kernel/Brenmoor.h"
+#include "client/kernel/LoadingScreen.h"
+#include "client/net/GameComs.h"
+#include "client/net/GameNetworkNPC.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkConnect.h"
 #include "client/services/kernelvornhal.h"
@@ -22,6 +27,8 @@
 #include "client/windows/AmountWin.h"
 #include "client/windows/ChatWindow.h"
 #include "client/windows/ListWindows.h"
+#include "client/world/WorldHooks.h"
+#include "client/world/sys_entity.h"
 
 namespace {
 
@@ -95,6 +102,69 @@ void GameNoteAppended(const char* line) {
     ChatPrintf(0, GetFormat(951, "%s"), GetText(756));
 }
 
+// ---- What the world asks of the game ----
+
+bool GameInMainWorld() { return game_status == BRENMOOR; }
+bool GameFrameEmbedded() { return WorldFrameEmbedded != 0; }
+void GameLoadingSteps(int* step, int* total) { *step = LoadingStep, *total = LoadingTotal; }
+void GameDrawZoneLoading(const char* line, int progress, int present) {
+    DrawLoadingScreen(nullptr, nullptr, line, 6, 320, 410, 1, progress, present);
+}
+int GameMusicSeconds() { return MusicSeconds; }
+WorldRoomCell GameRoomCell() {
+    WorldRoomCell room;
+    room.isCell = RoomIsCell, room.isModule = RoomIsModule;
+    room.floor = RoomFloor, room.module = RoomModule, room.cell = RoomCell;
+    return room;
+}
+BYTE GameRoomAccessMask() { return RoomAccessMask; }
+WORLD* GameCombatWorld() { return &CombatWorld; }
+int GameCharacterLightSlot() { return CharacterLightSlot; }
+COMPLEX* GameCreateHead(BYTE* aspect, int lod) { return CreateHeadFromAspect(aspect, lod); }
+void GameLoadModelSet(ModelAnimSet* set) {
+    if (!IsModelAnimSetLoaded(set)) LoadBotModel(set->name, set, 0, 1, false);
+}
+const char* GameModelSetName(const ModelAnimSet* set) { return set->name; }
+COMPLEX* GameModelSetLevel(ModelAnimSet* set, int lod) { return set->lod[lod]; }
+
+void InstallWorldHooks() {
+    WorldGame.inMainWorld = GameInMainWorld;
+    WorldGame.frameEmbedded = GameFrameEmbedded;
+    WorldGame.loadingSteps = GameLoadingSteps;
+    WorldGame.drawLoadingScreen = GameDrawZoneLoading;
+    WorldGame.loadingProgressStep = LoadingProgressStep;
+    WorldGame.openConsole = OpenConsole;
+    WorldGame.ambientSound = PlayAmbientEnv;
+    WorldGame.musicSeconds = GameMusicSeconds;
+    WorldGame.playRandomTrack = PlayRandomCDTrack;
+    WorldGame.stepSounds = PlayStepSounds;
+    WorldGame.roomCell = GameRoomCell;
+    WorldGame.roomAccessMask = GameRoomAccessMask;
+    WorldGame.inFight = InFight;
+    WorldGame.combatWorld = GameCombatWorld;
+    WorldGame.characterLightSlot = GameCharacterLightSlot;
+    WorldGame.playerBelowHalfHealth = IsPlayerBelowHalfHealth;
+    WorldGame.fighterBelowHalfHealth = IsFighterBelowHalfHealth;
+    WorldGame.removeFromCombat = RemoveEntityFromCombat;
+    WorldGame.createHead = GameCreateHead;
+    WorldGame.releaseAspectImages = ReleaseAspectImages;
+    WorldGame.aspectAnimSet = GetAspectAnimSet;
+    WorldGame.modelAnimSet = GetModelAnimSet;
+    WorldGame.loadModelSet = GameLoadModelSet;
+    WorldGame.modelSetName = GameModelSetName;
+    WorldGame.modelSetLevel = GameModelSetLevel;
+    WorldGame.firstActor = FirstPlayerCom;
+    WorldGame.nextActor = NextPlayerCom;
+    WorldGame.actorEntity = PlayerComEntity;
+    WorldGame.actorLabel = PlayerComLabel;
+    WorldGame.isDeadMob = IsPlayerComDeadMob;
+    WorldGame.resetMobPose = ResetMobPose;
+    WorldGame.hidesShadow = PlayerComHidesShadow;
+    WorldGame.isWatchingMob = IsPlayerComWatchingMob;
+    // The character generator's model loader hands its turn animations to the entities.
+    PrepareTurnAnimations = PrepareEntityTurnAnimations;
+}
+
 }  // namespace
 
 void InstallFloorHooks() {
@@ -112,6 +182,7 @@ void InstallFloorHooks() {
     WinToolkit.focusChat = FocusChatInput;
     WinToolkit.focusForScreen = SetInputFocusForState;
     WinToolkit.keyboardProc = KeyboardInputProc;
+    InstallWorldHooks();
 }
 
 // Whatever links the game floor has the hooks in place before main (tests run

@@ -11,7 +11,7 @@
 #include "Orvane/Login.h"
 #include "Orvane/Video.h"
 #include "Orvane/World.h"
-#include "client/gameplay/GameKeyboard.h"
+#include "client/services/log.h"
 #include "client/toolkit/GameMouse.h"
 #include "client/world/entity.h"
 #include "client/world/iapath.h"
