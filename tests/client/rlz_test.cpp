@@ -10,7 +10,6 @@
 #include "Orvane/MultiPackFile.h"
 #include "Orvane/Video.h"
 #include "Orvane/Video3D.h"
-#include "client/kernel/Brenmoor.h"
 #include "client/toolkit/LoadJPG.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/world/zsystem.h"
