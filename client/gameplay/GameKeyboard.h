@@ -2,9 +2,8 @@
 // The keyboard procedure of the message chain and what becomes of a finished
 // line: the key tables every screen polls, the game's eight input fields and
 // their focus by screen, the chat line's flood limits and its dispatch by
-// screen and chat mode, and the caret timer (the client debug log is services/log's).
+// screen and chat mode, and the caret timer.
 
-#include "client/services/log.h"
 #include "client/toolkit/GameInput.h"
 #include "client/toolkit/InputManage.h"
 #include "platform/types.h"

@@ -19,6 +19,7 @@
 #include "client/net/GameNetworkComs.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/services/kernelvornhal.h"
+#include "client/services/log.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/windows/ChatWindow.h"
 #include "client/world/entity.h"

@@ -10,7 +10,7 @@
 #include "Orvane/Object.h"
 #include "Orvane/Video.h"
 #include "client/gameplay/GameCombat.h"
-#include "client/gameplay/GameKeyboard.h"
+#include "client/services/log.h"
 #include "client/toolkit/GameMouse.h"
 #include "client/gameplay/GameSound.h"
 #include "client/kernel/Brenmoor.h"

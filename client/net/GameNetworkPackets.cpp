@@ -12,7 +12,7 @@
 #include "Orvane/Object.h"
 #include "Orvane/String.h"
 #include "Orvane/World.h"
-#include "client/gameplay/GameKeyboard.h"
+#include "client/services/log.h"
 #include "client/toolkit/HoverText.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/kernel/ConsoleCommand.h"

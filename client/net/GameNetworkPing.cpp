@@ -7,9 +7,9 @@
 
 #include "Orvane/Video.h"
 #include "ZRN2Library/ZRN2.h"
+#include "client/services/log.h"
 #include "client/toolkit/GameFonts.h"
 #include "client/toolkit/GameInput.h"
-#include "client/gameplay/GameKeyboard.h"
 #include "client/kernel/ConsoleCommand.h"
 #include "client/services/kernelvornhal.h"
 #include "client/net/GameNetwork.h"

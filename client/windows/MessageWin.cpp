@@ -9,9 +9,9 @@
 #include <cstring>
 
 #include "Orvane/Video.h"
+#include "client/services/log.h"
 #include "client/toolkit/GameFonts.h"
 #include "client/toolkit/GameInput.h"
-#include "client/gameplay/GameKeyboard.h"
 #include "client/services/kernelvornhal.h"
 #include "client/minigames/BoardGame.h"
 #include "client/minigames/CardTable.h"

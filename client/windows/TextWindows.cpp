@@ -9,9 +9,9 @@
 
 #include "Orvane/Video.h"
 #include "client/frontend/NuevaCuenta.h"
+#include "client/services/log.h"
 #include "client/toolkit/GameFonts.h"
 #include "client/toolkit/GameInput.h"
-#include "client/gameplay/GameKeyboard.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/services/kernelvornhal.h"
 #include "client/net/GameNetworkConnect.h"

@@ -19,7 +19,6 @@
 #include "Orvane/Video.h"
 #include "ZRN2Library/ZRN2.h"
 #include "client/toolkit/GameFonts.h"
-#include "client/gameplay/GameKeyboard.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/kernel/ConsoleCommand.h"
 #include "client/kernel/config.h"

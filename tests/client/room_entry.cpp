@@ -7,7 +7,7 @@
 #include "Orvane/String.h"
 #include "engine3D/Detail.h"
 #include "client/frontend/Menu.h"
-#include "client/gameplay/GameKeyboard.h"
+#include "client/services/log.h"
 #include "client/toolkit/GameMouse.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/net/GameNetwork.h"

@@ -11,7 +11,7 @@
 #include "client/frontend/GeneradorDePersonajes.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/services/kernelvornhal.h"
-#include "client/gameplay/GameKeyboard.h"
+#include "client/services/log.h"
 #include "platform/byteorder.h"
 
 bmp GamasPelos[kHairPalettes];

@@ -11,6 +11,7 @@
 #include "Orvane/Video.h"
 #include "client/frontend/Menu.h"
 #include "client/gameplay/GameKeyboard.h"
+#include "client/services/log.h"
 #include "client/toolkit/GameMouse.h"
 #include "client/gameplay/GameSound.h"
 #include "client/kernel/Brenmoor.h"

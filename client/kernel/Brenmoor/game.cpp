@@ -16,6 +16,7 @@
 #include "client/frontend/GeneradorDePersonajes.h"
 #include "client/gameplay/GameCombat.h"
 #include "client/kernel/LoadingScreen.h"
+#include "client/services/log.h"
 #include "client/toolkit/GameInput.h"
 #include "client/gameplay/GameInterface.h"
 #include "client/gameplay/GameKeyboard.h"

@@ -12,6 +12,7 @@
 #include "Orvane/World.h"
 #include "ZRN2Library/ZRN2.h"
 #include "client/gameplay/GameKeyboard.h"
+#include "client/services/log.h"
 #include "client/toolkit/GameMouse.h"
 #include "client/kernel/ConsoleCommand.h"
 #include "client/net/GameNetwork.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "Orvane/String.h"
-#include "client/gameplay/GameKeyboard.h"
 #include "client/kernel/Brenmoor.h"
+#include "client/services/log.h"
 #include "client/services/textfile.h"
 #include "platform/files.h"
 

@@ -5,9 +5,9 @@
 
 #include "Orvane/World.h"
 #include "client/gameplay/GameCombat.h"
+#include "client/services/log.h"
 #include "client/toolkit/GameInput.h"
 #include "client/gameplay/GameInterface.h"
-#include "client/gameplay/GameKeyboard.h"
 #include "client/toolkit/GameMouse.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/kernel/ConsoleCommand.h"

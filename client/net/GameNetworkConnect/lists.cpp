@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "client/services/log.h"
 #include "client/toolkit/GameInput.h"
-#include "client/gameplay/GameKeyboard.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/services/kernelvornhal.h"
 #include "client/frontend/InfoModelos.h"

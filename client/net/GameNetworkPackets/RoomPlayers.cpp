@@ -12,6 +12,7 @@
 #include "client/frontend/GeneradorDePersonajes.h"
 #include "client/gameplay/GameCombat.h"
 #include "client/gameplay/GameDoors.h"
+#include "client/services/log.h"
 #include "client/toolkit/GameInput.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/kernel/Brenmoor.h"
