@@ -23,7 +23,7 @@
 #include "client/frontend/Cara.h"
 #include "client/frontend/GeneradorDePersonajes.h"
 #include "client/kernel/Brenmoor.h"
-#include "client/kernel/random.h"
+#include "client/services/random.h"
 #include "tools/chargen/CharacterArt.h"
 #include "video_session.h"
 

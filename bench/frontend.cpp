@@ -14,7 +14,7 @@
 #include "WQBLibrary/Login.h"
 #include "client/frontend/InfoModelos.h"
 #include "client/frontend/Menu.h"
-#include "client/gameplay/GameInput.h"
+#include "client/toolkit/GameInput.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/net/GameNetworkConnect.h"
 #include "client/world/fading.h"

@@ -9,6 +9,10 @@
 function(brenmoor_expose target folder)
   set(root ${PROJECT_BINARY_DIR}/include/${target})
   get_filename_component(parent ${root}/${folder} DIRECTORY)
+  # A parent that an older layout made a link of becomes a folder again.
+  if(IS_SYMLINK ${parent})
+    file(REMOVE ${parent})
+  endif()
   file(MAKE_DIRECTORY ${parent})
   file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${root}/${folder} SYMBOLIC)
   target_include_directories(${target} PUBLIC ${root})
@@ -39,4 +43,23 @@ function(brenmoor_library name)
     add_executable(${ARG_PROGRAM} ${main_source})
     target_link_libraries(${ARG_PROGRAM} PRIVATE ${name})
   endif()
+endfunction()
+
+# brenmoor_floor(<name> FOLDERS <folder>... [DEPS <targets>...] [PRIVATE_DEPS <targets>...])
+# One library of several folders (a floor of the game client): every .cpp in
+# them and in their subfolders, each folder exposed as "<folder>/<file>.h" as
+# brenmoor_expose does. A floor sees its own folders and those of the floors
+# in DEPS, nothing above.
+function(brenmoor_floor name)
+  cmake_parse_arguments(ARG "" "" "FOLDERS;DEPS;PRIVATE_DEPS" ${ARGN})
+  set(sources)
+  foreach(folder ${ARG_FOLDERS})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp)
+    list(APPEND sources ${found})
+  endforeach()
+  add_library(${name} STATIC ${sources})
+  foreach(folder ${ARG_FOLDERS})
+    brenmoor_expose(${name} ${folder})
+  endforeach()
+  target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()

@@ -124,7 +124,8 @@ int ChosenStatBase(int pair);
 // ---- Animation slots and their attributes ------------------------------------------------------
 
 constexpr int kAnimSlotCount = 55;
-// The 55 animation names of an animation set in slot order (slot 39 repeats slot 31).
+// The 55 animation names of an animation set in slot order (slot 39 repeats
+// slot 31); the table is the world's (world/entity.h, defined in sys_entity).
 extern const char* const EntityAnimNames[kAnimSlotCount];
 // Slots of the turn animations.
 constexpr int kAnimTurnLeft = 9, kAnimTurnRight = 10;

@@ -85,6 +85,7 @@ void ReleaseEntityPlace(PlayerCom*) {}
 #include <cstdlib>
 
 #include "client/net/GameComs.h"
+#include "client/services/log.h"
 
 BYTE CombatEvent_CALLBACK(PlayerCom*, GameCom* command, int phase) {
     if (phase != GCS_DESTROY) return 1;

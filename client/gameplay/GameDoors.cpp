@@ -3,7 +3,6 @@
 // open from frame 30 (held there) and closes it from frame 60.
 
 #include "client/gameplay/GameDoors.h"
-#include "client/gameplay/GameKeyboard.h"
 
 #include <cmath>
 #include <new>
@@ -12,10 +11,11 @@
 #include "Orvane/Complex.h"
 #include "client/gameplay/GameCombat.h"
 #include "client/gameplay/GameSound.h"
-#include "client/kernel/kernelvornhal.h"
+#include "client/services/kernelvornhal.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkComs.h"
+#include "client/services/log.h"
 #include "client/world/entity.h"
 #include "client/world/zone.h"
 #include "platform/window.h"

@@ -2,7 +2,7 @@
 
 #include "client/gameplay/GameInterface.h"
 
-#include "client/gameplay/GameKeyboard.h"
+#include "client/services/log.h"
 #include "client/toolkit/Tolvark2D.h"
 
 int InterfaceMode = 1;

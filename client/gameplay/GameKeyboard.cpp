@@ -13,12 +13,12 @@
 #include "client/frontend/NuevaCuenta.h"
 #include "client/gameplay/GameAuxLoop.h"
 #include "client/gameplay/GameCombat.h"
-#include "client/gameplay/GameFonts.h"
-#include "client/gameplay/GameInput.h"
+#include "client/toolkit/GameFonts.h"
+#include "client/toolkit/GameInput.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/kernel/ConsoleCommand.h"
-#include "client/kernel/log.h"
-#include "client/kernel/kernelvornhal.h"
+#include "client/services/log.h"
+#include "client/services/kernelvornhal.h"
 #include "client/minigames/BoardGame.h"
 #include "client/minigames/CardTable.h"
 #include "client/net/GameNetwork.h"
@@ -31,13 +31,9 @@
 #include "platform/clock.h"
 #include "platform/window.h"
 
-BYTE KeyDown[256] = {};
-BYTE KeyHit[256] = {};
-int KeysHeld = 0;
 DWORD OwnPlayerId = 0;
 BYTE ChatMode = 0;
 char ChatModeNick[32] = {};
-InputManage GameInput;
 
 namespace {
 
@@ -377,26 +373,11 @@ void ClearInputFocusForState() {
 
 void FocusChatInput() { GameInput.SetFocus(0, 0); }
 
-void CALLBACK CaretTimerProc(HWND, UINT, UINT_PTR, DWORD) {
-    if (InputLine.caretTimer) InputLine.caretVisible ^= 1;
-}
-
 WORD InputLineColour() {
     const int focus = GameInput.GetFocus();
     Rgb c = kChatModeColours[0];
     if (game_status == BRENMOOR && (focus == 0 || focus == 1) && ChatMode < 6) c = kChatModeColours[ChatMode];
     return Rgb16(c.r, c.g, c.b);
-}
-
-void ClientDebugLog(const char* format, ...) {
-    if (!DebugLogFlag || !format) return;
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    ConsolePrint("[Client] %s", text);
-    NetDebugLogIfOn("%s", text);
 }
 
 void ResetFloodLimits() { Flood = FloodState{}; }

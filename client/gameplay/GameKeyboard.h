@@ -2,27 +2,17 @@
 // The keyboard procedure of the message chain and what becomes of a finished
 // line: the key tables every screen polls, the game's eight input fields and
 // their focus by screen, the chat line's flood limits and its dispatch by
-// screen and chat mode, the caret timer and the client debug log.
+// screen and chat mode, and the caret timer.
 
-#include <cstdint>
-
+#include "client/toolkit/GameInput.h"
 #include "client/toolkit/InputManage.h"
 #include "platform/types.h"
 
-// 1 while the key (by virtual-key code) is held.
-extern BYTE KeyDown[256];
-// Press latch: set when a key goes down from up, cleared by its release or by the reader.
-extern BYTE KeyHit[256];
-// Keys held; never below 0.
-extern int KeysHeld;
 // The client's own network player id (from message 1035).
 extern DWORD OwnPlayerId;
 // The chat mode 0 to 5 and the target of private messages ([GameFlags] of the client ini).
 extern BYTE ChatMode;
 extern char ChatModeNick[32];
-// The game's eight input fields: 0 and 1 chat lines, 2 multichat, 3 the modal
-// windows' chat line, 4 clan name, 5 and 6 amounts, 7 private-message target.
-extern InputManage GameInput;
 
 // The chain procedure for keys, characters, the wheel, the library's console
 // output and finished lines; 0 consumes the message.
@@ -41,15 +31,8 @@ void PlaceWindowChatLine(int state, int windowType);
 void ClearInputFocusForState();
 // Gives field 0 the focus without restarting the caret.
 void FocusChatInput();
-// The caret timer: flips the input line's caret while the caret runs.
-void CALLBACK CaretTimerProc(HWND window, UINT message, UINT_PTR id, DWORD time);
 // The input line's text colour by screen, focused field and chat mode.
 WORD InputLineColour();
-// A debug line "[Client] %s" to the library's console and the network debug
-// log while the debug-log switch is on (at most 511 characters).
-void ClientDebugLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// A pointer as the debug log prints it ("0x%08lx").
-inline unsigned long LogAddress(const void* p) { return static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(p)); }
 // Forgets the flood limits' state: the last line, the count and a mute.
 void ResetFloodLimits();
 // Adds the library's console text to the console window (id 1).

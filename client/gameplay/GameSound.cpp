@@ -12,7 +12,7 @@
 #include "client/gameplay/SoundEnv.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/kernel/config.h"
-#include "client/kernel/kernelvornhal.h"
+#include "client/services/kernelvornhal.h"
 #include "client/world/entity.h"
 #include "client/world/zone.h"
 #include "platform/rand.h"

@@ -1,4 +1,4 @@
-// Slide-out panels. Seams: only the count of open panels.
+// Slide-out panels: only the count of open panels so far; each placeholder is marked as a seam.
 
 #include "client/gameplay/Panels.h"
 

@@ -29,17 +29,18 @@
 #include "client/frontend/NuevaCuenta.h"
 #include "client/gameplay/GameAuxLoop.h"
 #include "client/gameplay/GameCombat.h"
-#include "client/gameplay/GameFonts.h"
+#include "client/kernel/LoadingScreen.h"
+#include "client/toolkit/GameFonts.h"
 #include "client/gameplay/GameKeyboard.h"
-#include "client/gameplay/GameMouse.h"
+#include "client/toolkit/GameMouse.h"
 #include "client/gameplay/GameSound.h"
-#include "client/gameplay/HoverText.h"
+#include "client/toolkit/HoverText.h"
 #include "client/gameplay/Panels.h"
 #include "client/kernel/ConsoleCommand.h"
 #include "client/kernel/config.h"
-#include "client/kernel/kernelvornhal.h"
-#include "client/kernel/log.h"
-#include "client/kernel/random.h"
+#include "client/services/kernelvornhal.h"
+#include "client/services/log.h"
+#include "client/services/random.h"
 #include "client/minigames/BoardGame.h"
 #include "client/minigames/CardTable.h"
 #include "client/net/GameComs.h"
@@ -53,7 +54,7 @@
 #include "client/windows/GameWinEvent.h"
 #include "client/windows/HudPanels.h"
 #include "client/windows/TextWindows.h"
-#include "client/windows/WinBitmaps.h"
+#include "client/toolkit/WinBitmaps.h"
 #include "client/world/entity.h"
 #include "client/world/fading.h"
 #include "client/world/vectorize.h"
@@ -65,7 +66,6 @@
 #include "platform/window.h"
 
 char BaseDir[256] = "";
-char LanguageCode[32] = "ES";
 const char VersionString[] = "VORNHAL, KWn versión 2.31";
 int VersionX = 0;
 BYTE KernelInitializing = 0;
@@ -75,7 +75,6 @@ DWORD GameProcIds[4] = {};
 
 // Built in this order at program start: the model world is the active world
 // when GameInit begins.
-WORLD BrenmoorWorld;
 WORLD ModelWorld;
 
 namespace {
@@ -98,7 +97,6 @@ constexpr const char* kRegisteredPacks[] = {"GFX",   "GFX2",     "GFX3",  "GFX4"
 
 RECT SavedClip{};
 bool KernelStarted = false;   // InitKernel has begun: ShutdownKernel has something to undo
-bool Aborting = false;
 
 // Memory in use by the allocator, in bytes (0 when it keeps no count).
 long MemoryInUse() {
@@ -155,6 +153,8 @@ void RunGameShutdown() { GameShutdown(); }
 // ---- Start-up --------------------------------------------------------------------------------
 
 int GameInit() {
+    // The floors below call the game through the hooks it hands them.
+    InstallFloorHooks();
     // The engine's global objects: the default material library and the render object.
     const int engineReady = EngineStartup();
     NetDebugLog("%s", VersionString);
@@ -439,25 +439,11 @@ void GameDestroyAll() {
     EngineShutdown();
 }
 
-void AbortGame(const char* title, const char* format, ...) {
-    char message[2048];
-    char caption[256];
-    va_list args;
-    va_start(args, format);
-    if (format) std::vsnprintf(message, sizeof message, format, args);
-    else message[0] = '\0';
-    va_end(args);
-    std::snprintf(caption, sizeof caption, "%s", title ? title : "");
-    // The message also goes to standard error for whoever started the game.
-    std::fprintf(stderr, "ABORT! %s: %s\n", caption, message);
-    if (Aborting) std::_Exit(1);
-    Aborting = true;
+void AbortTeardownKernel() {
     if (GameConnection) CloseGameConnection();
     FreeProgram();
     LogPrintf("\nALL DESTROYED! MEMORIA EN USO: %ld", MemoryInUse());
     DestroyMainWindow();
-    ShowMessageBox(nullptr, caption, "ABORT!\n\n%s\n", message);
-    std::exit(1);
 }
 
 // ---- Messages and quitting -------------------------------------------------------------------

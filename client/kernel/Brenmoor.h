@@ -4,6 +4,9 @@
 // the main-world frame owns that the loop and the start-up use.
 
 #include "Orvane/AppFrame.h"
+#include "client/services/kernelvornhal.h"
+#include "client/services/log.h"
+#include "client/world/WorldHooks.h"
 #include "platform/types.h"
 
 struct IDirectDrawSurface7;
@@ -11,8 +14,6 @@ struct WORLD;
 
 // The working folder at start, ending in a backslash; game file paths are built from it.
 extern char BaseDir[256];
-// Language code from "Servers.Ini" [Language] Code ("ES" by default); selects the language files.
-extern char LanguageCode[32];
 // The program's version, logged at start and shown on the loading screen.
 extern const char VersionString[];
 // x of the version text: 640 - its width in font 20 - 1.
@@ -47,8 +48,8 @@ extern GameStatus game_status;
 extern int NetProcId;
 // Ids of the game protocol, board-game, card-table and game-window procedures (0 none).
 extern DWORD GameProcIds[4];
-// The main game world and the scratch world models are loaded into.
-extern WORLD BrenmoorWorld;
+// The scratch world models are loaded into (the main game world, BrenmoorWorld,
+// is the world floor's: world/WorldHooks.h).
 extern WORLD ModelWorld;
 
 // ---- Life cycle ------------------------------------------------------------------------------
@@ -68,10 +69,12 @@ void GameDestroyAll();
 // Puts WinMain's three calls in the engine's slots (the program's main does this).
 void InstallGameEntryPoints();
 
-// Ends the program: formats the message, frees everything, shows it in a message
-// box captioned title and exits with status 1. Never returns. A second abort
-// while one runs exits at once.
-[[noreturn]] void AbortGame(const char* title, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// AbortGame's teardown (services/log.h): closes the game connection, undoes
+// the kernel and the engine objects, destroys the main window.
+void AbortTeardownKernel();
+// Puts the game floor's hooks into the floors below (FloorHooks.cpp): GameInit
+// does it, and so does the kernel's start before main.
+void InstallFloorHooks();
 
 // Starts the network library on the main window, hooked into its procedure;
 // registers the kernel's message procedure.
@@ -165,11 +168,6 @@ void DrawRoomOverlays();
 void ClearViewport(DWORD colour);
 // Clears the back buffer to a colour and the 3D device's depth buffer.
 void ClearScreenAndDepth(WORD colour);
-
-// Copies rows rows of width 16-bit pixels from one surface to another, each row at
-// its own surface's pitch; the copy is cut to the smaller of the two surfaces.
-// 1 on success; 0 when a surface does not lock (logged).
-int CopySurfacePixels(IDirectDrawSurface7* source, IDirectDrawSurface7* destination, int width, int rows);
 
 // The room view's per-frame depth transfer: the current camera's depth image
 // into the 3D device's Z-buffer the way the z-buffer system chose (a blit,

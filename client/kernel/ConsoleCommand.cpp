@@ -15,15 +15,17 @@
 #include "Orvane/Video.h"
 #include "ZRN2Library/ZRN2.h"
 #include "client/gameplay/GameCombat.h"
-#include "client/gameplay/GameFonts.h"
-#include "client/gameplay/GameInput.h"
+#include "client/kernel/LoadingScreen.h"
+#include "client/toolkit/CustomWin.h"
+#include "client/toolkit/GameFonts.h"
+#include "client/toolkit/GameInput.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/gameplay/Relations.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/kernel/config.h"
-#include "client/kernel/kernelvornhal.h"
-#include "client/kernel/log.h"
-#include "client/kernel/textfile.h"
+#include "client/services/kernelvornhal.h"
+#include "client/services/log.h"
+#include "client/services/textfile.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkComs.h"
 #include "client/net/GameNetworkPackets.h"
@@ -41,28 +43,6 @@ ConsoleCommandTableRecord ConsoleCommandTable = {};
 std::vector<ConsoleAlias> ConsoleAliases;
 std::vector<ConsoleVariable> ConsoleVariables;
 std::vector<IgnoredNick> IgnoreList;
-
-unsigned char LowerCaseCp1252(unsigned char c) {
-    if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c + 32);
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<unsigned char>(c + 32);  // À..Þ but ×
-    switch (c) {
-        case 0x8A: return 0x9A;  // Š
-        case 0x8C: return 0x9C;  // Œ
-        case 0x8E: return 0x9E;  // Ž
-        case 0x9F: return 0xFF;  // Ÿ
-        default: return c;
-    }
-}
-
-int EqualsNoCase(const char* a, const char* b) {
-    if (!a || !b) return a == b ? 1 : 0;
-    for (;; ++a, ++b) {
-        const auto x = LowerCaseCp1252(static_cast<unsigned char>(*a));
-        const auto y = LowerCaseCp1252(static_cast<unsigned char>(*b));
-        if (x != y) return 0;
-        if (!x) return 1;
-    }
-}
 
 void ConsolePrintf(const char* format, ...) {
     if (!format) return;

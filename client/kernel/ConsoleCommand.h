@@ -2,7 +2,7 @@
 // The console: command words from the language file (a command is known by its
 // line's rank in "<code>_Lan_Console.txt"), the commands a finished line runs,
 // aliases, variables, the ignore list kept in "Ignore.Dat", screenshots, the
-// start-up command file and the case-blind comparison the whole client uses.
+// start-up command file. The case-blind comparison is textfile's.
 // Main thread only.
 
 #include <cstdint>
@@ -10,13 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "client/services/textfile.h"
 #include "platform/types.h"
 
-// 1 when the two texts are equal ignoring letter case (Windows-1252 letters
-// included: "ÑANDÚ" equals "ñandú"), else 0; null equals only null.
-int EqualsNoCase(const char* a, const char* b);
-// The lower-case form of a Windows-1252 character.
-unsigned char LowerCaseCp1252(unsigned char c);
 
 // ---- Command words ----------------------------------------------------------------------------
 

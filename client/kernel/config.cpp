@@ -16,8 +16,8 @@
 #include "client/gameplay/SoundEnv.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/kernel/ConsoleCommand.h"
-#include "client/kernel/log.h"
-#include "client/gameplay/GameInput.h"
+#include "client/services/log.h"
+#include "client/toolkit/GameInput.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/net/GameNetwork.h"
@@ -29,22 +29,6 @@
 #include "platform/input.h"
 #include "platform/profile.h"
 
-int Windowed = 0;
-BYTE AlternativeDepth = 0;
-int MemoryMode = 0;
-int GameLOD = 0;
-int GenLOD = 0;
-int InfoModelLOD = 0;
-int LodLimits[6] = {600, 1500, 300, 1000, 0, 1000};
-std::uint32_t ModelLoadFlags = 0x800;
-BYTE EntityShadowsOn = 1;
-BYTE SombraTextos = 1;
-BYTE MantenerCapas = 1;
-BYTE Musica = 1, FX = 1, Ambiente = 1;
-int NewsId = 0;
-std::uint32_t ClientPort = 0;
-char ForceLogin[32] = "";
-char ForcePassword[32] = "";
 std::string FKeyMacros[kFKeyMacroCount];
 
 namespace {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "client/services/settings.h"
 #include "platform/types.h"
 
 constexpr char kDefaultIni[] = "DATA\\CONFIG\\Default.INI";
@@ -18,24 +19,6 @@ constexpr char kAcceleratorIni[] = "DATA\\CONFIG\\AcceleratorKeys.INI";
 
 // The client ini's path: BaseDir + "Vornhal.INI" (in the working folder while BaseDir is empty).
 const char* ClientIni();
-
-// ---- Settings and what they steer ---------------------------------------------------------
-extern int Windowed;              // 0: the client runs full screen ("WindowMode" is read but not honoured)
-extern BYTE AlternativeDepth;     // engine ini ALTERNATIVE_DEPTH: depth meshes instead of depth images
-extern int MemoryMode;            // engine ini LOW_MEMORY: 2, else 0
-extern int GameLOD;               // characters' level of detail 0..2
-extern int GenLOD;                // the character generator's model level 0..2
-extern int InfoModelLOD;          // the character choice's models level 0..2
-extern int LodLimits[6];          // near and far distance of levels 0, 1 and 2
-extern std::uint32_t ModelLoadFlags;  // 0x800 with mip-mapping
-extern BYTE EntityShadowsOn;      // [3DFlags] Sombras
-extern BYTE SombraTextos;         // shadows of printed texts
-extern BYTE MantenerCapas;        // released clothes images keep their pixels
-extern BYTE Musica, FX, Ambiente; // the three sound switches
-extern int NewsId;                // the last news shown
-extern std::uint32_t ClientPort;  // local UDP port of the connections (0 any)
-extern char ForceLogin[32];       // account of the menu's forced login
-extern char ForcePassword[32];    // its password: kept in memory only, never logged or shown
 
 // ---- Reading and applying --------------------------------------------------------------------
 // Reads one key of the client ini (at most 31 characters) and applies it: a

@@ -13,20 +13,20 @@
 #include "KVDLibrary/KVD.h"
 #include "Orvane/AppFrame.h"
 #include "Orvane/Video.h"
-#include "client/gameplay/GameInput.h"
+#include "client/toolkit/GameInput.h"
 #include "client/gameplay/GameKeyboard.h"
-#include "client/gameplay/GameMouse.h"
+#include "client/toolkit/GameMouse.h"
 #include "client/gameplay/GameSound.h"
 #include "client/kernel/ConsoleCommand.h"
 #include "client/kernel/config.h"
-#include "client/kernel/kernelvornhal.h"
+#include "client/services/kernelvornhal.h"
 #include "client/frontend/GeneradorDePersonajes.h"
 #include "client/frontend/Menu.h"
 #include "client/gameplay/GameCombat.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/net/GameNetworkConnect.h"
 #include "client/net/GameNetworkComs.h"
-#include "client/kernel/log.h"
+#include "client/services/log.h"
 #include "client/toolkit/CustomWinListBox.h"
 #include "client/net/GameNetworkBox.h"
 #include "client/net/GameNetworkNPC.h"
@@ -66,11 +66,6 @@ const char* FormatChatLine(const char* nick, const char* text) {
     else
         std::snprintf(line, sizeof line, "<%s> %s", nick, text);
     return line;
-}
-
-int RandomRange(int lo, int hi) {
-    const int v = lo + static_cast<int>(static_cast<long long>(plat::rand()) * (hi + 1 - lo) / 32767);
-    return v > hi ? hi : v;
 }
 
 BYTE RoomIsCell = 0, RoomIsModule = 0;

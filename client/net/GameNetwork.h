@@ -38,8 +38,6 @@ extern DWORD ActivityPlayerCount;
 // A chat line as the chat windows show it: an emote "#j* %s %s" for a text
 // starting with "/", else "<%s> %s"; a static buffer.
 const char* FormatChatLine(const char* nick, const char* text);
-// A random integer from lo to hi with the 15-bit generator.
-int RandomRange(int lo, int hi);
 // The current room's parameters, set from the server's room parameters before
 // the room loads. A cell room's floor, module (0 north, 1 south, 2 east, 3 west)
 // and cell (0..15); a module room's module and floor.

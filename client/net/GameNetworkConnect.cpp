@@ -1,6 +1,7 @@
 // The login-server conversation: the LOGIN_CONEXION screen, the login events
 // and the connecting screen. The lists live in GameNetworkConnect/lists.cpp.
 
+#include "client/kernel/LoadingScreen.h"
 #include "client/net/GameNetworkConnect.h"
 
 #include <cctype>
@@ -18,13 +19,13 @@
 #include "client/frontend/InfoModelos.h"
 #include "client/frontend/Menu.h"
 #include "client/frontend/NuevaCuenta.h"
-#include "client/gameplay/GameFonts.h"
-#include "client/gameplay/GameInput.h"
-#include "client/gameplay/GameKeyboard.h"
-#include "client/gameplay/GameMouse.h"
+#include "client/services/log.h"
+#include "client/toolkit/GameFonts.h"
+#include "client/toolkit/GameInput.h"
+#include "client/toolkit/GameMouse.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/kernel/config.h"
-#include "client/kernel/kernelvornhal.h"
+#include "client/services/kernelvornhal.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/CustomWinListBox.h"
 #include "client/net/GameNetwork.h"

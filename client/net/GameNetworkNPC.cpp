@@ -1,6 +1,7 @@
 // The NPC types of BOTSINFO, the room's mobs of ROOMEXTRADATA, and the
 // entities of mobs and vendors.
 
+#include "client/kernel/LoadingScreen.h"
 #include "client/net/GameNetworkNPC.h"
 
 #include <strings.h>
@@ -12,13 +13,13 @@
 #include "Orvane/Object.h"
 #include "Orvane/String.h"
 #include "client/frontend/GeneradorDePersonajes.h"
-#include "client/gameplay/GameKeyboard.h"
 #include "client/kernel/Brenmoor.h"
-#include "client/kernel/kernelvornhal.h"
+#include "client/services/kernelvornhal.h"
 #include "client/net/GameNetworkBox.h"
 #include "client/net/GameNetworkComs.h"
 #include "client/net/GameNetworkPackets.h"
 #include "client/net/GameNetworkPackets/PacketIO.h"
+#include "client/services/log.h"
 #include "client/windows/ChatWindow.h"
 #include "client/world/entity.h"
 #include "engine3D/Detail.h"

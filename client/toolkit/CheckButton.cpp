@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "Orvane/Video.h"
-#include "client/gameplay/GameFonts.h"
-#include "client/gameplay/GameInput.h"
-#include "client/kernel/Brenmoor.h"
-#include "client/kernel/kernelvornhal.h"
+#include "client/toolkit/GameFonts.h"
+#include "client/toolkit/GameInput.h"
+#include "client/services/log.h"
+#include "client/services/kernelvornhal.h"
 #include "client/toolkit/Tolvark2D.h"
 
 namespace {

@@ -9,29 +9,25 @@
 
 #include "Orvane/Video.h"
 #include "Orvane/Video3D.h"
-#include "client/frontend/GeneradorDePersonajes.h"
-#include "client/frontend/Menu.h"
-#include "client/gameplay/GameCombat.h"
-#include "client/gameplay/GameFonts.h"
-#include "client/gameplay/GameInput.h"
-#include "client/gameplay/GameKeyboard.h"
-#include "client/gameplay/GameMouse.h"
-#include "client/gameplay/HoverText.h"
-#include "client/kernel/Brenmoor.h"
-#include "client/kernel/kernelvornhal.h"
-#include "client/net/GameNetwork.h"
-#include "client/net/GameNetworkConnect.h"
+#include "client/toolkit/GameFonts.h"
+#include "client/toolkit/InputManage.h"
+#include "client/toolkit/GameInput.h"
+#include "client/toolkit/GameMouse.h"
+#include "client/toolkit/HoverText.h"
+#include "client/services/kernelvornhal.h"
+#include "client/services/log.h"
 #include "client/toolkit/CustomWinListBox.h"
 #include "client/toolkit/DrawWatch.h"
 #include "client/toolkit/Tolvark2D.h"
-#include "client/windows/AmountWin.h"
-#include "client/windows/ChatWindow.h"
-#include "client/windows/ListWindows.h"
-#include "client/windows/WinBitmaps.h"
+#include "client/toolkit/WinBitmaps.h"
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/window.h"
 
+WinToolkitHooks WinToolkit{};
+BYTE ConsoleOpen = 0;
+BYTE ConsoleSlideState = 0;
+ListBox* ConsoleListBox = nullptr;
 WindowRec* WinList = nullptr;
 WindowRec** ZWinList = nullptr;
 int ZWinCount = 0;
@@ -135,23 +131,6 @@ const char* ItemText(const ListBox* lb, const ListBoxItem* item) {
     return reinterpret_cast<const char*>(item->data);
 }
 
-// The characters of a line from its third up to the first '.'.
-std::string FromThirdToDot(const char* line) {
-    if (std::strlen(line) < 2) return {};
-    std::string s(line + 2);
-    const auto dot = s.find('.');
-    if (dot != std::string::npos) s.resize(dot);
-    return s;
-}
-
-// The number between a line's '[' and ']'.
-DWORD BracketNumber(const char* line) {
-    const char* open = std::strchr(line, '[');
-    return open ? static_cast<DWORD>(std::strtoul(open + 1, nullptr, 10)) : 0;
-}
-
-void ClearLeftButton() { MouseState.LeftDown = MouseState.LeftClick = 0; }
-
 // Window backdrops by window id.
 void DrawBackdrop(WindowRec* win) {
     const WindowDesc& d = win->desc;
@@ -166,7 +145,8 @@ void DrawBackdrop(WindowRec* win) {
         DrawFrame(d.x, d.y, d.width, d.height, 0, 0, 0, 8, 3);
         const char* title = GetText(1037);
         PrintFontText(15, BackBlock, d.x + 6 + (d.width - GetTextWidth(15, title)) / 2, d.y + 35, title, 0, 0);
-        const int left = static_cast<int>(CampingSeconds) -
+        const int seconds = WinToolkit.campingSeconds ? WinToolkit.campingSeconds() : 0;
+        const int left = seconds -
                          static_cast<int>((GetTickCount() - static_cast<DWORD>(d.data)) / 1000);
         if (left >= 0) {
             char text[256];
@@ -229,32 +209,7 @@ void ClickListItem(WindowRec* win, ListBox* lb, ListBoxItem* item) {
     if (!text) return;
     // The item goes with the window: what is needed of its text is copied first.
     const std::string line(text);
-    switch (win->desc.id) {
-    case 3:
-        RequestGotoFromListLine(line.c_str());
-        ClearLeftButton();
-        break;
-    case 4: {
-        const int n = std::atoi(FromThirdToDot(line.c_str()).c_str());
-        SendChangeAspect(255, n);
-        CloseWin(win);
-        ClearLeftButton();
-        break;
-    }
-    case 62:
-        if (ServerEntry* server = FindServerById(BracketNumber(line.c_str()))) LeaveLoginServer(server);
-        CloseWin(win);
-        break;
-    case 65: {
-        ClientDebugLog("CLICKED COMBATZONE: <%s>", line.c_str());
-        const std::string arena = FromThirdToDot(line.c_str());
-        CloseWin(win);
-        if (game_status == COMBATE && !ReloadCombatZone(arena.c_str()))
-            AbortGame(GetText(6), GetFormat(14, "%s"), arena.c_str());
-        break;
-    }
-    default: break;
-    }
+    if (WinToolkit.listItemClicked) WinToolkit.listItemClicked(win, line.c_str());
 }
 
 }  // namespace
@@ -856,7 +811,7 @@ bool SlideConsole(WindowRec* console) {
             MoveWin(console, 0, -console->desc.y);
             ConsoleSlideState = 0;
         } else {
-            FocusChatInput();
+            if (WinToolkit.focusChat) WinToolkit.focusChat();
         }
         InputLine.fieldY = console->desc.y + height - 20;
         RebuildZWinList(console);
@@ -867,7 +822,7 @@ bool SlideConsole(WindowRec* console) {
             MoveWin(console, 0, -height - console->desc.y);
             ConsoleSlideState = 0;
         }
-        if (GameInput.GetFocus() == 0) SetInputFocusForState();
+        if (GameInput.GetFocus() == 0 && WinToolkit.focusForScreen) WinToolkit.focusForScreen();
     }
     return console->desc.y > -height;
 }
@@ -887,11 +842,17 @@ bool ModalKeys(WindowRec* win) {
         return false;
     case 30:
     case 31:
-        if (TakeKey(VK_RETURN) && AcceptAmountWin(win)) return true;
-        if (TakeKey(VK_ESCAPE)) return CancelAmountWin(win), true;
+        if (TakeKey(VK_RETURN) && WinToolkit.acceptAmount && WinToolkit.acceptAmount(win)) return true;
+        if (TakeKey(VK_ESCAPE)) {
+            if (WinToolkit.cancelAmount) WinToolkit.cancelAmount(win);
+            return true;
+        }
         return false;
     case 45:
-        if (TakeKey(VK_ESCAPE)) return CancelCamping(), true;
+        if (TakeKey(VK_ESCAPE)) {
+            if (WinToolkit.cancelCamping) WinToolkit.cancelCamping();
+            return true;
+        }
         return false;
     case 58:
         if (TakeKey(VK_RETURN) || TakeKey(VK_ESCAPE)) return CloseWin(win), true;

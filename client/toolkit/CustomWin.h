@@ -75,6 +75,46 @@ extern int ZWinCount;
 extern WindowRec* ModalWin;
 // The default handler as a callback value; WinSendEvent never calls a callback equal to it.
 extern WinEventFn DefaultWinCallback;
+// The console window (1), opened and closed by the chat window module; the
+// toolkit slides it, and the input line scrolls its list.
+// 1 while the console is open or opening.
+extern BYTE ConsoleOpen;
+// 0 idle, 1 opening, 2 closing; the toolkit's drawing pass slides window 1 by it.
+extern BYTE ConsoleSlideState;
+// The console window's list box (the console's lines), null while it has none.
+extern ListBox* ConsoleListBox;
+// What the toolkit asks of the game above it. The state loop installs the
+// game's functions at start-up (InstallFloorHooks); a null member does nothing
+// (or answers 0), so the toolkit runs and is tested on its own.
+struct WinToolkitHooks {
+    // A click on an item of a window the game gives a meaning to (3 the goto
+    // list, 4 the aspects, 62 the servers, 65 the arenas); line is a copy of
+    // the item's text, since the window may close.
+    void (*listItemClicked)(WindowRec* window, const char* line);
+    // Enter and Escape in an amount window (30, 31): 1 when the amount was taken.
+    BYTE (*acceptAmount)(WindowRec* window);
+    void (*cancelAmount)(WindowRec* window);
+    // Escape in the camp window (45), and the seconds its countdown starts from.
+    void (*cancelCamping)();
+    int (*campingSeconds)();
+    // The wheel over no list box (the combat camera): lines of 120 units.
+    void (*wheel)(bool up, int lines);
+    // One of the game's typing sounds; screenOnly: only on the screens that
+    // type without the world's noise (the input line's keys), else always.
+    void (*typingSound)(int index, bool screenOnly);
+    // True on the screen that draws its own caret (the input line draws none).
+    bool (*caretHidden)();
+    // The input line's colour by screen, focused field and chat mode (null keeps it).
+    WORD (*inputLineColour)();
+    // The console finished opening (field 0 takes the focus), or closing
+    // while field 0 had it (the screen's own field takes it back).
+    void (*focusChat)();
+    void (*focusForScreen)();
+    // The keyboard procedure the fonts' start-up registers in the message chain.
+    DWORD (*keyboardProc)(HWND window, UINT message, WPARAM wParam, DWORD_PTR data, DWORD session);
+};
+extern WinToolkitHooks WinToolkit;
+
 // Translucent 2D drawing of the frames (the client ini's [2DFlags] Trans2D).
 extern BYTE Trans2D;
 

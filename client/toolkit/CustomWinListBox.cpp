@@ -9,14 +9,12 @@
 
 #include "Orvane/String.h"
 #include "Orvane/Video.h"
-#include "client/gameplay/GameCombat.h"
-#include "client/gameplay/GameFonts.h"
-#include "client/gameplay/GameInput.h"
-#include "client/gameplay/GameKeyboard.h"
-#include "client/gameplay/GameMouse.h"
-#include "client/kernel/Brenmoor.h"
+#include "client/services/log.h"
+#include "client/toolkit/GameFonts.h"
+#include "client/toolkit/GameInput.h"
+#include "client/toolkit/GameMouse.h"
 #include "client/toolkit/Tolvark2D.h"
-#include "client/windows/WinBitmaps.h"
+#include "client/toolkit/WinBitmaps.h"
 #include "platform/files.h"
 
 namespace {
@@ -597,8 +595,8 @@ void Wheel(int delta, bool up) {
             else
                 ListBoxScrollDown(lb, lines);
         }
-    } else if (game_status == COMBATE) {
-        for (int i = 0; i < 2 * lines; ++i) MoveCombatCamera(up ? 1 : 2);
+    } else if (WinToolkit.wheel) {
+        WinToolkit.wheel(up, lines);
     }
 }
 

@@ -8,12 +8,14 @@
 #include "KVDLibrary/KVD.h"
 #include "Orvane/AppFrame.h"
 #include "Orvane/Video.h"
-#include "client/gameplay/GameFonts.h"
-#include "client/gameplay/GameInput.h"
-#include "client/gameplay/GameMouse.h"
-#include "client/gameplay/GameSound.h"
-#include "client/net/GameNetwork.h"
+#include "client/services/random.h"
+#include "client/toolkit/CustomWin.h"
+#include "client/toolkit/GameFonts.h"
+#include "client/toolkit/GameInput.h"
+#include "client/toolkit/GameMouse.h"
 #include "client/toolkit/Tolvark2D.h"
+
+InputManage GameInput;
 
 void ResetInputLineToChat() {
     const BitmapFont* f = FontOf(1);
@@ -147,8 +149,8 @@ void InputManage::FocusAtMouse() {
         const InputField& f = fields_[i];
         if (i == focus_ || !(f.x < px && px < f.x + f.width && f.y < py && py < f.y + 25)) continue;
         SetFocus(i, 1);
-        SAMPLE* sound = TypingSamples[RandomRange(5, 7)];
-        if (sound) PlaySample(sound, FALSE);
+        const int sound = RandomRange(5, 7);
+        if (WinToolkit.typingSound) WinToolkit.typingSound(sound, false);
         return;
     }
 }

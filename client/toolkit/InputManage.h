@@ -76,3 +76,7 @@ private:
 // The input line's chat-line defaults: stopped, font 1, the screen's width - 10,
 // at the bottom of the screen, 500 characters, markup, style 0, plain.
 void ResetInputLineToChat();
+
+// The game's eight input fields: 0 and 1 chat lines, 2 multichat, 3 the modal
+// windows' chat line, 4 clan name, 5 and 6 amounts, 7 private-message target.
+extern InputManage GameInput;

@@ -18,12 +18,12 @@
 #include "Orvane/Login.h"
 #include "Orvane/MultiPackFile.h"
 #include "Orvane/Video.h"
-#include "client/kernel/Brenmoor.h"
-#include "client/world/zsystem.h"
+#include "client/toolkit/Tolvark2D.h"
 #include "platform/byteorder.h"
 #include "platform/inflate.h"
 
 JpegDecoder JpegDecoderInstance;
+int ZBufferBlockKind = IDBLOCKZBUFFER;
 
 namespace {
 

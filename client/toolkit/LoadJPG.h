@@ -83,6 +83,12 @@ std::uint8_t* LoadFileRLZ(const char* name, std::uint32_t* size, RLZHeader* head
 // (heap), or null. A stream that inflates to more or fewer bytes than the image
 // needs fails: no value is left unset.
 std::uint16_t* UncompressRLZData(const std::uint8_t* packed, std::uint32_t size, const RLZHeader* header);
+// Kinds of surface of a depth block: the device's Z-buffer format, or a plain
+// off-screen 16-bit surface.
+constexpr int IDBLOCKZBUFFER = 64;
+constexpr int IDBLOCKUNKNOWN = 0;
+// The kind every depth block is created with (the z-buffer system chooses it).
+extern int ZBufferBlockKind;
 // A z-buffer block of width x height holding the depth values, of the z-buffer
 // system's block kind, in system memory; null on failure. scale is not used.
 BLOCK* CreateZBufferBlock(const std::uint16_t* depth, int width, int height, float scale);

@@ -1,13 +1,15 @@
 #include "client/toolkit/Tolvark2D.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "Orvane/AppFrame.h"
+#include "Orvane/Login.h"
 #include "Orvane/Video.h"
-#include "client/gameplay/GameKeyboard.h"
+#include "client/services/log.h"
 #include "client/toolkit/DrawWatch.h"
 #include "platform/files.h"
 #include "platform/gdi.h"
@@ -378,4 +380,30 @@ void FillSurface(IDirectDrawSurface7* surface, WORD colour) {
     desc.dwSize = sizeof desc;
     if (!surface || surface->GetSurfaceDesc(&desc) != DD_OK) return;
     ColourFill(surface, 0, 0, static_cast<int>(desc.dwWidth), static_cast<int>(desc.dwHeight), colour);
+}
+
+int CopySurfacePixels(IDirectDrawSurface7* source, IDirectDrawSurface7* destination, int width, int rows) {
+    DDSURFACEDESC2 from{}, to{};
+    from.dwSize = to.dwSize = sizeof(DDSURFACEDESC2);
+    if (!source || FAILED(source->Lock(nullptr, &from, DDLOCK_WAIT, nullptr))) {
+        LogPrintf("\nERROR: Locking surface");
+        return 0;
+    }
+    if (!destination || FAILED(destination->Lock(nullptr, &to, DDLOCK_WAIT, nullptr))) {
+        source->Unlock(nullptr);
+        LogPrintf("\nERROR: Locking surface");
+        return 0;
+    }
+    // A depth image smaller than the screen is copied as far as it reaches.
+    const auto fit = [](int n, DWORD a, DWORD b) {
+        return n < 0 ? 0 : std::min({static_cast<DWORD>(n), a, b});
+    };
+    const DWORD w = fit(width, from.dwWidth, to.dwWidth), h = fit(rows, from.dwHeight, to.dwHeight);
+    const auto* in = static_cast<const BYTE*>(from.lpSurface);
+    auto* out = static_cast<BYTE*>(to.lpSurface);
+    for (DWORD y = 0; y < h; ++y)
+        std::memcpy(out + static_cast<std::size_t>(y) * to.lPitch, in + static_cast<std::size_t>(y) * from.lPitch, w * 2);
+    destination->Unlock(nullptr);
+    source->Unlock(nullptr);
+    return 1;
 }

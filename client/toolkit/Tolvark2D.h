@@ -82,3 +82,8 @@ void BlendPixels16(const WORD* srcA, int skipA, const WORD* srcB, int skipB, WOR
 BLOCK* NewFilledBlock(int w, int h, WORD colour, bool keyed);
 // Fills a whole surface with a colour, whatever the clip rectangle.
 void FillSurface(IDirectDrawSurface7* surface, WORD colour);
+
+// Copies rows rows of width 16-bit pixels from one surface to another, each row at
+// its own surface's pitch; the copy is cut to the smaller of the two surfaces.
+// 1 on success; 0 when a surface does not lock (logged).
+int CopySurfacePixels(IDirectDrawSurface7* source, IDirectDrawSurface7* destination, int width, int rows);

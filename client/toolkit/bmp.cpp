@@ -16,7 +16,7 @@
 #include "Orvane/MultiPackFile.h"
 #include "Orvane/String.h"
 #include "Orvane/Video.h"
-#include "client/kernel/config.h"
+#include "client/services/settings.h"
 #include "platform/byteorder.h"
 #include "platform/files.h"
 #include "platform/gdi.h"

@@ -5,8 +5,8 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "client/gameplay/GameFonts.h"
-#include "client/gameplay/GameInput.h"
+#include "client/toolkit/GameFonts.h"
+#include "client/toolkit/GameInput.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/gameplay/Relations.h"
 #include "client/toolkit/CustomWin.h"
@@ -14,12 +14,9 @@
 #include "client/toolkit/Tolvark2D.h"
 #include "client/windows/GameWinEvent.h"
 #include "client/windows/ListWindows.h"
-#include "client/windows/WinBitmaps.h"
+#include "client/toolkit/WinBitmaps.h"
 #include "Orvane/Video.h"
 
-BYTE ConsoleOpen = 0;
-BYTE ConsoleSlideState = 0;
-ListBox* ConsoleListBox = nullptr;
 WindowRec* ChatWin = nullptr;
 
 namespace {

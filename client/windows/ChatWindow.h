@@ -7,12 +7,6 @@
 struct ListBox;
 struct WindowRec;
 
-// 1 while the console is open or opening.
-extern BYTE ConsoleOpen;
-// 0 idle, 1 opening, 2 closing; the toolkit's drawing pass slides window 1 by it.
-extern BYTE ConsoleSlideState;
-// The console window's list box (the console's lines), null while it has none.
-extern ListBox* ConsoleListBox;
 // The chat window of the main world, null while it is not open.
 extern WindowRec* ChatWin;
 

@@ -1,4 +1,4 @@
-// Seams: whois and following come with the world's interface.
+// Game actions: whois and following come with the world's interface; each placeholder is marked as a seam.
 
 #include "client/windows/GameActions.h"
 

@@ -8,9 +8,9 @@
 #include "client/frontend/InfoModelos.h"
 #include "client/frontend/Menu.h"
 #include "client/frontend/NuevaCuenta.h"
-#include "client/gameplay/GameFonts.h"
+#include "client/toolkit/GameFonts.h"
 #include "client/kernel/Brenmoor.h"
-#include "client/kernel/kernelvornhal.h"
+#include "client/services/kernelvornhal.h"
 #include "client/net/GameNetwork.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/Tolvark2D.h"
@@ -19,7 +19,7 @@
 #include "client/windows/ListWindows.h"
 #include "client/windows/MessageWin.h"
 #include "client/windows/TextWindows.h"
-#include "client/windows/WinBitmaps.h"
+#include "client/toolkit/WinBitmaps.h"
 
 DWORD GameWinEventArgs::WindowId() const { return window ? window->desc.id : 0; }
 

@@ -1,11 +1,11 @@
-// HUD panels. Seams: the panels come with the world; windows 2 and 10 are real.
+// HUD panels: windows 2 and 10 are real; the panels come with the world; each placeholder is marked as a seam.
 
 #include "client/windows/HudPanels.h"
 
 #include <cctype>
 #include <cstdio>
 
-#include "client/kernel/kernelvornhal.h"
+#include "client/services/kernelvornhal.h"
 #include "client/net/GameNetworkPackets.h"
 #include "client/toolkit/CustomWin.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The HUD panels of the main world. Until they are built this module shows and
 // hides the windows the world screen keeps: the chat window (2) and the
-// multichat window (10); the HUD's start, end and per-frame calls are seams.
+// multichat window (10); the HUD's start, end and per-frame calls are placeholders, each marked below.
 
 #include "platform/types.h"
 

@@ -1,4 +1,4 @@
-// Seam: no inventory until the game protocol is built.
+// Item lists: no inventory until the game protocol is built; each placeholder is marked as a seam.
 
 #include "client/windows/ItemLists.h"
 
@@ -48,7 +48,7 @@ void ClearInvItems() { Inventory.clear(); }
 
 #include "Orvane/Video.h"
 #include "client/gameplay/GameAuxLoop.h"
-#include "client/gameplay/GameInput.h"
+#include "client/toolkit/GameInput.h"
 #include "client/toolkit/CustomWinListBox.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/windows/GameWinEvent.h"

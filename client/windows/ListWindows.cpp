@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "ZRN2Library/ZRN2.h"
-#include "client/gameplay/GameFonts.h"
-#include "client/gameplay/GameInput.h"
-#include "client/kernel/kernelvornhal.h"
+#include "client/toolkit/GameFonts.h"
+#include "client/toolkit/GameInput.h"
+#include "client/services/kernelvornhal.h"
 #include "client/net/GameNetworkConnect.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/CustomWinListBox.h"
@@ -26,7 +26,7 @@
 #include "client/net/GameNetwork.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/windows/GameWinEvent.h"
-#include "client/windows/WinBitmaps.h"
+#include "client/toolkit/WinBitmaps.h"
 #include "client/world/entity.h"
 
 ListBox* PlayerListBox = nullptr;

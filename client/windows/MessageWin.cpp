@@ -9,16 +9,16 @@
 #include <cstring>
 
 #include "Orvane/Video.h"
-#include "client/gameplay/GameFonts.h"
-#include "client/gameplay/GameInput.h"
-#include "client/gameplay/GameKeyboard.h"
-#include "client/kernel/kernelvornhal.h"
+#include "client/services/log.h"
+#include "client/toolkit/GameFonts.h"
+#include "client/toolkit/GameInput.h"
+#include "client/services/kernelvornhal.h"
 #include "client/minigames/BoardGame.h"
 #include "client/minigames/CardTable.h"
 #include "client/net/GameNetwork.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/windows/GameWinEvent.h"
-#include "client/windows/WinBitmaps.h"
+#include "client/toolkit/WinBitmaps.h"
 #include "platform/clock.h"
 
 namespace {

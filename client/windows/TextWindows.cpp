@@ -9,15 +9,15 @@
 
 #include "Orvane/Video.h"
 #include "client/frontend/NuevaCuenta.h"
-#include "client/gameplay/GameFonts.h"
-#include "client/gameplay/GameInput.h"
-#include "client/gameplay/GameKeyboard.h"
+#include "client/services/log.h"
+#include "client/toolkit/GameFonts.h"
+#include "client/toolkit/GameInput.h"
 #include "client/kernel/Brenmoor.h"
-#include "client/kernel/kernelvornhal.h"
+#include "client/services/kernelvornhal.h"
 #include "client/net/GameNetworkConnect.h"
 #include "client/toolkit/CustomWinListBox.h"
 #include "client/windows/GameWinEvent.h"
-#include "client/windows/WinBitmaps.h"
+#include "client/toolkit/WinBitmaps.h"
 #include "platform/files.h"
 
 namespace {

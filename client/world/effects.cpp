@@ -14,8 +14,8 @@
 #include "Orvane/SkinnedComplex.h"
 #include "Orvane/Sprite3D.h"
 #include "Orvane/World.h"
-#include "client/kernel/Brenmoor.h"
-#include "client/kernel/config.h"
+#include "client/services/settings.h"
+#include "client/world/WorldHooks.h"
 #include "client/world/blood.h"
 #include "client/world/entity.h"
 #include "client/world/fx.h"
@@ -140,7 +140,7 @@ void FreeStatusIcons() {
 }
 
 void UpdateEntityStatusIcon(ENTITY* e) {
-    if (!e || game_status != BRENMOOR) return;
+    if (!e || !(WorldGame.inMainWorld && WorldGame.inMainWorld())) return;
     const int k = e->StatusIcon;
     const SPRITE3D* icon = k >= 0 && k < kStatusIconSlots ? StatusIconSprites[k] : nullptr;
     const bool hasPicture = icon && icon->material;

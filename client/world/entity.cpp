@@ -24,14 +24,10 @@
 #include "Orvane/Video3D.h"
 #include "Orvane/World.h"
 #include "Orvane/math3d.h"
-#include "client/frontend/GeneradorDePersonajes.h"
-#include "client/gameplay/GameCombat.h"
-#include "client/gameplay/HoverText.h"
-#include "client/kernel/Brenmoor.h"
-#include "client/kernel/config.h"
-#include "client/net/GameComs.h"
-#include "client/net/GameNetworkNPC.h"
+#include "client/services/settings.h"
+#include "client/toolkit/HoverText.h"
 #include "client/toolkit/Tolvark2D.h"
+#include "client/world/WorldHooks.h"
 #include "client/world/effects.h"
 #include "client/world/zone.h"
 #include "engine3D/Detail.h"
@@ -121,7 +117,8 @@ ENTITY* AbandonEntity(ENTITY* e, const char* why) {
     LogPrintf("\nERROR: no se pudo crear la entidad %s (%s)", e->name ? e->name : "", why);
     UnlinkEntity(e);
     // The images its dressed levels took are given back as a deletion would.
-    if (e->kind == kEntityPlayer && e->model && e->model->levelCount > 0) ReleaseAspectImages(e->aspect);
+    if (e->kind == kEntityPlayer && e->model && e->model->levelCount > 0 && WorldGame.releaseAspectImages)
+        WorldGame.releaseAspectImages(e->aspect);
     MemDelete(e);
     return nullptr;
 }
@@ -246,13 +243,13 @@ ENTITY* CreatePlayerEntity(const char* name, const float* position, const BYTE* 
     if (!model) return AbandonEntity(e, "sin memoria");
     e->model = model;  // destroyed with the entity from here on
     for (int level = 0; level < 3; ++level) {
-        COMPLEX* head = CreateHeadFromAspect(e->aspect, level);
+        COMPLEX* head = WorldGame.createHead ? WorldGame.createHead(e->aspect, level) : nullptr;
         if (!head) return AbandonEntity(e, "falta un nivel del modelo");
         model->AddLevel(head);
     }
     StrFree(&model->name);
     model->name = model->levelHead->name ? StrDup(model->levelHead->name) : nullptr;
-    e->animSet = GetAspectAnimSet(e->aspect[10], e->aspect[0] != 0);
+    e->animSet = WorldGame.aspectAnimSet ? WorldGame.aspectAnimSet(e->aspect[10], e->aspect[0] != 0) : nullptr;
     if (!FinishEntity(e, model, position)) return AbandonEntity(e, "falta una sombra");
     return e;
 }
@@ -277,7 +274,7 @@ ENTITY* CreateKind3Entity(const char* name, const float* position, ModelAnimSet*
         if (!copy) return AbandonEntity(e, "falta un nivel del modelo");
         model->AddLevel(copy);
     }
-    e->animSet = GetModelAnimSet(set);
+    e->animSet = WorldGame.modelAnimSet ? WorldGame.modelAnimSet(set) : nullptr;
     if (!FinishEntity(e, model, position)) return AbandonEntity(e, "falta una sombra");
     return e;
 }
@@ -287,17 +284,20 @@ ENTITY* CreateKind3Entity(const char* name, const float* position, ModelAnimSet*
 ENTITY* CloneEntity(ModelAnimSet* set, const float* position) {
     ActiveWorldScope scope(&BrenmoorWorld);
     if (!set) return nullptr;
-    if (!IsModelAnimSetLoaded(set)) LoadBotModel(set->name, set, 0, 1, false);
+    if (WorldGame.loadModelSet) WorldGame.loadModelSet(set);
     // A level the load left missing is not cloned (the clone of nothing fails the creation).
-    return CreateKind3Entity(set->name, position, set,
-                             [set](int i) -> COMPLEX* { return set->lod[i] ? set->lod[i]->Clone() : nullptr; });
+    return CreateKind3Entity(WorldGame.modelSetName ? WorldGame.modelSetName(set) : nullptr, position, set,
+                             [set](int i) -> COMPLEX* {
+                                 COMPLEX* level = WorldGame.modelSetLevel ? WorldGame.modelSetLevel(set, i) : nullptr;
+                                 return level ? level->Clone() : nullptr;
+                             });
 }
 
 void DeleteEntity(ENTITY* e) {
     if (!e) return;
-    RemoveEntityFromCombat(e);
+    if (WorldGame.removeFromCombat) WorldGame.removeFromCombat(e);
     UnlinkEntity(e);
-    if (e->kind == kEntityPlayer) ReleaseAspectImages(e->aspect);
+    if (e->kind == kEntityPlayer && WorldGame.releaseAspectImages) WorldGame.releaseAspectImages(e->aspect);
     MemDelete(e);
 }
 
@@ -548,11 +548,11 @@ void RenderEntities() {
             if (s.playState == 3) HoldDeathPose(s);
             continue;
         }
-        if (e->actor && IsPlayerComDeadMob(e->actor) && s.playState == 3) {
-            ResetMobPose(e->actor);
+        if (e->actor && WorldGame.isDeadMob && WorldGame.isDeadMob(e->actor) && s.playState == 3) {
+            if (WorldGame.resetMobPose) WorldGame.resetMobPose(e->actor);
             HoldDeathPose(s);
         }
-        if (!IsCharacterKind(e->kind) || !e->skeletonShadow || (e->actor && PlayerComHidesShadow(e->actor)) ||
+        if (!IsCharacterKind(e->kind) || !e->skeletonShadow || (e->actor && WorldGame.hidesShadow && WorldGame.hidesShadow(e->actor)) ||
             !model->visible || !(model->flags & COMPLEX_ACTIVE) || e->fadeEffect)
             continue;
         DrawSkeletonShadow(e);
@@ -604,12 +604,13 @@ void DrawLabel(ENTITY* e, BLOCK* label) {
 }  // namespace
 
 void DrawActorLabels() {
-    for (PlayerCom* actor = FirstPlayerCom(); actor; actor = NextPlayerCom(actor)) {
-        ENTITY* e = PlayerComEntity(actor);
-        if (e && e != HoverTextEntity) DrawLabel(e, PlayerComLabel(actor));
+    if (!WorldGame.firstActor || !WorldGame.nextActor || !WorldGame.actorEntity || !WorldGame.actorLabel) return;
+    for (PlayerCom* actor = WorldGame.firstActor(); actor; actor = WorldGame.nextActor(actor)) {
+        ENTITY* e = WorldGame.actorEntity(actor);
+        if (e && e != HoverTextEntity) DrawLabel(e, WorldGame.actorLabel(actor));
     }
 }
 
 void DrawEntityLabel(ENTITY* e) {
-    if (e && e->actor) DrawLabel(e, PlayerComLabel(e->actor));
+    if (e && e->actor && WorldGame.actorLabel) DrawLabel(e, WorldGame.actorLabel(e->actor));
 }

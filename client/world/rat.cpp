@@ -8,8 +8,8 @@
 #include "Orvane/Memory.h"
 #include "Orvane/Object.h"
 #include "Orvane/World.h"
-#include "client/kernel/Brenmoor.h"
-#include "client/kernel/config.h"
+#include "client/services/settings.h"
+#include "client/world/WorldHooks.h"
 #include "client/world/zone.h"
 
 RatListRecord RatList;
@@ -68,7 +68,7 @@ void UpdateRat(RatRecord* rat) {
     if (!m) return;
     // Out of view the renderer does not run the animation: it runs here so the
     // rat keeps moving.
-    if ((!m->visible || WorldFrameEmbedded) && m->animState) {
+    if ((!m->visible || (WorldGame.frameEmbedded && WorldGame.frameEmbedded())) && m->animState) {
         m->animState->frameStamp = 0x7FFF7FFF;
         UpdateAnimation(*m->animState);
     }

@@ -13,12 +13,9 @@
 #include "Orvane/Memory.h"
 #include "Orvane/Object.h"
 #include "Orvane/math3d.h"
-#include "client/frontend/GeneradorDePersonajes.h"
-#include "client/gameplay/GameCombat.h"
-#include "client/gameplay/GameKeyboard.h"
-#include "client/gameplay/GameMouse.h"
-#include "client/gameplay/GameSound.h"
-#include "client/kernel/Brenmoor.h"
+#include "client/services/log.h"
+#include "client/toolkit/GameMouse.h"
+#include "client/world/WorldHooks.h"
 #include "client/world/entity.h"
 #include "client/world/zone.h"
 #include "engine3D/Detail.h"
@@ -236,12 +233,16 @@ void PrepareEntityTurnAnimations(ANIMATION* turnLeft, ANIMATION* turnRight) {
     DeleteRotAni(turnRight);
 }
 
-namespace {
-// The model loader hands its turn animations here.
-struct TurnPreparationHook {
-    TurnPreparationHook() { PrepareTurnAnimations = PrepareEntityTurnAnimations; }
-} turnPreparationHook;
-}  // namespace
+const char* const EntityAnimNames[kEntityAnimSlots] = {
+    "estatico1", "estatico2", "estatico3", "estatico4", "estatico5", "estatico6", "andar", "correr",
+    "andaratras", "giraI", "giraD", "charla", "levantarse", "dormir", "sentado1", "comercio",
+    "combate1_a", "combate1_b", "jugar1_a", "jugar1_b", "coger", "corrersow", "entradacombate",
+    "combatestatico1", "combatestatico2", "combatestatico3", "combatestatico4", "combatestatico5",
+    "combatestaticodebil", "cuerpoacuerpo1", "cuerpoacuerpo2", "cc_contundenteesquiva",
+    "cuerpoacuerpomuerte", "armablanca1", "armablanca2", "armablancaesquiva", "armablancamuerte",
+    "golpecontundente1", "golpecontundente2", "cc_contundenteesquiva", "golpecontundentemuerte",
+    "disparopistola", "disparoimpacto", "disparoesquiva", "disparomuerte", "medicacion", "buff",
+    "buffpositivo", "buffnegativo", "loot", "gracias", "sentado2", "saludo", "reverencia", "andarherido"};
 
 // ---- Speaking and single animations ----------------------------------------------------------
 
@@ -300,6 +301,10 @@ void ResetEntityIdle(ENTITY* e) {
 
 namespace {
 
+bool PlayerBelowHalfHealth(const ENTITY* e) {
+    return WorldGame.playerBelowHalfHealth && WorldGame.playerBelowHalfHealth(e);
+}
+
 // Hands an idle to the controller behind the current idle, which gives way
 // to later requests once the new one waits.
 void FollowCurrentIdle(AnimState& s, ANIMATION* next) {
@@ -322,18 +327,18 @@ void SequenceStop(ENTITY* e, AnimState& s, bool arena) {
     if (e->OldStatus != STOP) {
         e->idleVariant = 0;
         ANIMATION* first = arena ? Slot(e, ANIM_COMBATESTATICO1)
-                                 : Slot(e, IsPlayerBelowHalfHealth(e) ? ANIM_COMBATESTATICODEBIL : ANIM_ESTATICO1);
+                                 : Slot(e, PlayerBelowHalfHealth(e) ? ANIM_COMBATESTATICODEBIL : ANIM_ESTATICO1);
         if (first) SetAnimation(s, first, 0);
         return;
     }
     if (!s.queue.empty()) return;
     ANIMATION* next;
     if (arena) {
-        e->idleVariant = IsFighterBelowHalfHealth(e) ? 5 : ArenaIdleVariant();
+        e->idleVariant = (WorldGame.fighterBelowHalfHealth && WorldGame.fighterBelowHalfHealth(e)) ? 5 : ArenaIdleVariant();
         next = Slot(e, ANIM_COMBATESTATICO1 + e->idleVariant);
     } else {
         e->idleVariant = OutsideIdleVariant();
-        next = Slot(e, IsPlayerBelowHalfHealth(e) ? ANIM_COMBATESTATICODEBIL : ANIM_ESTATICO1 + e->idleVariant);
+        next = Slot(e, PlayerBelowHalfHealth(e) ? ANIM_COMBATESTATICODEBIL : ANIM_ESTATICO1 + e->idleVariant);
     }
     if (!next) return;
     const bool plain = arena ? !s.animation : !IsIdleAnimationFrom(e, s.animation, 0);
@@ -350,7 +355,7 @@ void FinishWakeUp(ENTITY* e) {
 
 void SequenceWakeUp(ENTITY* e, AnimState& s) {
     e->ToStatus = STOP;
-    e->idleAnimation = Slot(e, IsPlayerBelowHalfHealth(e) ? ANIM_COMBATESTATICODEBIL : ANIM_ESTATICO1);
+    e->idleAnimation = Slot(e, PlayerBelowHalfHealth(e) ? ANIM_COMBATESTATICODEBIL : ANIM_ESTATICO1);
     if (e == ClientEntity) SetBusyCursor(1);
     e->flags |= NOCOLLISION;
     ANIMATION* rise = Slot(e, ANIM_LEVANTARSE);
@@ -379,7 +384,7 @@ void SequenceWakeUp(ENTITY* e, AnimState& s) {
 void SequenceEntityAnimation(ENTITY* e) {
     if (!e || !e->model) return;
     AnimState& s = *e->model->animState;
-    const bool arena = e->model->world == &CombatWorld;
+    const bool arena = WorldGame.combatWorld && e->model->world == WorldGame.combatWorld();
     if (!e->idleAnimation) e->idleAnimation = Slot(e, arena ? ANIM_COMBATESTATICO1 : ANIM_ESTATICO1);
     ANIMATION* chosen = nullptr;
     int startFrame = 0;
@@ -404,7 +409,7 @@ void SequenceEntityAnimation(ENTITY* e) {
             break;
     }
     if (chosen && !s.IsQueued(chosen)) SetAnimationRange(s, chosen, startFrame, chosen->frameCount - 1, -1);
-    PlayStepSounds(e);
+    if (WorldGame.stepSounds) WorldGame.stepSounds(e);
 }
 
 void ListEntityAnimations() {
@@ -434,7 +439,7 @@ void AnimateZoneDoors() {
     if (!zone) return;
     for (int i = 0; i < zone->doorCount && i < kZoneMaxDoors; ++i) {
         COMPLEX* door = zone->doors[i] ? zone->doors[i]->model : nullptr;
-        if (!door || !door->animState || (door->visible && !WorldFrameEmbedded)) continue;
+        if (!door || !door->animState || (door->visible && !(WorldGame.frameEmbedded && WorldGame.frameEmbedded()))) continue;
         UpdateAnimation(*door->animState);
         if (door->flags & COMPLEX_ROOTMOTION) {
             VECTOR moved;

@@ -9,15 +9,14 @@
 #include "Orvane/Login.h"
 #include "Orvane/Video.h"
 #include "Orvane/Video3D.h"
-#include "client/kernel/Brenmoor.h"
-#include "client/kernel/config.h"
+#include "client/services/settings.h"
 #include "client/toolkit/LoadJPG.h"
+#include "client/toolkit/Tolvark2D.h"
 #include "client/world/zone.h"
 
 int ZBufferMode = -1;
 int ZBlitterMode = 1;
 int ZBufferCacheKind = IDBLOCKZBUFFER;
-int ZBufferBlockKind = IDBLOCKZBUFFER;
 BLOCK* ZBufferTestBlock = nullptr;
 
 const char kZBufferVectorizeText[] = "CACHE: No ID_CACHE: ??????? ID_ZBUFFER: VertexBuffer BLITTER: Vectorize";

@@ -8,13 +8,11 @@
 // is a blit or a copy by the processor. With ALTERNATIVE_DEPTH none of this is
 // used: the depth is drawn as meshes (vectorize.h).
 
+#include "client/toolkit/LoadJPG.h"
+
 struct BLOCK;
 struct IDirectDrawSurface7;
 
-// Kinds of surface of a depth block: the device's Z-buffer format, or a plain
-// off-screen 16-bit surface.
-constexpr int IDBLOCKZBUFFER = 64;
-constexpr int IDBLOCKUNKNOWN = 0;
 
 // The way accepted, 0..7; -1 until one is.
 extern int ZBufferMode;
@@ -23,8 +21,6 @@ extern int ZBufferMode;
 extern int ZBlitterMode;
 // The kind of surface of the cache z-buffer.
 extern int ZBufferCacheKind;
-// The kind every depth block is created with (CreateZBufferBlock).
-extern int ZBufferBlockKind;
 // The test image's block while the tests run; null afterwards.
 extern BLOCK* ZBufferTestBlock;
 // The test image: a depth image at least as large as the video mode.

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "client/kernel/kernelvornhal.h"
+#include "client/services/kernelvornhal.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetworkConnect.h"
 #include "client/net/GameNetworkNPC.h"

@@ -11,7 +11,7 @@
 #include "Orvane/Video.h"
 #include "Orvane/Video3D.h"
 #include "bmp_writer.h"
-#include "client/kernel/config.h"
+#include "client/services/settings.h"
 #include "client/toolkit/Base.h"
 #include "client/toolkit/Componente.h"
 #include "client/toolkit/bmp.h"

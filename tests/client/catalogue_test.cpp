@@ -10,7 +10,7 @@
 
 #include "client/frontend/GeneradorDePersonajes.h"
 #include "client/kernel/Brenmoor.h"
-#include "client/kernel/random.h"
+#include "client/services/random.h"
 #include "client_fixture.h"
 #include "tools/tff/TffWriter.h"
 

@@ -20,7 +20,7 @@
 #include "client/frontend/InfoModelos.h"
 #include "client/frontend/Menu.h"
 #include "client/frontend/NuevaCuenta.h"
-#include "client/gameplay/GameInput.h"
+#include "client/toolkit/GameInput.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/net/GameNetworkConnect.h"
 #include "client/toolkit/CustomWin.h"

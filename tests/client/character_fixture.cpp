@@ -14,7 +14,7 @@
 #include "client/frontend/GeneradorDePersonajes.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/kernel/config.h"
-#include "client/kernel/random.h"
+#include "client/services/random.h"
 #include "sample_game.h"
 #include "tools/chargen/CharacterArt.h"
 

@@ -17,9 +17,9 @@
 #include <tuple>
 #include <vector>
 
-#include "client/gameplay/GameMouse.h"
+#include "client/toolkit/GameMouse.h"
 #include "client/kernel/Brenmoor.h"
-#include "client/kernel/kernelvornhal.h"
+#include "client/services/kernelvornhal.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkBox.h"

@@ -1,7 +1,7 @@
 #include "client_fixture.h"
 
 #include "Orvane/MultiPackFile.h"
-#include "client/kernel/kernelvornhal.h"
+#include "client/services/kernelvornhal.h"
 #include "pak_writer.h"
 
 void ClientFolderTest::SetUp() {

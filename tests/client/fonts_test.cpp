@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "Orvane/Video.h"
-#include "client/gameplay/GameFonts.h"
-#include "client/gameplay/GameInput.h"
+#include "client/toolkit/GameFonts.h"
+#include "client/toolkit/GameInput.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "toolkit_fixture.h"
 #include "tools/uiart/UiArt.h"

@@ -7,12 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include "client/gameplay/GameMouse.h"
+#include "client/toolkit/GameMouse.h"
 #include "client/gameplay/GameSound.h"
 #include "client/kernel/config.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkPackets/GamePackets.h"
 #include "client_fixture.h"
+#include "client/services/random.h"
 #include "platform/clock.h"
 #include "platform/dsound.h"
 #include "platform/testing.h"

@@ -5,9 +5,9 @@
 
 #include "Orvane/AppFrame.h"
 #include "Orvane/Video.h"
-#include "client/gameplay/GameFonts.h"
-#include "client/gameplay/GameInput.h"
-#include "client/gameplay/GameKeyboard.h"
+#include "client/services/log.h"
+#include "client/toolkit/GameFonts.h"
+#include "client/toolkit/GameInput.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/kernel/config.h"
 #include "client/toolkit/CustomWin.h"

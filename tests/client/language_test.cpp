@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "client/kernel/kernelvornhal.h"
+#include "client/services/kernelvornhal.h"
 #include "client_fixture.h"
 
 namespace {

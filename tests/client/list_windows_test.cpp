@@ -8,20 +8,20 @@
 
 #include <cstring>
 
-#include "client/gameplay/GameFonts.h"
-#include "client/gameplay/GameInput.h"
+#include "client/toolkit/GameFonts.h"
+#include "client/toolkit/GameInput.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/net/GameNetwork.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/kernel/Brenmoor.h"
-#include "client/kernel/kernelvornhal.h"
+#include "client/services/kernelvornhal.h"
 #include "client/net/GameNetworkConnect.h"
 #include "client/toolkit/CustomWinListBox.h"
 #include "client/frontend/InfoModelos.h"
 #include "client/windows/ChatWindow.h"
 #include "client/windows/GameWinEvent.h"
 #include "client/windows/ListWindows.h"
-#include "client/windows/WinBitmaps.h"
+#include "client/toolkit/WinBitmaps.h"
 #include "Orvane/Video.h"
 #include "window_events.h"
 

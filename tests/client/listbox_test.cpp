@@ -6,40 +6,20 @@
 #include "Orvane/AppFrame.h"
 #include "Orvane/Video.h"
 #include "ZRN2Library/ZRN2.h"
-#include "client/gameplay/GameFonts.h"
-#include "client/gameplay/GameInput.h"
-#include "client/gameplay/GameMouse.h"
-#include "client/kernel/Brenmoor.h"
+#include "client/toolkit/GameFonts.h"
+#include "client/toolkit/GameInput.h"
+#include "client/toolkit/GameMouse.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/CustomWinListBox.h"
-#include "client/windows/WinBitmaps.h"
+#include "client/toolkit/WinBitmaps.h"
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/testing.h"
+#include "listbox_fixture.h"
 #include "toolkit_fixture.h"
 #include "window_events.h"
 
 namespace {
-
-class ListBoxTest : public WindowSetTest {
-protected:
-    // A window at 100, 50 with one list box of kind 1 and the given type at 10, 10.
-    ListBox* MakeBox(WORD height, WORD lineHeight = 16, BYTE type = 0, WORD maxItems = 0, DWORD id = 101) {
-        return AddListBox(OpenWindow(id, 100, 50, 300, 400), 1, type, 10, 10, lineHeight, 200, height, maxItems);
-    }
-    void AddLines(ListBox* lb, int n, int from = 1) {
-        for (int i = from; i < from + n; ++i)
-            ListBoxAddItem(lb, reinterpret_cast<DWORD_PTR>(CopyString(("linea " + std::to_string(i)).c_str())), 1);
-    }
-    static std::string TextOf(const ListBoxItem* item) {
-        return item ? reinterpret_cast<const char*>(item->data) : "(none)";
-    }
-    static int Position(const ListBox* lb, const ListBoxItem* item) {
-        int n = 0;
-        for (const ListBoxItem* i = lb->items; i && i != item; i = i->next) ++n;
-        return n;
-    }
-};
 
 TEST_F(ListBoxTest, APartialLineCountsAsVisible) {
     ListBox* lb = MakeBox(100, 16);
@@ -166,28 +146,6 @@ TEST_F(ListBoxTest, TextsSortIgnoringCase) {
     EXPECT_EQ(keys->items->next->next->data, 30u);
 }
 
-TEST_F(ListBoxTest, TheWheelScrollsWholeNotchesAndMovesTheCombatCameraOutsideLists) {
-    ListBox* lb = MakeBox(100);
-    AddLines(lb, 40);
-    MoveMouse(150, 80);
-    struct Case {
-        int delta;
-        int expected;  // first visible line afterwards
-    };
-    const Case cases[] = {{-120, 1}, {-240, 3}, {-60, 3}, {120, 2}, {0, 1}};
-    for (const Case& c : cases) {
-        if (c.delta > 0 || c.delta == 0)
-            WheelScrollUp(c.delta);
-        else
-            WheelScrollDown(c.delta);
-        EXPECT_EQ(Position(lb, lb->firstVisible), c.expected) << c.delta;
-    }
-    // The wheel message reaches the lists through the keyboard procedure.
-    plat::MouseWheelInput(MainWindow, -1, 150, 80);
-    Pump();
-    EXPECT_EQ(Position(lb, lb->firstVisible), 2);
-}
-
 TEST_F(ListBoxTest, AShortClickOnAnArrowScrollsOneLineAndHoldingRepeats) {
     plat::SetTestClock(10000);
     ListBox* lb = MakeBox(100);
@@ -261,19 +219,6 @@ TEST_F(ListBoxTest, ItemsTakeClicksAndTheHighlightFollowsThePointer) {
     Frame();
     EXPECT_FALSE(Seen(101, 5, 7));
     EXPECT_FALSE(Seen(101, 5, 4));
-}
-
-TEST_F(ListBoxTest, AClickOnALineOfTheRoomOrServerListClosesItsWindow) {
-    for (DWORD id : {3u, 62u}) {
-        WindowRec* win = OpenWindow(id, 100, 50, 300, 200);
-        ListBox* lb = AddListBox(win, 1, 0, 10, 10, 16, 200, 100);
-        ListBoxAddItem(lb, reinterpret_cast<DWORD_PTR>(CopyString("Plaza mayor [12]")), 1);
-        ClearEvents();
-        Click(lb->desc.x + 20, lb->desc.y + 3);
-        EXPECT_TRUE(Seen(id, 5, 7)) << id;
-        EXPECT_EQ(FindWin(id), nullptr) << id;
-        EXPECT_EQ(MouseState.LeftDown, 0) << id;
-    }
 }
 
 TEST_F(ListBoxTest, TheChatGripResizesTheListWithinItsLimits) {

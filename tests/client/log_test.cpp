@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "client/kernel/log.h"
+#include "client/services/log.h"
 #include "client_fixture.h"
 #include "platform/backend.h"
 #include "platform/testing.h"

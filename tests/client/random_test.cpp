@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "client/kernel/random.h"
+#include "client/services/random.h"
 
 namespace {
 

@@ -17,7 +17,9 @@
 
 #include "Orvane/String.h"
 #include "Orvane/Video.h"
-#include "client/kernel/kernelvornhal.h"
+#include "client/kernel/LoadingScreen.h"
+#include "client/services/kernelvornhal.h"
+#include "client/toolkit/CustomWin.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/windows/ChatWindow.h"
 #include "client/world/zone.h"
@@ -25,7 +27,7 @@
 #include "toolkit_fixture.h"
 
 #include "client/gameplay/GameKeyboard.h"
-#include "client/gameplay/GameMouse.h"
+#include "client/toolkit/GameMouse.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkBox.h"

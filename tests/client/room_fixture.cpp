@@ -11,14 +11,16 @@
 #include "Orvane/MultiPackFile.h"
 #include "Orvane/Video.h"
 #include "Orvane/Video3D.h"
-#include "client/kernel/config.h"
-#include "client/net/GameNetwork.h"
+#include "client/services/settings.h"
+#include "client/world/WorldHooks.h"
 #include "client/world/entity.h"
 #include "client/world/zone.h"
 #include "client/world/zsystem.h"
 #include "pak_writer.h"
 #include "platform/testing.h"
 #include "tools/roombaker/RoomBaker.h"
+
+void (*SetUpGameFloorRoom)() = nullptr;
 
 std::string SampleRoomText(const std::string& name) {
     const char* tests = std::getenv("BRENMOOR_TEST_DATA");
@@ -71,8 +73,14 @@ void RoomTest::SetUp() {
     ZBlitterMode = 1;
     ZBufferMode = -1;
     ZBufferBlockKind = IDBLOCKZBUFFER;
-    RoomAccessMask = 0xFF;
-    RoomIsCell = RoomIsModule = 0;
+    // The network's room record: every exit open, neither a cell nor a module.
+    if (SetUpGameFloorRoom) {
+        SetUpGameFloorRoom();
+    } else {
+        savedHooks_ = WorldGame;
+        WorldGame.roomAccessMask = [] { return BYTE{0xFF}; };
+        WorldGame.roomCell = [] { return WorldRoomCell{}; };
+    }
     SetVectorizeQuality(1);
     CurZone = nullptr;
     ClientEntity = nullptr;
@@ -105,6 +113,7 @@ void RoomTest::TearDown() {
     ReleaseVideo3D();
     *D3DDeviceGuid = IID_IDirect3DHALDevice;
     AlternativeDepth = 0;
+    if (!SetUpGameFloorRoom) WorldGame = savedHooks_;
     plat::RefuseZBufferBlits(false);
     plat::TakeMessageBoxes();
     session_.reset();

@@ -15,6 +15,7 @@
 
 #include "Orvane/Render.h"
 #include "Orvane/World.h"
+#include "client/world/WorldHooks.h"
 #include "platform/types.h"
 #include "tools/roombaker/RoomDescription.h"
 #include "video_session.h"
@@ -28,6 +29,11 @@ using RoomFiles = std::map<std::string, std::string>;
 std::string SampleRoomText(const std::string& name);
 // Parses a description (the test fails on a parse error).
 room::Room ParseRoomText(const std::string& text);
+
+// What RoomTest sets up of the game floor (the network's room record): set by
+// the game-floor test program (game_floor_state.cpp); without it, in the
+// world's own program, RoomTest answers the world's room hooks itself.
+extern void (*SetUpGameFloorRoom)();
 
 class RoomTest : public ::testing::Test {
 public:
@@ -62,4 +68,5 @@ protected:
 private:
     static constexpr const char* kTextures = "GFX\\TEXTURAS\\";
     bool addedTextures_ = false;
+    WorldHooks savedHooks_;
 };

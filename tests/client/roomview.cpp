@@ -13,6 +13,7 @@
 
 #include "client/gameplay/GameKeyboard.h"
 #include "client/kernel/Brenmoor.h"
+#include "client/services/log.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/windows/ChatWindow.h"
 #include "platform/backend.h"

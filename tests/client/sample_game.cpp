@@ -12,7 +12,7 @@
 #include "Orvane/Login.h"
 #include "client/frontend/Menu.h"
 #include "client/kernel/Brenmoor.h"
-#include "client/kernel/log.h"
+#include "client/services/log.h"
 #include "client/toolkit/CustomWin.h"
 #include "platform/testing.h"
 #include "platform/window.h"

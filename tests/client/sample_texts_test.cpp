@@ -20,8 +20,8 @@
 #include <set>
 #include <string>
 
-#include "client/kernel/kernelvornhal.h"
-#include "client/kernel/textfile.h"
+#include "client/services/kernelvornhal.h"
+#include "client/services/textfile.h"
 #include "client_fixture.h"
 #include "platform/cp1252.h"
 

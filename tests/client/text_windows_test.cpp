@@ -12,12 +12,12 @@
 
 #include "Orvane/Video.h"
 #include "client/kernel/Brenmoor.h"
-#include "client/kernel/kernelvornhal.h"
+#include "client/services/kernelvornhal.h"
 #include "client/net/GameNetworkConnect.h"
 #include "client/toolkit/CustomWinListBox.h"
 #include "client/windows/TextWindows.h"
 #include "client/frontend/Menu.h"
-#include "client/windows/WinBitmaps.h"
+#include "client/toolkit/WinBitmaps.h"
 #include "pcx_writer.h"
 #include "window_events.h"
 

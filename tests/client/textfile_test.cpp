@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "client/kernel/textfile.h"
+#include "client/services/textfile.h"
 #include "client_fixture.h"
 
 namespace {

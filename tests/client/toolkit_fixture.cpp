@@ -10,17 +10,15 @@
 #include "Orvane/MultiPackFile.h"
 #include "Orvane/Video.h"
 #include "ZRN2Library/ZRN2.h"
-#include "client/gameplay/GameFonts.h"
-#include "client/gameplay/GameInput.h"
-#include "client/gameplay/GameKeyboard.h"
-#include "client/gameplay/GameMouse.h"
-#include "client/kernel/Brenmoor.h"
-#include "client/kernel/kernelvornhal.h"
-#include "client/kernel/log.h"
+#include "client/toolkit/GameFonts.h"
+#include "client/toolkit/GameInput.h"
+#include "client/toolkit/GameMouse.h"
+#include "client/services/kernelvornhal.h"
+#include "client/services/log.h"
 #include "client/toolkit/CustomWin.h"
+#include "client/toolkit/InputManage.h"
 #include "client/toolkit/Tolvark2D.h"
-#include "client/windows/ChatWindow.h"
-#include "client/windows/WinBitmaps.h"
+#include "client/toolkit/WinBitmaps.h"
 #include "platform/cp1252.h"
 #include "platform/input.h"
 #include "platform/testing.h"
@@ -53,6 +51,8 @@ std::string FixtureFontPcx(int font) {
     }
     return uiart::EncodePcx(uiart::BuildFontSheet(glyphs, 0x203040, 0xFF00FF));
 }
+
+void (*ResetGameFloorState)() = nullptr;
 
 LRESULT HookToChain(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     return DispatchNetMessage(window, message, wParam, lParam);
@@ -87,9 +87,6 @@ void ResetClientState() {
     KeysHeld = 0;
     MouseState = {};
     BusyCursor = 0;
-    ChatMode = 0;
-    ResetFloodLimits();
-    ChatModeNick[0] = 0;
     ResetNetRegistry();
     KeyboardProcId = 0;
     MouseProcId = 0;
@@ -99,12 +96,12 @@ void ResetClientState() {
     ResetClipRect();
     PixelFormat16 = 565;
     Trans2D = 0;
-    game_status = MENU;
     ConsoleOpen = 0;
     ConsoleSlideState = 0;
     DebugLogFlag = 0;
     WindowHook = nullptr;
     plat::ResetInputState();
+    if (ResetGameFloorState) ResetGameFloorState();
 }
 
 void ToolkitTest::SetUp() {

@@ -59,6 +59,9 @@ void WriteSampleArtTo(const TempGameFolder& folder);
 LRESULT HookToChain(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // Puts the client's global state back as at program start.
 void ResetClientState();
+// What ResetClientState puts back of the game floor: set by the game-floor
+// test program (game_floor_state.cpp), null in the toolkit's and the world's.
+extern void (*ResetGameFloorState)();
 // One pixel of a block.
 WORD PixelOf(BLOCK* block, int x, int y);
 // A checksum (FNV-1a) of a block's pixels, row by row.

@@ -14,8 +14,7 @@
 
 #include "Orvane/Camera.h"
 #include "Orvane/Video3D.h"
-#include "client/kernel/Brenmoor.h"
-#include "client/kernel/config.h"
+#include "client/services/settings.h"
 #include "client/world/vectorize.h"
 #include "client/world/zone.h"
 #include "platform/byteorder.h"

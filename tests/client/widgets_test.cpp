@@ -4,9 +4,9 @@
 #include <string>
 
 #include "Orvane/Video.h"
-#include "client/gameplay/GameFonts.h"
-#include "client/gameplay/GameInput.h"
-#include "client/gameplay/GameMouse.h"
+#include "client/toolkit/GameFonts.h"
+#include "client/toolkit/GameInput.h"
+#include "client/toolkit/GameMouse.h"
 #include "client/toolkit/CheckButton.h"
 #include "client/toolkit/InputManage.h"
 #include "client/toolkit/Tolvark2D.h"

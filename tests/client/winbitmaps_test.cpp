@@ -5,11 +5,11 @@
 
 #include "Orvane/Ident.h"
 #include "Orvane/Video.h"
-#include "client/gameplay/GameFonts.h"
-#include "client/gameplay/GameInput.h"
+#include "client/toolkit/GameFonts.h"
+#include "client/toolkit/GameInput.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/Tolvark2D.h"
-#include "client/windows/WinBitmaps.h"
+#include "client/toolkit/WinBitmaps.h"
 #include "toolkit_fixture.h"
 
 namespace {

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "Orvane/Video.h"
-#include "client/gameplay/GameInput.h"
+#include "client/toolkit/GameInput.h"
 #include "ZRN2Library/ZRN2.h"
-#include "client/gameplay/GameFonts.h"
-#include "client/gameplay/GameMouse.h"
+#include "client/toolkit/GameFonts.h"
+#include "client/toolkit/GameMouse.h"
 #include "client/toolkit/CustomWinListBox.h"
-#include "client/windows/WinBitmaps.h"
+#include "client/toolkit/WinBitmaps.h"
 
 std::vector<SeenEvent> Events;
 bool CloseOnClick = false;

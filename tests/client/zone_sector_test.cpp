@@ -11,7 +11,7 @@
 #include "Orvane/Camera.h"
 #include "Orvane/Complex.h"
 #include "Orvane/World.h"
-#include "client/gameplay/GameMouse.h"
+#include "client/toolkit/GameMouse.h"
 #include "client/net/GameNetwork.h"
 #include "client/world/entity.h"
 #include "client/world/zone.h"

@@ -14,7 +14,6 @@
 #include "Orvane/Complex.h"
 #include "Orvane/Lights.h"
 #include "Orvane/Video.h"
-#include "client/kernel/config.h"
 #include "client/toolkit/LoadJPG.h"
 #include "client/world/vectorize.h"
 #include "client/world/zone.h"

@@ -24,6 +24,7 @@
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkConnect.h"
 #include "client/net/GameNetworkPackets.h"
+#include "client/services/log.h"
 #include "client/windows/ItemLists.h"
 #include "client/world/entity.h"
 #include "game_room.h"

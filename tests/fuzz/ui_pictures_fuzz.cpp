@@ -7,9 +7,9 @@
 #include <cstdlib>
 
 #include "Orvane/Video.h"
-#include "client/gameplay/GameFonts.h"
-#include "client/gameplay/GameInput.h"
-#include "client/gameplay/GameMouse.h"
+#include "client/toolkit/GameFonts.h"
+#include "client/toolkit/GameInput.h"
+#include "client/toolkit/GameMouse.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "fuzz_video.h"
 #include "platform/files.h"

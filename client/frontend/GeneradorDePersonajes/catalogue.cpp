@@ -18,24 +18,14 @@
 #include "Orvane/World.h"
 #include "client/frontend/GeneradorDePersonajes.h"
 #include "client/frontend/GeneradorDePersonajes/internal.h"
-#include "client/gameplay/GameKeyboard.h"
 #include "client/kernel/Brenmoor.h"
+#include "client/kernel/LoadingScreen.h"
 #include "client/kernel/config.h"
-#include "client/kernel/kernelvornhal.h"
-#include "client/kernel/random.h"
-#include "client/kernel/textfile.h"
+#include "client/services/kernelvornhal.h"
+#include "client/services/log.h"
+#include "client/services/random.h"
+#include "client/services/textfile.h"
 #include "platform/profile.h"
-
-const char* const EntityAnimNames[kAnimSlotCount] = {
-    "estatico1", "estatico2", "estatico3", "estatico4", "estatico5", "estatico6", "andar", "correr",
-    "andaratras", "giraI", "giraD", "charla", "levantarse", "dormir", "sentado1", "comercio",
-    "combate1_a", "combate1_b", "jugar1_a", "jugar1_b", "coger", "corrersow", "entradacombate",
-    "combatestatico1", "combatestatico2", "combatestatico3", "combatestatico4", "combatestatico5",
-    "combatestaticodebil", "cuerpoacuerpo1", "cuerpoacuerpo2", "cc_contundenteesquiva",
-    "cuerpoacuerpomuerte", "armablanca1", "armablanca2", "armablancaesquiva", "armablancamuerte",
-    "golpecontundente1", "golpecontundente2", "cc_contundenteesquiva", "golpecontundentemuerte",
-    "disparopistola", "disparoimpacto", "disparoesquiva", "disparomuerte", "medicacion", "buff",
-    "buffpositivo", "buffnegativo", "loot", "gracias", "sentado2", "saludo", "reverencia", "andarherido"};
 
 AnimAttrib AnimAttribs[kAnimSlotCount];
 

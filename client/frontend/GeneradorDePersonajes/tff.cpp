@@ -10,8 +10,8 @@
 #include "Orvane/PackedFile.h"
 #include "client/frontend/GeneradorDePersonajes.h"
 #include "client/kernel/Brenmoor.h"
-#include "client/kernel/kernelvornhal.h"
-#include "client/gameplay/GameKeyboard.h"
+#include "client/services/kernelvornhal.h"
+#include "client/services/log.h"
 #include "platform/byteorder.h"
 
 bmp GamasPelos[kHairPalettes];

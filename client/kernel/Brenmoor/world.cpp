@@ -19,15 +19,15 @@
 #include "Orvane/World.h"
 #include "ZRN2Library/ZRN2.h"
 #include "client/frontend/Menu.h"
-#include "client/gameplay/GameFonts.h"
-#include "client/gameplay/GameInput.h"
+#include "client/services/log.h"
+#include "client/toolkit/GameFonts.h"
+#include "client/toolkit/GameInput.h"
 #include "client/gameplay/GameInterface.h"
-#include "client/gameplay/GameKeyboard.h"
-#include "client/gameplay/GameMouse.h"
-#include "client/gameplay/HoverText.h"
+#include "client/toolkit/GameMouse.h"
+#include "client/toolkit/HoverText.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/kernel/config.h"
-#include "client/kernel/kernelvornhal.h"
+#include "client/services/kernelvornhal.h"
 #include "client/minigames/BoardGame.h"
 #include "client/minigames/CardTable.h"
 #include "client/net/GameNetwork.h"
@@ -39,7 +39,7 @@
 #include "client/windows/ChatWindow.h"
 #include "client/windows/GameActions.h"
 #include "client/windows/HudPanels.h"
-#include "client/windows/WinBitmaps.h"
+#include "client/toolkit/WinBitmaps.h"
 #include "client/world/effects.h"
 #include "client/world/entity.h"
 #include "client/world/particle.h"
@@ -211,32 +211,6 @@ void ClearScreenAndDepth(WORD colour) {
 }
 
 // ---- The depth transfer ----------------------------------------------------------------------
-
-int CopySurfacePixels(IDirectDrawSurface7* source, IDirectDrawSurface7* destination, int width, int rows) {
-    DDSURFACEDESC2 from{}, to{};
-    from.dwSize = to.dwSize = sizeof(DDSURFACEDESC2);
-    if (!source || FAILED(source->Lock(nullptr, &from, DDLOCK_WAIT, nullptr))) {
-        LogPrintf("\nERROR: Locking surface");
-        return 0;
-    }
-    if (!destination || FAILED(destination->Lock(nullptr, &to, DDLOCK_WAIT, nullptr))) {
-        source->Unlock(nullptr);
-        LogPrintf("\nERROR: Locking surface");
-        return 0;
-    }
-    // A depth image smaller than the screen is copied as far as it reaches.
-    const auto fit = [](int n, DWORD a, DWORD b) {
-        return n < 0 ? 0 : std::min({static_cast<DWORD>(n), a, b});
-    };
-    const DWORD w = fit(width, from.dwWidth, to.dwWidth), h = fit(rows, from.dwHeight, to.dwHeight);
-    const auto* in = static_cast<const BYTE*>(from.lpSurface);
-    auto* out = static_cast<BYTE*>(to.lpSurface);
-    for (DWORD y = 0; y < h; ++y)
-        std::memcpy(out + static_cast<std::size_t>(y) * to.lPitch, in + static_cast<std::size_t>(y) * from.lPitch, w * 2);
-    destination->Unlock(nullptr);
-    source->Unlock(nullptr);
-    return 1;
-}
 
 void SwitchZBufferBlitter() {
     ZONE* zone = GetCurZone();

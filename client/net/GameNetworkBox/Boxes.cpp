@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "Orvane/String.h"
-#include "client/gameplay/GameKeyboard.h"
-#include "client/gameplay/GameMouse.h"
+#include "client/services/log.h"
+#include "client/toolkit/GameMouse.h"
 #include "client/net/GameNetworkBox.h"
 #include "client/net/GameNetworkPackets.h"
 #include "client/net/GameNetworkPackets/PacketIO.h"

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "Orvane/String.h"
-#include "client/gameplay/GameKeyboard.h"
 #include "client/kernel/Brenmoor.h"
-#include "client/kernel/textfile.h"
+#include "client/services/log.h"
+#include "client/services/textfile.h"
 #include "platform/files.h"
 
 char** SuppliesTexts = nullptr;

@@ -7,12 +7,12 @@
 #include <cmath>
 #include <cstdio>
 
-#include "client/gameplay/GameKeyboard.h"
-#include "client/kernel/kernelvornhal.h"
+#include "client/services/kernelvornhal.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkConnect.h"
 #include "client/net/GameNetworkComs.h"
 #include "client/net/GameNetworkNPC.h"
+#include "client/services/log.h"
 #include "client/windows/ChatWindow.h"
 #include "client/world/entity.h"
 #include "client/world/zone.h"

@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "client/gameplay/GameInput.h"
-#include "client/gameplay/GameKeyboard.h"
+#include "client/services/log.h"
+#include "client/toolkit/GameInput.h"
 #include "client/kernel/Brenmoor.h"
-#include "client/kernel/kernelvornhal.h"
+#include "client/services/kernelvornhal.h"
 #include "client/frontend/InfoModelos.h"
 #include "client/net/GameNetworkConnect.h"
 #include "client/toolkit/CustomWin.h"

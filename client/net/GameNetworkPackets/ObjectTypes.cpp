@@ -7,8 +7,8 @@
 
 #include "Orvane/String.h"
 #include "client/kernel/Brenmoor.h"
-#include "client/kernel/kernelvornhal.h"
-#include "client/gameplay/GameKeyboard.h"
+#include "client/services/kernelvornhal.h"
+#include "client/services/log.h"
 
 ObjectInfoEntry* ObjectInfo = nullptr;
 WORD ObjectInfoCount = 0;

@@ -13,8 +13,7 @@
 #include "Orvane/SkinnedComplex.h"
 #include "Orvane/Video3D.h"
 #include "Orvane/World.h"
-#include "client/gameplay/GameCombat.h"
-#include "client/net/GameComs.h"
+#include "client/world/WorldHooks.h"
 #include "client/world/entity.h"
 #include "client/world/zone.h"
 #include "engine3D/Detail.h"
@@ -121,11 +120,12 @@ void AimLightsWithCamera() {
     r = {r.x * c20 + r.z * s20, r.y, r.z * c20 - r.x * s20};
     const float length = r.Length();
     if (length != 0.0f) r /= length;
-    if (CurrentRender && CharacterLightSlot >= 0 && CurrentRender->IsLightUsed(CharacterLightSlot)) {
+    const int lightSlot = WorldGame.characterLightSlot ? WorldGame.characterLightSlot() : -1;
+    if (CurrentRender && lightSlot >= 0 && CurrentRender->IsLightUsed(lightSlot)) {
         D3DLIGHT7 light;
-        CurrentRender->GetLight(CharacterLightSlot, &light);
+        CurrentRender->GetLight(lightSlot, &light);
         light.dvDirection.x = d.x, light.dvDirection.y = d.y, light.dvDirection.z = d.z;
-        CurrentRender->UpdateLight(CharacterLightSlot, &light);
+        CurrentRender->UpdateLight(lightSlot, &light);
     }
     if (LIGHT* first = world->GetLight(0)) first->SetPosition(r.x, r.y, r.z);
 }
@@ -223,13 +223,13 @@ void DrawScreenTriangle(const VECTOR p[3], const DWORD colour[3]) {
 }  // namespace
 
 void DrawMobViewCones() {
-    if (InFight() || !D3DDevice) return;
+    if ((WorldGame.inFight && WorldGame.inFight()) || !D3DDevice) return;
     D3DDevice->BeginScene();
     Video3D.SetAlphaBlending(2);
     D3DDevice->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, 0);
     SetCullModeCached(0);
     for (ENTITY* e = EntityList.head; e; e = e->next) {
-        if (!e->actor || !IsPlayerComWatchingMob(e->actor) || !e->model || !e->model->visible) continue;
+        if (!e->actor || !WorldGame.isWatchingMob || !WorldGame.isWatchingMob(e->actor) || !e->model || !e->model->visible) continue;
         e->viewCone = 2.4434609f;
         e->viewHalfAngle = 1.2217305f;
         e->viewCosine = std::cos(e->viewHalfAngle);

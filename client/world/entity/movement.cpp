@@ -13,7 +13,7 @@
 #include "Orvane/Object.h"
 #include "Orvane/SkinnedComplex.h"
 #include "Orvane/World.h"
-#include "client/kernel/Brenmoor.h"
+#include "client/world/WorldHooks.h"
 #include "client/world/effects.h"
 #include "client/world/entity.h"
 #include "client/world/fx.h"
@@ -272,7 +272,7 @@ void StepCharacter(ENTITY* e, std::uint32_t now) {
     e->path.userData = e;
     e->path.arrivalCallback = OnEntityPathPoint;
     // Models the renderer does not update are animated here.
-    if (!model->visible || WorldFrameEmbedded) {
+    if (!model->visible || (WorldGame.frameEmbedded && WorldGame.frameEmbedded())) {
         UpdateAnimation(clock);
         VECTOR moved;
         if (model->flags & COMPLEX_ROOTMOTION) model->GetAnimMovement(&moved, 1.0f, 0, nullptr);

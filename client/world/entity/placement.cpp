@@ -11,7 +11,7 @@
 #include "Orvane/Memory.h"
 #include "Orvane/Object.h"
 #include "Orvane/World.h"
-#include "client/gameplay/GameKeyboard.h"
+#include "client/services/log.h"
 #include "client/world/entity.h"
 #include "client/world/zone.h"
 

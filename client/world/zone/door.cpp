@@ -15,8 +15,8 @@
 #include "Orvane/Login.h"
 #include "Orvane/Memory.h"
 #include "Orvane/World.h"
-#include "client/gameplay/GameKeyboard.h"
-#include "client/net/GameNetwork.h"
+#include "client/services/log.h"
+#include "client/world/WorldHooks.h"
 #include "client/world/entity.h"
 #include "client/world/zone.h"
 
@@ -242,7 +242,7 @@ bool ZONE::LoadDoors() {
         if (exit) {
             LogPrintf("%s", exit->text);
             door->direction = exit->direction;
-            if (!(RoomAccessMask & exit->bit)) model->flags &= ~COMPLEX_ACTIVE;
+            if (!((WorldGame.roomAccessMask ? WorldGame.roomAccessMask() : 0) & exit->bit)) model->flags &= ~COMPLEX_ACTIVE;
         } else {
             LogPrintf("\n\tDoor is normal (Link to ZONE)");
         }

@@ -1,8 +1,9 @@
 // The zone record, loading a room by its name and freeing it, outer edges and
 // the module's small helpers.
 
-#include "client/gameplay/GameKeyboard.h"
-#include "client/gameplay/HoverText.h"
+#include "client/toolkit/HoverText.h"
+#include "client/services/log.h"
+#include "client/world/WorldHooks.h"
 #include "client/world/zone.h"
 
 #include <cctype>
@@ -21,12 +22,7 @@
 #include "Orvane/String.h"
 #include "Orvane/Video.h"
 #include "Orvane/World.h"
-#include "client/gameplay/GameSound.h"
-#include "client/gameplay/SoundEnv.h"
-#include "client/kernel/Brenmoor.h"
-#include "client/kernel/kernelvornhal.h"
-#include "client/net/GameNetwork.h"
-#include "client/windows/ChatWindow.h"
+#include "client/services/kernelvornhal.h"
 #include "client/world/blood.h"
 #include "client/world/effects.h"
 #include "client/world/entity.h"
@@ -54,9 +50,11 @@ void LoadFailed() { ClientDebugLog("LoadZone allocated %d bytes", 0); }
 }  // namespace
 
 void DrawZoneProgress(int n, int m, int present) {
-    const int total = LoadingTotal > 0 ? LoadingTotal : 1;
-    const int progress = LoadingStep * 1000 / total + (m * 1000) / (total * (2 * n + 3));
-    DrawLoadingScreen(nullptr, nullptr, GetText(13), 6, 320, 410, 1, progress, present);
+    int step = 0, loadingTotal = 1;
+    if (WorldGame.loadingSteps) WorldGame.loadingSteps(&step, &loadingTotal);
+    const int total = loadingTotal > 0 ? loadingTotal : 1;
+    const int progress = step * 1000 / total + (m * 1000) / (total * (2 * n + 3));
+    if (WorldGame.drawLoadingScreen) WorldGame.drawLoadingScreen(GetText(13), progress, present);
 }
 
 namespace {
@@ -327,15 +325,16 @@ void ZONE::LoadMapPictures(const char* roomName) {
         if (!image) return;
         library->slots[slot]->SetTexture(SmartPtr<BLOCK>(image));
     };
+    const WorldRoomCell room = WorldGame.roomCell ? WorldGame.roomCell() : WorldRoomCell{};
     static const char kDirections[4] = {'n', 's', 'e', 'w'};
-    const char direction = RoomModule < 4 ? kDirections[RoomModule] : 0;
+    const char direction = room.module < 4 ? kDirections[room.module] : 0;
     char picture[32];
-    if (RoomIsCell) {
-        if (direction && RoomCell < 16) {
-            std::snprintf(picture, sizeof picture, "%c%c.pcx", 'a' + RoomCell, direction);
+    if (room.isCell) {
+        if (direction && room.cell < 16) {
+            std::snprintf(picture, sizeof picture, "%c%c.pcx", 'a' + room.cell, direction);
             texture("aw", picture);
         }
-    } else if (RoomIsModule) {
+    } else if (room.isModule) {
         if (!direction) return;
         for (char c = 'a'; c <= 'p'; ++c) {
             const char material[3] = {c, 'w', 0};
@@ -345,7 +344,7 @@ void ZONE::LoadMapPictures(const char* roomName) {
     } else if (roomName && strcasecmp(roomName, "Hall") == 0) {
         static const char* const kWalls[4][2] = {{"1w", "%dw.pcx"}, {"1e", "%de.pcx"}, {"1n", "%dn.pcx"}, {"1s", "%ds.pcx"}};
         for (const auto& wall : kWalls) {
-            std::snprintf(picture, sizeof picture, wall[1], RoomFloor);
+            std::snprintf(picture, sizeof picture, wall[1], room.floor);
             texture(wall[0], picture);
         }
     }
@@ -355,7 +354,7 @@ int ZONE::LoadZone(const char* roomName, int skipMask, const char* extraName, BY
     if (ClientEntity && ClientEntity->fadeEffect) {
         EndEntityFade(ClientEntity);
         ClientDebugLog("%s", "FATAL ERROR: CAMBIO DE ZONA CON CLIENTENTITY CON SISTEMA DE EFECTOS");
-        OpenConsole();
+        if (WorldGame.openConsole) WorldGame.openConsole();
     }
     const bool combat = roomName && std::strstr(roomName, "Combate");
     CurZone = this;
@@ -410,13 +409,14 @@ int ZONE::LoadZone(const char* roomName, int skipMask, const char* extraName, BY
                     return 0;
                 }
             }
-            if (batch < 3) LoadingProgressStep();
+            if (batch < 3 && WorldGame.loadingProgressStep) WorldGame.loadingProgressStep();
         }
     }
     if (!(skipMask & ZONE_SKIP_SOUND)) {
-        PlayAmbientEnv(name);
+        if (WorldGame.ambientSound) WorldGame.ambientSound(name);
         if (!combat) DrawZoneProgress(cameraCount, 2 * cameraCount + 1, 1);
-        if (MusicSeconds > 180) PlayRandomCDTrack();
+        if (WorldGame.musicSeconds && WorldGame.musicSeconds() > 180 && WorldGame.playRandomTrack)
+            WorldGame.playRandomTrack();
     }
     for (int p = 0; p < planeCount && p < kZoneMaxPlanes; ++p)
         for (auto& counter : planeCounters) counter[p] = 0;

@@ -13,6 +13,14 @@ constexpr int kHistorySlots = 10;
 constexpr int kWrappedLineCount = 30;
 constexpr int kWrappedLineSize = 512;
 
+// The key tables the keyboard procedure (GameKeyboard) keeps and every screen polls.
+// 1 while the key (by virtual-key code) is held.
+extern BYTE KeyDown[256];
+// Press latch: set when a key goes down from up, cleared by its release or by the reader.
+extern BYTE KeyHit[256];
+// Keys held; never below 0.
+extern int KeysHeld;
+
 // The input line's state.
 struct TextInputLine {
     char text[kInputLineSize];
@@ -72,6 +80,8 @@ RecentName* NewRecentName(const char* name);
 // Unlinks and frees a node.
 void RemoveRecentName(RecentName* node);
 
+// The caret timer: flips the input line's caret while the caret runs.
+void CALLBACK CaretTimerProc(HWND window, UINT message, UINT_PTR id, DWORD time);
 // Places and starts the line (enable 1) or stops it, emptying its text.
 void EnableTextInput(BYTE enable, int font, int width, int x, int y, BYTE chatLine, int maxLength, WORD style,
                      BYTE filter);

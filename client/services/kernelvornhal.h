@@ -1,8 +1,7 @@
 #pragma once
-// The language texts and the loading screen. Every text the client shows is a
-// numbered text of the language file of LanguageCode; the loading screen is a
-// background, one or two lines and a progress bar drawn straight to the back
-// buffer and presented at once.
+// The language texts. Every text the client shows is a numbered text of the
+// language file of LanguageCode. (kernelvornhal's loading screen draws with the
+// toolkit and asks the game: it is kernel/LoadingScreen.)
 
 #include <cstdint>
 #include <memory>
@@ -13,6 +12,9 @@
 struct BLOCK;
 
 // ---- Language texts --------------------------------------------------------------
+
+// Language code from "Servers.Ini" [Language] Code ("ES" by default); selects the language files.
+extern char LanguageCode[32];
 
 // Number of text slots (ids 0..1127); slot 0 holds the fallback "<VOID>".
 constexpr int kLanMessageCount = 1128;
@@ -50,24 +52,3 @@ bool SameConversions(const char* format, const char* conversions);
 int FindTextId(const char* text, const TextTable& table, int count);
 // Frees every text; the table keeps its slots.
 void FreeLanMessages();
-
-// ---- Loading screen ----------------------------------------------------------------
-
-extern BLOCK* LoadingImage;       // background of the loading screens
-extern BLOCK* ProgressBarImage;   // bar frame; may be null
-extern BLOCK* ProgressFillImage;  // bar fill; may be null
-extern int LoadingStep, LoadingTotal;  // LoadingTotal is never 0
-extern std::uint32_t ZoneCheckIndex;   // map room visited by the integrity check
-
-// Draws the loading screen (align 0 left, 1 centred, 2 right on x; progress in
-// thousandths) and presents it when asked.
-void DrawLoadingScreen(BLOCK* background, const char* line2, const char* line1, int font, int x, int y,
-                       int align, int progress, int present);
-// The same screen without the bar and without the guards.
-void DrawCaption(BLOCK* background, const char* line2, const char* line1, int font, int x, int y, int align,
-                 int present);
-// LoadingTotal = n (1 for 0), LoadingStep = 0; full screen, the visible picture is
-// copied to the back buffer so that drawing goes on from it.
-void SetLoadingProgressTotal(int n);
-// LoadingStep + 1, not above LoadingTotal.
-void LoadingProgressStep();

@@ -1,4 +1,4 @@
-#include "client/gameplay/HoverText.h"
+#include "client/toolkit/HoverText.h"
 
 #include "Orvane/Video.h"
 #include "Orvane/Video3D.h"

@@ -1,4 +1,4 @@
-#include "client/windows/WinBitmaps.h"
+#include "client/toolkit/WinBitmaps.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -6,10 +6,10 @@
 
 #include "Orvane/Ident.h"
 #include "Orvane/Video.h"
-#include "client/gameplay/GameFonts.h"
-#include "client/gameplay/GameInput.h"
-#include "client/kernel/Brenmoor.h"
-#include "client/kernel/kernelvornhal.h"
+#include "client/toolkit/GameFonts.h"
+#include "client/toolkit/GameInput.h"
+#include "client/services/log.h"
+#include "client/services/kernelvornhal.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/Tolvark2D.h"
 

@@ -11,6 +11,12 @@
 
 #include "platform/files.h"
 
+// 1 when the two texts are equal ignoring letter case (Windows-1252 letters
+// included: "ÑANDÚ" equals "ñandú"), else 0; null equals only null.
+int EqualsNoCase(const char* a, const char* b);
+// The lower-case form of a Windows-1252 character.
+unsigned char LowerCaseCp1252(unsigned char c);
+
 // Longest line the reader returns: a longer line arrives in pieces.
 constexpr int kTextLineSize = 2048;
 

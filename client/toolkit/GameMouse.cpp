@@ -1,4 +1,4 @@
-#include "client/gameplay/GameMouse.h"
+#include "client/toolkit/GameMouse.h"
 
 #include <cmath>
 #include <utility>
@@ -7,9 +7,8 @@
 #include "Orvane/AppFrame.h"
 #include "Orvane/Video.h"
 #include "ZRN2Library/ZRN2.h"
-#include "client/gameplay/GameKeyboard.h"
-#include "client/kernel/Brenmoor.h"
-#include "client/kernel/kernelvornhal.h"
+#include "client/services/log.h"
+#include "client/services/kernelvornhal.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "platform/window.h"
 

@@ -1,4 +1,4 @@
-#include "client/gameplay/GameFonts.h"
+#include "client/toolkit/GameFonts.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -8,10 +8,10 @@
 #include "Orvane/Login.h"
 #include "Orvane/Video.h"
 #include "ZRN2Library/ZRN2.h"
-#include "client/gameplay/GameInput.h"
-#include "client/gameplay/GameKeyboard.h"
-#include "client/kernel/Brenmoor.h"
-#include "client/kernel/kernelvornhal.h"
+#include "client/toolkit/CustomWin.h"
+#include "client/toolkit/GameInput.h"
+#include "client/services/log.h"
+#include "client/services/kernelvornhal.h"
 #include "client/toolkit/Tolvark2D.h"
 
 BitmapFont* Fonts = nullptr;
@@ -114,7 +114,7 @@ void InitializeFonts() {
         AbortGame("ERROR", "Can't create surface for 2D textshadows");
     TextShadowBand->SetColorKey(0xFFFF00);
     ClientDebugLog("Loaded %d fonts (%d Kb)", FontCount, FontCount * 5908 / 1024);
-    KeyboardProcId = RegisterProc(KeyboardInputProc);
+    if (WinToolkit.keyboardProc) KeyboardProcId = RegisterProc(WinToolkit.keyboardProc);
     ClientDebugLog("Registrado KeyboardInputProc");
 }
 

@@ -1,11 +1,12 @@
 // The lagged generator: T[127] is the index, so it is never used as data; every
 // step that lands on 127 goes to 0 instead.
 
-#include "client/kernel/random.h"
+#include "client/services/random.h"
 
 #include <cstring>
 
 #include "platform/byteorder.h"
+#include "platform/rand.h"
 
 namespace {
 
@@ -52,4 +53,9 @@ std::uint16_t Random16() {
     Table[i] = static_cast<std::uint8_t>(Table[i] + c + 2);
     const std::uint8_t low = Table[i];
     return static_cast<std::uint16_t>(high << 8 | low);
+}
+
+int RandomRange(int lo, int hi) {
+    const int v = lo + static_cast<int>(static_cast<long long>(plat::rand()) * (hi + 1 - lo) / 32767);
+    return v > hi ? hi : v;
 }

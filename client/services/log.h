@@ -4,6 +4,8 @@
 // line written before a crash is on disk; a log that cannot be opened loses the
 // line and the game goes on. The engine's own log is Orvane/Login.h.
 
+#include <cstdint>
+
 #include "platform/types.h"
 
 // The client's debug-log switch (the console's debug-log command sets it).
@@ -11,6 +13,12 @@ extern BYTE DebugLogFlag;
 // Switches the client's debug log and the engine's log ("DEBUG.LOG") on or off
 // together: the console's debug-log command and the client ini's [GameFlags] Log.
 void SetDebugLog(bool on);
+
+// A debug line "[Client] %s" to the library's console and the network debug
+// log while the debug-log switch is on (at most 511 characters).
+void ClientDebugLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// A pointer as the debug log prints it ("0x%08lx").
+inline unsigned long LogAddress(const void* p) { return static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(p)); }
 
 // Longest formatted line of the network debug log and of the chat logs.
 constexpr int kNetLogLineSize = 2048;
@@ -24,9 +32,12 @@ void NetDebugLogIfOn(const char* format, ...) __attribute__((format(printf, 1, 2
 void ChatLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // A line appended to the chat log named by language text 757.
 void ChatLogLocalized(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// A line appended to the notes file (language text 756), shown in the notes
-// window when it is open, and announced in the chat with text 951.
+// A line appended to the notes file (language text 756), then handed to NoteAppended.
 void AppendNote(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// What the game does with a new note (the state loop installs it; null does
+// nothing): shows it in the notes window when that is open and announces it
+// in the chat with text 951.
+extern void (*NoteAppended)(const char* line);
 
 // Path of "LOGFILE.TXT" set by ResetLogFile.
 extern char LogFilePath[256];
@@ -43,3 +54,11 @@ int ShowMessageBox(HWND owner, const char* caption, const char* format, ...)
     __attribute__((format(printf, 3, 4)));
 // The same with the information icon.
 int ShowInfoBox(HWND owner, const char* caption, const char* format, ...) __attribute__((format(printf, 3, 4)));
+
+// Ends the program: formats the message, runs AbortTeardown, shows the message
+// in a message box captioned title and exits with status 1. Never returns. A
+// second abort while one runs exits at once.
+[[noreturn]] void AbortGame(const char* title, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// What AbortGame frees before its message box (the state loop installs the
+// kernel's teardown; null frees nothing).
+extern void (*AbortTeardown)();

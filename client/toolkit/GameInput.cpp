@@ -1,4 +1,4 @@
-#include "client/gameplay/GameInput.h"
+#include "client/toolkit/GameInput.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,20 +13,21 @@
 #include "Orvane/String.h"
 #include "Orvane/Video.h"
 #include "ZRN2Library/ZRN2.h"
-#include "client/gameplay/GameFonts.h"
-#include "client/gameplay/GameKeyboard.h"
-#include "client/gameplay/GameSound.h"
-#include "client/kernel/Brenmoor.h"
-#include "client/kernel/config.h"
-#include "client/net/GameNetwork.h"
+#include "client/services/log.h"
+#include "client/services/random.h"
+#include "client/services/settings.h"
+#include "client/toolkit/GameFonts.h"
+#include "client/toolkit/InputManage.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/CustomWinListBox.h"
 #include "client/toolkit/DrawWatch.h"
 #include "client/toolkit/Tolvark2D.h"
-#include "client/windows/ChatWindow.h"
 #include "platform/input.h"
 #include "platform/window.h"
 
+BYTE KeyDown[256] = {};
+BYTE KeyHit[256] = {};
+int KeysHeld = 0;
 TextInputLine InputLine = {{}, 0, 0, 0, 0, 0, 0, 0, 0, 0, 500, 1, 0, 0, 0, 0, 0, 0};
 char (*InputHistory)[kInputLineSize] = nullptr;
 int HistoryCursor = 9;
@@ -76,11 +77,8 @@ void MirrorToHistory() {
     if (InputHistory) CopyInto(InputHistory[9], InputLine.text);
 }
 
-// The typing sounds play only on the screens that type without the world's noise.
-bool TypingSoundsPlay() { return game_status == GENERADOR || game_status == MENU || game_status == INFO_MODELOS; }
-
 void PlayTypingSample(int index) {
-    if (TypingSoundsPlay() && TypingSamples[index]) PlaySample(TypingSamples[index], FALSE);
+    if (WinToolkit.typingSound) WinToolkit.typingSound(index, true);
 }
 
 // A marker at i for the markup tests and the stripping: '#' or 11 followed by
@@ -198,13 +196,17 @@ RecentName* AddRecentName(const char* name) {
 
 // ---- The input line ------------------------------------------------------------
 
+void CALLBACK CaretTimerProc(HWND, UINT, UINT_PTR, DWORD) {
+    if (InputLine.caretTimer) InputLine.caretVisible ^= 1;
+}
+
 void EnableTextInput(BYTE enable, int font, int width, int x, int y, BYTE chatLine, int maxLength, WORD style,
                      BYTE filter) {
     // The line's buffer holds 511 characters, whatever a caller asks.
     InputLine.maxLength = std::clamp(maxLength, 0, kInputLineSize - 1);
     InputLine.chatLine = chatLine;
     InputLine.style = style;
-    InputLine.colour = InputLineColour();
+    if (WinToolkit.inputLineColour) InputLine.colour = WinToolkit.inputLineColour();
     if (enable == 0 || InputLine.active) {
         InputLine.active = 0;
         if (InputHistory) InputHistory[9][0] = 0;
@@ -493,7 +495,7 @@ void DrawTextInput(BYTE mask) {
         }
         InputLine.caretX -= 1;
     }
-    if (InputLine.caretVisible && game_status != LOGIN_CONEXION) {
+    if (InputLine.caretVisible && !(WinToolkit.caretHidden && WinToolkit.caretHidden())) {
         const char caret[2] = {static_cast<char>(221), 0};
         ColourLine(caret);
         DrawGlyph(font, BackBlock, 221, InputLine.caretX, InputLine.fieldY + lift);

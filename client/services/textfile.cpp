@@ -1,6 +1,6 @@
 // The shared text reader, the word splitter and the file-handle wrappers.
 
-#include "client/kernel/textfile.h"
+#include "client/services/textfile.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -296,4 +296,26 @@ std::uint32_t GetFileSizeOf(HANDLE file) {
 std::uint8_t ReadFileByte(HANDLE file) {
     std::uint8_t byte = 0;
     return ReadFileBytes(file, 1, &byte) ? byte : 0;
+}
+
+unsigned char LowerCaseCp1252(unsigned char c) {
+    if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c + 32);
+    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<unsigned char>(c + 32);  // À..Þ but ×
+    switch (c) {
+        case 0x8A: return 0x9A;  // Š
+        case 0x8C: return 0x9C;  // Œ
+        case 0x8E: return 0x9E;  // Ž
+        case 0x9F: return 0xFF;  // Ÿ
+        default: return c;
+    }
+}
+
+int EqualsNoCase(const char* a, const char* b) {
+    if (!a || !b) return a == b ? 1 : 0;
+    for (;; ++a, ++b) {
+        const auto x = LowerCaseCp1252(static_cast<unsigned char>(*a));
+        const auto y = LowerCaseCp1252(static_cast<unsigned char>(*b));
+        if (x != y) return 0;
+        if (!x) return 1;
+    }
 }

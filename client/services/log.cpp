@@ -1,16 +1,14 @@
 // The client's log files and message boxes.
 
-#include "client/kernel/log.h"
+#include "client/services/log.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "Orvane/Login.h"
-#include "client/toolkit/CustomWin.h"
-#include "client/toolkit/CustomWinListBox.h"
-#include "client/kernel/kernelvornhal.h"
-#include "client/windows/ChatWindow.h"
+#include "ZRN2Library/ZRN2.h"
+#include "client/services/kernelvornhal.h"
 #include "platform/files.h"
 #include "platform/window.h"
 
@@ -94,8 +92,7 @@ void ChatLogLocalized(const char* format, ...) {
 void AppendNote(const char* format, ...) {
     FORMAT_LINE(line, kChatLogLineSize)
     AppendLine(GetText(756), line);
-    if (FindWin(44)) WinListPrintf(44, "%s", line);
-    ChatPrintf(0, GetFormat(951, "%s"), GetText(756));
+    if (NoteAppended) NoteAppended(line);
 }
 
 void ResetLogFile(const char* folder) {
@@ -131,3 +128,36 @@ int ShowInfoBox(HWND owner, const char* caption, const char* format, ...) {
     va_end(args);
     return answer;
 }
+
+void ClientDebugLog(const char* format, ...) {
+    if (!DebugLogFlag || !format) return;
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    ConsolePrint("[Client] %s", text);
+    NetDebugLogIfOn("%s", text);
+}
+
+void AbortGame(const char* title, const char* format, ...) {
+    static bool aborting = false;
+    char message[2048];
+    char caption[256];
+    va_list args;
+    va_start(args, format);
+    if (format) std::vsnprintf(message, sizeof message, format, args);
+    else message[0] = '\0';
+    va_end(args);
+    std::snprintf(caption, sizeof caption, "%s", title ? title : "");
+    // The message also goes to standard error for whoever started the game.
+    std::fprintf(stderr, "ABORT! %s: %s\n", caption, message);
+    if (aborting) std::_Exit(1);
+    aborting = true;
+    if (AbortTeardown) AbortTeardown();
+    ShowMessageBox(nullptr, caption, "ABORT!\n\n%s\n", message);
+    std::exit(1);
+}
+
+void (*NoteAppended)(const char* line) = nullptr;
+void (*AbortTeardown)() = nullptr;

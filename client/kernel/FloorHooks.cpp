@@ -1,0 +1,192 @@
+// The game floor's side of the hooks: what the world, the toolkit and the
+// services ask of the game, wired by InstallFloorHooks before the first screen runs.
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "KVDLibrary/KVD.h"
+#include "Orvane/SkinnedComplex.h"
+#include "client/frontend/GeneradorDePersonajes.h"
+#include "client/frontend/Menu.h"
+#include "client/gameplay/GameCombat.h"
+#include "client/gameplay/GameKeyboard.h"
+#include "client/gameplay/GameSound.h"
+#include "client/gameplay/SoundEnv.h"
+#include "client/kernel/Brenmoor.h"
+#include "client/kernel/LoadingScreen.h"
+#include "client/net/GameComs.h"
+#include "client/net/GameNetworkNPC.h"
+#include "client/net/GameNetwork.h"
+#include "client/net/GameNetworkConnect.h"
+#include "client/services/kernelvornhal.h"
+#include "client/services/log.h"
+#include "client/toolkit/CustomWin.h"
+#include "client/toolkit/CustomWinListBox.h"
+#include "client/toolkit/GameMouse.h"
+#include "client/windows/AmountWin.h"
+#include "client/windows/ChatWindow.h"
+#include "client/windows/ListWindows.h"
+#include "client/world/WorldHooks.h"
+#include "client/world/sys_entity.h"
+
+namespace {
+
+// The characters of a line from its third up to the first '.'.
+std::string FromThirdToDot(const char* line) {
+    if (std::strlen(line) < 2) return {};
+    std::string s(line + 2);
+    const auto dot = s.find('.');
+    if (dot != std::string::npos) s.resize(dot);
+    return s;
+}
+
+// The number between a line's '[' and ']'.
+DWORD BracketNumber(const char* line) {
+    const char* open = std::strchr(line, '[');
+    return open ? static_cast<DWORD>(std::strtoul(open + 1, nullptr, 10)) : 0;
+}
+
+void ClearLeftButton() { MouseState.LeftDown = MouseState.LeftClick = 0; }
+
+// The list items whose click means something to the game (the toolkit's ClickListItem).
+void GameListItemClicked(WindowRec* win, const char* text) {
+    const std::string line(text);
+    switch (win->desc.id) {
+    case 3:
+        RequestGotoFromListLine(line.c_str());
+        ClearLeftButton();
+        break;
+    case 4: {
+        const int n = std::atoi(FromThirdToDot(line.c_str()).c_str());
+        SendChangeAspect(255, n);
+        CloseWin(win);
+        ClearLeftButton();
+        break;
+    }
+    case 62:
+        if (ServerEntry* server = FindServerById(BracketNumber(line.c_str()))) LeaveLoginServer(server);
+        CloseWin(win);
+        break;
+    case 65: {
+        ClientDebugLog("CLICKED COMBATZONE: <%s>", line.c_str());
+        const std::string arena = FromThirdToDot(line.c_str());
+        CloseWin(win);
+        if (game_status == COMBATE && !ReloadCombatZone(arena.c_str()))
+            AbortGame(GetText(6), GetFormat(14, "%s"), arena.c_str());
+        break;
+    }
+    default: break;
+    }
+}
+
+// The wheel over no list box moves the combat camera during a fight.
+void GameWheel(bool up, int lines) {
+    if (game_status != COMBATE) return;
+    for (int i = 0; i < 2 * lines; ++i) MoveCombatCamera(up ? 1 : 2);
+}
+
+// The typing sounds of the input line play only on the screens that type
+// without the world's noise; a field taking the focus plays its sound anywhere.
+void GameTypingSound(int index, bool screenOnly) {
+    if (screenOnly && !(game_status == GENERADOR || game_status == MENU || game_status == INFO_MODELOS)) return;
+    if (index >= 0 && index < kTypingSamples && TypingSamples[index]) PlaySample(TypingSamples[index], FALSE);
+}
+
+bool GameCaretHidden() { return game_status == LOGIN_CONEXION; }
+
+int GameCampingSeconds() { return CampingSeconds; }
+
+void GameNoteAppended(const char* line) {
+    if (FindWin(44)) WinListPrintf(44, "%s", line);
+    ChatPrintf(0, GetFormat(951, "%s"), GetText(756));
+}
+
+// ---- What the world asks of the game ----
+
+bool GameInMainWorld() { return game_status == BRENMOOR; }
+bool GameFrameEmbedded() { return WorldFrameEmbedded != 0; }
+void GameLoadingSteps(int* step, int* total) { *step = LoadingStep, *total = LoadingTotal; }
+void GameDrawZoneLoading(const char* line, int progress, int present) {
+    DrawLoadingScreen(nullptr, nullptr, line, 6, 320, 410, 1, progress, present);
+}
+int GameMusicSeconds() { return MusicSeconds; }
+WorldRoomCell GameRoomCell() {
+    WorldRoomCell room;
+    room.isCell = RoomIsCell, room.isModule = RoomIsModule;
+    room.floor = RoomFloor, room.module = RoomModule, room.cell = RoomCell;
+    return room;
+}
+BYTE GameRoomAccessMask() { return RoomAccessMask; }
+WORLD* GameCombatWorld() { return &CombatWorld; }
+int GameCharacterLightSlot() { return CharacterLightSlot; }
+COMPLEX* GameCreateHead(BYTE* aspect, int lod) { return CreateHeadFromAspect(aspect, lod); }
+void GameLoadModelSet(ModelAnimSet* set) {
+    if (!IsModelAnimSetLoaded(set)) LoadBotModel(set->name, set, 0, 1, false);
+}
+const char* GameModelSetName(const ModelAnimSet* set) { return set->name; }
+COMPLEX* GameModelSetLevel(ModelAnimSet* set, int lod) { return set->lod[lod]; }
+
+void InstallWorldHooks() {
+    WorldGame.inMainWorld = GameInMainWorld;
+    WorldGame.frameEmbedded = GameFrameEmbedded;
+    WorldGame.loadingSteps = GameLoadingSteps;
+    WorldGame.drawLoadingScreen = GameDrawZoneLoading;
+    WorldGame.loadingProgressStep = LoadingProgressStep;
+    WorldGame.openConsole = OpenConsole;
+    WorldGame.ambientSound = PlayAmbientEnv;
+    WorldGame.musicSeconds = GameMusicSeconds;
+    WorldGame.playRandomTrack = PlayRandomCDTrack;
+    WorldGame.stepSounds = PlayStepSounds;
+    WorldGame.roomCell = GameRoomCell;
+    WorldGame.roomAccessMask = GameRoomAccessMask;
+    WorldGame.inFight = InFight;
+    WorldGame.combatWorld = GameCombatWorld;
+    WorldGame.characterLightSlot = GameCharacterLightSlot;
+    WorldGame.playerBelowHalfHealth = IsPlayerBelowHalfHealth;
+    WorldGame.fighterBelowHalfHealth = IsFighterBelowHalfHealth;
+    WorldGame.removeFromCombat = RemoveEntityFromCombat;
+    WorldGame.createHead = GameCreateHead;
+    WorldGame.releaseAspectImages = ReleaseAspectImages;
+    WorldGame.aspectAnimSet = GetAspectAnimSet;
+    WorldGame.modelAnimSet = GetModelAnimSet;
+    WorldGame.loadModelSet = GameLoadModelSet;
+    WorldGame.modelSetName = GameModelSetName;
+    WorldGame.modelSetLevel = GameModelSetLevel;
+    WorldGame.firstActor = FirstPlayerCom;
+    WorldGame.nextActor = NextPlayerCom;
+    WorldGame.actorEntity = PlayerComEntity;
+    WorldGame.actorLabel = PlayerComLabel;
+    WorldGame.isDeadMob = IsPlayerComDeadMob;
+    WorldGame.resetMobPose = ResetMobPose;
+    WorldGame.hidesShadow = PlayerComHidesShadow;
+    WorldGame.isWatchingMob = IsPlayerComWatchingMob;
+    // The character generator's model loader hands its turn animations to the entities.
+    PrepareTurnAnimations = PrepareEntityTurnAnimations;
+}
+
+}  // namespace
+
+void InstallFloorHooks() {
+    AbortTeardown = AbortTeardownKernel;
+    NoteAppended = GameNoteAppended;
+    WinToolkit.listItemClicked = GameListItemClicked;
+    WinToolkit.acceptAmount = AcceptAmountWin;
+    WinToolkit.cancelAmount = CancelAmountWin;
+    WinToolkit.cancelCamping = CancelCamping;
+    WinToolkit.campingSeconds = GameCampingSeconds;
+    WinToolkit.wheel = GameWheel;
+    WinToolkit.typingSound = GameTypingSound;
+    WinToolkit.caretHidden = GameCaretHidden;
+    WinToolkit.inputLineColour = InputLineColour;
+    WinToolkit.focusChat = FocusChatInput;
+    WinToolkit.focusForScreen = SetInputFocusForState;
+    WinToolkit.keyboardProc = KeyboardInputProc;
+    InstallWorldHooks();
+}
+
+// Whatever links the game floor has the hooks in place before main (tests run
+// screens without GameInit); GameInit installs them again.
+namespace {
+const bool FloorHooksInstalled = (InstallFloorHooks(), true);
+}  // namespace

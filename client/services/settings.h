@@ -1,0 +1,26 @@
+#pragma once
+// The client's settings as every floor reads them. The kernel's config module
+// reads them from the client ini and the engine ini and applies each to the
+// module it steers; the rest of the client only reads them.
+
+#include <cstdint>
+
+#include "platform/types.h"
+
+extern int Windowed;              // 0: the client runs full screen ("WindowMode" is read but not honoured)
+extern BYTE AlternativeDepth;     // engine ini ALTERNATIVE_DEPTH: depth meshes instead of depth images
+extern int MemoryMode;            // engine ini LOW_MEMORY: 2, else 0
+extern int GameLOD;               // characters' level of detail 0..2
+extern int GenLOD;                // the character generator's model level 0..2
+extern int InfoModelLOD;          // the character choice's models level 0..2
+extern int LodLimits[6];          // near and far distance of levels 0, 1 and 2
+extern std::uint32_t ModelLoadFlags;  // 0x800 with mip-mapping
+extern BYTE EntityShadowsOn;      // [3DFlags] Sombras
+extern BYTE SombraTextos;         // shadows of printed texts
+extern BYTE MantenerCapas;        // released clothes images keep their pixels
+extern BYTE Musica, FX, Ambiente; // the three sound switches
+extern int NewsId;                // the last news shown
+extern std::uint32_t ClientPort;  // local UDP port of the connections (0 any)
+extern char ForceLogin[32];       // account of the menu's forced login
+extern char ForcePassword[32];    // its password: kept in memory only, never logged or shown
+

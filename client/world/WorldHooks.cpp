@@ -1,0 +1,6 @@
+#include "client/world/WorldHooks.h"
+
+#include "Orvane/World.h"
+
+WORLD BrenmoorWorld;
+WorldHooks WorldGame;
