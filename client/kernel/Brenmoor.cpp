@@ -366,8 +366,6 @@ void InstallGameEntryPoints() {
 
 // ---- Shutdown and abort ----------------------------------------------------------------------
 
-namespace {
-
 // The end of the program, one path for the quit (GameShutdown) and a fatal
 // error (AbortGame): the kernel's program-long state (ShutdownKernel), then
 // the engine's worlds, render, 3D device and video (GameDestroyAll).
@@ -375,8 +373,6 @@ void FreeProgram() {
     ShutdownKernel();
     GameDestroyAll();
 }
-
-}  // namespace
 
 int GameRun() {
     LoopSwitch();

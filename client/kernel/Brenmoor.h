@@ -12,14 +12,6 @@
 struct IDirectDrawSurface7;
 struct WORLD;
 
-// The working folder at start, ending in a backslash; game file paths are built from it.
-extern char BaseDir[256];
-// The program's version, logged at start and shown on the loading screen.
-extern const char VersionString[];
-// x of the version text: 640 - its width in font 20 - 1.
-extern int VersionX;
-// 1 while the kernel's start-up runs (the loading screen's start-up layout).
-extern BYTE KernelInitializing;
 // The screens of the state loop by game_status value, named as the loop's log
 // lines name them. SIN_PANTALLA and DESCONECTADO are names of ours: 10 has no
 // screen and 15 (the disconnected screen) has no name in the loop's logs. The
@@ -42,15 +34,30 @@ enum GameStatus : int {
     COMBATE = 14,            // combat
     DESCONECTADO = 15,       // the disconnected screen
 };
+
+// ---- The program: set at start-up, nothing to free ----
+// The working folder at start, ending in a backslash; game file paths are built from it.
+extern char BaseDir[256];
+// The program's version, logged at start and shown on the loading screen.
+extern const char VersionString[];
+// x of the version text: 640 - its width in font 20 - 1.
+extern int VersionX;
+// 1 while the kernel's start-up runs (the loading screen's start-up layout).
+extern BYTE KernelInitializing;
 // The screen the client runs (MENU at start, SALIR_DE_JUEGO quits).
 extern GameStatus game_status;
+
+// ---- The program: freed by ShutdownKernel (FreeProgram) ----
 // Id of the kernel's message procedure in the network library's chain (-1 before).
 extern int NetProcId;
-// Ids of the game protocol, board-game, card-table and game-window procedures (0 none).
-extern DWORD GameProcIds[4];
 // The scratch world models are loaded into (the main game world, BrenmoorWorld,
 // is the world floor's: world/WorldHooks.h).
 extern WORLD ModelWorld;
+
+// ---- One game: registered by InitGameProcs, unregistered by
+// ShutdownGameProcs (FreeMainGame) ----
+// Ids of the game protocol, board-game, card-table and game-window procedures (0 none).
+extern DWORD GameProcIds[4];
 
 // ---- Life cycle ------------------------------------------------------------------------------
 
@@ -96,6 +103,9 @@ DWORD KernelMessageProc(HWND window, UINT message, WPARAM wParam, DWORD_PTR data
 // WM_QUIT for the innermost frame loop). The window's close request and the
 // console's quit command come here.
 void QuitGame();
+// The end of the program, for the quit and a fatal error alike: the kernel's
+// program-long state (ShutdownKernel), then the engine (GameDestroyAll).
+void FreeProgram();
 
 // ---- The state loop --------------------------------------------------------------------------
 
@@ -108,6 +118,7 @@ struct GameScreen {
     BYTE* endFlag;
 };
 constexpr int kGameScreenCount = DESCONECTADO + 1;
+// -- The program: the table, nothing to free --
 // The screens by game_status value (SALIR_DE_JUEGO and SIN_PANTALLA have
 // none). Tests put screens of their own in.
 extern GameScreen GameScreens[kGameScreenCount];
@@ -124,33 +135,41 @@ int UnbuiltScreenFrame(const char* name);
 
 // ---- Main-world frame ------------------------------------------------------------------------
 
-// Frame timing, kept by the main world's frame and by the other screens' frames
-// alike (UpdateFrameTiming); the state loop starts it anew for each screen.
+// -- One screen: the frame timing, started anew by LoopSwitch for each screen --
+// Kept by the main world's frame and by the other screens' frames alike
+// (UpdateFrameTiming).
 extern DWORD FrameTime;       // GetTimer of this frame
 extern DWORD LastFrameTime;   // GetTimer of the previous frame
 extern float FrameRate;       // 1000 / this frame's milliseconds; 10 when no time passed
 extern float TableAnimStep;   // 200 x the frame's seconds: the mini-game tables' animations
 extern float UiAnimStep;      // 200 x the frame's seconds: buttons, credits, slides
 extern float PanelAnimStep;   // 500 x the frame's seconds: the slide-out panels
-// Takes the timer and derives the values above from the time since the last frame.
-void UpdateFrameTiming();
-// Frames counted by UpdateFrameRate, the rate measured over the last second or
-// more, and the switch that prints it on the screen.
+// Frames counted by UpdateFrameRate (LoopSwitch sets it to 0 for each screen)
+// and the rate measured over the last second or more.
 extern DWORD FrameCounter;
 extern float MeasuredFrameRate;
-extern BYTE ShowFrameRate;
-
 // Set by another screen's frame around its call of MainWorldFrame: only the world part runs.
 extern BYTE WorldFrameEmbedded;
-// 1 while the current room is ready and shown (set when the server declares it ready).
-extern BYTE RoomRunning;
-// Ends the main world's frame loop when set.
+// Ends the main world's frame loop when set (cleared by the loop before the
+// screen and by ResetMainGameState).
 extern BYTE EndWorldLoop;
 // Scale of the world's translucent effects (1 at each entry to the world).
 extern float AlphaScale;
+
+// -- One room: cleared when the next room loads (LoadNetRoom) and by
+// ResetMainGameState --
+// 1 while the current room is ready and shown (set when the server declares it ready).
+extern BYTE RoomRunning;
+
+// -- The program: a switch and a hook, nothing to free --
+// Prints the measured frame rate on the screen.
+extern BYTE ShowFrameRate;
 // Called before each call the main world's frame makes, with the callee's name
 // (null in the game: frame profilers and tests set it).
 extern void (*WorldFrameObserver)(const char* call);
+
+// Takes the timer and derives the frame timing from the time since the last frame.
+void UpdateFrameTiming();
 
 // One frame of the main world (game_status BRENMOOR): the zone, the room view with its
 // depth, the entities and effects, the room's render, the interface, the

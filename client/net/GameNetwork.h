@@ -10,37 +10,37 @@
 #include "client/net/GameNetworkInterface.h"  // SendStaticPosition, FreeNPCInfo
 #include "platform/types.h"
 
-// State of the game-server link: 2 lost or closing (final), 3 normal, 5 a
-// room loading, 6 link problems; 0 none.
-extern int NetState;
-// Stores the state unless the link is already lost (2 is always stored).
-void SetNetState(int state);
-
+// ---- The program: switches and hooks, nothing to free ----
 // Set while a room loads in the background: the loading screen draws nothing.
 extern BYTE RoomLoadingInBackground;
 
+// ---- One game: the link's state, set to 0 by FreeMainGame ----
+// State of the game-server link: 2 lost or closing (final), 3 normal, 5 a
+// room loading, 6 link problems; 0 none.
+extern int NetState;
+
+// ---- One game: overwritten by the server's messages, nothing to free ----
 // Camping seconds the server gave (SERVERPARAMS); the camp window counts them down.
 extern WORD CampingSeconds;
-// The player whose figure the chat window shows.
+// Server settings of SERVERPARAMS: Var1 (boxes, interface), Var2 (kept), the
+// bank's base size, its bags (a second copy for the bank window) and the
+// combat turn in seconds.
+extern DWORD ServerVar1, ServerVar2;
+extern WORD BaseBankSize, MaxBankBags, BankWindowBags, CombatTurnSeconds;
+// The player whose figure the chat window shows (overwritten by the chat key).
 extern DWORD ChatPartnerId;
+// Why the session ended, for the disconnected screen (emptied by OnConnected).
+extern char DisconnectText[512];
+// The player of the last room chat line received (replies), 0 none; cleared
+// when that player leaves the session.
+extern DWORD ChatSenderId;
+// Tick count of the last ping reply (the ping display).
+extern DWORD LastPingTick;
 
-// Packet 74: the host's id and a text to the open multichat, echoed as the own
-// chat line in the multichat window (in the world) or the chat, and in the
-// localized chat log; without a multichat only text 897 is printed.
-void SendMultiChatString(const char* text);
-// True in the world while a multichat is open.
-BYTE IsInMultiChat();
-// The players of the shared activity the client takes part in, a multichat's
-// host first (filled by the social packets, a later step).
-struct NickRecord;
-extern NickRecord* ActivityPlayers;
-extern DWORD ActivityPlayerCount;
-// A chat line as the chat windows show it: an emote "#j* %s %s" for a text
-// starting with "/", else "<%s> %s"; a static buffer.
-const char* FormatChatLine(const char* nick, const char* text);
-// The current room's parameters, set from the server's room parameters before
-// the room loads. A cell room's floor, module (0 north, 1 south, 2 east, 3 west)
-// and cell (0..15); a module room's module and floor.
+// ---- One room: the room parameters, overwritten by the next room's
+// (RoomLoading); RoomLabel is reset by ResetMainGameState ----
+// A cell room's floor, module (0 north, 1 south, 2 east, 3 west) and cell
+// (0..15); a module room's module and floor.
 extern BYTE RoomIsCell, RoomIsModule;
 extern BYTE RoomFloor, RoomModule, RoomCell;
 // A cell room's block (counted from 0).
@@ -50,21 +50,25 @@ extern BYTE RoomAccessMask;
 // The room's label: the overlay patches of kind 'O' of that name are drawn (null: none).
 extern char* RoomLabel;
 
+// ---- Chat, gestures, camping ----
+
+// Stores the state unless the link is already lost (2 is always stored).
+void SetNetState(int state);
+
+// Packet 74: the host's id and a text to the open multichat, echoed as the own
+// chat line in the multichat window (in the world) or the chat, and in the
+// localized chat log; without a multichat only text 897 is printed.
+void SendMultiChatString(const char* text);
+// True in the world while a multichat is open (its players: ActivityPlayers).
+BYTE IsInMultiChat();
+// A chat line as the chat windows show it: an emote "#j* %s %s" for a text
+// starting with "/", else "<%s> %s"; a static buffer.
+const char* FormatChatLine(const char* nick, const char* text);
+
 // The game protocol's message procedure (GameNetwork/GameProc.cpp): the
 // library's notifications of the game session and the game packets. Returns 1
 // for every message, so the procedures after it see them too.
 DWORD ClientGameProc(HWND window, UINT message, WPARAM wParam, DWORD_PTR data, DWORD session);
-// Why the session ended, for the disconnected screen ("" on each connection).
-extern char DisconnectText[512];
-// The player of the last room chat line received (replies), 0 none.
-extern DWORD ChatSenderId;
-// Tick count of the last ping reply (the ping display).
-extern DWORD LastPingTick;
-// Server settings of SERVERPARAMS: Var1 (boxes, interface), Var2 (kept), the
-// bank's base size, its bags (a second copy for the bank window) and the
-// combat turn in seconds.
-extern DWORD ServerVar1, ServerVar2;
-extern WORD BaseBankSize, MaxBankBags, BankWindowBags, CombatTurnSeconds;
 // Packet 0: the character definition from ClientCharacter, the selected slot,
 // the account id, the inventory and the slot's second object list.
 void SendMSG_PLAYERDEFINITION();
@@ -86,9 +90,11 @@ const char* GetGroupName();
 // Asks the server to hide the player (packet 226).
 void SendHideRequest();
 
-// Camping: set while the player camps, with the tick count of its start.
+// -- One game: camping, cleared by CancelCamping and ReturnToLogin --
+// Set while the player camps, with the tick count of its start.
 extern BYTE Camping;
 extern DWORD CampingStart;
+
 // Game packet 170 CampHere: the player entity's position and heading.
 void SendCampHere();
 // True when the player stands idle (no game command queued, entity status STOP).
@@ -107,10 +113,12 @@ void FreeClanMemberList();
 void FreeClanList();
 
 // ---- The game clock and small services ----
+// -- One game: overwritten by SERVERPARAMS and each room's parameters --
 // The server's time in game seconds and the tick count (ms) at which it
 // arrived; SERVERPARAMS sets them.
 extern DWORD ServerTimeBase;
 extern DWORD ServerTimeTick;
+
 // The game time in seconds: game time runs 16 times as fast as real time.
 DWORD GameTimeNow();
 // Draws the game clock "hh:mm AM" (the hour modulo 12) at x, y on the back block.
@@ -124,9 +132,11 @@ constexpr UINT EVENT_ENDSAMPLEEVENT = 5003;
 void PlaySampleEvent(int event);
 // On EVENT_ENDSAMPLEEVENT: the next queued event, or the list freed.
 void EndSampleEvent();
-// Records queued and the file name of an event ("Eventos\fx_INT\1-HOR_06.wav";
-// false for an event of no known group).
+// -- One game: the queued events, freed by EndSampleEvent when the last ends --
+// Records queued.
 extern DWORD SampleEventCount;
+// The file name of an event ("Eventos\fx_INT\1-HOR_06.wav"; false for an
+// event of no known group).
 bool SampleEventFile(int event, char* name, std::size_t size);
 
 // The unpacked bytes of an info blob (malloc; the caller frees them) and their
@@ -146,11 +156,13 @@ struct NetPlayerRecord {
     char nick[12];       // at most 11 characters, cut to fit
     ENTITY* entity;      // null until it is created
 };
-// The client's own record (made by InitializeClientPlayer).
+// -- One game: the own record, replaced by the next InitializeClientPlayer --
 extern NetPlayerRecord* ClientNetPlayer;
-// The player-id cache of the session and its count.
+// -- One room: the session's player-id cache and its count, replaced by
+// RefreshNetPlayerIds --
 extern DWORD* NetPlayerIds;
 extern DWORD NetPlayerIdCount;
+
 // Makes the own record and actor for the client entity (none ends the game).
 void InitializeClientPlayer();
 // On a player entering the session: the own record, or a new one named from the registry.
@@ -168,6 +180,7 @@ void RemoveNetPlayerEntry(const char* nick);
 // Where game packets go: null sends them through the network library on the
 // game connection; tests catch them here (request, packet id, payload).
 using GamePacketSink = void (*)(UINT request, WORD type, const BYTE* data, std::size_t size);
+// -- The program: a hook, nothing to free --
 extern GamePacketSink GamePacketSinkHook;
 // Sends a written payload on the game connection (or to the sink); one larger
 // than the transport carries is logged and not sent.
@@ -210,13 +223,15 @@ int DoorCodeOfName(const char* name);
 int GetDoorIndexFromCode(int code);
 void SendMSG_PASSDOOR(int doorIndex);
 
-// Busy state: the reason the client declared itself busy (0 none; 1 clan
-// information, 2 create a clan, 3 options, 4 level-up, 5 agenda, 6 vendor)
-// and its argument.
+// -- One game: the busy state, cleared by SetClientNotBusy; ExitingRoom by
+// ClearRoomChangeFlags --
+// The reason the client declared itself busy (0 none; 1 clan information,
+// 2 create a clan, 3 options, 4 level-up, 5 agenda, 6 vendor) and its argument.
 extern int ActionBusyToDo;
 extern DWORD ActionBusyArgument;
 // Set while the client stands by, and while it leaves a room.
 extern BYTE ClientStandBy, ExitingRoom;
+
 // True while the own actor's status is 1..23 (in or hosting an activity, busy).
 bool ClientBusyStatus();
 void SetClientBusy(int reason, DWORD argument = 0);
@@ -239,12 +254,24 @@ int ClientLevel();
 // ---- Social and economy lists (GameNetwork/Social.cpp) ----
 struct NickRecord;
 struct ClanRecord;
+struct InvItem;
+// The offers of the open trade or bet.
+struct ActivityOffer {
+    DWORD owner;
+    DWORD secondPlayer;
+    WORD type;
+    DWORD count;
+    DWORD value;
+};
+constexpr int kGivenObjectsSize = 256;
+
+// -- One game: freed or reset by FreeSocialLists (FreeMainGame) --
 // The friends of the agenda, keyed by account id and slot; status 1 while
 // playing, the two bytes after it (marks) the friend's online mark.
 extern NickRecord* AgendaList;
 extern DWORD AgendaCount;
-// The players of the activity the client takes part in, host first, keyed by
-// player id; the slot byte holds the player's OK mark.
+// The players of the activity the client takes part in (a multichat's host
+// first), keyed by player id; the slot byte holds the player's OK mark.
 extern NickRecord* ActivityPlayers;
 extern DWORD ActivityPlayerCount;
 // The client's clan: its globals, its members (leader first, keyed by account
@@ -257,23 +284,15 @@ extern DWORD ClanMemberCount;
 extern ClanRecord* RelatedClans;
 extern DWORD RelatedClanCount;
 // The offers of the open trade or bet.
-struct ActivityOffer {
-    DWORD owner;
-    DWORD secondPlayer;
-    WORD type;
-    DWORD count;
-    DWORD value;
-};
 extern std::vector<ActivityOffer> ActivityOffers;
 // The bank's money and objects (also the object list of a container supply).
 extern DWORD BankMoney;
-struct InvItem;
 extern std::vector<InvItem> BankItems;
 // The object types just given to a quest or combinator supply (0 ends the list).
-constexpr int kGivenObjectsSize = 256;
 extern WORD GivenObjects[kGivenObjectsSize];
 // Trade completed, trade state (3 once the client pressed OK), clan invitation agreed.
 extern BYTE TradeCompleted, TradeState, ClanInviteAgreed;
+
 // The client's money (character record offset 60), its clan id (81) and
 // clan leadership (85: -1.0 while it leads its clan).
 DWORD ClientMoney();
@@ -297,7 +316,7 @@ void SendEmptyPacket(WORD type);
 void SendCloseMultiChat(DWORD host);
 // The type of a supply (0 shop, 1 quest, 2 combinator, 3 supply box, 4
 // container), -1 unknown, from the supplies' table (SUPPLIESINFO); tests may
-// answer through the hook instead.
+// answer through the hook (program-long, nothing to free) instead.
 extern int (*SupplyTypeHook)(WORD supplyId);
 int SupplyTypeOf(WORD supplyId);
 // An object type's name from the object types ("" for a type outside them).

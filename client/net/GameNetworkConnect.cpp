@@ -93,6 +93,8 @@ void SendDisconnect() {
     ClientDebugLog("Sent LOGINMSG_DISCONNECT");
 }
 
+}  // namespace
+
 // The end of one login, at the login server's disconnect (OnDisconnected) and
 // at a connect it refused (ConnectFailed): the login lists (channels with the
 // current one, the channel's players, servers, block lists), the object lists
@@ -110,6 +112,8 @@ void FreeLogin() {
     }
     ShutdownLoginNetworkSys();
 }
+
+namespace {
 
 void ConnectFailed(int noticeText) {
     OpenNoticeWin(GetText(noticeText));

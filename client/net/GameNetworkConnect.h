@@ -26,6 +26,7 @@ struct ServerEntry {
     char address[256];
     ServerEntry *prev, *next;
 };
+// -- One login: freed by FreeServerList (FreeLogin) --
 extern ServerEntry* ServerList;
 extern DWORD ServerCount;
 
@@ -43,6 +44,7 @@ struct ChannelRecord {
     DWORD id;
     ChannelRecord *prev, *next;
 };
+// -- One login: freed by FreeChannelList (FreeLogin) --
 extern ChannelRecord* ChannelList;
 extern DWORD ChannelCount;
 // The channel the player is in on the character choice's chat page, or null.
@@ -63,6 +65,7 @@ struct NickRecord {
     BYTE status;
     NickRecord *prev, *next;
 };
+// -- One login: freed by FreeNickList (FreeLogin) --
 // The players of the login channel the player is in.
 extern NickRecord* ChannelPlayers;
 extern DWORD ChannelPlayerCount;
@@ -108,6 +111,8 @@ struct ClassInfo {
     std::vector<ClassStatPair> stats;    // StatNameCount pairs
     std::vector<ClassSkillEntry> skills; // SkillNameCount entries
 };
+// -- One game: read at the login, kept for the game, freed by FreeClassInfo
+// (FreeMainGame) --
 extern DWORD ClassCount, StatNameCount, SkillNameCount;
 extern std::vector<std::string> StatNames, SkillNames;
 extern std::vector<ClassInfo> ClassTable;
@@ -126,6 +131,7 @@ struct BlockList {
     std::vector<WORD> blocks;
     std::string serverName;  // "(null)" when the server is not listed
 };
+// -- One login: freed by FreeBlockLists (FreeLogin; ShutdownKernel too) --
 extern std::vector<BlockList> BlockLists;
 extern DWORD BlockListCount;
 
@@ -136,23 +142,34 @@ void FreeBlockLists();
 
 // ---- Login connection --------------------------------------------------------------------------
 
+// -- The program: read from the settings at the login's start, nothing to free --
+extern BYTE LoginServerMissing;
+extern char LoginServerAddress[512];
+
+// -- One login: overwritten by the next login, nothing to free --
 // 0 idle, 1 connecting, 2 logged in, 3 leaving.
 extern DWORD LoginState;
 // 0 log in with the typed name; 2 leaving the login server for a game server.
 extern DWORD LoginConnectMode;
 // Ends the LOGIN_CONEXION loop (the kernel clears it before the loop).
 extern BYTE LoginScreenDone;
-extern BYTE LoginServerMissing;
-extern char LoginServerAddress[512];
 extern float LoginWaitStart, LoginWaitTime;
-// The account's three characters (the records stay valid after the login server is left).
-extern CharacterRecord CharacterSlots[CharacterRecord::kSlots];
 extern DWORD AccountId;
 extern int SelectedSlot;
 extern BYTE GameMasterAccount;
-// The message of the day with its "#n" prefix, or null; MotdChanged when it replaced one.
+
+// -- One login: the account's three characters; FreeLogin empties their object
+// lists, the records stay valid after the login server is left --
+extern CharacterRecord CharacterSlots[CharacterRecord::kSlots];
+
+// -- One login: the message of the day with its "#n" prefix, or null, freed by
+// InitConexion; MotdChanged when it replaced one --
 extern char* MotdText;
 extern BYTE MotdChanged;
+
+// -- One screen (the connecting screens): ConnectingImage freed by
+// EndLoginConexion, the texts emptied by ClearConnectingTexts, the sweep
+// overwritten --
 constexpr int kConnectingTextCount = 5;
 constexpr int kConnectingTextSize = 128;
 // The connecting screen's title and status lines 1 to 4.
@@ -165,6 +182,9 @@ extern DWORD SweepTick;
 // the login server is not configured ("#" address).
 bool InitializeLoginNetworkSys();
 void ShutdownLoginNetworkSys();
+// The end of one login: frees the login lists and the characters' object
+// lists, then shuts the login library down.
+void FreeLogin();
 // The login events; 0 when consumed.
 DWORD ClientLoginProc(HWND window, UINT message, WPARAM wParam, DWORD_PTR data, DWORD session);
 // The connecting screen into the back buffer (layout 0 login, 1 and 2 game server and room).
@@ -180,6 +200,8 @@ int EndLoginConexion();
 
 // ---- Game-server connection (GameNetworkConnect/conexion.cpp) ---------------------------------
 
+// -- One game: the connection, left by CloseGameConnection; the character and
+// the chosen server overwritten by the next login --
 // The game-server session handle of the network library (0 none).
 extern DWORD GameConnection;
 // The character in play, 337 bytes as the login reply carries it (its name at offset 2).
@@ -209,6 +231,7 @@ const char* LinkCountdownText();
 // game_status CONEXION: connects and waits until the first room is
 // ready. EndConexionFlag ends it (the room loading sets it when the first
 // room is ready, UpdateNetState when the link is lost during the connect).
+// One screen: both end flags are cleared by the kernel before the loop.
 extern BYTE EndConexionFlag;
 int InitConexion();
 int FrameConexion();
