@@ -13,6 +13,7 @@ struct BLOCK;
 
 // ---- Language texts --------------------------------------------------------------
 
+// -- The program: read at start-up, nothing to free --
 // Language code from "Servers.Ini" [Language] Code ("ES" by default); selects the language files.
 extern char LanguageCode[32];
 
@@ -23,6 +24,7 @@ constexpr int kLanTextMax = 2047;
 
 // One heap text a slot, null where the file gave none.
 using TextTable = std::vector<std::unique_ptr<char[]>>;
+// -- The program: loaded at start-up, freed by FreeLanMessages (GameDestroyAll) --
 extern TextTable LanMessages;
 
 // Loads the table from "DATA\CONFIG\LANGUAGES\<LanguageCode>_Lan_Messages.txt"

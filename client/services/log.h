@@ -8,6 +8,7 @@
 
 #include "platform/types.h"
 
+// -- The program: a switch, nothing to free --
 // The client's debug-log switch (the console's debug-log command sets it).
 extern BYTE DebugLogFlag;
 // Switches the client's debug log and the engine's log ("DEBUG.LOG") on or off
@@ -36,10 +37,11 @@ void ChatLogLocalized(const char* format, ...) __attribute__((format(printf, 1, 
 void AppendNote(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // What the game does with a new note (the state loop installs it; null does
 // nothing): shows it in the notes window when that is open and announces it
-// in the chat with text 951.
+// in the chat with text 951 (program-long hook, nothing to free).
 extern void (*NoteAppended)(const char* line);
 
-// Path of "LOGFILE.TXT" set by ResetLogFile.
+// -- The program: set by ResetLogFile at start-up, nothing to free --
+// Path of "LOGFILE.TXT".
 extern char LogFilePath[256];
 // Sets LogFilePath to folder + "LOGFILE.TXT" (the working folder's when the folder
 // is null or the path would not fit) and deletes that file.
@@ -60,5 +62,5 @@ int ShowInfoBox(HWND owner, const char* caption, const char* format, ...) __attr
 // second abort while one runs exits at once.
 [[noreturn]] void AbortGame(const char* title, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // What AbortGame frees before its message box (the state loop installs the
-// kernel's teardown; null frees nothing).
+// kernel's teardown; null frees nothing). Program-long, nothing to free.
 extern void (*AbortTeardown)();

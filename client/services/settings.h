@@ -7,6 +7,8 @@
 
 #include "platform/types.h"
 
+// ---- The program: read at start-up and by the options screen (config),
+// nothing to free ----
 extern int Windowed;              // 0: the client runs full screen ("WindowMode" is read but not honoured)
 extern BYTE AlternativeDepth;     // engine ini ALTERNATIVE_DEPTH: depth meshes instead of depth images
 extern int MemoryMode;            // engine ini LOW_MEMORY: 2, else 0

@@ -66,6 +66,8 @@ struct WindowRec {
     WinControl* controls;
 };
 
+// -- The program: the windows, each freed by CloseWin, all by CloseAllWins
+// (ShutdownKernel) --
 // The window list in creation order (the head's prev is the last window).
 extern WindowRec* WinList;
 // Windows in drawing order, bottom first, and their count.
@@ -75,14 +77,17 @@ extern int ZWinCount;
 extern WindowRec* ModalWin;
 // The default handler as a callback value; WinSendEvent never calls a callback equal to it.
 extern WinEventFn DefaultWinCallback;
-// The console window (1), opened and closed by the chat window module; the
-// toolkit slides it, and the input line scrolls its list.
+
+// -- The program: the console window (1), opened and closed by the chat window
+// module; the toolkit slides it, and the input line scrolls its list.
+// ConsoleListBox is forgotten with its window and by ShutdownKernel --
 // 1 while the console is open or opening.
 extern BYTE ConsoleOpen;
 // 0 idle, 1 opening, 2 closing; the toolkit's drawing pass slides window 1 by it.
 extern BYTE ConsoleSlideState;
 // The console window's list box (the console's lines), null while it has none.
 extern ListBox* ConsoleListBox;
+
 // What the toolkit asks of the game above it. The state loop installs the
 // game's functions at start-up (InstallFloorHooks); a null member does nothing
 // (or answers 0), so the toolkit runs and is tested on its own.
@@ -113,8 +118,10 @@ struct WinToolkitHooks {
     // The keyboard procedure the fonts' start-up registers in the message chain.
     DWORD (*keyboardProc)(HWND window, UINT message, WPARAM wParam, DWORD_PTR data, DWORD session);
 };
+// -- The program: the hooks, filled at start-up, nothing to free --
 extern WinToolkitHooks WinToolkit;
 
+// -- The program: a setting read at start-up (config), nothing to free --
 // Translucent 2D drawing of the frames (the client ini's [2DFlags] Trans2D).
 extern BYTE Trans2D;
 
@@ -124,20 +131,22 @@ struct WinClkRecord {
     WinControl* control;
     ListBox* listBox;
 };
-extern WinClkRecord WinClk;            // the press being held
-extern BYTE MouseOverWin;              // the pointer is over the interface
-extern BYTE MouseCapturedByWin;        // a press began on a control or an item
-extern BYTE KeepListAtEnd;             // the chat window's grip is dragged with its list at the end
 // The item under the pointer: the item, the screen x and y of its line, the pointer's offset in it.
 struct ListBoxHitRecord {
     ListBoxItem* item;
     std::int32_t x, y, relX, relY;
 };
-extern ListBoxHitRecord ListBoxHit;
 // Where the multichat window (10) and the amount windows (30, 31) were last dragged to.
 struct WinPosition {
     std::int32_t x, y;
 };
+// -- The program: overwritten by each mouse pass and drag; a closing window
+// is forgotten by WinClk and ModalWin, nothing to free --
+extern WinClkRecord WinClk;            // the press being held
+extern BYTE MouseOverWin;              // the pointer is over the interface
+extern BYTE MouseCapturedByWin;        // a press began on a control or an item
+extern BYTE KeepListAtEnd;             // the chat window's grip is dragged with its list at the end
+extern ListBoxHitRecord ListBoxHit;
 extern WinPosition MultiChatWinPos, AmountWinPos;
 
 // ---- Lists --------------------------------------------------------------------------------

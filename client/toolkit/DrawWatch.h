@@ -23,6 +23,7 @@ struct DrawWatcher {
     virtual void Button(int /*kind*/, int /*x*/, int /*y*/, int /*w*/, int /*h*/) {}
 };
 
+// -- The program: a hook (null in the game), nothing to free --
 extern DrawWatcher* DrawWatch;
 
 // Marks one text's drawing (nested texts belong to the outer one).

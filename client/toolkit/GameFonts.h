@@ -25,6 +25,8 @@ struct BitmapFont {
     BYTE markup;      // 1 for fonts 0 to 3: colour markup, recoloured text
 };
 
+// -- The program: made by InitializeFonts, freed by FreeFonts (ShutdownKernel);
+// KeyboardProcId is not unregistered there (the chain goes with the library) --
 // The font table (kFontCount records once InitializeFonts ran, else null).
 extern BitmapFont* Fonts;
 // Fonts loaded so far.

@@ -13,7 +13,8 @@ constexpr int kHistorySlots = 10;
 constexpr int kWrappedLineCount = 30;
 constexpr int kWrappedLineSize = 512;
 
-// The key tables the keyboard procedure (GameKeyboard) keeps and every screen polls.
+// -- The program: the key tables the keyboard procedure (GameKeyboard) keeps
+// and every screen polls, overwritten by each key, nothing to free --
 // 1 while the key (by virtual-key code) is held.
 extern BYTE KeyDown[256];
 // Press latch: set when a key goes down from up, cleared by its release or by the reader.
@@ -41,6 +42,8 @@ struct TextInputLine {
     BYTE caretVisible;
     UINT_PTR caretTimer;  // id of the caret timer, 0 when none
 };
+// -- The program: the text-input line, nothing to free; the history freed by
+// FreeInputHistory (FreeFonts, ShutdownKernel) --
 extern TextInputLine InputLine;
 
 // Ten 512-byte slots (made by InitializeFonts): 0 to 8 the last sent lines,
@@ -57,12 +60,14 @@ struct RecentName {
     RecentName* prev;
     char name[32];
 };
+// -- One game: removed by RemoveRecentName in FreeMainGame --
 extern RecentName* RecentNames;
 extern WORD RecentNameCount;
 extern RecentName* CurrentRecentName;  // the node added last
 extern RecentName* CyclingName;        // the node shown while cycling
 extern BYTE CyclingNames;              // the "/tell" names are being browsed
 
+// -- The program: scratch values overwritten by each call, nothing to free --
 // The colour SetFontColour set last, or that a colour walk left.
 extern WORD CurrentTextColour;
 // The stripped text of StripColourMarkup.

@@ -17,6 +17,7 @@ struct MouseStateRecord {
     BYTE LeftClick, MiddleClick, RightClick;  // press latches: readers need Down and Click and clear Click
     BYTE LeftDouble;                          // a left double click until the next left release
 };
+// -- The program: overwritten by the mouse procedure, nothing to free --
 extern MouseStateRecord MouseState;
 
 struct CursorFrame {
@@ -28,8 +29,8 @@ struct CursorShape {
     BYTE frameCount;
     CursorFrame* frames;
 };
+// -- The program: loaded at start-up, freed or reset by FreeMouse (ShutdownKernel) --
 extern CursorShape CursorShapes[kCursorShapes];
-
 // The current cursor.
 extern BYTE CursorShapeNumber;
 extern BYTE CursorAnimated;
@@ -41,6 +42,8 @@ extern BYTE CursorLoaded;
 extern DWORD CursorLastStep;        // 0 until the first animated draw
 extern BLOCK* CursorTarget;         // the back buffer
 extern DWORD MouseProcId;
+// -- The program: overwritten by the world interface and the busy cursor
+// (SetBusyCursor(0) in FreeMainGame), nothing to free --
 // The frame the world interface gives the normal cursor (0 until it chooses one).
 extern BYTE NormalCursorFrame;
 // 1 while the wait cursor is on; input that would send another request is refused meanwhile.

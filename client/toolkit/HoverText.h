@@ -14,5 +14,6 @@ void SetHoverText(const char* text);
 void DrawHoverText();
 
 struct ENTITY;
+// -- The program: nothing in the game sets it yet (the tests do), nothing to free --
 // The entity whose hover text is showing (it gets no name label); null when none.
 extern ENTITY* HoverTextEntity;

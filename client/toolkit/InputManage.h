@@ -77,6 +77,7 @@ private:
 // at the bottom of the screen, 500 characters, markup, style 0, plain.
 void ResetInputLineToChat();
 
+// -- The program: the fields, nothing to free (FreeMainGame takes the focus) --
 // The game's eight input fields: 0 and 1 chat lines, 2 multichat, 3 the modal
 // windows' chat line, 4 clan name, 5 and 6 amounts, 7 private-message target.
 extern InputManage GameInput;

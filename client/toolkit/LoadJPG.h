@@ -42,7 +42,7 @@ public:
     int DecodeToBuffer(const std::uint8_t* bytes, std::size_t size, JpegOutput* output);
 };
 
-// The decoder the loaders use.
+// -- The program: the decoder the loaders use, nothing to free --
 extern JpegDecoder JpegDecoderInstance;
 
 // JpegDecoderInstance.DecodeToBuffer.
@@ -87,7 +87,8 @@ std::uint16_t* UncompressRLZData(const std::uint8_t* packed, std::uint32_t size,
 // off-screen 16-bit surface.
 constexpr int IDBLOCKZBUFFER = 64;
 constexpr int IDBLOCKUNKNOWN = 0;
-// The kind every depth block is created with (the z-buffer system chooses it).
+// -- The program: the kind every depth block is created with (the z-buffer
+// system chooses it at start-up), nothing to free --
 extern int ZBufferBlockKind;
 // A z-buffer block of width x height holding the depth values, of the z-buffer
 // system's block kind, in system memory; null on failure. scale is not used.

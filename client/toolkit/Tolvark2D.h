@@ -11,6 +11,7 @@
 
 struct BLOCK;
 
+// -- The program: set at start-up, nothing to free --
 // The display's 16-bit packing, 555 or 565 (565 until the font start-up reads it).
 extern WORD PixelFormat16;
 
@@ -18,6 +19,7 @@ extern WORD PixelFormat16;
 struct ClipRect2DRecord {
     std::int32_t left, top, right, bottom;
 };
+// -- The program: overwritten by each clip change, nothing to free --
 // The clip rectangle of FillRect, DrawRect and BlitClipped (0, 0, 640, 480 at start).
 extern ClipRect2DRecord ClipRect2D;
 

@@ -12,6 +12,7 @@ struct WindowDesc;
 
 constexpr int kControlImageSlots = 53;
 
+// -- The program: loaded at start-up, freed by FreeWinBitmaps (ShutdownKernel) --
 // win1 to win9 in the order of a 3 x 3 grid (index 0 the top-left corner, 7 the bottom edge).
 extern BLOCK* WinFrameSet[9];
 // Per control type, the images of the states normal, highlighted, pressed (null when absent).

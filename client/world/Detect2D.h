@@ -25,6 +25,7 @@ constexpr int kPick2DMaxVertices = 32;
 // Pick modes: the first hit in list order, the nearest, the farthest.
 enum PickMode : int { PICK_FIRST = 0, PICK_NEAREST = 1, PICK_FARTHEST = 2 };
 
+// -- The program: overwritten by each IsInFrontOfDepth, nothing to free --
 // The view depth of the last model IsInFrontOfDepth tested.
 extern float LastViewDepth;
 

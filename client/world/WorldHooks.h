@@ -15,6 +15,8 @@ struct ModelAnimSet;
 struct PlayerCom;
 struct WORLD;
 
+// -- One game: filled by InitMainGame, emptied by FreeMainGame (and at the
+// program's end by GameDestroyAll) --
 // The main game world: the room's scene, its characters and effects.
 extern WORLD BrenmoorWorld;
 
@@ -102,5 +104,6 @@ struct WorldHooks {
     // The actor is a mob watching the player, whose view cone shows (IsPlayerComWatchingMob).
     bool (*isWatchingMob)(const PlayerCom* actor) = nullptr;
 };
-// The world's calls up, filled by the game floor.
+// -- The program: the world's calls up, filled by the game floor at start-up,
+// nothing to free --
 extern WorldHooks WorldGame;

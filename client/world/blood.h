@@ -28,6 +28,7 @@ struct BloodSplatSlotsRecord {
     BloodSplat* slot[kBloodSplatSlots] = {};
     std::int32_t cursor = 0;  // the slot the next splat is tried in
 };
+// -- One game: freed by FreeBloodSplats (FreeMainGame) --
 extern BloodSplatSlotsRecord BloodSplatSlots;
 
 // A burst of drops from the character's body down to its floor; null for a null entity.

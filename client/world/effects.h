@@ -15,16 +15,23 @@ class COMPLEX;
 
 // Status-icon kinds with a picture: 1..7 (slot 0 is always null).
 constexpr int kStatusIconSlots = 8;
-extern SPRITE3D* StatusIconSprites[kStatusIconSlots];
 
-// The markers; the effects go with FreeAllFx (the pointers are then null).
+// ---- One game: loaded by InitMainGame; the icons freed by FreeStatusIcons,
+// the markers' effects by FreeAllFx (the pointers are then null), both in
+// FreeMainGame ----
+extern SPRITE3D* StatusIconSprites[kStatusIconSlots];
+// The markers.
 extern Fx* MarksFx;
 extern Fx* ClickFx;
 extern Fx* FightFx;
 extern COMPLEX* ArrowModel;
 extern Fx* StarFx;
-// Ms a running character asked to walk keeps running.
+// Ms a running character asked to walk keeps running (overwritten by
+// LoadClickMarkers).
 extern std::uint32_t RunKeepPeriod;
+
+// ---- Functions ----
+
 // The hold period for a double-click time (0: the system gives none).
 std::uint32_t RunKeepPeriodFor(std::uint32_t doubleClickTime);
 

@@ -10,11 +10,12 @@
 struct BLOCK;
 struct IDirectDrawSurface7;
 
+// ---- The program: a switch, nothing to free ----
 // Bit 0 set while fades are on (on at start).
 extern std::uint32_t FadeEnabled;
-void EnableFading();
-void DisableFading();
 
+// ---- The program: built when first needed, freed by FreeFadeTables
+// (GameDestroyAll) ----
 constexpr int kFadeLevels = 16;
 // Level L scales each channel of a 16-bit pixel by L/16 (level 15 by 1: the identity).
 extern WORD* FadeTables[kFadeLevels];
@@ -23,6 +24,10 @@ extern BYTE FadeTablesBuilt;
 extern int FadeRedShift, FadeGreenShift;
 extern DWORD FadeGreenMask, FadeBlueMask;
 
+// ---- Functions ----
+
+void EnableFading();
+void DisableFading();
 // Allocates and fills the tables (a failed allocation leaves them unbuilt).
 void BuildFadeTables();
 void FreeFadeTables();

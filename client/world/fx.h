@@ -74,7 +74,9 @@ struct FxListRecord {
     Fx* tail = nullptr;
     std::int32_t count = 0;
 };
+// -- One game: freed by FreeAllFx (FreeMainGame) --
 extern FxListRecord FxList;
+
 
 void FxListAdd(Fx* fx);
 // Unlinks an effect; one that is not linked leaves the list unchanged.

@@ -31,6 +31,7 @@ struct PathFindParamsRecord {
     float route[kPathMaxPoints][2] = {}; // from the first point after the start to the end
     std::int32_t pointCount = 0;
 };
+// -- One game: reset by InitPathFinder (InitMainGame), overwritten by each search --
 extern PathFindParamsRecord PathFindParams;
 
 // Results of path_find.
@@ -42,6 +43,9 @@ enum PathFindResult {
     PATH_TOO_COMPLEX = 4, // the route fills all 512 points
 };
 
+// -- One game: the agent overwritten by each search; the table built by
+// InitPathFinder (InitMainGame), plain values; the search buffer freed by
+// FreePathFinder (FreeMainGame) --
 // Side in cells of the square each obstacle occupies during a search (0..11, odd or 0).
 extern int PathAgentSize;
 // Cell offsets within 31 cells of the origin, by increasing length, in groups of

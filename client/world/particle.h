@@ -92,9 +92,11 @@ struct ParticleSystemListRecord {
     ParticleSystem* tail = nullptr;
     std::int32_t count = 0;
 };
+// -- One game: freed by FreeParticleSystems (FreeMainGame) --
 extern ParticleSystemListRecord ParticleSystemList;
 // The system being updated or drawn (a death callback reads its floor from it).
 extern ParticleSystem* CurrentParticleSystem;
+
 
 // Moves, fades and kills the particles and emits new ones; false only when a
 // particle could not be allocated.

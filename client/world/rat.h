@@ -25,7 +25,9 @@ struct RatListRecord {
     RatRecord* tail = nullptr;
     std::int32_t count = 0;
 };
+// -- Freed by FreeRats; nothing in the game makes rats yet, only the tests --
 extern RatListRecord RatList;
+
 
 // A rat of modelFile at position, running; 1, or 0 when the record or the model cannot be had.
 int CreateRat(const char* modelFile, const VECTOR& position);

@@ -20,8 +20,11 @@ float WrapHeading(float angle);
 // The shortest signed difference a - b of two headings.
 float HeadingDifference(float a, float b);
 
-// The turn threshold: 30 degrees.
+// -- The program: 30 degrees, raised for one call by TurnEntityToPath and put
+// back, nothing to free --
+// The turn threshold.
 extern float TurnThreshold;
+
 // Turns an entity to a heading: 0 when applied at once (within the threshold or
 // immediate), 1 when a turn animation was started.
 std::uint32_t TurnEntityTo(ENTITY* entity, float heading, int immediate);
@@ -37,6 +40,8 @@ void EndEntityTurn(ENTITY* entity);
 // The per-frame turn of an entity with TOANGLE set (the first step of its path step).
 void StepEntityTurn(ENTITY* entity);
 
+// -- The program: replaced by each GenerateAngleTable, freed by FreeAngleTable
+// (nothing frees it at the end) --
 // The turn table: per frame of the turn animation (x, yaw, z); null until built.
 extern VECTOR* AngleTable;
 extern std::int32_t AngleTableFrames;

@@ -14,6 +14,8 @@ struct BLOCK;
 struct IDirectDrawSurface7;
 
 
+// ---- The program: the way chosen at start-up (ZSystemInit), nothing to free;
+// the test image freed by FreeTestBlock once the tests end ----
 // The way accepted, 0..7; -1 until one is.
 extern int ZBufferMode;
 // How the depth reaches the Z-buffer: 1 a blit, 2 a copy by the processor. The
