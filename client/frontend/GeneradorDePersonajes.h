@@ -26,14 +26,18 @@ struct WORLD;
 
 // ---- The generator's screen -------------------------------------------------------------------
 
-// 0 the physical page, 1 the description page (set to 0 by the screens that enter the generator).
-extern DWORD GeneradorPage;
+// -- The program: the name field, nothing to free --
 // The generator's one field: the character's name.
 extern InputManage GeneradorNameField;
 constexpr int kGeneradorNameField = 0;
 
+// -- One screen (GENERADOR): the page set to 0 by the screens that enter the
+// generator; EndGeneradorFlag cleared by the kernel before the loop --
+// 0 the physical page, 1 the description page.
+extern DWORD GeneradorPage;
 // The character generator's screen (game_status GENERADOR); the flag ends its loop.
 extern BYTE EndGeneradorFlag;
+
 int InitGeneradorDePersonajes();
 int FrameGenerador();
 int EndGenerador();
@@ -42,6 +46,9 @@ int EndGenerador();
 // the page goes back to 0 and game_status becomes the generator's.
 void EnterGenerador();
 
+// -- One screen (GENERADOR): set up by InitGeneradorDePersonajes, freed or
+// reset by EndGenerador; the points, class and badge are overwritten when the
+// screen starts --
 // The generator's 3D scene and what it shows.
 extern WORLD GeneradorWorld;
 extern BYTE GeneradorIsMale;
@@ -63,6 +70,7 @@ extern BYTE BadgeDigits[5];
 // Timer value of the last choice made with the left button, and the pointer of the previous frame.
 extern DWORD ButtonRepeatTime;
 extern int DragLastX, DragLastY;
+
 
 bool LoadGeneradorScene();
 void DrawGeneradorScene();
@@ -88,8 +96,10 @@ void ResetGeneradorState();
 struct GeneratorChoices {
     DWORD face = 0, hair = 0, colour = 0, eyebrows = 0, beard = 0, model = 0;
 };
+// -- One screen (GENERADOR): the looks, overwritten by each choice --
 extern GeneratorChoices GenChoicesH, GenChoicesM;
 extern BYTE GenFaceDirty, GenClothesDirty, GenModelDirty;
+// -- One login: overwritten by the new-account screen, nothing to free --
 // The game server (its id) and the block chosen on the new-account screen for
 // the new character; 0 when none was chosen (a game master's account).
 extern DWORD NewCharServerId;
@@ -126,6 +136,7 @@ int ChosenStatBase(int pair);
 constexpr int kAnimSlotCount = 55;
 // The 55 animation names of an animation set in slot order (slot 39 repeats
 // slot 31); the table is the world's (world/entity.h, defined in sys_entity).
+// -- The program: a constant table --
 extern const char* const EntityAnimNames[kAnimSlotCount];
 // Slots of the turn animations.
 constexpr int kAnimTurnLeft = 9, kAnimTurnRight = 10;
@@ -135,6 +146,7 @@ struct AnimAttrib {
     std::int32_t value1 = 0, value2 = 0, value3 = 0;
     DWORD switch1 = 0, switch2 = 0;
 };
+// -- The program: read at start-up (LoadAnimsAtribs), nothing to free --
 // One record per animation slot, from "DATA\CONFIG\animsatribs.txt".
 extern AnimAttrib AnimAttribs[kAnimSlotCount];
 // Reads the table (zeroed first; a missing file leaves every record unused).
@@ -169,6 +181,8 @@ void LoadHeadModelSet(const char* name, ModelAnimSet* set, int index, int count,
 // Deletes a set's models and frees its name (the record stays usable).
 void FreeModelAnimSet(ModelAnimSet* set);
 
+// -- The program: loaded at start-up, freed by FreeModelosMendas (the men's
+// with FaceCamera and FigureModel) and FreeModelosPibas, both in ShutdownKernel --
 // Men's and women's model sets (from [PRESOS] of HGen.INI, [PRESAS] of MGen.INI)
 // with their clothes choices; entry i of both arrays belongs together.
 extern ModelAnimSet* ModelosH;
@@ -187,6 +201,7 @@ extern COMPLEX* FigureModel;
 // ---- Face layers and palettes (TFF packs) ------------------------------------------------------
 
 constexpr int kHairPalettes = 41;
+// -- The program: loaded at start-up, nothing frees them (they go with the program) --
 extern bmp GamasPelos[kHairPalettes];
 extern Componente PelosMendas[7], PelosPibas[7], CejasMendas[5], CejasPibas[6], BarbasMendas[7], Maquillaje[8];
 
@@ -212,6 +227,9 @@ int ReadTffPalettePack(const std::uint8_t* data, std::size_t size, bmp* palettes
 
 // ---- Face bases and body layers ----------------------------------------------------------------
 
+// -- The program: named at start-up, pixels released by ReleaseClothesImages
+// (EndGenerador, ShutdownKernel); the layer arrays freed with their model
+// sets (FreeModelosMendas, FreeModelosPibas) --
 extern Base BaseFacesH[8];
 extern Base BaseFacesM[20];
 // The clothes bases by face base (named at start, loaded when first composed).
@@ -300,6 +318,8 @@ void ReleaseClothesImages();
 
 // ---- Bots, animation sets and name labels -----------------------------------------------------
 
+// -- One game: the bot sets replaced by the next BOTSINFO; they and the action
+// bots are freed only by FreeBotModels (ShutdownKernel) --
 // The bot model sets named by the server's NPC information, and the eight action bots.
 extern ModelAnimSet* BotModelSets;
 extern DWORD BotModelSetCount;
@@ -329,7 +349,8 @@ int LoadModelAnimations(const char* name, ANIMATION** slots);
 ANIMATION* LoadAnimationModel(const char* name, int slot);
 // The entity code's turn preparation, run once after a set's animations are
 // loaded: builds its turn-angle table from the left turn unless it has one, and
-// strips the root rotation from both turns. Null: nothing.
+// strips the root rotation from both turns. Null: nothing. A program-long
+// hook, nothing to free.
 extern void (*PrepareTurnAnimations)(ANIMATION* turnLeft, ANIMATION* turnRight);
 
 // A name label: a colour-keyed magenta block holding text in bitmap font font

@@ -4,12 +4,15 @@
 
 #include "platform/types.h"
 
+// -- One screen (AUX_LOOP): set by the window's opening, cleared by
+// CloseAuxWindow; EndAuxLoopFlag is cleared by the kernel before the loop --
 // 4 trade, 5 bank, 6 shop, 7 clan creation, 8 clan information, 9 clan
 // invitation, 10 multi-bet, 11 level-up, 12 agenda, 13 supply.
 extern DWORD AuxWindowType;
 
-// The modal object windows screen (game_status AUX_LOOP).
+// The modal object windows screen (game_status AUX_LOOP) ends when set.
 extern BYTE EndAuxLoopFlag;
+
 // Seam (owner: GameAuxLoop): returns 1.
 int InitAuxLoop();
 // Seam (owner: GameAuxLoop): logs once and goes back to the main menu.
@@ -87,7 +90,8 @@ void OnObjectSold(WORD type, DWORD count);
 // ---- The shop and supply windows ----
 // What a supply opening leaves for the windows: the shop's supply id, the
 // supply window's supply id, mode (2 quest, 1 combinator) and title (also the
-// bank-like store's).
+// bank-like store's). One game: overwritten by the next supply opening,
+// nothing to free.
 extern WORD ShopSupplyId;
 extern WORD SupplyWinSupplyId;
 extern BYTE SupplyWinMode;

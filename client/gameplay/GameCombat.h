@@ -23,8 +23,10 @@ void MoveCombatCamera(int direction);
 // Seam (owner: GameCombat): loads nothing and returns 1.
 int ReloadCombatZone(const char* arena);
 
-// The combat screen (game_status COMBATE).
+// -- One screen (COMBATE): cleared by the kernel before the loop --
+// The combat screen (game_status COMBATE) ends when set.
 extern BYTE EndCombateFlag;
+
 // Seam (owner: GameCombat): returns 1.
 int InitCombate();
 // Seam (owner: GameCombat): logs once and goes back to the main menu.
@@ -51,12 +53,15 @@ bool IsFighterBelowHalfHealth(const ENTITY* entity);
 // Seam (owner: GameCombat): returns false.
 bool IsPlayerBelowHalfHealth(const ENTITY* entity);
 
+// -- One game: made ready by InitMainGame, emptied, deleted and set to -1 by
+// FreeMainGame (ReloadCombatZone replaces the zone) --
 // The combat arena's world, made ready when the main game starts.
 extern WORLD CombatWorld;
 // The combat arena's zone while one is loaded, else null.
 extern ZONE* CombatZone;
 // The hardware light slot of the characters' light (-1 none).
 extern int CharacterLightSlot;
+
 // The arenas of the rooms, and the fighters' models.
 // Seam (owner: GameCombat): does nothing.
 void InitCombatArenaTable();

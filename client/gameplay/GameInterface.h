@@ -5,11 +5,13 @@
 
 #include "platform/types.h"
 
+// -- One game: reset by ResetMainGameState --
 // What the pointer drives: 1 the room, 2 the slide-out panels, 3 a modal
 // window state, 4 the board game, 5 the card table.
 extern int InterfaceMode;
 // The action chosen for the next click on an actor (-1 none).
 extern int InterfaceAction;
+
 // The world interface's frame.
 // Seam (owner: GameInterface): does nothing.
 void UpdateGameInterface();

@@ -8,11 +8,18 @@
 #include "client/toolkit/InputManage.h"
 #include "platform/types.h"
 
+// -- One game: overwritten by the next connection (OnConnected) --
 // The client's own network player id (from message 1035).
 extern DWORD OwnPlayerId;
+
+// -- The program: settings read at start-up (config), written back to the
+// client ini by FreeMainGame, nothing to free --
 // The chat mode 0 to 5 and the target of private messages ([GameFlags] of the client ini).
 extern BYTE ChatMode;
 extern char ChatModeNick[32];
+
+// ---- Functions ----
+
 
 // The chain procedure for keys, characters, the wheel, the library's console
 // output and finished lines; 0 consumes the message.

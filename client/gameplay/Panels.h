@@ -2,8 +2,11 @@
 // The slide-out panels of the world's interface. Until they are built this
 // module counts the open panels for the state loop.
 
+// -- One game: the panels closed by FreeMainGame, the count reset by
+// ResetMainGameState --
 // Panels open (0 none).
 extern int OpenPanelCount;
+
 // Opens panel n (1 the first).
 // Seam (owner: Panels): counts one open panel more.
 void OpenPanel(int n);

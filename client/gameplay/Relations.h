@@ -3,6 +3,8 @@
 
 #include "platform/types.h"
 
+// -- The program: settings read at start-up (config), written back to the
+// client ini by FreeMainGame, nothing to free --
 // The chat filter by relation ([GameFlags] ChatIgnore).
 extern BYTE ChatIgnore;
 // The chat-channel filter ([GameFlags] EventIgnore): bits 1, 2, 4, 8.

@@ -22,6 +22,7 @@ struct ConsoleCommandTableRecord {
     char* words[kConsoleCommandSlots];
     int count;
 };
+// -- The program: loaded at start-up, freed by FreeConsoleCommands (ShutdownKernel) --
 extern ConsoleCommandTableRecord ConsoleCommandTable;
 // Reads the first word of each line of the console language file; a missing
 // or wordless file ends the game (texts 6 and 14 with the path).
@@ -57,6 +58,8 @@ struct ConsoleVariable {
     std::string name;
     std::int32_t value;
 };
+// -- The program: emptied by FreeAliases and FreeVariables (the game calls
+// neither; the vectors go with the program) --
 extern std::vector<ConsoleAlias> ConsoleAliases;
 extern std::vector<ConsoleVariable> ConsoleVariables;
 // Sets (or adds) an alias and prints text 31; false when either is null.
@@ -94,6 +97,7 @@ struct IgnoredNick {
     std::string nick;
     BYTE flag;
 };
+// -- One game: freed by FreeIgnoreList (FreeMainGame) --
 extern std::vector<IgnoredNick> IgnoreList;
 constexpr char kIgnoreFile[] = "Ignore.Dat";
 // Reads "Ignore.Dat": a u32 count, then entries (a counted string and a flag

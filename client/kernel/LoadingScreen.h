@@ -10,9 +10,11 @@ struct BLOCK;
 
 // ---- Loading screen ----------------------------------------------------------------
 
+// -- The program: the images, freed by FreeLoadingImages (ShutdownKernel) --
 extern BLOCK* LoadingImage;       // background of the loading screens
 extern BLOCK* ProgressBarImage;   // bar frame; may be null
 extern BLOCK* ProgressFillImage;  // bar fill; may be null
+// -- The program: the progress, overwritten by each loading, nothing to free --
 extern int LoadingStep, LoadingTotal;  // LoadingTotal is never 0
 extern std::uint32_t ZoneCheckIndex;   // map room visited by the integrity check
 

@@ -45,6 +45,7 @@ void ReadQuillonIni(const char* name);
 // ---- F-key chat macros -------------------------------------------------------------------------
 constexpr int kFKeyMacroCount = 24;       // F1..F12, then Shift+F1..F12
 constexpr std::size_t kFKeyMacroMax = 255;
+// -- The program: read at start-up (LoadAcceleratorKeys), nothing to free --
 extern std::string FKeyMacros[kFKeyMacroCount];
 // Reads F1..F12 and SF1..SF12 of [StringAcc] and stores every one that is set.
 void LoadAcceleratorKeys();

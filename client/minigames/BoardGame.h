@@ -7,7 +7,8 @@
 // Seam (owner: BoardGame): does nothing.
 void SendADChat(const char* text);
 
-// The chess and checkers screen (game_status AJEDREZ/DAMAS).
+// -- One screen (AJEDREZ/DAMAS): cleared by the kernel before the loop --
+// The chess and checkers screen ends when set.
 extern BYTE EndADFlag;
 // Seam (owner: BoardGame): returns 1.
 int InitAD();
@@ -20,6 +21,7 @@ int EndAD();
 // Seam (owner: BoardGame): passes every message on.
 DWORD BoardGameProc(HWND window, UINT message, WPARAM wParam, DWORD_PTR data, DWORD session);
 
+// -- One game: cleared by CloseGameInvitations --
 // The board-game opponent of a pending or running game, -1 none.
 extern DWORD ADOpponentId;
 // Set while the client asked to join a table and has no answer yet.
@@ -31,8 +33,10 @@ extern char GameRequestName[64];
 void SendADDenyJoin();
 // Seam (owner: BoardGame): does nothing.
 void SendADQuit();
+// -- One game: reset by ResetMainGameState --
 // Set while a game invitation waits for the player's answer.
 extern BYTE GameInvitationPending;
+
 // Releases the board scene's extra resources (after lost surfaces).
 // Seam (owner: BoardGame): does nothing.
 void FreeWorldAD();

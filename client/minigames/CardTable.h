@@ -3,6 +3,8 @@
 
 #include "platform/types.h"
 
+// -- One game: the host's id cleared by CloseGameInvitations (MusHost is never
+// set yet) --
 // 1 on the table's host.
 extern BYTE MusHost;
 // Network id of the table's host (the own id on the host), -1 none.
@@ -15,7 +17,8 @@ void SendMusChat(int seat, DWORD speaker, const char* text);
 // Seam (owner: CardTable): does nothing.
 void SendMusRequestChat(const char* text);
 
-// The Mus and Poker table screen (game_status MUS/POKER).
+// -- One screen (MUS/POKER): cleared by the kernel before the loop --
+// The Mus and Poker table screen ends when set.
 extern BYTE EndMusFlag;
 // Seam (owner: CardTable): returns 1.
 int InitMus();

@@ -10,7 +10,7 @@
 #include "client/net/GameNetworkInterface.h"  // SendStaticPosition, FreeNPCInfo
 #include "platform/types.h"
 
-// ---- The program: switches and hooks, nothing to free ----
+// ---- The program: a switch, nothing to free ----
 // Set while a room loads in the background: the loading screen draws nothing.
 extern BYTE RoomLoadingInBackground;
 
@@ -50,7 +50,7 @@ extern BYTE RoomAccessMask;
 // The room's label: the overlay patches of kind 'O' of that name are drawn (null: none).
 extern char* RoomLabel;
 
-// ---- Chat, gestures, camping ----
+// ---- The link, chat, gestures, camping ----
 
 // Stores the state unless the link is already lost (2 is always stored).
 void SetNetState(int state);

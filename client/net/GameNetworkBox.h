@@ -88,8 +88,11 @@ struct CameraBoxes {
     // a camera may hold more than 255 boxes.
     WORD lateIndex;
 };
+// -- One room: cleared by each early pass (OpenTaquilla) and when its box is
+// freed (FreeCameraBoxes) --
 // The active box of the current camera under the pointer, or null.
 extern RoomBox* HoveredBox;
+
 
 // Reads a boxes record (unpacked) into a new camera array: all or nothing, on
 // anything but Ok *cameras is null. Animation strips are only named here.
@@ -143,7 +146,8 @@ void RestoreRoomBoxAnims(NetRoom* room);
 // on the current camera only) and the current camera's named box under the
 // pointer becomes HoveredBox. A broken box list is reported once a session.
 void UpdateRoomBoxes(BYTE late);
-// Set once the broken box list has been reported; FreeRoomBoxCache clears it.
+// -- One game: cleared by FreeRoomBoxCache (FreeMainGame) --
+// Set once the broken box list has been reported.
 extern BYTE BoxesFailureReported;
 
 // ---- Room variables and box actions ----
@@ -178,15 +182,19 @@ void SendBoxPacket25(DWORD first, DWORD second);
 // "TAQUILLA" box asks for the bank (after its box use when its value is 0),
 // any other box is an error on the console.
 void ExecuteUsarBox(RoomBox* box);
+// -- One room: cleared when the bank is asked for and when its box is freed
+// (FreeCameraBoxes) --
 // The ticket office waiting for the bank: its box and the time of its box use (0 none).
 extern RoomBox* TaquillaBox;
 extern DWORD TaquillaTime;
+
 // Fills an action's unset use point ((0, 0, 0)): the room point under the
 // box's first polygon point, else under its rectangle's centre; a box with
 // neither is logged and the console opens.
 void ComputeBoxUsePoint(RoomBox* box, BoxUsar* action);
 // The room point under a screen point of the current camera (its depth
-// image); tests point it elsewhere. False when there is no camera to pick.
+// image); tests point it elsewhere (a hook: program-long, nothing to free).
+// False when there is no camera to pick.
 extern bool (*BoxScreenPick)(float x, float y, float out[3]);
 bool PickCurrentCamera(float x, float y, float out[3]);
 // The player's click on a box: the walk to the use point of its action for
@@ -238,6 +246,7 @@ struct SupplyInfo {
     SupplyObject* objects;
     SupplyObject* current;
 };
+// -- One game: read from SUPPLIESINFO, freed by FreeSuppliesInfo (FreeMainGame) --
 extern SupplyInfo* SupplyList;
 extern DWORD SupplyCount;
 
@@ -264,6 +273,7 @@ BYTE CheckSupplyForClass(WORD supplyId);
 void NetMsg_SupplyOpened(WORD supplyId, DWORD first, WORD count, const GameObjectEntry* objects, DWORD money);
 
 // ---- Supplies texts ----
+// -- The program: loaded at start-up, freed by FreeSuppliesTexts (ShutdownKernel) --
 extern char** SuppliesTexts;
 extern std::uint32_t SuppliesTextCount;
 constexpr std::size_t kMaxSuppliesFileBytes = 16u << 20;

@@ -7,8 +7,11 @@
 struct ListBox;
 struct WindowRec;
 
+// -- One window: set when the chat window opens, null when it is destroyed
+// (ForgetChatWin) --
 // The chat window of the main world, null while it is not open.
 extern WindowRec* ChatWin;
+
 
 // Most lines the chat list and the console list keep (older lines are dropped).
 constexpr int kChatWinLines = 1000;

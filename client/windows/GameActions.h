@@ -36,7 +36,9 @@ struct PendingAction {
     BYTE kind = 0;
     ENTITY* target = nullptr;
 };
+// -- One action: set by StartClientAction, emptied by StopClientAction --
 extern PendingAction PendingClientAction;
+
 void StartClientAction(BYTE kind, ENTITY* target);
 // The target of the client's timed action (null none) and its end.
 ENTITY* ClientActionTarget();

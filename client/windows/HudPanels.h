@@ -35,7 +35,10 @@ const char* BuildRoomTitle(const NetRoom* room);
 // The title of the room entered onto the HUD and the chat.
 // Seam (owner: HudPanels): does nothing.
 void UpdateRoomTitle();
+// -- One room in name: counted up and down by UpdateRoomCompanyIcon, nothing
+// resets it --
 // One player more (entered) or less in the room; the count of the panel's icon.
 extern int RoomPlayerCount;
+
 // Seam (owner: HudPanels): counts the players in RoomPlayerCount.
 void UpdateRoomCompanyIcon(BYTE entered);

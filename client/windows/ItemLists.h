@@ -40,16 +40,20 @@ void RemoveInvItemCount(InvItem* item, DWORD count);
 InvItem* InvItems(DWORD* count);
 
 // ---- The supply windows' lists (plain lists until the windows are built) ----
-// The shop's catalogue: the object types it sells, in order; FreeCatalogList empties it.
+// -- One game: emptied by FreeCatalogList (FreeMainGame) --
+// The shop's catalogue: the object types it sells, in order.
 extern std::vector<WORD> CatalogItems;
+
 // Appends an object type to the catalogue.
 void NewCatalogItem(WORD objectId);
 // The loot window (66): its lines, the owner-drawn items' data pointing into
 // them (stable while the window is open), and its list box (null while it is
 // closed). The window's rows draw each line and forget both when it goes.
 constexpr DWORD kLootWin = 66;
+// -- One window (66): filled when it opens, emptied when it is destroyed (ForgetLoot) --
 extern std::vector<InvItem> LootItems;
 extern ListBox* LootListBox;
+
 std::span<const GameWinRow> LootWinRows();
 // The loot window's first line of that object type leaves its list box (the
 // line's record stays, so the other lines' records keep their places).

@@ -16,8 +16,11 @@ struct NetPlayerRecord;
 
 // Posts "/raw goto %u" with the number between the line's square brackets and closes window 3.
 void RequestGotoFromListLine(const char* text);
+// -- One window: null when the panel closes (ClosePlayerListWin,
+// ForgetPlayerList) --
 // The player-list panel's list box while it is open, else null.
 extern ListBox* PlayerListBox;
+
 // Window 11 with one line per player of the game session (their records), sorted by nick.
 void OpenPlayerListWin();
 // Closes the player-list panel (window 11) and forgets its list box.
@@ -34,9 +37,12 @@ void RefreshPlayerInListById(DWORD playerId);
 // records move); a record without a nick leaves the order as it is.
 void SortPlayerList();
 
+// -- One window: null when the multichat window closes (CloseMultiChatWindow,
+// ForgetMultiChat) --
 // The multichat window's chat lines and participants while it is open, else null.
 extern ListBox* MultiChatListBox;
 extern ListBox* MultiChatUserListBox;
+
 // Window 10 (modal) at its last dragged place or centred, titled by kind
 // (text 963 non-zero, 964 zero), the host as "@name" over the members.
 void OpenMultiChatWin(BYTE kind);

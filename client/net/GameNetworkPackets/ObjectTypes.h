@@ -50,6 +50,7 @@ struct ObjectInfoEntry {
     BLOCK* image;        // loaded by the game windows
 };
 
+// ---- One game: read from OBJECTSINFO, freed by FreeObjectTypeList (FreeMainGame) ----
 // The table and its entry count (highest id + 1; 0 and null before OBJECTSINFO).
 extern ObjectInfoEntry* ObjectInfo;
 extern WORD ObjectInfoCount;
