@@ -421,7 +421,8 @@ std::string BoxText(const float box[4]) {
 
 // The room's view above the chat panel, then each figure of the room: the own
 // one ("own") and each NPC by its id, with its label's box when one is drawn;
-// a corpse sixteen times, turned through every sixteenth of a turn.
+// a corpse 64 times, at every 64th of a turn from heading 0, so the answer
+// does not hang on the random heading it was laid at.
 void TellFigures() {
     const float bottom = ChatWin ? std::min(ViewBottom, static_cast<float>(ChatWin->desc.y)) : ViewBottom;
     const float view[4] = {ViewLeft, ViewTop, ViewRight, bottom};
@@ -444,10 +445,10 @@ void TellFigures() {
             tell();
             continue;
         }
-        // A corpse lies turned at random: it is told turned every sixteenth of a turn.
+        // A corpse lies turned at random: it is told turned every 64th of a turn.
         const VECTOR angles = e->model->angles;
-        for (int k = 0; k < 16; ++k) {
-            e->model->SetRotation(angles.x, angles.y + static_cast<float>(k) * 0.3926991f, angles.z);
+        for (int k = 0; k < 64; ++k) {
+            e->model->SetRotation(angles.x, static_cast<float>(k) * 0.09817477f, angles.z);
             e->model->UpdateFrame();
             tell();
         }

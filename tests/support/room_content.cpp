@@ -265,7 +265,7 @@ StandInContent SampleRoomContent() {
         {7001, 500, 0, 180.0f, 0.0f, 130.0f, 40.0f, 3003, 3},
         // Before the bunk's ramp: a corpse lies turned at random, and its label
         // stays off the others' figures whichever way it lies.
-        {7002, 500, 24, -10.0f, 0.0f, 44.0f, 0.0f, 3004, 3},
+        {7002, 500, 24, -14.0f, 0.0f, 44.0f, 0.0f, 3004, 3},
     };
     StandInBox taquilla{"TAQUILLA", 0, StandInBoxRect{40, 120, 80, 100}, {}, {{{{100, 0}}, 0}}, std::nullopt};
     StandInBox cofre{"cofre", 0, StandInBoxRect{420, 300, 60, 40}, {}, {{{{var1, 1}, {0, 1001}}, 0}},
