@@ -8,7 +8,8 @@
 // back buffer), the entities' and effects' steps, the room's render of the
 // world and its characters, the boxes' per-frame update, the actors' command
 // stacks, and the present of the back buffer. "steps_ms" and "draw_ms" split
-// the frame between the two kinds of work.
+// the frame between the two kinds of work; "all_cpu_ms" is the CPU time of all
+// the process's threads a frame, what the drawing threads cost in all.
 //
 // It runs at 10, 30 and 100 characters and at kMostCharacters, the most a
 // room holds today (with 120 the characters' materials no longer fit the
@@ -43,6 +44,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <time.h>
 
 #include "Orvane/AppFrame.h"
 #include "Orvane/Login.h"
@@ -85,6 +88,13 @@ namespace {
 constexpr int kBoxes = 10;
 constexpr int kMostCharacters = 119;
 constexpr int kDrawnCharacters = 100;
+
+// CPU time of all the process's threads so far, in milliseconds.
+double ProcessCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
 
 // The machine's drawing threads: BRENMOOR_RASTER_THREADS, else one a processor.
 int MachineThreads() {
@@ -288,8 +298,10 @@ void BM_FullRoomFrame(benchmark::State& state) {
     // Two seconds first, so that everyone who can walks.
     for (int i = 0; i < 60; ++i) room.Frame();
     room.steps = room.drawing = {};
+    const double cpu0 = ProcessCpuMs();
     for (auto _ : state) room.Frame();
     const double frames = static_cast<double>(state.iterations());
+    state.counters["all_cpu_ms"] = (ProcessCpuMs() - cpu0) / frames;
     state.SetItemsProcessed(state.iterations() * (room.playerCount + room.mobCount));
     state.counters["actors"] = PlayerComCount;
     state.counters["walking"] = FullRoom::Walking();
@@ -355,7 +367,9 @@ long ChangedPixels(const std::vector<std::uint16_t>& a, const std::vector<std::u
 
 // The device calls of one frame of a full room, recorded after the room view
 // (the back buffer and the Z-buffer as the frame's drawing finds them), drawn
-// again on each iteration by the software device or Mesa.
+// again on each iteration by the software device or Mesa. "all_cpu_ms" is the
+// CPU time of all threads a frame (with the untimed loading of the pictures),
+// what the threads cost whether or not the machine has cores to spare.
 void BM_FullRoomDrawing(benchmark::State& state) {
     const bool mesa = state.range(1) != 0;
     plat::SetDrawingThreads(MachineThreads());
@@ -393,6 +407,7 @@ void BM_FullRoomDrawing(benchmark::State& state) {
     };
     ours();
     const std::vector<std::uint16_t> oursDrawn = ReadSurface(target);
+    const double cpu0 = ProcessCpuMs();
     if (!mesa) {
         for (auto _ : state) state.SetIterationTime(ours());
     } else {
@@ -411,6 +426,7 @@ void BM_FullRoomDrawing(benchmark::State& state) {
         if (!state.error_occurred())
             for (auto _ : state) state.SetIterationTime(theirs());
         if (!state.error_occurred()) {
+            state.counters["all_cpu_ms"] = (ProcessCpuMs() - cpu0) / static_cast<double>(state.iterations());
             const std::vector<std::uint16_t> drawn = gl.Pixels();
             state.counters["alike"] = static_cast<double>(AlikePixels(drawn, oursDrawn)) / static_cast<double>(drawn.size());
             state.counters["drawn_px"] = static_cast<double>(ChangedPixels(drawn, colour));
@@ -419,7 +435,10 @@ void BM_FullRoomDrawing(benchmark::State& state) {
         state.SkipWithError("built without OSMesa");
 #endif
     }
-    if (!mesa) state.counters["drawn_px"] = static_cast<double>(ChangedPixels(oursDrawn, colour));
+    if (!mesa) {
+        state.counters["drawn_px"] = static_cast<double>(ChangedPixels(oursDrawn, colour));
+        state.counters["all_cpu_ms"] = (ProcessCpuMs() - cpu0) / static_cast<double>(state.iterations());
+    }
     state.counters["triangles"] = static_cast<double>(recorder.triangles);
     state.counters["threads"] = MachineThreads();
     depth->Release();
