@@ -300,8 +300,13 @@ void DrawRecorded(const Recorded& r) {
 }
 
 // Draw calls waiting for the drawing threads, in submission order, with each
-// primitive listed in the strips of rows it may touch, so that a thread
-// drawing a strip visits only what lies in it.
+// primitive listed in the strips of rows it may touch and each strip's work
+// estimated. A flush cuts the strips into runs of about equal work, one a
+// thread, and each run is one thread's band of rows: it visits the primitives
+// of its strips once each, in submission order, so a primitive that spans
+// many strips is set up once a run rather than once a strip. (More, shorter
+// runs balance no better and cost more set-ups: the threads take the runs in
+// turn, and one that wakes late finds its run drawn by another.)
 class Pending {
 public:
     static constexpr int kStripRows = 8;
@@ -329,10 +334,18 @@ public:
         {
             std::lock_guard<std::mutex> lock(mutex_);
             const auto index = static_cast<std::uint32_t>(list_.size());
+            first_.push_back(static_cast<std::uint32_t>(entries_.size()));
+            if (r->clear) entries_.push_back({index, kClearRef});
+            for (std::uint32_t i = 0; !r->clear && i < r->prims.size(); ++i) entries_.push_back({index, i});
             const int strips = (std::max(r->target.height, 1) + kStripRows - 1) / kStripRows;
-            if (static_cast<int>(strips_.size()) < strips) strips_.resize(static_cast<std::size_t>(strips));
+            if (static_cast<int>(strips_.size()) < strips) {
+                strips_.resize(static_cast<std::size_t>(strips));
+                work_.resize(static_cast<std::size_t>(strips));
+            }
             if (r->clear) {
-                for (const D3DRECT& q : r->rects) Bin(index, kClearRef, static_cast<float>(q.y1), static_cast<float>(q.y2), strips);
+                for (const D3DRECT& q : r->rects)
+                    Bin(index, kClearRef, static_cast<float>(q.y1), static_cast<float>(q.y2), strips,
+                        static_cast<float>(q.x2 - q.x1) * kClearShare, 0.0f);
             } else {
                 for (std::uint32_t i = 0; i < r->prims.size(); ++i) Bin(index, i, *r, r->prims[i], strips);
             }
@@ -343,6 +356,7 @@ public:
         if (full) Flush();
     }
 
+    // Draws everything kept, on every thread, and returns when it is drawn.
     void Flush() {
         std::lock_guard<std::mutex> flushing(flushing_);
         {
@@ -350,23 +364,27 @@ public:
             if (list_.empty()) return;
             drawing_.swap(list_);
             strips_.swap(drawingStrips_);
+            work_.swap(drawingWork_);
+            entries_.swap(drawingEntries_);
+            first_.swap(drawingFirst_);
             size_ = 0;
         }
-        plat::raster::ForEachBand(static_cast<int>(drawingStrips_.size()), kStripRows,
-                                  [](void* self, int band, int top, int bottom) {
-                                      static_cast<Pending*>(self)->DrawStrip(band, top, bottom);
-                                  },
-                                  this);
+        Cut(plat::raster::Threads());
+        plat::raster::ForEachTask(static_cast<int>(runs_.size()) - 1,
+                                  [](void* self, int run) { static_cast<Pending*>(self)->DrawRun(run); }, this);
         {
             std::lock_guard<std::mutex> lock(mutex_);
             for (auto& r : drawing_) Keep(std::move(r));
         }
         drawing_.clear();
         for (auto& strip : drawingStrips_) strip.clear();
+        std::fill(drawingWork_.begin(), drawingWork_.end(), 0.0f);
+        drawingEntries_.clear();
+        drawingFirst_.clear();
     }
 
 private:
-    struct Ref { std::uint32_t record, prim; };
+    struct Ref { std::uint32_t record, prim; };  // prim is kClearRef for a clear
     static constexpr std::size_t kMaxSpare = 256;
 
     // Empties a drawn record and keeps it for a later draw call (mutex_ held).
@@ -382,59 +400,119 @@ private:
 
     static constexpr std::uint32_t kClearRef = 0xFFFFFFFF;
     static constexpr std::size_t kMaxSize = std::size_t{1} << 20;
+    // The estimated work of a primitive in a strip, in pixels: its set-up, then
+    // half its bounding box's pixels there (a cleared pixel costs a quarter).
+    static constexpr float kSetupWork = 24.0f, kClearShare = 0.25f;
 
     // Lists an entry in the strips of rows top to bottom (one row of margin
-    // each way), or in every strip when the rows are not known.
-    void Bin(std::uint32_t record, std::uint32_t prim, float top, float bottom, int strips) {
+    // each way), or in every strip when the rows are not known, and adds its
+    // work there: `set-up` once a strip and `width` pixels a row.
+    void Bin(std::uint32_t record, std::uint32_t prim, float top, float bottom, int strips, float width, float setup) {
         int first = 0, last = strips - 1;
-        if (std::isfinite(top) && std::isfinite(bottom)) {
+        const bool known = std::isfinite(top) && std::isfinite(bottom);
+        if (known) {
             const float lo = std::max(top - 1.0f, 0.0f), hi = std::min(bottom + 1.0f, static_cast<float>(strips * kStripRows));
             if (lo > hi) return;
             first = static_cast<int>(lo) / kStripRows;
             last = std::min(static_cast<int>(hi) / kStripRows, strips - 1);
         }
-        for (int s = first; s <= last; ++s) strips_[static_cast<std::size_t>(s)].push_back({record, prim});
+        const std::uint32_t entry = first_[record] + (prim == kClearRef ? 0 : prim);
+        for (int s = first; s <= last; ++s) {
+            strips_[static_cast<std::size_t>(s)].push_back(entry);
+            const float rows = known ? std::min(bottom, static_cast<float>((s + 1) * kStripRows)) -
+                                           std::max(top, static_cast<float>(s * kStripRows))
+                                     : static_cast<float>(kStripRows);
+            work_[static_cast<std::size_t>(s)] += setup + width * std::clamp(rows, 0.0f, static_cast<float>(kStripRows));
+        }
     }
     void Bin(std::uint32_t record, std::uint32_t prim, const Recorded& r, const Prim& p, int strips) {
-        float top = INFINITY, bottom = -INFINITY;
+        float top = INFINITY, bottom = -INFINITY, left = INFINITY, right = -INFINITY;
         if (r.transformed) {
             for (std::uint32_t k : p.v) {
                 if (k == kNoVertex) return;  // drawn by no one
-                const float y = r.verts[k].y;
-                if (!std::isfinite(y)) {
+                const float x = r.verts[k].x, y = r.verts[k].y;
+                if (!std::isfinite(y) || !std::isfinite(x)) {
                     top = bottom = NAN;  // left to the rasteriser's clipping, in every strip
                     break;
                 }
                 top = std::min(top, y);
                 bottom = std::max(bottom, y);
+                left = std::min(left, x);
+                right = std::max(right, x);
             }
         } else {
             top = bottom = NAN;  // clip space: rows known only after projecting
         }
-        Bin(record, prim, top, bottom, strips);
+        const float width = std::isfinite(top) ? std::clamp(right - left, 1.0f, static_cast<float>(r.target.width))
+                                               : static_cast<float>(r.target.width);
+        Bin(record, prim, top, bottom, strips, width * 0.5f, kSetupWork);
     }
 
-    void DrawStrip(int band, int top, int bottom) {
+    // Cuts the strips into at most `most` runs of about equal work: runs_
+    // holds the first strip of each and, last, the number of strips.
+    void Cut(int most) {
+        const int strips = static_cast<int>(drawingStrips_.size());
+        most = std::clamp(most, 1, std::max(strips, 1));
+        double total = 0;
+        for (int s = 0; s < strips; ++s) total += drawingWork_[static_cast<std::size_t>(s)];
+        runs_.assign(1, 0);
+        double sum = 0;
+        for (int s = 0; s + 1 < strips; ++s) {
+            sum += drawingWork_[static_cast<std::size_t>(s)];
+            if (static_cast<int>(runs_.size()) < most && sum >= total * static_cast<double>(runs_.size()) / most)
+                runs_.push_back(s + 1);
+        }
+        runs_.push_back(strips);
+        if (marks_.size() < runs_.size()) marks_.resize(runs_.size());
+    }
+
+    // Calls f(entry) for the entries of strips [first, end) in submission
+    // order, each once: entries are numbered in that order, so the run marks
+    // them in a bitmap of its own and reads it in order.
+    template <class F>
+    void ForEntries(int run, int first, int end, F f) {
+        if (end - first == 1) {
+            for (std::uint32_t e : drawingStrips_[static_cast<std::size_t>(first)]) f(e);
+            return;
+        }
+        std::vector<std::uint64_t>& marks = marks_[static_cast<std::size_t>(run)];
+        marks.assign((drawingEntries_.size() + 63) / 64, 0);
+        for (int s = first; s < end; ++s)
+            for (std::uint32_t e : drawingStrips_[static_cast<std::size_t>(s)]) marks[e / 64] |= std::uint64_t{1} << (e % 64);
+        for (std::size_t w = 0; w < marks.size(); ++w)
+            for (std::uint64_t bits = marks[w]; bits; bits &= bits - 1)
+                f(static_cast<std::uint32_t>(w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits))));
+    }
+
+    void DrawRun(int run) {
+        const int first = runs_[static_cast<std::size_t>(run)], end = runs_[static_cast<std::size_t>(run) + 1];
+        const int top = first * kStripRows, bottom = end * kStripRows;
+        plat::raster::SetRowBand(top, bottom);
         const Recorded* current = nullptr;
         std::optional<plat::raster::Triangles> triangles;
-        for (const Ref& ref : drawingStrips_[static_cast<std::size_t>(band)]) {
+        ForEntries(run, first, end, [&](std::uint32_t entry) {
+            const Ref& ref = drawingEntries_[entry];
             const Recorded& r = *drawing_[ref.record];
-            if (ref.prim == kClearRef) {
-                DrawClear(r, top, bottom);
-                continue;
-            }
+            if (ref.prim == kClearRef) return DrawClear(r, top, bottom);
             if (&r != current) {
                 current = &r;
                 triangles.reset();
                 if (r.triangles) triangles.emplace(r.state, r.target);
             }
             DrawPrim(r, r.prims[ref.prim], triangles ? &*triangles : nullptr);
-        }
+        });
+        triangles.reset();
+        plat::raster::ClearRowBand();
     }
 
     std::mutex mutex_, flushing_;
     std::vector<std::unique_ptr<Recorded>> list_, drawing_, spare_;
-    std::vector<std::vector<Ref>> strips_, drawingStrips_;
+    std::vector<Ref> entries_, drawingEntries_;           // every primitive and clear, in submission order
+    std::vector<std::uint32_t> first_, drawingFirst_;     // each record's first entry
+    std::vector<std::vector<std::uint32_t>> strips_, drawingStrips_;  // the entries each strip lists
+    std::vector<std::vector<std::uint64_t>> marks_;       // each run's entries
+    std::vector<float> work_, drawingWork_;  // each strip's estimated work
+    std::vector<int> runs_;
     std::size_t size_ = 0;
 };
 
