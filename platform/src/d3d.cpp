@@ -157,6 +157,17 @@ DWORD ReadDword(const BYTE* p) {
     return d;
 }
 
+// A vertex given in screen space, as the rasteriser takes it.
+Vertex ReadTransformed(const Layout& l, const BYTE* p) {
+    using namespace plat::raster;
+    Vertex v{};
+    v.x = ReadFloat(p), v.y = ReadFloat(p + 4), v.z = ReadFloat(p + 8), v.w = ReadFloat(p + 12);
+    SetColour(l.diffuse >= 0 ? ReadDword(p + l.diffuse) : 0xFFFFFFFFu, &v.a[R]);
+    SetColour(l.specular >= 0 ? ReadDword(p + l.specular) : 0xFF000000u, &v.a[SR]);
+    if (l.tex >= 0) v.a[U] = ReadFloat(p + l.tex), v.a[V] = ReadFloat(p + l.tex + 4);
+    return v;
+}
+
 // ---- Locked surfaces of one draw call -------------------------------------------------
 
 class SurfaceLock {
@@ -198,8 +209,10 @@ struct Prim {
 
 // A draw call or a clear, with everything it needs to draw later: its state,
 // texture levels and target as pointers into surface memory (surfaces are
-// flushed before they change or go), its vertices read out and its
-// primitives assembled.
+// flushed before they change or go), its vertices and its primitives
+// assembled. Vertices given in screen space are kept as they came (from the
+// first one the call uses to the last) and read when drawn, by the thread
+// that draws them; others are transformed and lit when recorded.
 struct Recorded {
     plat::raster::State state{};
     plat::raster::Texture texture{};
@@ -209,7 +222,9 @@ struct Recorded {
     bool transformed = false;
     bool triangles = false;
     plat::raster::ViewportMap map{};
-    std::vector<Vertex> verts;
+    Layout layout{};
+    std::vector<BYTE> raw;      // transformed: the vertices' bytes
+    std::vector<Vertex> verts;  // untransformed: read, transformed and lit
     std::vector<Prim> prims;
     // A clear: rectangles already held to the viewport.
     std::vector<D3DRECT> rects;
@@ -217,12 +232,17 @@ struct Recorded {
     std::uint16_t pixel = 0, depth = 0;
 };
 
-// The primitives of a stream as the primitive type assembles them.
-void Assemble(Recorded& r, D3DPRIMITIVETYPE type, const WORD* indices, DWORD count) {
-    const DWORD vertexCount = static_cast<DWORD>(r.verts.size());
+// The i-th vertex the call keeps.
+Vertex VertexOf(const Recorded& r, std::uint32_t i) {
+    return r.transformed ? ReadTransformed(r.layout, r.raw.data() + static_cast<std::size_t>(i) * r.layout.stride) : r.verts[i];
+}
+
+// The primitives of a stream as the primitive type assembles them, of a call
+// of vertexCount vertices that keeps those from `first` on.
+void Assemble(Recorded& r, D3DPRIMITIVETYPE type, const WORD* indices, DWORD count, DWORD vertexCount, DWORD first) {
     auto at = [&](DWORD i) -> std::uint32_t {
         const DWORD k = indices ? indices[i] : i;
-        return k < vertexCount ? k : kNoVertex;
+        return k < vertexCount ? k - first : kNoVertex;
     };
     auto add = [&](Prim::Kind kind, DWORD a, DWORD b, DWORD c) { r.prims.push_back({kind, {at(a), at(b), at(c)}}); };
     r.triangles = type >= D3DPT_TRIANGLELIST;
@@ -273,7 +293,7 @@ void DrawClear(const Recorded& r, int top, int bottom) {
 void DrawPrim(const Recorded& r, const Prim& p, plat::raster::Triangles* triangles) {
     for (std::uint32_t k : p.v)
         if (k == kNoVertex) return;
-    const Vertex& a = r.verts[p.v[0]];
+    const Vertex a = VertexOf(r, p.v[0]);
     auto visible = [&](const Vertex& v) { return r.transformed || (v.w > 0 && v.z >= 0 && v.z <= v.w); };
     auto screen = [&](const Vertex& v) { return r.transformed ? v : plat::raster::Project(r.map, v); };
     switch (p.kind) {
@@ -281,12 +301,12 @@ void DrawPrim(const Recorded& r, const Prim& p, plat::raster::Triangles* triangl
         if (visible(a)) plat::raster::DrawPoint(r.state, r.target, screen(a));
         break;
     case Prim::Line: {
-        const Vertex& b = r.verts[p.v[1]];
+        const Vertex b = VertexOf(r, p.v[1]);
         if (visible(a) && visible(b)) plat::raster::DrawLine(r.state, r.target, screen(a), screen(b));
         break;
     }
     case Prim::Triangle:
-        if (r.transformed) triangles->Draw(a, r.verts[p.v[1]], r.verts[p.v[2]]);
+        if (r.transformed) triangles->Draw(a, VertexOf(r, p.v[1]), VertexOf(r, p.v[2]));
         else triangles->DrawClip(r.map, a, r.verts[p.v[1]], r.verts[p.v[2]]);
         break;
     }
@@ -349,7 +369,7 @@ public:
             } else {
                 for (std::uint32_t i = 0; i < r->prims.size(); ++i) Bin(index, i, *r, r->prims[i], strips);
             }
-            size_ += r->verts.size() + r->prims.size() + r->rects.size();
+            size_ += r->raw.size() / 16 + r->verts.size() + r->prims.size() + r->rects.size();
             full = size_ > kMaxSize;
             list_.push_back(std::move(r));
         }
@@ -392,6 +412,7 @@ private:
         if (spare_.size() >= kMaxSpare) return;
         r->clear = r->transformed = r->triangles = false;
         r->texture.levels.clear();
+        r->raw.clear();
         r->verts.clear();
         r->prims.clear();
         r->rects.clear();
@@ -430,7 +451,8 @@ private:
         if (r.transformed) {
             for (std::uint32_t k : p.v) {
                 if (k == kNoVertex) return;  // drawn by no one
-                const float x = r.verts[k].x, y = r.verts[k].y;
+                const BYTE* v = r.raw.data() + static_cast<std::size_t>(k) * r.layout.stride;
+                const float x = ReadFloat(v), y = ReadFloat(v + 4);
                 if (!std::isfinite(y) || !std::isfinite(x)) {
                     top = bottom = NAN;  // left to the rasteriser's clipping, in every strip
                     break;
@@ -1008,20 +1030,17 @@ void Device::LightVertex(const Layout& l, const BYTE* p, Vertex& v) const {
 
 Vertex Device::ReadVertex(const Layout& l, const BYTE* p, const D3DMATRIX& wvp) const {
     using namespace plat::raster;
+    if (l.transformed) return ReadTransformed(l, p);
     Vertex v{};
     const float x = ReadFloat(p), y = ReadFloat(p + 4), z = ReadFloat(p + 8);
-    if (l.transformed) {
-        v.x = x, v.y = y, v.z = z, v.w = ReadFloat(p + 12);
-    } else {
-        v.x = x * wvp.m[0][0] + y * wvp.m[1][0] + z * wvp.m[2][0] + wvp.m[3][0];
-        v.y = x * wvp.m[0][1] + y * wvp.m[1][1] + z * wvp.m[2][1] + wvp.m[3][1];
-        v.z = x * wvp.m[0][2] + y * wvp.m[1][2] + z * wvp.m[2][2] + wvp.m[3][2];
-        v.w = x * wvp.m[0][3] + y * wvp.m[1][3] + z * wvp.m[2][3] + wvp.m[3][3];
-    }
+    v.x = x * wvp.m[0][0] + y * wvp.m[1][0] + z * wvp.m[2][0] + wvp.m[3][0];
+    v.y = x * wvp.m[0][1] + y * wvp.m[1][1] + z * wvp.m[2][1] + wvp.m[3][1];
+    v.z = x * wvp.m[0][2] + y * wvp.m[1][2] + z * wvp.m[2][2] + wvp.m[3][2];
+    v.w = x * wvp.m[0][3] + y * wvp.m[1][3] + z * wvp.m[2][3] + wvp.m[3][3];
     SetColour(l.diffuse >= 0 ? ReadDword(p + l.diffuse) : 0xFFFFFFFFu, &v.a[R]);
     SetColour(l.specular >= 0 ? ReadDword(p + l.specular) : 0xFF000000u, &v.a[SR]);
     if (l.tex >= 0) v.a[U] = ReadFloat(p + l.tex), v.a[V] = ReadFloat(p + l.tex + 4);
-    if (!l.transformed && l.normal >= 0 && rs_[D3DRENDERSTATE_LIGHTING]) LightVertex(l, p, v);
+    if (l.normal >= 0 && rs_[D3DRENDERSTATE_LIGHTING]) LightVertex(l, p, v);
     return v;
 }
 
@@ -1059,14 +1078,28 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, DWORD fvf, const BYTE* data, DWORD v
     if (HRESULT hr = Begin(f); FAILED(hr)) return hr;
     ResolveState(f);
 
+    // The vertices the call uses, from the first to the last: a part of a
+    // model's vertex list is drawn without reading the rest.
+    DWORD first = 0, last = vertexCount - 1;
+    if (indices) {
+        first = vertexCount, last = 0;
+        for (DWORD i = 0; i < count; ++i)
+            if (indices[i] < vertexCount) first = std::min<DWORD>(first, indices[i]), last = std::max<DWORD>(last, indices[i]);
+        if (first > last) return DD_OK;  // no primitive names a vertex: nothing is drawn
+    }
     std::unique_ptr<Recorded> r = Record(f);
-    const D3DMATRIX wvp = Multiply(Multiply(world_, view_), projection_);
-    r->verts.reserve(vertexCount);
-    for (DWORD i = 0; i < vertexCount; ++i) r->verts.push_back(ReadVertex(l, data + static_cast<std::size_t>(i) * l.stride, wvp));
     r->transformed = l.transformed;
+    if (l.transformed) {
+        r->layout = l;
+        r->raw.assign(data + static_cast<std::size_t>(first) * l.stride, data + (static_cast<std::size_t>(last) + 1) * l.stride);
+    } else {
+        const D3DMATRIX wvp = Multiply(Multiply(world_, view_), projection_);
+        r->verts.reserve(last - first + 1);
+        for (DWORD i = first; i <= last; ++i) r->verts.push_back(ReadVertex(l, data + static_cast<std::size_t>(i) * l.stride, wvp));
+    }
     r->map = {static_cast<float>(viewport_.dwX), static_cast<float>(viewport_.dwY), static_cast<float>(viewport_.dwWidth),
               static_cast<float>(viewport_.dwHeight), viewport_.dvMinZ, viewport_.dvMaxZ};
-    Assemble(*r, type, indices, count);
+    Assemble(*r, type, indices, count, vertexCount, first);
     ThePending().Add(std::move(r));
     return DD_OK;
 }
