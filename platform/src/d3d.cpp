@@ -319,14 +319,14 @@ void DrawRecorded(const Recorded& r) {
     for (const Prim& p : r.prims) DrawPrim(r, p, triangles ? &*triangles : nullptr);
 }
 
-// Draw calls waiting for the drawing threads, in submission order, with each
-// primitive listed in the strips of rows it may touch and each strip's work
-// estimated. A flush cuts the strips into runs of about equal work, one a
-// thread, and each run is one thread's band of rows: it visits the primitives
-// of its strips once each, in submission order, so a primitive that spans
-// many strips is set up once a run rather than once a strip. (More, shorter
-// runs balance no better and cost more set-ups: the threads take the runs in
-// turn, and one that wakes late finds its run drawn by another.)
+// Draw calls waiting for the drawing threads: every primitive and clear in
+// submission order with the rows it may touch, and the estimated work of each
+// strip of rows. A flush cuts the strips into runs of about equal work, one a
+// thread, and each run is one thread's band of rows: it goes through the
+// entries in order and draws those that reach its rows. A primitive is so set
+// up once a run it touches, and the calling thread only lists it. (More,
+// shorter runs balance no better and cost more set-ups: the threads take the
+// runs in turn, and one that wakes late finds its run drawn by another.)
 class Pending {
 public:
     static constexpr int kStripRows = 8;
@@ -354,20 +354,18 @@ public:
         {
             std::lock_guard<std::mutex> lock(mutex_);
             const auto index = static_cast<std::uint32_t>(list_.size());
-            first_.push_back(static_cast<std::uint32_t>(entries_.size()));
-            if (r->clear) entries_.push_back({index, kClearRef});
-            for (std::uint32_t i = 0; !r->clear && i < r->prims.size(); ++i) entries_.push_back({index, i});
             const int strips = (std::max(r->target.height, 1) + kStripRows - 1) / kStripRows;
-            if (static_cast<int>(strips_.size()) < strips) {
-                strips_.resize(static_cast<std::size_t>(strips));
-                work_.resize(static_cast<std::size_t>(strips));
-            }
+            if (static_cast<int>(work_.size()) < strips + 1) work_.resize(static_cast<std::size_t>(strips) + 1, 0.0f);
             if (r->clear) {
-                for (const D3DRECT& q : r->rects)
-                    Bin(index, kClearRef, static_cast<float>(q.y1), static_cast<float>(q.y2), strips,
-                        static_cast<float>(q.x2 - q.x1) * kClearShare, 0.0f);
+                float top = INFINITY, bottom = -INFINITY, pixels = 0;
+                for (const D3DRECT& q : r->rects) {
+                    top = std::min(top, static_cast<float>(q.y1));
+                    bottom = std::max(bottom, static_cast<float>(q.y2));
+                    pixels += static_cast<float>(q.x2 - q.x1) * static_cast<float>(q.y2 - q.y1);
+                }
+                if (!r->rects.empty()) List({index, kClearRef, top, bottom}, pixels * kClearShare, strips);
             } else {
-                for (std::uint32_t i = 0; i < r->prims.size(); ++i) Bin(index, i, *r, r->prims[i], strips);
+                for (std::uint32_t i = 0; i < r->prims.size(); ++i) ListPrim(index, i, *r, strips);
             }
             size_ += r->raw.size() / 16 + r->verts.size() + r->prims.size() + r->rects.size();
             full = size_ > kMaxSize;
@@ -383,10 +381,8 @@ public:
             std::lock_guard<std::mutex> lock(mutex_);
             if (list_.empty()) return;
             drawing_.swap(list_);
-            strips_.swap(drawingStrips_);
-            work_.swap(drawingWork_);
             entries_.swap(drawingEntries_);
-            first_.swap(drawingFirst_);
+            work_.swap(drawingWork_);
             size_ = 0;
         }
         Cut(plat::raster::Threads());
@@ -397,14 +393,17 @@ public:
             for (auto& r : drawing_) Keep(std::move(r));
         }
         drawing_.clear();
-        for (auto& strip : drawingStrips_) strip.clear();
-        std::fill(drawingWork_.begin(), drawingWork_.end(), 0.0f);
         drawingEntries_.clear();
-        drawingFirst_.clear();
+        std::fill(drawingWork_.begin(), drawingWork_.end(), 0.0f);
     }
 
 private:
-    struct Ref { std::uint32_t record, prim; };  // prim is kClearRef for a clear
+    // A primitive (or a clear, prim kClearRef) of a record and the rows it may
+    // touch, NaN when they are known only after clipping.
+    struct Entry {
+        std::uint32_t record, prim;
+        float top, bottom;
+    };
     static constexpr std::size_t kMaxSpare = 256;
 
     // Empties a drawn record and keeps it for a later draw call (mutex_ held).
@@ -421,40 +420,36 @@ private:
 
     static constexpr std::uint32_t kClearRef = 0xFFFFFFFF;
     static constexpr std::size_t kMaxSize = std::size_t{1} << 20;
-    // The estimated work of a primitive in a strip, in pixels: its set-up, then
-    // half its bounding box's pixels there (a cleared pixel costs a quarter).
+    // The estimated work of a primitive, in pixels: its set-up, then half its
+    // bounding box (a cleared pixel costs a quarter).
     static constexpr float kSetupWork = 24.0f, kClearShare = 0.25f;
 
-    // Lists an entry in the strips of rows top to bottom (one row of margin
-    // each way), or in every strip when the rows are not known, and adds its
-    // work there: `set-up` once a strip and `width` pixels a row.
-    void Bin(std::uint32_t record, std::uint32_t prim, float top, float bottom, int strips, float width, float setup) {
+    // Lists an entry and spreads its work evenly over the strips of its rows
+    // (with a row of margin each way, as the rasteriser's rounding needs), or
+    // over all of them when its rows are not known. work_ holds each strip's
+    // work as differences from the strip before, so this is two additions.
+    void List(const Entry& e, float work, int strips) {
         int first = 0, last = strips - 1;
-        const bool known = std::isfinite(top) && std::isfinite(bottom);
-        if (known) {
-            const float lo = std::max(top - 1.0f, 0.0f), hi = std::min(bottom + 1.0f, static_cast<float>(strips * kStripRows));
-            if (lo > hi) return;
+        if (std::isfinite(e.top) && std::isfinite(e.bottom)) {
+            const float lo = std::max(e.top - 1.0f, 0.0f), hi = std::min(e.bottom + 1.0f, static_cast<float>(strips * kStripRows));
+            if (lo > hi) return;  // wholly above or below the target: drawn by no one
             first = static_cast<int>(lo) / kStripRows;
             last = std::min(static_cast<int>(hi) / kStripRows, strips - 1);
         }
-        const std::uint32_t entry = first_[record] + (prim == kClearRef ? 0 : prim);
-        for (int s = first; s <= last; ++s) {
-            strips_[static_cast<std::size_t>(s)].push_back(entry);
-            const float rows = known ? std::min(bottom, static_cast<float>((s + 1) * kStripRows)) -
-                                           std::max(top, static_cast<float>(s * kStripRows))
-                                     : static_cast<float>(kStripRows);
-            work_[static_cast<std::size_t>(s)] += setup + width * std::clamp(rows, 0.0f, static_cast<float>(kStripRows));
-        }
+        entries_.push_back(e);
+        const float share = work / static_cast<float>(last - first + 1);
+        work_[static_cast<std::size_t>(first)] += share;
+        work_[static_cast<std::size_t>(last) + 1] -= share;
     }
-    void Bin(std::uint32_t record, std::uint32_t prim, const Recorded& r, const Prim& p, int strips) {
+    void ListPrim(std::uint32_t record, std::uint32_t prim, const Recorded& r, int strips) {
         float top = INFINITY, bottom = -INFINITY, left = INFINITY, right = -INFINITY;
         if (r.transformed) {
-            for (std::uint32_t k : p.v) {
+            for (std::uint32_t k : r.prims[prim].v) {
                 if (k == kNoVertex) return;  // drawn by no one
                 const BYTE* v = r.raw.data() + static_cast<std::size_t>(k) * r.layout.stride;
                 const float x = ReadFloat(v), y = ReadFloat(v + 4);
                 if (!std::isfinite(y) || !std::isfinite(x)) {
-                    top = bottom = NAN;  // left to the rasteriser's clipping, in every strip
+                    top = bottom = NAN;  // left to the rasteriser's clipping, in every run
                     break;
                 }
                 top = std::min(top, y);
@@ -465,18 +460,24 @@ private:
         } else {
             top = bottom = NAN;  // clip space: rows known only after projecting
         }
-        const float width = std::isfinite(top) ? std::clamp(right - left, 1.0f, static_cast<float>(r.target.width))
-                                               : static_cast<float>(r.target.width);
-        Bin(record, prim, top, bottom, strips, width * 0.5f, kSetupWork);
+        const bool known = std::isfinite(top);
+        const float width = known ? std::clamp(right - left, 1.0f, static_cast<float>(r.target.width))
+                                  : static_cast<float>(r.target.width);
+        const float rows = known ? std::min(bottom - top, static_cast<float>(r.target.height)) + 1.0f
+                                 : static_cast<float>(r.target.height);
+        List({record, prim, top, bottom}, kSetupWork + 0.5f * width * rows, strips);
     }
 
     // Cuts the strips into at most `most` runs of about equal work: runs_
     // holds the first strip of each and, last, the number of strips.
     void Cut(int most) {
-        const int strips = static_cast<int>(drawingStrips_.size());
-        most = std::clamp(most, 1, std::max(strips, 1));
+        const int strips = std::max(static_cast<int>(drawingWork_.size()) - 1, 1);
+        most = std::clamp(most, 1, strips);
         double total = 0;
-        for (int s = 0; s < strips; ++s) total += drawingWork_[static_cast<std::size_t>(s)];
+        for (int s = 0; s < strips; ++s) {  // the differences become each strip's work
+            if (s > 0) drawingWork_[static_cast<std::size_t>(s)] += drawingWork_[static_cast<std::size_t>(s) - 1];
+            total += drawingWork_[static_cast<std::size_t>(s)];
+        }
         runs_.assign(1, 0);
         double sum = 0;
         for (int s = 0; s + 1 < strips; ++s) {
@@ -485,55 +486,38 @@ private:
                 runs_.push_back(s + 1);
         }
         runs_.push_back(strips);
-        if (marks_.size() < runs_.size()) marks_.resize(runs_.size());
-    }
-
-    // Calls f(entry) for the entries of strips [first, end) in submission
-    // order, each once: entries are numbered in that order, so the run marks
-    // them in a bitmap of its own and reads it in order.
-    template <class F>
-    void ForEntries(int run, int first, int end, F f) {
-        if (end - first == 1) {
-            for (std::uint32_t e : drawingStrips_[static_cast<std::size_t>(first)]) f(e);
-            return;
-        }
-        std::vector<std::uint64_t>& marks = marks_[static_cast<std::size_t>(run)];
-        marks.assign((drawingEntries_.size() + 63) / 64, 0);
-        for (int s = first; s < end; ++s)
-            for (std::uint32_t e : drawingStrips_[static_cast<std::size_t>(s)]) marks[e / 64] |= std::uint64_t{1} << (e % 64);
-        for (std::size_t w = 0; w < marks.size(); ++w)
-            for (std::uint64_t bits = marks[w]; bits; bits &= bits - 1)
-                f(static_cast<std::uint32_t>(w * 64 + static_cast<std::size_t>(__builtin_ctzll(bits))));
     }
 
     void DrawRun(int run) {
-        const int first = runs_[static_cast<std::size_t>(run)], end = runs_[static_cast<std::size_t>(run) + 1];
-        const int top = first * kStripRows, bottom = end * kStripRows;
+        const int top = runs_[static_cast<std::size_t>(run)] * kStripRows;
+        const int bottom = runs_[static_cast<std::size_t>(run) + 1] * kStripRows;
+        const float reachTop = static_cast<float>(top) - 1.0f, reachBottom = static_cast<float>(bottom) + 1.0f;
         plat::raster::SetRowBand(top, bottom);
         const Recorded* current = nullptr;
         std::optional<plat::raster::Triangles> triangles;
-        ForEntries(run, first, end, [&](std::uint32_t entry) {
-            const Ref& ref = drawingEntries_[entry];
-            const Recorded& r = *drawing_[ref.record];
-            if (ref.prim == kClearRef) return DrawClear(r, top, bottom);
+        for (const Entry& e : drawingEntries_) {
+            // Outside the run's rows, with the margin the listing gave (NaN rows are in every run).
+            if (e.bottom < reachTop || e.top >= reachBottom) continue;
+            const Recorded& r = *drawing_[e.record];
+            if (e.prim == kClearRef) {
+                DrawClear(r, top, bottom);
+                continue;
+            }
             if (&r != current) {
                 current = &r;
                 triangles.reset();
                 if (r.triangles) triangles.emplace(r.state, r.target);
             }
-            DrawPrim(r, r.prims[ref.prim], triangles ? &*triangles : nullptr);
-        });
+            DrawPrim(r, r.prims[e.prim], triangles ? &*triangles : nullptr);
+        }
         triangles.reset();
         plat::raster::ClearRowBand();
     }
 
     std::mutex mutex_, flushing_;
     std::vector<std::unique_ptr<Recorded>> list_, drawing_, spare_;
-    std::vector<Ref> entries_, drawingEntries_;           // every primitive and clear, in submission order
-    std::vector<std::uint32_t> first_, drawingFirst_;     // each record's first entry
-    std::vector<std::vector<std::uint32_t>> strips_, drawingStrips_;  // the entries each strip lists
-    std::vector<std::vector<std::uint64_t>> marks_;       // each run's entries
-    std::vector<float> work_, drawingWork_;  // each strip's estimated work
+    std::vector<Entry> entries_, drawingEntries_;  // in submission order
+    std::vector<float> work_, drawingWork_;        // each strip's estimated work, as differences
     std::vector<int> runs_;
     std::size_t size_ = 0;
 };
