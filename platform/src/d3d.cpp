@@ -423,6 +423,7 @@ private:
     // The estimated work of a primitive, in pixels: its set-up, then half its
     // bounding box (a cleared pixel costs a quarter).
     static constexpr float kSetupWork = 24.0f, kClearShare = 0.25f;
+    static constexpr double kRunWork = 8192;
 
     // Lists an entry and spreads its work evenly over the strips of its rows
     // (with a row of margin each way, as the rasteriser's rounding needs), or
@@ -468,16 +469,18 @@ private:
         List({record, prim, top, bottom}, kSetupWork + 0.5f * width * rows, strips);
     }
 
-    // Cuts the strips into at most `most` runs of about equal work: runs_
-    // holds the first strip of each and, last, the number of strips.
+    // Cuts the strips into at most `most` runs of about equal work, and of
+    // at least kRunWork each (waking a thread for less costs more than it
+    // saves: a quiet room's frame is drawn by a few): runs_ holds the first
+    // strip of each and, last, the number of strips.
     void Cut(int most) {
         const int strips = std::max(static_cast<int>(drawingWork_.size()) - 1, 1);
-        most = std::clamp(most, 1, strips);
         double total = 0;
         for (int s = 0; s < strips; ++s) {  // the differences become each strip's work
             if (s > 0) drawingWork_[static_cast<std::size_t>(s)] += drawingWork_[static_cast<std::size_t>(s) - 1];
             total += drawingWork_[static_cast<std::size_t>(s)];
         }
+        most = std::clamp(std::min(most, static_cast<int>(total / kRunWork)), 1, strips);
         runs_.assign(1, 0);
         double sum = 0;
         for (int s = 0; s + 1 < strips; ++s) {

@@ -31,7 +31,8 @@ int FromMachine() {
 }
 
 // Workers wait for a job and take its tasks from a shared ticket until none is
-// left; the caller takes tasks too. The caller waits for the tasks alone, not
+// left; the caller takes tasks too, and only as many workers are woken as the
+// job has tasks besides. The caller waits for the tasks alone, not
 // for the workers: on a busy machine a worker may wake long after the others
 // have drawn everything, and then finds nothing left to take. The ticket holds
 // the job's number beside the next task, so a worker that wakes late can never
@@ -64,7 +65,11 @@ public:
             done_.store(0, std::memory_order_relaxed);
             ticket_.store(static_cast<std::uint64_t>(number) << 32, std::memory_order_release);
         }
-        wake_.notify_all();
+        // Only as many workers as there are tasks besides the caller's are woken.
+        const int wake = std::min(tasks - 1, static_cast<int>(workers_.size()));
+        if (wake == static_cast<int>(workers_.size())) wake_.notify_all();
+        else
+            for (int i = 0; i < wake; ++i) wake_.notify_one();
         Take(job, number);
         std::unique_lock<std::mutex> lock(mutex_);
         finished_.wait(lock, [&] { return done_.load(std::memory_order_acquire) == tasks; });
