@@ -8,23 +8,47 @@
 // back buffer), the entities' and effects' steps, the room's render of the
 // world and its characters, the boxes' per-frame update, the actors' command
 // stacks, and the present of the back buffer. "steps_ms" and "draw_ms" split
-// the frame between the two kinds of work.
+// the frame between the two kinds of work; "all_cpu_ms" is the CPU time of all
+// the process's threads a frame, what the drawing threads cost in all.
 //
 // It runs at 10, 30 and 100 characters and at kMostCharacters, the most a
-// room holds today: with 120 the characters' materials no longer fit the
-// material library. Raise it with that limit.
+// room holds today (with 120 the characters' materials no longer fit the
+// material library; raise it with that limit), each on one drawing thread and
+// on the machine's (BRENMOOR_RASTER_THREADS, else one a processor).
+//
+// BM_FullRoomDrawing/characters:100 draws the device calls of one such frame
+// again, recorded, over the room's picture and depth as the frame leaves them
+// before its drawing: with the software device on the machine's threads
+// (renderer:0) and through Mesa's llvmpipe given as many (renderer:1, when
+// OSMesa is there). The Mesa run says how much of its picture is like ours
+// ("alike", pixels whose channels are within two steps) beside the pixels the
+// drawing changed ("drawn_px").
+//
+// Unless told otherwise, each benchmark runs three times with the runs of all
+// shuffled together. At the end the program prints the minimum, median and
+// maximum time of each benchmark's runs, and the ratios of medians: each
+// frame on one thread over the machine's threads, and Mesa's drawing over ours.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <time.h>
+
 #include "Orvane/AppFrame.h"
+#include "Orvane/Login.h"
 #include "Orvane/Memory.h"
 #include "Orvane/MultiPackFile.h"
 #include "Orvane/Render.h"
@@ -47,16 +71,37 @@
 #include "client/world/entity.h"
 #include "client/world/fx.h"
 #include "client/world/zone.h"
+#include "platform/d3d.h"
 #include "platform/rand.h"
 #include "platform/testing.h"
+#include "recording_device.h"
 #include "room_frame.h"
 #include "tools/chargen/CharacterArt.h"
 #include "video_session.h"
+
+#ifdef HAVE_OSMESA
+#include "gl_device.h"
+#endif
 
 namespace {
 
 constexpr int kBoxes = 10;
 constexpr int kMostCharacters = 119;
+constexpr int kDrawnCharacters = 100;
+
+// CPU time of all the process's threads so far, in milliseconds.
+double ProcessCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+// The machine's drawing threads: BRENMOOR_RASTER_THREADS, else one a processor.
+int MachineThreads() {
+    const char* env = std::getenv("BRENMOOR_RASTER_THREADS");
+    const int n = env ? std::atoi(env) : static_cast<int>(std::thread::hardware_concurrency());
+    return n >= 1 ? n : 1;
+}
 
 // The sample's NPC types: one mob type on the Lobo model set.
 std::vector<BYTE> NPCTable() {
@@ -96,6 +141,7 @@ public:
     explicit FullRoom(int characters)
         : mobCount(characters * 2 / 5), playerCount(characters - characters * 2 / 5),
           session_(std::make_unique<VideoSession>()) {
+        LogEnabled = 0;  // the models' loading logs line by line: slow, and no part of a frame
         if (!session_->started() || !StartRoomRender(render_)) return;
         const std::filesystem::path game = session_->folder().game();
         namespace fs = std::filesystem;
@@ -188,8 +234,9 @@ public:
 
     // One frame: an actor whose stack ran dry walks to a new floor point (as
     // the room's packets would queue it), then the main world's frame of a
-    // running room in its order, and the present.
-    void Frame() {
+    // running room in its order, and the present. afterRoomView, when given,
+    // runs between the room view and the rest.
+    void Frame(const std::function<void()>& afterRoomView = nullptr) {
         using Clock = std::chrono::steady_clock;
         const auto t0 = Clock::now();
         plat::AdvanceTestClock(33);
@@ -203,6 +250,7 @@ public:
         zone_->UpdateZoneFrame();
         const auto t1 = Clock::now();
         DrawRoomView();
+        if (afterRoomView) afterRoomView();
         const auto t2 = Clock::now();
         UpdateEntityPlanes();
         UpdateEntities();
@@ -238,6 +286,7 @@ private:
 };
 
 void BM_FullRoomFrame(benchmark::State& state) {
+    plat::SetDrawingThreads(static_cast<int>(state.range(1)));
     FullRoom room(static_cast<int>(state.range(0)));
     if (!room.ok()) {
         state.SkipWithError("the room, its actors or its boxes could not be made");
@@ -246,24 +295,216 @@ void BM_FullRoomFrame(benchmark::State& state) {
     // Two seconds first, so that everyone who can walks.
     for (int i = 0; i < 60; ++i) room.Frame();
     room.steps = room.drawing = {};
+    const double cpu0 = ProcessCpuMs();
     for (auto _ : state) room.Frame();
     const double frames = static_cast<double>(state.iterations());
+    state.counters["all_cpu_ms"] = (ProcessCpuMs() - cpu0) / frames;
     state.SetItemsProcessed(state.iterations() * (room.playerCount + room.mobCount));
     state.counters["actors"] = PlayerComCount;
     state.counters["walking"] = FullRoom::Walking();
     state.counters["boxes"] = kBoxes;
     state.counters["steps_ms"] = std::chrono::duration<double, std::milli>(room.steps).count() / frames;
     state.counters["draw_ms"] = std::chrono::duration<double, std::milli>(room.drawing).count() / frames;
+    state.counters["threads"] = plat::DrawingThreads();
 }
 BENCHMARK(BM_FullRoomFrame)
-    ->ArgName("characters")
-    ->Arg(10)
-    ->Arg(30)
-    ->Arg(100)
-    ->Arg(kMostCharacters)
+    ->ArgNames({"characters", "threads"})
+    ->Apply([](benchmark::internal::Benchmark* b) {
+        for (int characters : {10, 30, kDrawnCharacters, kMostCharacters}) {
+            b->Args({characters, 1});
+            if (MachineThreads() > 1) b->Args({characters, MachineThreads()});
+        }
+    })
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
+// A surface's 16-bit pixels, rows from the top.
+std::vector<std::uint16_t> ReadSurface(IDirectDrawSurface7* s, int* width = nullptr, int* height = nullptr) {
+    DDSURFACEDESC2 d{};
+    d.dwSize = sizeof d;
+    std::vector<std::uint16_t> out;
+    if (!s || FAILED(s->Lock(nullptr, &d, DDLOCK_WAIT, nullptr))) return out;
+    for (DWORD y = 0; y < d.dwHeight; ++y) {
+        const auto* row = reinterpret_cast<const std::uint16_t*>(static_cast<const BYTE*>(d.lpSurface) + y * d.lPitch);
+        out.insert(out.end(), row, row + d.dwWidth);
+    }
+    s->Unlock(nullptr);
+    if (width) *width = static_cast<int>(d.dwWidth);
+    if (height) *height = static_cast<int>(d.dwHeight);
+    return out;
+}
+
+void WriteSurface(IDirectDrawSurface7* s, const std::vector<std::uint16_t>& pixels) {
+    DDSURFACEDESC2 d{};
+    d.dwSize = sizeof d;
+    if (FAILED(s->Lock(nullptr, &d, DDLOCK_WAIT, nullptr))) return;
+    for (DWORD y = 0; y < d.dwHeight && (y + 1) * d.dwWidth <= pixels.size(); ++y)
+        std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(y * d.dwWidth), d.dwWidth,
+                    reinterpret_cast<std::uint16_t*>(static_cast<BYTE*>(d.lpSurface) + y * d.lPitch));
+    s->Unlock(nullptr);
+}
+
+#ifdef HAVE_OSMESA
+// Pixels of a whose 5:6:5 channels are each within two steps of b's.
+long AlikePixels(const std::vector<std::uint16_t>& a, const std::vector<std::uint16_t>& b) {
+    long n = 0;
+    for (std::size_t k = 0; k < a.size() && k < b.size(); ++k) {
+        auto near = [&](int shift, int mask) { return std::abs(((a[k] >> shift) & mask) - ((b[k] >> shift) & mask)) <= 2; };
+        n += near(11, 31) && near(5, 63) && near(0, 31);
+    }
+    return n;
+}
+#endif
+
+long ChangedPixels(const std::vector<std::uint16_t>& a, const std::vector<std::uint16_t>& b) {
+    long n = 0;
+    for (std::size_t k = 0; k < a.size() && k < b.size(); ++k) n += a[k] != b[k];
+    return n;
+}
+
+// The device calls of one frame of a full room, recorded after the room view
+// (the back buffer and the Z-buffer as the frame's drawing finds them), drawn
+// again on each iteration by the software device or Mesa. "all_cpu_ms" is the
+// CPU time of all threads a frame (with the untimed loading of the pictures),
+// what the threads cost whether or not the machine has cores to spare.
+void BM_FullRoomDrawing(benchmark::State& state) {
+    const bool mesa = state.range(1) != 0;
+    plat::SetDrawingThreads(MachineThreads());
+    FullRoom room(static_cast<int>(state.range(0)));
+    if (!room.ok()) return state.SkipWithError("the room, its actors or its boxes could not be made");
+    for (int i = 0; i < 60; ++i) room.Frame();
+    IDirect3DDevice7* real = D3DDevice;
+    IDirectDrawSurface7* target = nullptr;
+    IDirectDrawSurface7* depth = nullptr;
+    DDSCAPS2 zcaps{DDSCAPS_ZBUFFER, 0, 0, 0};
+    if (FAILED(real->GetRenderTarget(&target)) || FAILED(target->GetAttachedSurface(&zcaps, &depth)))
+        return state.SkipWithError("the device has no target and Z-buffer");
+    RecordingDevice recorder(real);
+    std::vector<std::uint16_t> colour, zvalues;
+    int width = 0, height = 0;
+    D3DDevice = &recorder;
+    room.Frame([&] {
+        colour = ReadSurface(target, &width, &height);
+        zvalues = ReadSurface(depth);
+        recorder.Start();
+    });
+    recorder.Stop();
+    D3DDevice = real;
+    using Clock = std::chrono::steady_clock;
+    // Ours: the recorded calls, and the target read back (which draws all that is recorded).
+    auto ours = [&] {
+        WriteSurface(target, colour);
+        WriteSurface(depth, zvalues);
+        const auto t0 = Clock::now();
+        recorder.Replay();
+        DDSURFACEDESC2 d{};
+        d.dwSize = sizeof d;
+        if (SUCCEEDED(target->Lock(nullptr, &d, DDLOCK_WAIT, nullptr))) target->Unlock(nullptr);
+        return std::chrono::duration<double>(Clock::now() - t0).count();
+    };
+    ours();
+    const std::vector<std::uint16_t> oursDrawn = ReadSurface(target);
+    const double cpu0 = ProcessCpuMs();
+    if (!mesa) {
+        for (auto _ : state) state.SetIterationTime(ours());
+    } else {
+#ifdef HAVE_OSMESA
+        GlDevice gl(real, width, height);
+        if (!gl.ok()) state.SkipWithError("no OSMesa context");
+        auto theirs = [&] {
+            gl.Load(colour, zvalues);
+            const auto t0 = Clock::now();
+            recorder.Replay(&gl);
+            gl.Finish();
+            return std::chrono::duration<double>(Clock::now() - t0).count();
+        };
+        if (gl.ok()) theirs();  // the textures go into Mesa here, before the timing
+        if (gl.unsupported()) state.SkipWithError("Mesa was given a call it cannot draw");
+        if (!state.error_occurred())
+            for (auto _ : state) state.SetIterationTime(theirs());
+        if (!state.error_occurred()) {
+            state.counters["all_cpu_ms"] = (ProcessCpuMs() - cpu0) / static_cast<double>(state.iterations());
+            const std::vector<std::uint16_t> drawn = gl.Pixels();
+            state.counters["alike"] = static_cast<double>(AlikePixels(drawn, oursDrawn)) / static_cast<double>(drawn.size());
+            state.counters["drawn_px"] = static_cast<double>(ChangedPixels(drawn, colour));
+        }
+#else
+        state.SkipWithError("built without OSMesa");
+#endif
+    }
+    if (!mesa) {
+        state.counters["drawn_px"] = static_cast<double>(ChangedPixels(oursDrawn, colour));
+        state.counters["all_cpu_ms"] = (ProcessCpuMs() - cpu0) / static_cast<double>(state.iterations());
+    }
+    state.counters["triangles"] = static_cast<double>(recorder.triangles);
+    state.counters["threads"] = MachineThreads();
+    depth->Release();
+    target->Release();
+}
+BENCHMARK(BM_FullRoomDrawing)
+    ->ArgNames({"characters", "renderer"})
+    ->Args({kDrawnCharacters, 0})
+#ifdef HAVE_OSMESA
+    ->Args({kDrawnCharacters, 1})
+#endif
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// Keeps the time per iteration of every run (each repetition) by name.
+class SummaryReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& r : runs)
+            if (r.run_type == Run::RT_Iteration && !r.error_occurred && r.iterations)
+                seconds[r.benchmark_name()].push_back(r.real_accumulated_time / static_cast<double>(r.iterations));
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, std::vector<double>> seconds;
+};
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n == 0 ? 0.0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    // Mesa reads its thread count when its first context is made.
+    setenv("LP_NUM_THREADS", std::to_string(MachineThreads()).c_str(), 1);
+    setenv("GALLIUM_DRIVER", "llvmpipe", 1);
+    std::vector<char*> args(argv, argv + argc);
+    bool repetitions = false;
+    for (int i = 1; i < argc; ++i) repetitions = repetitions || std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
+    char three[] = "--benchmark_repetitions=3", shuffled[] = "--benchmark_enable_random_interleaving=true";
+    if (!repetitions) args.insert(args.begin() + 1, {three, shuffled});
+    int count = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    benchmark::Initialize(&count, args.data());
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    std::printf("\nTime per frame over each benchmark's runs, min / median / max (ms):\n");
+    for (const auto& [name, times] : reporter.seconds)
+        std::printf("  %-62s %8.3f %8.3f %8.3f  (%zu runs)\n", name.c_str(), 1e3 * *std::min_element(times.begin(), times.end()),
+                    1e3 * Median(times), 1e3 * *std::max_element(times.begin(), times.end()), times.size());
+    auto median = [&](const std::string& name) {
+        const auto it = reporter.seconds.find(name);
+        return it == reporter.seconds.end() ? 0.0 : Median(it->second);
+    };
+    const std::string n = std::to_string(MachineThreads());
+    std::printf("Ratios of medians:\n");
+    for (int characters : {10, 30, kDrawnCharacters, kMostCharacters}) {
+        const std::string frame = "BM_FullRoomFrame/characters:" + std::to_string(characters) + "/threads:";
+        const double one = median(frame + "1/real_time"), many = median(frame + n + "/real_time");
+        if (one > 0 && many > 0 && n != "1")
+            std::printf("  %3d characters: frame time on 1 thread / on %s threads = %.2f\n", characters, n.c_str(), one / many);
+    }
+    const std::string drawing = "BM_FullRoomDrawing/characters:" + std::to_string(kDrawnCharacters) + "/renderer:";
+    const double ours = median(drawing + "0/manual_time"), mesa = median(drawing + "1/manual_time");
+    if (ours > 0 && mesa > 0)
+        std::printf("  drawing of the %d-character frame on %s thread(s): Mesa's time / ours = %.2f\n", kDrawnCharacters,
+                    n.c_str(), mesa / ours);
+    return 0;
+}

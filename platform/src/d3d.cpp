@@ -157,6 +157,17 @@ DWORD ReadDword(const BYTE* p) {
     return d;
 }
 
+// A vertex given in screen space, as the rasteriser takes it.
+Vertex ReadTransformed(const Layout& l, const BYTE* p) {
+    using namespace plat::raster;
+    Vertex v{};
+    v.x = ReadFloat(p), v.y = ReadFloat(p + 4), v.z = ReadFloat(p + 8), v.w = ReadFloat(p + 12);
+    SetColour(l.diffuse >= 0 ? ReadDword(p + l.diffuse) : 0xFFFFFFFFu, &v.a[R]);
+    SetColour(l.specular >= 0 ? ReadDword(p + l.specular) : 0xFF000000u, &v.a[SR]);
+    if (l.tex >= 0) v.a[U] = ReadFloat(p + l.tex), v.a[V] = ReadFloat(p + l.tex + 4);
+    return v;
+}
+
 // ---- Locked surfaces of one draw call -------------------------------------------------
 
 class SurfaceLock {
@@ -198,8 +209,10 @@ struct Prim {
 
 // A draw call or a clear, with everything it needs to draw later: its state,
 // texture levels and target as pointers into surface memory (surfaces are
-// flushed before they change or go), its vertices read out and its
-// primitives assembled.
+// flushed before they change or go), its vertices and its primitives
+// assembled. Vertices given in screen space are kept as they came (from the
+// first one the call uses to the last) and read when drawn, by the thread
+// that draws them; others are transformed and lit when recorded.
 struct Recorded {
     plat::raster::State state{};
     plat::raster::Texture texture{};
@@ -209,7 +222,9 @@ struct Recorded {
     bool transformed = false;
     bool triangles = false;
     plat::raster::ViewportMap map{};
-    std::vector<Vertex> verts;
+    Layout layout{};
+    std::vector<BYTE> raw;      // transformed: the vertices' bytes
+    std::vector<Vertex> verts;  // untransformed: read, transformed and lit
     std::vector<Prim> prims;
     // A clear: rectangles already held to the viewport.
     std::vector<D3DRECT> rects;
@@ -217,12 +232,17 @@ struct Recorded {
     std::uint16_t pixel = 0, depth = 0;
 };
 
-// The primitives of a stream as the primitive type assembles them.
-void Assemble(Recorded& r, D3DPRIMITIVETYPE type, const WORD* indices, DWORD count) {
-    const DWORD vertexCount = static_cast<DWORD>(r.verts.size());
+// The i-th vertex the call keeps.
+Vertex VertexOf(const Recorded& r, std::uint32_t i) {
+    return r.transformed ? ReadTransformed(r.layout, r.raw.data() + static_cast<std::size_t>(i) * r.layout.stride) : r.verts[i];
+}
+
+// The primitives of a stream as the primitive type assembles them, of a call
+// of vertexCount vertices that keeps those from `first` on.
+void Assemble(Recorded& r, D3DPRIMITIVETYPE type, const WORD* indices, DWORD count, DWORD vertexCount, DWORD first) {
     auto at = [&](DWORD i) -> std::uint32_t {
         const DWORD k = indices ? indices[i] : i;
-        return k < vertexCount ? k : kNoVertex;
+        return k < vertexCount ? k - first : kNoVertex;
     };
     auto add = [&](Prim::Kind kind, DWORD a, DWORD b, DWORD c) { r.prims.push_back({kind, {at(a), at(b), at(c)}}); };
     r.triangles = type >= D3DPT_TRIANGLELIST;
@@ -273,7 +293,7 @@ void DrawClear(const Recorded& r, int top, int bottom) {
 void DrawPrim(const Recorded& r, const Prim& p, plat::raster::Triangles* triangles) {
     for (std::uint32_t k : p.v)
         if (k == kNoVertex) return;
-    const Vertex& a = r.verts[p.v[0]];
+    const Vertex a = VertexOf(r, p.v[0]);
     auto visible = [&](const Vertex& v) { return r.transformed || (v.w > 0 && v.z >= 0 && v.z <= v.w); };
     auto screen = [&](const Vertex& v) { return r.transformed ? v : plat::raster::Project(r.map, v); };
     switch (p.kind) {
@@ -281,12 +301,12 @@ void DrawPrim(const Recorded& r, const Prim& p, plat::raster::Triangles* triangl
         if (visible(a)) plat::raster::DrawPoint(r.state, r.target, screen(a));
         break;
     case Prim::Line: {
-        const Vertex& b = r.verts[p.v[1]];
+        const Vertex b = VertexOf(r, p.v[1]);
         if (visible(a) && visible(b)) plat::raster::DrawLine(r.state, r.target, screen(a), screen(b));
         break;
     }
     case Prim::Triangle:
-        if (r.transformed) triangles->Draw(a, r.verts[p.v[1]], r.verts[p.v[2]]);
+        if (r.transformed) triangles->Draw(a, VertexOf(r, p.v[1]), VertexOf(r, p.v[2]));
         else triangles->DrawClip(r.map, a, r.verts[p.v[1]], r.verts[p.v[2]]);
         break;
     }
@@ -299,9 +319,14 @@ void DrawRecorded(const Recorded& r) {
     for (const Prim& p : r.prims) DrawPrim(r, p, triangles ? &*triangles : nullptr);
 }
 
-// Draw calls waiting for the drawing threads, in submission order, with each
-// primitive listed in the strips of rows it may touch, so that a thread
-// drawing a strip visits only what lies in it.
+// Draw calls waiting for the drawing threads: every primitive and clear in
+// submission order with the rows it may touch, and the estimated work of each
+// strip of rows. A flush cuts the strips into runs of about equal work, one a
+// thread, and each run is one thread's band of rows: it goes through the
+// entries in order and draws those that reach its rows. A primitive is so set
+// up once a run it touches, and the calling thread only lists it. (More,
+// shorter runs balance no better and cost more set-ups: the threads take the
+// runs in turn, and one that wakes late finds its run drawn by another.)
 class Pending {
 public:
     static constexpr int kStripRows = 8;
@@ -330,43 +355,55 @@ public:
             std::lock_guard<std::mutex> lock(mutex_);
             const auto index = static_cast<std::uint32_t>(list_.size());
             const int strips = (std::max(r->target.height, 1) + kStripRows - 1) / kStripRows;
-            if (static_cast<int>(strips_.size()) < strips) strips_.resize(static_cast<std::size_t>(strips));
+            if (static_cast<int>(work_.size()) < strips + 1) work_.resize(static_cast<std::size_t>(strips) + 1, 0.0f);
             if (r->clear) {
-                for (const D3DRECT& q : r->rects) Bin(index, kClearRef, static_cast<float>(q.y1), static_cast<float>(q.y2), strips);
+                float top = INFINITY, bottom = -INFINITY, pixels = 0;
+                for (const D3DRECT& q : r->rects) {
+                    top = std::min(top, static_cast<float>(q.y1));
+                    bottom = std::max(bottom, static_cast<float>(q.y2));
+                    pixels += static_cast<float>(q.x2 - q.x1) * static_cast<float>(q.y2 - q.y1);
+                }
+                if (!r->rects.empty()) List({index, kClearRef, top, bottom}, pixels * kClearShare, strips);
             } else {
-                for (std::uint32_t i = 0; i < r->prims.size(); ++i) Bin(index, i, *r, r->prims[i], strips);
+                for (std::uint32_t i = 0; i < r->prims.size(); ++i) ListPrim(index, i, *r, strips);
             }
-            size_ += r->verts.size() + r->prims.size() + r->rects.size();
+            size_ += r->raw.size() / 16 + r->verts.size() + r->prims.size() + r->rects.size();
             full = size_ > kMaxSize;
             list_.push_back(std::move(r));
         }
         if (full) Flush();
     }
 
+    // Draws everything kept, on every thread, and returns when it is drawn.
     void Flush() {
         std::lock_guard<std::mutex> flushing(flushing_);
         {
             std::lock_guard<std::mutex> lock(mutex_);
             if (list_.empty()) return;
             drawing_.swap(list_);
-            strips_.swap(drawingStrips_);
+            entries_.swap(drawingEntries_);
+            work_.swap(drawingWork_);
             size_ = 0;
         }
-        plat::raster::ForEachBand(static_cast<int>(drawingStrips_.size()), kStripRows,
-                                  [](void* self, int band, int top, int bottom) {
-                                      static_cast<Pending*>(self)->DrawStrip(band, top, bottom);
-                                  },
-                                  this);
+        Cut(plat::raster::Threads());
+        plat::raster::ForEachTask(static_cast<int>(runs_.size()) - 1,
+                                  [](void* self, int run) { static_cast<Pending*>(self)->DrawRun(run); }, this);
         {
             std::lock_guard<std::mutex> lock(mutex_);
             for (auto& r : drawing_) Keep(std::move(r));
         }
         drawing_.clear();
-        for (auto& strip : drawingStrips_) strip.clear();
+        drawingEntries_.clear();
+        std::fill(drawingWork_.begin(), drawingWork_.end(), 0.0f);
     }
 
 private:
-    struct Ref { std::uint32_t record, prim; };
+    // A primitive (or a clear, prim kClearRef) of a record and the rows it may
+    // touch, NaN when they are known only after clipping.
+    struct Entry {
+        std::uint32_t record, prim;
+        float top, bottom;
+    };
     static constexpr std::size_t kMaxSpare = 256;
 
     // Empties a drawn record and keeps it for a later draw call (mutex_ held).
@@ -374,6 +411,7 @@ private:
         if (spare_.size() >= kMaxSpare) return;
         r->clear = r->transformed = r->triangles = false;
         r->texture.levels.clear();
+        r->raw.clear();
         r->verts.clear();
         r->prims.clear();
         r->rects.clear();
@@ -382,44 +420,89 @@ private:
 
     static constexpr std::uint32_t kClearRef = 0xFFFFFFFF;
     static constexpr std::size_t kMaxSize = std::size_t{1} << 20;
+    // The estimated work of a primitive, in pixels: its set-up, then half its
+    // bounding box (a cleared pixel costs a quarter).
+    static constexpr float kSetupWork = 24.0f, kClearShare = 0.25f;
+    static constexpr double kRunWork = 8192;
 
-    // Lists an entry in the strips of rows top to bottom (one row of margin
-    // each way), or in every strip when the rows are not known.
-    void Bin(std::uint32_t record, std::uint32_t prim, float top, float bottom, int strips) {
+    // Lists an entry and spreads its work evenly over the strips of its rows
+    // (with a row of margin each way, as the rasteriser's rounding needs), or
+    // over all of them when its rows are not known. work_ holds each strip's
+    // work as differences from the strip before, so this is two additions.
+    void List(const Entry& e, float work, int strips) {
         int first = 0, last = strips - 1;
-        if (std::isfinite(top) && std::isfinite(bottom)) {
-            const float lo = std::max(top - 1.0f, 0.0f), hi = std::min(bottom + 1.0f, static_cast<float>(strips * kStripRows));
-            if (lo > hi) return;
+        if (std::isfinite(e.top) && std::isfinite(e.bottom)) {
+            const float lo = std::max(e.top - 1.0f, 0.0f), hi = std::min(e.bottom + 1.0f, static_cast<float>(strips * kStripRows));
+            if (lo > hi) return;  // wholly above or below the target: drawn by no one
             first = static_cast<int>(lo) / kStripRows;
             last = std::min(static_cast<int>(hi) / kStripRows, strips - 1);
         }
-        for (int s = first; s <= last; ++s) strips_[static_cast<std::size_t>(s)].push_back({record, prim});
+        entries_.push_back(e);
+        const float share = work / static_cast<float>(last - first + 1);
+        work_[static_cast<std::size_t>(first)] += share;
+        work_[static_cast<std::size_t>(last) + 1] -= share;
     }
-    void Bin(std::uint32_t record, std::uint32_t prim, const Recorded& r, const Prim& p, int strips) {
-        float top = INFINITY, bottom = -INFINITY;
+    void ListPrim(std::uint32_t record, std::uint32_t prim, const Recorded& r, int strips) {
+        float top = INFINITY, bottom = -INFINITY, left = INFINITY, right = -INFINITY;
         if (r.transformed) {
-            for (std::uint32_t k : p.v) {
+            for (std::uint32_t k : r.prims[prim].v) {
                 if (k == kNoVertex) return;  // drawn by no one
-                const float y = r.verts[k].y;
-                if (!std::isfinite(y)) {
-                    top = bottom = NAN;  // left to the rasteriser's clipping, in every strip
+                const BYTE* v = r.raw.data() + static_cast<std::size_t>(k) * r.layout.stride;
+                const float x = ReadFloat(v), y = ReadFloat(v + 4);
+                if (!std::isfinite(y) || !std::isfinite(x)) {
+                    top = bottom = NAN;  // left to the rasteriser's clipping, in every run
                     break;
                 }
                 top = std::min(top, y);
                 bottom = std::max(bottom, y);
+                left = std::min(left, x);
+                right = std::max(right, x);
             }
         } else {
             top = bottom = NAN;  // clip space: rows known only after projecting
         }
-        Bin(record, prim, top, bottom, strips);
+        const bool known = std::isfinite(top);
+        const float width = known ? std::clamp(right - left, 1.0f, static_cast<float>(r.target.width))
+                                  : static_cast<float>(r.target.width);
+        const float rows = known ? std::min(bottom - top, static_cast<float>(r.target.height)) + 1.0f
+                                 : static_cast<float>(r.target.height);
+        List({record, prim, top, bottom}, kSetupWork + 0.5f * width * rows, strips);
     }
 
-    void DrawStrip(int band, int top, int bottom) {
+    // Cuts the strips into at most `most` runs of about equal work, and of
+    // at least kRunWork each (waking a thread for less costs more than it
+    // saves: a quiet room's frame is drawn by a few): runs_ holds the first
+    // strip of each and, last, the number of strips.
+    void Cut(int most) {
+        const int strips = std::max(static_cast<int>(drawingWork_.size()) - 1, 1);
+        double total = 0;
+        for (int s = 0; s < strips; ++s) {  // the differences become each strip's work
+            if (s > 0) drawingWork_[static_cast<std::size_t>(s)] += drawingWork_[static_cast<std::size_t>(s) - 1];
+            total += drawingWork_[static_cast<std::size_t>(s)];
+        }
+        most = std::clamp(std::min(most, static_cast<int>(total / kRunWork)), 1, strips);
+        runs_.assign(1, 0);
+        double sum = 0;
+        for (int s = 0; s + 1 < strips; ++s) {
+            sum += drawingWork_[static_cast<std::size_t>(s)];
+            if (static_cast<int>(runs_.size()) < most && sum >= total * static_cast<double>(runs_.size()) / most)
+                runs_.push_back(s + 1);
+        }
+        runs_.push_back(strips);
+    }
+
+    void DrawRun(int run) {
+        const int top = runs_[static_cast<std::size_t>(run)] * kStripRows;
+        const int bottom = runs_[static_cast<std::size_t>(run) + 1] * kStripRows;
+        const float reachTop = static_cast<float>(top) - 1.0f, reachBottom = static_cast<float>(bottom) + 1.0f;
+        plat::raster::SetRowBand(top, bottom);
         const Recorded* current = nullptr;
         std::optional<plat::raster::Triangles> triangles;
-        for (const Ref& ref : drawingStrips_[static_cast<std::size_t>(band)]) {
-            const Recorded& r = *drawing_[ref.record];
-            if (ref.prim == kClearRef) {
+        for (const Entry& e : drawingEntries_) {
+            // Outside the run's rows, with the margin the listing gave (NaN rows are in every run).
+            if (e.bottom < reachTop || e.top >= reachBottom) continue;
+            const Recorded& r = *drawing_[e.record];
+            if (e.prim == kClearRef) {
                 DrawClear(r, top, bottom);
                 continue;
             }
@@ -428,13 +511,17 @@ private:
                 triangles.reset();
                 if (r.triangles) triangles.emplace(r.state, r.target);
             }
-            DrawPrim(r, r.prims[ref.prim], triangles ? &*triangles : nullptr);
+            DrawPrim(r, r.prims[e.prim], triangles ? &*triangles : nullptr);
         }
+        triangles.reset();
+        plat::raster::ClearRowBand();
     }
 
     std::mutex mutex_, flushing_;
     std::vector<std::unique_ptr<Recorded>> list_, drawing_, spare_;
-    std::vector<std::vector<Ref>> strips_, drawingStrips_;
+    std::vector<Entry> entries_, drawingEntries_;  // in submission order
+    std::vector<float> work_, drawingWork_;        // each strip's estimated work, as differences
+    std::vector<int> runs_;
     std::size_t size_ = 0;
 };
 
@@ -930,20 +1017,17 @@ void Device::LightVertex(const Layout& l, const BYTE* p, Vertex& v) const {
 
 Vertex Device::ReadVertex(const Layout& l, const BYTE* p, const D3DMATRIX& wvp) const {
     using namespace plat::raster;
+    if (l.transformed) return ReadTransformed(l, p);
     Vertex v{};
     const float x = ReadFloat(p), y = ReadFloat(p + 4), z = ReadFloat(p + 8);
-    if (l.transformed) {
-        v.x = x, v.y = y, v.z = z, v.w = ReadFloat(p + 12);
-    } else {
-        v.x = x * wvp.m[0][0] + y * wvp.m[1][0] + z * wvp.m[2][0] + wvp.m[3][0];
-        v.y = x * wvp.m[0][1] + y * wvp.m[1][1] + z * wvp.m[2][1] + wvp.m[3][1];
-        v.z = x * wvp.m[0][2] + y * wvp.m[1][2] + z * wvp.m[2][2] + wvp.m[3][2];
-        v.w = x * wvp.m[0][3] + y * wvp.m[1][3] + z * wvp.m[2][3] + wvp.m[3][3];
-    }
+    v.x = x * wvp.m[0][0] + y * wvp.m[1][0] + z * wvp.m[2][0] + wvp.m[3][0];
+    v.y = x * wvp.m[0][1] + y * wvp.m[1][1] + z * wvp.m[2][1] + wvp.m[3][1];
+    v.z = x * wvp.m[0][2] + y * wvp.m[1][2] + z * wvp.m[2][2] + wvp.m[3][2];
+    v.w = x * wvp.m[0][3] + y * wvp.m[1][3] + z * wvp.m[2][3] + wvp.m[3][3];
     SetColour(l.diffuse >= 0 ? ReadDword(p + l.diffuse) : 0xFFFFFFFFu, &v.a[R]);
     SetColour(l.specular >= 0 ? ReadDword(p + l.specular) : 0xFF000000u, &v.a[SR]);
     if (l.tex >= 0) v.a[U] = ReadFloat(p + l.tex), v.a[V] = ReadFloat(p + l.tex + 4);
-    if (!l.transformed && l.normal >= 0 && rs_[D3DRENDERSTATE_LIGHTING]) LightVertex(l, p, v);
+    if (l.normal >= 0 && rs_[D3DRENDERSTATE_LIGHTING]) LightVertex(l, p, v);
     return v;
 }
 
@@ -981,14 +1065,28 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, DWORD fvf, const BYTE* data, DWORD v
     if (HRESULT hr = Begin(f); FAILED(hr)) return hr;
     ResolveState(f);
 
+    // The vertices the call uses, from the first to the last: a part of a
+    // model's vertex list is drawn without reading the rest.
+    DWORD first = 0, last = vertexCount - 1;
+    if (indices) {
+        first = vertexCount, last = 0;
+        for (DWORD i = 0; i < count; ++i)
+            if (indices[i] < vertexCount) first = std::min<DWORD>(first, indices[i]), last = std::max<DWORD>(last, indices[i]);
+        if (first > last) return DD_OK;  // no primitive names a vertex: nothing is drawn
+    }
     std::unique_ptr<Recorded> r = Record(f);
-    const D3DMATRIX wvp = Multiply(Multiply(world_, view_), projection_);
-    r->verts.reserve(vertexCount);
-    for (DWORD i = 0; i < vertexCount; ++i) r->verts.push_back(ReadVertex(l, data + static_cast<std::size_t>(i) * l.stride, wvp));
     r->transformed = l.transformed;
+    if (l.transformed) {
+        r->layout = l;
+        r->raw.assign(data + static_cast<std::size_t>(first) * l.stride, data + (static_cast<std::size_t>(last) + 1) * l.stride);
+    } else {
+        const D3DMATRIX wvp = Multiply(Multiply(world_, view_), projection_);
+        r->verts.reserve(last - first + 1);
+        for (DWORD i = first; i <= last; ++i) r->verts.push_back(ReadVertex(l, data + static_cast<std::size_t>(i) * l.stride, wvp));
+    }
     r->map = {static_cast<float>(viewport_.dwX), static_cast<float>(viewport_.dwY), static_cast<float>(viewport_.dwWidth),
               static_cast<float>(viewport_.dwHeight), viewport_.dvMinZ, viewport_.dvMaxZ};
-    Assemble(*r, type, indices, count);
+    Assemble(*r, type, indices, count, vertexCount, first);
     ThePending().Add(std::move(r));
     return DD_OK;
 }

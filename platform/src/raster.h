@@ -114,11 +114,10 @@ void ClearRowBand();
 // or BRENMOOR_RASTER_THREADS from the environment).
 void SetThreads(int n);
 int Threads();
-// Runs work(context, band, top, bottom) once for each band of `rows` rows,
-// band b being rows [b * rows, (b + 1) * rows), on the drawing threads and the
-// caller, with each call's band set as SetRowBand sets it; returns when every
-// band is done.
-void ForEachBand(int bands, int rows, void (*work)(void* context, int band, int top, int bottom), void* context);
+// Runs work(context, task) once for each task in [0, tasks), on the drawing
+// threads and the caller; returns when every task is done (without waiting
+// for threads that have not woken by then).
+void ForEachTask(int tasks, void (*work)(void* context, int task), void* context);
 
 // Turns the eight-pixel loop on (the default) or off, so tests can compare its
 // pixels with those of the pixel-by-pixel loop.

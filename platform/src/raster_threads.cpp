@@ -1,11 +1,11 @@
-// The drawing threads: a frame's rows come cut into bands, many more than
-// threads, so that a crowded part of the screen does not leave the others
-// idle, and the threads take the bands in turn. Each band is drawn by one thread in
-// submission order, so a pixel's result does not depend on the thread count.
+// The drawing threads: a frame's work comes cut into tasks (bands of rows, each
+// drawn by one thread in submission order, so that a pixel's result does not
+// depend on the thread count), and the threads take the tasks in turn.
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
@@ -30,11 +30,15 @@ int FromMachine() {
     return n == 0 ? 1 : static_cast<int>(std::min<unsigned>(n, kMaxThreads));
 }
 
-// Workers wait for a job, take bands from a shared counter until none is
-// left, and report; the caller takes bands too and then waits for them.
+// Workers wait for a job and take its tasks from a shared ticket until none is
+// left; the caller takes tasks too, and only as many workers are woken as the
+// job has tasks besides. The caller waits for the tasks alone, not
+// for the workers: on a busy machine a worker may wake long after the others
+// have drawn everything, and then finds nothing left to take. The ticket holds
+// the job's number beside the next task, so a worker that wakes late can never
+// take a task of a later job with the earlier job's work.
 class Pool {
 public:
-
     int threads() const { return static_cast<int>(workers_.size()) + 1; }
 
     void Resize(int helpers) {
@@ -51,59 +55,74 @@ public:
         for (int i = 0; i < helpers; ++i) workers_.emplace_back([this, seen = generation_] { Serve(seen); });
     }
 
-    void Run(int bands, int rows, void (*work)(void*, int, int, int), void* context) {
+    void Run(int tasks, void (*work)(void*, int), void* context) {
+        const Job job{tasks, work, context};
+        std::uint32_t number = 0;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            job_ = {bands, rows, work, context};
-            next_.store(0, std::memory_order_relaxed);
-            busy_ = static_cast<int>(workers_.size());
-            ++generation_;
+            job_ = job;
+            number = static_cast<std::uint32_t>(++generation_);
+            done_.store(0, std::memory_order_relaxed);
+            ticket_.store(static_cast<std::uint64_t>(number) << 32, std::memory_order_release);
         }
-        wake_.notify_all();
-        Take();
+        // Only as many workers as there are tasks besides the caller's are woken.
+        const int wake = std::min(tasks - 1, static_cast<int>(workers_.size()));
+        if (wake == static_cast<int>(workers_.size())) wake_.notify_all();
+        else
+            for (int i = 0; i < wake; ++i) wake_.notify_one();
+        Take(job, number);
         std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [this] { return busy_ == 0; });
+        finished_.wait(lock, [&] { return done_.load(std::memory_order_acquire) == tasks; });
     }
 
 private:
     struct Job {
-        int bands = 0, rows = 0;
-        void (*work)(void*, int, int, int) = nullptr;
+        int tasks = 0;
+        void (*work)(void*, int) = nullptr;
         void* context = nullptr;
     };
 
     void Serve(unsigned long seen) {
         for (;;) {
+            Job job;
+            std::uint32_t number = 0;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
                 wake_.wait(lock, [&] { return generation_ != seen; });
                 seen = generation_;
                 if (stop_) return;
+                job = job_;
+                number = static_cast<std::uint32_t>(generation_);
             }
-            Take();
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (--busy_ == 0) done_.notify_one();
+            Take(job, number);
         }
     }
 
-    void Take() {
-        const Job job = job_;
-        for (int b; (b = next_.fetch_add(1, std::memory_order_relaxed)) < job.bands;) {
-            const int top = b * job.rows;
-            SetRowBand(top, top + job.rows);
-            job.work(job.context, b, top, top + job.rows);
-            ClearRowBand();
+    // Takes tasks of job `number` until none is left (or a later job began).
+    void Take(const Job& job, std::uint32_t number) {
+        for (;;) {
+            std::uint64_t t = ticket_.load(std::memory_order_acquire);
+            int task = 0;
+            do {
+                task = static_cast<int>(t & 0xFFFFFFFFu);
+                if ((t >> 32) != number || task >= job.tasks) return;
+            } while (!ticket_.compare_exchange_weak(t, t + 1, std::memory_order_acq_rel, std::memory_order_acquire));
+            job.work(job.context, task);
+            if (done_.fetch_add(1, std::memory_order_acq_rel) + 1 == job.tasks) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                finished_.notify_all();
+            }
         }
     }
 
     std::mutex mutex_;
-    std::condition_variable wake_, done_;
+    std::condition_variable wake_, finished_;
     std::vector<std::thread> workers_;
     unsigned long generation_ = 0;
     bool stop_ = false;
-    int busy_ = 0;
     Job job_;
-    std::atomic<int> next_{0};
+    std::atomic<std::uint64_t> ticket_{0};
+    std::atomic<int> done_{0};
 };
 
 std::mutex g_configMutex;
@@ -136,21 +155,17 @@ int Threads() {
     return g_threads;
 }
 
-void ForEachBand(int bands, int rows, void (*work)(void* context, int band, int top, int bottom), void* context) {
+void ForEachTask(int tasks, void (*work)(void* context, int task), void* context) {
     const int threads = g_forkedChild.load(std::memory_order_relaxed) ? 1 : Threads();
-    if (threads <= 1 || bands <= 1) {
-        for (int b = 0; b < bands; ++b) {
-            SetRowBand(b * rows, (b + 1) * rows);
-            work(context, b, b * rows, (b + 1) * rows);
-        }
-        ClearRowBand();
+    if (threads <= 1 || tasks <= 1) {
+        for (int t = 0; t < tasks; ++t) work(context, t);
         return;
     }
     static std::mutex running;  // one frame at a time
     std::lock_guard<std::mutex> lock(running);
     Pool& pool = ThePool();
     if (pool.threads() != threads) pool.Resize(threads - 1);
-    pool.Run(bands, rows, work, context);
+    pool.Run(tasks, work, context);
 }
 
 }  // namespace plat::raster

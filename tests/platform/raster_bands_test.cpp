@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -114,6 +115,38 @@ TEST(RasterBands, EveryBandDrawsThePixelsOfTheWholeFrame) {
         ASSERT_EQ(whole.colour, banded.colour) << "states " << states << ", bands of " << rows;
         ASSERT_EQ(whole.depth, banded.depth) << "states " << states << ", bands of " << rows;
     }
+}
+
+// The drawing threads run every task of a job once, and the caller returns
+// only when all are done: jobs of 1 to 40 tasks, one after the other with no
+// pause, on 2, 16 and 64 threads (many more than the machine may have, so
+// some wake after their job is over and must not take a task of the next).
+struct TaskJob {
+    int number = 0;
+    std::vector<std::atomic<int>> runs;
+};
+std::atomic<int> g_currentJob{-1}, g_staleTasks{0};
+
+TEST(DrawingTasks, EveryTaskRunsOnceAndTheCallerWaitsForAll) {
+    for (int threads : {2, 16, 64}) {
+        raster::SetThreads(threads);
+        for (int number = 0; number < 3000; ++number) {
+            TaskJob job;
+            job.number = number;
+            job.runs = std::vector<std::atomic<int>>(static_cast<std::size_t>(1 + number % 40));
+            g_currentJob = number;
+            raster::ForEachTask(static_cast<int>(job.runs.size()), [](void* context, int task) {
+                auto* j = static_cast<TaskJob*>(context);
+                if (j->number != g_currentJob.load()) ++g_staleTasks;
+                ++j->runs[static_cast<std::size_t>(task)];
+            }, &job);
+            g_currentJob = -1;
+            for (std::size_t t = 0; t < job.runs.size(); ++t)
+                ASSERT_EQ(job.runs[t].load(), 1) << threads << " threads, job " << number << ", task " << t;
+        }
+        EXPECT_EQ(g_staleTasks.load(), 0) << threads << " threads";
+    }
+    raster::SetThreads(0);
 }
 
 // A scene of overlapping textured, blended and depth-tested triangles on the
