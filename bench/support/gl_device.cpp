@@ -110,27 +110,8 @@ GlDevice::GlDevice(IDirect3DDevice7* real, int width, int height)
     glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
     glEnableClientState(GL_TEXTURE_COORD_ARRAY);
     glEnableClientState(GL_FOG_COORD_ARRAY);
-    // The software device's state when it is made.
-    rs_[D3DRENDERSTATE_TEXTUREPERSPECTIVE] = 1;
-    rs_[D3DRENDERSTATE_ZENABLE] = D3DZB_TRUE;
-    rs_[D3DRENDERSTATE_FILLMODE] = D3DFILL_SOLID;
-    rs_[D3DRENDERSTATE_SHADEMODE] = D3DSHADE_GOURAUD;
-    rs_[D3DRENDERSTATE_ZWRITEENABLE] = 1;
-    rs_[D3DRENDERSTATE_SRCBLEND] = D3DBLEND_ONE;
-    rs_[D3DRENDERSTATE_DESTBLEND] = D3DBLEND_ZERO;
-    rs_[D3DRENDERSTATE_CULLMODE] = D3DCULL_CCW;
-    rs_[D3DRENDERSTATE_ZFUNC] = D3DCMP_LESSEQUAL;
-    rs_[D3DRENDERSTATE_ALPHAFUNC] = D3DCMP_ALWAYS;
-    tss_[D3DTSS_COLOROP] = D3DTOP_MODULATE;
-    tss_[D3DTSS_COLORARG1] = D3DTA_TEXTURE;
-    tss_[D3DTSS_COLORARG2] = D3DTA_CURRENT;
-    tss_[D3DTSS_ALPHAOP] = D3DTOP_SELECTARG1;
-    tss_[D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
-    tss_[D3DTSS_ALPHAARG2] = D3DTA_CURRENT;
-    tss_[D3DTSS_ADDRESS] = D3DTADDRESS_WRAP;
-    tss_[D3DTSS_MAGFILTER] = D3DTFG_POINT;
-    tss_[D3DTSS_MINFILTER] = D3DTFN_POINT;
-    tss_[D3DTSS_MIPFILTER] = D3DTFP_NONE;
+    // No default states: a replay (recording_device.h) sets every render and
+    // texture state first, as the real device held them.
     viewport_ = {0, 0, static_cast<DWORD>(width), static_cast<DWORD>(height), 0.0f, 1.0f};
 }
 
