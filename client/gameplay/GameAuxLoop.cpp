@@ -19,7 +19,6 @@ int EndAuxLoop() { return 1; }
 
 void RefreshWornObjects() {}
 void RefreshCharacterSheet() {}
-void OnObjectUsed(const BYTE*, DWORD) {}
 void CloseAuxWindow() {
     EndAuxLoopFlag = 1;
     AuxWindowType = 0;
@@ -48,7 +47,6 @@ void OnBankExtracted(const BYTE*, DWORD) {}
 void OnBankInserted(const BYTE*, DWORD) {}
 void OnBankDestroyed(InvItem*, DWORD) {}
 void UpdateTradeWeightLabel() {}
-const char* GetObjectShortName(WORD type) { return ObjectTypeName(type); }
 void RefreshSupplyList() {}
 DWORD GetShopPrice(WORD type) { return ObjectInfo && type < ObjectInfoCount ? ObjectInfo[type].basePrice : 0; }
 void OnObjectBought(WORD, DWORD) {}

@@ -26,9 +26,6 @@ int EndAuxLoop();
 void RefreshWornObjects();
 // Seam (owner: GameAuxLoop): does nothing.
 void RefreshCharacterSheet();
-// Packet 167: an object was used.
-// Seam (owner: GameAuxLoop): does nothing.
-void OnObjectUsed(const BYTE* data, DWORD size);
 // Closes the modal object window (the link was lost).
 // Seam (owner: GameAuxLoop): ends the screen and goes back to the world.
 void CloseAuxWindow();
@@ -73,9 +70,6 @@ void OnBankDestroyed(InvItem* item, DWORD count);
 // The trade window's weight label updated.
 // Seam (owner: GameAuxLoop): does nothing.
 void UpdateTradeWeightLabel();
-// The short name of an object type for counted lines.
-// Seam (owner: GameAuxLoop): returns the type's name in the object types ("?" outside them).
-const char* GetObjectShortName(WORD type);
 // The supply windows: the list redrawn, a shop's price of an object type, an
 // object bought from or sold to a shop.
 // Seam (owner: GameAuxLoop): does nothing.

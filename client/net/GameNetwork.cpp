@@ -544,9 +544,8 @@ void SendMSG_PLAYERDEFINITION() {
     for (int i = 0; i < 5; ++i) p.record314[i] = u32(314 + 4 * i);
     p.record278 = u32(278);
     p.record274 = u32(274);
-    DWORD count = 0;
-    const InvItem* items = InvItems(&count);
-    for (DWORD i = 0; i < count && i < 0xffff; ++i) p.inventory.push_back({items[i].type, items[i].count, items[i].value});
+    for (const InvItem* e = InventoryItems; e && p.inventory.size() < 0xffff; e = e->next)
+        p.inventory.push_back({e->id, e->count, e->extra});
     if (SelectedSlot >= 0 && SelectedSlot < static_cast<int>(CharacterRecord::kSlots))
         for (const ObjectEntry& o : CharacterSlots[SelectedSlot].listB) {
             if (p.listB.size() >= 0xffff) break;

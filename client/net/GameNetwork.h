@@ -255,14 +255,6 @@ int ClientLevel();
 struct NickRecord;
 struct ClanRecord;
 struct InvItem;
-// The offers of the open trade or bet.
-struct ActivityOffer {
-    DWORD owner;
-    DWORD secondPlayer;
-    WORD type;
-    DWORD count;
-    DWORD value;
-};
 constexpr int kGivenObjectsSize = 256;
 
 // -- One game: freed or reset by FreeSocialLists (FreeMainGame) --
@@ -283,11 +275,8 @@ extern NickRecord* ClanMembers;
 extern DWORD ClanMemberCount;
 extern ClanRecord* RelatedClans;
 extern DWORD RelatedClanCount;
-// The offers of the open trade or bet.
-extern std::vector<ActivityOffer> ActivityOffers;
-// The bank's money and objects (also the object list of a container supply).
+// The bank's money (its objects are OtherItems of the item lists).
 extern DWORD BankMoney;
-extern std::vector<InvItem> BankItems;
 // The object types just given to a quest or combinator supply (0 ends the list).
 extern WORD GivenObjects[kGivenObjectsSize];
 // Trade completed, trade state (3 once the client pressed OK), clan invitation agreed.

@@ -191,7 +191,11 @@ void OnDisconnected() {
     LoginState = 0;
     // Leaving for a game server: the chosen character's objects go with it.
     if (LoginConnectMode == 2 && SelectedSlot >= 0 && SelectedSlot < static_cast<int>(CharacterRecord::kSlots)) {
-        for (const ObjectEntry& o : CharacterSlots[SelectedSlot].listA) AddInvItemCopy(o.id, o.count, o.data);
+        FreeInvItemList(&InventoryItems, &InventoryItemCount);
+        for (const ObjectEntry& o : CharacterSlots[SelectedSlot].listA) {
+            const ObjectSlot slot{o.id, o.count, o.data};
+            AddInvItemCopy(&InventoryItems, &InventoryItemCount, &slot);
+        }
         EndInfoModelosFlag = 1;
         game_status = CONEXION;
     }

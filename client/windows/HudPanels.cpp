@@ -31,7 +31,6 @@ void FreeHud() {}
 void CloseHudWindows() {}
 void RestoreHudSurfaces() {}
 void GameWindowsFrame() {}
-void DrawStatusIcons() {}
 
 const char* BuildRoomTitle(const NetRoom* room) {
     static char title[128];

@@ -23,9 +23,6 @@ void RestoreHudSurfaces();
 // The game windows' per-frame hook of the main world.
 // Seam (owner: HudPanels): does nothing.
 void GameWindowsFrame();
-// The status icons of the main world.
-// Seam (owner: HudPanels): does nothing.
-void DrawStatusIcons();
 
 // ---- The room's title and company ----
 struct NetRoom;

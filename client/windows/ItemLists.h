@@ -1,60 +1,121 @@
 #pragma once
-// The item lists of the game windows. Until they are built this module
-// answers what the console asks of the inventory, and frees nothing.
+// The item lists of the game windows: the player's inventory, the other
+// side's items (the bank's copy, a supply's goods), the loot of a corpse, the
+// offers of a trade or bet and the shop's catalogue. A list is a head pointer
+// and a count kept side by side; entries are appended at the end, and the
+// head's prev points to the last entry. Every operation takes the list as the
+// addresses of its head and count. A list box that shows a list holds one line
+// per entry, the line's data word pointing to the entry.
 
 #include <span>
-#include <vector>
 
+#include "client/windows/GameWinId.h"
 #include "platform/types.h"
 
 struct GameWinRow;
 struct ListBox;
 
-// True when the inventory holds an object whose id lies in lo..hi.
-// Seam (owner: ItemLists): returns false.
-bool HasInventoryObject(WORD lo, WORD hi);
-// Frees the two inventory lists, the offer list and the catalogue list (at the
-// end of a game). Only the inventory and the catalogue are kept so far.
-// Seam (owner: ItemLists): empties the one plain inventory list.
-void FreeInvItemList();
-// Seam (owner: ItemLists): does nothing.
-void FreeOfferList();
-void FreeCatalogList();
-// Appends a copy of an object entry to the player's inventory.
-// Seam (owner: ItemLists): does nothing.
-void AddInvItemCopy(WORD id, DWORD count, DWORD data);
-
-// ---- The inventory the game protocol changes (a plain list until the windows are built) ----
-struct InvItem {
-    WORD type;
+// An object with its amount as the server sends it (10 bytes on the wire:
+// u16 id, u32 count, u32 extra; read and written field by field).
+struct ObjectSlot {
+    WORD id;
     DWORD count;
-    DWORD value;
+    DWORD extra;  // the server's word, kept and sent back unchanged
 };
-// The inventory entry of an object type, or null.
-InvItem* FindInvItem(WORD type);
-// Adds count units of the type (a new entry with the value when none).
-void AddInvItemCount(WORD type, DWORD count, DWORD value);
-// Takes count units; an entry left with none is removed.
-void RemoveInvItemCount(InvItem* item, DWORD count);
-// The entries, in the order they were added (tests and the character definition).
-InvItem* InvItems(DWORD* count);
 
-// ---- The supply windows' lists (plain lists until the windows are built) ----
-// -- One game: emptied by FreeCatalogList (FreeMainGame) --
-// The shop's catalogue: the object types it sells, in order.
-extern std::vector<WORD> CatalogItems;
+// One entry of an item list, owned by its list.
+struct InvItem {
+    WORD id;
+    DWORD count;  // may be 0 (a money line filled later)
+    DWORD extra;
+    InvItem* next;  // null after the last
+    InvItem* prev;  // the predecessor; the head's is the last entry
+};
 
-// Appends an object type to the catalogue.
-void NewCatalogItem(WORD objectId);
-// The loot window (66): its lines, the owner-drawn items' data pointing into
-// them (stable while the window is open), and its list box (null while it is
-// closed). The window's rows draw each line and forget both when it goes.
-constexpr DWORD kLootWin = 66;
-// -- One window (66): filled when it opens, emptied when it is destroyed (ForgetLoot) --
-extern std::vector<InvItem> LootItems;
+// One entry of the trade or bet offer list.
+struct OfferEntry {
+    DWORD playerA;  // who put it on the table
+    DWORD playerB;  // a second player concerned, 0 for none
+    WORD id;
+    DWORD count;
+    DWORD extra;
+    OfferEntry* next;
+    OfferEntry* prev;
+    BYTE tag;  // 0 when made
+};
+
+// An offer as the server sends it (18 bytes: u32 A, u32 B, u16 id, u32 count, u32 extra).
+struct OfferRecord {
+    DWORD playerA, playerB;
+    WORD id;
+    DWORD count, extra;
+};
+
+// ---- One game: emptied by FreeGameItemLists (FreeMainGame) ----
+// The player's inventory, filled from the character record at login.
+extern InvItem* InventoryItems;
+extern DWORD InventoryItemCount;
+// The other side's items: the bank's copy while the bank is open, or a
+// supply's goods (with a money line of id 1 where it holds money).
+extern InvItem* OtherItems;
+extern DWORD OtherItemCount;
+// The offers of the open trade or bet, rebuilt from each offer message.
+extern OfferEntry* OfferEntries;
+extern DWORD OfferEntryCount;
+// The open shop's goods: one entry per type, count 1, extra its base price.
+extern InvItem* CatalogItems;
+extern DWORD CatalogItemCount;
+
+// Appends a zeroed entry with these values; returns it.
+InvItem* NewInvItem(InvItem** list, DWORD* count, WORD id, DWORD extra, DWORD amount);
+// NewInvItem with a slot's values; null (and nothing changed) for no slot.
+InvItem* AddInvItemCopy(InvItem** list, DWORD* count, const ObjectSlot* slot);
+// The first entry with that id, or null.
+InvItem* FindInvItem(InvItem* head, WORD id);
+InvItem* FindInvItemOf(InvItem* head, const ObjectSlot* slot);
+InvItem* FindInvItemOf(InvItem* head, const InvItem* item);
+// Removes an entry of the list and frees it; null, or an entry that is not in
+// the list, does nothing.
+void UnlinkInvItem(InvItem** list, DWORD* count, InvItem* entry);
+// Removes the entry with that id; true when there was one.
+bool TakeInvItem(InvItem** list, DWORD* count, WORD id);
+bool TakeInvItemOf(InvItem** list, DWORD* count, const ObjectSlot* slot);
+// Frees every entry: head null, count 0.
+void FreeInvItemList(InvItem** list, DWORD* count);
+// Adds an amount of an object: to its entry (the count saturates at
+// 0xFFFFFFFF; extra and place unchanged) or as a new last entry. The box's
+// line of the entry is redrawn, or a line added; the character sheet follows
+// a change of the inventory in the main world.
+void AddInvItemCount(InvItem** list, DWORD* count, ListBox* box, WORD id, DWORD extra, DWORD amount);
+// Takes at most the entry's count away; an entry left at 0 and its box line go.
+void RemoveInvItemCount(InvItem** list, DWORD* count, ListBox* box, InvItem* entry, DWORD amount);
+
+// Appends an offer; returns it.
+OfferEntry* AddOfferEntry(OfferEntry** list, DWORD* count, WORD id, DWORD extra, DWORD amount, DWORD playerA,
+                          DWORD playerB);
+// AddOfferEntry with a record's values; null for no record.
+OfferEntry* AddOfferEntryCopy(OfferEntry** list, DWORD* count, const OfferRecord* source);
+void FreeOfferList(OfferEntry** list, DWORD* count);
+// Appends an object type to a catalogue (count 1, extra its base price). Id 0
+// and ids outside the object types add nothing (the latter with a log line).
+void NewCatalogItem(InvItem** list, DWORD* count, WORD id);
+void FreeCatalogList(InvItem** list, DWORD* count);
+
+// Frees the inventory, the other side's items, the offers and the catalogue.
+void FreeGameItemLists();
+
+// True when the inventory holds an object whose id lies in lo..hi.
+bool HasInventoryObject(WORD lo, WORD hi);
+
+// ---- The loot window (66) ----
+constexpr DWORD kLootWin = kSupplyWin;
+// -- One window (66): filled when it opens, freed when it is destroyed --
+// Its lines (a money line first when the corpse holds money) and its list box
+// (null while the window is closed).
+extern InvItem* LootItems;
+extern DWORD LootItemCount;
 extern ListBox* LootListBox;
 
 std::span<const GameWinRow> LootWinRows();
-// The loot window's first line of that object type leaves its list box (the
-// line's record stays, so the other lines' records keep their places).
+// The loot window's line of that object type leaves its list box and its list.
 void RemoveLootLine(WORD type);

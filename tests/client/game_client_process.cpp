@@ -335,7 +335,7 @@ void WatchLoot() {
         std::string text = head + " open " + std::to_string(lines);
         for (const ListBoxItem* item = LootListBox ? LootListBox->items : nullptr; item; item = item->next)
             if (const auto* line = reinterpret_cast<const InvItem*>(item->data))
-                text += " " + std::to_string(line->type) + ":" + std::to_string(line->count);
+                text += " " + std::to_string(line->id) + ":" + std::to_string(line->count);
         Tell(text);
     } else {
         Tell(head + " lines " + std::to_string(lines));

@@ -37,6 +37,7 @@
 #include "client/toolkit/CustomWinListBox.h"
 #include "client/windows/ChatWindow.h"
 #include "client/windows/ItemLists.h"
+#include "item_list_view.h"
 #include "client/world/entity.h"
 #include "game_room.h"
 #include "hex_bytes.h"
@@ -97,7 +98,7 @@ protected:
         for (NetPlayerRecord* r : records_) delete r;
         game_room::Clear();
         FreeFirstRoomData();
-        FreeInvItemList();
+        ClearInv();
         GameComWorld = DefaultGameComWorld();
         GamePacketSinkHook = nullptr;
         NetState = 0;
@@ -177,7 +178,7 @@ TEST_F(GameProcTest, TheConnectionSendsTheDefinitionAndPlaceMeAndWritesTheChatLo
     AccountId = 0x0A0B0C0D;
     SelectedSlot = 1;
     CharacterSlots[1].listB = {{0x0102, 3, 4}};
-    AddInvItemCount(0x0031, 2, 5);
+    AddInv(0x0031, 2, 5);
 
     Notify(NETMSG_CONNECTEDTOSERVER, 0x01020304, 0);
     EXPECT_EQ(OwnPlayerId, 0x01020304u);
@@ -270,21 +271,21 @@ TEST_F(GameProcTest, ServerPacketsChangeTheClientsState) {
          }},
         {"an object added", 23, "40 00 02 00 00 00 09 00 00 00",
          [] {
-             ASSERT_NE(FindInvItem(0x40), nullptr);
-             EXPECT_EQ(FindInvItem(0x40)->count, 2u);
+             ASSERT_NE(Inv(0x40), nullptr);
+             EXPECT_EQ(Inv(0x40)->count, 2u);
          }},
         {"worn on the head", 182, "40 00",
          [] {
              EXPECT_EQ(RecordU16(120), 0x40);
              EXPECT_EQ(RecordU32(126), 9u);
-             EXPECT_EQ(FindInvItem(0x40)->count, 1u);
+             EXPECT_EQ(Inv(0x40)->count, 1u);
          }},
         {"a removal of another object", 186, "41 00", [] { EXPECT_EQ(RecordU16(120), 0x40); }},
         {"a removal of nothing", 186, "00 00", [] { EXPECT_EQ(RecordU16(120), 0x40); }},
         {"taken off the head", 186, "40 00",
          [] {
              EXPECT_EQ(RecordU16(120), 0);
-             EXPECT_EQ(FindInvItem(0x40)->count, 2u);
+             EXPECT_EQ(Inv(0x40)->count, 2u);
          }},
         {"hidden", 227, "", [] { EXPECT_EQ(HiddenCancelTick, 0u); }},
         {"found", 228, "", [] { EXPECT_EQ(HiddenCancelTick, 500000u); }},
@@ -461,7 +462,7 @@ struct ClientState {
 
     static ClientState Now() {
         ClientState s{std::vector<BYTE>(ClientCharacter, ClientCharacter + sizeof ClientCharacter),
-                      NetState, game_status, ZWinCount, 0, 0, DisconnectText, FindInvItem(0) != nullptr,
+                      NetState, game_status, ZWinCount, 0, 0, DisconnectText, Inv(0) != nullptr,
                       FirstRoomData != nullptr, HiddenCancelTick, ChatSenderId};
         for (PlayerCom* a = PlayerComList; a; a = a->next) {
             ++s.actors;

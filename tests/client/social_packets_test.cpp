@@ -26,6 +26,7 @@
 #include "client/toolkit/CustomWinListBox.h"
 #include "client/windows/ChatWindow.h"
 #include "client/windows/ItemLists.h"
+#include "item_list_view.h"
 #include "client/world/entity.h"
 #include "game_room.h"
 #include "platform/byteorder.h"
@@ -90,7 +91,7 @@ protected:
         ClientNetPlayer = nullptr;
         for (NetPlayerRecord* r : records_) delete r;
         game_room::Clear();
-        FreeInvItemList();
+        ClearInv();
         GamePacketSinkHook = nullptr;
         SupplyTypeHook = nullptr;
         NetState = 0;
@@ -238,7 +239,7 @@ TEST_F(SocialPacketsTest, AnOpenedActivityListsItsHostFirstAndItsKnownPlayers) {
         EXPECT_EQ(Nicks(ActivityPlayers), (std::vector<std::string>{"Bo", "Cy", "Dee"}));
         EXPECT_EQ(AuxWindowType, k.auxType);
         if (k.auxType == 4 || k.auxType == 10) {
-            EXPECT_EQ(ActivityOffers.size(), 2u);
+            EXPECT_EQ(OfferEntryCount, 2u);
         }
         if (k.auxType == 9) {
             EXPECT_STREQ(ClanName, "Lobos");
@@ -284,7 +285,7 @@ TEST_F(SocialPacketsTest, AClosedTradeSettlesTheOffersUnlessItCompleted) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         FreeSocialLists();
-        FreeInvItemList();
+        ClearInv();
         SetClientMoney(100);
         game_status = BRENMOOR;
         Send(S::PRIVATEMARKETOPENED, MarketOpenedPacket{kBo, {kOwnId},
@@ -295,11 +296,11 @@ TEST_F(SocialPacketsTest, AClosedTradeSettlesTheOffersUnlessItCompleted) {
         Send(S::MULTICHATCLOSED, MultiChatClosedPacket{kBo, c.reason});
         EXPECT_TRUE(Printed(GetText(c.text)));
         EXPECT_EQ(ClientMoney(), c.money);
-        InvItem* item = FindInvItem(0x21);
+        InvItem* item = Inv(0x21);
         EXPECT_EQ(item ? item->count : 0u, c.objects);
         EXPECT_EQ(AuxWindowType, 0u);
         EXPECT_EQ(ActivityPlayers, nullptr);
-        EXPECT_TRUE(ActivityOffers.empty());
+        EXPECT_EQ(OfferEntries, nullptr);
     }
 }
 
@@ -339,7 +340,7 @@ TEST_F(SocialPacketsTest, TheBetGoesToTheFirstHighestKnownRoll) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.winner);
         FreeSocialLists();
-        FreeInvItemList();
+        ClearInv();
         SetClientMoney(10);
         Send(S::MULTIBETOPENED, MarketOpenedPacket{kBo, {kCy, kDee, kOwnId}, {{kBo, 0, 1, 20, 0}, {kCy, 0, 0x44, 1, 3}}});
         Wire.clear();
@@ -348,7 +349,7 @@ TEST_F(SocialPacketsTest, TheBetGoesToTheFirstHighestKnownRoll) {
         EXPECT_EQ(TradeCompleted, 1);
         EXPECT_TRUE(Printed(c.clientWins ? std::string(GetText(440)) : Text(439, "%s", c.winner)));
         EXPECT_EQ(ClientMoney(), c.clientWins ? 30u : 10u);
-        EXPECT_EQ(FindInvItem(0x44) != nullptr, c.clientWins);
+        EXPECT_EQ(Inv(0x44) != nullptr, c.clientWins);
         ASSERT_EQ(Wire.size(), 1u);
         EXPECT_EQ(Wire[0].type, C::CLOSEMULTICHAT);
         EXPECT_EQ(plat::LoadU32(Wire[0].payload.data()), kBo);
@@ -428,20 +429,20 @@ TEST_F(SocialPacketsTest, TheBankListIsTheServersCopy) {
     Send(S::BANKOPENED, BankOpenedPacket{300, {{0x21, 2, 9}, {0x22, 1, 0}}});
     EXPECT_NE(NewLog().find("Received BANKOPENED with [2] objects"), std::string::npos);
     EXPECT_EQ(BankMoney, 300u);
-    ASSERT_EQ(BankItems.size(), 2u);
-    EXPECT_EQ(BankItems[0].count, 2u);
+    ASSERT_EQ(OtherItemCount, 2u);
+    EXPECT_EQ(OtherItems->count, 2u);
     EXPECT_EQ(AuxWindowType, 5u);
     Send(S::BANKDESTROY, BankDestroyPacket{0x99, 1});
     EXPECT_NE(NewLog().find("BANKDESTROY of object 153 not in the bank"), std::string::npos);
     // A closed supply box keeps the list the bank window also uses; a container frees it.
     Send(S::SUPPLYCLOSED, SupplyClosedPacket{0, 11});
-    EXPECT_EQ(BankItems.size(), 2u);
+    EXPECT_EQ(OtherItemCount, 2u);
     EXPECT_EQ(AuxWindowType, 0u);
     Send(S::SUPPLYCLOSED, SupplyClosedPacket{0, 9});
-    EXPECT_TRUE(BankItems.empty());
+    EXPECT_EQ(OtherItems, nullptr);
     Send(S::BANKOPENED, BankOpenedPacket{0, {{0x21, 2, 9}}});
     Send(S::BANKCLOSED, NoPayload{});
-    EXPECT_TRUE(BankItems.empty());
+    EXPECT_EQ(OtherItems, nullptr);
     EXPECT_EQ(AuxWindowType, 0u);
 }
 
@@ -449,14 +450,14 @@ TEST_F(SocialPacketsTest, ObjectsGivenToASupplyFillTheBoundedGivenList) {
     // 300 different objects in the inventory, all given to a quest supply.
     SupplyResultPacket given{0, 7, kOwnId, 55, 0, {}};
     for (WORD t = 1; t <= 300; ++t) {
-        AddInvItemCount(WORD(t + 1000), 3, 0);
+        AddInv(WORD(t + 1000), 3, 0);
         given.objects.push_back({WORD(t + 1000), 2, 0});
     }
     Send(S::OBJECTSGIVENTOSUPPLY, given);
     EXPECT_EQ(ClientMoney(), 55u);
     EXPECT_EQ(GivenObjects[0], 1001);
     EXPECT_EQ(GivenObjects[kGivenObjectsSize - 1], 1256);
-    EXPECT_EQ(FindInvItem(1300)->count, 1u);
+    EXPECT_EQ(Inv(1300)->count, 1u);
 
     const struct {
         WORD supply;
@@ -471,22 +472,22 @@ TEST_F(SocialPacketsTest, ObjectsGivenToASupplyFillTheBoundedGivenList) {
         SCOPED_TRACE(r.log);
         Send(S::OBJECTSGIVENTOSUPPLY, SupplyResultPacket{0, r.supply, r.player, 55, 0, {{5000, 1, 0}, {1001, 1, 0}}});
         EXPECT_NE(NewLog().find(r.log), std::string::npos);
-        EXPECT_EQ(FindInvItem(1001)->count, 1u);
+        EXPECT_EQ(Inv(1001)->count, 1u);
     }
 }
 
 TEST_F(SocialPacketsTest, OffersMoveBetweenTheClientAndTheTrade) {
     SetClientMoney(100);
-    AddInvItemCount(0x21, 5, 9);
+    AddInv(0x21, 5, 9);
     Send(S::PRIVATEMARKETOPENED, MarketOpenedPacket{kBo, {kOwnId}, {}});
     ASSERT_EQ(AuxWindowType, 4u);
     Send(S::MARKETOBJECTPLACED, MarketOfferPacket{{kOwnId, 0, 1, 40, 0}});
     Send(S::MARKETOBJECTPLACED, MarketOfferPacket{{kOwnId, 0, 1, 10, 0}});
     Send(S::MARKETOBJECTPLACED, MarketOfferPacket{{kOwnId, 0, 0x21, 2, 9}});
     EXPECT_EQ(ClientMoney(), 50u);
-    EXPECT_EQ(FindInvItem(0x21)->count, 3u);
-    ASSERT_EQ(ActivityOffers.size(), 2u);  // the two money offers are one line
-    EXPECT_EQ(ActivityOffers[0].count, 50u);
+    EXPECT_EQ(Inv(0x21)->count, 3u);
+    ASSERT_EQ(OfferEntryCount, 2u);  // the two money offers are one line
+    EXPECT_EQ(OfferEntries->count, 50u);
 
     Send(S::MARKETPRESSEDOK, U32Packet{kBo});
     Send(S::MARKETPRESSEDOK, U32Packet{kOwnId});
@@ -502,12 +503,12 @@ TEST_F(SocialPacketsTest, OffersMoveBetweenTheClientAndTheTrade) {
 
     Send(S::MARKETCOMPLETED, NoPayload{});
     EXPECT_EQ(TradeCompleted, 1);
-    ASSERT_NE(FindInvItem(0x30), nullptr);
-    EXPECT_EQ(FindInvItem(0x30)->value, 4u);
+    ASSERT_NE(Inv(0x30), nullptr);
+    EXPECT_EQ(Inv(0x30)->extra, 4u);
     EXPECT_EQ(ClientMoney(), 50u);
     Send(S::MULTICHATCLOSED, MultiChatClosedPacket{kBo, 0});
     EXPECT_EQ(ClientMoney(), 50u);  // completed: nothing given back
-    EXPECT_EQ(FindInvItem(0x21)->count, 3u);
+    EXPECT_EQ(Inv(0x21)->count, 3u);
 }
 
 TEST_F(SocialPacketsTest, ASupplysAnswerFollowsItsType) {
@@ -536,7 +537,7 @@ TEST_F(SocialPacketsTest, ASupplysAnswerFollowsItsType) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.supply << " code " << c.code);
-        FreeInvItemList();
+        ClearInv();
         SetClientMoney(100);
         Wire.clear();
         NewChatLines();
@@ -546,12 +547,10 @@ TEST_F(SocialPacketsTest, ASupplysAnswerFollowsItsType) {
         Send(S::GOTOBJECTSFROMSUPPLY, SupplyResultPacket{0, c.supply, c.player, money, c.code, c.objects});
         EXPECT_EQ(ClientMoney(), c.money);
         if (c.inventoryType) {
-            ASSERT_NE(FindInvItem(c.inventoryType), nullptr);
-            EXPECT_EQ(FindInvItem(c.inventoryType)->count, c.count);
+            ASSERT_NE(Inv(c.inventoryType), nullptr);
+            EXPECT_EQ(Inv(c.inventoryType)->count, c.count);
         } else {
-            DWORD n = 0;
-            InvItems(&n);
-            EXPECT_EQ(n, 0u);
+            EXPECT_EQ(InventoryItemCount, 0u);
         }
         if (c.line.rfind("log:", 0) == 0) {
             EXPECT_NE(NewLog().find(c.line.substr(4)), std::string::npos);
@@ -625,7 +624,7 @@ TEST_F(SocialPacketsTest, MalformedPayloadsChangeNothing) {
         {S::MULTICHATSTRING, cut(Bytes(PlayerTextPacket{kBo, "hola"}), 1)},
         {S::MULTIBETRESULT, {}},
     };
-    AddInvItemCount(1, 5, 0);
+    AddInv(1, 5, 0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
         Packet(c.id, c.payload);
@@ -634,9 +633,9 @@ TEST_F(SocialPacketsTest, MalformedPayloadsChangeNothing) {
         EXPECT_EQ(ActivityPlayers, nullptr);
         EXPECT_EQ(ClanMembers, nullptr);
         EXPECT_EQ(RelatedClans, nullptr);
-        EXPECT_TRUE(BankItems.empty());
+        EXPECT_EQ(OtherItems, nullptr);
         EXPECT_EQ(TradeCompleted, 0);
-        EXPECT_EQ(FindInvItem(1)->count, 5u);
+        EXPECT_EQ(Inv(1)->count, 5u);
         EXPECT_EQ(AuxWindowType, 0u);
     }
     // An id the handlers do not know only logs.

@@ -31,13 +31,10 @@
 #include "client/toolkit/Tolvark2D.h"
 #include "client/windows/ChatWindow.h"
 #include "client/windows/ItemLists.h"
+#include "item_list_view.h"
 #include "client/toolkit/WinBitmaps.h"
 #include "game_room.h"
 #include "window_events.h"
-
-bool operator==(const InvItem& a, const InvItem& b) {
-    return a.type == b.type && a.count == b.count && a.value == b.value;
-}
 
 namespace {
 
@@ -61,11 +58,11 @@ std::vector<BYTE> Opened(WORD supplyId, DWORD money, std::vector<GameObjectEntry
     return out;
 }
 
-std::vector<InvItem> LootLines() {
-    std::vector<InvItem> lines;
+std::vector<ItemLine> LootLines() {
+    std::vector<ItemLine> lines;
     WindowRec* win = FindWin(kLootWin);
     for (ListBoxItem* item = win && win->listBoxes ? win->listBoxes->items : nullptr; item; item = item->next)
-        lines.push_back(*reinterpret_cast<const InvItem*>(item->data));
+        if (const auto* e = reinterpret_cast<const InvItem*>(item->data)) lines.push_back({e->id, e->count, e->extra});
     return lines;
 }
 
@@ -105,9 +102,9 @@ protected:
         CloseWin(FindWin(kLootWin));
         FreeSuppliesInfo();
         FreeSuppliesTexts();
-        FreeCatalogList();
+        FreeCatalogList(&CatalogItems, &CatalogItemCount);
         FreeObjectTypes();
-        BankItems.clear();
+        FreeInvItemList(&OtherItems, &OtherItemCount);
         BankMoney = 0;
         SupplyActor = nullptr;
         BoxInUse = nullptr;
@@ -164,7 +161,7 @@ TEST_F(SupplyOpenedTest, ALootOpensWindow66WithTheMoneyFirstAndAClanButtonForMem
         DWORD money;
         std::vector<GameObjectEntry> objects;
         DWORD clan;
-        std::vector<InvItem> lines;
+        std::vector<ItemLine> lines;
         std::vector<int> controls;
     };
     const Case cases[] = {
@@ -205,7 +202,7 @@ TEST_F(SupplyOpenedTest, ALootOpensWindow66WithTheMoneyFirstAndAClanButtonForMem
     for (ListBoxItem* item = LootListBox->items; item; item = item->next) EXPECT_NE(item->image, nullptr);
     CloseWin(FindWin(kLootWin));
     EXPECT_EQ(LootListBox, nullptr);
-    EXPECT_TRUE(LootItems.empty());
+    EXPECT_EQ(LootItems, nullptr);
 }
 
 // A loot line shows the amount and the object's name; money shows as
@@ -246,7 +243,7 @@ TEST_F(SupplyOpenedTest, EachLootedObjectLeavesTheListAndTheLastClosesTheLoot) {
     const struct {
         WORD type;
         DWORD count;
-        std::vector<InvItem> left;
+        std::vector<ItemLine> left;
     } steps[] = {
         {6, 1, {{1, 40, 0}, {5, 2, 0}}},
         {1, 40, {{5, 2, 0}}},
@@ -262,7 +259,7 @@ TEST_F(SupplyOpenedTest, EachLootedObjectLeavesTheListAndTheLastClosesTheLoot) {
         EXPECT_EQ(sent, last ? std::vector<WORD>{ClientGamePacket::CLOSESUPPLY} : std::vector<WORD>{}) << step.type;
     }
     GamePacketSinkHook = nullptr;
-    FreeInvItemList();
+    ClearInv();
 }
 
 TEST_F(SupplyOpenedTest, EachSupplyTypeFillsItsListsAndOpensItsWindow) {
@@ -275,7 +272,7 @@ TEST_F(SupplyOpenedTest, EachSupplyTypeFillsItsListsAndOpensItsWindow) {
         DWORD money;
         DWORD auxWindow;
         std::vector<WORD> catalogue;
-        std::vector<InvItem> trade;
+        std::vector<ItemLine> trade;
         WORD shopId, supplyWinId;
         BYTE mode;
         const char* title;
@@ -303,8 +300,8 @@ TEST_F(SupplyOpenedTest, EachSupplyTypeFillsItsListsAndOpensItsWindow) {
     };
     for (const Case& c : cases) {
         // What an earlier opening left is emptied first.
-        BankItems = {{9, 9, 9}};
-        NewCatalogItem(9);
+        SetOtherItems({{9, 9, 9}});
+        NewCatalogItem(&CatalogItems, &CatalogItemCount, 9);
         AuxWindowType = 0;
         game_status = BRENMOOR;
         SupplyActor = c.actor ? &vendorActor_ : nullptr;
@@ -313,8 +310,8 @@ TEST_F(SupplyOpenedTest, EachSupplyTypeFillsItsListsAndOpensItsWindow) {
         Packet(Opened(c.supply, c.money, objects));
         EXPECT_EQ(AuxWindowType, c.auxWindow) << c.what;
         EXPECT_EQ(game_status, c.auxWindow ? AUX_LOOP : BRENMOOR) << c.what;
-        EXPECT_EQ(CatalogItems, c.catalogue) << c.what;
-        EXPECT_EQ(BankItems, c.trade) << c.what;
+        EXPECT_EQ(Ids(CatalogItems), c.catalogue) << c.what;
+        EXPECT_EQ(Lines(OtherItems), c.trade) << c.what;
         if (c.shopId) {
             EXPECT_EQ(ShopSupplyId, c.shopId) << c.what;
         }
@@ -338,21 +335,22 @@ TEST_F(SupplyOpenedTest, EachSupplyTypeFillsItsListsAndOpensItsWindow) {
         EXPECT_EQ(FindWin(kLootWin), nullptr) << c.what;
         EXPECT_EQ(ConsoleOpen, 0) << c.what;
         BankMoney = 0;
-        FreeCatalogList();
+        FreeCatalogList(&CatalogItems, &CatalogItemCount);
     }
 }
 
 TEST_F(SupplyOpenedTest, AnUnknownSupplyIsLoggedAndShowsNothing) {
-    BankItems = {{9, 9, 9}};
-    NewCatalogItem(9);
+    ObjectTypes();
+    SetOtherItems({{9, 9, 9}});
+    NewCatalogItem(&CatalogItems, &CatalogItemCount, 9);
     Packet(Opened(99, 10, {{5, 1, 0}}));
     EXPECT_NE(NewLog().find("Can't get pointer to SUPPLYinfo [Invalid SupplyID[99]] ??"), std::string::npos);
     EXPECT_EQ(ConsoleOpen, 1);
     EXPECT_EQ(AuxWindowType, 0u);
     EXPECT_EQ(game_status, BRENMOOR);
     EXPECT_EQ(FindWin(kLootWin), nullptr);
-    EXPECT_EQ(BankItems, (std::vector<InvItem>{{9, 9, 9}}));
-    EXPECT_EQ(CatalogItems, std::vector<WORD>{9});
+    EXPECT_EQ(Lines(OtherItems), (std::vector<ItemLine>{{9, 9, 9}}));
+    EXPECT_EQ(Ids(CatalogItems), std::vector<WORD>{9});
     EXPECT_EQ(NewChat().find("'"), std::string::npos);
 }
 

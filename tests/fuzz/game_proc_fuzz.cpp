@@ -59,7 +59,7 @@ void TearDownRoom() {
     for (NetPlayerRecord* r : Records) delete r;
     Records.clear();
     FreeFirstRoomData();
-    FreeInvItemList();
+    FreeGameItemLists();
     FreeSocialLists();
     SupplyTypeHook = nullptr;
     Camping = 0;

@@ -223,9 +223,7 @@ void FreeMainGame() {
     FreeObjectTypeList();
     ClientDebugLog("ObjectsInfo killed");
     ClosePlayerListWin();
-    FreeInvItemList();
-    FreeOfferList();
-    FreeCatalogList();
+    FreeGameItemLists();
     WriteIniInt("GameFlags", "ChatIgnore", ChatIgnore);
     WriteIniInt("GameFlags", "EventIgnore", EventIgnore);
     WriteIniInt("GameFlags", "ChatMode", ChatMode);

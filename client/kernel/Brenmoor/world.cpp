@@ -39,6 +39,7 @@
 #include "client/windows/ChatWindow.h"
 #include "client/windows/GameActions.h"
 #include "client/windows/HudPanels.h"
+#include "client/windows/ObjectCategories.h"
 #include "client/toolkit/WinBitmaps.h"
 #include "client/world/effects.h"
 #include "client/world/entity.h"

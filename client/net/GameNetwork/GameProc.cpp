@@ -15,6 +15,7 @@
 #include "client/frontend/GeneradorDePersonajes.h"
 #include "client/frontend/Menu.h"
 #include "client/gameplay/GameAuxLoop.h"
+#include "client/gameplay/GameObjects.h"
 #include "client/gameplay/GameCombat.h"
 #include "client/gameplay/GameDoors.h"
 #include "client/toolkit/GameInput.h"
@@ -126,17 +127,17 @@ void OnWornObject(const NetPacketBlock* block) {
     bool removal = false;
     const std::size_t slot = WornSlot(WORD(block->type), &removal);
     if (!removal) {
-        InvItem* item = FindInvItem(p.type);
+        InvItem* item = FindInvItem(InventoryItems, p.type);
         if (!item) return;
-        PutU16(slot, item->type);
+        PutU16(slot, item->id);
         PutU32(slot + 2, item->count);
-        PutU32(slot + 6, item->value);
-        RemoveInvItemCount(item, 1);
+        PutU32(slot + 6, item->extra);
+        RemoveInvItemCount(&InventoryItems, &InventoryItemCount, nullptr, item, 1);
         RefreshWornObjects();
         return;
     }
     if (p.type == 0 || p.type != GetU16(slot)) return;
-    AddInvItemCount(p.type, 1, GetU32(slot + 6));
+    AddInvItemCount(&InventoryItems, &InventoryItemCount, nullptr, p.type, GetU32(slot + 6), 1);
     PutU16(slot, 0);
     RefreshWornObjects();
 }
@@ -337,7 +338,7 @@ void OnMobText(const NetPacketBlock* block) {
         if (!Read(block, p)) return;
         if (PlayerCom* actor = GetMobPlayerCom(p.mobId))
             ChatPrintf(0, GetFormat(894, "%s %s"), MobName(actor), ObjectTypeName(p.type));
-        AddInvItemCount(p.type, 1, 0);
+        AddInvItemCount(&InventoryItems, &InventoryItemCount, nullptr, p.type, 0, 1);
         return;
     }
     MobPacket p;
@@ -487,7 +488,8 @@ void OnCharacterValues(const NetPacketBlock* block) {
 
 void OnObjectAdded(const NetPacketBlock* block) {
     ObjectAddedPacket p;
-    if (Read(block, p)) AddInvItemCount(p.object.type, p.object.count, p.object.value);
+    if (Read(block, p))
+        AddInvItemCount(&InventoryItems, &InventoryItemCount, nullptr, p.object.type, p.object.value, p.object.count);
 }
 
 // ---- Chat and texts ----
@@ -668,7 +670,12 @@ void OnDelegated(const NetPacketBlock* block) {
     case S::OBJECTSTOLEN: NetMsg_ObjectStolen(d, n); break;
     case S::FAILEDTOSTEAL: NetMsg_FailedToSteal(d, n); break;
     case S::STEALNOTICE: NetMsg_StealNotice(d, n); break;
-    case S::ITEMUSED: ClientDebugLog("Received ITEMUSED from Server"); OnObjectUsed(d, n); break;
+    case S::ITEMUSED: {
+        ClientDebugLog("Received ITEMUSED from Server");
+        ItemUsedPacket p;
+        if (ReadPacket(d, n, p) == PacketResult::Ok) OnObjectUsed({p.type, p.count});
+        break;
+    }
     case S::SUPPLYOPENED: {
         SupplyOpenedPacket p;
         ReadPacket(d, n, p);

@@ -15,6 +15,7 @@
 #include "ZRN2Library/ZRN2.h"
 #include "client/frontend/Menu.h"
 #include "client/gameplay/GameAuxLoop.h"
+#include "client/gameplay/GameObjects.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/toolkit/GameMouse.h"
 #include "client/gameplay/Relations.h"
@@ -47,13 +48,13 @@ NickRecord* ClanMembers = nullptr;
 DWORD ClanMemberCount = 0;
 ClanRecord* RelatedClans = nullptr;
 DWORD RelatedClanCount = 0;
-std::vector<ActivityOffer> ActivityOffers;
 DWORD BankMoney = 0;
-std::vector<InvItem> BankItems;
 WORD GivenObjects[kGivenObjectsSize] = {};
 BYTE TradeCompleted = 0, TradeState = 0, ClanInviteAgreed = 0;
 
 namespace {
+
+void ClearOffers() { FreeOfferList(&OfferEntries, &OfferEntryCount); }
 
 namespace S = ServerGamePacket;
 namespace C = ClientGamePacket;
@@ -239,8 +240,9 @@ void OnMarketOpened(WORD id, const BYTE* d, DWORD n) {
     if (!Read(d, n, p, id)) return;
     const bool bet = id == S::MULTIBETOPENED;
     if (!FillActivityPlayers(p.host, p.players, bet ? "MULTIBETOPENED" : "PRIVATEMARKETOPENED")) return;
-    ActivityOffers.clear();
-    for (const MarketOffer& o : p.offers) ActivityOffers.push_back({o.placingPlayer, o.secondPlayer, o.type, o.count, o.value});
+    ClearOffers();
+    for (const MarketOffer& o : p.offers)
+        AddOfferEntry(&OfferEntries, &OfferEntryCount, o.type, o.value, o.count, o.placingPlayer, o.secondPlayer);
     TradeState = 0;
     TradeCompleted = 0;
     if (bet) OpenMultiBetWindow();
@@ -287,24 +289,24 @@ void OnActivityString(const BYTE* d, DWORD n) {
 }
 
 // An offer's units back to the client: money to its money, objects into the inventory.
-void TakeOffer(const ActivityOffer& o) {
-    if (o.type == kMoneyType) AddClientMoney(o.count);
-    else AddInvItemCount(o.type, o.count, o.value);
+void TakeOffer(const OfferEntry& o) {
+    if (o.id == kMoneyType) AddClientMoney(o.count);
+    else AddInvItemCount(&InventoryItems, &InventoryItemCount, nullptr, o.id, o.extra, o.count);
 }
 
 // The offers settled when a trade or bet closes without completing.
 void SettleOffers() {
     const DWORD own = OwnPlayerId;
-    for (const ActivityOffer& o : ActivityOffers) {
-        const std::int64_t price = static_cast<std::int64_t>(o.value) * o.count;
-        if (o.owner == own) {
-            TakeOffer(o);
-            if (o.secondPlayer != 0) AddClientMoney(-price);
-        } else if (o.secondPlayer == own) {
+    for (const OfferEntry* o = OfferEntries; o; o = o->next) {
+        const std::int64_t price = static_cast<std::int64_t>(o->extra) * o->count;
+        if (o->playerA == own) {
+            TakeOffer(*o);
+            if (o->playerB != 0) AddClientMoney(-price);
+        } else if (o->playerB == own) {
             AddClientMoney(price);
         }
     }
-    ActivityOffers.clear();
+    ClearOffers();
 }
 
 void OnActivityClosed(const BYTE* d, DWORD n) {
@@ -324,7 +326,7 @@ void OnActivityClosed(const BYTE* d, DWORD n) {
         const bool trade = AuxWindowType == 4;
         if (TradeCompleted && p.reason == 0) {
             ChatPrintf(6, "%s", GetText(trade ? 411 : 412));
-            ActivityOffers.clear();
+            ClearOffers();
         } else {
             SettleOffers();
             const int base = trade ? 886 : 889;
@@ -351,7 +353,8 @@ void OnOfferPlaced(const BYTE* d, DWORD n) {
             AddClientMoney(-static_cast<std::int64_t>(o.count));
             ChatPrintf(6, GetFormat(421, "%u"), static_cast<unsigned>(o.count));
         } else {
-            RemoveInvItemCount(FindInvItem(o.type), o.count);
+            InvItem* item = FindInvItem(InventoryItems, o.type);
+            RemoveInvItemCount(&InventoryItems, &InventoryItemCount, nullptr, item, o.count);
             if (o.count == 1) ChatPrintf(6, GetFormat(422, "%s"), ObjectTypeName(o.type));
             else ChatPrintf(6, GetFormat(423, "%u%s"), static_cast<unsigned>(o.count), GetObjectShortName(o.type));
         }
@@ -362,12 +365,12 @@ void OnOfferPlaced(const BYTE* d, DWORD n) {
         else if (o.count == 1) ChatPrintf(6, GetFormat(425, "%s%s"), nick, ObjectTypeName(o.type));
         else ChatPrintf(6, GetFormat(426, "%s%u%s"), nick, static_cast<unsigned>(o.count), GetObjectShortName(o.type));
     }
-    ActivityOffer* merged = nullptr;
+    OfferEntry* merged = nullptr;
     if (money)
-        for (ActivityOffer& e : ActivityOffers)
-            if (e.owner == o.placingPlayer && e.type == kMoneyType) merged = &e;
+        for (OfferEntry* e = OfferEntries; e; e = e->next)
+            if (e->playerA == o.placingPlayer && e->id == kMoneyType) merged = e;
     if (merged) merged->count += o.count;
-    else ActivityOffers.push_back({o.placingPlayer, o.secondPlayer, o.type, o.count, o.value});
+    else AddOfferEntry(&OfferEntries, &OfferEntryCount, o.type, o.value, o.count, o.placingPlayer, o.secondPlayer);
     // Any OK pressed before is withdrawn.
     if (TradeState == 3) TradeState = 0;
     for (NickRecord* r = ActivityPlayers; r; r = r->next) r->slot = 0;
@@ -394,8 +397,8 @@ void OnOfferOk(const BYTE* d, DWORD n) {
 // 84: every offer of another participant comes to the client (not in a bet).
 void OnTradeCompleted() {
     if (AuxWindowType == 10) return;
-    for (const ActivityOffer& o : ActivityOffers)
-        if (o.owner != OwnPlayerId) TakeOffer(o);
+    for (const OfferEntry* o = OfferEntries; o; o = o->next)
+        if (o->playerA != OwnPlayerId) TakeOffer(*o);
     TradeCompleted = 1;
 }
 
@@ -422,12 +425,12 @@ void OnBetResult(const BYTE* d, DWORD n) {
     const bool won = best > 0 && ClientNetPlayer && winner == ClientNetPlayer->id;
     if (!won) {
         ChatPrintf(6, GetFormat(439, "%s"), winnerNick);
-        ActivityOffers.clear();
+        ClearOffers();
         return CloseMultiChat();
     }
     ChatPrintf(6, "%s", GetText(440));
-    for (const ActivityOffer& o : ActivityOffers) TakeOffer(o);
-    ActivityOffers.clear();
+    for (const OfferEntry* o = OfferEntries; o; o = o->next) TakeOffer(*o);
+    ClearOffers();
     CloseMultiChat();
 }
 
@@ -600,20 +603,15 @@ void OnBankOpened(const BYTE* d, DWORD n) {
     if (!Read(d, n, p, S::BANKOPENED)) return;
     ClientDebugLog("Received BANKOPENED with [%d] objects", static_cast<int>(p.objects.size()));
     BankMoney = p.money;
-    for (const GameObjectEntry& o : p.objects) BankItems.push_back({o.type, o.count, o.value});
+    FreeInvItemList(&OtherItems, &OtherItemCount);
+    for (const GameObjectEntry& o : p.objects) NewInvItem(&OtherItems, &OtherItemCount, o.type, o.value, o.count);
     OpenBankWindow(1);
-}
-
-InvItem* FindBankItem(WORD type) {
-    for (InvItem& item : BankItems)
-        if (item.type == type) return &item;
-    return nullptr;
 }
 
 void OnBankDestroy(const BYTE* d, DWORD n) {
     BankDestroyPacket p;
     if (!Read(d, n, p, S::BANKDESTROY)) return;
-    InvItem* item = FindBankItem(p.type);
+    InvItem* item = FindInvItem(OtherItems, p.type);
     if (!item) return ClientDebugLog("#dERROR #aBANKDESTROY of object %u not in the bank", static_cast<unsigned>(p.type));
     SetBusyCursor(0);
     OnBankDestroyed(item, p.count);
@@ -623,8 +621,8 @@ void OnBankDestroy(const BYTE* d, DWORD n) {
 
 void FreeSupplyObjects(WORD supplyId) {
     const int type = SupplyTypeOf(supplyId);
-    if (type == 0) FreeCatalogList();
-    else if (type == 1 || type == 2 || type == 4) BankItems.clear();
+    if (type == 0) FreeCatalogList(&CatalogItems, &CatalogItemCount);
+    else if (type == 1 || type == 2 || type == 4) FreeInvItemList(&OtherItems, &OtherItemCount);
 }
 
 void OnSupplyClosed(const BYTE* d, DWORD n) {
@@ -672,7 +670,7 @@ void Announce(const GameObjectEntry& o, int oneText, int severalText) {
 
 void TakeEntry(const GameObjectEntry& o) {
     if (o.type == kMoneyType) AddClientMoney(o.count);
-    else AddInvItemCount(o.type, o.count, o.value);
+    else AddInvItemCount(&InventoryItems, &InventoryItemCount, nullptr, o.type, o.value, o.count);
 }
 
 bool WasGiven(WORD type) {
@@ -699,7 +697,7 @@ void QuestAnswer(const SupplyResultPacket& p) {
     }
     const bool announce = p.messageCode < 0xfff9;
     for (const GameObjectEntry& o : p.objects) {
-        if (o.type != kMoneyType) AddInvItemCount(o.type, o.count, o.value);
+        if (o.type != kMoneyType) AddInvItemCount(&InventoryItems, &InventoryItemCount, nullptr, o.type, o.value, o.count);
         if (!announce) continue;
         // No supply actor is known here: the forms without one.
         if (o.type == kMoneyType) ChatPrintf(0, GetFormat(865, "%u%s"), static_cast<unsigned>(o.count), "");
@@ -719,7 +717,7 @@ void CombinatorAnswer(const SupplyResultPacket& p) {
     }
     for (const GameObjectEntry& o : p.objects) {
         if (o.type == kMoneyType) continue;
-        AddInvItemCount(o.type, o.count, o.value);
+        AddInvItemCount(&InventoryItems, &InventoryItemCount, nullptr, o.type, o.value, o.count);
         if (p.messageCode == 0xfffe) continue;
         if (WasGiven(o.type)) ChatPrintf(0, GetFormat(874, "%s"), ObjectTypeName(o.type));
         else Announce(o, 877, 878);
@@ -786,7 +784,7 @@ void OnGotObjects(const BYTE* d, DWORD n) {
             if (p.messageCode == 8) ChatPrintf(0, "%s", GetText(854));
             break;
         }
-        AddInvItemCount(p.objects[0].type, p.objects[0].count, p.objects[0].value);
+        AddInvItemCount(&InventoryItems, &InventoryItemCount, nullptr, p.objects[0].type, p.objects[0].value, p.objects[0].count);
         if (oldMoney != p.money)
             ChatPrintf(0, GetFormat(856, "%u%s"), static_cast<unsigned>(oldMoney - p.money),
                        ObjectTypeName(p.objects[0].type));
@@ -835,12 +833,12 @@ void OnObjectsGiven(const BYTE* d, DWORD n) {
     int given = 0;
     for (const GameObjectEntry& o : p.objects) {
         if (given < kGivenObjectsSize) GivenObjects[given++] = o.type;
-        InvItem* item = FindInvItem(o.type);
+        InvItem* item = FindInvItem(InventoryItems, o.type);
         if (!item) {
             ClientDebugLog("#dERROR #aBig movida!");
             break;
         }
-        RemoveInvItemCount(item, o.count);
+        RemoveInvItemCount(&InventoryItems, &InventoryItemCount, nullptr, item, o.count);
     }
 }
 
@@ -877,8 +875,8 @@ void FreeSocialLists() {
     FreeNickList(ActivityPlayers, ActivityPlayerCount);
     FreeClanMemberList(ClanMembers, ClanMemberCount);
     FreeClanList(RelatedClans, RelatedClanCount);
-    ActivityOffers.clear();
-    BankItems.clear();
+    ClearOffers();
+    FreeInvItemList(&OtherItems, &OtherItemCount);
     BankMoney = 0;
     std::memset(GivenObjects, 0, sizeof GivenObjects);
     TradeCompleted = TradeState = ClanInviteAgreed = 0;
@@ -935,7 +933,7 @@ void NetMsg_SocialPacket(WORD id, const BYTE* d, DWORD n) {
         return ChatPrintf(6, "%s", GetText(451));
     }
     case S::BANKOPENED: return OnBankOpened(d, n);
-    case S::BANKCLOSED: CloseAuxWindow(); BankItems.clear(); return;
+    case S::BANKCLOSED: CloseAuxWindow(); FreeInvItemList(&OtherItems, &OtherItemCount); return;
     case S::BANKEXTRACTED: return OnBankExtracted(d, n);
     case S::BANKINSERTED: return OnBankInserted(d, n);
     case S::BANKDESTROY: return OnBankDestroy(d, n);

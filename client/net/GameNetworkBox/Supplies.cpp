@@ -278,19 +278,20 @@ void OpenLootWindow(const GameObjectEntry* objects, WORD count, DWORD money) {
     list->width = kLootListWidth;
     list->height = kLootListHeight;
     LootListBox = CreateListBox(win, list);
-    LootItems.clear();
-    // Reserved whole before any line is added: the items point into it.
-    LootItems.reserve(std::size_t{count} + 1);
-    if (money) LootItems.push_back({kMoneyType, money, 0});
-    for (WORD i = 0; i < count; ++i) LootItems.push_back({objects[i].type, objects[i].count, objects[i].value});
+    FreeInvItemList(&LootItems, &LootItemCount);
+    if (money) NewInvItem(&LootItems, &LootItemCount, kMoneyType, 0, money);
+    for (WORD i = 0; i < count; ++i)
+        NewInvItem(&LootItems, &LootItemCount, objects[i].type, objects[i].value, objects[i].count);
     if (LootListBox) {
-        for (InvItem& line : LootItems) ListBoxAddItem(LootListBox, reinterpret_cast<DWORD_PTR>(&line), 0);
+        for (InvItem* line = LootItems; line; line = line->next)
+            ListBoxAddItem(LootListBox, reinterpret_cast<DWORD_PTR>(line), 0);
         RenderListBox(LootListBox, 1);
     }
 }
 
 void AddTradeItems(const GameObjectEntry* objects, WORD count) {
-    for (WORD i = 0; i < count; ++i) BankItems.push_back({objects[i].type, objects[i].count, objects[i].value});
+    for (WORD i = 0; i < count; ++i)
+        NewInvItem(&OtherItems, &OtherItemCount, objects[i].type, objects[i].value, objects[i].count);
 }
 
 // The title of a combinator or store: the box's name, or the name of the
@@ -337,12 +338,12 @@ void NetMsg_SupplyOpened(WORD supplyId, DWORD, WORD count, const GameObjectEntry
         OpenConsole();
         return;
     }
-    BankItems.clear();
-    FreeCatalogList();
+    FreeInvItemList(&OtherItems, &OtherItemCount);
+    FreeCatalogList(&CatalogItems, &CatalogItemCount);
     switch (supply->type) {
     case 0:
         ShopSupplyId = supplyId;
-        for (WORD i = 0; i < count; ++i) NewCatalogItem(objects[i].type);
+        for (WORD i = 0; i < count; ++i) NewCatalogItem(&CatalogItems, &CatalogItemCount, objects[i].type);
         OpenShopWindow();
         SayVendorPhrase(supply, "supply->vendortextID==%d");
         break;
@@ -365,7 +366,7 @@ void NetMsg_SupplyOpened(WORD supplyId, DWORD, WORD count, const GameObjectEntry
     case 3: break;
     case 4:
         BankMoney = money;
-        if (money) BankItems.push_back({kMoneyType, money, 0});
+        if (money) NewInvItem(&OtherItems, &OtherItemCount, kMoneyType, 0, money);
         SetBoxTitle(false);
         AddTradeItems(objects, count);
         OpenBankWindow(2);

@@ -635,6 +635,14 @@ struct BankDestroyPacket {
     static void Fields(IO& io, R& r) { io.u16(r.type); io.u32(r.count); }
 };
 
+// ITEMUSED 167: an object used, and how many units.
+struct ItemUsedPacket {
+    WORD type;
+    DWORD count;
+    template <class IO, class R>
+    static void Fields(IO& io, R& r) { io.u16(r.type); io.u32(r.count); }
+};
+
 // A host and its players: 69, 112.
 struct PlayerListPacket {
     DWORD host;
