@@ -1,5 +1,11 @@
 #include "client/gameplay/GameAuxLoop.h"
 
+#include <cstddef>
+
+#include "client/net/GameNetworkConnect.h"
+#include "client/windows/ItemLists.h"
+#include "platform/byteorder.h"
+
 #include "client/kernel/Brenmoor.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkPackets/ObjectTypes.h"
@@ -19,6 +25,16 @@ int EndAuxLoop() { return 1; }
 
 void RefreshWornObjects() {}
 void RefreshCharacterSheet() {}
+DWORD GetBagBonus() { return 0; }
+// A unique object the player holds in the inventory or wears.
+bool PlayerHasUniqueObject(WORD id) {
+    if (!ObjectInfo || id == 0 || id >= ObjectInfoCount || !(ObjectInfo[id].flags & 1)) return false;
+    if (FindInvItem(InventoryItems, id)) return true;
+    for (const std::size_t at : {120, 130, 140, 150, 160, 170, 180, 292, 302})
+        if (plat::LoadU16(ClientCharacter + at) == id) return true;
+    return false;
+}
+void SetWindowButtonLabel(int, const char*, int) {}
 void CloseAuxWindow() {
     EndAuxLoopFlag = 1;
     AuxWindowType = 0;

@@ -26,6 +26,17 @@ int EndAuxLoop();
 void RefreshWornObjects();
 // Seam (owner: GameAuxLoop): does nothing.
 void RefreshCharacterSheet();
+// The carrying capacity the player's bags add.
+// Seam (owner: GameAuxLoop): returns 0.
+DWORD GetBagBonus();
+// True when the player already holds a unique object of that type (bank,
+// inventory or worn).
+// Seam (owner: GameAuxLoop): looks at the inventory and the worn slots, not yet the bank.
+bool PlayerHasUniqueObject(WORD id);
+// Writes a text in a font into one of the shared labels of the object
+// windows' buttons (1: the weight label).
+// Seam (owner: GameAuxLoop): does nothing.
+void SetWindowButtonLabel(int label, const char* text, int font);
 // Closes the modal object window (the link was lost).
 // Seam (owner: GameAuxLoop): ends the screen and goes back to the world.
 void CloseAuxWindow();

@@ -6,6 +6,8 @@
 void SendADChat(const char*) {}
 
 BYTE EndADFlag = 0;
+void JoinOrHostAjedrez(const char*) {}
+void JoinOrHostDamas(const char*) {}
 
 // The chess and checkers screen is not built yet.
 int InitAD() { return 1; }

@@ -10,6 +10,8 @@ void SendMusChat(int, DWORD, const char*) {}
 void SendMusRequestChat(const char*) {}
 
 BYTE EndMusFlag = 0;
+void JoinOrHostMus(const char*) {}
+void JoinOrHostPoker(const char*) {}
 
 // The Mus and Poker table screen is not built yet.
 int InitMus() { return 1; }

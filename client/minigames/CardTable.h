@@ -17,6 +17,12 @@ void SendMusChat(int seat, DWORD speaker, const char* text);
 // Seam (owner: CardTable): does nothing.
 void SendMusRequestChat(const char* text);
 
+// Joins the named player's Mus or Poker table, or hosts one (no name).
+// Seam (owner: CardTable): does nothing.
+void JoinOrHostMus(const char* hostName);
+// Seam (owner: CardTable): does nothing.
+void JoinOrHostPoker(const char* hostName);
+
 // -- One screen (MUS/POKER): cleared by the kernel before the loop --
 // The Mus and Poker table screen ends when set.
 extern BYTE EndMusFlag;

@@ -310,6 +310,8 @@ extern RoomBox* BoxInUse;
 extern WORD BoxInUseVar;
 extern CAMERA* BoxInUseCamera;
 extern NPCInfo* LootNPCInfo;
+// The object whose use the pending action waits for (0 none).
+extern WORD ActionObjectId;
 // Queues on the local player the approach to the target (a walk, or a turn
 // when within reach) and the action. For MC_ACTION the target point is the
 // box's use point.

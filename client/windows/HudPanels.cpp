@@ -27,6 +27,8 @@ void HideWorldHud(bool keepChat) {
 
 // The HUD's panels come with the world's interface.
 void BuildHud() {}
+void OpenEquipmentPanel() {}
+int HudPanelHeight(int) { return 0; }
 void FreeHud() {}
 void CloseHudWindows() {}
 void RestoreHudSurfaces() {}

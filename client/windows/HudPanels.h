@@ -24,6 +24,13 @@ void RestoreHudSurfaces();
 // Seam (owner: HudPanels): does nothing.
 void GameWindowsFrame();
 
+// Opens the equipment panel (window 6).
+// Seam (owner: HudPanels): does nothing.
+void OpenEquipmentPanel();
+// The height of a HUD panel (1 the main one).
+// Seam (owner: HudPanels): returns 0.
+int HudPanelHeight(int panel);
+
 // ---- The room's title and company ----
 struct NetRoom;
 // The title of a room ("(NULL)" for none), a static buffer.

@@ -8,15 +8,25 @@ struct BLOCK;
 struct ListBox;
 struct ListBoxItem;
 
+// A line of the supply's quest list (window 20): the line's data word points
+// to it; its owner is the supply window.
+struct QuestLine {
+    const char* text;
+    BYTE hidden;        // shown only to game masters
+    WORD rewardId;      // the object the quest gives, 0 none
+    WORD supplyText;    // its supplies text, counted from 1
+};
+
 // The text of an object category (1..21) or subtype; one shared buffer. A
 // category outside 1..21 leaves the buffer empty.
 const char* ObjectCategoryName(int category);
 const char* ObjectSubtypeName(DWORD subtype);
-// The owner-draw of a quest line of window 20.
+// The owner-draw of a quest line of window 20 (the item's data a QuestLine).
 void DrawQuestLine(ListBox* listBox, ListBoxItem* item, BLOCK* surface, int x, int y);
 // A click on a quest line.
 void OnQuestLineClick(ListBox* listBox, ListBoxItem* item);
-// Requests the supply entry of a line of window 66 (packet 206).
+// Requests the supply entry of a line of window 66 (packet 206; the item's
+// data an InvItem).
 void RequestSupplyItem(ListBox* listBox, ListBoxItem* item);
 // The running and overload icons at the top left of the main world.
 void DrawStatusIcons();

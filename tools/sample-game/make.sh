@@ -91,6 +91,9 @@ to_game_text "$here/texts/ES_Lan_Credits.Ini" "$game/data/config/languages/ES_La
 # The supplies texts: one text a line, made word-coded by the client's writer.
 iconv -f UTF-8 -t WINDOWS-1252 "$here/texts/ES_Supplies.txt" |
   ASAN_OPTIONS=detect_leaks=0 run_tool suppliestexts "$game/data/config/languages/ES_Supplies.Dat" > /dev/null
+# The books, one after another, made into the books file by the client's writer.
+iconv -f UTF-8 -t WINDOWS-1252 "$here/texts/ES_Books.txt" |
+  ASAN_OPTIONS=detect_leaks=0 run_tool books "$game/data/config/languages/ES_Books.Dat" > /dev/null
 for file in Default.INI AcceleratorKeys.INI AUTOEXEC.TXT Menu2.INI HGen.INI MGen.INI trajes2.ini trajesm2.ini animsatribs.txt; do
   to_game_text "$here/config/$file" "$game/data/config/$file"
 done

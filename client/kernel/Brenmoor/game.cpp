@@ -15,6 +15,7 @@
 #include "client/frontend/Cara.h"
 #include "client/frontend/GeneradorDePersonajes.h"
 #include "client/gameplay/GameCombat.h"
+#include "client/gameplay/GameObjects.h"
 #include "client/kernel/LoadingScreen.h"
 #include "client/services/log.h"
 #include "client/toolkit/GameInput.h"
@@ -220,7 +221,7 @@ void FreeMainGame() {
     ClientDebugLog("Current Zone killed");
     FreeMapInfo();
     ClientDebugLog("ServerMap killed");
-    FreeObjectTypeList();
+    FreeObjectTypes();
     ClientDebugLog("ObjectsInfo killed");
     ClosePlayerListWin();
     FreeGameItemLists();

@@ -29,6 +29,7 @@ RoomBox* BoxInUse = nullptr;
 WORD BoxInUseVar = 0;
 CAMERA* BoxInUseCamera = nullptr;
 NPCInfo* LootNPCInfo = nullptr;
+WORD ActionObjectId = 0;
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "client/net/GameNetworkNPC.h"
 #include "client/services/log.h"
 #include "client/windows/ChatWindow.h"
+#include "client/windows/WornEquipment.h"
 #include "client/world/entity.h"
 #include "client/world/zone.h"
 
@@ -24,12 +25,6 @@ bool HeadSees(ENTITY* mob, const VECTOR& point, float reach) {
     return IsPointSeenByEntity(mob, point, reach) != 0;
 }
 int NoTimedAction() { return 0; }
-// The worn-object slots of the character record: head, chest, legs, feet, arms, hands, waist.
-bool WearsObject(WORD objectId) {
-    for (std::size_t at = 120; at < 190; at += 10)
-        if ((ClientCharacter[at] | ClientCharacter[at + 1] << 8) == objectId) return true;
-    return false;
-}
 
 float Distance(const ENTITY* a, const ENTITY* b) {
     const float dx = a->position.x - b->position.x, dy = a->position.y - b->position.y,
@@ -78,7 +73,7 @@ bool IsPassiveKind(int kind) { return kind <= 2; }
 
 }  // namespace
 
-MobAggressionHooks DefaultMobAggressionWorld() { return {HeadSees, ClientLevel, NoTimedAction, WearsObject}; }
+MobAggressionHooks DefaultMobAggressionWorld() { return {HeadSees, ClientLevel, NoTimedAction, IsObjectWorn}; }
 MobAggressionHooks MobAggressionWorld = DefaultMobAggressionWorld();
 
 int MobLevel(const PlayerCom* mob) { return mob && mob->mob && mob->mob->info ? mob->mob->info->level : 0; }

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "Orvane/String.h"
+#include "Orvane/Video.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/services/kernelvornhal.h"
 #include "client/services/log.h"
@@ -79,6 +80,7 @@ void FreeObjectTypes(ObjectInfoEntry* table, WORD count) {
     for (WORD i = 0; i < count; ++i) {
         StrFree(&table[i].name);
         StrFree(&table[i].imageName);
+        if (table[i].image) table[i].image->Delete();
     }
     delete[] table;
 }

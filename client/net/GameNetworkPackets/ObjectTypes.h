@@ -130,13 +130,13 @@ struct ObjectTypesReport {
 // records with one id fills the entry; modifiers past the fifth are skipped.
 ObjectTypesResult BuildObjectTypes(const BYTE* data, std::size_t size, ObjectInfoEntry** table, WORD* count,
                                    ObjectTypesReport* report);
-// Frees a table built above with its texts (not the images).
+// Frees a table built above with its texts and loaded pictures.
 void FreeObjectTypes(ObjectInfoEntry* table, WORD count);
 
 // Reads the unpacked OBJECTSINFO into ObjectInfo (an earlier table is freed
 // first). No records, a graphic index that names no graphic and bytes that
 // are not a whole record end the game.
 void LeechObjectsInfoPacket(const BYTE* data, std::size_t size);
-// Frees ObjectInfo at the end of the main game (the images are the game
-// windows' to free first).
+// Frees ObjectInfo with its texts and pictures (FreeObjectTypes at the end of
+// the main game).
 void FreeObjectTypeList();
