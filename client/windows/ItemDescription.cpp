@@ -54,7 +54,13 @@ struct Box {
 
 int Width(const std::string& text) { return GetTextWidth(20, text.c_str()); }
 
+// A line that is filled adds to the box; an empty one (no short name, no
+// class name) is not drawn and takes no room.
 void Measure(Box& box, Line& line) {
+    if (!line.text[0]) {
+        line.kind = kNone;
+        return;
+    }
     ++box.lines;
     const char* blank = line.kind == kSplit ? std::strchr(line.text, ' ') : nullptr;
     if (line.kind == kSplit && blank) {
