@@ -24,6 +24,7 @@
 #include "client/services/log.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/CustomWinListBox.h"
+#include "client/toolkit/GameFonts.h"
 #include "client/toolkit/GameMouse.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/windows/ChatWindow.h"
@@ -159,6 +160,31 @@ TEST_F(ObjectCategoriesTest, AQuestLineClickTellsTheQuestAndAsksForItsRewardUnle
     EXPECT_EQ(NewChat(), (std::vector<std::string>{Ch0("#fMolinera Ana #a")}));
     EXPECT_TRUE(SentWire.empty());
     FreeSuppliesTexts();
+}
+
+TEST_F(ObjectCategoriesTest, AQuestLineDrawsItsTextPlainOrHiddenOnAClearedLine) {
+    WindowRec* win = OpenWindow(kSupplyQuestsWin, 10, 10, 300, 200);
+    ListBox* box = AddListBox(win, 0, 5, 0, 0, 30, 300, 200);
+    const auto drawn = [&](const QuestLine& quest) {
+        ListBoxItem item{nullptr, nullptr, reinterpret_cast<DWORD_PTR>(&quest), nullptr};
+        item.image = NewFilledBlock(300, 30, Rgb16(1, 2, 3), true);
+        DrawQuestLine(box, &item, item.image, 0, 0);
+        const std::uint32_t sum = ChecksumOf(item.image);
+        const int magenta = CountColour(item.image, 0, 0, 300, 30, Rgb16(255, 0, 255));
+        item.image->Delete();
+        return std::pair{sum, magenta};
+    };
+    const auto plain = drawn({"#nTrae #ftres truchas", 0, 0, 1});
+    const auto marked = drawn({"Trae tres truchas", 0, 0, 1});
+    const auto hidden = drawn({"Trae tres truchas", 1, 0, 1});
+    const auto shown = drawn({"HIDDEN (GM-ONLY)", 0, 0, 1});
+    EXPECT_NE(plain.first, marked.first) << "the markers are drawn as text";
+    EXPECT_EQ(hidden.first, shown.first);
+    EXPECT_NE(hidden.first, marked.first);
+    EXPECT_GT(marked.second, 300 * 30 / 2) << "cleared to the colour key first";
+    EXPECT_LT(marked.second, 300 * 30);
+    EXPECT_EQ(FontOf(0)->markup, 1) << "the font's markup is back on";
+    CloseWin(win);
 }
 
 TEST_F(ObjectCategoriesTest, StatusIconsDrawAsStoredAndMoveRightOfTheOpenInventoryPanel) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -28,8 +29,10 @@
 #include "client/net/GameNetworkBox.h"
 #include "client/net/GameNetworkInterface.h"
 #include "client/toolkit/LoadJPG.h"
+#include "client/windows/TextWindows.h"
 #include "client/world/fx.h"
 #include "client/world/rat.h"
+#include "platform/files.h"
 #include "platform/testing.h"
 #include "game_folder.h"
 #include "room_content.h"
@@ -93,6 +96,29 @@ TEST_F(SampleFolderTest, TheSuppliesTextsReadBackFromTheirSource) {
     EXPECT_STREQ(GetSupplyText(0), "Buenas, forastero. \xBFQu\xE9 te llevas?") << "Windows-1252 bytes";
     EXPECT_STREQ(GetSupplyText(1), "El cofre cruje al abrirse.");
     FreeSuppliesTexts();
+}
+
+// The books file, written from its source by the sample's tool: every book
+// object of the stand-in catalogue names a book it holds.
+TEST_F(SampleFolderTest, EveryBookOfTheCatalogueIsInTheBooksFile) {
+    FILE* file = GameFileOpen("DATA\\CONFIG\\LANGUAGES\\ES_Books.Dat", "rb");
+    ASSERT_NE(file, nullptr);
+    std::string bytes;
+    for (int c; (c = std::fgetc(file)) != EOF;) bytes.push_back(static_cast<char>(c));
+    std::fclose(file);
+    int books = 0;
+    for (const StandInObjectType& t : SampleObjectCatalogue()) {
+        if (t.objectClass != standin_object::kBook) continue;
+        ++books;
+        ASSERT_GT(t.modifier, 0) << t.name << ": a book without its text ends the game";
+        std::vector<std::string> lines;
+        EXPECT_EQ(ReadBookLines(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(),
+                                static_cast<unsigned>(t.modifier), lines),
+                  BookRead::Ok)
+            << t.name;
+        EXPECT_GT(lines.size(), 1u) << t.name;
+    }
+    EXPECT_GT(books, 0);
 }
 
 // Two rooms joined by a door, two cameras and two planes each, and the z-buffer
