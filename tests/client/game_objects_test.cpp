@@ -23,12 +23,14 @@
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/CustomWinListBox.h"
 #include "client/toolkit/GameMouse.h"
+#include "client/toolkit/Tolvark2D.h"
 #include "client/windows/AmountWin.h"
 #include "client/windows/ChatWindow.h"
 #include "client/windows/ItemLists.h"
 #include "game_room.h"
 #include "hex_bytes.h"
 #include "object_table.h"
+#include "pcx_writer.h"
 #include "platform/byteorder.h"
 #include "window_events.h"
 
@@ -362,6 +364,36 @@ TEST_F(GameObjectsTest, AConfirmedUseSaysWhatHappenedAndTakesTheUnitsFromTheInve
     EXPECT_TRUE(NewChat().empty());
     EXPECT_EQ(Inventory(), (std::vector<std::pair<WORD, DWORD>>{{6, 1}}));
     EXPECT_NE(NewLog().find("ITEMUSED of [6] with no units"), std::string::npos);
+}
+
+TEST_F(GameObjectsTest, PicturesLoadOnceFromTheObjectFolderWithTheirKeyAndDrawClipped) {
+    std::vector<std::uint32_t> pixels(8 * 6, 0x00FF00FF);
+    for (int i = 0; i < 8; ++i) pixels[static_cast<std::size_t>(6 * 8 / 2 + i)] = 0x0000FF00;
+    Write("DATA/OBJETOS/objeto3.PCX", WritePcx24(8, 6, pixels));
+    ObjectInfoEntry* potion = FindObjectTypeInList(3);
+    LoadObjectImage(potion);
+    ASSERT_NE(potion->image, nullptr);
+    BLOCK* first = potion->image;
+    LoadObjectImage(potion);
+    EXPECT_EQ(potion->image, first) << "loaded once";
+    // A missing picture, and a name that leaves the folder, load nothing.
+    Write("DATA/otro.PCX", WritePcx24(8, 6, pixels));
+    StrFree(&ObjectInfo[6].imageName);
+    ObjectInfo[6].imageName = StrDup("..\\otro.PCX");
+    LoadObjectImage(FindObjectTypeInList(6));
+    LoadObjectImage(FindObjectTypeInList(8));
+    EXPECT_EQ(ObjectInfo[6].image, nullptr);
+    EXPECT_EQ(ObjectInfo[8].image, nullptr);
+    EXPECT_NE(NewLog().find("Object [6] has an image name outside its folder"), std::string::npos);
+    // The magenta key leaves the row of green alone; the clip rectangle trims it.
+    FillRect(BackBlock->surface, 0, 0, 640, 480, 0);
+    SetClipRect(640, 480, 0, 0);
+    DrawObjectImage(BackBlock, potion, 636, 10);
+    EXPECT_EQ(CountColour(BackBlock, 0, 0, 640, 480, Rgb16(0, 255, 0)), 4);
+    EXPECT_EQ(CountColour(BackBlock, 0, 0, 640, 480, 0), 640 * 480 - 4);
+    DrawObjectImage(BackBlock, FindObjectTypeInList(8), 0, 0);
+    DrawObjectImage(nullptr, potion, 0, 0);
+    EXPECT_EQ(CountColour(BackBlock, 0, 0, 640, 480, 0), 640 * 480 - 4);
 }
 
 TEST_F(GameObjectsTest, TheEndOfTheGameFreesTheTableWithItsPicturesAndLeavesTheFolder) {

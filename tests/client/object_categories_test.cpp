@@ -171,7 +171,7 @@ TEST_F(ObjectCategoriesTest, AQuestLineDrawsItsTextPlainOrHiddenOnAClearedLine) 
         DrawQuestLine(box, &item, item.image, 0, 0);
         const std::uint32_t sum = ChecksumOf(item.image);
         const int magenta = CountColour(item.image, 0, 0, 300, 30, Rgb16(255, 0, 255));
-        item.image->Delete();
+        FreeBlock(item.image);
         return std::pair{sum, magenta};
     };
     const auto plain = drawn({"#nTrae #ftres truchas", 0, 0, 1});

@@ -80,7 +80,8 @@ void FreeObjectTypes(ObjectInfoEntry* table, WORD count) {
     for (WORD i = 0; i < count; ++i) {
         StrFree(&table[i].name);
         StrFree(&table[i].imageName);
-        if (table[i].image) table[i].image->Delete();
+        FreeBlock(table[i].image);
+        table[i].image = nullptr;
     }
     delete[] table;
 }
