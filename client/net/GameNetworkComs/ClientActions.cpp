@@ -353,6 +353,7 @@ BYTE ExeAction_CALLBACK(PlayerCom* actor, GameCom* command, int phase) {
         BoxInUseVar = 0;
         SupplyActor = nullptr;
         SupplyModel = nullptr;
+        ActionObjectId = 0;
         ENTITY* own = actor ? actor->entity : nullptr;
         if (d && ExecuteAction(*d, box, own) && own) StopEntity(own);
         return 1;
