@@ -4,6 +4,8 @@
 
 #include "platform/types.h"
 
+struct InvItem;
+
 // -- One screen (AUX_LOOP): set by the window's opening, cleared by
 // CloseAuxWindow; EndAuxLoopFlag is cleared by the kernel before the loop --
 // 4 trade, 5 bank, 6 shop, 7 clan creation, 8 clan information, 9 clan
@@ -56,11 +58,37 @@ void OpenClanInviteWindow();
 void OpenTradeWindow();
 // Seam (owner: GameAuxLoop): sets window type 10 and game_status AUX_LOOP.
 void OpenMultiBetWindow();
-// Seam (owner: GameAuxLoop): sets window type 5 and game_status AUX_LOOP.
+// Seam (owner: GameAuxLoop): sets window type 5 and game_status AUX_LOOP, keeps the mode in BankWindowState.
 void OpenBankWindow(int mode);
+// -- One screen: set by OpenBankWindow, overwritten by the next --
+// 1 while the bank's window is open, 2 while a container's is.
+extern BYTE BankWindowState;
+// -- One screen: set when an object window sends a request, cleared by the
+// server's answer or the window's close --
+// The object windows wait for the server's answer.
+extern BYTE ObjectWinWaiting;
+// -- One screen (the supply window): 2 once the other party's list was emptied
+// by a transfer, cleared by the next transfer from the inventory --
+extern BYTE SupplyTransferPending;
+// The bank requests: insert 61, extract 59, destroy 63 {u16 id, u32 count,
+// u32 extra}; a count of 0 sends nothing.
+// Seam (owner: GameAuxLoop): sends the packet with the busy cursor and the waiting flag, without the bank's counter checks.
+void SendBankInsert(WORD id, DWORD count, DWORD extra);
+// Seam (owner: GameAuxLoop): sends the packet with the busy cursor and the waiting flag, without the bank's counter checks.
+void SendBankExtract(WORD id, DWORD count, DWORD extra);
+// Seam (owner: GameAuxLoop): sends the packet with the busy cursor and the waiting flag, without the bank's counter checks.
+void SendBankDestroy(WORD id, DWORD count, DWORD extra);
+// Objects thrown away from the inventory panel or from the bank window's
+// inventory list leave the inventory.
+// Seam (owner: GameAuxLoop): takes the count from the inventory list, no list box redrawn.
+void DiscardObjectFromPanel(InvItem* item, DWORD count);
+// Seam (owner: GameAuxLoop): takes the count from the inventory list, no list box redrawn.
+void DiscardObjectFromWindow(InvItem* item, DWORD count);
+// A sale to the shop remembered until the server's answer.
+// Seam (owner: GameAuxLoop): does nothing.
+void RememberShopGive(WORD id, DWORD count, DWORD extra);
 // The bank window's packets 60 and 62 (62's layout is also a container's
 // entry) and a bank object destroyed.
-struct InvItem;
 // Seam (owner: GameAuxLoop): does nothing.
 void OnBankExtracted(const BYTE* data, DWORD size);
 // Seam (owner: GameAuxLoop): does nothing.

@@ -55,9 +55,5 @@ const GameWinRow* FindGameWinRow(const GameWinEventArgs& event);
 // The rows of this module: the windows' own drawing and the message windows' buttons.
 std::span<const GameWinRow> SharedGameWinRows();
 
-// The game windows' message procedure (the HUD's network messages).
-// Seam (owner: GameWinEvent): passes every message on.
-DWORD GameWindowsProc(HWND window, UINT message, WPARAM wParam, DWORD_PTR data, DWORD session);
-
 // Restores every surface of the game windows after the display lost them.
 void RestoreWinSurfaces();

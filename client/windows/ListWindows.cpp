@@ -28,6 +28,7 @@
 #include "client/windows/GameWinEvent.h"
 #include "client/toolkit/WinBitmaps.h"
 #include "client/world/entity.h"
+#include "client/windows/GameWinId.h"
 
 ListBox* PlayerListBox = nullptr;
 ListBox* MultiChatListBox = nullptr;
@@ -82,14 +83,12 @@ void RequestGotoFromListLine(const char* text) {
         char* copy = CopyString(line);
         if (!NotifyGame(1324, reinterpret_cast<WPARAM>(copy), 0, 0)) std::free(copy);
     }
-    CloseWin(FindWin(3));
+    CloseWin(FindWin(kRoomListWin));
 }
 
 // ---- The player-list panel ----------------------------------------------------------------------
 
 namespace {
-
-constexpr DWORD kPlayerListWin = 11, kMultiChatWin = 10;
 
 NetPlayerRecord* RecordOf(const ListBoxItem* item) { return reinterpret_cast<NetPlayerRecord*>(item->data); }
 
@@ -126,10 +125,10 @@ BYTE ChooseChannel(const GameWinEventArgs& e) {
 }
 
 constexpr GameWinRow kListRows[] = {
-    {kWinListItem, 5, static_cast<int>(kPlayerListWin), kAnyControl, DrawPlayerLine},
-    {kWinListItem, 7, 8, kAnyControl, ChooseChannel},
-    {kWinDestroyed, kAnyType, static_cast<int>(kPlayerListWin), kAnyControl, ForgetPlayerList},
-    {kWinDestroyed, kAnyType, static_cast<int>(kMultiChatWin), kAnyControl, ForgetMultiChat},
+    {kWinListItem, 5, kPlayerListWin, kAnyControl, DrawPlayerLine},
+    {kWinListItem, 7, kCharChoiceRoomWin, kAnyControl, ChooseChannel},
+    {kWinDestroyed, kAnyType, kPlayerListWin, kAnyControl, ForgetPlayerList},
+    {kWinDestroyed, kAnyType, kMultiChatWin, kAnyControl, ForgetMultiChat},
 };
 
 }  // namespace
