@@ -5,7 +5,11 @@
 #include "client/net/GameNetworkPackets/PacketIO.h"
 #include "client/services/log.h"
 #include "client/toolkit/GameMouse.h"
+#include "client/toolkit/CustomWinListBox.h"
+#include "client/toolkit/GameInput.h"
 #include "client/windows/ItemLists.h"
+
+#include <cstdio>
 
 #include "client/kernel/Brenmoor.h"
 #include "client/net/GameNetwork.h"
@@ -101,3 +105,33 @@ BYTE SupplyWinMode = 0;
 char SupplyWinTitle[kSupplyTitleSize] = "";
 void OpenShopWindow() { OpenModal(6); }
 void OpenSupplyWindow() { OpenModal(13); }
+
+// The rows of the bank and shop lists.
+namespace {
+void PlainLine(ListBox* listBox, ListBoxItem* item) {
+    const auto* e = item ? reinterpret_cast<const InvItem*>(item->data) : nullptr;
+    if (!listBox || !e || !item->image) return;
+    char text[128];
+    std::snprintf(text, sizeof text, "%u %s", static_cast<unsigned>(e->count), ObjectTypeName(e->id));
+    PrintFontText(listBox->desc.font, item->image, 4, 0, text, 1, 0);
+}
+}  // namespace
+void DrawBankStoredItem(ListBox* listBox, ListBoxItem* item) { PlainLine(listBox, item); }
+void DrawBankInventoryRow(ListBox*, ListBoxItem*, int, int) {}
+void DrawBankStoredRow(ListBox*, ListBoxItem*, int, int) {}
+void DrawInventoryPanelRow(ListBox*, ListBoxItem*, int, int) {}
+void DrawShopInventoryItem(ListBox* listBox, ListBoxItem* item) { PlainLine(listBox, item); }
+void DrawShopOfferItem(ListBox* listBox, ListBoxItem* item) { PlainLine(listBox, item); }
+void DrawShopRowHover(ListBox*, ListBoxItem*, int, int) {}
+void OnBankInventoryClick(ListBox*, ListBoxItem*) {}
+void OnBankStoredClick(ListBox*, ListBoxItem*) {}
+void OnShopInventoryClick(ListBox*, ListBoxItem*) {}
+void OnShopOfferClick(ListBox*, ListBoxItem*) {}
+BYTE BankCategoryFilter = 22;
+void CreateBankListWindow() {}
+
+DWORD LevelUpFreeSkillPoints = 0;
+DWORD LevelUpPendingSkills[kLevelUpSkills] = {};
+BLOCK* SkillBarEmptyImage = nullptr;
+BLOCK* SkillBarFullImage = nullptr;
+BLOCK* SkillArrowImages[2] = {};

@@ -5,6 +5,8 @@
 #include "platform/types.h"
 
 struct InvItem;
+struct ListBox;
+struct ListBoxItem;
 
 // -- One screen (AUX_LOOP): set by the window's opening, cleared by
 // CloseAuxWindow; EndAuxLoopFlag is cleared by the kernel before the loop --
@@ -124,3 +126,50 @@ extern char SupplyWinTitle[kSupplyTitleSize];
 void OpenShopWindow();
 // Seam (owner: GameAuxLoop): sets window type 13 and game_status AUX_LOOP.
 void OpenSupplyWindow();
+
+// ---- The rows of the bank and shop lists ----
+// A stored object's line (17), the bank inventory's and stored objects'
+// highlights (16, 17), the supply goods' highlight (19), the shop's lines
+// (33, 34) and highlight, and the clicks on them.
+// Seam (owner: GameAuxLoop): the object's count and short name in the list's font.
+void DrawBankStoredItem(ListBox* listBox, ListBoxItem* item);
+// Seam (owner: GameAuxLoop): does nothing.
+void DrawBankInventoryRow(ListBox* listBox, ListBoxItem* item, int x, int y);
+// Seam (owner: GameAuxLoop): does nothing.
+void DrawBankStoredRow(ListBox* listBox, ListBoxItem* item, int x, int y);
+// Seam (owner: GameAuxLoop): does nothing.
+void DrawInventoryPanelRow(ListBox* listBox, ListBoxItem* item, int x, int y);
+// Seam (owner: GameAuxLoop): the object's count and short name in the list's font.
+void DrawShopInventoryItem(ListBox* listBox, ListBoxItem* item);
+// Seam (owner: GameAuxLoop): the object's count and short name in the list's font.
+void DrawShopOfferItem(ListBox* listBox, ListBoxItem* item);
+// Seam (owner: GameAuxLoop): does nothing.
+void DrawShopRowHover(ListBox* listBox, ListBoxItem* item, int x, int y);
+// Seam (owner: GameAuxLoop): does nothing.
+void OnBankInventoryClick(ListBox* listBox, ListBoxItem* item);
+// Seam (owner: GameAuxLoop): does nothing.
+void OnBankStoredClick(ListBox* listBox, ListBoxItem* item);
+// Seam (owner: GameAuxLoop): does nothing.
+void OnShopInventoryClick(ListBox* listBox, ListBoxItem* item);
+// Seam (owner: GameAuxLoop): does nothing.
+void OnShopOfferClick(ListBox* listBox, ListBoxItem* item);
+// -- One screen (the bank): set by the category choice (window 69), read when
+// the stored objects' list is made --
+// The object class the stored objects' list shows, 22 all.
+extern BYTE BankCategoryFilter;
+// Window 17 made anew with the stored objects of BankCategoryFilter.
+// Seam (owner: GameAuxLoop): does nothing.
+void CreateBankListWindow();
+
+// ---- The level-up window's skill points ----
+// -- One screen (the level-up window): filled when it opens --
+// The free skill points and each skill's pending increment.
+constexpr int kLevelUpSkills = 32;
+extern DWORD LevelUpFreeSkillPoints;
+extern DWORD LevelUpPendingSkills[kLevelUpSkills];
+// The skills list's bar (empty, full) and arrow (raisable, not) images,
+// loaded by the level-up window; null until it opens.
+struct BLOCK;
+extern BLOCK* SkillBarEmptyImage;
+extern BLOCK* SkillBarFullImage;
+extern BLOCK* SkillArrowImages[2];

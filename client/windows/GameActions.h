@@ -43,3 +43,7 @@ void StartClientAction(BYTE kind, ENTITY* target);
 // The target of the client's timed action (null none) and its end.
 ENTITY* ClientActionTarget();
 void StopClientAction();
+
+// The armour value of the worn objects, for the equipment panel's line.
+// Seam (owner: GameActions): returns 0.
+DWORD SumWornArmorValue();

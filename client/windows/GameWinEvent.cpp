@@ -134,8 +134,8 @@ constexpr GameWinRow kSharedRows[] = {
 };
 
 // The row sets, searched in this order. A game window module adds its span here.
-const std::array<std::span<const GameWinRow> (*)(), 5> kGameWinRowSets = {
-    SharedGameWinRows, ServerChoiceWinRows, PlayerListWinRows, LootWinRows, AmountWinRows};
+const std::array<std::span<const GameWinRow> (*)(), 7> kGameWinRowSets = {
+    SharedGameWinRows, ServerChoiceWinRows, PlayerListWinRows, LootWinRows, AmountWinRows, ObjectWinRows, SkillWinRows};
 
 bool Matches(const GameWinRow& row, const GameWinEventArgs& e) {
     return row.cls == e.cls && (row.type == kAnyType || row.type == e.type) &&
