@@ -18,3 +18,4 @@ ENTITY* ClientActionTarget() { return PendingClientAction.target; }
 void StopClientAction() { PendingClientAction = {}; }
 
 DWORD SumWornArmorValue() { return 0; }
+void SendClanAction(int) {}

@@ -47,3 +47,6 @@ void StopClientAction();
 // The armour value of the worn objects, for the equipment panel's line.
 // Seam (owner: GameActions): returns 0.
 DWORD SumWornArmorValue();
+// A button of the clan question window (32): the pending clan action.
+// Seam (owner: GameActions): does nothing.
+void SendClanAction(int control);

@@ -31,10 +31,12 @@ namespace {
 
 // ---- Drawing of windows (class 2, types 1 and 2) ----------------------------------------------
 
+// The chat's translucent backing (then handled) and, in every case, the game clock.
 BYTE DrawChatWin(const GameWinEventArgs& e) {
-    if (!Trans2D) return 0;
-    DrawFrame(0, e.window->desc.y + 3, 640, e.window->desc.height - 3, 0, 0, 0, 160, 3);
-    return 1;
+    const BYTE framed = Trans2D;
+    if (framed) DrawFrame(0, e.window->desc.y + 3, 640, e.window->desc.height - 3, 0, 0, 0, 160, 3);
+    DrawGameClock(60, e.window->desc.y - 6);
+    return framed;
 }
 
 // A light shade over the text windows and notices; the frame is the toolkit's.
@@ -134,8 +136,9 @@ constexpr GameWinRow kSharedRows[] = {
 };
 
 // The row sets, searched in this order. A game window module adds its span here.
-const std::array<std::span<const GameWinRow> (*)(), 7> kGameWinRowSets = {
-    SharedGameWinRows, ServerChoiceWinRows, PlayerListWinRows, LootWinRows, AmountWinRows, ObjectWinRows, SkillWinRows};
+const std::array<std::span<const GameWinRow> (*)(), 8> kGameWinRowSets = {
+    SharedGameWinRows, ServerChoiceWinRows, PlayerListWinRows, LootWinRows,
+    AmountWinRows,     ObjectWinRows,       SkillWinRows,      ActivityWinRows};
 
 bool Matches(const GameWinRow& row, const GameWinEventArgs& e) {
     return row.cls == e.cls && (row.type == kAnyType || row.type == e.type) &&

@@ -60,6 +60,8 @@ std::span<const GameWinRow> SharedGameWinRows();
 // and loot lists, the bank's category choice) and of the skills list.
 std::span<const GameWinRow> ObjectWinRows();
 std::span<const GameWinRow> SkillWinRows();
+// The rows of the activity windows, the book and the lists' shades.
+std::span<const GameWinRow> ActivityWinRows();
 
 // -- One game: the shared handler's state, overwritten as the windows are used --
 // The object of the line under the pointer in the offer, trade, bank, shop
