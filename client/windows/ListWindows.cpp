@@ -26,6 +26,10 @@
 #include "client/net/GameNetwork.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/windows/GameWinEvent.h"
+#include "client/windows/ChatWindow.h"
+#include "client/gameplay/Relations.h"
+#include "client/net/GameNetworkPackets/GamePackets.h"
+#include "client/services/log.h"
 #include "client/toolkit/WinBitmaps.h"
 #include "client/world/entity.h"
 #include "client/windows/GameWinId.h"
@@ -118,6 +122,21 @@ BYTE ForgetMultiChat(const GameWinEventArgs&) {
     return 0;
 }
 
+// A double click on another player of the panel asks to add them to the
+// agenda (ADDFRIENDPLAYER, their player id); a friend already there only
+// gets the line that says so.
+BYTE AddFriendFromList(const GameWinEventArgs& e) {
+    const NetPlayerRecord* r = e.item ? RecordOf(e.item) : nullptr;
+    if (!r || (r->entity && r->entity == ClientEntity)) return 1;
+    if (FindNickInList(AgendaList, r->nick)) {
+        ChatPrintf(0, GetFormat(73, "%c%s"), GetPlayerChatColourCode(r->nick), r->nick);
+        return 1;
+    }
+    SendPlayerIdPacket(ClientGamePacket::ADDFRIENDPLAYER, r->id);
+    ClientDebugLog("Sent ADDFRIENDPLAYER %s (%d)", r->nick, static_cast<int>(r->id));
+    return 1;
+}
+
 // A channel chosen in the chat page's channel list (window 8).
 BYTE ChooseChannel(const GameWinEventArgs& e) {
     SendSetRoom(reinterpret_cast<const char*>(e.item->data));
@@ -127,6 +146,7 @@ BYTE ChooseChannel(const GameWinEventArgs& e) {
 constexpr GameWinRow kListRows[] = {
     {kWinListItem, 5, kPlayerListWin, kAnyControl, DrawPlayerLine},
     {kWinListItem, 7, kCharChoiceRoomWin, kAnyControl, ChooseChannel},
+    {kWinListItem, 9, kPlayerListWin, kAnyControl, AddFriendFromList},
     {kWinDestroyed, kAnyType, kPlayerListWin, kAnyControl, ForgetPlayerList},
     {kWinDestroyed, kAnyType, kMultiChatWin, kAnyControl, ForgetMultiChat},
 };

@@ -102,6 +102,13 @@ TEST_F(GameWinEventTest, EachEventClassFindsItsRows) {
         {kWinListItem, 8, kBankStoredWin, -1, true},    {kWinListItem, 8, kTradeOfferWin, -1, false},
         {kWinListItem, 9, kInventoryPanel, -1, true},   {kWinListItem, 13, kTradeOfferWin, -1, true},
         {kWinListItem, 6, kInventoryPanel, -1, false},  {6, 0, kAmountWin, -1, false},
+        {kWinControl, 7, kGameRequestWin, 3, true},     {kWinControl, 7, kBoardJoinWin, 8, true},
+        {kWinControl, 7, 24, 7, true},                  {kWinControl, 7, 27, 7, true},
+        {kWinControl, 7, kClanQuestionWin, 9, true},    {kWinControl, 7, kHotZoneWin, 0, true},
+        {kWinControl, 7, kHotZoneWin, 15, true},        {kWinControl, 7, kHotZoneWin, 3, false},
+        {kWinDestroyed, 0, kHotZoneWin, -1, true},      {kWinDrawn, 7, kBookWin, -1, true},
+        {kWinListBox, 11, kCharChoiceThirdWin, -1, true}, {kWinListBox, 11, kPlayerListWin, -1, true},
+        {kWinListItem, 9, kPlayerListWin, -1, true},
     };
     for (const Case& c : cases) {
         WindowRec window{};
@@ -255,6 +262,25 @@ TEST_F(GameWinEventTest, TheBankCategoryChoiceListsTheHeldClasses) {
     delete[] ObjectInfo;
     ObjectInfo = nullptr;
     ObjectInfoCount = 0;
+}
+
+// Double-clicking another player asks to add a friend; one already in the
+// agenda gets a line and no packet; oneself nothing.
+TEST_F(GameWinEventTest, DoubleClickingAPlayerAsksForAFriend) {
+    NetPlayerRecord stranger{0x0A000002, "Bruno", nullptr};
+    NetPlayerRecord friendly{0x0A000003, "Carla", nullptr};
+    AddNickToList(AgendaList, AgendaCount, 77, 0, "Carla", 1);
+    WindowRec panel{};
+    panel.desc.id = kPlayerListWin;
+    for (NetPlayerRecord* r : {&stranger, &friendly}) {
+        ListBoxItem line{nullptr, nullptr, reinterpret_cast<DWORD_PTR>(r), nullptr};
+        EXPECT_EQ(GameWinEvent(&panel, nullptr, nullptr, &line, kWinListItem, 9, 0, 0), 1);
+    }
+    EXPECT_EQ(SentTypes, std::vector<WORD>{40});
+    const std::vector<std::string> chat = NewChatLines();
+    ASSERT_FALSE(chat.empty());
+    EXPECT_NE(chat.back().find("Carla"), std::string::npos);
+    FreeSocialLists();
 }
 
 // A skill's cap by level: no limit, locked below the start level, the two
