@@ -207,8 +207,11 @@ BYTE DrawAmountLine(const GameWinEventArgs& e) {
     return 0;
 }
 
+// However the window goes (accept, cancel, a change of screen), its title
+// and its line go with it: the line may not outlive its list.
 BYTE ForgetRequest(const GameWinEventArgs& e) {
     if (AmountWinData* data = DataOf(e.window)) StrFree(&data->name);
+    AmountContext = nullptr;
     return 0;
 }
 
