@@ -162,6 +162,7 @@ TEST_F(AmountWinTest, EachPurposeSendsItsPacket) {
         std::vector<Sent> packets;
         BYTE waiting;   // the object windows' waiting flag afterwards
         DWORD leftInInventory;
+        WORD objectPacket = 0;  // the object code's request the amount reaches, 0 none
     } cases[] = {
         {"trade offer", kOfferInTrade, 0,
          {{80, Bytes({1, 0, 0, 0x0A, 0, 0, 0, 0, 9, 0, 3, 0, 0, 0, 0xDD, 0xCC, 0xBB, 0xAA})}}, 1, 5},
@@ -171,10 +172,10 @@ TEST_F(AmountWinTest, EachPurposeSendsItsPacket) {
         {"container take", kBankExtractPurpose, 2, {{206, idAmountExtra}}, 1, 5},
         {"sell to shop", kSellToShop, 0, {{208, give}}, 0, 5},
         {"buy from shop", kBuyFromShop, 0, {{206, idAmountNoExtra}}, 0, 5},
-        {"drop from panel", kDropFromPanel, 0, {}, 0, 2},
-        {"drop from bank window", kDropFromBankWin, 0, {}, 0, 2},
+        {"drop from panel", kDropFromPanel, 0, {}, 0, 2, 24},
+        {"drop from bank window", kDropFromBankWin, 0, {}, 0, 2, 24},
         {"bank destroy", kBankDestroyPurpose, 0, {{63, idAmountExtra}}, 1, 5},
-        {"use several", kUseSeveral, 0, {}, 0, 5},
+        {"use several", kUseSeveral, 0, {}, 0, 5, 166},
     };
     for (const Case& c : cases) {
         SentPackets.clear();
@@ -188,6 +189,11 @@ TEST_F(AmountWinTest, EachPurposeSendsItsPacket) {
         EXPECT_EQ(Window(), nullptr) << c.what;
         EXPECT_EQ(AmountContext, nullptr) << c.what;
         EXPECT_EQ(AmountPackets(), c.packets) << c.what;
+        // Where the object code sends its request, it carries these 3 units.
+        for (const Sent& sent : SentPackets)
+            if (FromObjectCode(sent.type)) {
+                EXPECT_EQ(sent, (Sent{c.objectPacket, idAmountExtra})) << c.what;
+            }
         EXPECT_EQ(ObjectWinWaiting, c.waiting) << c.what;
         const InvItem* left = FindInvItem(InventoryItems, kAxe);
         EXPECT_EQ(left ? left->count : 0, c.leftInInventory) << c.what;
