@@ -39,3 +39,11 @@ extern int RoomPlayerCount;
 
 // Seam (owner: HudPanels): counts the players in RoomPlayerCount.
 void UpdateRoomCompanyIcon(BYTE entered);
+
+// ---- The inventory and equipment panels ----
+// The equipment panel (window 6) opened beside the inventory panel, or closed.
+// Seam (owner: HudPanels): does nothing.
+void ToggleEquipmentPanel();
+// The room's name as the room label shows it.
+// Seam (owner: HudPanels): the active room's title (BuildRoomTitle).
+const char* RoomName();

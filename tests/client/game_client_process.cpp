@@ -325,10 +325,10 @@ DWORD WatchSupplies(HWND, UINT message, WPARAM, DWORD_PTR data, DWORD) {
 // being type 1), their count as it changes, its closing.
 void WatchLoot() {
     ClientRun& r = *g_run;
-    const WindowRec* win = FindWin(kLootWin);
+    const WindowRec* win = FindWin(kSupplyWin);
     const int lines = !win ? -1 : LootListBox ? static_cast<int>(LootListBox->itemCount) : 0;
     if (lines == r.lootLines) return;
-    const std::string head = "window " + std::to_string(kLootWin);
+    const std::string head = "window " + std::to_string(kSupplyWin);
     if (!win) {
         Tell(head + " closed");
     } else if (r.lootLines < 0) {
