@@ -42,6 +42,7 @@
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/world/fading.h"
+#include "client/windows/GameWinId.h"
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/rand.h"
@@ -597,7 +598,7 @@ void OnGenDescKeys() {
 }
 
 int EndGenerador() {
-    if (WindowRec* w = FindWin(64)) CloseWin(w);
+    if (WindowRec* w = FindWin(kSkillListWin)) CloseWin(w);
     // The name field gives the keyboard back: the next screen starts with no text input.
     GeneradorNameField.KillFocus();
     RemoveGeneradorPaths();

@@ -46,6 +46,7 @@
 #include "client/windows/MessageWin.h"
 #include "client/windows/TextWindows.h"
 #include "client/world/fading.h"
+#include "client/windows/GameWinId.h"
 #include "platform/byteorder.h"
 #include "platform/files.h"
 #include "platform/input.h"
@@ -313,7 +314,7 @@ void EnterGame() {
         LeaveLoginServer(nullptr);
         return;
     }
-    if (!FindWin(62)) OpenServerListWin();
+    if (!FindWin(kServerListWin)) OpenServerListWin();
 }
 
 void AskDelete() {
@@ -374,7 +375,7 @@ void MainPageKeys() {
     if (AnyWindowOpen()) {
         if (KeyHit[VK_ESCAPE]) {
             KeyHit[VK_ESCAPE] = 0;
-            CloseWin(FindWin(41));
+            CloseWin(FindWin(kNewsWin));
         }
         return;
     }
@@ -549,9 +550,9 @@ int EndInfoModelos() {
         ChatPageOpen = 0;
     }
     EnableTextInput(0, 1, 402, 302, 34, 1, 250, 0, 0);
-    CloseWin(FindWin(29));
-    CloseWin(FindWin(41));
-    CloseWin(FindWin(62));
+    CloseWin(FindWin(kDeleteCharWin));
+    CloseWin(FindWin(kNewsWin));
+    CloseWin(FindWin(kServerListWin));
     ChoiceModal = DeleteQuestionOpen = 0;
     FreeMenuBackground();
     FreeStagePictures();
@@ -766,13 +767,13 @@ void ShowChannelEntered(const ChannelRecord* channel) {
     if (!channel || !ChatPageOpen) return;
     SortChatPagePlayers();
     if (MenuButtonCount >= kChatEntries) Entry(4).SetText(channel->name, 1, kLight);
-    WinListPrintf(9, GetFormat(169, "%s"), channel->name);
-    WinListPrintf(9, "%s", " ");
+    WinListPrintf(kCharChoiceThirdWin, GetFormat(169, "%s"), channel->name);
+    WinListPrintf(kCharChoiceThirdWin, "%s", " ");
     if (ChannelPlayerCount == 1)
-        WinListPrintf(9, GetFormat(170, "%s"), channel->name);
+        WinListPrintf(kCharChoiceThirdWin, GetFormat(170, "%s"), channel->name);
     else
-        WinListPrintf(9, GetFormat(171, "%d%s"), static_cast<int>(ChannelPlayerCount), channel->name);
-    WinListPrintf(9, "%s", " ");
+        WinListPrintf(kCharChoiceThirdWin, GetFormat(171, "%d%s"), static_cast<int>(ChannelPlayerCount), channel->name);
+    WinListPrintf(kCharChoiceThirdWin, "%s", " ");
 }
 
 void SendSetRoom(const char* name) {
@@ -828,11 +829,11 @@ DWORD InfoChatGameProc(HWND, UINT message, WPARAM wParam, DWORD_PTR, DWORD) {
     char* text = reinterpret_cast<char*>(wParam);
     if (text) {
         if (!CurrentChannel || CurrentChannel->id == 0xFFFFFFFFu) {
-            WinListPrintf(9, "%s", GetText(288));
-            WinListPrintf(9, "%s", " ");
+            WinListPrintf(kCharChoiceThirdWin, "%s", GetText(288));
+            WinListPrintf(kCharChoiceThirdWin, "%s", " ");
         } else {
             ConsolePrintf("#g<%s> #a%s", GetLoginName(), text);
-            WinListPrintf(9, "#g<%s> #a%s", GetLoginName(), text);
+            WinListPrintf(kCharChoiceThirdWin, "#g<%s> #a%s", GetLoginName(), text);
             LoginCommand(LOGINCMD_ROOMCHAT, reinterpret_cast<DWORD_PTR>(text));
         }
         std::free(text);

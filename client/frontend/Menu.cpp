@@ -30,6 +30,7 @@
 #include "client/toolkit/Tolvark2D.h"
 #include "client/windows/ChatWindow.h"
 #include "client/windows/MessageWin.h"
+#include "client/windows/GameWinId.h"
 #include "platform/clock.h"
 #include "platform/input.h"
 
@@ -217,8 +218,8 @@ void MenuSetState(DWORD state, BYTE closeOld) {
     case 0: OpenMainMenu(); break;
     case 1: OpenCredits(); break;
     case 3:
-        CloseWin(FindWin(7));
-        CloseWin(FindWin(9));
+        CloseWin(FindWin(kCharChoiceFirstWin));
+        CloseWin(FindWin(kCharChoiceThirdWin));
         OpenLoginScreen();
         break;
     case 4: OpenOptions(); break;

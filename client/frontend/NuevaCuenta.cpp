@@ -30,6 +30,7 @@
 #include "client/toolkit/Tolvark2D.h"
 #include "client/windows/GameWinEvent.h"
 #include "client/world/fading.h"
+#include "client/windows/GameWinId.h"
 #include "platform/clock.h"
 #include "platform/rand.h"
 
@@ -46,7 +47,6 @@ constexpr char kBackground[] = "data\\nuevo\\Elegir Brenmoor.pcx";
 constexpr char kBook[] = "data\\nuevo\\libro.pcx";
 constexpr char kServerMark[] = "data\\nuevo\\equis_servidores.pcx";
 constexpr int kEntries = 16, kCreated = 14;
-constexpr DWORD kChoiceWin = 63;
 constexpr int kOrange = -1, kGrey = -3;
 
 int HardwareLight = -1;
@@ -191,9 +191,9 @@ BYTE ClickServerChoiceItem(const GameWinEventArgs& e) {
 }
 
 constexpr GameWinRow kServerChoiceRows[] = {
-    {kWinListItem, 5, static_cast<int>(kChoiceWin), kAnyControl, DrawServerChoiceItem},
-    {kWinListItem, 7, static_cast<int>(kChoiceWin), kAnyControl, ClickServerChoiceItem},
-    {kWinListItem, 13, static_cast<int>(kChoiceWin), kAnyControl, DrawChosenServerMark},
+    {kWinListItem, 5, kServerChoiceWin, kAnyControl, DrawServerChoiceItem},
+    {kWinListItem, 7, kServerChoiceWin, kAnyControl, ClickServerChoiceItem},
+    {kWinListItem, 13, kServerChoiceWin, kAnyControl, DrawChosenServerMark},
 };
 
 }  // namespace
@@ -276,7 +276,7 @@ int EndNuevaCuenta() {
     NewAccountWorld.Delete();
     if (RENDER* render = CurrentRender; render && HardwareLight >= 0) render->DeleteLight(HardwareLight);
     HardwareLight = -1;
-    CloseWin(FindWin(kChoiceWin));
+    CloseWin(FindWin(kServerChoiceWin));
     LoginStatusText[0][0] = 0;
     LoginStatusDuration = 0;
     SetActiveWorldMain();
@@ -312,7 +312,7 @@ void ChooseServerEntry(int entry) {
 }
 
 void OpenServerChoiceWin() {
-    CloseWin(FindWin(kChoiceWin));
+    CloseWin(FindWin(kServerChoiceWin));
     BLOCK* book = LoadBlock(kBook, 16);
     BLOCK* background = NewFilledBlock(260, 220, Rgb16(255, 0, 255), true);
     if (book && background)
@@ -320,7 +320,7 @@ void OpenServerChoiceWin() {
                     book->height < 220 ? book->height : 220, 0, 0, 0);
     if (book) FreeBlock(book);
     if (background) PrintFontText(26, background, 4, 0, GetText(975), 1, 0);
-    WindowDesc* desc = NewWindowDesc(kChoiceWin, 77, 131, 260, 220, GameWinEvent);
+    WindowDesc* desc = NewWindowDesc(kServerChoiceWin, 77, 131, 260, 220, GameWinEvent);
     desc->background = background;
     desc->ownsBackground = background != nullptr;
     WindowRec* win = CreateWin(desc, nullptr);

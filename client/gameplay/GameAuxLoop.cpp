@@ -1,8 +1,16 @@
 #include "client/gameplay/GameAuxLoop.h"
 
 #include <cstddef>
+#include <cstdio>
 
+#include "ZRN2Library/ZRN2.h"
 #include "client/net/GameNetworkConnect.h"
+#include "client/net/GameNetworkPackets/GamePackets.h"
+#include "client/net/GameNetworkPackets/PacketIO.h"
+#include "client/services/log.h"
+#include "client/toolkit/GameMouse.h"
+#include "client/toolkit/CustomWinListBox.h"
+#include "client/toolkit/GameInput.h"
 #include "client/windows/ItemLists.h"
 #include "platform/byteorder.h"
 
@@ -58,7 +66,42 @@ void NetMsg_ClanParamsChanged() {}
 void OpenClanInviteWindow() { OpenModal(9); }
 void OpenTradeWindow() { OpenModal(4); }
 void OpenMultiBetWindow() { OpenModal(10); }
-void OpenBankWindow(int) { OpenModal(5); }
+BYTE BankWindowState = 0;
+BYTE ObjectWinWaiting = 0;
+BYTE SupplyTransferPending = 0;
+void OpenBankWindow(int mode) {
+    BankWindowState = static_cast<BYTE>(mode);
+    OpenModal(5);
+}
+namespace {
+void SendBankPacket(WORD type, const char* name, WORD id, DWORD count, DWORD extra) {
+    if (!count) return;
+    SetBusyCursor(1);
+    ObjectWinWaiting = 1;
+    PacketWriter out;
+    out.u16(id);
+    out.u32(count);
+    out.u32(extra);
+    SendGamePayload(NETCMD_SENDSERVER, type, out.bytesOut());
+    ClientDebugLog("Sent %s %u <%s>", name, static_cast<unsigned>(count), ObjectTypeName(id));
+}
+}  // namespace
+void SendBankInsert(WORD id, DWORD count, DWORD extra) {
+    SendBankPacket(ClientGamePacket::BANKINSERT, "BANKINSERT", id, count, extra);
+}
+void SendBankExtract(WORD id, DWORD count, DWORD extra) {
+    SendBankPacket(ClientGamePacket::BANKEXTRACT, "BANKEXTRACT", id, count, extra);
+}
+void SendBankDestroy(WORD id, DWORD count, DWORD extra) {
+    SendBankPacket(ClientGamePacket::BANKDESTROY, "BANKDESTROY", id, count, extra);
+}
+void DiscardObjectFromPanel(InvItem* item, DWORD count) {
+    RemoveInvItemCount(&InventoryItems, &InventoryItemCount, nullptr, item, count);
+}
+void DiscardObjectFromWindow(InvItem* item, DWORD count) {
+    RemoveInvItemCount(&InventoryItems, &InventoryItemCount, nullptr, item, count);
+}
+void RememberShopGive(WORD, DWORD, DWORD) {}
 void OnBankExtracted(const BYTE*, DWORD) {}
 void OnBankInserted(const BYTE*, DWORD) {}
 void OnBankDestroyed(InvItem*, DWORD) {}
@@ -75,3 +118,33 @@ BYTE SupplyWinMode = 0;
 char SupplyWinTitle[kSupplyTitleSize] = "";
 void OpenShopWindow() { OpenModal(6); }
 void OpenSupplyWindow() { OpenModal(13); }
+
+// The rows of the bank and shop lists.
+namespace {
+void PlainLine(ListBox* listBox, ListBoxItem* item) {
+    const auto* e = item ? reinterpret_cast<const InvItem*>(item->data) : nullptr;
+    if (!listBox || !e || !item->image) return;
+    char text[128];
+    std::snprintf(text, sizeof text, "%u %s", static_cast<unsigned>(e->count), ObjectTypeName(e->id));
+    PrintFontText(listBox->desc.font, item->image, 4, 0, text, 1, 0);
+}
+}  // namespace
+void DrawBankStoredItem(ListBox* listBox, ListBoxItem* item) { PlainLine(listBox, item); }
+void DrawBankInventoryRow(ListBox*, ListBoxItem*, int, int) {}
+void DrawBankStoredRow(ListBox*, ListBoxItem*, int, int) {}
+void DrawInventoryPanelRow(ListBox*, ListBoxItem*, int, int) {}
+void DrawShopInventoryItem(ListBox* listBox, ListBoxItem* item) { PlainLine(listBox, item); }
+void DrawShopOfferItem(ListBox* listBox, ListBoxItem* item) { PlainLine(listBox, item); }
+void DrawShopRowHover(ListBox*, ListBoxItem*, int, int) {}
+void OnBankInventoryClick(ListBox*, ListBoxItem*) {}
+void OnBankStoredClick(ListBox*, ListBoxItem*) {}
+void OnShopInventoryClick(ListBox*, ListBoxItem*) {}
+void OnShopOfferClick(ListBox*, ListBoxItem*) {}
+BYTE BankCategoryFilter = 22;
+void CreateBankListWindow() {}
+
+DWORD LevelUpFreeSkillPoints = 0;
+DWORD LevelUpPendingSkills[kLevelUpSkills] = {};
+BLOCK* SkillBarEmptyImage = nullptr;
+BLOCK* SkillBarFullImage = nullptr;
+BLOCK* SkillArrowImages[2] = {};

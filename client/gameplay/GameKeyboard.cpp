@@ -28,6 +28,7 @@
 #include "client/toolkit/Tolvark2D.h"
 #include "client/windows/ChatWindow.h"
 #include "client/world/entity.h"
+#include "client/windows/GameWinId.h"
 #include "platform/clock.h"
 #include "platform/window.h"
 
@@ -359,9 +360,9 @@ void SetInputFocusForState() {
     case CREAR_NUEVA_CUENTA: NewAccountFields.SetFocus(0, 1); break;
     default: break;
     }
-    if (FindWin(30))
+    if (FindWin(kMoneyAmountWin))
         GameInput.SetFocus(5, 1);
-    else if (FindWin(31))
+    else if (FindWin(kAmountWin))
         GameInput.SetFocus(6, 1);
 }
 
@@ -382,4 +383,4 @@ WORD InputLineColour() {
 
 void ResetFloodLimits() { Flood = FloodState{}; }
 
-void PrintNetConsoleOutput(const char* text) { WinListPrintf(1, "%s", text ? text : ""); }
+void PrintNetConsoleOutput(const char* text) { WinListPrintf(kConsoleWin, "%s", text ? text : ""); }

@@ -183,7 +183,7 @@ void UseWearable(const InvItem* item, const ObjectInfoEntry& r, BYTE level) {
         return ChatPrintf(0, GetFormat(910, "%s%s"), GetCharacterClassName(ClientCharacter[kClassAt]), name);
     WearBySlot(r.objectClass, item->id);
     ChatPrintf(0, GetFormat(206, "%s"), name);
-    if (!FindWin(kEquipmentPanel)) OpenEquipmentPanel();
+    if (!FindWin(kEquipmentPanel)) ToggleEquipmentPanel();
 }
 
 // A consumable of one or more units: one is used at once, a stack asks how many.

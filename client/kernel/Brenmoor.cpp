@@ -52,6 +52,7 @@
 #include "client/toolkit/Tolvark2D.h"
 #include "client/windows/ChatWindow.h"
 #include "client/windows/GameWinEvent.h"
+#include "client/windows/GameWinNet.h"
 #include "client/windows/HudPanels.h"
 #include "client/windows/TextWindows.h"
 #include "client/toolkit/WinBitmaps.h"
@@ -60,6 +61,7 @@
 #include "client/world/vectorize.h"
 #include "client/world/zone.h"
 #include "client/world/zsystem.h"
+#include "client/windows/GameWinId.h"
 #include "platform/ddraw.h"
 #include "platform/files.h"
 #include "platform/profile.h"
@@ -303,7 +305,7 @@ void InitGameProcs() {
     GameProcIds[0] = RegisterProc(ClientGameProc);
     GameProcIds[1] = RegisterProc(BoardGameProc);
     GameProcIds[2] = RegisterProc(CardTableProc);
-    GameProcIds[3] = RegisterProc(GameWindowsProc);
+    GameProcIds[3] = RegisterProc(GameWinNetProc);
     ClientDebugLog("Initialized GameProcs");
 }
 
@@ -525,7 +527,7 @@ void LoopSwitch() {
         case MUS:
         case POKER:
             LogPrintf(status <= DAMAS ? "\nProcessLoops (AJEDREZ/DAMAS)" : "\nProcessLoops (MUS/POKER)");
-            if (WindowRec* chat = FindWin(2)) chat->desc.hidden = 0;
+            if (WindowRec* chat = FindWin(kChatWin)) chat->desc.hidden = 0;
             RunScreen(screen);
             SetActiveWorldMain();
             break;

@@ -29,6 +29,7 @@
 #include "client/windows/ListWindows.h"
 #include "client/world/WorldHooks.h"
 #include "client/world/sys_entity.h"
+#include "client/windows/GameWinId.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ bool GameCaretHidden() { return game_status == LOGIN_CONEXION; }
 int GameCampingSeconds() { return CampingSeconds; }
 
 void GameNoteAppended(const char* line) {
-    if (FindWin(44)) WinListPrintf(44, "%s", line);
+    if (FindWin(kTextFileWin)) WinListPrintf(kTextFileWin, "%s", line);
     ChatPrintf(0, GetFormat(951, "%s"), GetText(756));
 }
 

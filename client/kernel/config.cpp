@@ -25,6 +25,7 @@
 #include "client/world/entity.h"
 #include "client/world/fading.h"
 #include "client/world/zone.h"
+#include "client/windows/GameWinId.h"
 #include "platform/files.h"
 #include "platform/input.h"
 #include "platform/profile.h"
@@ -401,7 +402,7 @@ const char* GetFKeyMacro() {
         if (!KeyHit[VK_F1 + n]) continue;
         KeyHit[VK_F1 + n] = 0;
         const bool shift = KeyDown[VK_SHIFT] || KeyDown[VK_LSHIFT] || KeyDown[VK_RSHIFT];
-        if (FindWin(30) || FindWin(31)) return nullptr;
+        if (FindWin(kMoneyAmountWin) || FindWin(kAmountWin)) return nullptr;
         const std::string& macro = FKeyMacros[n + (shift ? 12 : 0)];
         return macro.empty() ? nullptr : macro.c_str();
     }

@@ -32,3 +32,7 @@ void QuitAD() {
     EndADFlag = 1;
     game_status = BRENMOOR;
 }
+
+bool BoardGameOpponentSet() { return false; }
+void CancelJoinAD() {}
+void OnJoinDialogButtonAD(int) {}

@@ -50,3 +50,14 @@ void FreeWorldAD();
 // Leaves the board game (the link was lost).
 // Seam (owner: BoardGame): ends the screen and goes back to the world.
 void QuitAD();
+
+// ---- The join requests of the game windows ----
+// True while a board-game opponent is set (the player's own request waits).
+// Seam (owner: BoardGame): returns false.
+bool BoardGameOpponentSet();
+// The player's own join request withdrawn.
+// Seam (owner: BoardGame): does nothing.
+void CancelJoinAD();
+// A button of the host's question whether a player may join (window 22).
+// Seam (owner: BoardGame): does nothing.
+void OnJoinDialogButtonAD(int control);

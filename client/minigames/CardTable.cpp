@@ -31,3 +31,8 @@ void QuitMus() {
     EndMusFlag = 1;
     game_status = BRENMOOR;
 }
+
+bool CardTableHostSet() { return false; }
+void CancelJoinMus() {}
+void OnJoinRequestButtonMus(DWORD, int) {}
+void OnJoinRequestButtonPoker(DWORD, int) {}

@@ -49,3 +49,15 @@ void FreeWorldMus();
 // Leaves the card table (the link was lost).
 // Seam (owner: CardTable): ends the screen and goes back to the world.
 void QuitMus();
+
+// ---- The join requests of the game windows ----
+// True while a card-table host is set (the player's own request waits).
+// Seam (owner: CardTable): returns false.
+bool CardTableHostSet();
+// Seam (owner: CardTable): does nothing.
+void CancelJoinMus();
+// A button of a joiner's window of the Mus (23 to 25) or Poker (26 to 28) host.
+// Seam (owner: CardTable): does nothing.
+void OnJoinRequestButtonMus(DWORD window, int control);
+// Seam (owner: CardTable): does nothing.
+void OnJoinRequestButtonPoker(DWORD window, int control);

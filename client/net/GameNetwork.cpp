@@ -40,6 +40,7 @@
 #include "client/windows/ItemLists.h"
 #include "platform/byteorder.h"
 #include "client/world/entity.h"
+#include "client/windows/GameWinId.h"
 #include "platform/clock.h"
 #include "platform/rand.h"
 
@@ -423,7 +424,7 @@ void SendMultiChatString(const char* text) {
     SendRecord(NETCMD_SENDSERVER, ClientGamePacket::SAYMULTICHAT, PlayerTextPacket{ActivityPlayers->id, text});
     const char* line = FormatChatLine(ClientNick(), text);
     if (IsInMultiChat())
-        WinListPrintf(10, "%s", line);
+        WinListPrintf(kMultiChatWin, "%s", line);
     else
         ChatPrintf(0, "%s", line);
     ChatLogLocalized("%s", line);
@@ -559,7 +560,7 @@ void CancelCamping() {
     if (!Camping) return;
     SendToServer(ClientGamePacket::CANCELCAMPING);
     ClientDebugLog("Camping canceled");
-    CloseWin(FindWin(45));
+    CloseWin(FindWin(kCampWin));
     Camping = 0;
     CampingStart = 0;
 }

@@ -79,6 +79,14 @@ struct RoomBox {
     BYTE layer;
     BYTE active;
 };
+// Releases a box's animation (its strip name, strip and frame pictures, frame
+// rectangles and sequence; every pointer cleared) and clears its active flag;
+// a box without an animation only loses the flag.
+void FreeBoxContents(RoomBox* box);
+// FreeBoxContents, then the name and the action and point arrays, each
+// pointer cleared and its count zeroed, so that a second call does nothing.
+// The record itself stays in its camera's array.
+void FreeBoxRecord(RoomBox* box);
 // The boxes of one camera, with pointers sorted by layer.
 struct CameraBoxes {
     WORD count;

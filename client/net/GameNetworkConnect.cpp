@@ -36,6 +36,7 @@
 #include "client/windows/ListWindows.h"
 #include "client/windows/MessageWin.h"
 #include "client/windows/TextWindows.h"
+#include "client/windows/GameWinId.h"
 #include "platform/byteorder.h"
 #include "platform/profile.h"
 
@@ -235,7 +236,7 @@ void OnAvailableServers(unsigned count, const LoginDataBlock* block) {
 // window while it is open and no channel change runs.
 void ChatPageLine(const char* line) {
     ChatPrintf(0, "%s", line);
-    if (ChatPageOpen && !ChannelJoining) WinListPrintf(9, "%s", line);
+    if (ChatPageOpen && !ChannelJoining) WinListPrintf(kCharChoiceThirdWin, "%s", line);
 }
 
 }  // namespace
@@ -349,7 +350,7 @@ DWORD ClientLoginProc(HWND, UINT message, WPARAM wParam, DWORD_PTR data, DWORD) 
             AddNameToList(ChannelPlayers, ChannelPlayerCount, name, static_cast<DWORD>(lParam));
             AddChatPagePlayer(name);
             if (!ChannelJoining) {
-                WinListPrintf(9, GetFormat(167, "%s"), name);
+                WinListPrintf(kCharChoiceThirdWin, GetFormat(167, "%s"), name);
                 SortChatPagePlayers();
             }
         }
@@ -360,7 +361,7 @@ DWORD ClientLoginProc(HWND, UINT message, WPARAM wParam, DWORD_PTR data, DWORD) 
         const auto id = static_cast<DWORD>(wParam);
         if (NickRecord* r = FindNameById(ChannelPlayers, id); r && ChatPageOpen) {
             RemoveChatPagePlayer(r->nick);
-            if (!ChannelJoining) WinListPrintf(9, GetFormat(168, "%s"), r->nick);
+            if (!ChannelJoining) WinListPrintf(kCharChoiceThirdWin, GetFormat(168, "%s"), r->nick);
         }
         RemoveNameById(ChannelPlayers, ChannelPlayerCount, id);
         return 1;

@@ -15,6 +15,7 @@
 #include "client/windows/GameWinEvent.h"
 #include "client/windows/ListWindows.h"
 #include "client/toolkit/WinBitmaps.h"
+#include "client/windows/GameWinId.h"
 #include "Orvane/Video.h"
 
 WindowRec* ChatWin = nullptr;
@@ -45,7 +46,7 @@ ListBox* OpenChatWin() {
     const int listHeight = 4 * lineHeight;
     const int barHeight = ChatBarImage ? ChatBarImage->height : 0;
     const int height = listHeight + barHeight + 5;
-    WindowDesc* desc = NewWindowDesc(2, 0, 465 - height, 640, height, GameWinEvent);
+    WindowDesc* desc = NewWindowDesc(kChatWin, 0, 465 - height, 640, height, GameWinEvent);
     desc->layer = 2;
     WinControlTable* controls = NewWinControlTable(1);
     controls->controls[0].type = 4;
@@ -56,7 +57,7 @@ ListBox* OpenChatWin() {
 }
 
 void SetChatWinTop(int y) {
-    WindowRec* win = FindWin(2);
+    WindowRec* win = FindWin(kChatWin);
     if (!win || !win->controls) return;
     ListBox* lb = win->listBoxes;
     WinControl* bar = &win->controls[0];
@@ -69,7 +70,7 @@ void SetChatWinTop(int y) {
 void CreateConsoleWin() {
     const int width = ConsoleImage ? ConsoleImage->width : 640;
     const int height = ConsoleImage ? ConsoleImage->height : 250;
-    WindowDesc* desc = NewWindowDesc(1, 0, -height, width, height, GameWinEvent);
+    WindowDesc* desc = NewWindowDesc(kConsoleWin, 0, -height, width, height, GameWinEvent);
     desc->background = ConsoleImage;
     desc->layer = 1;
     WindowRec* win = CreateWin(desc, nullptr);
@@ -116,7 +117,7 @@ void ChatPrintf(unsigned char channel, const char* format, ...) {
 
 bool OpenMultiChatWindow(bool isPrivate) {
     OpenMultiChatWin(isPrivate ? 0 : 1);
-    const WindowRec* win = FindWin(10);
+    const WindowRec* win = FindWin(kMultiChatWin);
     if (!win) return false;
     // What was being typed on the chat line goes on in the window's own line.
     char typed[kInputLineSize];
@@ -128,7 +129,7 @@ bool OpenMultiChatWindow(bool isPrivate) {
 }
 
 void CloseMultiChatWindow() {
-    if (WindowRec* win = FindWin(10)) CloseWin(win);
+    if (WindowRec* win = FindWin(kMultiChatWin)) CloseWin(win);
     MultiChatListBox = MultiChatUserListBox = nullptr;
     GameInput.SetFocus(1, 1);
 }

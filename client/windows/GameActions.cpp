@@ -16,3 +16,6 @@ PendingAction PendingClientAction;
 void StartClientAction(BYTE kind, ENTITY* target) { PendingClientAction = {kind, target}; }
 ENTITY* ClientActionTarget() { return PendingClientAction.target; }
 void StopClientAction() { PendingClientAction = {}; }
+
+DWORD SumWornArmorValue() { return 0; }
+void SendClanAction(int) {}

@@ -43,3 +43,10 @@ void StartClientAction(BYTE kind, ENTITY* target);
 // The target of the client's timed action (null none) and its end.
 ENTITY* ClientActionTarget();
 void StopClientAction();
+
+// The armour value of the worn objects, for the equipment panel's line.
+// Seam (owner: GameActions): returns 0.
+DWORD SumWornArmorValue();
+// A button of the clan question window (32): the pending clan action.
+// Seam (owner: GameActions): does nothing.
+void SendClanAction(int control);

@@ -14,12 +14,14 @@
 #include "client/net/GameNetwork.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/Tolvark2D.h"
+#include "client/windows/AmountWin.h"
 #include "client/windows/ChatWindow.h"
 #include "client/windows/ItemLists.h"
 #include "client/windows/ListWindows.h"
 #include "client/windows/MessageWin.h"
 #include "client/windows/TextWindows.h"
 #include "client/toolkit/WinBitmaps.h"
+#include "client/windows/GameWinId.h"
 
 DWORD GameWinEventArgs::WindowId() const { return window ? window->desc.id : 0; }
 
@@ -29,10 +31,12 @@ namespace {
 
 // ---- Drawing of windows (class 2, types 1 and 2) ----------------------------------------------
 
+// The chat's translucent backing (then handled) and, in every case, the game clock.
 BYTE DrawChatWin(const GameWinEventArgs& e) {
-    if (!Trans2D) return 0;
-    DrawFrame(0, e.window->desc.y + 3, 640, e.window->desc.height - 3, 0, 0, 0, 160, 3);
-    return 1;
+    const BYTE framed = Trans2D;
+    if (framed) DrawFrame(0, e.window->desc.y + 3, 640, e.window->desc.height - 3, 0, 0, 0, 160, 3);
+    DrawGameClock(60, e.window->desc.y - 6);
+    return framed;
 }
 
 // A light shade over the text windows and notices; the frame is the toolkit's.
@@ -105,35 +109,36 @@ BYTE ForcedLoginConfirmed(const GameWinEventArgs&) {
 }
 
 constexpr GameWinRow kSharedRows[] = {
-    {kWinDestroyed, 0, 1, kAnyControl, ForgetConsole},
-    {kWinDestroyed, 0, 2, kAnyControl, ForgetChatWin},
-    {kWinDrawn, 1, 2, kAnyControl, DrawChatWin},
-    {kWinDrawn, 2, 2, kAnyControl, DrawChatWin},
-    {kWinDrawn, 1, 41, kAnyControl, ShadeWin},
-    {kWinDrawn, 2, 41, kAnyControl, ShadeWin},
-    {kWinDrawn, 1, 43, kAnyControl, BlackenWin},
-    {kWinDrawn, 2, 43, kAnyControl, BlackenWin},
-    {kWinDrawn, 1, 44, kAnyControl, ShadeWin},
-    {kWinDrawn, 2, 44, kAnyControl, ShadeWin},
-    {kWinDrawn, 1, 46, kAnyControl, ShadeWin},
-    {kWinDrawn, 2, 46, kAnyControl, ShadeWin},
-    {kWinDrawn, 1, 58, kAnyControl, ShadeWin},
-    {kWinDrawn, 2, 58, kAnyControl, ShadeWin},
-    {kWinDrawn, 1, 59, kAnyControl, ShadeWin},
-    {kWinDrawn, 2, 59, kAnyControl, ShadeWin},
-    {kWinDrawn, 1, 63, kAnyControl, DrawServerChoiceWin},
-    {kWinDrawn, 2, 63, kAnyControl, DrawServerChoiceWin},
-    {kWinControl, 7, 10, 0, LeaveMultiChat},
-    {kWinControl, 7, 29, 7, ConfirmDeleteCharacter},
-    {kWinControl, 7, 29, kAnyControl, KeepCharacter},
-    {kWinControl, 7, 43, 8, DeclineLicence},
-    {kWinControl, 7, 45, 10, StopCamping},
-    {kWinControl, 7, 59, 7, ForcedLoginConfirmed},
+    {kWinDestroyed, 0, kConsoleWin, kAnyControl, ForgetConsole},
+    {kWinDestroyed, 0, kChatWin, kAnyControl, ForgetChatWin},
+    {kWinDrawn, 1, kChatWin, kAnyControl, DrawChatWin},
+    {kWinDrawn, 2, kChatWin, kAnyControl, DrawChatWin},
+    {kWinDrawn, 1, kNewsWin, kAnyControl, ShadeWin},
+    {kWinDrawn, 2, kNewsWin, kAnyControl, ShadeWin},
+    {kWinDrawn, 1, kLicenceWin, kAnyControl, BlackenWin},
+    {kWinDrawn, 2, kLicenceWin, kAnyControl, BlackenWin},
+    {kWinDrawn, 1, kTextFileWin, kAnyControl, ShadeWin},
+    {kWinDrawn, 2, kTextFileWin, kAnyControl, ShadeWin},
+    {kWinDrawn, 1, kServerTextWin, kAnyControl, ShadeWin},
+    {kWinDrawn, 2, kServerTextWin, kAnyControl, ShadeWin},
+    {kWinDrawn, 1, kNoticeWin, kAnyControl, ShadeWin},
+    {kWinDrawn, 2, kNoticeWin, kAnyControl, ShadeWin},
+    {kWinDrawn, 1, kConfirmNoticeWin, kAnyControl, ShadeWin},
+    {kWinDrawn, 2, kConfirmNoticeWin, kAnyControl, ShadeWin},
+    {kWinDrawn, 1, kServerChoiceWin, kAnyControl, DrawServerChoiceWin},
+    {kWinDrawn, 2, kServerChoiceWin, kAnyControl, DrawServerChoiceWin},
+    {kWinControl, 7, kMultiChatWin, 0, LeaveMultiChat},
+    {kWinControl, 7, kDeleteCharWin, 7, ConfirmDeleteCharacter},
+    {kWinControl, 7, kDeleteCharWin, kAnyControl, KeepCharacter},
+    {kWinControl, 7, kLicenceWin, 8, DeclineLicence},
+    {kWinControl, 7, kCampWin, 10, StopCamping},
+    {kWinControl, 7, kConfirmNoticeWin, 7, ForcedLoginConfirmed},
 };
 
 // The row sets, searched in this order. A game window module adds its span here.
-const std::array<std::span<const GameWinRow> (*)(), 4> kGameWinRowSets = {SharedGameWinRows, ServerChoiceWinRows,
-                                                                         PlayerListWinRows, LootWinRows};
+const std::array<std::span<const GameWinRow> (*)(), 8> kGameWinRowSets = {
+    SharedGameWinRows, ServerChoiceWinRows, PlayerListWinRows, LootWinRows,
+    AmountWinRows,     ObjectWinRows,       SkillWinRows,      ActivityWinRows};
 
 bool Matches(const GameWinRow& row, const GameWinEventArgs& e) {
     return row.cls == e.cls && (row.type == kAnyType || row.type == e.type) &&
@@ -159,8 +164,6 @@ BYTE GameWinEvent(WindowRec* window, WinControl* control, ListBox* listBox, List
     const GameWinRow* row = FindGameWinRow(event);
     return row && row->action ? row->action(event) : 0;
 }
-
-DWORD GameWindowsProc(HWND, UINT, WPARAM, DWORD_PTR, DWORD) { return 1; }
 
 void RestoreWinSurfaces() {
     RestoreWinBitmaps();

@@ -7,6 +7,7 @@
 // spans in the order they are searched. A game window added later brings a
 // span of its own and one line in that list; nothing else changes.
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -55,9 +56,36 @@ const GameWinRow* FindGameWinRow(const GameWinEventArgs& event);
 // The rows of this module: the windows' own drawing and the message windows' buttons.
 std::span<const GameWinRow> SharedGameWinRows();
 
-// The game windows' message procedure (the HUD's network messages).
-// Seam (owner: GameWinEvent): passes every message on.
-DWORD GameWindowsProc(HWND window, UINT message, WPARAM wParam, DWORD_PTR data, DWORD session);
+// The rows of the object windows (the panels, the trade, bank, shop, supply
+// and loot lists, the bank's category choice) and of the skills list.
+std::span<const GameWinRow> ObjectWinRows();
+std::span<const GameWinRow> SkillWinRows();
+// The rows of the activity windows, the book and the lists' shades.
+std::span<const GameWinRow> ActivityWinRows();
+
+// -- One game: the shared handler's state, overwritten as the windows are used --
+// The object of the line under the pointer in the offer, trade, bank, shop
+// and supply lists, whose description the modal object windows draw.
+extern WORD HoveredObjectId;
+// When the inventory panel's level-up frame began its blink (0 before the first).
+extern DWORD LevelUpBlinkStart;
+
+// The loot's offer as a chat line (at most size - 1 characters, never a
+// console command): money as "$n, ", the objects' names, the last after "y".
+void ComposeLootOffer(const ListBox* listBox, char* out, std::size_t size);
+
+// Window 69 (modal): one line per object class the bank holds (not 6 and 7)
+// and a last line for all classes.
+void OpenBankSelectWin();
+
+// The highest value a skill may reach at a level for a class (65535 no limit;
+// 0 for a class or skill the class table does not hold).
+WORD GetSkillCap(BYTE characterClass, BYTE skill, BYTE level);
+// One free point on the line's skill, when one is left and the skill may
+// grow; the line is drawn again in any case.
+void SpendSkillPoint(ListBoxItem* item, ListBox* listBox);
+// The skills list's line of a skill: its name, its value and bar.
+void DrawStatBars(ListBox* listBox, ListBoxItem* item);
 
 // Restores every surface of the game windows after the display lost them.
 void RestoreWinSurfaces();

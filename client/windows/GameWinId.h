@@ -1,7 +1,8 @@
 #pragma once
 // The ids of the game windows (the first field of a window's description and
 // the key of FindWin). One id is open at most once, except the message
-// window's 0. Ids 3, 4, 39, 47 to 57, 60, 65, 67 and 68 name no window.
+// window's 0. Ids 4, 39, 47 to 57, 60, 65, 67 and 68 name no window of
+// their own (3 is the room list the toolkit's default handler knows).
 
 #include "platform/types.h"
 
@@ -9,6 +10,7 @@ enum GameWinId : DWORD {
     kMessageWin = 0,            // modal message, one text button
     kConsoleWin = 1,            // the drop-down console
     kChatWin = 2,               // the main world's chat
+    kRoomListWin = 3,           // the room list, its lines clicked through the toolkit
     kInventoryPanel = 5,        // 135 x 360 at the left edge
     kEquipmentPanel = 6,        // 134 x 188
     kCharChoiceFirstWin = 7,    // the character-choice screen's three windows

@@ -8,6 +8,7 @@
 #include "client/services/kernelvornhal.h"
 #include "client/net/GameNetworkPackets.h"
 #include "client/toolkit/CustomWin.h"
+#include "client/windows/GameWinId.h"
 
 namespace {
 void SetHidden(DWORD id, BYTE hidden) {
@@ -16,18 +17,17 @@ void SetHidden(DWORD id, BYTE hidden) {
 }  // namespace
 
 void ShowWorldHud() {
-    SetHidden(2, 0);
-    SetHidden(10, 0);
+    SetHidden(kChatWin, 0);
+    SetHidden(kMultiChatWin, 0);
 }
 
 void HideWorldHud(bool keepChat) {
-    if (!keepChat) SetHidden(2, 1);
-    SetHidden(10, 1);
+    if (!keepChat) SetHidden(kChatWin, 1);
+    SetHidden(kMultiChatWin, 1);
 }
 
 // The HUD's panels come with the world's interface.
 void BuildHud() {}
-void OpenEquipmentPanel() {}
 int HudPanelHeight(int) { return 0; }
 void FreeHud() {}
 void CloseHudWindows() {}
@@ -45,3 +45,6 @@ const char* BuildRoomTitle(const NetRoom* room) {
 void UpdateRoomTitle() {}
 int RoomPlayerCount = 0;
 void UpdateRoomCompanyIcon(BYTE entered) { RoomPlayerCount += entered ? 1 : -1; }
+
+void ToggleEquipmentPanel() {}
+const char* RoomName() { return BuildRoomTitle(ActiveNetRoom); }

@@ -24,9 +24,6 @@ void RestoreHudSurfaces();
 // Seam (owner: HudPanels): does nothing.
 void GameWindowsFrame();
 
-// Opens the equipment panel (window 6).
-// Seam (owner: HudPanels): does nothing.
-void OpenEquipmentPanel();
 // The height of a HUD panel (1 the main one).
 // Seam (owner: HudPanels): returns 0.
 int HudPanelHeight(int panel);
@@ -46,3 +43,11 @@ extern int RoomPlayerCount;
 
 // Seam (owner: HudPanels): counts the players in RoomPlayerCount.
 void UpdateRoomCompanyIcon(BYTE entered);
+
+// ---- The inventory and equipment panels ----
+// The equipment panel (window 6) opened beside the inventory panel, or closed.
+// Seam (owner: HudPanels): does nothing.
+void ToggleEquipmentPanel();
+// The room's name as the room label shows it.
+// Seam (owner: HudPanels): the active room's title (BuildRoomTitle).
+const char* RoomName();

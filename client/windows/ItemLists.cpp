@@ -15,6 +15,7 @@
 #include "client/toolkit/GameInput.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/windows/GameWinEvent.h"
+#include "client/windows/GameWinId.h"
 
 InvItem* InventoryItems = nullptr;
 DWORD InventoryItemCount = 0;
@@ -225,8 +226,8 @@ BYTE ForgetLoot(const GameWinEventArgs&) {
 }
 
 constexpr GameWinRow kLootRows[] = {
-    {kWinListItem, 5, static_cast<int>(kLootWin), kAnyControl, DrawLootLine},
-    {kWinDestroyed, kAnyType, static_cast<int>(kLootWin), kAnyControl, ForgetLoot},
+    {kWinListItem, 5, kSupplyWin, kAnyControl, DrawLootLine},
+    {kWinDestroyed, kAnyType, kSupplyWin, kAnyControl, ForgetLoot},
 };
 
 }  // namespace

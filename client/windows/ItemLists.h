@@ -108,7 +108,6 @@ void FreeGameItemLists();
 bool HasInventoryObject(WORD lo, WORD hi);
 
 // ---- The loot window (66) ----
-constexpr DWORD kLootWin = kSupplyWin;
 // -- One window (66): filled when it opens, freed when it is destroyed --
 // Its lines (a money line first when the corpse holds money) and its list box
 // (null while the window is closed).

@@ -26,8 +26,13 @@
 #include "client/net/GameNetwork.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/windows/GameWinEvent.h"
+#include "client/windows/ChatWindow.h"
+#include "client/gameplay/Relations.h"
+#include "client/net/GameNetworkPackets/GamePackets.h"
+#include "client/services/log.h"
 #include "client/toolkit/WinBitmaps.h"
 #include "client/world/entity.h"
+#include "client/windows/GameWinId.h"
 
 ListBox* PlayerListBox = nullptr;
 ListBox* MultiChatListBox = nullptr;
@@ -82,14 +87,12 @@ void RequestGotoFromListLine(const char* text) {
         char* copy = CopyString(line);
         if (!NotifyGame(1324, reinterpret_cast<WPARAM>(copy), 0, 0)) std::free(copy);
     }
-    CloseWin(FindWin(3));
+    CloseWin(FindWin(kRoomListWin));
 }
 
 // ---- The player-list panel ----------------------------------------------------------------------
 
 namespace {
-
-constexpr DWORD kPlayerListWin = 11, kMultiChatWin = 10;
 
 NetPlayerRecord* RecordOf(const ListBoxItem* item) { return reinterpret_cast<NetPlayerRecord*>(item->data); }
 
@@ -119,6 +122,21 @@ BYTE ForgetMultiChat(const GameWinEventArgs&) {
     return 0;
 }
 
+// A double click on another player of the panel asks to add them to the
+// agenda (ADDFRIENDPLAYER, their player id); a friend already there only
+// gets the line that says so.
+BYTE AddFriendFromList(const GameWinEventArgs& e) {
+    const NetPlayerRecord* r = e.item ? RecordOf(e.item) : nullptr;
+    if (!r || (r->entity && r->entity == ClientEntity)) return 1;
+    if (FindNickInList(AgendaList, r->nick)) {
+        ChatPrintf(0, GetFormat(73, "%c%s"), GetPlayerChatColourCode(r->nick), r->nick);
+        return 1;
+    }
+    SendPlayerIdPacket(ClientGamePacket::ADDFRIENDPLAYER, r->id);
+    ClientDebugLog("Sent ADDFRIENDPLAYER %s (%d)", r->nick, static_cast<int>(r->id));
+    return 1;
+}
+
 // A channel chosen in the chat page's channel list (window 8).
 BYTE ChooseChannel(const GameWinEventArgs& e) {
     SendSetRoom(reinterpret_cast<const char*>(e.item->data));
@@ -126,10 +144,11 @@ BYTE ChooseChannel(const GameWinEventArgs& e) {
 }
 
 constexpr GameWinRow kListRows[] = {
-    {kWinListItem, 5, static_cast<int>(kPlayerListWin), kAnyControl, DrawPlayerLine},
-    {kWinListItem, 7, 8, kAnyControl, ChooseChannel},
-    {kWinDestroyed, kAnyType, static_cast<int>(kPlayerListWin), kAnyControl, ForgetPlayerList},
-    {kWinDestroyed, kAnyType, static_cast<int>(kMultiChatWin), kAnyControl, ForgetMultiChat},
+    {kWinListItem, 5, kPlayerListWin, kAnyControl, DrawPlayerLine},
+    {kWinListItem, 7, kCharChoiceRoomWin, kAnyControl, ChooseChannel},
+    {kWinListItem, 9, kPlayerListWin, kAnyControl, AddFriendFromList},
+    {kWinDestroyed, kAnyType, kPlayerListWin, kAnyControl, ForgetPlayerList},
+    {kWinDestroyed, kAnyType, kMultiChatWin, kAnyControl, ForgetMultiChat},
 };
 
 }  // namespace

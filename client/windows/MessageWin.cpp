@@ -19,6 +19,7 @@
 #include "client/toolkit/CustomWin.h"
 #include "client/windows/GameWinEvent.h"
 #include "client/toolkit/WinBitmaps.h"
+#include "client/windows/GameWinId.h"
 #include "platform/clock.h"
 
 namespace {
@@ -122,11 +123,11 @@ WindowRec* OpenMessageWin(const char* title, const char* buttonText, const char*
 }
 
 void CloseMessageWins() {
-    while (WindowRec* win = FindWin(0)) CloseWin(win);
+    while (WindowRec* win = FindWin(kMessageWin)) CloseWin(win);
 }
 
 void OpenCampWin(const char* title, const char* buttonText, const char* format, ...) {
-    if (FindWin(45) || !title || !buttonText || !format) return;
+    if (FindWin(kCampWin) || !title || !buttonText || !format) return;
     char text[kTextSize];
     va_list args;
     va_start(args, format);
@@ -150,7 +151,7 @@ void OpenGameRequestWin() {
 
 void CloseGameInvitations() {
     if (ADOpponentId != 0xFFFFFFFFu || MusHostId != 0xFFFFFFFFu) {
-        CloseWin(FindWin(21));
+        CloseWin(FindWin(kGameRequestWin));
         if (PendingJoin) {
             PendingJoin = 0;
             if (ADOpponentId != 0xFFFFFFFFu) SendADDenyJoin();
@@ -166,7 +167,7 @@ void CloseGameInvitations() {
 
 void OpenNoticeWin(const char* text) {
     if (!text) return;
-    CloseWin(FindWin(58));
+    CloseWin(FindWin(kNoticeWin));
     WindowDesc* desc = NoticeDesc(58, 320, 80, GetText(690), text);
     WinControlTable* controls = NewWinControlTable(1);
     SetButton(controls->controls[0], 7, GetText(111));

@@ -18,6 +18,7 @@
 #include "client/toolkit/CustomWinListBox.h"
 #include "client/windows/GameWinEvent.h"
 #include "client/toolkit/WinBitmaps.h"
+#include "client/windows/GameWinId.h"
 #include "platform/files.h"
 
 namespace {
@@ -273,7 +274,7 @@ void BuildLicenceTextWin() {
 }
 
 void OpenBookWin(WORD book) {
-    CloseWin(FindWin(61));
+    CloseWin(FindWin(kBookWin));
     const std::string path = BooksPath();
     std::string bytes;
     if (!ReadWholeFile(path.c_str(), bytes)) AbortGame(GetText(724), GetFormat(725, "%s"), path.c_str());
@@ -287,7 +288,7 @@ void OpenBookWin(WORD book) {
     }
     image->SetColorKey(0xFF00FF);
     const int width = image->width, height = image->height;
-    WindowDesc* desc = NewWindowDesc(61, (640 - width) / 2, (480 - height) / 2, width, height, GameWinEvent);
+    WindowDesc* desc = NewWindowDesc(kBookWin, (640 - width) / 2, (480 - height) / 2, width, height, GameWinEvent);
     desc->layer = 3;
     desc->background = image;
     desc->ownsBackground = 1;
@@ -311,7 +312,7 @@ ListBoxDesc* OpenFramedListWin(DWORD id, const char* title, int width, int heigh
 }
 
 void OpenServerListWin() {
-    CloseWin(FindWin(62));
+    CloseWin(FindWin(kServerListWin));
     BeginNameList(static_cast<int>(std::min<DWORD>(ServerCount, 0xFFFF)));
     char line[512];
     for (ServerEntry* s = ServerList; s; s = s->next) {
@@ -322,7 +323,7 @@ void OpenServerListWin() {
     }
     ListBoxDesc* desc = OpenFramedListWin(62, GetText(1046), 400, 275, 1, 1, nullptr);
     SortNameList(desc, 1);
-    WindowRec* win = FindWin(62);
+    WindowRec* win = FindWin(kServerListWin);
     if (!win) {
         std::free(desc->names);
         delete desc;
@@ -340,6 +341,6 @@ void ToggleNotesWin() {
 }
 
 void RebuildServerWins() {
-    if (FindWin(62)) OpenServerListWin();
-    if (FindWin(63)) OpenServerChoiceWin();
+    if (FindWin(kServerListWin)) OpenServerListWin();
+    if (FindWin(kServerChoiceWin)) OpenServerChoiceWin();
 }

@@ -44,7 +44,11 @@
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/CustomWinListBox.h"
 #include "client/windows/ChatWindow.h"
+#include "client/gameplay/GameObjects.h"
+#include "client/windows/AmountWin.h"
+#include "client/windows/GameWinEvent.h"
 #include "client/windows/ItemLists.h"
+#include "client/windows/WornEquipment.h"
 #include "client/world/entity.h"
 #include "client/world/zone.h"
 #include "net_peer.h"
@@ -325,10 +329,10 @@ DWORD WatchSupplies(HWND, UINT message, WPARAM, DWORD_PTR data, DWORD) {
 // being type 1), their count as it changes, its closing.
 void WatchLoot() {
     ClientRun& r = *g_run;
-    const WindowRec* win = FindWin(kLootWin);
+    const WindowRec* win = FindWin(kSupplyWin);
     const int lines = !win ? -1 : LootListBox ? static_cast<int>(LootListBox->itemCount) : 0;
     if (lines == r.lootLines) return;
-    const std::string head = "window " + std::to_string(kLootWin);
+    const std::string head = "window " + std::to_string(kSupplyWin);
     if (!win) {
         Tell(head + " closed");
     } else if (r.lootLines < 0) {
@@ -457,6 +461,28 @@ void TellFigures() {
     }
 }
 
+// The inventory as "inventory <id>:<count> ...", in list order.
+void TellInventory() {
+    std::string text = "inventory";
+    for (const InvItem* e = InventoryItems; e; e = e->next)
+        text += " " + std::to_string(e->id) + ":" + std::to_string(e->count);
+    Tell(text);
+}
+
+// The object each of the nine equipment slots holds, and the worn armour's
+// bonus to the first attribute: "worn <head> ... <trousers> bonus <n>".
+void TellWorn() {
+    static constexpr std::size_t kSlots[] = {120, 130, 140, 150, 160, 170, 180, 292, 302};
+    std::string text = "worn";
+    for (std::size_t at : kSlots)
+        text += " " + std::to_string(ClientCharacter[at] | ClientCharacter[at + 1] << 8);
+    Tell(text + " bonus " + std::to_string(SumWornStatBonus(0)));
+}
+
+// The line an amount window works on: an inventory panel's line of the
+// entry (the panel itself is not open in these runs).
+ListBoxItem AmountLine{};
+
 void RunCommand(const std::string& line) {
     ClientRun& r = *g_run;
     std::istringstream in(line);
@@ -520,6 +546,61 @@ void RunCommand(const std::string& line) {
             ++sent;
         }
         Tell("hostile sent " + std::to_string(sent));
+    } else if (verb == "inventory") {
+        r.steps.push_back(TellInventory);
+    } else if (verb == "worn") {
+        r.steps.push_back(TellWorn);
+    } else if (verb == "use") {
+        // As a double click on the object's inventory line.
+        unsigned id = 0;
+        in >> id;
+        InvItem* item = FindInvItem(InventoryItems, static_cast<WORD>(id));
+        if (!item) return Tell("refused " + line);
+        AmountLine = {};
+        AmountLine.data = reinterpret_cast<DWORD_PTR>(item);
+        UseInventoryObject(item, &AmountLine);
+    } else if (verb == "drop") {
+        // As a right click on the object's inventory line: the amount window.
+        unsigned id = 0;
+        in >> id;
+        InvItem* item = FindInvItem(InventoryItems, static_cast<WORD>(id));
+        if (!item) return Tell("refused " + line);
+        AmountLine = {};
+        AmountLine.data = reinterpret_cast<DWORD_PTR>(item);
+        PendingWinAction = 7;
+        OpenMoneyWin(item->id, 1, &AmountLine, 5);
+    } else if (verb == "amount") {
+        // The open amount window's number typed over and accepted with Enter.
+        std::string number;
+        in >> number;
+        if (!FindWin(kMoneyAmountWin) && !FindWin(kAmountWin)) return Tell("refused " + line);
+        for (int i = 0; i < 12; ++i) {
+            r.steps.push_back([] { Key(VK_BACK, true); });
+            r.steps.push_back([] { Key(VK_BACK, false); });
+        }
+        r.steps.push_back([number] { TypeText(number); });
+        r.steps.push_back([] { Key(VK_RETURN, true); });
+        r.steps.push_back([] { Key(VK_RETURN, false); });
+    } else if (verb == "remove") {
+        // As a double click on the equipment panel's slot.
+        std::string slot;
+        in >> slot;
+        static const std::map<std::string, void (*)()> kRemove = {
+            {"head", SendRemoveHeadArmor},   {"chest", SendRemoveChestArmor}, {"legs", SendRemoveLegsArmor},
+            {"feet", SendRemoveFeetArmor},   {"arms", SendRemoveArmsArmor},   {"hands", SendRemoveHandsArmor},
+            {"waist", SendRemoveWaistArmor}, {"shirt", SendRemoveWearChest},  {"trousers", SendRemoveWearLegs}};
+        const auto it = kRemove.find(slot);
+        if (it == kRemove.end()) return Tell("refused " + line);
+        it->second();
+    } else if (verb == "take") {
+        // As a click on the loot window's line of that object.
+        unsigned id = 0;
+        in >> id;
+        WindowRec* win = FindWin(kSupplyWin);
+        ListBoxItem* item = LootListBox ? LootListBox->items : nullptr;
+        while (item && (!item->data || reinterpret_cast<const InvItem*>(item->data)->id != id)) item = item->next;
+        if (!win || !item) return Tell("refused " + line);
+        GameWinEvent(win, nullptr, LootListBox, item, kWinListItem, 7, 0, 0);
     } else if (verb == "quit") {
         QuitGame();  // as the console's quit command, from whatever screen runs
     } else {

@@ -42,7 +42,14 @@
 // hidden, so that frames are alike), "figures" (the screen boxes above),
 // "usebox <name>" (the room's box of that name clicked: the own figure walks
 // to it and uses it; "refused" when the room has no such box), "hostile <nick>" (every packet id only the server
-// sends, to the room and to that player: "hostile sent <n>"), "quit".
+// sends, to the room and to that player: "hostile sent <n>"), "inventory"
+// ("inventory <id>:<count> ..."), "worn" ("worn <nine slots' ids> bonus <n>", the
+// worn armour's bonus to the first attribute), "use <id>" (the object's inventory
+// line double-clicked), "drop <id>" (the line right-clicked: the amount window),
+// "amount <n>" (the open amount window's number typed over, Enter), "remove
+// <slot>" (head, chest, legs, feet, arms, hands, waist, shirt or trousers: the
+// equipment slot double-clicked), "take <id>" (the loot window's line of that
+// object clicked), "quit".
 
 #include <sys/types.h>
 

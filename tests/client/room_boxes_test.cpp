@@ -295,6 +295,49 @@ TEST(RoomBoxes, ABrokenRecordLeavesTheRoomWithoutBoxes) {
     LeechBoxesInfoPacket(nullptr, 0, nullptr);  // no room awaits: dropped
 }
 
+// Releasing a box: its animation with the frames that were made (a frame
+// left null is skipped), its arrays whatever their counts say, every pointer
+// cleared, so that a second release does nothing (the leak and double-free
+// checks of the asan build watch both).
+TEST(RoomBoxes, ReleasingABoxClearsWhatItFreedAndASecondReleaseIsHarmless) {
+    auto frame = [] {
+        auto* b = new BLOCK();
+        int depth = 16;
+        b->New(4, 4, &depth, BF_SYSTEMMEMORY);
+        return b;
+    };
+    RoomBox box{};
+    box.name = StrDup("cofre");
+    box.actionCount = 0;  // a count of 0 with an array still holds the array
+    box.actions = new BoxUsar[1]{};
+    box.pointCount = 2;
+    box.points = new BoxPoint[2]{};
+    box.active = 1;
+    auto* anim = new BoxAnim{};
+    anim->strip = StrDup("cofre.pcx");
+    anim->frameCount = 3;
+    anim->frames = new BLOCK*[3]{frame(), nullptr, frame()};
+    anim->rects = new BoxRect[3]{};
+    anim->sequence = new BYTE[2]{0, 2};
+    anim->sequenceLength = 2;
+    box.anim = anim;
+    FreeBoxRecord(&box);
+    EXPECT_EQ(box.anim, nullptr);
+    EXPECT_EQ(box.name, nullptr);
+    EXPECT_EQ(box.actions, nullptr);
+    EXPECT_EQ(box.points, nullptr);
+    EXPECT_EQ(box.pointCount, 0);
+    EXPECT_EQ(box.active, 0);
+    FreeBoxRecord(&box);
+    FreeBoxRecord(nullptr);
+
+    // Without an animation the contents' release still clears the flag.
+    RoomBox bare{};
+    bare.active = 1;
+    FreeBoxContents(&bare);
+    EXPECT_EQ(bare.active, 0);
+}
+
 TEST(RoomBoxes, GameFolderNames) {
     const std::pair<const char*, bool> cases[] = {
         {"puerta.pcx", true}, {"sub\\puerta.pcx", true}, {"a/b.pcx", true}, {"..x.pcx", true},

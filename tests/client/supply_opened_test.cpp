@@ -60,7 +60,7 @@ std::vector<BYTE> Opened(WORD supplyId, DWORD money, std::vector<GameObjectEntry
 
 std::vector<ItemLine> LootLines() {
     std::vector<ItemLine> lines;
-    WindowRec* win = FindWin(kLootWin);
+    WindowRec* win = FindWin(kSupplyWin);
     for (ListBoxItem* item = win && win->listBoxes ? win->listBoxes->items : nullptr; item; item = item->next)
         if (const auto* e = reinterpret_cast<const InvItem*>(item->data)) lines.push_back({e->id, e->count, e->extra});
     return lines;
@@ -68,7 +68,7 @@ std::vector<ItemLine> LootLines() {
 
 int LootWindows() {
     int n = 0;
-    for (WindowRec* w = WinList; w; w = w->next) n += w->desc.id == kLootWin;
+    for (WindowRec* w = WinList; w; w = w->next) n += w->desc.id == kSupplyWin;
     return n;
 }
 
@@ -99,7 +99,7 @@ protected:
         NewLog();
     }
     void TearDown() override {
-        CloseWin(FindWin(kLootWin));
+        CloseWin(FindWin(kSupplyWin));
         FreeSuppliesInfo();
         FreeSuppliesTexts();
         FreeCatalogList(&CatalogItems, &CatalogItemCount);
@@ -177,7 +177,7 @@ TEST_F(SupplyOpenedTest, ALootOpensWindow66WithTheMoneyFirstAndAClanButtonForMem
         SetClientClanId(c.clan);
         SetBusyCursor(1);
         Packet(Opened(0xffff, c.money, c.objects));
-        WindowRec* win = FindWin(kLootWin);
+        WindowRec* win = FindWin(kSupplyWin);
         ASSERT_NE(win, nullptr) << c.what;
         EXPECT_EQ(LootWindows(), 1) << c.what;
         EXPECT_EQ(LootLines(), c.lines) << c.what;
@@ -200,7 +200,7 @@ TEST_F(SupplyOpenedTest, ALootOpensWindow66WithTheMoneyFirstAndAClanButtonForMem
     // Every line is drawn, and closing the window forgets its list.
     Frame();
     for (ListBoxItem* item = LootListBox->items; item; item = item->next) EXPECT_NE(item->image, nullptr);
-    CloseWin(FindWin(kLootWin));
+    CloseWin(FindWin(kSupplyWin));
     EXPECT_EQ(LootListBox, nullptr);
     EXPECT_EQ(LootItems, nullptr);
 }
@@ -223,7 +223,7 @@ TEST_F(SupplyOpenedTest, TheLootsMoneyLineReadsAsMoney) {
     };
     EXPECT_EQ(ChecksumOf(money->image), drawn("$ 30"));
     EXPECT_NE(ChecksumOf(money->image), drawn("30"));
-    CloseWin(FindWin(kLootWin));
+    CloseWin(FindWin(kSupplyWin));
 }
 
 // Each object the server hands over from the loot takes its line out of the
@@ -254,7 +254,7 @@ TEST_F(SupplyOpenedTest, EachLootedObjectLeavesTheListAndTheLastClosesTheLoot) {
         take(step.type, step.count);
         EXPECT_EQ(LootLines(), step.left) << step.type;
         const bool last = step.left.empty();
-        EXPECT_EQ(FindWin(kLootWin) == nullptr, last) << step.type;
+        EXPECT_EQ(FindWin(kSupplyWin) == nullptr, last) << step.type;
         EXPECT_EQ(BusyCursor, last ? 1 : 0) << step.type;
         EXPECT_EQ(sent, last ? std::vector<WORD>{ClientGamePacket::CLOSESUPPLY} : std::vector<WORD>{}) << step.type;
     }
@@ -332,7 +332,7 @@ TEST_F(SupplyOpenedTest, EachSupplyTypeFillsItsListsAndOpensItsWindow) {
             const char* line = c.auxWindow == 6 ? "supply->vendortextID==1" : "supply->vendortextID==2 (-1)";
             EXPECT_NE(log.find(line), std::string::npos) << c.what;
         }
-        EXPECT_EQ(FindWin(kLootWin), nullptr) << c.what;
+        EXPECT_EQ(FindWin(kSupplyWin), nullptr) << c.what;
         EXPECT_EQ(ConsoleOpen, 0) << c.what;
         BankMoney = 0;
         FreeCatalogList(&CatalogItems, &CatalogItemCount);
@@ -348,7 +348,7 @@ TEST_F(SupplyOpenedTest, AnUnknownSupplyIsLoggedAndShowsNothing) {
     EXPECT_EQ(ConsoleOpen, 1);
     EXPECT_EQ(AuxWindowType, 0u);
     EXPECT_EQ(game_status, BRENMOOR);
-    EXPECT_EQ(FindWin(kLootWin), nullptr);
+    EXPECT_EQ(FindWin(kSupplyWin), nullptr);
     EXPECT_EQ(Lines(OtherItems), (std::vector<ItemLine>{{9, 9, 9}}));
     EXPECT_EQ(Ids(CatalogItems), std::vector<WORD>{9});
     EXPECT_EQ(NewChat().find("'"), std::string::npos);
@@ -366,7 +366,7 @@ TEST_F(SupplyOpenedTest, MalformedPacketsAreDropped) {
                                        countPast, huge, longer};
     for (const std::vector<BYTE>& payload : cases) {
         Packet(payload);
-        EXPECT_EQ(FindWin(kLootWin), nullptr) << payload.size();
+        EXPECT_EQ(FindWin(kSupplyWin), nullptr) << payload.size();
         EXPECT_NE(NewLog().find("SUPPLYOPENED dropped"), std::string::npos) << payload.size();
     }
     Packet(good);

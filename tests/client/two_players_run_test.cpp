@@ -366,6 +366,74 @@ TEST_F(TwoPlayersRunTest, TheFirstCameraShowsEveryFigureWholeAndNoLabelOverAnoth
 // Under X, Ana's client in the first sample room with its content: the
 // first camera shows the standing wolf with its label and the door in its
 // planks. The screenshot stays in the build's test-artefacts folder.
+// A player's objects from login to the loot: Ana enters with the sample
+// character's helmet and five potions; she puts the helmet on (the worn
+// armour's bonus goes up) and takes it off again; she drinks two potions
+// through the amount window, throws one away, and takes each object of the
+// corpse's loot until its window closes.
+TEST_F(TwoPlayersRunTest, APlayersObjectsAreWornUsedDroppedAndLooted) {
+    GameServerScript script;
+    script.content = SampleRoomContent();
+    ASSERT_NO_FATAL_FAILURE(StartServers(script));
+    ASSERT_NO_FATAL_FAILURE(StartClient(kAna));
+    ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(0, kAna));
+    EXPECT_TRUE(server_.WaitForLine("character Ana 2 0", kEventMs)) << "the definition carried no objects";
+    // A command carried out; the first line it tells with that prefix.
+    auto told = [&](const std::string& command, const std::string& prefix) {
+        client(0).Command(command);
+        const auto line = client(0).WaitForLine(prefix, kEventMs);
+        // A command told by its done line has been waited for already.
+        if (prefix != "done " + command) EXPECT_TRUE(client(0).WaitForLine("done " + command, kEventMs)) << command;
+        else EXPECT_TRUE(line) << command;
+        return line.value_or("(nothing)");
+    };
+    // What a command tells, asked again until the server's answer has come.
+    auto settles = [&](const std::string& command, const std::string& prefix, const std::string& expected) {
+        std::string seen;
+        for (int i = 0; i < 200 && (seen = told(command, prefix)) != expected; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return seen;
+    };
+    EXPECT_EQ(told("inventory", "inventory"), " 101:1 102:5");
+    EXPECT_EQ(told("worn", "worn "), "0 0 0 0 0 0 0 0 0 bonus 0");
+
+    // The helmet goes on and comes off; the bonus follows the server's answers.
+    told("use 101", "done use 101");
+    EXPECT_TRUE(server_.WaitForLine("wear Ana head 101", kEventMs));
+    EXPECT_EQ(settles("worn", "worn ", "101 0 0 0 0 0 0 0 0 bonus 1"), "101 0 0 0 0 0 0 0 0 bonus 1");
+    EXPECT_EQ(told("inventory", "inventory"), " 102:5");
+    told("remove head", "done remove head");
+    EXPECT_TRUE(server_.WaitForLine("remove Ana head 101", kEventMs));
+    EXPECT_EQ(settles("worn", "worn ", "0 0 0 0 0 0 0 0 0 bonus 0"), "0 0 0 0 0 0 0 0 0 bonus 0");
+    EXPECT_EQ(told("inventory", "inventory"), " 102:5 101:1");
+
+    // Two potions drunk: a stack asks how many.
+    told("use 102", "done use 102");
+    told("amount 2", "done amount 2");
+    EXPECT_TRUE(server_.WaitForLine("use Ana 102 2", kEventMs));
+    EXPECT_EQ(settles("inventory", "inventory", " 102:3 101:1"), " 102:3 101:1");
+    // One thrown away: the client takes it at once, the server says nothing.
+    told("drop 102", "done drop 102");
+    told("amount 1", "done amount 1");
+    EXPECT_TRUE(server_.WaitForLine("lost Ana 102 1", kEventMs));
+    EXPECT_EQ(told("inventory", "inventory"), " 102:2 101:1");
+
+    // The corpse's loot: money and a sword, each taken; the last closes it.
+    client(0).Command("walk -100 -100");
+    ASSERT_TRUE(client(0).WaitForLine("at ", kEventMs)) << "Ana did not arrive";
+    client(0).Command("console /actuar");
+    const auto loot = client(0).WaitForLine("window 66 open ", kEventMs);
+    ASSERT_TRUE(loot) << "the loot window did not open";
+    EXPECT_EQ(*loot, "2 1:10 2:1");
+    told("take 1", "done take 1");
+    EXPECT_TRUE(server_.WaitForLine("take Ana 1 10", kEventMs));
+    EXPECT_TRUE(client(0).WaitForLine("window 66 lines 1", kEventMs));
+    told("take 2", "done take 2");
+    EXPECT_TRUE(server_.WaitForLine("take Ana 2 1", kEventMs));
+    EXPECT_TRUE(client(0).WaitForLine("window 66 closed", kEventMs));
+    EXPECT_EQ(settles("inventory", "inventory", " 102:2 101:1 2:1"), " 102:2 101:1 2:1");
+}
+
 TEST_F(TwoPlayersRunTest, UnderXTheFirstCameraShowsTheWolfItsLabelAndTheDoor) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
     ASSERT_EQ(std::system("command -v import >/dev/null"), 0);

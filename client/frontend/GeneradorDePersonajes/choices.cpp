@@ -34,6 +34,7 @@
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/world/fading.h"
+#include "client/windows/GameWinId.h"
 #include "platform/byteorder.h"
 #include "platform/rand.h"
 
@@ -398,7 +399,7 @@ void UpdateGeneradorIdle() {
 }
 
 void SetGeneradorPage(DWORD page) {
-    if (WindowRec* w = FindWin(64)) CloseWin(w);
+    if (WindowRec* w = FindWin(kSkillListWin)) CloseWin(w);
     if (GeneradorPage == 1 && page != 1) GeneradorNameField.KillFocus();
     GeneradorPage = page;
     if (page == 0) {

@@ -35,6 +35,7 @@
 #include "client/windows/ListWindows.h"
 #include "client/windows/MessageWin.h"
 #include "client/world/entity.h"
+#include "client/windows/GameWinId.h"
 #include "platform/byteorder.h"
 
 NickRecord* AgendaList = nullptr;
@@ -256,10 +257,10 @@ void OnActivityJoined(const BYTE* d, DWORD n) {
     if (!nick) return ClientDebugLog("#dERROR #aCan't find player for MULTICHATJOINED packet. Aborting.");
     AddNameToList(ActivityPlayers, ActivityPlayerCount, nick, p.value);
     if (IsInMultiChat()) {
-        WinListPrintf(10, GetFormat(416, "%s"), nick);
+        WinListPrintf(kMultiChatWin, GetFormat(416, "%s"), nick);
         ChatLog(GetFormat(416, "%s"), nick);
     } else {
-        WinListPrintf(0, GetFormat(892, "%s"), nick);
+        WinListPrintf(kMessageWin, GetFormat(892, "%s"), nick);
     }
 }
 
@@ -269,7 +270,7 @@ void OnActivityLeft(const BYTE* d, DWORD n) {
     NickRecord* r = FindNameById(ActivityPlayers, p.value);
     if (!r) return ClientDebugLog("#dERROR #aCan't find player for MULTICHATLEFT packet. Aborting.");
     if (IsInMultiChat()) {
-        WinListPrintf(10, GetFormat(417, "%s"), r->nick);
+        WinListPrintf(kMultiChatWin, GetFormat(417, "%s"), r->nick);
         ChatLog(GetFormat(417, "%s"), r->nick);
     } else {
         ChatPrintf(0, GetFormat(893, "%s"), r->nick);
@@ -630,7 +631,7 @@ void OnSupplyClosed(const BYTE* d, DWORD n) {
     if (!Read(d, n, p, S::SUPPLYCLOSED)) return;
     if (p.supplyId == kLootSupply) {
         SetBusyCursor(0);
-        if (WindowRec* loot = FindWin(66)) CloseWin(loot);
+        if (WindowRec* loot = FindWin(kSupplyWin)) CloseWin(loot);
         ClientDebugLog("LOOT Supply CLOSED!");
         return;
     }
@@ -739,7 +740,7 @@ void LootAnswer(const SupplyResultPacket& p) {
             ChatPrintf(0, GetFormat(879, "%s"), ObjectTypeName(o.type));
         }
     }
-    WindowRec* loot = FindWin(66);
+    WindowRec* loot = FindWin(kSupplyWin);
     if (!loot || !loot->listBoxes || !loot->listBoxes->items) {
         SendEmptyPacket(C::CLOSESUPPLY);
         SetBusyCursor(1);

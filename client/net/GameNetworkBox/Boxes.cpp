@@ -19,14 +19,6 @@ namespace {
 constexpr std::size_t kActionMinSize = 1 + 2 + 4 + 4 + 1 + 12;
 constexpr std::size_t kBoxMinSize = 1 + 1 + 1 + 1 + 1;
 
-void FreeBox(RoomBox& box) {
-    StrFree(&box.name);
-    delete[] box.actions;
-    delete[] box.points;
-    FreeBoxAnim(box.anim);
-    box = RoomBox{};
-}
-
 // K pairs of (variable, value), K at most 3.
 void ReadPairs(PacketReader& in, BYTE count, DWORD* vars, DWORD* values, BYTE* ops) {
     for (BYTE i = 0; i < count; ++i) {
@@ -229,6 +221,26 @@ PacketResult ReadBoxesRecord(const BYTE* data, std::size_t size, CameraBoxes** c
     return PacketResult::Ok;
 }
 
+void FreeBoxContents(RoomBox* box) {
+    if (!box) return;
+    FreeBoxAnim(box->anim);
+    box->anim = nullptr;
+    box->active = 0;
+}
+
+void FreeBoxRecord(RoomBox* box) {
+    if (!box) return;
+    FreeBoxContents(box);
+    StrFree(&box->name);
+    // The arrays go whatever their counts say: a count of 0 never keeps an array alive.
+    delete[] box->actions;
+    box->actions = nullptr;
+    box->actionCount = 0;
+    delete[] box->points;
+    box->points = nullptr;
+    box->pointCount = 0;
+}
+
 void FreeCameraBoxes(CameraBoxes* cameras, BYTE count) {
     if (!cameras) return;
     for (BYTE c = 0; c < count; ++c) {
@@ -237,7 +249,7 @@ void FreeCameraBoxes(CameraBoxes* cameras, BYTE count) {
             for (WORD i = 0; i < camera.count; ++i) {
                 if (HoveredBox == &camera.boxes[i]) HoveredBox = nullptr;
                 if (TaquillaBox == &camera.boxes[i]) TaquillaBox = nullptr;
-                FreeBox(camera.boxes[i]);
+                FreeBoxRecord(&camera.boxes[i]);
             }
         delete[] camera.boxes;
         delete[] camera.sorted;

@@ -28,6 +28,7 @@
 #include "client/windows/ItemLists.h"
 #include "client/toolkit/WinBitmaps.h"
 #include "client/world/zone.h"
+#include "client/windows/GameWinId.h"
 
 SupplyInfo* SupplyList = nullptr;
 DWORD SupplyCount = 0;
@@ -244,11 +245,11 @@ int TextButtonHeight() {
 // button and, for a clan member, a second button (texts 779 and 780).
 void OpenLootWindow(const GameObjectEntry* objects, WORD count, DWORD money) {
     // A loot opened again replaces the window; its lines go with it.
-    CloseWin(FindWin(kLootWin));
+    CloseWin(FindWin(kSupplyWin));
     const int barHeight = FrameTop();
     const int width = kLootListWidth + 10;
     const int height = kLootListHeight + barHeight + TextButtonHeight() + 40;
-    WindowDesc* desc = NewWindowDesc(kLootWin, (640 - width) / 2, (480 - height) / 2, width, height, GameWinEvent);
+    WindowDesc* desc = NewWindowDesc(kSupplyWin, (640 - width) / 2, (480 - height) / 2, width, height, GameWinEvent);
     desc->layer = 3;
     BuildWinFrameSurface(desc);
     if (desc->background) PrintFontText(20, desc->background, 20, 3, GetText(778), 1, 0);

@@ -22,6 +22,7 @@
 #include "client/windows/GameActions.h"
 #include "client/world/entity.h"
 #include "client/world/zone.h"
+#include "client/windows/GameWinId.h"
 
 PlayerCom* SupplyActor = nullptr;
 COMPLEX* SupplyModel = nullptr;
@@ -33,7 +34,6 @@ WORD ActionObjectId = 0;
 
 namespace {
 
-constexpr DWORD kLootingWindow = 66;
 // Beyond Long + kWalkMargin the player walks to the target; on arrival it
 // must be within Long + kArrivalMargin; the loot command looks for corpses
 // nearer than kLootRadius.
@@ -219,7 +219,7 @@ bool OpenTargetSupply(ENTITY* targetEntity, PlayerCom* target) {
 
 // ACTION_LOOT.
 void LootTarget(PlayerCom* target, ENTITY* own) {
-    if (FindWin(kLootingWindow) || BusyCursor) return ClientDebugLog("You are already looting a corpse!");
+    if (FindWin(kSupplyWin) || BusyCursor) return ClientDebugLog("You are already looting a corpse!");
     if (HasQueued(target, GC_DESTROY)) return;
     DWORD uniqueId = 0;
     WORD supplyId = 0;
