@@ -38,8 +38,8 @@
 // the room), "say <text>" (typed into the text line, Enter), "console <line>"
 // (a console command line such as "/actuar", typed in the same way), "door <index>"
 // (walk out through that door of the room), "hide" and "show" (the other
-// players' figures), "alone" (the own figure, the pointer and the caret
-// hidden, so that frames are alike), "figures" (the screen boxes above),
+// players' figures), "alone" (the own figure, the pointer, the caret and the
+// chat window with its running clock hidden, so that frames are alike), "figures" (the screen boxes above),
 // "usebox <name>" (the room's box of that name clicked: the own figure walks
 // to it and uses it; "refused" when the room has no such box), "hostile <nick>" (every packet id only the server
 // sends, to the room and to that player: "hostile sent <n>"), "inventory"

@@ -15,6 +15,8 @@
 #include "client/net/GameNetworkPackets.h"
 #include "client/net/GameNetworkPing.h"
 #include "client/world/entity.h"
+#include "client/toolkit/CustomWin.h"
+#include "client/windows/GameWinId.h"
 
 void EnterRoomWithoutServer(const char* room, const char* door) {
     std::memset(ClientCharacter, 0, sizeof ClientCharacter);
@@ -39,6 +41,8 @@ void EnterRoomWithoutServer(const char* room, const char* door) {
 void ShowRoomAlone() {
     ShowMouseCursor(0);
     GameInput.KillFocus();
+    // The chat window shows the game's clock, which runs: hidden with it.
+    if (WindowRec* chat = FindWin(kChatWin)) chat->desc.hidden = 1;
     // The character idles on the real clock; hidden, every frame is the same.
     if (ENTITY* player = ClientEntity) {
         for (COMPLEX* model : {static_cast<COMPLEX*>(player->model), player->shadow,
