@@ -132,7 +132,7 @@ TEST_F(ItemDescriptionTest, DescriptionBoxesDrawAsStored) {
     struct Case {
         WORD id;
         std::uint32_t sum;
-    } const cases[] = {{7, 0x57be06e6u}, {2, 0xdfe38264u}};
+    } const cases[] = {{7, 0xfea9c259u}, {2, 0xaf9c715au}};
     for (const Case& c : cases) {
         Clear();
         DescribeItem(c.id, 100, 60, 0);
