@@ -426,6 +426,8 @@ TEST_F(GameProcTest, MalformedPacketsAreDroppedWithTheirLogLine) {
         {"an attack cut short", 132, "00*24", "Packet 132 ATTACKDONE dropped: short"},
         {"a turn too long", 134, "00*7", "Packet 134 FIGHTTURNPASSED dropped: long"},
         {"a worn object cut", 183, "40", "Packet 183 CURRENTCHESTARMOR dropped: short"},
+        {"an object use cut", 167, "66 00 02 00 00", "Packet 167 ITEMUSED dropped: short"},
+        {"an object use too long", 167, "66 00 02 00 00 00 00", "Packet 167 ITEMUSED dropped: long"},
         {"an info blob cut", 28, "00 00 00 00 01 05 00 00 00 09 00 00 00 78", "Packet 28 BOXESINFO dropped: short"},
         {"unknown id 230", 230, "01 02", "Packet 230 ignored"},
         {"unknown id 232", 232, "", "Packet 232 ignored"},

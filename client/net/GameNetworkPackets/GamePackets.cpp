@@ -207,7 +207,7 @@ const GamePacketSpec kServerPackets[] = {
     P(S::OBJECTSTOLEN, "OBJECTSTOLEN", OpaqueBlock<>),
     P(S::FAILEDTOSTEAL, "FAILEDTOSTEAL", OpaqueBlock<>),
     P(S::STEALNOTICE, "STEALNOTICE", OpaqueBlock<>),
-    P(S::ITEMUSED, "ITEMUSED", OpaqueBlock<>),
+    P(S::ITEMUSED, "ITEMUSED", ItemUsedPacket),
     P(S::GUILDMESSAGE, "GUILDMESSAGE", NickTextPacket),
     P(S::CURRENTHEADARMOR, "CURRENTHEADARMOR", ObjectTypePacket),
     P(S::CURRENTCHESTARMOR, "CURRENTCHESTARMOR", ObjectTypePacket),
