@@ -342,7 +342,8 @@ public:
     }
 
     // Keeps r, or draws it at once when one thread draws. A long queue is drawn
-    // before it grows further.
+    // before it grows further; a queue of enough work goes to the drawing
+    // threads while the caller records the next.
     void Add(std::unique_ptr<Recorded> r) {
         if (plat::raster::Threads() <= 1) {
             Flush();
@@ -350,7 +351,7 @@ public:
             std::lock_guard<std::mutex> lock(mutex_);
             return Keep(std::move(r));
         }
-        bool full = false;
+        bool full = false, ready = false;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             const auto index = static_cast<std::uint32_t>(list_.size());
@@ -369,25 +370,59 @@ public:
             }
             size_ += r->raw.size() / 16 + r->verts.size() + r->prims.size() + r->rects.size();
             full = size_ > kMaxSize;
+            ready = listedWork_ >= kBatchWork;
             list_.push_back(std::move(r));
         }
         if (full) Flush();
+        else if (ready) Submit();
     }
 
     // Draws everything kept, on every thread, and returns when it is drawn.
     void Flush() {
         std::lock_guard<std::mutex> flushing(flushing_);
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (list_.empty()) return;
-            drawing_.swap(list_);
-            entries_.swap(drawingEntries_);
-            work_.swap(drawingWork_);
-            size_ = 0;
-        }
+        FinishBatch();
+        if (!TakeBatch()) return;
         Cut(plat::raster::Threads());
-        plat::raster::ForEachTask(static_cast<int>(runs_.size()) - 1,
-                                  [](void* self, int run) { static_cast<Pending*>(self)->DrawRun(run); }, this);
+        plat::raster::ForEachTask(static_cast<int>(runs_.size()) - 1, DrawRunOf, this);
+        KeepBatch();
+    }
+
+private:
+    // Hands everything kept to the drawing threads and returns at once, once
+    // the batch before is drawn: the caller records on meanwhile. Batches are
+    // drawn one after the other, so every pixel still sees the calls in
+    // submission order.
+    void Submit() {
+        std::lock_guard<std::mutex> flushing(flushing_);
+        FinishBatch();
+        if (!TakeBatch()) return;
+        Cut(plat::raster::Threads() - 1);  // the caller draws none of it
+        plat::raster::StartTasks(static_cast<int>(runs_.size()) - 1, DrawRunOf, this);
+        inFlight_ = true;
+    }
+
+    // Waits for the batch Submit handed out (flushing_ held).
+    void FinishBatch() {
+        if (!inFlight_) return;
+        plat::raster::FinishTasks();
+        inFlight_ = false;
+        KeepBatch();
+    }
+
+    // Makes the kept entries the batch to draw; false when there are none (flushing_ held).
+    bool TakeBatch() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (list_.empty()) return false;
+        drawing_.swap(list_);
+        entries_.swap(drawingEntries_);
+        work_.swap(drawingWork_);
+        size_ = 0;
+        listedWork_ = 0;
+        return true;
+    }
+
+    // Keeps the drawn batch's records for later draw calls (flushing_ held).
+    void KeepBatch() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             for (auto& r : drawing_) Keep(std::move(r));
@@ -397,7 +432,8 @@ public:
         std::fill(drawingWork_.begin(), drawingWork_.end(), 0.0f);
     }
 
-private:
+    static void DrawRunOf(void* self, int run) { static_cast<Pending*>(self)->DrawRun(run); }
+
     // A primitive (or a clear, prim kClearRef) of a record and the rows it may
     // touch, NaN when they are known only after clipping.
     struct Entry {
@@ -424,6 +460,9 @@ private:
     // bounding box (a cleared pixel costs a quarter).
     static constexpr float kSetupWork = 24.0f, kClearShare = 0.25f;
     static constexpr double kRunWork = 8192;
+    // The work of a batch handed to the threads while recording goes on:
+    // enough for each thread to draw a while.
+    static constexpr double kBatchWork = 32 * kRunWork * 15;
 
     // Lists an entry and spreads its work evenly over the strips of its rows
     // (with a row of margin each way, as the rasteriser's rounding needs), or
@@ -438,6 +477,7 @@ private:
             last = std::min(static_cast<int>(hi) / kStripRows, strips - 1);
         }
         entries_.push_back(e);
+        listedWork_ += work;
         const float share = work / static_cast<float>(last - first + 1);
         work_[static_cast<std::size_t>(first)] += share;
         work_[static_cast<std::size_t>(last) + 1] -= share;
@@ -523,6 +563,8 @@ private:
     std::vector<float> work_, drawingWork_;        // each strip's estimated work, as differences
     std::vector<int> runs_;
     std::size_t size_ = 0;
+    double listedWork_ = 0;  // the estimated work of the entries kept
+    bool inFlight_ = false;  // a batch of Submit is being drawn (flushing_ held)
 };
 
 Pending& ThePending() {
@@ -1133,6 +1175,10 @@ void SetDrawingThreads(int n) {
     plat::raster::SetThreads(n);
 }
 int DrawingThreads() { return plat::raster::Threads(); }
+
+void ForEachDrawingTask(int tasks, void (*work)(void* context, int task), void* context) {
+    plat::raster::ForEachTask(tasks, work, context);
+}
 
 void FlushDrawing() {
     if (!t_deviceLocking) ThePending().Flush();
