@@ -327,6 +327,8 @@ void DrawRecorded(const Recorded& r) {
 // up once a run it touches, and the calling thread only lists it. (More,
 // shorter runs balance no better and cost more set-ups: the threads take the
 // runs in turn, and one that wakes late finds its run drawn by another.)
+std::atomic<bool> g_splitSmallScenes{false};  // SplitSmallScenes
+
 class Pending {
 public:
     static constexpr int kStripRows = 8;
@@ -459,10 +461,11 @@ private:
     // The estimated work of a primitive, in pixels: its set-up, then half its
     // bounding box (a cleared pixel costs a quarter).
     static constexpr float kSetupWork = 24.0f, kClearShare = 0.25f;
-    static constexpr double kRunWork = 8192;
+    static constexpr double kRunWork = 65536;
+    static constexpr double kSplitRunWork = 8192;  // what SplitSmallScenes asks for
     // The work of a batch handed to the threads while recording goes on:
-    // enough for each thread to draw a while.
-    static constexpr double kBatchWork = 32 * kRunWork * 15;
+    // enough for fifteen runs.
+    static constexpr double kBatchWork = 15 * kRunWork;
 
     // Lists an entry and spreads its work evenly over the strips of its rows
     // (with a row of margin each way, as the rasteriser's rounding needs), or
@@ -510,9 +513,10 @@ private:
     }
 
     // Cuts the strips into at most `most` runs of about equal work, and of
-    // at least kRunWork each (waking a thread for less costs more than it
-    // saves: a quiet room's frame is drawn by a few): runs_ holds the first
-    // strip of each and, last, the number of strips.
+    // at least kRunWork each, about a third of a millisecond (waking a
+    // thread for less costs more than it saves: a quiet room's frame is drawn
+    // by the caller alone): runs_ holds the first strip of each and, last,
+    // the number of strips.
     void Cut(int most) {
         const int strips = std::max(static_cast<int>(drawingWork_.size()) - 1, 1);
         double total = 0;
@@ -520,7 +524,8 @@ private:
             if (s > 0) drawingWork_[static_cast<std::size_t>(s)] += drawingWork_[static_cast<std::size_t>(s) - 1];
             total += drawingWork_[static_cast<std::size_t>(s)];
         }
-        most = std::clamp(std::min(most, static_cast<int>(total / kRunWork)), 1, strips);
+        const double least = g_splitSmallScenes.load(std::memory_order_relaxed) ? kSplitRunWork : kRunWork;
+        most = std::clamp(std::min(most, static_cast<int>(total / least)), 1, strips);
         runs_.assign(1, 0);
         double sum = 0;
         for (int s = 0; s + 1 < strips; ++s) {
@@ -1179,6 +1184,8 @@ int DrawingThreads() { return plat::raster::Threads(); }
 void ForEachDrawingTask(int tasks, void (*work)(void* context, int task), void* context) {
     plat::raster::ForEachTask(tasks, work, context);
 }
+
+void SplitSmallScenes(bool on) { g_splitSmallScenes = on; }
 
 void FlushDrawing() {
     if (!t_deviceLocking) ThePending().Flush();

@@ -124,6 +124,9 @@ void ForEachTask(int tasks, void (*work)(void* context, int task), void* context
 // the tasks run on the caller before StartTasks returns.
 void StartTasks(int tasks, void (*work)(void* context, int task), void* context);
 void FinishTasks();
+// Tells the drawing threads that no drawing comes for a while (the program
+// waits for the display), so none keeps watching for it.
+void Rest();
 
 // Turns the eight-pixel loop on (the default) or off, so tests can compare its
 // pixels with those of the pixel-by-pixel loop.

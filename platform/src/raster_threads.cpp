@@ -42,9 +42,12 @@ int FromMachine() {
 // virtual machine often milliseconds before an idle processor runs it), so a
 // worker that has just drawn a large job keeps watching for the next one a
 // while before it sleeps: the jobs of one busy frame come a few milliseconds
-// apart. After a small job it sleeps at once, so a quiet frame costs nothing
-// between frames. Only as many sleepers are woken as the job has tasks beyond
+// apart. After a small job it sleeps at once, and when the program rests (a
+// paced present waits for the display) it stops watching. Only as many sleepers are woken as the job has tasks beyond
 // the watching workers and the caller.
+// Counts the program's rests (Rest): a watching worker sleeps at once.
+std::atomic<unsigned> g_rests{0};
+
 class Pool {
 public:
     int threads() const { return static_cast<int>(workers_.size()) + 1; }
@@ -142,7 +145,9 @@ private:
                 watching_.fetch_add(1, std::memory_order_relaxed);
                 const auto until = std::chrono::steady_clock::now() + kWorkerWatch;
                 // Yielding gives the processor to anyone else who needs it.
-                while (generation_.load(std::memory_order_acquire) == seen && std::chrono::steady_clock::now() < until) {
+                const unsigned rest = g_rests.load(std::memory_order_relaxed);
+                while (generation_.load(std::memory_order_acquire) == seen && g_rests.load(std::memory_order_relaxed) == rest &&
+                       std::chrono::steady_clock::now() < until) {
                     Pause();
                     std::this_thread::yield();
                 }
@@ -265,6 +270,8 @@ void StartTasks(int tasks, void (*work)(void* context, int task), void* context)
     ReadyPool(threads).Start(tasks, work, context);
     g_inFlight = true;
 }
+
+void Rest() { g_rests.fetch_add(1, std::memory_order_relaxed); }
 
 void FinishTasks() {
     std::lock_guard<std::mutex> lock(g_running);

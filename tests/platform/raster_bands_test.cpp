@@ -17,6 +17,7 @@
 
 #include "../../platform/src/raster.h"
 #include "d3d_fixture.h"
+#include "platform/testing.h"
 
 namespace {
 
@@ -194,7 +195,13 @@ TEST(DrawingTasks, StartedTasksRunOnceAndAreWaitedFor) {
 // every draw call before it), drawn with 1, 2 and 16 threads.
 class DrawingThreads : public D3DFixture {
 protected:
+    // The scenes are small: each is still split among the threads.
+    void SetUp() override {
+        D3DFixture::SetUp();
+        plat::SplitSmallScenes(true);
+    }
     void TearDown() override {
+        plat::SplitSmallScenes(false);
         plat::SetDrawingThreads(0);
         D3DFixture::TearDown();
     }
