@@ -119,7 +119,8 @@ int Threads();
 // for threads that have not woken by then).
 void ForEachTask(int tasks, void (*work)(void* context, int task), void* context);
 // Starts work(context, task) for each task in [0, tasks) on the drawing
-// threads alone and returns at once; FinishTasks returns when they are done.
+// threads and returns at once; FinishTasks draws on the caller the tasks no
+// thread has begun and returns when all are done.
 // The next StartTasks or ForEachTask waits for them first. With one thread
 // the tasks run on the caller before StartTasks returns.
 void StartTasks(int tasks, void (*work)(void* context, int task), void* context);

@@ -76,12 +76,17 @@ public:
     }
 
     // Hands a job's tasks to the workers alone; Finish waits for them.
+    // Finish takes the tasks no worker has begun yet, and waits for the rest.
     void Start(int tasks, void (*work)(void*, int), void* context) {
-        Post(Job{tasks, work, context}, tasks);
+        startedJob_ = Job{tasks, work, context};
+        startedNumber_ = Post(startedJob_, tasks);
         started_ = tasks;
     }
     void Finish() {
-        if (started_ > 0) Wait(started_);
+        if (started_ > 0) {
+            Take(startedJob_, startedNumber_);
+            Wait(started_);
+        }
         started_ = 0;
     }
 
@@ -199,6 +204,8 @@ private:
     int sleeping_ = 0;              // workers asleep on wake_ (mutex_ held)
     bool waiting_ = false;          // the caller sleeps on finished_ (mutex_ held)
     int started_ = 0;               // tasks of the job Start handed out, until Finish
+    Job startedJob_;
+    std::uint32_t startedNumber_ = 0;
 };
 
 std::mutex g_configMutex;
