@@ -31,6 +31,9 @@ int FromMachine() {
     return n == 0 ? 1 : static_cast<int>(std::min<unsigned>(n, kMaxThreads));
 }
 
+// Counts the program's rests (Rest): a watching worker sleeps at once.
+std::atomic<unsigned> g_rests{0};
+
 // Workers wait for a job and take its tasks from a shared ticket until none is
 // left; the caller takes tasks too. The caller waits for the tasks alone, not
 // for the workers: on a busy machine a worker may wake long after the others
@@ -43,11 +46,9 @@ int FromMachine() {
 // worker that has just drawn a large job keeps watching for the next one a
 // while before it sleeps: the jobs of one busy frame come a few milliseconds
 // apart. After a small job it sleeps at once, and when the program rests (a
-// paced present waits for the display) it stops watching. Only as many sleepers are woken as the job has tasks beyond
-// the watching workers and the caller.
-// Counts the program's rests (Rest): a watching worker sleeps at once.
-std::atomic<unsigned> g_rests{0};
-
+// paced present waits for the display) it stops watching. Only as many
+// sleepers are woken as the job has tasks beyond the watching workers and the
+// caller.
 class Pool {
 public:
     int threads() const { return static_cast<int>(workers_.size()) + 1; }
@@ -251,28 +252,32 @@ Pool& ReadyPool(int threads) {
     return pool;
 }
 
-int ThreadsHere() { return g_forkedChild.load(std::memory_order_relaxed) ? 1 : Threads(); }
+// The tasks one after the other on the caller.
+void RunHere(int tasks, void (*work)(void* context, int task), void* context) {
+    for (int t = 0; t < tasks; ++t) work(context, t);
+}
 
 }  // namespace
 
 void ForEachTask(int tasks, void (*work)(void* context, int task), void* context) {
-    const int threads = ThreadsHere();
+    // A forked child has none of the parent's threads, nor may it take their locks.
+    if (g_forkedChild.load(std::memory_order_relaxed)) return RunHere(tasks, work, context);
+    const int threads = Threads();
     std::lock_guard<std::mutex> lock(g_running);
     if (threads <= 1 || tasks <= 1) {
         if (g_inFlight) ThePool().Finish(), g_inFlight = false;
-        for (int t = 0; t < tasks; ++t) work(context, t);
-        return;
+        return RunHere(tasks, work, context);
     }
     ReadyPool(threads).Run(tasks, work, context);
 }
 
 void StartTasks(int tasks, void (*work)(void* context, int task), void* context) {
-    const int threads = ThreadsHere();
+    if (g_forkedChild.load(std::memory_order_relaxed)) return RunHere(tasks, work, context);
+    const int threads = Threads();
     std::lock_guard<std::mutex> lock(g_running);
     if (threads <= 1 || tasks <= 0) {
         if (g_inFlight) ThePool().Finish(), g_inFlight = false;
-        for (int t = 0; t < tasks; ++t) work(context, t);
-        return;
+        return RunHere(tasks, work, context);
     }
     ReadyPool(threads).Start(tasks, work, context);
     g_inFlight = true;
@@ -281,6 +286,7 @@ void StartTasks(int tasks, void (*work)(void* context, int task), void* context)
 void Rest() { g_rests.fetch_add(1, std::memory_order_relaxed); }
 
 void FinishTasks() {
+    if (g_forkedChild.load(std::memory_order_relaxed)) return;
     std::lock_guard<std::mutex> lock(g_running);
     if (g_inFlight) ThePool().Finish(), g_inFlight = false;
 }
