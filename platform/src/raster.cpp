@@ -749,6 +749,14 @@ RASTER_INLINE void Group(const Level& l, const Consts& k, const Ramps& v, const 
             return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(s, f), _mm_mullo_epi16(d, inv)), half), 8);
         };
         src = {mix(src.r, dst.r), mix(src.g, dst.g), mix(src.b, dst.b)};
+    } else if constexpr (Blend == 3) {
+        // The target times the source colour: each product stays below 65536.
+        const Rgb dst = Unpack<Rgb555>(cOld);
+        const __m128i half = Set16(128);
+        auto times = [&](__m128i s, __m128i d) {
+            return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(d, _mm_add_epi16(s, _mm_srli_epi16(s, 7))), half), 8);
+        };
+        src = {times(src.r, dst.r), times(src.g, dst.g), times(src.b, dst.b)};
     }
     at.Colour(Select(write, Pack<Rgb555>(src), cOld));
     if (l.zWrite) at.Depth(Select(write, zNew, zOld));
@@ -856,7 +864,8 @@ struct FastLevel {
 #endif
 };
 
-// Blend: 0 none, 1 the usual SRCALPHA / INVSRCALPHA pair, 2 any other factors.
+// Blend: 0 none, 1 the usual SRCALPHA / INVSRCALPHA pair, 2 any other factors,
+// 3 ZERO / SRCCOLOR (the target darkened by the source, as shadows draw).
 FastLevel MakeFastLevel(const PixelCtx& ctx, bool textured, int blend) {
     const State& s = *ctx.s;
     const Target& tg = *ctx.t;
@@ -1047,7 +1056,7 @@ void FastSpans(const PixelCtx& ctx, const FastLevel& f, const Setup& t, bool alp
                 const unsigned f8 = static_cast<unsigned>(sa + (sa >> 7));
                 const std::uint64_t mixed = Lanes(static_cast<unsigned>(sr), static_cast<unsigned>(sg), static_cast<unsigned>(sb)) * f8 + UnpackLanes<Rgb555>(out) * (256 - f8) + kLaneHalf;
                 out = PackLanes<Rgb555>((mixed >> 8) & kLaneMask);
-            } else if constexpr (Blend == 2) {
+            } else if constexpr (Blend == 2 || Blend == 3) {
                 const unsigned p = out;
                 const int dst[3] = {rgb555 ? Expand5((p >> 10) & 31) : Expand5(p >> 11),
                                     rgb555 ? Expand5((p >> 5) & 31) : Expand6((p >> 5) & 63), Expand5(p & 31)};
@@ -1217,12 +1226,15 @@ void ChooseFill(Fill& f, bool textured) {
 #endif
     f.fast = nullptr;
     if (!FastEligible(f.ctx, textured, &f.colour, &f.alphaDiffuse)) return;
-    const int blend = !s.blend ? 0 : (s.srcBlend == Blend::SrcAlpha && s.destBlend == Blend::InvSrcAlpha) ? 1 : 2;
-    static constexpr FastFn kFast[2][2][3] = {
-        {{FastSpansFor<false, 0, false>, FastSpansFor<false, 1, false>, FastSpansFor<false, 2, false>},
-         {FastSpansFor<true, 0, false>, FastSpansFor<true, 1, false>, FastSpansFor<true, 2, false>}},
-        {{FastSpansFor<false, 0, true>, FastSpansFor<false, 1, true>, FastSpansFor<false, 2, true>},
-         {FastSpansFor<true, 0, true>, FastSpansFor<true, 1, true>, FastSpansFor<true, 2, true>}}};
+    const int blend = !s.blend                                                                ? 0
+                      : s.srcBlend == Blend::SrcAlpha && s.destBlend == Blend::InvSrcAlpha ? 1
+                      : s.srcBlend == Blend::Zero && s.destBlend == Blend::SrcColor        ? 3
+                                                                                           : 2;
+    static constexpr FastFn kFast[2][2][4] = {
+        {{FastSpansFor<false, 0, false>, FastSpansFor<false, 1, false>, FastSpansFor<false, 2, false>, FastSpansFor<false, 3, false>},
+         {FastSpansFor<true, 0, false>, FastSpansFor<true, 1, false>, FastSpansFor<true, 2, false>, FastSpansFor<true, 3, false>}},
+        {{FastSpansFor<false, 0, true>, FastSpansFor<false, 1, true>, FastSpansFor<false, 2, true>, FastSpansFor<false, 3, true>},
+         {FastSpansFor<true, 0, true>, FastSpansFor<true, 1, true>, FastSpansFor<true, 2, true>, FastSpansFor<true, 3, true>}}};
     f.fast = kFast[f.ctx.t->rgb555 ? 1 : 0][textured ? 1 : 0][blend];
     f.boundedCoords = textured;
     f.level = MakeFastLevel(f.ctx, textured, blend);

@@ -1,7 +1,7 @@
 // The rasteriser draws rows in groups of eight pixels where it can. Those groups
 // must leave exactly the pixels and depths of the pixel-by-pixel loop: random
-// triangles over random buffers, in every state the grouped loop handles, drawn
-// both ways and compared word for word.
+// triangles over random buffers, in every state the grouped loop handles (both
+// blends it draws among them), drawn both ways and compared word for word.
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,7 @@ TEST_F(RasterGroups, DrawTheSamePixelsAsThePixelLoop) {
         textures[i].levels.push_back({reinterpret_cast<const std::uint8_t*>(texels[i].data()), w * 2, w, h});
     }
 
-    for (int round = 0; round < 2000; ++round) {
+    for (int round = 0; round < 3000; ++round) {
         raster::State s;
         s.clipRight = kWidth;
         s.clipBottom = kHeight;
@@ -55,8 +55,10 @@ TEST_F(RasterGroups, DrawTheSamePixelsAsThePixelLoop) {
         s.zWrite = pick(3) != 0;
         s.zFunc = pick(3) ? raster::Compare::LessEqual : raster::Compare::Always;
         s.blend = pick(2) != 0;
-        s.srcBlend = raster::Blend::SrcAlpha;
-        s.destBlend = raster::Blend::InvSrcAlpha;
+        // The usual pair, or the target darkened by the source (shadows).
+        const bool darken = round % 3 == 0;
+        s.srcBlend = darken ? raster::Blend::Zero : raster::Blend::SrcAlpha;
+        s.destBlend = darken ? raster::Blend::SrcColor : raster::Blend::InvSrcAlpha;
         s.perspective = pick(4) != 0;
         const raster::Op ops[] = {raster::Op::Modulate, raster::Op::Arg1, raster::Op::Arg2};
         s.colourOp = ops[pick(3)];
@@ -221,8 +223,8 @@ TEST_F(RasterGroups, SmallTrianglesInEveryStateDrawTheSamePixels) {
         s.zFunc = on(1) ? raster::Compare::Always : raster::Compare::LessEqual;
         s.zWrite = on(2);
         s.blend = on(3);
-        s.srcBlend = raster::Blend::SrcAlpha;
-        s.destBlend = raster::Blend::InvSrcAlpha;
+        s.srcBlend = states % 3 == 0 ? raster::Blend::Zero : raster::Blend::SrcAlpha;
+        s.destBlend = states % 3 == 0 ? raster::Blend::SrcColor : raster::Blend::InvSrcAlpha;
         s.perspective = on(4);
         raster::Texture& texture = textures[on(5) ? 1 : 0];
         s.texture = on(6) ? &texture : nullptr;
