@@ -390,12 +390,14 @@ public:
     }
 
 private:
-    // Hands everything kept to the drawing threads and returns at once, once
-    // the batch before is drawn: the caller records on meanwhile. Batches are
-    // drawn one after the other, so every pixel still sees the calls in
-    // submission order.
+    // Hands everything kept to the drawing threads and returns at once: the
+    // caller records on meanwhile. Batches are drawn one after the other, so
+    // every pixel still sees the calls in submission order. While the batch
+    // before is still being drawn the calls are kept on, so a caller that
+    // records faster than the threads draw makes fewer, larger batches.
     void Submit() {
         std::lock_guard<std::mutex> flushing(flushing_);
+        if (inFlight_ && !plat::raster::TasksFinished()) return;
         FinishBatch();
         if (!TakeBatch()) return;
         Cut(plat::raster::Threads() - 1);  // the caller draws none of it

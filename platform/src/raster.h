@@ -125,6 +125,8 @@ void ForEachTask(int tasks, void (*work)(void* context, int task), void* context
 // the tasks run on the caller before StartTasks returns.
 void StartTasks(int tasks, void (*work)(void* context, int task), void* context);
 void FinishTasks();
+// Whether the tasks StartTasks started are all done (true when none are).
+bool TasksFinished();
 // Tells the drawing threads that no drawing comes for a while (the program
 // waits for the display), so none keeps watching for it.
 void Rest();

@@ -83,6 +83,7 @@ public:
         startedNumber_ = Post(startedJob_, tasks);
         started_ = tasks;
     }
+    bool Finished() const { return started_ == 0 || done_.load(std::memory_order_acquire) == started_; }
     void Finish() {
         if (started_ > 0) {
             Take(startedJob_, startedNumber_);
@@ -284,6 +285,12 @@ void StartTasks(int tasks, void (*work)(void* context, int task), void* context)
 }
 
 void Rest() { g_rests.fetch_add(1, std::memory_order_relaxed); }
+
+bool TasksFinished() {
+    if (g_forkedChild.load(std::memory_order_relaxed)) return true;
+    std::lock_guard<std::mutex> lock(g_running);
+    return !g_inFlight || ThePool().Finished();
+}
 
 void FinishTasks() {
     if (g_forkedChild.load(std::memory_order_relaxed)) return;
