@@ -180,24 +180,16 @@ void SKINNEDCOMPLEX::UpdateFrame() {
     }
 }
 
-void SKINNEDCOMPLEX::Render() {
+void SKINNEDCOMPLEX::SkinInto(D3DTLVERTEX* out) {
     OBJECT* mesh = objects;
-    if (!mesh) return;
     const FRAMESTATE& f = FrameState;
-    D3DTLVERTEX* out = mesh->transformed.Get();
     const int alpha = static_cast<int>(static_cast<float>(mesh->alpha) * mesh->color.a);
     const std::uint32_t alphaBits = static_cast<std::uint32_t>(alpha & 255) << 24;
     const bool lighting = mesh->flags & OBJECT_HIGHLIGHT;
-
-    SetColorKeyEnable(mesh->colorKey ? 1 : 0);
-    Video3D.SetAlphaBlending(mesh->blending);
-    if (mesh->blending == 0) SetZWriteEnable(1);
-    else if (static_cast<float>(alpha) <= depthWriteAlphaLimit) SetZWriteEnable(0);
-
     MATRIX projection = f.viewProj;
     if (flags & COMPLEX_PLACEMENT) MatrixMultiplyTo(placement, f.viewProj, projection);
 
-    for (int gi = 0; out && gi < vertexGroupCount; ++gi) {
+    for (int gi = 0; gi < vertexGroupCount; ++gi) {
         const VertexGroup& g = vertexGroups[gi];
         const float r0 = f.ambientR + g.emissiveR, g0 = f.ambientG + g.emissiveG, b0 = f.ambientB + g.emissiveB;
         VECTOR l(0, 0, 0);
@@ -236,6 +228,50 @@ void SKINNEDCOMPLEX::Render() {
                        static_cast<std::uint32_t>(255 - v.fog) << 24, v.u, v.v};
         }
     }
+}
+
+void SKINNEDCOMPLEX::Skin() {
+    hasSkinned_ = false;
+    OBJECT* mesh = objects;
+    if (!mesh || !mesh->transformed.Get() || mesh->vertexCount <= 0) return;
+    // Vertices no group owns keep what the shared list holds, as Render draws them.
+    if (skinned_.size() != static_cast<std::size_t>(mesh->vertexCount)) {
+        const D3DTLVERTEX* shared = mesh->transformed.Get();
+        skinned_.assign(shared, shared + mesh->vertexCount);
+    }
+    SkinInto(skinned_.data());
+    hasSkinned_ = true;
+}
+
+void SkinAll(SKINNEDCOMPLEX* const* instances, int count) {
+    if (count <= 0) return;
+    if (count == 1) {
+        if (instances[0]) instances[0]->Skin();
+        return;
+    }
+    plat::ForEachDrawingTask(
+        count,
+        [](void* list, int i) {
+            if (SKINNEDCOMPLEX* c = static_cast<SKINNEDCOMPLEX* const*>(list)[i]) c->Skin();
+        },
+        const_cast<SKINNEDCOMPLEX**>(instances));
+}
+
+void SKINNEDCOMPLEX::Render() {
+    OBJECT* mesh = objects;
+    if (!mesh) return;
+    const FRAMESTATE& f = FrameState;
+    D3DTLVERTEX* out = mesh->transformed.Get();
+    const int alpha = static_cast<int>(static_cast<float>(mesh->alpha) * mesh->color.a);
+
+    SetColorKeyEnable(mesh->colorKey ? 1 : 0);
+    Video3D.SetAlphaBlending(mesh->blending);
+    if (mesh->blending == 0) SetZWriteEnable(1);
+    else if (static_cast<float>(alpha) <= depthWriteAlphaLimit) SetZWriteEnable(0);
+
+    if (out && hasSkinned_ && skinned_.size() == static_cast<std::size_t>(mesh->vertexCount)) out = skinned_.data();
+    else if (out) SkinInto(out);
+    hasSkinned_ = false;
 
     for (int s = 0; out && s < mesh->subObjectCount; ++s) {
         const TextureSlot& slot = mesh->slots[s];

@@ -3,6 +3,7 @@
 // hierarchy of vertex groups (bones), each owning one range of its vertices.
 
 #include <cstdint>
+#include <vector>
 
 #include "Orvane/Complex.h"
 #include "Orvane/Vector.h"
@@ -59,6 +60,10 @@ public:
     void UpdateFrame() override;
     // Skins, lights and draws the first mesh.
     void Render() override;
+    // Skins and lights the first mesh for this frame into the instance's own
+    // vertex list, which the next Render draws instead of skinning again.
+    // Touches only this instance, so instances may be skinned at once.
+    void Skin();
     COMPLEX* Clone() override;
     void LinkClonedParents(COMPLEX* copy) override;
     // Loads the model and takes over the vertex groups its file carries.
@@ -66,9 +71,17 @@ public:
     void Delete() override;
 
 private:
+    // Skins, lights and writes the first mesh's vertices to out.
+    void SkinInto(D3DTLVERTEX* out);
+    std::vector<D3DTLVERTEX> skinned_;  // what Skin made, for the Render that follows
+    bool hasSkinned_ = false;
     // The bone's matrix relative to its parent for this frame.
     MATRIX BoneMatrix(const VertexGroup& g, const AnimState& s) const;
 };
+
+// Skins count instances (Skin) on the drawing threads at once; each comes out
+// as skinned alone. Null entries are skipped.
+void SkinAll(SKINNEDCOMPLEX* const* instances, int count);
 
 // The vertex groups the last model read left for a skinned load to take.
 extern VertexGroup* PendingVertexGroups;

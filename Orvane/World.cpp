@@ -2,6 +2,8 @@
 
 #include "Orvane/World.h"
 
+#include <vector>
+
 #include "Orvane/AppFrame.h"
 #include "Orvane/Camera.h"
 #include "Orvane/Clip.h"
@@ -13,6 +15,7 @@
 #include "Orvane/Material.h"
 #include "Orvane/Memory.h"
 #include "Orvane/Object.h"
+#include "Orvane/SkinnedComplex.h"
 #include "Orvane/Sprite3D.h"
 #include "Orvane/String.h"
 
@@ -714,6 +717,20 @@ void WORLD::EndRender() {
     if (D3DDevice) D3DDevice->EndScene();
 }
 
+namespace {
+
+// Skins the draw list's skinned instances on the drawing threads, before their
+// draw calls go out one by one.
+void SkinDrawList(COMPLEX* head) {
+    static std::vector<SKINNEDCOMPLEX*> skinned;  // kept, so a frame does not allocate
+    skinned.clear();
+    for (COMPLEX* c = head; c; c = c->nextDraw)
+        if (c->classId == kClassSkinned) skinned.push_back(static_cast<SKINNEDCOMPLEX*>(c));
+    SkinAll(skinned.data(), static_cast<int>(skinned.size()));
+}
+
+}  // namespace
+
 void WORLD::RenderComplexes() {
     FRAMESTATE& f = FrameState;
     complexAlphaFirst = reinterpret_cast<DeferredRecord*>(f.sortCursor);
@@ -751,6 +768,7 @@ void WORLD::RenderComplexes() {
     for (COMPLEX* c = drawListHead; c; c = c->nextDraw) ++f.drawListCount;
 
     GetTimer();
+    SkinDrawList(drawListHead);
     for (COMPLEX* c = drawListHead; c; c = c->nextDraw) c->Render();
     // Deferred records come only from the software triangle path, which nothing calls.
     complexAlphaFirst = complexAlphaLast = nullptr;

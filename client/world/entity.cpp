@@ -8,6 +8,7 @@
 #include <cstring>
 #include <cstdio>
 #include <strings.h>
+#include <vector>
 
 #include "Orvane/AppFrame.h"
 #include "Orvane/Camera.h"
@@ -483,7 +484,9 @@ void HoldDeathPose(AnimState& s) {
     s.timeStamp = 0;
 }
 
-void DrawSkeletonShadow(ENTITY* e) {
+// Poses an entity's shadow skeleton for the frame; the skeleton when it is to
+// be drawn (still active until drawn), else null.
+SKINNEDCOMPLEX* PoseSkeletonShadow(ENTITY* e) {
     SKINNEDCOMPLEX* sk = e->skeletonShadow;
     DETAIL* model = e->model;
     const LightDirectionRecord& l = LightDirection;
@@ -518,9 +521,10 @@ void DrawSkeletonShadow(ENTITY* e) {
             v = std::clamp(v, 0.0f, 1.0f);
             g.colourA = 0.0f, g.colourR = g.colourG = g.colourB = v;
         }
-        sk->Render();
+        return sk;
     }
     sk->flags &= ~COMPLEX_ACTIVE;
+    return nullptr;
 }
 
 }  // namespace
@@ -540,6 +544,9 @@ void RenderEntities() {
     if (!EntityShadowsOn || !ActiveWorld) return;
     SetCullModeCached(0);
     ActiveWorld->BeginRender();
+    // The shadows are posed in turn, skinned on the drawing threads at once, and drawn in turn.
+    static std::vector<SKINNEDCOMPLEX*> shadows;  // kept, so a frame does not allocate
+    shadows.clear();
     for (ENTITY* e = EntityList.head; e; e = e->next) {
         DETAIL* model = e->model;
         if (!model || model->world != ActiveWorld) continue;
@@ -555,7 +562,12 @@ void RenderEntities() {
         if (!IsCharacterKind(e->kind) || !e->skeletonShadow || (e->actor && WorldGame.hidesShadow && WorldGame.hidesShadow(e->actor)) ||
             !model->visible || !(model->flags & COMPLEX_ACTIVE) || e->fadeEffect)
             continue;
-        DrawSkeletonShadow(e);
+        if (SKINNEDCOMPLEX* sk = PoseSkeletonShadow(e)) shadows.push_back(sk);
+    }
+    SkinAll(shadows.data(), static_cast<int>(shadows.size()));
+    for (SKINNEDCOMPLEX* sk : shadows) {
+        sk->Render();
+        sk->flags &= ~COMPLEX_ACTIVE;
     }
     ActiveWorld->EndRender();
     SetCullModeCached(CurrentRender ? static_cast<DWORD>(CurrentRender->cullMode) : 0xFFFF);

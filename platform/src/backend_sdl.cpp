@@ -20,6 +20,11 @@
 #include "platform/input.h"
 #include "platform/threads.h"
 
+// From raster.h, whose enumerators X11's macros (None, Always) would break.
+namespace plat::raster {
+void Rest();
+}
+
 namespace plat::detail {
 
 namespace {
@@ -219,21 +224,31 @@ public:
             host.textureHeight = height;
             if (!host.texture) return false;
         }
+        void* texels = nullptr;
+        int texelPitch = 0;
         if (format == PixelFormat::Xrgb8888) {
             SDL_UpdateTexture(host.texture, nullptr, pixels, pitch);
-        } else {
+        } else if (SDL_LockTexture(host.texture, nullptr, &texels, &texelPitch) == 0) {
+            // Converted straight into the texture's memory: no copy between.
             const auto& table = ExpansionTable(format);
-            converted_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
             for (int y = 0; y < height; ++y) {
                 const auto* row = reinterpret_cast<const std::uint16_t*>(static_cast<const std::uint8_t*>(pixels) +
                                                                           static_cast<std::size_t>(y) * pitch);
-                std::uint32_t* out = converted_.data() + static_cast<std::size_t>(y) * width;
+                auto* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(texels) +
+                                                             static_cast<std::size_t>(y) * texelPitch);
                 for (int x = 0; x < width; ++x) out[x] = table[row[x]];
             }
-            SDL_UpdateTexture(host.texture, nullptr, converted_.data(), width * 4);
+            SDL_UnlockTexture(host.texture);
+        } else {
+            return false;
         }
-        SDL_SetRenderDrawColor(host.renderer, 0, 0, 0, 255);
-        SDL_RenderClear(host.renderer);
+        // A frame that fills the window exactly leaves nothing to clear around it.
+        int outputWidth = 0, outputHeight = 0;
+        if (SDL_GetRendererOutputSize(host.renderer, &outputWidth, &outputHeight) != 0 || outputWidth != width ||
+            outputHeight != height) {
+            SDL_SetRenderDrawColor(host.renderer, 0, 0, 0, 255);
+            SDL_RenderClear(host.renderer);
+        }
         SDL_RenderCopy(host.renderer, host.texture, nullptr, nullptr);
         pace(host);
         SDL_RenderPresent(host.renderer);
@@ -414,6 +429,7 @@ private:
         const auto interval = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate));
         auto now = Clock::now();
         if (now < host.nextShow) {
+            plat::raster::Rest();
             std::this_thread::sleep_until(host.nextShow);
             now = host.nextShow;
         }
@@ -471,7 +487,6 @@ private:
     DWORD thread_;
     std::map<HWND, HostWindow> windows_;
     std::array<SDL_Cursor*, 5> cursors_{};
-    std::vector<std::uint32_t> converted_;
 };
 
 }  // namespace

@@ -327,6 +327,8 @@ void DrawRecorded(const Recorded& r) {
 // up once a run it touches, and the calling thread only lists it. (More,
 // shorter runs balance no better and cost more set-ups: the threads take the
 // runs in turn, and one that wakes late finds its run drawn by another.)
+std::atomic<bool> g_splitSmallScenes{false};  // SplitSmallScenes
+
 class Pending {
 public:
     static constexpr int kStripRows = 8;
@@ -342,7 +344,8 @@ public:
     }
 
     // Keeps r, or draws it at once when one thread draws. A long queue is drawn
-    // before it grows further.
+    // before it grows further; a queue of enough work goes to the drawing
+    // threads while the caller records the next.
     void Add(std::unique_ptr<Recorded> r) {
         if (plat::raster::Threads() <= 1) {
             Flush();
@@ -350,7 +353,7 @@ public:
             std::lock_guard<std::mutex> lock(mutex_);
             return Keep(std::move(r));
         }
-        bool full = false;
+        bool full = false, ready = false;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             const auto index = static_cast<std::uint32_t>(list_.size());
@@ -369,25 +372,61 @@ public:
             }
             size_ += r->raw.size() / 16 + r->verts.size() + r->prims.size() + r->rects.size();
             full = size_ > kMaxSize;
+            ready = listedWork_ >= kBatchWork;
             list_.push_back(std::move(r));
         }
         if (full) Flush();
+        else if (ready) Submit();
     }
 
     // Draws everything kept, on every thread, and returns when it is drawn.
     void Flush() {
         std::lock_guard<std::mutex> flushing(flushing_);
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (list_.empty()) return;
-            drawing_.swap(list_);
-            entries_.swap(drawingEntries_);
-            work_.swap(drawingWork_);
-            size_ = 0;
-        }
+        FinishBatch();
+        if (!TakeBatch()) return;
         Cut(plat::raster::Threads());
-        plat::raster::ForEachTask(static_cast<int>(runs_.size()) - 1,
-                                  [](void* self, int run) { static_cast<Pending*>(self)->DrawRun(run); }, this);
+        plat::raster::ForEachTask(static_cast<int>(runs_.size()) - 1, DrawRunOf, this);
+        KeepBatch();
+    }
+
+private:
+    // Hands everything kept to the drawing threads and returns at once: the
+    // caller records on meanwhile. Batches are drawn one after the other, so
+    // every pixel still sees the calls in submission order. While the batch
+    // before is still being drawn the calls are kept on, so a caller that
+    // records faster than the threads draw makes fewer, larger batches.
+    void Submit() {
+        std::lock_guard<std::mutex> flushing(flushing_);
+        if (inFlight_ && !plat::raster::TasksFinished()) return;
+        FinishBatch();
+        if (!TakeBatch()) return;
+        Cut(plat::raster::Threads() - 1);  // the caller draws none of it
+        plat::raster::StartTasks(static_cast<int>(runs_.size()) - 1, DrawRunOf, this);
+        inFlight_ = true;
+    }
+
+    // Waits for the batch Submit handed out (flushing_ held).
+    void FinishBatch() {
+        if (!inFlight_) return;
+        plat::raster::FinishTasks();
+        inFlight_ = false;
+        KeepBatch();
+    }
+
+    // Makes the kept entries the batch to draw; false when there are none (flushing_ held).
+    bool TakeBatch() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (list_.empty()) return false;
+        drawing_.swap(list_);
+        entries_.swap(drawingEntries_);
+        work_.swap(drawingWork_);
+        size_ = 0;
+        listedWork_ = 0;
+        return true;
+    }
+
+    // Keeps the drawn batch's records for later draw calls (flushing_ held).
+    void KeepBatch() {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             for (auto& r : drawing_) Keep(std::move(r));
@@ -397,7 +436,8 @@ public:
         std::fill(drawingWork_.begin(), drawingWork_.end(), 0.0f);
     }
 
-private:
+    static void DrawRunOf(void* self, int run) { static_cast<Pending*>(self)->DrawRun(run); }
+
     // A primitive (or a clear, prim kClearRef) of a record and the rows it may
     // touch, NaN when they are known only after clipping.
     struct Entry {
@@ -423,7 +463,11 @@ private:
     // The estimated work of a primitive, in pixels: its set-up, then half its
     // bounding box (a cleared pixel costs a quarter).
     static constexpr float kSetupWork = 24.0f, kClearShare = 0.25f;
-    static constexpr double kRunWork = 8192;
+    static constexpr double kRunWork = 65536;
+    static constexpr double kSplitRunWork = 8192;  // what SplitSmallScenes asks for
+    // The work of a batch handed to the threads while recording goes on:
+    // enough for fifteen runs.
+    static constexpr double kBatchWork = 15 * kRunWork;
 
     // Lists an entry and spreads its work evenly over the strips of its rows
     // (with a row of margin each way, as the rasteriser's rounding needs), or
@@ -438,6 +482,7 @@ private:
             last = std::min(static_cast<int>(hi) / kStripRows, strips - 1);
         }
         entries_.push_back(e);
+        listedWork_ += work;
         const float share = work / static_cast<float>(last - first + 1);
         work_[static_cast<std::size_t>(first)] += share;
         work_[static_cast<std::size_t>(last) + 1] -= share;
@@ -470,9 +515,10 @@ private:
     }
 
     // Cuts the strips into at most `most` runs of about equal work, and of
-    // at least kRunWork each (waking a thread for less costs more than it
-    // saves: a quiet room's frame is drawn by a few): runs_ holds the first
-    // strip of each and, last, the number of strips.
+    // at least kRunWork each, about a third of a millisecond (waking a
+    // thread for less costs more than it saves: a quiet room's frame is drawn
+    // by the caller alone): runs_ holds the first strip of each and, last,
+    // the number of strips.
     void Cut(int most) {
         const int strips = std::max(static_cast<int>(drawingWork_.size()) - 1, 1);
         double total = 0;
@@ -480,7 +526,8 @@ private:
             if (s > 0) drawingWork_[static_cast<std::size_t>(s)] += drawingWork_[static_cast<std::size_t>(s) - 1];
             total += drawingWork_[static_cast<std::size_t>(s)];
         }
-        most = std::clamp(std::min(most, static_cast<int>(total / kRunWork)), 1, strips);
+        const double least = g_splitSmallScenes.load(std::memory_order_relaxed) ? kSplitRunWork : kRunWork;
+        most = std::clamp(std::min(most, static_cast<int>(total / least)), 1, strips);
         runs_.assign(1, 0);
         double sum = 0;
         for (int s = 0; s + 1 < strips; ++s) {
@@ -523,6 +570,8 @@ private:
     std::vector<float> work_, drawingWork_;        // each strip's estimated work, as differences
     std::vector<int> runs_;
     std::size_t size_ = 0;
+    double listedWork_ = 0;  // the estimated work of the entries kept
+    bool inFlight_ = false;  // a batch of Submit is being drawn (flushing_ held)
 };
 
 Pending& ThePending() {
@@ -1133,6 +1182,12 @@ void SetDrawingThreads(int n) {
     plat::raster::SetThreads(n);
 }
 int DrawingThreads() { return plat::raster::Threads(); }
+
+void ForEachDrawingTask(int tasks, void (*work)(void* context, int task), void* context) {
+    plat::raster::ForEachTask(tasks, work, context);
+}
+
+void SplitSmallScenes(bool on) { g_splitSmallScenes = on; }
 
 void FlushDrawing() {
     if (!t_deviceLocking) ThePending().Flush();

@@ -749,6 +749,14 @@ RASTER_INLINE void Group(const Level& l, const Consts& k, const Ramps& v, const 
             return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(s, f), _mm_mullo_epi16(d, inv)), half), 8);
         };
         src = {mix(src.r, dst.r), mix(src.g, dst.g), mix(src.b, dst.b)};
+    } else if constexpr (Blend == 3) {
+        // The target times the source colour: each product stays below 65536.
+        const Rgb dst = Unpack<Rgb555>(cOld);
+        const __m128i half = Set16(128);
+        auto times = [&](__m128i s, __m128i d) {
+            return _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(d, _mm_add_epi16(s, _mm_srli_epi16(s, 7))), half), 8);
+        };
+        src = {times(src.r, dst.r), times(src.g, dst.g), times(src.b, dst.b)};
     }
     at.Colour(Select(write, Pack<Rgb555>(src), cOld));
     if (l.zWrite) at.Depth(Select(write, zNew, zOld));
@@ -856,7 +864,8 @@ struct FastLevel {
 #endif
 };
 
-// Blend: 0 none, 1 the usual SRCALPHA / INVSRCALPHA pair, 2 any other factors.
+// Blend: 0 none, 1 the usual SRCALPHA / INVSRCALPHA pair, 2 any other factors,
+// 3 ZERO / SRCCOLOR (the target darkened by the source, as shadows draw).
 FastLevel MakeFastLevel(const PixelCtx& ctx, bool textured, int blend) {
     const State& s = *ctx.s;
     const Target& tg = *ctx.t;
@@ -1047,7 +1056,7 @@ void FastSpans(const PixelCtx& ctx, const FastLevel& f, const Setup& t, bool alp
                 const unsigned f8 = static_cast<unsigned>(sa + (sa >> 7));
                 const std::uint64_t mixed = Lanes(static_cast<unsigned>(sr), static_cast<unsigned>(sg), static_cast<unsigned>(sb)) * f8 + UnpackLanes<Rgb555>(out) * (256 - f8) + kLaneHalf;
                 out = PackLanes<Rgb555>((mixed >> 8) & kLaneMask);
-            } else if constexpr (Blend == 2) {
+            } else if constexpr (Blend == 2 || Blend == 3) {
                 const unsigned p = out;
                 const int dst[3] = {rgb555 ? Expand5((p >> 10) & 31) : Expand5(p >> 11),
                                     rgb555 ? Expand5((p >> 5) & 31) : Expand6((p >> 5) & 63), Expand5(p & 31)};
@@ -1091,6 +1100,108 @@ void Spans(const PixelCtx& ctx, const Setup& t) {
     }
 }
 
+#if defined(__SSE2__)
+// Bilinear 5:6:5 textures on opaque triangles (the characters' usual state),
+// pixel by pixel as Spans<true, false> draws them: the same float operations
+// in the same order, the four channels of a texel in the lanes of one vector
+// (each lane computes what the scalar code computes for its channel), and the
+// state's choices made once a triangle instead of at every pixel.
+void LinearSpans(const PixelCtx& c, const Setup& t) {
+    const State& s = *c.s;
+    const Target& tg = *c.t;
+    const TextureLevel& l = *c.level;
+    const Texture& tex = *s.texture;
+    const bool zTest = s.zEnable && tg.depth, zWrite = zTest && s.zWrite;
+    const bool clamp = s.clampAddress, keyedTexture = tex.keyed, perspective = c.perspective;
+    const float width = static_cast<float>(l.width), height = static_cast<float>(l.height);
+    const bool needAlpha = s.alphaTest;
+    // The colour operation's operands: the texture (true) or the diffuse colour.
+    const bool x1 = s.colourArg1 == Arg::Texture, x2 = s.colourArg2 == Arg::Texture;
+    const Op op = s.colourOp;
+    const __m128 inv255 = _mm_set1_ps(1.0f / 255.0f), zero = _mm_setzero_ps(), top = _mm_set1_ps(255.0f),
+                 half = _mm_set1_ps(0.5f);
+    const __m128 fogColour = _mm_setr_ps(c.fog[0], c.fog[1], c.fog[2], 0.0f);
+    auto texel = [](std::uint32_t p) {
+        return _mm_cvtepi32_ps(_mm_setr_epi32(Expand5(p >> 11), Expand6((p >> 5) & 63), Expand5(p & 31), 255));
+    };
+    auto shade = [&](int x, int y, const float* v) __attribute__((always_inline)) {
+        std::uint16_t* zp = nullptr;
+        int zi = 0;
+        if (zTest) {
+            zp = reinterpret_cast<std::uint16_t*>(tg.depth + static_cast<std::size_t>(y) * tg.depthPitch) + x;
+            zi = DepthValue(v[VZ]);
+            if (!Passes(s.zFunc, zi, *zp)) return;
+        }
+        float u = v[VU], w = v[VV];
+        if (perspective) {
+            const float inv = 1.0f / v[VW];
+            u *= inv;
+            w *= inv;
+        }
+        const float fu = u * width - 0.5f, fv = w * height - 0.5f;
+        const int x0 = FloorToInt(fu), y0 = FloorToInt(fv);
+        const float ax = fu - static_cast<float>(x0), ay = fv - static_cast<float>(y0);
+        const int xa = Wrap(x0, l.width, c.maskX, clamp), xb = Wrap(x0 + 1, l.width, c.maskX, clamp);
+        const std::uint16_t* ra = reinterpret_cast<const std::uint16_t*>(
+            l.pixels + static_cast<std::size_t>(Wrap(y0, l.height, c.maskY, clamp)) * l.pitch);
+        const std::uint16_t* rb = reinterpret_cast<const std::uint16_t*>(
+            l.pixels + static_cast<std::size_t>(Wrap(y0 + 1, l.height, c.maskY, clamp)) * l.pitch);
+        std::uint32_t raw[4] = {ra[xa], ra[xb], rb[xa], rb[xb]};
+        if (keyedTexture) {
+            auto keyed = [&](std::uint32_t r) { return r >= tex.keyLow && r <= tex.keyHigh; };
+            const std::uint32_t nearest = raw[(ax >= 0.5f ? 1 : 0) + (ay >= 0.5f ? 2 : 0)];
+            if (keyed(nearest)) return;
+            for (std::uint32_t& r : raw)
+                if (keyed(r)) r = nearest;
+        }
+        const float w0 = (1 - ax) * (1 - ay), w1 = ax * (1 - ay), w2 = (1 - ax) * ay, w3 = ax * ay;
+        const __m128 T = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(texel(raw[0]), _mm_set1_ps(w0)),
+                                                          _mm_mul_ps(texel(raw[1]), _mm_set1_ps(w1))),
+                                               _mm_mul_ps(texel(raw[2]), _mm_set1_ps(w2))),
+                                    _mm_mul_ps(texel(raw[3]), _mm_set1_ps(w3)));
+        const __m128 D = _mm_loadu_ps(v + VR);
+        __m128 src;
+        switch (op) {
+        case Op::Disable: src = D; break;
+        case Op::Arg1: src = x1 ? T : D; break;
+        case Op::Arg2: src = x2 ? T : D; break;
+        default: src = _mm_mul_ps(_mm_mul_ps(x1 ? T : D, x2 ? T : D), inv255); break;
+        }
+        if (needAlpha) {
+            alignas(16) float tv[4];
+            _mm_store_ps(tv, T);
+            const float a = Combine(s.alphaOp, s.alphaArg1, s.alphaArg2, tv[3], v[VA]);
+            if (!Passes(s.alphaFunc, Clamp255(a), s.alphaRef)) return;
+        }
+        if (s.specular) src = _mm_add_ps(src, _mm_loadu_ps(v + VSR));
+        if (s.fog) {
+            const float f = std::clamp(v[VFOG] * (1.0f / 255.0f), 0.0f, 1.0f);
+            src = _mm_add_ps(_mm_mul_ps(src, _mm_set1_ps(f)), _mm_mul_ps(fogColour, _mm_set1_ps(1.0f - f)));
+        }
+        // Clamp255(src + 0.5): NaN and what is not above 0 give 0.
+        alignas(16) std::int32_t rgb[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(rgb),
+                        _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_add_ps(src, half), zero), top)));
+        std::uint16_t* cp = reinterpret_cast<std::uint16_t*>(tg.colour + static_cast<std::size_t>(y) * tg.colourPitch) + x;
+        *cp = Pack(rgb[0], rgb[1], rgb[2], tg.rgb555);
+        if (zWrite) *zp = static_cast<std::uint16_t>(zi);
+    };
+    alignas(16) float cur[kVals];
+    RowWalker rows(t);
+    for (int py = t.rowFirst; py <= t.rowLast; ++py) {
+        std::int64_t xl, xr;
+        rows.Next(&xl, &xr);
+        if (xl > xr) continue;
+        const float dx = static_cast<float>(xl) - t.ox, dy = static_cast<float>(py) - t.oy;
+        for (int k = 0; k < kVals; ++k) cur[k] = t.base[k] + t.ddx[k] * dx + t.ddy[k] * dy;
+        for (int px = static_cast<int>(xl); px <= static_cast<int>(xr); ++px) {
+            shade(px, py, cur);
+            for (int k = 0; k < kVals; ++k) cur[k] += t.ddx[k];
+        }
+    }
+}
+#endif
+
 using FastFn = void (*)(const PixelCtx&, const FastLevel&, const Setup&, FastColour, bool);
 using SpanFn = void (*)(const PixelCtx&, const Setup&);
 
@@ -1110,14 +1221,20 @@ void ChooseFill(Fill& f, bool textured) {
     const State& s = *f.ctx.s;
     static constexpr SpanFn kSpans[2][2] = {{Spans<false, false>, Spans<false, true>}, {Spans<true, false>, Spans<true, true>}};
     f.spans = kSpans[textured ? 1 : 0][s.blend ? 1 : 0];
+#if defined(__SSE2__)
+    if (textured && !s.blend && f.ctx.linear && f.ctx.format == TexelFormat::Rgb565 && g_vectorSpans) f.spans = LinearSpans;
+#endif
     f.fast = nullptr;
     if (!FastEligible(f.ctx, textured, &f.colour, &f.alphaDiffuse)) return;
-    const int blend = !s.blend ? 0 : (s.srcBlend == Blend::SrcAlpha && s.destBlend == Blend::InvSrcAlpha) ? 1 : 2;
-    static constexpr FastFn kFast[2][2][3] = {
-        {{FastSpansFor<false, 0, false>, FastSpansFor<false, 1, false>, FastSpansFor<false, 2, false>},
-         {FastSpansFor<true, 0, false>, FastSpansFor<true, 1, false>, FastSpansFor<true, 2, false>}},
-        {{FastSpansFor<false, 0, true>, FastSpansFor<false, 1, true>, FastSpansFor<false, 2, true>},
-         {FastSpansFor<true, 0, true>, FastSpansFor<true, 1, true>, FastSpansFor<true, 2, true>}}};
+    const int blend = !s.blend                                                                ? 0
+                      : s.srcBlend == Blend::SrcAlpha && s.destBlend == Blend::InvSrcAlpha ? 1
+                      : s.srcBlend == Blend::Zero && s.destBlend == Blend::SrcColor        ? 3
+                                                                                           : 2;
+    static constexpr FastFn kFast[2][2][4] = {
+        {{FastSpansFor<false, 0, false>, FastSpansFor<false, 1, false>, FastSpansFor<false, 2, false>, FastSpansFor<false, 3, false>},
+         {FastSpansFor<true, 0, false>, FastSpansFor<true, 1, false>, FastSpansFor<true, 2, false>, FastSpansFor<true, 3, false>}},
+        {{FastSpansFor<false, 0, true>, FastSpansFor<false, 1, true>, FastSpansFor<false, 2, true>, FastSpansFor<false, 3, true>},
+         {FastSpansFor<true, 0, true>, FastSpansFor<true, 1, true>, FastSpansFor<true, 2, true>, FastSpansFor<true, 3, true>}}};
     f.fast = kFast[f.ctx.t->rgb555 ? 1 : 0][textured ? 1 : 0][blend];
     f.boundedCoords = textured;
     f.level = MakeFastLevel(f.ctx, textured, blend);

@@ -118,6 +118,18 @@ int Threads();
 // threads and the caller; returns when every task is done (without waiting
 // for threads that have not woken by then).
 void ForEachTask(int tasks, void (*work)(void* context, int task), void* context);
+// Starts work(context, task) for each task in [0, tasks) on the drawing
+// threads and returns at once; FinishTasks draws on the caller the tasks no
+// thread has begun and returns when all are done.
+// The next StartTasks or ForEachTask waits for them first. With one thread
+// the tasks run on the caller before StartTasks returns.
+void StartTasks(int tasks, void (*work)(void* context, int task), void* context);
+void FinishTasks();
+// Whether the tasks StartTasks started are all done (true when none are).
+bool TasksFinished();
+// Tells the drawing threads that no drawing comes for a while (the program
+// waits for the display), so none keeps watching for it.
+void Rest();
 
 // Turns the eight-pixel loop on (the default) or off, so tests can compare its
 // pixels with those of the pixel-by-pixel loop.

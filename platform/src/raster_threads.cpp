@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
@@ -30,13 +31,24 @@ int FromMachine() {
     return n == 0 ? 1 : static_cast<int>(std::min<unsigned>(n, kMaxThreads));
 }
 
+// Counts the program's rests (Rest): a watching worker sleeps at once.
+std::atomic<unsigned> g_rests{0};
+
 // Workers wait for a job and take its tasks from a shared ticket until none is
-// left; the caller takes tasks too, and only as many workers are woken as the
-// job has tasks besides. The caller waits for the tasks alone, not
+// left; the caller takes tasks too. The caller waits for the tasks alone, not
 // for the workers: on a busy machine a worker may wake long after the others
 // have drawn everything, and then finds nothing left to take. The ticket holds
 // the job's number beside the next task, so a worker that wakes late can never
 // take a task of a later job with the earlier job's work.
+//
+// Waking a sleeping thread is slow (a system call for the waker, and on a
+// virtual machine often milliseconds before an idle processor runs it), so a
+// worker that has just drawn a large job keeps watching for the next one a
+// while before it sleeps: the jobs of one busy frame come a few milliseconds
+// apart. After a small job it sleeps at once, and when the program rests (a
+// paced present waits for the display) it stops watching. Only as many
+// sleepers are woken as the job has tasks beyond the watching workers and the
+// caller.
 class Pool {
 public:
     int threads() const { return static_cast<int>(workers_.size()) + 1; }
@@ -45,34 +57,39 @@ public:
         {
             std::lock_guard<std::mutex> lock(mutex_);
             stop_ = true;
-            ++generation_;
+            generation_.fetch_add(1, std::memory_order_release);
         }
         wake_.notify_all();
         for (std::thread& t : workers_) t.join();
         workers_.clear();
         stop_ = false;
         // A worker starts from the generation it was made in, so it cannot miss a job posted before it runs.
-        for (int i = 0; i < helpers; ++i) workers_.emplace_back([this, seen = generation_] { Serve(seen); });
+        const std::uint64_t seen = generation_.load(std::memory_order_relaxed);
+        for (int i = 0; i < helpers; ++i) workers_.emplace_back([this, seen] { Serve(seen); });
     }
 
+    // Runs a job's tasks on the workers and the caller, and returns when all are done.
     void Run(int tasks, void (*work)(void*, int), void* context) {
         const Job job{tasks, work, context};
-        std::uint32_t number = 0;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            job_ = job;
-            number = static_cast<std::uint32_t>(++generation_);
-            done_.store(0, std::memory_order_relaxed);
-            ticket_.store(static_cast<std::uint64_t>(number) << 32, std::memory_order_release);
-        }
-        // Only as many workers as there are tasks besides the caller's are woken.
-        const int wake = std::min(tasks - 1, static_cast<int>(workers_.size()));
-        if (wake == static_cast<int>(workers_.size())) wake_.notify_all();
-        else
-            for (int i = 0; i < wake; ++i) wake_.notify_one();
+        const std::uint32_t number = Post(job, tasks - 1);
         Take(job, number);
-        std::unique_lock<std::mutex> lock(mutex_);
-        finished_.wait(lock, [&] { return done_.load(std::memory_order_acquire) == tasks; });
+        Wait(tasks);
+    }
+
+    // Hands a job's tasks to the workers alone; Finish waits for them.
+    // Finish takes the tasks no worker has begun yet, and waits for the rest.
+    void Start(int tasks, void (*work)(void*, int), void* context) {
+        startedJob_ = Job{tasks, work, context};
+        startedNumber_ = Post(startedJob_, tasks);
+        started_ = tasks;
+    }
+    bool Finished() const { return started_ == 0 || done_.load(std::memory_order_acquire) == started_; }
+    void Finish() {
+        if (started_ > 0) {
+            Take(startedJob_, startedNumber_);
+            Wait(started_);
+        }
+        started_ = 0;
     }
 
 private:
@@ -82,18 +99,80 @@ private:
         void* context = nullptr;
     };
 
-    void Serve(unsigned long seen) {
+    static constexpr std::chrono::microseconds kCallerWatch{3000};
+    static constexpr std::chrono::microseconds kWorkerWatch{6000};
+    // A job of at least this many tasks is a busy frame's: its workers watch for the next.
+    static constexpr int kBusyTasks = 4;
+
+    // Makes job the current one and wakes as many sleepers as `helpers` less
+    // the workers watching; returns the job's number.
+    std::uint32_t Post(const Job& job, int helpers) {
+        std::uint32_t number = 0;
+        int sleepers = 0;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            job_ = job;
+            done_.store(0, std::memory_order_relaxed);
+            number = static_cast<std::uint32_t>(generation_.load(std::memory_order_relaxed) + 1);
+            ticket_.store(static_cast<std::uint64_t>(number) << 32, std::memory_order_release);
+            generation_.fetch_add(1, std::memory_order_release);
+            sleepers = sleeping_;
+        }
+        const int wanted = std::min(helpers, static_cast<int>(workers_.size())) - watching_.load(std::memory_order_relaxed);
+        const int wake = std::min(wanted, sleepers);
+        if (wake > 0 && wake == sleepers) wake_.notify_all();
+        else
+            for (int i = 0; i < wake; ++i) wake_.notify_one();
+        return number;
+    }
+
+    // Returns when the current job's tasks are done. The last tasks usually
+    // end soon after the caller's, and being woken is slow: the caller
+    // watches for them a while before it sleeps.
+    void Wait(int tasks) {
+        const auto until = std::chrono::steady_clock::now() + kCallerWatch;
+        while (done_.load(std::memory_order_acquire) != tasks && std::chrono::steady_clock::now() < until) Pause();
+        if (done_.load(std::memory_order_acquire) == tasks) return;
+        std::unique_lock<std::mutex> lock(mutex_);
+        waiting_ = true;
+        finished_.wait(lock, [&] { return done_.load(std::memory_order_acquire) == tasks; });
+        waiting_ = false;
+    }
+
+    static void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+        for (int i = 0; i < 16; ++i) __builtin_ia32_pause();
+#endif
+    }
+
+    void Serve(std::uint64_t seen) {
+        bool busy = false;  // the last job was a large one
         for (;;) {
+            if (busy) {
+                watching_.fetch_add(1, std::memory_order_relaxed);
+                const auto until = std::chrono::steady_clock::now() + kWorkerWatch;
+                // Yielding gives the processor to anyone else who needs it.
+                const unsigned rest = g_rests.load(std::memory_order_relaxed);
+                while (generation_.load(std::memory_order_acquire) == seen && g_rests.load(std::memory_order_relaxed) == rest &&
+                       std::chrono::steady_clock::now() < until) {
+                    Pause();
+                    std::this_thread::yield();
+                }
+                watching_.fetch_sub(1, std::memory_order_relaxed);
+            }
             Job job;
             std::uint32_t number = 0;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
-                wake_.wait(lock, [&] { return generation_ != seen; });
-                seen = generation_;
+                ++sleeping_;
+                wake_.wait(lock, [&] { return generation_.load(std::memory_order_relaxed) != seen; });
+                --sleeping_;
+                seen = generation_.load(std::memory_order_relaxed);
                 if (stop_) return;
                 job = job_;
-                number = static_cast<std::uint32_t>(generation_);
+                number = static_cast<std::uint32_t>(seen);
             }
+            busy = job.tasks >= kBusyTasks;
             Take(job, number);
         }
     }
@@ -110,7 +189,7 @@ private:
             job.work(job.context, task);
             if (done_.fetch_add(1, std::memory_order_acq_rel) + 1 == job.tasks) {
                 std::lock_guard<std::mutex> lock(mutex_);
-                finished_.notify_all();
+                if (waiting_) finished_.notify_all();
             }
         }
     }
@@ -118,11 +197,17 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_, finished_;
     std::vector<std::thread> workers_;
-    unsigned long generation_ = 0;
+    std::atomic<std::uint64_t> generation_{0};  // the last job's number; changed under mutex_
     bool stop_ = false;
     Job job_;
     std::atomic<std::uint64_t> ticket_{0};
     std::atomic<int> done_{0};
+    std::atomic<int> watching_{0};  // workers watching for the next job
+    int sleeping_ = 0;              // workers asleep on wake_ (mutex_ held)
+    bool waiting_ = false;          // the caller sleeps on finished_ (mutex_ held)
+    int started_ = 0;               // tasks of the job Start handed out, until Finish
+    Job startedJob_;
+    std::uint32_t startedNumber_ = 0;
 };
 
 std::mutex g_configMutex;
@@ -155,17 +240,62 @@ int Threads() {
     return g_threads;
 }
 
-void ForEachTask(int tasks, void (*work)(void* context, int task), void* context) {
-    const int threads = g_forkedChild.load(std::memory_order_relaxed) ? 1 : Threads();
-    if (threads <= 1 || tasks <= 1) {
-        for (int t = 0; t < tasks; ++t) work(context, t);
-        return;
-    }
-    static std::mutex running;  // one frame at a time
-    std::lock_guard<std::mutex> lock(running);
+namespace {
+
+std::mutex g_running;       // one job at a time
+bool g_inFlight = false;    // a job of StartTasks is running (g_running held to change)
+
+// The pool sized for `threads`, with no job of StartTasks left running (g_running held).
+Pool& ReadyPool(int threads) {
     Pool& pool = ThePool();
+    if (g_inFlight) pool.Finish(), g_inFlight = false;
     if (pool.threads() != threads) pool.Resize(threads - 1);
-    pool.Run(tasks, work, context);
+    return pool;
+}
+
+// The tasks one after the other on the caller.
+void RunHere(int tasks, void (*work)(void* context, int task), void* context) {
+    for (int t = 0; t < tasks; ++t) work(context, t);
+}
+
+}  // namespace
+
+void ForEachTask(int tasks, void (*work)(void* context, int task), void* context) {
+    // A forked child has none of the parent's threads, nor may it take their locks.
+    if (g_forkedChild.load(std::memory_order_relaxed)) return RunHere(tasks, work, context);
+    const int threads = Threads();
+    std::lock_guard<std::mutex> lock(g_running);
+    if (threads <= 1 || tasks <= 1) {
+        if (g_inFlight) ThePool().Finish(), g_inFlight = false;
+        return RunHere(tasks, work, context);
+    }
+    ReadyPool(threads).Run(tasks, work, context);
+}
+
+void StartTasks(int tasks, void (*work)(void* context, int task), void* context) {
+    if (g_forkedChild.load(std::memory_order_relaxed)) return RunHere(tasks, work, context);
+    const int threads = Threads();
+    std::lock_guard<std::mutex> lock(g_running);
+    if (threads <= 1 || tasks <= 0) {
+        if (g_inFlight) ThePool().Finish(), g_inFlight = false;
+        return RunHere(tasks, work, context);
+    }
+    ReadyPool(threads).Start(tasks, work, context);
+    g_inFlight = true;
+}
+
+void Rest() { g_rests.fetch_add(1, std::memory_order_relaxed); }
+
+bool TasksFinished() {
+    if (g_forkedChild.load(std::memory_order_relaxed)) return true;
+    std::lock_guard<std::mutex> lock(g_running);
+    return !g_inFlight || ThePool().Finished();
+}
+
+void FinishTasks() {
+    if (g_forkedChild.load(std::memory_order_relaxed)) return;
+    std::lock_guard<std::mutex> lock(g_running);
+    if (g_inFlight) ThePool().Finish(), g_inFlight = false;
 }
 
 }  // namespace plat::raster

@@ -9,6 +9,7 @@
 #include "Orvane/Material.h"
 #include "Orvane/Memory.h"
 #include "Orvane/World.h"
+#include "platform/d3d.h"
 #include "qln_fixtures.h"
 
 namespace {
@@ -239,6 +240,52 @@ TEST(Skinned, NaNLightingIsBlack) {
     EXPECT_EQ(v.lit[0], 0);
     EXPECT_EQ(v.lit[2], 0);
     EXPECT_EQ(c->objects->vertices[8].lit[0], 100);  // its neighbour: ambient only
+}
+
+// Clones posed apart and skinned at once on the drawing threads light and
+// place every vertex as each one's own render does.
+TEST(Skinned, SkinningAtOnceMatchesEachRender) {
+    SkinScene s;
+    SKINNEDCOMPLEX* c = s.Load(qln::SkinnedStrip(3));
+    ASSERT_NE(c, nullptr);
+    FrameState.ambientR = FrameState.ambientG = FrameState.ambientB = 60.0f;
+    FrameState.sunDir = {0.577f, 0.577f, 0.577f};
+    FrameState.sunR = FrameState.sunG = FrameState.sunB = 90.0f;
+    std::vector<SKINNEDCOMPLEX*> clones;
+    for (int i = 0; i < 12; ++i) {
+        auto* clone = static_cast<SKINNEDCOMPLEX*>(c->Clone());
+        ASSERT_NE(clone, nullptr);
+        s.models.push_back(clone);
+        clone->SetObjectFlags();
+        s.Pose(clone, {0.1f * static_cast<float>(i), 0.3f, -0.2f * static_cast<float>(i)});
+        clones.push_back(clone);
+    }
+    auto vertices = [](SKINNEDCOMPLEX* k) {
+        std::vector<float> out;
+        for (int v = 0; v < k->objects->vertexCount; ++v) {
+            const MeshVertex& m = k->objects->vertices[v];
+            out.insert(out.end(), {m.view.x, m.view.y, m.view.z, m.screenX, m.screenY, m.screenDepth,
+                                   static_cast<float>(m.lit[0]), static_cast<float>(m.lit[1]), static_cast<float>(m.lit[2])});
+        }
+        return out;
+    };
+    ++FrameState.frameStamp;
+    std::vector<std::vector<float>> alone;
+    for (SKINNEDCOMPLEX* k : clones) {
+        k->UpdateFrame();
+        k->Render();
+        alone.push_back(vertices(k));
+        for (int v = 0; v < k->objects->vertexCount; ++v) k->objects->vertices[v].view = {0, 0, 0};
+    }
+    for (int threads : {1, 16}) {
+        plat::SetDrawingThreads(threads);
+        SkinAll(clones.data(), static_cast<int>(clones.size()));
+        for (std::size_t i = 0; i < clones.size(); ++i) {
+            clones[i]->Render();
+            EXPECT_EQ(vertices(clones[i]), alone[i]) << threads << " threads, clone " << i;
+        }
+    }
+    plat::SetDrawingThreads(0);
 }
 
 TEST(Skinned, WithoutGroupsNothingIsSkinned) {

@@ -17,6 +17,7 @@
 
 #include "../../platform/src/raster.h"
 #include "d3d_fixture.h"
+#include "platform/testing.h"
 
 namespace {
 
@@ -149,12 +150,58 @@ TEST(DrawingTasks, EveryTaskRunsOnceAndTheCallerWaitsForAll) {
     raster::SetThreads(0);
 }
 
+// Tasks started for the drawing threads alone run once each; FinishTasks, and
+// the next StartTasks or ForEachTask, return only after all of them. The
+// caller keeps going meanwhile (it records the next batch of a frame).
+struct StartedJob {
+    std::vector<std::atomic<int>> runs;
+    std::atomic<int> left{0};
+};
+
+TEST(DrawingTasks, StartedTasksRunOnceAndAreWaitedFor) {
+    for (int threads : {1, 2, 16}) {
+        raster::SetThreads(threads);
+        for (int number = 0; number < 600; ++number) {
+            StartedJob job;
+            job.runs = std::vector<std::atomic<int>>(static_cast<std::size_t>(1 + number % 20));
+            job.left = static_cast<int>(job.runs.size());
+            raster::StartTasks(static_cast<int>(job.runs.size()), [](void* context, int task) {
+                auto* j = static_cast<StartedJob*>(context);
+                ++j->runs[static_cast<std::size_t>(task)];
+                --j->left;
+            }, &job);
+            // Every third job is ended by the next job of tasks rather than by FinishTasks.
+            if (number % 3 == 0) {
+                std::atomic<int> seen{-1};
+                struct Next { StartedJob* job; std::atomic<int>* seen; } next{&job, &seen};
+                raster::ForEachTask(2, [](void* context, int) {
+                    auto* n = static_cast<Next*>(context);
+                    n->seen->store(n->job->left.load());
+                }, &next);
+                ASSERT_EQ(seen.load(), 0) << threads << " threads, job " << number;
+            } else {
+                raster::FinishTasks();
+            }
+            ASSERT_EQ(job.left.load(), 0) << threads << " threads, job " << number;
+            for (std::size_t t = 0; t < job.runs.size(); ++t)
+                ASSERT_EQ(job.runs[t].load(), 1) << threads << " threads, job " << number << ", task " << t;
+        }
+    }
+    raster::SetThreads(0);
+}
+
 // A scene of overlapping textured, blended and depth-tested triangles on the
 // device, with the target read back half-way (the program's lock must see
 // every draw call before it), drawn with 1, 2 and 16 threads.
 class DrawingThreads : public D3DFixture {
 protected:
+    // The scenes are small: each is still split among the threads.
+    void SetUp() override {
+        D3DFixture::SetUp();
+        plat::SplitSmallScenes(true);
+    }
     void TearDown() override {
+        plat::SplitSmallScenes(false);
         plat::SetDrawingThreads(0);
         D3DFixture::TearDown();
     }
@@ -201,6 +248,35 @@ protected:
         return frames;
     }
 
+    // A scene of large triangles, far more than one batch of work, so that
+    // batches go to the drawing threads while later calls are recorded; the
+    // target is read back half-way and at the end.
+    std::vector<std::vector<WORD>> DrawLongScene(int threads) {
+        plat::SetDrawingThreads(threads);
+        EXPECT_EQ(dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x203040, 1.0f, 0), DD_OK);
+        std::mt19937 rng(91);
+        auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+        std::vector<WORD> texels(32 * 32);
+        for (auto& t : texels) t = static_cast<WORD>(rng());
+        IDirectDrawSurface7* texture = MakeTexture(32, 32, texels);
+        std::vector<std::vector<WORD>> frames;
+        constexpr int kCalls = 800;
+        for (int call = 0; call < kCalls; ++call) {
+            dev_->SetTexture(0, call % 3 ? texture : nullptr);
+            dev_->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, call % 4 == 0);
+            dev_->SetRenderState(D3DRENDERSTATE_ZENABLE, call % 5 != 0);
+            dev_->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+            D3DTLVERTEX v[45];
+            for (D3DTLVERTEX& p : v) {
+                p = {uniform(-20.0f, W + 20.0f), uniform(-20.0f, H + 20.0f), uniform(0.0f, 1.0f), uniform(0.5f, 2.0f),
+                     static_cast<D3DCOLOR>(rng()), 0xFF000000u, uniform(-2.0f, 2.0f), uniform(-2.0f, 2.0f)};
+            }
+            EXPECT_EQ(dev_->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v, 45, 0), DD_OK);
+            if (call == kCalls / 2 || call == kCalls - 1) frames.push_back(Pixels());
+        }
+        return frames;
+    }
+
     // A triangle in world space through the device's transforms (clip-space
     // triangles are listed in every strip).
     void DrawUntransformed(std::mt19937& rng) {
@@ -233,6 +309,13 @@ TEST_F(DrawingThreads, TheThreadCountChangesNoPixel) {
     ASSERT_EQ(one.size(), 2u);
     EXPECT_NE(one[0], one[1]);
     for (int threads : {2, 16}) EXPECT_EQ(DrawScene(threads), one) << threads << " threads";
+}
+
+TEST_F(DrawingThreads, ASceneDrawnInBatchesChangesNoPixel) {
+    const auto one = DrawLongScene(1);
+    ASSERT_EQ(one.size(), 2u);
+    EXPECT_NE(one[0], one[1]);
+    for (int threads : {2, 16}) EXPECT_EQ(DrawLongScene(threads), one) << threads << " threads";
 }
 
 // A child made by fork() has only the forking thread: it must draw (on that

@@ -1,7 +1,7 @@
 // The rasteriser draws rows in groups of eight pixels where it can. Those groups
 // must leave exactly the pixels and depths of the pixel-by-pixel loop: random
-// triangles over random buffers, in every state the grouped loop handles, drawn
-// both ways and compared word for word.
+// triangles over random buffers, in every state the grouped loop handles (both
+// blends it draws among them), drawn both ways and compared word for word.
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,7 @@ TEST_F(RasterGroups, DrawTheSamePixelsAsThePixelLoop) {
         textures[i].levels.push_back({reinterpret_cast<const std::uint8_t*>(texels[i].data()), w * 2, w, h});
     }
 
-    for (int round = 0; round < 2000; ++round) {
+    for (int round = 0; round < 3000; ++round) {
         raster::State s;
         s.clipRight = kWidth;
         s.clipBottom = kHeight;
@@ -55,8 +55,10 @@ TEST_F(RasterGroups, DrawTheSamePixelsAsThePixelLoop) {
         s.zWrite = pick(3) != 0;
         s.zFunc = pick(3) ? raster::Compare::LessEqual : raster::Compare::Always;
         s.blend = pick(2) != 0;
-        s.srcBlend = raster::Blend::SrcAlpha;
-        s.destBlend = raster::Blend::InvSrcAlpha;
+        // The usual pair, or the target darkened by the source (shadows).
+        const bool darken = round % 3 == 0;
+        s.srcBlend = darken ? raster::Blend::Zero : raster::Blend::SrcAlpha;
+        s.destBlend = darken ? raster::Blend::SrcColor : raster::Blend::InvSrcAlpha;
         s.perspective = pick(4) != 0;
         const raster::Op ops[] = {raster::Op::Modulate, raster::Op::Arg1, raster::Op::Arg2};
         s.colourOp = ops[pick(3)];
@@ -110,6 +112,90 @@ TEST_F(RasterGroups, DrawTheSamePixelsAsThePixelLoop) {
     }
 }
 
+// Bilinear 5:6:5 textures on opaque triangles have a loop of their own: in
+// every state beside the filter (wrapped and clamped, keyed, fog, specular,
+// alpha test, each colour operation, mip levels), the pixels and depths of
+// the pixel loop.
+TEST_F(RasterGroups, BilinearTexturesDrawTheSamePixelsAsThePixelLoop) {
+    constexpr int kWidth = 40, kHeight = 36;
+    std::mt19937 rng(4711);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    std::vector<std::uint16_t> texels(64 * 48);
+    for (auto& t : texels) t = static_cast<std::uint16_t>(rng());
+    raster::Texture texture;  // 64 x 32 and a level of 32 x 16; and a width that is no power of two
+    texture.levels.push_back({reinterpret_cast<const std::uint8_t*>(texels.data()), 128, 64, 32});
+    texture.levels.push_back({reinterpret_cast<const std::uint8_t*>(texels.data() + 64 * 32), 64, 32, 16});
+    raster::Texture odd;
+    odd.levels.push_back({reinterpret_cast<const std::uint8_t*>(texels.data()), 128, 48, 40});
+    const raster::Op ops[] = {raster::Op::Modulate, raster::Op::Arg1, raster::Op::Arg2, raster::Op::Disable};
+    const raster::Arg args[] = {raster::Arg::Texture, raster::Arg::Diffuse};
+    const raster::Compare compares[] = {raster::Compare::LessEqual, raster::Compare::Greater, raster::Compare::Always};
+
+    for (int round = 0; round < 3000; ++round) {
+        raster::State s;
+        s.clipRight = kWidth;
+        s.clipBottom = kHeight;
+        s.cull = raster::Cull::None;
+        s.zEnable = pick(4) != 0;
+        s.zWrite = pick(3) != 0;
+        s.zFunc = compares[pick(3)];
+        s.perspective = pick(4) != 0;
+        s.magLinear = s.minLinear = true;
+        if (pick(4) == 0) s.minLinear = false;  // the filter follows each triangle's texel density
+        s.mipmaps = pick(2) != 0;
+        s.clampAddress = pick(3) == 0;
+        s.colourOp = ops[pick(4)];
+        s.colourArg1 = args[pick(2)];
+        s.colourArg2 = args[pick(2)];
+        s.alphaOp = ops[pick(3)];
+        s.alphaArg1 = args[pick(2)];
+        s.alphaTest = pick(3) == 0;
+        s.alphaFunc = compares[pick(3)];
+        s.alphaRef = pick(256);
+        s.fog = pick(3) == 0;
+        s.fogColour = static_cast<std::uint32_t>(rng()) & 0xFFFFFF;
+        s.specular = pick(3) == 0;
+        raster::Texture& t = pick(5) ? texture : odd;
+        t.keyed = s.colourKey = pick(2) != 0;
+        t.keyLow = static_cast<std::uint32_t>(pick(0x10000));
+        t.keyHigh = t.keyLow + static_cast<std::uint32_t>(pick(0x4000));
+        s.texture = &t;
+
+        raster::Target target;
+        target.width = kWidth;
+        target.height = kHeight;
+        target.rgb555 = pick(4) == 0;
+        target.colourPitch = target.depthPitch = kWidth * 2;
+        raster::Vertex v[3];
+        const float reach = pick(2) ? 8.0f : 40.0f;  // magnified and minified
+        for (auto& p : v) {
+            p.x = uniform(-6.0f, kWidth + 6.0f);
+            p.y = uniform(-6.0f, kHeight + 6.0f);
+            p.z = uniform(0.0f, 1.0f);
+            p.w = uniform(0.2f, 2.0f);
+            for (float& a : p.a) a = static_cast<float>(pick(4) == 0 ? 255 * pick(2) : pick(256));
+            p.a[raster::U] = uniform(-reach, reach) / 16.0f;
+            p.a[raster::V] = uniform(-reach, reach) / 16.0f;
+        }
+        Buffers start;
+        start.colour.resize(static_cast<std::size_t>(kWidth) * kHeight);
+        start.depth.resize(start.colour.size());
+        for (auto& c : start.colour) c = static_cast<std::uint16_t>(rng());
+        for (auto& d : start.depth) d = static_cast<std::uint16_t>(rng());
+        Buffers drawn[2];
+        for (int grouped = 0; grouped < 2; ++grouped) {
+            drawn[grouped] = start;
+            target.colour = reinterpret_cast<std::uint8_t*>(drawn[grouped].colour.data());
+            target.depth = reinterpret_cast<std::uint8_t*>(drawn[grouped].depth.data());
+            raster::UseVectorSpans(grouped != 0);
+            raster::DrawTriangle(s, target, v[0], v[1], v[2]);
+        }
+        ASSERT_EQ(drawn[0].colour, drawn[1].colour) << "round " << round;
+        ASSERT_EQ(drawn[0].depth, drawn[1].depth) << "round " << round;
+    }
+}
+
 // Triangles of a few pixels, whose short rows the eight-pixel loop draws two to
 // a group, in every combination of the states that loop handles, up to every
 // edge of buffers whose rows end at the pitch or run past it: the same pixels
@@ -137,8 +223,8 @@ TEST_F(RasterGroups, SmallTrianglesInEveryStateDrawTheSamePixels) {
         s.zFunc = on(1) ? raster::Compare::Always : raster::Compare::LessEqual;
         s.zWrite = on(2);
         s.blend = on(3);
-        s.srcBlend = raster::Blend::SrcAlpha;
-        s.destBlend = raster::Blend::InvSrcAlpha;
+        s.srcBlend = states % 3 == 0 ? raster::Blend::Zero : raster::Blend::SrcAlpha;
+        s.destBlend = states % 3 == 0 ? raster::Blend::SrcColor : raster::Blend::InvSrcAlpha;
         s.perspective = on(4);
         raster::Texture& texture = textures[on(5) ? 1 : 0];
         s.texture = on(6) ? &texture : nullptr;

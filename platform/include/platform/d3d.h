@@ -153,5 +153,9 @@ void InstallSoftwareDevice();
 // pixel comes out the same whatever the count.
 void SetDrawingThreads(int n);
 int DrawingThreads();
+// Runs work(context, task) once for each task in [0, tasks) on the drawing
+// threads and the caller, and returns when all are done. The tasks must not
+// touch each other's memory, nor call the device.
+void ForEachDrawingTask(int tasks, void (*work)(void* context, int task), void* context);
 
 }  // namespace plat

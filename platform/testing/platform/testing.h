@@ -59,6 +59,11 @@ void SetVideoMemory(DWORD bytes);
 // Z-buffer surface fail (colour fills still work); locking and copying do not.
 void RefuseZBufferBlits(bool on);
 
+// ---- Drawing threads -----------------------------------------------------------
+// While on, the software device splits even a small scene among its drawing
+// threads (off: a scene of little work is drawn by the calling thread alone).
+void SplitSmallScenes(bool on);
+
 // ---- Sound ---------------------------------------------------------------------
 // Headless backend: mixes the next frames of the output into out (left, right;
 // kAudioOutputRate frames a second); false with the SDL2 backend, whose audio
