@@ -259,7 +259,7 @@ StandInContent SampleRoomContent() {
     // far off as the start point (nearer, its feet go under the chat panel;
     // farther, its head over the top edge). The vendor stands beside the start
     // point, by the stool, facing it.
-    cell.vendors = {{1, "tendero Aldo", 501, 73.0f, 0.0f, -76.0f, 135.0f, 0, 2002, 2}};
+    cell.vendors = {{1, "tendero Aldo", 501, 64.0f, 0.0f, -76.0f, 135.0f, 0, 2002, 2}};
     cell.mobs = {
         // In the back corner, facing the start point.
         {7001, 500, 0, 180.0f, 0.0f, 130.0f, 40.0f, 3003, 3},
