@@ -68,7 +68,6 @@ BotStatusPacket BotBlock(BYTE status, WORD actionId, DWORD unique = 0, WORD supp
     return {0, 0, status, actionId, 0, 0, unique, supply};
 }
 
-std::string Ch0(const std::string& line) { return std::string("#a") + static_cast<char>(221) + " " + line; }
 
 class ActorStatusTest : public WindowSetTest {
 protected:

@@ -55,8 +55,6 @@ std::string Fmt(const char* format, ...) {
     return text;
 }
 
-// A channel-0 line as the chat window holds it.
-std::string Ch0(const std::string& line) { return std::string("#a") + static_cast<char>(221) + " " + line; }
 
 constexpr DWORD kSession = 7, kOwnId = 1000;
 

@@ -38,19 +38,7 @@ namespace {
 
 using object_table::Type;
 
-// A channel-0 line as the chat window holds it.
-std::string Ch0(const std::string& line) { return std::string("#a") + static_cast<char>(221) + " " + line; }
 
-// What the client sent, one "type: payload" a packet.
-std::vector<std::string> Sent() {
-    std::vector<std::string> out;
-    for (const SentHex& s : SentWire) {
-        std::string hex = s.hex;
-        if (!hex.empty() && hex.back() == ' ') hex.pop_back();
-        out.push_back(std::to_string(s.type) + ": " + hex);
-    }
-    return out;
-}
 
 // Classes: 1 weapon, 2 chemical, 3 healing, 4 restoring, 5 light, 8 game sets,
 // 9 recipes, 12 head armour, 17 books, 20 shirts.
@@ -220,7 +208,7 @@ TEST_F(GameObjectsTest, UseAndLossRequestsCarryTheIdTheAmountAndTheExtraWordAsHe
     const std::vector<std::string> expected = {"166: 03 00 02 00 00 00 d4 c3 b2 a1",
                                            "24: 03 00 03 00 00 00 d4 c3 b2 a1",
                                            "24: 03 00 01 00 00 00 d4 c3 b2 a1"};
-    EXPECT_EQ(Sent(), expected);
+    EXPECT_EQ(SentLines(), expected);
     const std::string log = NewLog();
     EXPECT_NE(log.find("Petición de uso de una poción roja"), std::string::npos) << log;
     EXPECT_NE(log.find("Sent PLAYERLOSTOBJECT [3]"), std::string::npos) << log;
@@ -289,7 +277,7 @@ TEST_F(GameObjectsTest, UsingAnObjectSendsItAsksForAnAmountOrSaysWhyNot) {
         ActionObjectId = 0;
         SetBusyCursor(0);
         UseInventoryObject(item, nullptr);
-        EXPECT_EQ(Sent(), c.wire) << c.what;
+        EXPECT_EQ(SentLines(), c.wire) << c.what;
         std::vector<std::string> chat;
         for (const std::string& line : c.chat) chat.push_back(Ch0(line));
         EXPECT_EQ(NewChat(), chat) << c.what;

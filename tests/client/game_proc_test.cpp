@@ -153,7 +153,6 @@ protected:
 };
 
 // A line of chat channel 0 as the chat window keeps it (with its marker).
-std::string Ch0(const std::string& line) { return std::string("#a") + static_cast<char>(221) + " " + line; }
 
 DWORD RecordU32(std::size_t at) {
     return ClientCharacter[at] | ClientCharacter[at + 1] << 8 | ClientCharacter[at + 2] << 16 |

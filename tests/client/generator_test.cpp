@@ -124,24 +124,13 @@ protected:
     bool entered_ = false;
 };
 
-// Writes the back buffer as a picture (to look at a frame whose checksum changed).
-void DumpBack(const std::string& path) {
-    std::vector<std::uint32_t> pixels;
-    for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x) {
-            const WORD p = PixelOf(BackBlock, x, y);
-            pixels.push_back(static_cast<std::uint32_t>(((p >> 11) & 31) << 19 | ((p >> 5) & 63) << 10 | (p & 31) << 3));
-        }
-    std::ofstream(path, std::ios::binary) << WriteBmp24(640, 480, pixels);
-}
-
 TEST_F(GeneratorTest, PagesDrawAsStored) {
     Enter();
     MoveMouse(630, 470);
     GenFrame();
     GenFrame();
     const std::uint32_t fisico = ChecksumOf(BackBlock);
-    if (const char* dump = std::getenv("GENERATOR_DUMP")) DumpBack(std::string(dump) + "1.bmp");
+    if (const char* dump = std::getenv("GENERATOR_DUMP")) DumpBackBuffer(std::string(dump) + "1.bmp");
     EXPECT_NE(GeneradorBody, nullptr);
     EXPECT_NE(GeneradorHead, nullptr);
     EXPECT_EQ(MenuButtonCount, 30u);
@@ -152,7 +141,7 @@ TEST_F(GeneratorTest, PagesDrawAsStored) {
     MoveMouse(630, 470);
     GenFrame();
     const std::uint32_t desc = ChecksumOf(BackBlock);
-    if (const char* dump = std::getenv("GENERATOR_DUMP")) DumpBack(std::string(dump) + "2.bmp");
+    if (const char* dump = std::getenv("GENERATOR_DUMP")) DumpBackBuffer(std::string(dump) + "2.bmp");
     // Frames of the sample data: a change in the drawing or the data shows here.
     EXPECT_EQ(fisico, 0x59ac2466u) << std::hex << fisico;
     EXPECT_EQ(desc, 0x65f70c5au) << std::hex << desc;

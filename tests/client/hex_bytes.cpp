@@ -38,3 +38,15 @@ std::vector<SentHex> SentWire;
 void CatchHex(unsigned, std::uint16_t type, const std::uint8_t* data, std::size_t size) {
     SentWire.push_back({type, ToHex(std::vector<std::uint8_t>(data, data + size))});
 }
+
+std::vector<std::string> SentLines() {
+    std::vector<std::string> out;
+    for (const SentHex& s : SentWire) {
+        std::string hex = s.hex;
+        if (!hex.empty() && hex.back() == ' ') hex.pop_back();
+        out.push_back(std::to_string(s.type) + ": " + hex);
+    }
+    return out;
+}
+
+std::string Ch0(const std::string& line) { return std::string("#a") + static_cast<char>(221) + " " + line; }

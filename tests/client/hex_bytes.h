@@ -17,3 +17,7 @@ struct SentHex {
 };
 extern std::vector<SentHex> SentWire;
 void CatchHex(unsigned request, std::uint16_t type, const std::uint8_t* data, std::size_t size);
+// What SentWire holds, one "type: payload" a packet (no trailing blank).
+std::vector<std::string> SentLines();
+// A system line of chat channel 0 as the chat window holds it.
+std::string Ch0(const std::string& line);

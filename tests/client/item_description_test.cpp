@@ -29,15 +29,6 @@ namespace {
 
 using object_table::Type;
 
-void DumpBack(const std::string& path) {
-    std::vector<std::uint32_t> pixels;
-    for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x) {
-            const WORD p = PixelOf(BackBlock, x, y);
-            pixels.push_back(static_cast<std::uint32_t>(((p >> 11) & 31) << 19 | ((p >> 5) & 63) << 10 | (p & 31) << 3));
-        }
-    std::ofstream(path, std::ios::binary) << WriteBmp24(640, 480, pixels);
-}
 
 class ItemDescriptionTest : public WindowSetTest {
 protected:
@@ -137,7 +128,7 @@ TEST_F(ItemDescriptionTest, DescriptionBoxesDrawAsStored) {
         Clear();
         DescribeItem(c.id, 100, 60, 0);
         const std::uint32_t sum = ChecksumOf(BackBlock);
-        if (const char* dump = std::getenv("ITEM_DESCRIPTION_DUMP")) DumpBack(dump + std::to_string(c.id) + ".bmp");
+        if (const char* dump = std::getenv("ITEM_DESCRIPTION_DUMP")) DumpBackBuffer(dump + std::to_string(c.id) + ".bmp");
         EXPECT_EQ(sum, c.sum) << std::hex << sum << " for object " << std::dec << c.id;
     }
 }

@@ -39,27 +39,8 @@
 
 namespace {
 
-std::string Ch0(const std::string& line) { return std::string("#a") + static_cast<char>(221) + " " + line; }
 
-std::vector<std::string> Sent() {
-    std::vector<std::string> out;
-    for (const SentHex& s : SentWire) {
-        std::string hex = s.hex;
-        if (!hex.empty() && hex.back() == ' ') hex.pop_back();
-        out.push_back(std::to_string(s.type) + ": " + hex);
-    }
-    return out;
-}
 
-void DumpBack(const std::string& path) {
-    std::vector<std::uint32_t> pixels;
-    for (int y = 0; y < 480; ++y)
-        for (int x = 0; x < 640; ++x) {
-            const WORD p = PixelOf(BackBlock, x, y);
-            pixels.push_back(static_cast<std::uint32_t>(((p >> 11) & 31) << 19 | ((p >> 5) & 63) << 10 | (p & 31) << 3));
-        }
-    std::ofstream(path, std::ios::binary) << WriteBmp24(640, 480, pixels);
-}
 
 class ObjectCategoriesTest : public WindowSetTest {
 protected:
@@ -111,7 +92,7 @@ TEST_F(ObjectCategoriesTest, ADoubleClickOnASupplyLineRequestsItsEntryAsItIs) {
     InvItem entry{5, 3, 0x01020304, nullptr, nullptr};
     ListBoxItem line{nullptr, nullptr, reinterpret_cast<DWORD_PTR>(&entry), nullptr};
     RequestSupplyItem(nullptr, &line);
-    EXPECT_EQ(Sent(), (std::vector<std::string>{"206: 05 00 03 00 00 00 04 03 02 01"}));
+    EXPECT_EQ(SentLines(), (std::vector<std::string>{"206: 05 00 03 00 00 00 04 03 02 01"}));
     EXPECT_EQ(BusyCursor, 1);
     EXPECT_NE(NewLog().find("Requested 3 <una llave de hierro>"), std::string::npos);
     ListBoxItem none{nullptr, nullptr, 0, nullptr};
@@ -141,7 +122,7 @@ TEST_F(ObjectCategoriesTest, AQuestLineClickTellsTheQuestAndAsksForItsRewardUnle
     SupplyActor = &actor;
     OnQuestLineClick(nullptr, &line);
     EXPECT_EQ(NewChat(), (std::vector<std::string>{Ch0("#fMolinera Ana #aBusca la llave del molino")}));
-    EXPECT_EQ(Sent(), (std::vector<std::string>{"206: 05 00 01 00 00 00 00 00 00 00"}));
+    EXPECT_EQ(SentLines(), (std::vector<std::string>{"206: 05 00 01 00 00 00 00 00 00 00"}));
     EXPECT_EQ(BusyCursor, 1);
     EXPECT_NE(NewLog().find("quest->textID==2 (-1)"), std::string::npos);
 
@@ -212,7 +193,7 @@ TEST_F(ObjectCategoriesTest, StatusIconsDrawAsStoredAndMoveRightOfTheOpenInvento
         DrawStatusIcons();
         const std::uint32_t sum = ChecksumOf(BackBlock);
         if (const char* dump = std::getenv("OBJECT_ICONS_DUMP"))
-            DumpBack(dump + std::to_string(&c - cases) + ".bmp");
+            DumpBackBuffer(dump + std::to_string(&c - cases) + ".bmp");
         std::vector<int> boxes;
         for (int x = 0; x < 300; ++x)
             if (PixelOf(BackBlock, x, 36) != background && (x == 0 || PixelOf(BackBlock, x - 1, 36) == background))

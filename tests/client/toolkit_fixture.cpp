@@ -23,6 +23,7 @@
 #include "platform/input.h"
 #include "platform/testing.h"
 #include "tools/uiart/UiArt.h"
+#include "texture_writer.h"
 
 int FixtureGlyphWidth(int font, int c) {
     if (c == 221) return 1;
@@ -230,4 +231,14 @@ int CountColour(BLOCK* block, int x, int y, int w, int h, WORD colour) {
         for (int px = x; px < x + w; ++px) n += reinterpret_cast<WORD*>(base + py * d.lPitch)[px] == colour;
     SFCUnlock(block->surface);
     return n;
+}
+
+void DumpBackBuffer(const std::string& path) {
+    std::vector<std::uint32_t> pixels;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x) {
+            const WORD p = PixelOf(BackBlock, x, y);
+            pixels.push_back(static_cast<std::uint32_t>(((p >> 11) & 31) << 19 | ((p >> 5) & 63) << 10 | (p & 31) << 3));
+        }
+    std::ofstream(path, std::ios::binary) << WriteBmp24(640, 480, pixels);
 }

@@ -64,6 +64,8 @@ void ResetClientState();
 extern void (*ResetGameFloorState)();
 // One pixel of a block.
 WORD PixelOf(BLOCK* block, int x, int y);
+// Writes the 640 x 480 back buffer as a 24-bit BMP file, to look at a frame.
+void DumpBackBuffer(const std::string& path);
 // A checksum (FNV-1a) of a block's pixels, row by row.
 std::uint32_t ChecksumOf(BLOCK* block);
 // Counts the pixels of a rectangle of a block that have a colour.

@@ -24,17 +24,7 @@ namespace {
 
 using object_table::Type;
 
-std::string Ch0(const std::string& line) { return std::string("#a") + static_cast<char>(221) + " " + line; }
 
-std::vector<std::string> Sent() {
-    std::vector<std::string> out;
-    for (const SentHex& s : SentWire) {
-        std::string hex = s.hex;
-        if (!hex.empty() && hex.back() == ' ') hex.pop_back();
-        out.push_back(std::to_string(s.type) + ": " + hex);
-    }
-    return out;
-}
 
 struct SlotCase {
     const char* name;
@@ -103,7 +93,7 @@ TEST_F(WornEquipmentTest, EachSlotSendsItsWearRequestWithTheIdWhateverTheObjects
         char first[64], second[64];
         std::snprintf(first, sizeof first, "%u: %02x %02x", s.wearPacket, s.id & 0xFF, s.id >> 8);
         std::snprintf(second, sizeof second, "%u: %02x %02x", s.wearPacket, other & 0xFF, other >> 8);
-        EXPECT_EQ(Sent(), (std::vector<std::string>{first, second})) << s.name;
+        EXPECT_EQ(SentLines(), (std::vector<std::string>{first, second})) << s.name;
         const std::string log = NewLog();
         const std::string suffix = s.at >= 292 ? "" : "ARMOR";
         EXPECT_NE(log.find(std::string("Petición PUT") + s.name + suffix + " con " + ObjectInfo[s.id].name),
@@ -139,7 +129,7 @@ TEST_F(WornEquipmentTest, RemovingNeedsAnObjectOfTheSlotsClassAndPrintsItsName) 
         object_table::SetSlot(s.at, s.id);
         SentWire.clear();
         s.remove();
-        EXPECT_EQ(Sent(), (std::vector<std::string>{std::to_string(s.removePacket) + ": "})) << s.name;
+        EXPECT_EQ(SentLines(), (std::vector<std::string>{std::to_string(s.removePacket) + ": "})) << s.name;
         const std::string name = ObjectInfo[s.id].name;
         EXPECT_EQ(NewChat(), (std::vector<std::string>{Ch0("Te quitas " + name + ".")})) << s.name;
         const std::string suffix = s.at >= 292 ? "" : "ARMOR";
