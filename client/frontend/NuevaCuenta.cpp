@@ -24,6 +24,7 @@
 #include "client/kernel/Brenmoor.h"
 #include "client/kernel/config.h"
 #include "client/services/kernelvornhal.h"
+#include "client/services/random.h"
 #include "client/net/GameNetworkConnect.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/CustomWinListBox.h"
@@ -32,7 +33,6 @@
 #include "client/world/fading.h"
 #include "client/windows/GameWinId.h"
 #include "platform/clock.h"
-#include "platform/rand.h"
 
 InputManage NewAccountFields;
 WORLD NewAccountWorld;
@@ -60,10 +60,11 @@ const BlockList* ChosenList() {
 
 int BlockCount(const BlockList* list) { return list ? static_cast<int>(list->blocks.size()) : 0; }
 
-// A random block of the chosen entry (0 when it has none).
+// A random block of the chosen entry (0 when it has none, where the range
+// 0..blocks - 1 would be empty).
 void PickRandomBlock() {
     const int n = BlockCount(ChosenList());
-    ChosenBlock = n > 0 ? plat::rand() % n : 0;
+    ChosenBlock = n > 0 ? RandomRange(0, n - 1) : 0;
 }
 
 void LoadLayout() {
