@@ -190,10 +190,12 @@ std::vector<ArtFile> WindowArt() {
     Add(files, console + "multichat.pcx", multichat);
     // The amount window, keyed on black: the object's picture at 6, 37, the
     // amount line over 51, 7 .. 184, 72 (the field at 61, 33), plus and minus
-    // at 13, 81 and 13, 102, accept and cancel at 122, 79 and 122, 102.
-    Image amount(200, 128, 0x000000);
-    amount.FillRect(1, 1, 198, 126, kBar);
-    amount.Frame(0, 0, 200, 128, kGold);
+    // at 13, 81 and 13, 102, accept and cancel at 122, 79 and 122, 102. The
+    // price is right-aligned 11 pixels before the right edge: 195 wide, it
+    // ends where the amount line's box does, which each frame clears.
+    Image amount(195, 128, 0x000000);
+    amount.FillRect(1, 1, 193, 126, kBar);
+    amount.Frame(0, 0, 195, 128, kGold);
     amount.Frame(4, 35, 36, 36, kDarkGold);
     amount.FillRect(5, 36, 34, 34, 0x000000);
     amount.FillRect(51, 7, 133, 65, 0x000000);
