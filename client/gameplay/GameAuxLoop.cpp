@@ -18,19 +18,6 @@
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkPackets/ObjectTypes.h"
 
-DWORD AuxWindowType = 0;
-
-BYTE EndAuxLoopFlag = 0;
-
-// The modal object windows screen is not built yet.
-int InitAuxLoop() { return 1; }
-int FrameAuxLoop() { return UnbuiltScreenFrame("AUX_LOOP"); }
-int EndAuxLoop() { return 1; }
-
-#include "client/kernel/Brenmoor.h"
-#include "client/net/GameNetwork.h"
-#include "client/net/GameNetworkPackets/ObjectTypes.h"
-
 void RefreshWornObjects() {}
 void RefreshCharacterSheet() {}
 DWORD GetBagBonus() { return 0; }
@@ -43,17 +30,14 @@ bool PlayerHasUniqueObject(WORD id) {
     return false;
 }
 void SetWindowButtonLabel(int, const char*, int) {}
-void CloseAuxWindow() {
-    EndAuxLoopFlag = 1;
-    AuxWindowType = 0;
-    game_status = BRENMOOR;
-}
 
-// The social and economy windows.
+// The social and economy windows. Every opener closes the window open,
+// makes the type's chat strip and enters the state.
 namespace {
 void OpenModal(DWORD type) {
-    AuxWindowType = type;
-    game_status = AUX_LOOP;
+    CloseCurrentAuxWindow();
+    CreateAuxWindow(type);
+    OpenAuxLoop(type);
 }
 }  // namespace
 void RemoveAgendaLine(const char*) {}
@@ -116,7 +100,15 @@ WORD ShopSupplyId = 0;
 WORD SupplyWinSupplyId = 0;
 BYTE SupplyWinMode = 0;
 char SupplyWinTitle[kSupplyTitleSize] = "";
-void OpenShopWindow() { OpenModal(6); }
+// The shop enters the state first, then makes its lists and its strip: when
+// it replaces another window its init has run before they exist.
+void OpenShopWindow() {
+    CloseCurrentAuxWindow();
+    OpenAuxLoop(6);
+    CreateShopLists();
+    CreateAuxWindow(6);
+}
+void CreateShopLists() {}
 void OpenSupplyWindow() { OpenModal(13); }
 
 // The rows of the bank and shop lists.

@@ -1,6 +1,10 @@
 #pragma once
-// The modal object windows (game_status 9). Until they are built this module
-// holds the window type that the input focus reads.
+// The modal object windows (game_status 9, AUX_LOOP): one full-screen 2D
+// window at a time, chosen by AuxWindowType, over the room's entities,
+// effects and network, which keep running (the room is not drawn); the chat
+// goes on in a strip at the bottom; the state ends back in the main world.
+// The state itself is GameAuxLoop/AuxState.cpp; each window type's content is
+// its own module's.
 
 #include "platform/types.h"
 
@@ -8,21 +12,117 @@ struct InvItem;
 struct ListBox;
 struct ListBoxItem;
 
-// -- One screen (AUX_LOOP): set by the window's opening, cleared by
-// CloseAuxWindow; EndAuxLoopFlag is cleared by the kernel before the loop --
+// -- One screen (AUX_LOOP): set by OpenAuxLoop, cleared by CloseAuxWindow --
 // 4 trade, 5 bank, 6 shop, 7 clan creation, 8 clan information, 9 clan
-// invitation, 10 multi-bet, 11 level-up, 12 agenda, 13 supply.
+// invitation, 10 multi-bet, 11 level-up, 12 agenda, 13 supply; 0 none.
 extern DWORD AuxWindowType;
-
-// The modal object windows screen (game_status AUX_LOOP) ends when set.
+// -- One screen: set by CloseAuxWindow, cleared by BeginModalState and by the
+// kernel before the loop --
+// The modal object windows screen ends when set.
 extern BYTE EndAuxLoopFlag;
+// -- One screen: InterfaceMode as it was when the state began (BeginModalState),
+// put back by EndAuxLoop --
+extern int SavedInterfaceMode;
 
-// Seam (owner: GameAuxLoop): returns 1.
+// The state's callbacks for the state loop (frame flags 477): the window
+// type's init inside the modal set-up; each frame the nested world frame, the
+// background, the type's frame and the hovered object's description; the
+// type's exit and the world's interface given back. 1; the frame 0 once
+// CloseAuxWindow was called.
 int InitAuxLoop();
-// Seam (owner: GameAuxLoop): logs once and goes back to the main menu.
 int FrameAuxLoop();
-// Seam (owner: GameAuxLoop): returns 1.
 int EndAuxLoop();
+
+// Enters the state with a window type. While the state runs (one window
+// replaces another) the new type's init runs at once, without EndAuxLoop.
+void OpenAuxLoop(DWORD type);
+// The first step of every opener: while the state runs, deletes the
+// background and runs the exit step of the window type that is open.
+void CloseCurrentAuxWindow();
+// Makes the chat strip (window 12) of a window type, hidden until the type's
+// init shows it (shown at once when that init has already run). Nothing for
+// the types without a strip (7, 8, 11).
+void CreateAuxWindow(DWORD type);
+// Ends the modal window: the state's frame returns 0 and the world follows.
+void CloseAuxWindow();
+// The modal set-up shared with the combat state: the leave flag cleared, the
+// background forgotten, no busy cursor, InterfaceMode 3 (saved), cursor 0.
+void BeginModalState();
+
+// The chat strip's place of a window type; false for the types without one.
+bool AuxChatStripRect(DWORD type, int& x, int& y, int& width, int& height);
+// The init, frame and exit steps of a window type; null for a type of none.
+struct AuxWindowSteps {
+    void (*init)();
+    void (*frame)();
+    void (*exit)();
+};
+const AuxWindowSteps* GetAuxWindowSteps(DWORD type);
+
+// ---- The window types' steps whose content is not built yet ----
+// Each shows an empty framed window with a close button ("Cerrar"); the
+// button, Escape or a server's answer (CloseAuxWindow) return to the world.
+// The strip of the type is shown by the init and closed by the exit.
+void InitEmptyAuxWindow();
+void FrameEmptyAuxWindow();
+void EndEmptyAuxWindow();
+// Seam (owner: GameAuxLoop): the empty framed window.
+void InitTradeWindow();
+// Seam (owner: GameAuxLoop): the empty framed window.
+void FrameTradeWindow();
+// Seam (owner: GameAuxLoop): the empty framed window.
+void EndTradeWindow();
+// Seam (owner: GameAuxLoop): the empty framed window.
+void InitBankWindow();
+// Seam (owner: GameAuxLoop): the empty framed window.
+void FrameBankWindow();
+// Seam (owner: GameAuxLoop): the empty framed window.
+void EndBankWindow();
+// Seam (owner: GameAuxLoop): the empty framed window.
+void InitShopWindow();
+// Seam (owner: GameAuxLoop): the empty framed window.
+void FrameShopWindow();
+// Seam (owner: GameAuxLoop): the empty framed window.
+void EndShopWindow();
+// Seam (owner: GameAuxLoop): the empty framed window.
+void InitClanCreateWindow();
+// Seam (owner: GameAuxLoop): the empty framed window.
+void FrameClanCreateWindow();
+// Seam (owner: GameAuxLoop): the empty framed window.
+void EndClanCreateWindow();
+// Seam (owner: GameAuxLoop): the empty framed window.
+void InitClanInfoWindow();
+// Seam (owner: GameAuxLoop): the empty framed window.
+void FrameClanInfoWindow();
+// Seam (owner: GameAuxLoop): the empty framed window.
+void EndClanInfoWindow();
+// Seam (owner: GameAuxLoop): the empty framed window.
+void InitClanInviteWindow();
+// Seam (owner: GameAuxLoop): the empty framed window.
+void FrameClanInviteWindow();
+// Seam (owner: GameAuxLoop): the empty framed window.
+void EndClanInviteWindow();
+// Seam (owner: GameAuxLoop): the empty framed window.
+void InitMultiBetWindow();
+// Seam (owner: GameAuxLoop): the empty framed window.
+void FrameMultiBetWindow();
+// Seam (owner: GameAuxLoop): the empty framed window.
+void EndMultiBetWindow();
+// Seam (owner: GameAuxLoop): the empty framed window.
+void InitLevelUpWindow();
+// Seam (owner: GameAuxLoop): the empty framed window.
+void FrameLevelUpWindow();
+// Seam (owner: GameAuxLoop): the empty framed window.
+void EndLevelUpWindow();
+// Seam (owner: GameAuxLoop): the empty framed window.
+void InitSupplyWindow();
+// Seam (owner: GameAuxLoop): the empty framed window.
+void FrameSupplyWindow();
+// Seam (owner: GameAuxLoop): the empty framed window.
+void EndSupplyWindow();
+// The shop's lists (windows 33 and 34) made from the catalogue and the inventory.
+// Seam (owner: GameAuxLoop): does nothing.
+void CreateShopLists();
 
 // ---- The HUD and the object windows ----
 // Redraw the worn objects and the character sheet.
@@ -41,9 +141,6 @@ bool PlayerHasUniqueObject(WORD id);
 // windows' buttons (1: the weight label).
 // Seam (owner: GameAuxLoop): does nothing.
 void SetWindowButtonLabel(int label, const char* text, int font);
-// Closes the modal object window (the link was lost).
-// Seam (owner: GameAuxLoop): ends the screen and goes back to the world.
-void CloseAuxWindow();
 
 // ---- The social and economy windows ----
 // The agenda window's line of a friend removed or redrawn.
@@ -64,14 +161,12 @@ void NetMsg_ClanClansList(const BYTE* data, DWORD size);
 // Seam (owner: GameAuxLoop): does nothing.
 void NetMsg_ClanParamsChanged();
 // The modal windows of the activities and the bank (window types 9 clan
-// invitation, 4 trade, 10 multi-bet, 5 bank).
-// Seam (owner: GameAuxLoop): sets window type 9 and game_status AUX_LOOP.
+// invitation, 4 trade, 10 multi-bet, 5 bank): each closes the window open,
+// makes its chat strip and enters the state (OpenAuxLoop).
 void OpenClanInviteWindow();
-// Seam (owner: GameAuxLoop): sets window type 4 and game_status AUX_LOOP.
 void OpenTradeWindow();
-// Seam (owner: GameAuxLoop): sets window type 10 and game_status AUX_LOOP.
 void OpenMultiBetWindow();
-// Seam (owner: GameAuxLoop): sets window type 5 and game_status AUX_LOOP, keeps the mode in BankWindowState.
+// The bank keeps its mode in BankWindowState.
 void OpenBankWindow(int mode);
 // -- One screen: set by OpenBankWindow, overwritten by the next --
 // 1 while the bank's window is open, 2 while a container's is.
@@ -132,10 +227,10 @@ extern WORD SupplyWinSupplyId;
 extern BYTE SupplyWinMode;
 constexpr int kSupplyTitleSize = 128;
 extern char SupplyWinTitle[kSupplyTitleSize];
-// Open the shop (window type 6) and the supply window (13) from that state.
-// Seam (owner: GameAuxLoop): sets window type 6 and game_status AUX_LOOP.
+// Open the shop (window type 6) and the supply window (13) from that state,
+// through OpenAuxLoop.
+// The shop enters the state before it makes its lists and its strip.
 void OpenShopWindow();
-// Seam (owner: GameAuxLoop): sets window type 13 and game_status AUX_LOOP.
 void OpenSupplyWindow();
 
 // ---- The rows of the bank and shop lists ----

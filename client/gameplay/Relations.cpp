@@ -2,6 +2,8 @@
 
 #include "client/gameplay/Relations.h"
 
+#include "client/gameplay/GameAuxLoop.h"
+
 BYTE ChatIgnore = 0;
 BYTE EventIgnore = 0;
 
@@ -11,3 +13,7 @@ char PlayerColourLetter(DWORD) { return 'a'; }
 void SendAddFriend(DWORD) {}
 bool IsIgnoredChatFromPlayer(DWORD) { return false; }
 char GetPlayerChatColourCode(const char*) { return 'a'; }
+
+void InitAgendaWindow() { InitEmptyAuxWindow(); }
+void FrameAgendaWindow() { FrameEmptyAuxWindow(); }
+void EndAgendaWindow() { EndEmptyAuxWindow(); }

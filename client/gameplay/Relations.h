@@ -27,3 +27,12 @@ bool IsIgnoredChatFromPlayer(DWORD playerId);
 // The chat colour letter of a nick's relation.
 // Seam (owner: Relations): returns 'a'.
 char GetPlayerChatColourCode(const char* nick);
+
+// ---- The agenda window (modal window type 12) ----
+// Its init, frame and exit steps.
+// Seam (owner: Relations): the modal state's empty framed window.
+void InitAgendaWindow();
+// Seam (owner: Relations): the modal state's empty framed window.
+void FrameAgendaWindow();
+// Seam (owner: Relations): the modal state's empty framed window.
+void EndAgendaWindow();

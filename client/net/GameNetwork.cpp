@@ -14,6 +14,7 @@
 #include "Orvane/AppFrame.h"
 #include "Orvane/Video.h"
 #include "client/toolkit/GameInput.h"
+#include "client/gameplay/GameAuxLoop.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/toolkit/GameMouse.h"
 #include "client/gameplay/GameSound.h"
@@ -720,9 +721,19 @@ void LaunchBusyWindow() {
 }
 
 void RemoveNetPlayerEntry(const char*) {}
-void SendClanListClans(DWORD) {}
-void OpenClanCreateWindow(DWORD) {}
-void OpenLevelUpWindow() {}
+// The clan windows are modal windows without a chat strip.
+void SendClanListClans(DWORD) {
+    CloseCurrentAuxWindow();
+    OpenAuxLoop(8);
+}
+void OpenClanCreateWindow(DWORD) {
+    CloseCurrentAuxWindow();
+    OpenAuxLoop(7);
+}
+void OpenLevelUpWindow() {
+    CloseCurrentAuxWindow();
+    OpenAuxLoop(11);
+}
 void OpenAgendaWindow() {}
 int ClientLevel() {
     float experience = 0;

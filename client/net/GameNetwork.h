@@ -239,11 +239,11 @@ void SetClientNotBusy(bool tellServer);
 // The server confirmed the busy status: the window of the pending reason opens.
 void LaunchBusyWindow();
 // The windows the busy state opens.
-// Seam (owner: the game windows): does nothing.
+// Seam (owner: the game windows): enters the modal state with the clan information window (8).
 void SendClanListClans(DWORD argument);
-// Seam (owner: the game windows): does nothing.
+// Seam (owner: the game windows): enters the modal state with the clan creation window (7).
 void OpenClanCreateWindow(DWORD argument);
-// Seam (owner: the game windows): does nothing.
+// The level-up window (modal window type 11).
 void OpenLevelUpWindow();
 // Seam (owner: the game windows): does nothing.
 void OpenAgendaWindow();

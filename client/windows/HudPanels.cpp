@@ -33,6 +33,7 @@ void FreeHud() {}
 void CloseHudWindows() {}
 void RestoreHudSurfaces() {}
 void GameWindowsFrame() {}
+void CloseHudPanels() {}
 
 const char* BuildRoomTitle(const NetRoom* room) {
     static char title[128];

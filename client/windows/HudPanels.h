@@ -20,6 +20,9 @@ void FreeHud();
 void CloseHudWindows();
 // Seam (owner: HudPanels): does nothing.
 void RestoreHudSurfaces();
+// The HUD's side windows closed (a modal window opens, the first panel closes).
+// Seam (owner: HudPanels): does nothing.
+void CloseHudPanels();
 // The game windows' per-frame hook of the main world.
 // Seam (owner: HudPanels): does nothing.
 void GameWindowsFrame();
