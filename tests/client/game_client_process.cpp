@@ -90,6 +90,7 @@ struct ClientRun {
     std::map<DWORD, DWORD> vars;        // the running room's variables as last reported
     DWORD supplyProc = 0;               // the watch on supplies opened
     int lootLines = -1;                 // the loot window's lines as last reported, -1 closed
+    int stripLines = 0;                 // the modal window's chat strip lines reported
     std::string pendingCommand;
     std::deque<std::function<void()>> steps;  // one a frame
     int clickAt = -1, clickX = 0, clickY = 0;
@@ -347,6 +348,21 @@ void WatchLoot() {
     r.lootLines = lines;
 }
 
+// The chat lines the modal window's strip (window 12) gets, each once.
+void WatchStrip() {
+    ClientRun& r = *g_run;
+    const WindowRec* win = FindWin(kAuxChatWin);
+    const ListBox* list = win ? win->listBoxes : nullptr;
+    if (!list) {
+        r.stripLines = 0;
+        return;
+    }
+    int n = 0;
+    for (const ListBoxItem* item = list->items; item; item = item->next, ++n)
+        if (n >= r.stripLines && item->data) Tell(std::string("strip ") + reinterpret_cast<const char*>(item->data));
+    r.stripLines = n;
+}
+
 // What the running room holds besides the players.
 void WatchContent() {
     ClientRun& r = *g_run;
@@ -601,6 +617,10 @@ void RunCommand(const std::string& line) {
         while (item && (!item->data || reinterpret_cast<const InvItem*>(item->data)->id != id)) item = item->next;
         if (!win || !item) return Tell("refused " + line);
         GameWinEvent(win, nullptr, LootListBox, item, kWinListItem, 7, 0, 0);
+    } else if (verb == "escape") {
+        // The Escape key pressed and let go, a frame each.
+        r.steps.push_back([] { Key(VK_ESCAPE, true); });
+        r.steps.push_back([] { Key(VK_ESCAPE, false); });
     } else if (verb == "quit") {
         QuitGame();  // as the console's quit command, from whatever screen runs
     } else {
@@ -641,6 +661,7 @@ void Tick() {
     LoginRoad();
     WatchRoom();
     WatchContent();
+    WatchStrip();
     ReadCommands();
 }
 

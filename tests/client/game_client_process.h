@@ -32,6 +32,7 @@
 //                                              without bones), "own" or an NPC's id or a
 //                                              player's nick, with its label's box when drawn;
 //                                              a corpse's 16 times, turned by 22.5 degrees each
+//   strip <line>              a chat line the modal window's chat strip (window 12) got
 //   done                      the command before it was carried out
 //
 // Commands (one a line): "walk <x> <z>" (the own figure walks there and tells
@@ -49,7 +50,7 @@
 // "amount <n>" (the open amount window's number typed over, Enter), "remove
 // <slot>" (head, chest, legs, feet, arms, hands, waist, shirt or trousers: the
 // equipment slot double-clicked), "take <id>" (the loot window's line of that
-// object clicked), "quit".
+// object clicked), "escape" (the Escape key pressed and let go), "quit".
 
 #include <sys/types.h>
 

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "client/net/GameNetworkPackets/GamePackets.h"
 #include "game_client_process.h"
 #include "game_folder.h"
 #include "game_server.h"
@@ -643,3 +644,50 @@ TEST_F(TwoPlayersRunTest, AClientWhoseDisplayDiesEndsWithoutAFaultAndSaysGoodbye
 }
 
 }  // namespace
+
+// A modal object window opened from the room: the server opens Bruno's bank
+// (BANKOPENED, 25 coins, no objects) and he enters the modal windows' state,
+// the room no longer drawn; a server's message reaches the window's chat
+// strip while it is open; Escape closes it and Bruno is back
+// in the same room, still connected: he walks and Ana sees him stop there.
+TEST_F(TwoPlayersRunTest, AModalWindowOpenedFromTheRoomReturnsToIt) {
+    GameServerScript script;
+    script.content = SampleRoomContent();
+    ASSERT_NO_FATAL_FAILURE(StartServers(script));
+    ASSERT_NO_FATAL_FAILURE(StartClient(kAna));
+    ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(0, kAna));
+    ASSERT_NO_FATAL_FAILURE(StartClient(kBruno));
+    ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(1, kBruno));
+    ASSERT_TRUE(client(0).WaitForLine("sees Bruno ", kEventMs));
+
+    server_.SendServer("Bruno", ServerGamePacket::BANKOPENED, {25, 0, 0, 0, 0, 0});
+    ASSERT_TRUE(client(1).WaitForLine("status 9", kEventMs)) << "the modal window did not open";
+    // A server's message is a chat line: it reaches the strip. (Room speech is
+    // the world's alone: the client drops it outside the main world.)
+    const std::string notice = "Hola Bruno";
+    std::vector<BYTE> text(notice.begin(), notice.end());
+    text.push_back(0);
+    server_.SendServer("Bruno", ServerGamePacket::SERVERMESSAGE, text);
+    bool greeted = false;
+    while (!greeted)
+        if (const auto line = client(1).WaitForLine("strip ", kEventMs))
+            greeted = line->find("Hola Bruno") != std::string::npos;
+        else
+            break;
+    EXPECT_TRUE(greeted) << "the server's message did not reach the strip";
+
+    client(1).Command("escape");
+    ASSERT_TRUE(client(1).WaitForLine("status 0", kEventMs)) << "the modal window did not close";
+    EXPECT_TRUE(client(1).WaitForLine("done escape", kEventMs));
+    client(1).Command("walk 10 -10");
+    EXPECT_TRUE(client(1).WaitForLine("at ", kEventMs)) << "Bruno did not walk in the room";
+    EXPECT_TRUE(client(0).WaitForLine("stopped Bruno ", kEventMs)) << "Ana did not see Bruno stop";
+    // Never the menu nor a lost link on the way.
+    const std::vector<std::string> lines = client(1).Lines();
+    const auto from = std::find(lines.begin(), lines.end(), "status 9");
+    ASSERT_NE(from, lines.end());
+    for (auto it = from; it != lines.end(); ++it) {
+        EXPECT_NE(*it, "status 6");
+        EXPECT_NE(*it, "net 2");
+    }
+}
