@@ -37,7 +37,8 @@ int EndAuxLoop();
 // replaces another) the new type's init runs at once, without EndAuxLoop.
 void OpenAuxLoop(DWORD type);
 // The first step of every opener: while the state runs, deletes the
-// background and runs the exit step of the window type that is open.
+// background and runs the exit step of the window type that is open (also
+// when it was closed this frame and its exit is still to come).
 void CloseCurrentAuxWindow();
 // Makes the chat strip (window 12) of a window type, hidden until the type's
 // init shows it (shown at once when that init has already run). Nothing for
@@ -57,6 +58,10 @@ struct AuxWindowSteps {
     void (*frame)();
     void (*exit)();
 };
+constexpr DWORD kFirstAuxWindowType = 4, kAuxWindowTypeCount = 10;
+// -- The program: the table by type from kFirstAuxWindowType, nothing to free.
+// Tests put steps of their own in --
+extern AuxWindowSteps AuxWindowTable[kAuxWindowTypeCount];
 const AuxWindowSteps* GetAuxWindowSteps(DWORD type);
 
 // ---- The window types' steps whose content is not built yet ----

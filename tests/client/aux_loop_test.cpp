@@ -22,10 +22,12 @@
 #include "client/services/settings.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/CustomWinListBox.h"
+#include "client/toolkit/DrawWatch.h"
 #include "client/toolkit/GameInput.h"
 #include "client/toolkit/GameMouse.h"
 #include "client/toolkit/InputManage.h"
 #include "client/windows/ChatWindow.h"
+#include "client/windows/GameWinEvent.h"
 #include "client/windows/GameWinId.h"
 #include "platform/input.h"
 #include "window_events.h"
@@ -221,6 +223,93 @@ TEST_F(AuxLoopTest, TheWorldRunsUnderTheWindowWithoutTheRoom) {
     EXPECT_EQ(Calls, (std::vector<std::string>{"UpdateEntityPlanes", "UpdateEntities", "UpdateEffects",
                                                 "GameWindowsFrame"}));
     EXPECT_EQ(WorldFrameEmbedded, 0);
+
+    // Lost surfaces: the nested frame restores them and the strip's lines are drawn again.
+    ChatPrintf(2, "%s", "una linea");
+    WindowRec* strip = Strip();
+    ASSERT_NE(strip, nullptr);
+    ListBoxInvalidateAll(strip->listBoxes);
+    ASSERT_EQ(strip->listBoxes->items->image, nullptr);
+    SurfacesLost = 1;
+    Calls.clear();
+    EXPECT_EQ(StateFrame(), 1);
+    SurfacesLost = 0;
+    ASSERT_FALSE(Calls.empty());
+    EXPECT_EQ(Calls.front(), "RestoreLostSurfaces");
+    EXPECT_NE(strip->listBoxes->items->image, nullptr);
+}
+
+// A window closed and another opened in the same frame (a server's reply
+// then a new opening): the old window's exit runs before the new strip is
+// made, the state passes through its end and starts again with the new type;
+// the room is given back once, at the very end.
+TEST_F(AuxLoopTest, AWindowOpenedInTheFrameThatClosedAnotherStartsAfresh) {
+    ASSERT_NO_FATAL_FAILURE(Enter(OpenTradeWindow));
+    CloseAuxWindow();
+    OpenBankWindow(1);
+    ASSERT_NE(Strip(), nullptr);
+    EXPECT_EQ(Strip()->desc.y, 387);
+    EXPECT_EQ(game_status, AUX_LOOP);
+    EXPECT_EQ(StateFrame(), 0);
+    EndAuxLoop();
+    ASSERT_NE(Strip(), nullptr) << "the trade's exit closed the bank's strip";
+    EXPECT_EQ(game_status, AUX_LOOP);
+    InitAuxLoop();
+    EXPECT_EQ(Strip()->desc.hidden, 0);
+    EXPECT_EQ(RoomRunning, 0);
+    EXPECT_EQ(StateFrame(), 1);
+    CloseAuxWindow();
+    EXPECT_EQ(StateFrame(), 0);
+    EndAuxLoop();
+    EXPECT_EQ(RoomRunning, 1);
+    EXPECT_EQ(Strip(), nullptr);
+}
+
+// The boxes drawn (DrawFrame) at the description's row.
+struct ShadeWatch : DrawWatcher {
+    std::vector<std::pair<int, int>> at;
+    void Shade(int x, int y, int, int) override {
+        if (y == 308) at.emplace_back(x, y);
+    }
+};
+bool HoverRow = true;
+void HoveringFrame() {
+    FrameEmptyAuxWindow();
+    if (HoverRow) HoveredObjectId = 2;
+}
+
+// The row under the pointer describes its object at (29, 308) in the trade
+// and multi-bet windows, at (76, 308) in the others; off the list, the next
+// frame draws none.
+TEST_F(AuxLoopTest, TheHoveredObjectIsDescribedWhereTheWindowTypeSays) {
+    const struct {
+        void (*open)();
+        DWORD type;
+        int x;
+    } cases[] = {{OpenTradeWindow, 4, 29}, {OpenMultiBetWindow, 10, 29}, {OpenBank, 5, 76}, {OpenSupplyWindow, 13, 76}};
+    ShadeWatch watch;
+    DrawWatch = &watch;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        AuxWindowSteps& steps = AuxWindowTable[c.type - kFirstAuxWindowType];
+        const AuxWindowSteps kept = steps;
+        steps.frame = HoveringFrame;
+        game_status = BRENMOOR;
+        Enter(c.open);
+        HoverRow = true;
+        watch.at.clear();
+        EXPECT_EQ(StateFrame(), 1);
+        EXPECT_EQ(watch.at, (std::vector<std::pair<int, int>>{{c.x, 308}}));
+        HoverRow = false;
+        watch.at.clear();
+        EXPECT_EQ(StateFrame(), 1);
+        EXPECT_TRUE(watch.at.empty());
+        EXPECT_EQ(HoveredObjectId, 0);
+        CloseAuxWindow();
+        EndAuxLoop();
+        steps = kept;
+    }
+    DrawWatch = nullptr;
 }
 
 // Chat goes on in the strip while the window is open; a type without a strip

@@ -3,7 +3,6 @@
 // strip (window 12) and the empty framed window of the types not built yet.
 
 #include <cstdio>
-#include <iterator>
 
 #include "Orvane/Video.h"
 #include "client/frontend/Menu.h"
@@ -49,7 +48,13 @@ DWORD OpenAuxType = 0;
 // -- One screen: the world-drawing flag as the state took it --
 BYTE RoomWasRunning = 0;
 
-const AuxWindowSteps kSteps[] = {
+// -- One screen: the world-drawing flag as the state took it, held from the
+// first opening until EndAuxLoop gives it back --
+bool HoldingRoom = false;
+
+}  // namespace
+
+AuxWindowSteps AuxWindowTable[kAuxWindowTypeCount] = {
     {InitTradeWindow, FrameTradeWindow, EndTradeWindow},                // 4
     {InitBankWindow, FrameBankWindow, EndBankWindow},                   // 5
     {InitShopWindow, FrameShopWindow, EndShopWindow},                   // 6
@@ -61,7 +66,8 @@ const AuxWindowSteps kSteps[] = {
     {InitAgendaWindow, FrameAgendaWindow, EndAgendaWindow},             // 12
     {InitSupplyWindow, FrameSupplyWindow, EndSupplyWindow},             // 13
 };
-constexpr DWORD kFirstType = 4;
+
+namespace {
 
 void RunInit(DWORD type) {
     const AuxWindowSteps* steps = GetAuxWindowSteps(type);
@@ -81,15 +87,27 @@ void RunExit() {
 
 // The room stops being drawn; the state remembers whether it was.
 void StopDrawingRoom() {
-    if (game_status != AUX_LOOP) RoomWasRunning = RoomRunning;
+    if (!HoldingRoom) RoomWasRunning = RoomRunning;
+    HoldingRoom = true;
     RoomRunning = 0;
+}
+
+// After lost surfaces (restored by the nested world frame): the background's
+// pixels and the strip's lines are put back.
+void RestoreAuxSurfaces() {
+    if (MenuBackground) MenuBackground->Restore();
+    if (WindowRec* strip = FindWin(kAuxChatWin); strip && strip->listBoxes) {
+        ListBoxInvalidateAll(strip->listBoxes);
+        RenderListBox(strip->listBoxes, 0);
+    }
 }
 
 }  // namespace
 
 const AuxWindowSteps* GetAuxWindowSteps(DWORD type) {
-    if (type < kFirstType || type >= kFirstType + std::size(kSteps)) return nullptr;
-    return &kSteps[type - kFirstType];
+    if (type < kFirstAuxWindowType || type >= kFirstAuxWindowType + kAuxWindowTypeCount) return nullptr;
+    const AuxWindowSteps& steps = AuxWindowTable[type - kFirstAuxWindowType];
+    return steps.init && steps.frame && steps.exit ? &steps : nullptr;
 }
 
 bool AuxChatStripRect(DWORD type, int& x, int& y, int& width, int& height) {
@@ -118,7 +136,9 @@ void OpenAuxLoop(DWORD type) {
 }
 
 void CloseCurrentAuxWindow() {
-    if (game_status != AUX_LOOP) return;
+    // A window closed this frame still waits for its exit (EndAuxLoop): it
+    // runs now, before the new window makes its strip, which it would close.
+    if (game_status != AUX_LOOP && !OpenAuxType) return;
     FreeMenuBackground();
     RunExit();
 }
@@ -182,9 +202,11 @@ int InitAuxLoop() {
 }
 
 int FrameAuxLoop() {
+    const bool restoring = SurfacesLost && AppActive;
     WorldFrameEmbedded = 1;
     MainWorldFrame();
     WorldFrameEmbedded = 0;
+    if (restoring) RestoreAuxSurfaces();
     if (MenuBackground && MenuBackground->surface && BackBlock && BackBlock->surface)
         BlitClipped(MenuBackground->surface, BackBlock->surface, 0, 0, MenuBackground->width, MenuBackground->height,
                     0, 0, 0);
@@ -217,8 +239,8 @@ int EndAuxLoop() {
     if (typed[0]) SetInputText(typed);
     RefreshCharacterSheet();
     SetBusyCursor(0);
-    RoomRunning = RoomWasRunning;
-    RoomWasRunning = 0;
+    if (HoldingRoom) RoomRunning = RoomWasRunning;
+    HoldingRoom = false;
     ClientDebugLog("Left the modal windows for game_status %d", static_cast<int>(game_status));
     return 1;
 }
