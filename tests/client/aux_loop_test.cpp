@@ -322,6 +322,20 @@ TEST_F(AuxLoopTest, ChatLinesReachTheStrip) {
     EXPECT_EQ(StateFrame(), 1);
 }
 
+// A type with no window (set by no opener) ends the state at its first
+// frame instead of leaving the player in it.
+TEST_F(AuxLoopTest, ATypeWithoutAWindowGoesBackToTheWorld) {
+    for (DWORD type : {0u, 3u, 14u}) {
+        SCOPED_TRACE(type);
+        OpenAuxLoop(type);
+        InitAuxLoop();
+        EXPECT_EQ(StateFrame(), 0);
+        EXPECT_EQ(game_status, BRENMOOR);
+        EndAuxLoop();
+        EXPECT_EQ(RoomRunning, 1);
+    }
+}
+
 // The busy state's windows enter through the same road.
 TEST_F(AuxLoopTest, TheBusyAnswerOpensTheClanAndLevelUpWindows) {
     const struct {

@@ -212,8 +212,13 @@ int FrameAuxLoop() {
                     0, 0, 0);
     HoveredObjectId = 0;
     const int describeX = AuxWindowType == 4 || AuxWindowType == 10 ? 29 : 76;
-    if (const AuxWindowSteps* steps = GetAuxWindowSteps(AuxWindowType); steps && OpenAuxType == AuxWindowType)
+    if (const AuxWindowSteps* steps = GetAuxWindowSteps(AuxWindowType); steps && OpenAuxType == AuxWindowType) {
         steps->frame();
+    } else if (!EndAuxLoopFlag) {
+        // No window to show or to close: the player is not left in the state.
+        ClientDebugLog("Modal window type %u has no window: back to the world", static_cast<unsigned>(AuxWindowType));
+        CloseAuxWindow();
+    }
     if (HoveredObjectId) DescribeItem(HoveredObjectId, describeX, 308, 0);
     ApplyFKeyMacro();
     UpdatePingDisplay(0);
