@@ -38,6 +38,7 @@
 #include "client/toolkit/CustomWin.h"
 #include "client/windows/ChatWindow.h"
 #include "client/windows/ItemLists.h"
+#include "client/windows/ListWindows.h"
 #include "platform/byteorder.h"
 #include "client/world/entity.h"
 #include "client/windows/GameWinId.h"
@@ -719,7 +720,6 @@ void LaunchBusyWindow() {
     }
 }
 
-void RemoveNetPlayerEntry(const char*) {}
 void SendClanListClans(DWORD) {}
 void OpenClanCreateWindow(DWORD) {}
 void OpenLevelUpWindow() {}
