@@ -260,7 +260,7 @@ void FreeHud() {
         delete p;
         SlidePanels[n] = nullptr;
     }
-    ReturnTabEntryImages();
+    ReleaseSidePanels();
     for (auto& row : SidePanelTabImages)
         for (BLOCK*& b : row) {
             if (b) FreeBlock(b);

@@ -101,9 +101,9 @@ void TogglePlayerListWin();
 void PushChatBelowPanels();
 // After a side panel closed: the chat window back where it was.
 void RestoreChatWinTop();
-// The window icon entry of window 5's tab, which the tab images borrow,
-// given back its own images (FreeHud).
-void ReturnTabEntryImages();
+// At the HUD's end (FreeHud): the window icon entry of window 5's tab, which
+// the tab images borrow, gets its own images back; the panel's money line goes.
+void ReleaseSidePanels();
 
 // ---- The room label ----
 struct NetRoom;

@@ -75,8 +75,8 @@ void FreePanelMoneyLine() { FreeInvItemList(&PanelMoneyLine, &PanelMoneyCount); 
 
 }  // namespace
 
-// Called by FreeHud before the tab images go.
-void ReturnTabEntryImages() {
+void ReleaseSidePanels() {
+    FreePanelMoneyLine();
     if (!TabEntryBorrowed) return;
     for (int s = 0; s < 3; ++s) ControlImageTable[kTabEntry][s] = KeptTabEntry[s];
     TabEntryBorrowed = false;
