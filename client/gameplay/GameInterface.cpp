@@ -7,6 +7,7 @@
 
 int InterfaceMode = 1;
 int InterfaceAction = -1;
+int ActionOption = 0;
 
 void UpdateGameInterface() {}
 

@@ -11,6 +11,9 @@
 extern int InterfaceMode;
 // The action chosen for the next click on an actor (-1 none).
 extern int InterfaceAction;
+// The option of that action (chat: 1 multichat, 2 private; deal: 0 plain,
+// 1 trade, 2 bet; clan: 1 clan chat, 2 follow).
+extern int ActionOption;
 
 // The world interface's frame.
 // Seam (owner: GameInterface): does nothing.

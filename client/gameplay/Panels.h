@@ -6,10 +6,17 @@
 // ResetMainGameState --
 // Panels open (0 none).
 extern int OpenPanelCount;
+// The current panel's number (0 none) and record (null for none).
+struct SlidePanel;
+extern int CurrentPanelNumber;
+extern SlidePanel* CurrentPanel;
 
-// Opens panel n (1 the first).
+// Opens panel n (1 the first) in a mode (the save and load panel: 1 save, 2 load).
 // Seam (owner: Panels): counts one open panel more.
-void OpenPanel(int n);
+void OpenPanel(int n, unsigned mode = 0);
 // Closes the last opened panel; 0 when none was open.
 // Seam (owner: Panels): counts one open panel less; 0 when none was open.
 int ClosePanel();
+// Takes a panel off the screen and releases what its opening loaded.
+// Seam (owner: Panels): does nothing.
+void FreePanelTree(int n);

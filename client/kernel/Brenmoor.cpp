@@ -515,12 +515,12 @@ void LoopSwitch() {
             AlphaScale = 1.0f;
             if (CurrentRender) CurrentRender->world = &BrenmoorWorld;
             OpenPanel(1);
-            ShowWorldHud();
+            ShowHudWindows();
             ClientDebugLog("*** ExecuteLoop...");
             RunScreen(screen);
             while (ClosePanel()) {
             }
-            HideWorldHud(game_status == COMBATE);
+            HideHudWindows();
             break;
         case AJEDREZ:
         case DAMAS:

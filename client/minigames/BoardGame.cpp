@@ -36,3 +36,12 @@ void QuitAD() {
 bool BoardGameOpponentSet() { return false; }
 void CancelJoinAD() {}
 void OnJoinDialogButtonAD(int) {}
+
+BYTE ADQuit = 0;
+BYTE MiniGameKind = 0;
+void RequestNewGameAD() {}
+void RequestUndoAD() {}
+void RequestRedoAD() {}
+void TurnBoardAD() {}
+void SaveGameAD(const char*) {}
+void LoadGameAD(const char*) {}

@@ -61,3 +61,27 @@ void CancelJoinAD();
 // A button of the host's question whether a player may join (window 22).
 // Seam (owner: BoardGame): does nothing.
 void OnJoinDialogButtonAD(int control);
+
+// ---- The board-game bar of the HUD ----
+// -- One game of the board: cleared when the board game starts --
+// Set to leave the board game (its frame then ends).
+extern BYTE ADQuit;
+// The mini-game being played: 1 chess, 2 checkers, 3 Mus, 4 Poker (0 none).
+extern BYTE MiniGameKind;
+// A new game asked of the opponent.
+// Seam (owner: BoardGame): does nothing.
+void RequestNewGameAD();
+// The last move undone, or the undone move made again, with the opponent's consent.
+// Seam (owner: BoardGame): does nothing.
+void RequestUndoAD();
+// Seam (owner: BoardGame): does nothing.
+void RequestRedoAD();
+// The colour button: unless a piece moves or a move awaits its answer, the
+// history starts again, the board turns and the opponent is told.
+// Seam (owner: BoardGame): does nothing.
+void TurnBoardAD();
+// The game saved into or loaded from a slot file.
+// Seam (owner: BoardGame): does nothing.
+void SaveGameAD(const char* file);
+// Seam (owner: BoardGame): does nothing.
+void LoadGameAD(const char* file);

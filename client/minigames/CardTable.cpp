@@ -36,3 +36,17 @@ bool CardTableHostSet() { return false; }
 void CancelJoinMus() {}
 void OnJoinRequestButtonMus(DWORD, int) {}
 void OnJoinRequestButtonPoker(DWORD, int) {}
+
+BYTE MusLeaveTable = 0;
+BYTE QuieroDescartarme = 0;
+void SendMusQuit(DWORD) {}
+void RequestDealMus() {}
+void SendMusAskCards() {}
+void NewHandMus() {}
+void SendMusAskNewGame() {}
+void RequestDiscardMus() {}
+void CancelDiscardMus() {}
+void RequestShowCardsMus() {}
+void RequestGivePotMus() {}
+void SaveGameMus(const char*) {}
+void LoadGameMus(const char*) {}

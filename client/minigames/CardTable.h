@@ -61,3 +61,38 @@ void CancelJoinMus();
 void OnJoinRequestButtonMus(DWORD window, int control);
 // Seam (owner: CardTable): does nothing.
 void OnJoinRequestButtonPoker(DWORD window, int control);
+
+// ---- The card-table bar of the HUD ----
+// -- One game of the table: cleared when the table starts --
+// Set to leave the table.
+extern BYTE MusLeaveTable;
+// Set while the player chose to discard (the discard button then cancels).
+extern BYTE QuieroDescartarme;
+// The host ends the table for every player.
+// Seam (owner: CardTable): does nothing.
+void SendMusQuit(DWORD hostId);
+// The host deals; a guest asks for cards.
+// Seam (owner: CardTable): does nothing.
+void RequestDealMus();
+// Seam (owner: CardTable): does nothing.
+void SendMusAskCards();
+// The host starts a new hand; a guest asks for a new game.
+// Seam (owner: CardTable): does nothing.
+void NewHandMus();
+// Seam (owner: CardTable): does nothing.
+void SendMusAskNewGame();
+// The discard asked for, or cancelled.
+// Seam (owner: CardTable): does nothing.
+void RequestDiscardMus();
+// Seam (owner: CardTable): does nothing.
+void CancelDiscardMus();
+// The cards shown; the pot taken.
+// Seam (owner: CardTable): does nothing.
+void RequestShowCardsMus();
+// Seam (owner: CardTable): does nothing.
+void RequestGivePotMus();
+// The table saved into or loaded from a slot file.
+// Seam (owner: CardTable): does nothing.
+void SaveGameMus(const char* file);
+// Seam (owner: CardTable): does nothing.
+void LoadGameMus(const char* file);

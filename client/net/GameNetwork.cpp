@@ -39,6 +39,7 @@
 #include "client/toolkit/CustomWin.h"
 #include "client/windows/ChatWindow.h"
 #include "client/windows/ItemLists.h"
+#include "client/windows/ListWindows.h"
 #include "platform/byteorder.h"
 #include "client/world/entity.h"
 #include "client/windows/GameWinId.h"
@@ -720,7 +721,6 @@ void LaunchBusyWindow() {
     }
 }
 
-void RemoveNetPlayerEntry(const char*) {}
 // The clan windows are modal windows without a chat strip.
 void SendClanListClans(DWORD) {
     CloseCurrentAuxWindow();

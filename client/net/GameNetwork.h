@@ -172,9 +172,6 @@ void FreeNetPlayerRecord(DWORD playerId);
 void RefreshNetPlayerIds();
 NetPlayerRecord* GetNetPlayerRecord(DWORD playerId);
 NetPlayerRecord* FindNetPlayerRecordByEntity(const ENTITY* entity);
-// The nick's line leaves the room's player list box.
-// Seam (owner: ListWindows): does nothing.
-void RemoveNetPlayerEntry(const char* nick);
 
 // ---- Sending ----
 // Where game packets go: null sends them through the network library on the

@@ -33,6 +33,10 @@
 #include "client/toolkit/WinBitmaps.h"
 #include "client/world/entity.h"
 #include "client/windows/GameWinId.h"
+#include "client/windows/AmountWin.h"
+#include "client/windows/ItemLists.h"
+#include "client/windows/ObjectCategories.h"
+#include <initializer_list>
 
 ListBox* PlayerListBox = nullptr;
 ListBox* MultiChatListBox = nullptr;
@@ -337,6 +341,146 @@ void SortChatPagePlayers() {
     }
 }
 
-void AddPlayerListLine(const NetPlayerRecord*) {}
-void RefreshNetPlayerEntry(const char*) {}
-void RedrawNetPlayerList() {}
+// ---- The room's player list ----
+
+namespace {
+
+ListBoxItem* FindPlayerLine(const char* nick) {
+    if (!PlayerListBox || !nick) return nullptr;
+    ListBoxItem* item = PlayerListBox->items;
+    for (DWORD i = 0; item && i < PlayerListBox->itemCount; ++i, item = item->next) {
+        const NetPlayerRecord* r = RecordOf(item);
+        if (r && strcasecmp(r->nick, nick) == 0) return item;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void AddPlayerListLine(const NetPlayerRecord* player) {
+    // The list holds the records themselves; a record already listed keeps its one line.
+    if (!PlayerListBox || !player || ListBoxFindItem(PlayerListBox, reinterpret_cast<DWORD_PTR>(player))) return;
+    AddPlayerToList(const_cast<NetPlayerRecord*>(player));
+}
+
+void RefreshNetPlayerEntry(const char* nick) {
+    ListBoxItem* item = FindPlayerLine(nick);
+    if (!item) return;
+    NetPlayerRecord* r = RecordOf(item);
+    RefreshPlayerRecord(r, r->entity);
+}
+
+void RedrawNetPlayerList() {
+    if (!PlayerListBox) return;
+    ListBoxInvalidateVisible(PlayerListBox);
+    RenderListBox(PlayerListBox, 1);
+}
+
+void RemoveNetPlayerEntry(const char* nick) {
+    if (ListBoxItem* item = FindPlayerLine(nick)) {
+        ListBoxRemoveItem(PlayerListBox, item, 0);
+        RenderListBox(PlayerListBox, 1);
+    }
+}
+
+// ---- The trade and supply list windows ------------------------------------------------------------
+
+ListBox* TradeInventoryListBox = nullptr;
+ListBox* OfferListBox = nullptr;
+ListBox* TradePlayersListBox = nullptr;
+ListBox* SupplyInventoryListBox = nullptr;
+ListBox* SupplyGoodsListBox = nullptr;
+ListBox* SupplyQuestListBox = nullptr;
+
+namespace {
+
+InvItem* ListMoneyLine = nullptr;
+DWORD ListMoneyCount = 0;
+
+// A hidden window of the game windows' handler with one list box filling it.
+ListBox* HiddenListWin(DWORD id, int x, int y, int w, int h, BYTE type, BYTE font, WORD lineHeight, WORD listHeight) {
+    CloseWin(FindWin(id));
+    WindowDesc* desc = NewWindowDesc(id, x, y, w, h, GameWinEvent);
+    desc->hidden = 1;
+    WindowRec* win = CreateWin(desc, nullptr);
+    if (!win) return nullptr;
+    auto* d = new ListBoxDesc{};
+    d->kind = 1;
+    d->type = type;
+    d->font = font;
+    d->width = static_cast<WORD>(w);
+    d->height = listHeight;
+    d->lineHeight = lineHeight;
+    return CreateListBox(win, d);
+}
+
+// The money line, made anew, then the inventory in list order.
+void FillWithInventory(ListBox* lb) {
+    if (!lb) return;
+    FreeInvItemList(&ListMoneyLine, &ListMoneyCount);
+    ListBoxAddItem(lb, reinterpret_cast<DWORD_PTR>(NewInvItem(&ListMoneyLine, &ListMoneyCount, 1, 0, ClientMoney())), 0);
+    DWORD guard = 0;
+    for (InvItem* i = InventoryItems; i && guard < InventoryItemCount; i = i->next, ++guard)
+        ListBoxAddItem(lb, reinterpret_cast<DWORD_PTR>(i), 0);
+    RenderListBox(lb, 1);
+}
+
+void CloseListWins(std::initializer_list<DWORD> ids) {
+    CloseAmountWindows();
+    for (DWORD id : ids) CloseWin(FindWin(id));
+    FreeInvItemList(&ListMoneyLine, &ListMoneyCount);
+    FreeOfferList(&OfferEntries, &OfferEntryCount);
+}
+
+}  // namespace
+
+void CreateTradeLists() {
+    TradeInventoryListBox = HiddenListWin(kTradeInventoryWin, 27, 78, 184, 224, 2, 1, 56, 224);
+    FillWithInventory(TradeInventoryListBox);
+    OfferListBox = HiddenListWin(kTradeOfferWin, 230, 78, 270, 224, 2, 1, 56, 224);
+    if (OfferListBox) {
+        DWORD guard = 0;
+        for (OfferEntry* o = OfferEntries; o && guard < OfferEntryCount; o = o->next, ++guard)
+            ListBoxAddItem(OfferListBox, reinterpret_cast<DWORD_PTR>(o), 0);
+        RenderListBox(OfferListBox, 1);
+    }
+    const WORD line = static_cast<WORD>(GetFontLineHeight(25) + 2);
+    TradePlayersListBox = HiddenListWin(kTradePlayersWin, 526, 58, 109, 320, 0, 25, line, 320);
+    if (TradePlayersListBox) {
+        DWORD guard = 0;
+        for (NickRecord* n = ActivityPlayers; n && guard < ActivityPlayerCount; n = n->next, ++guard) {
+            char nick[sizeof n->nick + 1];
+            std::snprintf(nick, sizeof nick, "%.*s", static_cast<int>(sizeof n->nick), n->nick);
+            ListBoxAddItem(TradePlayersListBox, reinterpret_cast<DWORD_PTR>(CopyString(nick)), 0);
+        }
+        RenderListBox(TradePlayersListBox, 1);
+    }
+}
+
+void DestroyTradeLists() {
+    CloseListWins({kTradeInventoryWin, kTradeOfferWin, kTradePlayersWin});
+    TradeInventoryListBox = OfferListBox = TradePlayersListBox = nullptr;
+}
+
+void CreateSupplyLists() {
+    SupplyInventoryListBox = HiddenListWin(kSupplyInventoryWin, 81, 80, 184, 224, 2, 1, 56, 224);
+    FillWithInventory(SupplyInventoryListBox);
+    SupplyGoodsListBox = HiddenListWin(kSupplyGoodsWin, 279, 80, 260, 224, 2, 1, 56, 224);
+    if (SupplyGoodsListBox) {
+        DWORD guard = 0;
+        for (InvItem* i = OtherItems; i && guard < OtherItemCount; i = i->next, ++guard)
+            ListBoxAddItem(SupplyGoodsListBox, reinterpret_cast<DWORD_PTR>(i), 0);
+        RenderListBox(SupplyGoodsListBox, 1);
+    }
+    const WORD line = static_cast<WORD>(2 * GetFontLineHeight(25) + 6);
+    SupplyQuestListBox = HiddenListWin(kSupplyQuestsWin, 550, 82, 87, 225, 2, 25, line, static_cast<WORD>(8 * line));
+    if (SupplyQuestListBox) {
+        AddSupplyQuestLines(SupplyQuestListBox);
+        RenderListBox(SupplyQuestListBox, 1);
+    }
+}
+
+void DestroySupplyLists() {
+    CloseListWins({kSupplyInventoryWin, kSupplyGoodsWin, kSupplyQuestsWin});
+    SupplyInventoryListBox = SupplyGoodsListBox = SupplyQuestListBox = nullptr;
+}

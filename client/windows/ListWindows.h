@@ -63,14 +63,30 @@ void AddChatPagePlayer(const char* name);
 void RemoveChatPagePlayer(const char* name);
 void SortChatPagePlayers();
 
-// A player entering the room: its line in the open room player list.
-struct NetPlayerRecord;
-// Seam (owner: ListWindows): does nothing.
+// ---- The room's player list (window 11) ----
+// A player entering the room: its line in the open list.
 void AddPlayerListLine(const NetPlayerRecord* player);
-
-// ---- The room's player list ----
-// A player's line refreshed, and the whole list box redrawn.
-// Seam (owner: ListWindows): does nothing.
+// The line of a nick redrawn (and its actor's label); a nick not listed
+// changes nothing.
 void RefreshNetPlayerEntry(const char* nick);
-// Seam (owner: ListWindows): does nothing.
+// Every line drawn again.
 void RedrawNetPlayerList();
+// The nick's line leaves the list.
+void RemoveNetPlayerEntry(const char* nick);
+
+// ---- The list windows of the trade and supply windows ----
+// -- One window: the list boxes null and the money line freed by the Destroy calls --
+extern ListBox* TradeInventoryListBox;
+extern ListBox* OfferListBox;
+extern ListBox* TradePlayersListBox;
+extern ListBox* SupplyInventoryListBox;
+extern ListBox* SupplyGoodsListBox;
+extern ListBox* SupplyQuestListBox;
+// Windows 13 (the money and the inventory), 14 (the offers) and 15 (the
+// players taking part), made hidden for the trade and dice-bet windows.
+void CreateTradeLists();
+void DestroyTradeLists();
+// Windows 18 (the money and the inventory), 19 (the other side's items) and
+// 20 (the supply's quests), made hidden for the supply window.
+void CreateSupplyLists();
+void DestroySupplyLists();

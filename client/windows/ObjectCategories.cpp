@@ -123,3 +123,5 @@ void DrawStatusIcons() {
     if (plat::LoadU32(ClientCharacter + 278) > std::uint64_t{plat::LoadU32(ClientCharacter + 52)} * 10 / 2)
         DrawStatusIcon(StatusIcons[1], x, y);
 }
+
+void AddSupplyQuestLines(ListBox*) {}

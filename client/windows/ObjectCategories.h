@@ -30,3 +30,7 @@ void OnQuestLineClick(ListBox* listBox, ListBoxItem* item);
 void RequestSupplyItem(ListBox* listBox, ListBoxItem* item);
 // The running and overload icons at the top left of the main world.
 void DrawStatusIcons();
+// The quest lines of the open supply added to the supply window's quest list (window 20).
+struct ListBox;
+// Seam (owner: ObjectCategories): adds none.
+void AddSupplyQuestLines(ListBox* listBox);

@@ -45,3 +45,6 @@ void OnInventoryDoubleClick(ListBox*, ListBoxItem*) {}
 void OnTradeInventoryClick(ListBox*, ListBoxItem*) {}
 void OnSupplyInventoryClick(ListBox*, ListBoxItem*) {}
 void OnSupplyGoodsClick(ListBox*, ListBoxItem*) {}
+
+void DrawCharacterSheet() {}
+void DrawWornObjects() {}

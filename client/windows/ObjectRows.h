@@ -50,3 +50,9 @@ void OnTradeInventoryClick(ListBox* listBox, ListBoxItem* item);
 void OnSupplyInventoryClick(ListBox* listBox, ListBoxItem* item);
 // Seam (owner: ObjectRows): does nothing.
 void OnSupplyGoodsClick(ListBox* listBox, ListBoxItem* item);
+// The character sheet drawn into the HUD's side-panel surface, and the worn
+// objects into the equipment panel (window 6).
+// Seam (owner: ObjectRows): does nothing.
+void DrawCharacterSheet();
+// Seam (owner: ObjectRows): does nothing.
+void DrawWornObjects();

@@ -133,6 +133,9 @@ const TextUse kTextUses[] = {
     {731, ""}, {732, ""}, {733, ""}, {734, ""}, {735, ""}, {736, ""}, {737, ""}, {739, ""}, {809, "%d"},
     {810, "%s"}, {811, "%d%s"}, {818, "%d"}, {819, "%s"}, {820, "%d%s"}, {1040, "%s%s%s"}, {1041, ""},
     {1049, "%s"},
+    // the HUD bar, its menus, the side panel's tabs and the empty save slot
+    {254, ""}, {643, ""}, {644, ""}, {645, ""}, {646, ""}, {647, ""}, {648, ""}, {649, ""}, {650, ""}, {651, ""},
+    {652, ""}, {790, ""}, {1088, ""}, {1089, ""},
 };
 
 // Directives the client's own date formatting writes (Spanish names made by the

@@ -138,7 +138,7 @@ std::vector<ArtFile> WindowArt() {
     AddStates(files, system, "ok", false, [](int s) { return Check(20, s); });
     AddStates(files, system, "cancelar", false, [](int s) { return Cross(20, s); });
     AddStates(files, system, "unirse", true, [](int s) { return Plate(72, 22, s); });
-    AddStates(files, system, "atrib", false, [](int s) { return Plate(72, 22, s); });
+    AddStates(files, system, "atrib", false, [](int s) { return Plate(67, 22, s); });
     AddStates(files, system, "equip", false, [](int s) { return Plate(72, 22, s); });
     AddStates(files, nuevo, "newequipslot", false, [](int s) {
         Image slot = Plate(36, 36, s);
@@ -217,8 +217,9 @@ std::vector<ArtFile> WindowArt() {
         Add(files, level + "derecha_" + std::to_string(i + 1) + ".pcx", arrow);
     }
     for (int i = 0; i < 2; ++i) {
-        Image light = Icon(12);
-        FillCircle(light, 6, 6, 5, i == 0 ? 0x30E030 : 0xE03030);
+        // Copied into the HUD bar without a colour key: drawn on the bar's colour.
+        Image light(12, 12, Shade(kBar, 16, 14));
+        FillCircle(light, 6, 6, 5, i == 0 ? 0x907040 : 0x30E030);
         FillCircle(light, 4.5f, 4.5f, 1.5f, 0xFFFFFF);
         Add(files, menu + "luz_gente_" + std::to_string(i + 1) + ".pcx", light);
     }

@@ -22,6 +22,7 @@
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/windows/ChatWindow.h"
+#include "client/windows/ListWindows.h"
 #include "client/world/entity.h"
 #include "client/world/zone.h"
 #include "engine3D/Detail.h"
@@ -82,7 +83,9 @@ void Capitalized(const char* name, char* out, std::size_t size) {
 
 // ---- Defaults of the hooks ----
 void NoEvent(int event) { ClientDebugLog("Game event %d not posted (no mini-games yet)", event); }
-void NoRefresh(PlayerCom*) {}
+void NoRefresh(PlayerCom* actor) {
+    if (actor) RefreshPlayerInList(actor->entity);
+}
 char ColourA(const PlayerCom*) { return 'a'; }
 ENTITY* CloneTemplate(int index, const VECTOR& p) {
     if (index < 0 || index >= kActionBotCount) return nullptr;
