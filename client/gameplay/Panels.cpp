@@ -11,3 +11,6 @@ int ClosePanel() {
     --OpenPanelCount;
     return 1;
 }
+
+void UpdatePanels() {}
+void DrawPanels() {}

@@ -13,3 +13,9 @@ void OpenPanel(int n);
 // Closes the last opened panel; 0 when none was open.
 // Seam (owner: Panels): counts one open panel less; 0 when none was open.
 int ClosePanel();
+// The panels' own frame step while the pointer drives them (mode 2).
+// Seam (owner: Panels): does nothing.
+void UpdatePanels();
+// Draws every shown panel.
+// Seam (owner: Panels): does nothing.
+void DrawPanels();

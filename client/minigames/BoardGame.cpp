@@ -35,4 +35,6 @@ void QuitAD() {
 
 bool BoardGameOpponentSet() { return false; }
 void CancelJoinAD() {}
+void UpdateInputAD() {}
+bool IsJoinPendingAD() { return false; }
 void OnJoinDialogButtonAD(int) {}

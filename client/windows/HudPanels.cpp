@@ -47,4 +47,6 @@ int RoomPlayerCount = 0;
 void UpdateRoomCompanyIcon(BYTE entered) { RoomPlayerCount += entered ? 1 : -1; }
 
 void ToggleEquipmentPanel() {}
+void ToggleInventoryPanel() {}
+void TogglePlayerListWin() {}
 const char* RoomName() { return BuildRoomTitle(ActiveNetRoom); }

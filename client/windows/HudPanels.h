@@ -48,6 +48,11 @@ void UpdateRoomCompanyIcon(BYTE entered);
 // The equipment panel (window 6) opened beside the inventory panel, or closed.
 // Seam (owner: HudPanels): does nothing.
 void ToggleEquipmentPanel();
+// The inventory panel (window 5) and the player list (window 11) opened or closed.
+// Seam (owner: HudPanels): does nothing.
+void ToggleInventoryPanel();
+// Seam (owner: HudPanels): does nothing.
+void TogglePlayerListWin();
 // The room's name as the room label shows it.
 // Seam (owner: HudPanels): the active room's title (BuildRoomTitle).
 const char* RoomName();
