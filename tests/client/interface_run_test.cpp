@@ -85,18 +85,21 @@ protected:
 TEST_F(InterfaceRunTest, APlayerWalksByClickingTheFloorAndOpensTheChestByClickingIt) {
     ASSERT_NO_FATAL_FAILURE(Start());
     // A click on the floor: the figure walks there and the room is told.
-    client_->Command("clickfloor 20 -30");
+    client_->Command("clickfloor -15 -40");
     ASSERT_TRUE(client_->WaitForLine("done clickfloor", kEventMs));
     const std::optional<std::string> at = client_->WaitForLine("at ", kEventMs);
     ASSERT_TRUE(at) << "the figure did not walk";
     float x = 0, z = 0;
     ASSERT_TRUE(ReadPoint(*at, x, z));
-    EXPECT_NEAR(x, 20.0f, 8.0f);
-    EXPECT_NEAR(z, -30.0f, 8.0f);
+    EXPECT_NEAR(x, -15.0f, 8.0f);
+    EXPECT_NEAR(z, -40.0f, 8.0f);
     EXPECT_TRUE(server_.WaitForLine("room Ana 10 ok", kEventMs));
 
     // A click on the chest's box: the figure walks to it and opens its supply.
+    // (The start point's camera shows the other half of the cell: the walk
+    // above brought the camera that shows the chest.)
     client_->Command("clickbox cofre");
+    EXPECT_TRUE(client_->WaitForLine("hover cofre", kEventMs)) << "the pointer does not rest on the chest";
     ASSERT_TRUE(client_->WaitForLine("done clickbox", kEventMs));
     EXPECT_TRUE(server_.WaitForLine("opensupply Ana 1001 opened 1", kEventMs));
     EXPECT_TRUE(client_->WaitForLine("supply 1 25 1", kEventMs));
