@@ -19,6 +19,7 @@
 #include "client/net/GameNetworkBox.h"
 #include "client/net/GameNetworkComs.h"
 #include "client/net/GameNetworkConnect.h"
+#include "client/net/GameNetworkPackets.h"
 #include "client/services/kernelvornhal.h"
 #include "client/services/log.h"
 #include "client/toolkit/CustomWin.h"
@@ -429,6 +430,67 @@ TEST_F(GameInterfaceTest, TheHotZoneLabelListsTheMembersAndIsDrawnBesideThePoint
     ASSERT_NE(HotZoneLabel, nullptr);
     EXPECT_EQ(HotZoneLabel->height, (kMaxHotZoneLabelLines + 1) * 14 + 10);
     PickedEntity = nullptr;
+}
+
+// A click on an actor by its kind and the chosen action: the action queued
+// (walked to and carried out by the client actions), a refusal on the chat,
+// or nothing.
+TEST_F(GameInterfaceTest, AClickOnAnActorQueuesTheChosenAction) {
+    NetPlayerRecord* bea = game_room::AddPlayer(kSession, 2000, "bea", true);
+    PlayerCom* player = GetPlayerCom(bea->entity);
+    ASSERT_NE(player, nullptr);
+    player->player->nick = strdup("bea");
+    auto* vendorData = new VendorData;
+    vendorData->name = strdup("tendero Aldo");
+    PlayerCom* vendor = AddPlayerCom(game_room::NewEntity(), PLAYERCOM_VENDOR, vendorData);
+    PlayerCom* wolf = game_room::AddMob(7001);
+    ASSERT_NE(wolf, nullptr);
+    struct Case {
+        const char* what;
+        PlayerCom* actor;
+        int action, option;
+        BYTE noFight;
+        WORD queued;  // 0 none
+        const char* name;
+        int chatText;  // 0 none
+    } cases[] = {
+        {"a player with no action: nothing", player, -1, 0, 0, 0, nullptr, 0},
+        {"multichat", player, 0, 1, 0, 10, "bea", 0},
+        {"private chat", player, 0, 2, 0, 12, "bea", 0},
+        {"trade", player, 1, 1, 0, 14, "bea", 0},
+        {"bet", player, 1, 2, 0, 20, "bea", 0},
+        {"fight", player, 2, 0, 0, 16, "bea", 0},
+        {"fight where fights are refused", player, 2, 0, 1, 0, nullptr, 543},
+        {"act (steal)", player, 3, 0, 0, 5000, "bea", 0},
+        {"clan invitation", player, 5, 1, 0, 18, "bea", 0},
+        {"a vendor with no action: its supply", vendor, -1, 0, 0, 5002, nullptr, 0},
+        {"fight a vendor", vendor, 2, 0, 0, 0, nullptr, 502},
+        {"steal from a vendor", vendor, 3, 0, 0, 0, nullptr, 844},
+        {"fight a mob", wolf, 2, 0, 0, 16, nullptr, 0},
+        {"steal from a mob", wolf, 3, 0, 0, 5001, nullptr, 0},
+        {"a mob with no action and no service: nothing", wolf, -1, 0, 0, 0, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        CleanGameComsStack(own_);
+        NewChat();
+        InterfaceAction = c.action;
+        ActionOption = c.option;
+        RoomInterfaceFlag = c.noFight;
+        ProcessInterfaceClick(CLICK_SINGLE, PICK_ACTOR, {c.actor, 0, nullptr});
+        const GameCom* command = FindGameCom(ClientEntity, GC_EXEACTION);
+        const auto* data = command ? reinterpret_cast<const ExeActionData*>(command->data) : nullptr;
+        EXPECT_EQ(data ? data->kind : 0, c.queued) << c.what;
+        if (data) {
+            EXPECT_EQ(data->target, c.actor->entity) << c.what;
+            EXPECT_STREQ(data->name ? data->name : "", c.name ? c.name : "") << c.what;
+        }
+        const std::vector<std::string> chat = NewChat();
+        if (c.chatText) {
+            EXPECT_EQ(chat, std::vector<std::string>{Ch0(GetText(c.chatText))}) << c.what;
+        }
+    }
+    RoomInterfaceFlag = 0;
+    CleanGameComsStack(own_);
 }
 
 }  // namespace
