@@ -29,6 +29,12 @@ void SendOpenFightBot(DWORD botId) {
     SendU32(ClientGamePacket::OPENFIGHTBOT, botId);
     ClientDebugLog("Sent OPENFIGHTBOT");
 }
+void SendJoinFight(WORD actionId, BYTE team) {
+    PacketWriter w;
+    w.u16(actionId);
+    w.u8(team);
+    SendGamePayload(NETCMD_SENDSERVER, ClientGamePacket::JOINFIGHT, w.bytesOut());
+}
 void MoveCombatCamera(int) {}
 int ReloadCombatZone(const char*) { return 1; }
 
@@ -55,7 +61,6 @@ void ResetTurnSelection() {}
 
 void RemoveEntityFromCombat(ENTITY*) {}
 bool IsFighterBelowHalfHealth(const ENTITY*) { return false; }
-bool IsPlayerBelowHalfHealth(const ENTITY*) { return false; }
 
 float ExperienceForLevel(BYTE level) {
     const float n = static_cast<float>(level);

@@ -14,6 +14,9 @@ void SendFightChat(const char* text);
 // packet 144: a fight against a mob, its id as given.
 void SendOpenFight(DWORD playerId);
 void SendOpenFightBot(DWORD botId);
+// Packet 122: the client joins the fight of an activity on a side.
+// Seam (owner: GameCombat): sends the packet.
+void SendJoinFight(WORD actionId, BYTE team);
 // Moves the combat camera one step: 1 towards its near end, 2 towards its far end.
 // Seam (owner: GameCombat): does nothing.
 void MoveCombatCamera(int direction);
@@ -49,9 +52,6 @@ void RemoveEntityFromCombat(ENTITY* entity);
 // True for a fighter's entity below half its hit points.
 // Seam (owner: GameCombat): returns false.
 bool IsFighterBelowHalfHealth(const ENTITY* entity);
-// True only for the player's own entity below half its hit points.
-// Seam (owner: GameCombat): returns false.
-bool IsPlayerBelowHalfHealth(const ENTITY* entity);
 
 // -- One game: made ready by InitMainGame, emptied, deleted and set to -1 by
 // FreeMainGame (ReloadCombatZone replaces the zone) --

@@ -15,3 +15,5 @@ int ClosePanel() {
 }
 
 void FreePanelTree(int) {}
+void UpdatePanels() {}
+void DrawPanels() {}

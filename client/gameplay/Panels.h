@@ -20,3 +20,9 @@ int ClosePanel();
 // Takes a panel off the screen and releases what its opening loaded.
 // Seam (owner: Panels): does nothing.
 void FreePanelTree(int n);
+// The panels' own frame step while the pointer drives them (mode 2).
+// Seam (owner: Panels): does nothing.
+void UpdatePanels();
+// Draws every shown panel.
+// Seam (owner: Panels): does nothing.
+void DrawPanels();

@@ -10,6 +10,7 @@
 #include "client/frontend/GeneradorDePersonajes.h"
 #include "client/frontend/Menu.h"
 #include "client/gameplay/GameCombat.h"
+#include "client/gameplay/GameInterface.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/gameplay/GameSound.h"
 #include "client/gameplay/SoundEnv.h"
@@ -24,10 +25,12 @@
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/CustomWinListBox.h"
 #include "client/toolkit/GameMouse.h"
+#include "client/toolkit/HoverText.h"
 #include "client/windows/AmountWin.h"
 #include "client/windows/ChatWindow.h"
 #include "client/windows/ListWindows.h"
 #include "client/world/WorldHooks.h"
+#include "client/world/entity.h"
 #include "client/world/sys_entity.h"
 #include "client/windows/GameWinId.h"
 
@@ -166,6 +169,15 @@ void InstallWorldHooks() {
     PrepareTurnAnimations = PrepareEntityTurnAnimations;
 }
 
+// The hover text's owner is the entity the world interface picked; it stands
+// above the owner's head, and the hot-zone label is drawn beside it.
+void InstallHoverTextHooks() {
+    HoverTextGame.pickedEntity = [] { return PickedEntity; };
+    HoverTextGame.screen = [] { return static_cast<int>(game_status); };
+    HoverTextGame.headScreenPos = GetEntityHeadScreenPos;
+    HoverTextGame.hotZoneLabel = [] { return HotZoneLabel; };
+}
+
 }  // namespace
 
 void InstallFloorHooks() {
@@ -184,6 +196,7 @@ void InstallFloorHooks() {
     WinToolkit.focusForScreen = SetInputFocusForState;
     WinToolkit.keyboardProc = KeyboardInputProc;
     InstallWorldHooks();
+    InstallHoverTextHooks();
 }
 
 // Whatever links the game floor has the hooks in place before main (tests run

@@ -35,6 +35,8 @@ void QuitAD() {
 
 bool BoardGameOpponentSet() { return false; }
 void CancelJoinAD() {}
+void UpdateInputAD() {}
+bool IsJoinPendingAD() { return false; }
 void OnJoinDialogButtonAD(int) {}
 
 BYTE ADQuit = 0;

@@ -58,6 +58,12 @@ bool BoardGameOpponentSet();
 // The player's own join request withdrawn.
 // Seam (owner: BoardGame): does nothing.
 void CancelJoinAD();
+// The board game's input step while the pointer drives it (mode 4).
+// Seam (owner: BoardGame): does nothing.
+void UpdateInputAD();
+// True while a join request of the board games waits for its answer.
+// Seam (owner: BoardGame): returns false.
+bool IsJoinPendingAD();
 // A button of the host's question whether a player may join (window 22).
 // Seam (owner: BoardGame): does nothing.
 void OnJoinDialogButtonAD(int control);

@@ -34,6 +34,8 @@ void QuitMus() {
 
 bool CardTableHostSet() { return false; }
 void CancelJoinMus() {}
+void UpdateInputMus() {}
+bool IsJoinPendingMus() { return false; }
 void OnJoinRequestButtonMus(DWORD, int) {}
 void OnJoinRequestButtonPoker(DWORD, int) {}
 

@@ -56,6 +56,12 @@ void QuitMus();
 bool CardTableHostSet();
 // Seam (owner: CardTable): does nothing.
 void CancelJoinMus();
+// The card table's input step while the pointer drives it (mode 5).
+// Seam (owner: CardTable): does nothing.
+void UpdateInputMus();
+// True while a join request of the card tables waits for its answer.
+// Seam (owner: CardTable): returns false.
+bool IsJoinPendingMus();
 // A button of a joiner's window of the Mus (23 to 25) or Poker (26 to 28) host.
 // Seam (owner: CardTable): does nothing.
 void OnJoinRequestButtonMus(DWORD window, int control);

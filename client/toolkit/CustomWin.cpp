@@ -472,7 +472,7 @@ void DrawFrame(int x, int y, int w, int h, int r, int g, int b, int transparency
         D3DDevice->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, FALSE);
         ZWriteCache = 0;
     }
-    DrawTranslucentQuad(x, y, w, h, r, g, b, 255 - transparency);
+    DrawTranslucentBox(x, y, w, h, r, g, b, 255 - transparency);
     if (D3DDevice) {
         D3DDevice->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, TRUE);
         ZWriteCache = 1;

@@ -5,3 +5,4 @@
 void DrawHotZoneWin(WindowRec*) {}
 void FreeHotZoneLines(WindowRec*) {}
 void JoinChosenHotZone(WindowRec*) {}
+void OpenHotZoneWin(ActionZone*) {}

@@ -16,3 +16,7 @@ void FreeHotZoneLines(WindowRec* window);
 // The join button: the client joins the hot zone on the chosen line.
 // Seam (owner: HotZoneWin): does nothing.
 void JoinChosenHotZone(WindowRec* window);
+struct ActionZone;
+// Opens the hot-zone window (40) with the members of a hot zone.
+// Seam (owner: HotZoneWin): does nothing.
+void OpenHotZoneWin(ActionZone* zone);

@@ -34,6 +34,7 @@
 #include "client/kernel/Brenmoor.h"
 #include "client/toolkit/GameMouse.h"
 #include "client/toolkit/HoverText.h"
+#include "client/gameplay/GameInterface.h"
 #include "client/kernel/config.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetworkComs.h"
@@ -1662,3 +1663,49 @@ TEST_F(RoomWalkTest, APlayerWalksFromClickToClickToTheDoorWithItsMarkersSparksAn
     for (std::size_t i = 0; i < got.size(); ++i) EXPECT_EQ(got[i], expected[i]) << "frame " << i;
 }
 }  // namespace
+
+// ---- The world interface's picking --------------------------------------------------------------
+
+namespace {
+
+// The world interface's pick of a frame with the pointer at a screen point.
+void PickAt(const float* point) {
+    MouseState = {};
+    MouseState.X = static_cast<int>(point[0]);
+    MouseState.Y = static_cast<int>(point[1]);
+    MouseState.FX = point[0];
+    MouseState.FY = point[1];
+    InterfaceMode = LastInterfaceMode = 1;
+    InterfaceAction = -1;
+    UpdateMousePicking();
+}
+
+}  // namespace
+
+// A character between the camera and a door: the nearer of the two is picked,
+// and the door is dropped; without the character the door is picked.
+TEST_F(EntityRoomTest, TheInterfacePicksTheNearerOfACharacterAndADoor) {
+    UseCamera(1);
+    ZoneDoor* door = zone_->doors[0];
+    ASSERT_NE(door, nullptr);
+    Frame(0);
+    VECTOR d = door->model->worldCentre;
+    BrenmoorWorld.currentCamera->Project(d);
+    const float overDoor[2] = {d.x, d.y};
+    PickAt(overDoor);
+    EXPECT_EQ(PickedEntity, nullptr);
+    EXPECT_NE(PickedDoorId, 0) << "the door alone is picked";
+    const VECTOR c = BrenmoorWorld.currentCamera->position, w = door->model->worldCentre;
+    ENTITY* between = Make(c.x + (w.x - c.x) * 0.6f, c.z + (w.z - c.z) * 0.6f);
+    ASSERT_NE(between, nullptr);
+    PlayerCom* actor = Label(between, 8, 8, 0xFFFF);
+    ASSERT_NE(actor, nullptr);
+    Frame(0);
+    Frame(50);
+    PickAt(overDoor);
+    EXPECT_EQ(PickedEntity, between) << "the character in front of the door";
+    EXPECT_EQ(PickedDoorId, 0);
+    SetHoverText(nullptr);
+    PickedEntity = nullptr;
+    MouseState = {};
+}

@@ -499,6 +499,78 @@ void TellWorn() {
 // entry (the panel itself is not open in these runs).
 ListBoxItem AmountLine{};
 
+// ---- The mouse in the room: injected moves and clicks of the headless backend ----
+
+// A left click at a screen point as the player makes it: the pointer moves
+// there, the button goes down and up a frame later each, then the frames the
+// world interface waits before a single click fires.
+void QueueClick(int x, int y, std::function<void()> beforePress = {}) {
+    ClientRun& r = *g_run;
+    r.steps.push_back([x, y] { plat::MouseMoveInput(MainWindow, x, y); });
+    if (beforePress) {
+        r.steps.push_back([] {});
+        r.steps.push_back(std::move(beforePress));
+    }
+    r.steps.push_back([x, y] { plat::MouseButtonInput(MainWindow, plat::MouseButton::Left, true, x, y); });
+    r.steps.push_back([x, y] { plat::MouseButtonInput(MainWindow, plat::MouseButton::Left, false, x, y); });
+    for (int i = 0; i < 30; ++i) r.steps.push_back([] { ::usleep(10000); });
+}
+
+// "mouse <x> <y>", "click <x> <y>" (screen points), "clickfloor <x> <z>" (the
+// room's floor point at the own figure's height, clicked where the camera shows
+// it, then "at" where the figure stops; refused when the scenery hides it), "clickbox <name>" (the current
+// camera's box of that name clicked at its first polygon point or its
+// rectangle's centre). 0 for another verb, 1 done, 2 refused.
+int RunMouseCommand(const std::string& verb, std::istringstream& in, const std::string& line) {
+    if (verb == "mouse") {
+        int x = 0, y = 0;
+        in >> x >> y;
+        g_run->steps.push_back([x, y] { plat::MouseMoveInput(MainWindow, x, y); });
+    } else if (verb == "click") {
+        int x = 0, y = 0;
+        in >> x >> y;
+        QueueClick(x, y);
+    } else if (verb == "clickfloor") {
+        float x = 0, z = 0;
+        in >> x >> z;
+        const float point[3] = {x, ClientEntity ? ClientEntity->position.y : 0.0f, z};
+        float screen[3] = {};
+        if (!ClientEntity || !IsPointInFrontOfScenery(point, screen)) {
+            Tell("refused " + line);
+            return 2;
+        }
+        QueueClick(static_cast<int>(screen[0]), static_cast<int>(screen[1]));
+        // Once the click has fired the figure walks: "at" tells where it stops.
+        g_run->steps.push_back([] { g_run->ownWalking = true; });
+    } else if (verb == "clickbox") {
+        std::string name;
+        std::getline(in >> std::ws, name);
+        const ZONE* zone = GetCurZone();
+        const int c = zone ? zone->currentCamera : -1;
+        RoomBox* box = nullptr;
+        if (ActiveNetRoom && ActiveNetRoom->cameras && c >= 0 && c < ActiveNetRoom->cameraCount) {
+            CameraBoxes& camera = ActiveNetRoom->cameras[c];
+            for (WORD i = 0; camera.boxes && i < camera.count && !box; ++i)
+                if (camera.boxes[i].name && name == camera.boxes[i].name) box = &camera.boxes[i];
+        }
+        if (!box || (!box->pointCount && !box->rectFlag)) {
+            Tell("refused " + line + " on camera " + std::to_string(c) + (box ? " without a place" : ""));
+            return 2;
+        }
+        const bool polygon = box->pointCount && box->points;
+        const int x = polygon ? static_cast<int>(box->points[0].x) : box->rect.x + box->rect.width / 2;
+        const int y = polygon ? static_cast<int>(box->points[0].y) : box->rect.y + box->rect.height / 2;
+        // What the pointer rests on before the press: the box's name ("hover none" when nothing).
+        QueueClick(x, y, [] {
+            const char* hovered = HoveredBox && HoveredBox->name ? HoveredBox->name : "none";
+            Tell(std::string("hover ") + hovered + (MouseOverWin ? " over a window" : ""));
+        });
+    } else {
+        return 0;
+    }
+    return 1;
+}
+
 void RunCommand(const std::string& line) {
     ClientRun& r = *g_run;
     std::istringstream in(line);
@@ -621,6 +693,8 @@ void RunCommand(const std::string& line) {
         // The Escape key pressed and let go, a frame each.
         r.steps.push_back([] { Key(VK_ESCAPE, true); });
         r.steps.push_back([] { Key(VK_ESCAPE, false); });
+    } else if (const int mouse = RunMouseCommand(verb, in, line)) {
+        if (mouse == 2) return;
     } else if (verb == "quit") {
         QuitGame();  // as the console's quit command, from whatever screen runs
     } else {

@@ -50,7 +50,11 @@
 // "amount <n>" (the open amount window's number typed over, Enter), "remove
 // <slot>" (head, chest, legs, feet, arms, hands, waist, shirt or trousers: the
 // equipment slot double-clicked), "take <id>" (the loot window's line of that
-// object clicked), "escape" (the Escape key pressed and let go), "quit".
+// object clicked), "escape" (the Escape key pressed and let go), "quit". The mouse in the room, as injected input: "mouse
+// <x> <y>" (the pointer moved), "click <x> <y>" (a left click at a screen
+// point), "clickfloor <x> <z>" (the floor point clicked where the camera shows
+// it; "at" when the figure stops) and "clickbox <name>" (the current camera's
+// box of that name clicked).
 
 #include <sys/types.h>
 

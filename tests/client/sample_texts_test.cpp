@@ -136,6 +136,12 @@ const TextUse kTextUses[] = {
     // the HUD bar, its menus, the side panel's tabs and the empty save slot
     {254, ""}, {643, ""}, {644, ""}, {645, ""}, {646, ""}, {647, ""}, {648, ""}, {649, ""}, {650, ""}, {651, ""},
     {652, ""}, {790, ""}, {1088, ""}, {1089, ""},
+    // the world interface: hover texts of actors, level differences, examine
+    // lines, refusals and the movement warnings
+    {120, "%s"}, {121, "%s"}, {122, "%s"}, {123, "%s"}, {124, "%s"}, {125, "%s"}, {126, "%s"}, {127, "%s"},
+    {128, "%s"}, {129, ""}, {130, ""}, {132, ""}, {369, ""}, {370, ""}, {371, ""}, {372, ""}, {373, ""},
+    {374, ""}, {375, ""}, {376, ""}, {377, ""}, {502, ""}, {503, ""}, {504, ""}, {505, ""}, {506, ""},
+    {507, ""}, {537, "%s"}, {843, ""}, {844, ""}, {1013, ""}, {1014, ""}, {1015, ""},
 };
 
 // Directives the client's own date formatting writes (Spanish names made by the

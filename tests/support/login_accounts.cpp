@@ -149,6 +149,7 @@ CharacterRecord MakeStandInCharacter(const StandInCharacter& c) {
     std::memcpy(&experience, &c.experience, 4);
     plat::StoreU32(b + 77, experience);
     plat::StoreU32(b + 101, c.server);
+    plat::StoreU16(b + 334, 1000);  // carrying capacity: the sample's loads never slow the walk
     b[105] = 0;  // the place: block 1, category 0, number 1, letter A
     b[106] = 0;
     b[107] = 0;

@@ -320,8 +320,8 @@ bool ExecuteAction(const ExeActionData& d, RoomBox* box, ENTITY* own) {
         } else if (!target->bot) {
             ClientDebugLog("#dERROR #aCan't resolve PC->action at ACTION_JOIN_HOST");
         } else {
-            // A join queued through ClientGoExecuteAction carries no action id: the figure's own.
-            JoinHotZone(target->bot->zone, static_cast<WORD>(d.value ? d.value : target->bot->actionId));
+            // The value of a join is the side taken in a fight.
+            JoinHotZone(target->bot->zone, static_cast<BYTE>(d.value));
         }
         break;
     case MC_ACTION:

@@ -1,0 +1,16 @@
+#pragma once
+// What the parts of the world interface share about the room's NPCs.
+
+#include "platform/types.h"
+
+struct PlayerCom;
+
+// The service an NPC offers (0 none). The NPC types the server sends carry no
+// service of their own: a mob offers none; a vendor is its own kind.
+WORD NpcServiceKind(const PlayerCom* actor);
+// True for an NPC that hosts an activity (its action id).
+bool NpcHostsAction(const PlayerCom* actor);
+// The NPC's kind for the examine line (its aggression kind).
+BYTE NpcKind(const PlayerCom* actor);
+// The NPC's level, at most 255.
+BYTE NpcLevel(const PlayerCom* actor);
