@@ -56,8 +56,9 @@ void OpenModal(DWORD type) {
     game_status = AUX_LOOP;
 }
 }  // namespace
-void RemoveAgendaLine(const char*) {}
-void RedrawAgendaLine(const char*) {}
+void OpenAuxLoop(DWORD type) { OpenModal(type); }
+void CloseCurrentAuxWindow() {}
+void CreateAuxWindow(DWORD) {}
 bool IsClanInfoWindowOpen() { return false; }
 bool IsClanCreateWindowOpen() { return false; }
 void RefreshClanInfoButtons() {}

@@ -45,12 +45,17 @@ void SetWindowButtonLabel(int label, const char* text, int font);
 // Seam (owner: GameAuxLoop): ends the screen and goes back to the world.
 void CloseAuxWindow();
 
+// Enters the modal state with a window type.
+// Seam (owner: GameAuxLoop): sets the window type and game_status AUX_LOOP.
+void OpenAuxLoop(DWORD type);
+// Runs the exit step of the window type that is open (first step of every opener).
+// Seam (owner: GameAuxLoop): does nothing.
+void CloseCurrentAuxWindow();
+// Makes the hidden chat strip (window 12) of a window type.
+// Seam (owner: GameAuxLoop): does nothing.
+void CreateAuxWindow(DWORD type);
+
 // ---- The social and economy windows ----
-// The agenda window's line of a friend removed or redrawn.
-// Seam (owner: GameAuxLoop): does nothing.
-void RemoveAgendaLine(const char* nick);
-// Seam (owner: GameAuxLoop): does nothing.
-void RedrawAgendaLine(const char* nick);
 // The clan windows: whether one is open, the leader's buttons
 // refreshed, the clans list (packet 110) and the changed parameters drawn.
 // Seam (owner: GameAuxLoop): returns false.

@@ -10,7 +10,6 @@ int InterfaceAction = -1;
 
 void UpdateGameInterface() {}
 
-WORD GetPlayerNameColour(const char*) { return Rgb16(180, 180, 196); }
 
 WORD GetPlayerMoveMode(BYTE requested) { return requested; }
 void SendOpenPrivateMarket(const char* name) { ClientDebugLog("SendOpenPrivateMarket <%s>", name ? name : ""); }

@@ -16,10 +16,6 @@ extern int InterfaceAction;
 // Seam (owner: GameInterface): does nothing.
 void UpdateGameInterface();
 
-// The colour of another player's name label (by its relation).
-// Seam (owner: GameInterface): returns the plain label colour (180, 180, 196).
-WORD GetPlayerNameColour(const char* nick);
-
 // ---- What the client actions call ----
 struct ActionZone;
 // The movement mode of a local move for a requested mode (weary and overloaded

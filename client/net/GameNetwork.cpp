@@ -3,6 +3,8 @@
 
 #include "client/net/GameNetwork.h"
 
+#include "client/gameplay/Relations.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -723,7 +725,6 @@ void RemoveNetPlayerEntry(const char*) {}
 void SendClanListClans(DWORD) {}
 void OpenClanCreateWindow(DWORD) {}
 void OpenLevelUpWindow() {}
-void OpenAgendaWindow() {}
 int ClientLevel() {
     float experience = 0;
     std::memcpy(&experience, ClientCharacter + kExperienceAt, sizeof experience);
