@@ -65,7 +65,7 @@ WORD GetPlayerNameColour(const char* name) {
 }
 
 char GetPlayerChatColourCode(const char* name) {
-    if (IsOwnName(name)) return 'a';
+    if (!name || !*name || IsOwnName(name)) return 'a';
     const BYTE category = GetPlayerRelationCategory(name);
     return category < std::size(kCategoryLetters) ? kCategoryLetters[category] : 'a';
 }
