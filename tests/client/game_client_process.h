@@ -50,6 +50,11 @@
 // <slot>" (head, chest, legs, feet, arms, hands, waist, shirt or trousers: the
 // equipment slot double-clicked), "take <id>" (the loot window's line of that
 // object clicked), "quit".
+// The relations: "relation <nick>" ("relation <nick> <category> <colour>
+// <letter> <friend|stranger> label <pixels of the name's colour in the label
+// over its figure, -1 without one>"), "agenda <nick> <category>" (the agenda's
+// line of the nick clicked in that category's column and confirmed; "refused"
+// when the nick is not in the agenda).
 
 #include <sys/types.h>
 
