@@ -14,7 +14,10 @@
 #include "client/net/GameNetworkConnect.h"
 #include "client/net/GameNetworkPackets/GamePackets.h"
 #include "client/services/log.h"
+#include "client/toolkit/CustomWin.h"
 #include "client/toolkit/Tolvark2D.h"
+#include "client/windows/GameWinId.h"
+#include "client/windows/ListWindows.h"
 
 BYTE ChatIgnore = 0;
 BYTE EventIgnore = 0;
@@ -123,4 +126,11 @@ int SendAgendaCategoryChanges() {
 void RefreshActorLabels() {
     for (PlayerCom* actor = FirstPlayerCom(); actor; actor = NextPlayerCom(actor))
         if (actor->kind == PLAYERCOM_PLAYER && actor->player && actor->player->nick) UpdatePlayerComLabel(actor);
+}
+
+void CloseNickListWindow() {
+    CloseWin(FindWin(kMultiChatWin));
+    MultiChatListBox = MultiChatUserListBox = nullptr;
+    if (IsInMultiChat()) FreeNickList(ActivityPlayers, ActivityPlayerCount);
+    SetClientNotBusy(false);
 }

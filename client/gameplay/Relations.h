@@ -65,6 +65,9 @@ void SendAddFriend(DWORD playerId);
 int SendAgendaCategoryChanges();
 // Rebuilds the name label of every player actor of the room.
 void RefreshActorLabels();
+// When the main game ends: the multichat window closes, an open multichat's
+// players are forgotten, and the busy state ends without telling the server.
+void CloseNickListWindow();
 
 // ---- The agenda window (AuxWindowType 12) ----
 // -- One window: loaded by OpenAgendaWindow and InitAgendaWindow, freed by

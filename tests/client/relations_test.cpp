@@ -374,6 +374,18 @@ TEST_F(RelationsTest, TheLinesFollowTheAgendaWhileTheWindowIsOpen) {
     EXPECT_EQ(AgendaListBox->itemCount, lines - 1);
 }
 
+// The end of the game closes the multichat window and leaves a pending busy
+// state without a word to the server.
+TEST_F(RelationsTest, TheGamesEndClosesTheMultichatQuietly) {
+    WindowRec* chat = CreateWin(NewWindowDesc(kMultiChatWin, 10, 10, 100, 100, nullptr), nullptr);
+    ASSERT_NE(chat, nullptr);
+    ActionBusyToDo = 5;
+    CloseNickListWindow();
+    EXPECT_EQ(FindWin(kMultiChatWin), nullptr);
+    EXPECT_EQ(ActionBusyToDo, 0);
+    EXPECT_TRUE(SentLines().empty());
+}
+
 // Bo a friend playing, Cy enemy and clan, Dee ignored, Eve acquaintance
 // playing, Fay unknown category; chat mode 1 with a kept private target,
 // ignoring enemies, without server events.
