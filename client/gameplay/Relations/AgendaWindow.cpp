@@ -163,7 +163,7 @@ void InitAgendaWindow() {
     ShowWindow(kAgendaWin);
     ChatPrintf(0, "%s", GetText(939));
     if (ChatMode == 2)
-        GameInput.SetFocus(kPrivateField, 0);
+        GameInput.SetFocus(kPrivateField, 1);
     else
         PlaceWindowChatLine(9, static_cast<int>(kAgendaType));
     if (ChatModeNick[0]) GameInput.SetText(kPrivateField, ChatModeNick);
