@@ -411,4 +411,23 @@ TEST_F(RelationsTest, TheAgendaWindowIsDrawnAsStored) {
     EXPECT_EQ(ChecksumOf(BackBlock), 0xb6bc74d4u);
 }
 
+// In private mode field 7 holds the target with the caret, in its box beside
+// the mode's text; the pointer over the enemies' column shows nothing else.
+TEST_F(RelationsTest, ThePrivateModesTargetIsTypedInItsBox) {
+    ChatMode = 2;
+    std::snprintf(ChatModeNick, sizeof ChatModeNick, "Bo");
+    OpenAgenda();
+    CloseWin(FindWin(kChatWin));
+    EXPECT_EQ(GameInput.GetFocus(), 7);
+    EXPECT_STREQ(GameInput.GetText(7), "Bo");
+    MouseState.X = 109 + 190;
+    MouseState.Y = 100;
+    AgendaFrame();
+    if (const char* dump = std::getenv("AGENDA_PRIVATE_DUMP")) DumpBackBuffer(dump);
+    const WORD green = PixelOf(AgendaCheckImage, 5, 9);
+    EXPECT_GT(CountColour(BackBlock, 394, 66 + 28, 12, 12, green), 0);
+    // Run with AGENDA_PRIVATE_DUMP=<file.bmp> to look at the frame when this changes.
+    EXPECT_EQ(ChecksumOf(BackBlock), 0xb8f69978u);
+}
+
 }  // namespace
