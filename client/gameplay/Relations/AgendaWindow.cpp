@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "Orvane/Video.h"
 #include "client/frontend/Menu.h"
@@ -55,6 +56,7 @@ constexpr Column kConnectedColumn{225, 240};
 constexpr int kCategoryMarkOffsets[] = {114, 95, 76, 57};  // from the line's right edge
 constexpr int kConnectedMarkOffset = 38;
 constexpr int kCheckX = 394;
+constexpr int kTargetX = 516, kTargetRight = 604;  // the private target outside private mode
 
 // A picture of the window (colour key magenta); a missing one ends the game.
 BLOCK* LoadAgendaImage(const char* file) {
@@ -228,8 +230,13 @@ void DrawAgendaChecks() {
     for (int k = 0; k < 4; ++k)
         if (EventIgnore & (1 << k)) Blit(AgendaCheckImage, kCheckX, kEventY[k]);
     if (ChatMode != 2 && BackBlock) {
+        // The target as far as it fits left of x 604.
         const char* target = GameInput.GetText(kPrivateField);
-        if (target && *target) PrintFontText(19, BackBlock, 516, 100, target, 1, 0);
+        char shown[64];
+        std::snprintf(shown, sizeof shown, "%s", target ? target : "");
+        for (std::size_t n = std::strlen(shown); n > 0 && GetTextWidth(19, shown) > kTargetRight - kTargetX; --n)
+            shown[n - 1] = 0;
+        if (shown[0]) PrintFontText(19, BackBlock, kTargetX, 100, shown, 1, 1);
     }
 }
 
