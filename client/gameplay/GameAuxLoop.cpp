@@ -40,8 +40,6 @@ void OpenModal(DWORD type) {
     OpenAuxLoop(type);
 }
 }  // namespace
-void RemoveAgendaLine(const char*) {}
-void RedrawAgendaLine(const char*) {}
 bool IsClanInfoWindowOpen() { return false; }
 bool IsClanCreateWindowOpen() { return false; }
 void RefreshClanInfoButtons() {}

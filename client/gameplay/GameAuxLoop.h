@@ -148,11 +148,6 @@ bool PlayerHasUniqueObject(WORD id);
 void SetWindowButtonLabel(int label, const char* text, int font);
 
 // ---- The social and economy windows ----
-// The agenda window's line of a friend removed or redrawn.
-// Seam (owner: GameAuxLoop): does nothing.
-void RemoveAgendaLine(const char* nick);
-// Seam (owner: GameAuxLoop): does nothing.
-void RedrawAgendaLine(const char* nick);
 // The clan windows: whether one is open, the leader's buttons
 // refreshed, the clans list (packet 110) and the changed parameters drawn.
 // Seam (owner: GameAuxLoop): returns false.

@@ -224,7 +224,6 @@ void ProcessWorldHotkeys() {
     if (IsInMultiChat() && hit(VK_TAB)) GameInput.SetFocus(GameInput.GetFocus() == 1 ? 2 : 1, 1);
 }
 
-WORD GetPlayerNameColour(const char*) { return Rgb16(180, 180, 196); }
 
 void SendOpenPrivateMarket(const char* name) { ClientDebugLog("SendOpenPrivateMarket <%s>", name ? name : ""); }
 void SendOpenMultiBet(const char* name) { ClientDebugLog("SendOpenMultiBet <%s>", name ? name : ""); }

@@ -104,10 +104,6 @@ void FreeHotZoneLabel();
 // Joins the activity of a hot zone (a fight on a side: team).
 void JoinHotZone(ActionZone* zone, BYTE team);
 
-// The colour of another player's name label (by its relation).
-// Seam (owner: GameInterface): returns the plain label colour (180, 180, 196).
-WORD GetPlayerNameColour(const char* nick);
-
 // ---- What the hot zones ask of the trade and clan windows ----
 // Ask the server for a private market, a multi-bet or a clan invitation chat
 // with the named player.

@@ -734,4 +734,3 @@ void RunAutoexec() {
     ClientDebugLog("Autoexec.txt has been executed");
 }
 
-bool IsIgnoredChat(const char*) { return false; }

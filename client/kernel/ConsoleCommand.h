@@ -128,6 +128,3 @@ DWORD FindPlayerIdByName(const char* name);
 // size bytes (size > 0: always terminated).
 void FormatSpanishDate(char* out, std::size_t size, const char* format, const std::tm& time);
 
-// The chat filter by relation category; logs "ignoring player %s" when true.
-// Seam (owner: ConsoleCommand): returns false.
-bool IsIgnoredChat(const char* nick);

@@ -15,6 +15,7 @@
 #include "ZRN2Library/ZRN2.h"
 #include "client/frontend/GeneradorDePersonajes.h"
 #include "client/gameplay/GameInterface.h"
+#include "client/gameplay/Relations.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/net/GameNetworkComs.h"
 #include "client/kernel/Brenmoor.h"

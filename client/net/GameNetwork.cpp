@@ -3,6 +3,8 @@
 
 #include "client/net/GameNetwork.h"
 
+#include "client/gameplay/Relations.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -734,7 +736,6 @@ void OpenLevelUpWindow() {
     CloseCurrentAuxWindow();
     OpenAuxLoop(11);
 }
-void OpenAgendaWindow() {}
 int ClientLevel() {
     float experience = 0;
     std::memcpy(&experience, ClientCharacter + kExperienceAt, sizeof experience);

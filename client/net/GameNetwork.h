@@ -242,8 +242,6 @@ void SendClanListClans(DWORD argument);
 void OpenClanCreateWindow(DWORD argument);
 // The level-up window (modal window type 11).
 void OpenLevelUpWindow();
-// Seam (owner: the game windows): does nothing.
-void OpenAgendaWindow();
 // The character record's clan id, and the level its experience gives.
 DWORD ClientClanId();
 int ClientLevel();
@@ -256,7 +254,7 @@ constexpr int kGivenObjectsSize = 256;
 
 // -- One game: freed or reset by FreeSocialLists (FreeMainGame) --
 // The friends of the agenda, keyed by account id and slot; status 1 while
-// playing, the two bytes after it (marks) the friend's online mark.
+// playing, category and sentCategory the relation category.
 extern NickRecord* AgendaList;
 extern DWORD AgendaCount;
 // The players of the activity the client takes part in (a multichat's host

@@ -63,6 +63,8 @@ struct NickRecord {
     DWORD id;    // account or player id
     BYTE slot;   // character slot, where the list uses it
     BYTE status;
+    BYTE category;      // agenda: the relation category (0..3 as the server sends it)
+    BYTE sentCategory;  // agenda: the category last told to the server
     NickRecord *prev, *next;
 };
 // -- One login: freed by FreeNickList (FreeLogin) --

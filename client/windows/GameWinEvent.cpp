@@ -5,6 +5,7 @@
 #include <array>
 
 #include "Orvane/Video.h"
+#include "client/gameplay/Relations.h"
 #include "client/frontend/InfoModelos.h"
 #include "client/frontend/Menu.h"
 #include "client/frontend/NuevaCuenta.h"
@@ -136,9 +137,10 @@ constexpr GameWinRow kSharedRows[] = {
 };
 
 // The row sets, searched in this order. A game window module adds its span here.
-const std::array<std::span<const GameWinRow> (*)(), 8> kGameWinRowSets = {
+const std::array<std::span<const GameWinRow> (*)(), 9> kGameWinRowSets = {
     SharedGameWinRows, ServerChoiceWinRows, PlayerListWinRows, LootWinRows,
-    AmountWinRows,     ObjectWinRows,       SkillWinRows,      ActivityWinRows};
+    AmountWinRows,     ObjectWinRows,       SkillWinRows,      ActivityWinRows,
+    AgendaWinRows};
 
 bool Matches(const GameWinRow& row, const GameWinEventArgs& e) {
     return row.cls == e.cls && (row.type == kAnyType || row.type == e.type) &&

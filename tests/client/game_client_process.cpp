@@ -45,8 +45,11 @@
 #include "client/toolkit/CustomWinListBox.h"
 #include "client/windows/ChatWindow.h"
 #include "client/gameplay/GameObjects.h"
+#include "client/gameplay/Relations.h"
+#include "client/toolkit/Tolvark2D.h"
 #include "client/windows/AmountWin.h"
 #include "client/windows/GameWinEvent.h"
+#include "client/windows/GameWinId.h"
 #include "client/windows/ItemLists.h"
 #include "client/windows/WornEquipment.h"
 #include "client/world/entity.h"
@@ -569,6 +572,66 @@ int RunMouseCommand(const std::string& verb, std::istringstream& in, const std::
         return 0;
     }
     return 1;
+// ---- The relations' commands ----
+
+// "relation <nick> <category> <colour> <letter> <friend|stranger> label <n>":
+// what the client makes of the nick, and how many pixels of the name's colour
+// the label over its figure has (-1 without a figure or label).
+void TellRelation(const std::string& nick) {
+    const WORD colour = GetPlayerNameColour(nick.c_str());
+    int pixels = -1;
+    for (PlayerCom* a = FirstPlayerCom(); a; a = NextPlayerCom(a)) {
+        if (a->kind != PLAYERCOM_PLAYER || !a->player || !a->player->nick || nick != a->player->nick || !a->label)
+            continue;
+        pixels = 0;
+        void* bits = nullptr;
+        int pitch = 0, w = 0, h = 0;
+        if (!Lock2DSurface(a->label->surface, &bits, &pitch, &w, &h)) continue;
+        for (int y = 0; y < h; ++y) {
+            const auto* row = reinterpret_cast<const WORD*>(static_cast<const BYTE*>(bits) + y * pitch);
+            pixels += static_cast<int>(std::count(row, row + w, colour));
+        }
+        Unlock2DSurface(a->label->surface);
+    }
+    char text[160];
+    std::snprintf(text, sizeof text, "relation %s %u %04x %c %s label %d", nick.c_str(),
+                  static_cast<unsigned>(GetPlayerRelationCategory(nick.c_str())), static_cast<unsigned>(colour),
+                  GetPlayerChatColourCode(nick.c_str()), IsFriend(nick.c_str()) ? "friend" : "stranger", pixels);
+    Tell(text);
+}
+
+// "agenda <nick> <category>": the agenda's list made, the nick's line clicked
+// in the category's column, and the choice confirmed as its OK does (the
+// changed categories sent, the list closed, the labels rebuilt). The modal
+// state that shows the whole window is not run here.
+bool AgendaChoice(const std::string& nick, int category) {
+    static constexpr int kColumnX[] = {155, 175, 193, 212};
+    if (category < 0 || category > 3 || !FindNickInList(AgendaList, nick.c_str())) return false;
+    CreateAgendaListWindow();
+    ListBoxItem* item = AgendaListBox ? AgendaListBox->items : nullptr;
+    while (item && nick != reinterpret_cast<const NickRecord*>(item->data)->nick) item = item->next;
+    if (item) AgendaRowClick(AgendaListBox, item, kColumnX[category]);
+    SendAgendaCategoryChanges();
+    CloseWin(FindWin(kAgendaWin));
+    RefreshActorLabels();
+    return item != nullptr;
+}
+
+// The relations' commands; false for another verb.
+bool RunRelationsCommand(const std::string& verb, std::istringstream& in, const std::string& line) {
+    ClientRun& r = *g_run;
+    std::string nick;
+    if (verb == "relation") {
+        in >> nick;
+        r.steps.push_back([nick] { TellRelation(nick); });
+    } else if (verb == "agenda") {
+        int category = -1;
+        in >> nick >> category;
+        if (!AgendaChoice(nick, category)) Tell("refused " + line);
+    } else {
+        return false;
+    }
+    return true;
 }
 
 void RunCommand(const std::string& line) {
@@ -697,6 +760,7 @@ void RunCommand(const std::string& line) {
         if (mouse == 2) return;
     } else if (verb == "quit") {
         QuitGame();  // as the console's quit command, from whatever screen runs
+    } else if (RunRelationsCommand(verb, in, line)) {
     } else {
         return Tell("unknown " + line);
     }

@@ -54,7 +54,11 @@
 // <x> <y>" (the pointer moved), "click <x> <y>" (a left click at a screen
 // point), "clickfloor <x> <z>" (the floor point clicked where the camera shows
 // it; "at" when the figure stops) and "clickbox <name>" (the current camera's
-// box of that name clicked).
+// box of that name clicked). The relations: "relation <nick>" ("relation <nick> <category> <colour>
+// <letter> <friend|stranger> label <pixels of the name's colour in the label
+// over its figure, -1 without one>"), "agenda <nick> <category>" (the agenda's
+// line of the nick clicked in that category's column and confirmed; "refused"
+// when the nick is not in the agenda).
 
 #include <sys/types.h>
 

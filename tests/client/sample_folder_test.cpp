@@ -211,6 +211,18 @@ TEST_F(SampleFolderTest, TheObjectPicturesAndTheAmountWindowAreInTheDataPack) {
     }
 }
 
+// The agenda window's pictures, under the names the window asks for (a
+// missing one ends the game).
+TEST_F(SampleFolderTest, TheAgendaPicturesAreInTheDataPack) {
+    ASSERT_EQ(PackSet.Add("DATA"), 1);
+    for (const char* name : {"data\\Ventanas\\Agenda\\check.pcx", "data\\ventanas\\Agenda\\agenda_fondo.pcx",
+                             "data\\ventanas\\Agenda\\parche_eventos.pcx", "data\\ventanas\\agenda\\ok.pcx"}) {
+        PFSTREAM* s = PackSet.Open(name, "rb");
+        EXPECT_NE(s, nullptr) << name;
+        if (s) PFClose(s);
+    }
+}
+
 // A rat's model and its run, asked for by the bare name, come from the DATA
 // pack through the search path the game's start sets; the run's displacement
 // carries the rat forward (towards -z) once the animation's root motion is made.

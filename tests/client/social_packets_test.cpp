@@ -121,10 +121,10 @@ protected:
     std::size_t logSeen_ = 0;
 };
 
-// A friend's line: the colour letter and the nick.
-std::string Agenda(int id, const char* nick) {
+// A friend's line: the colour letter of its category and the nick.
+std::string Agenda(int id, const char* nick, char letter) {
     char line[512];
-    std::snprintf(line, sizeof line, GetFormat(id, "%c%s"), 'a', nick);
+    std::snprintf(line, sizeof line, GetFormat(id, "%c%s"), letter, nick);
     return line;
 }
 
@@ -143,13 +143,14 @@ TEST_F(SocialPacketsTest, TheAgendaKeepsTheFriendsAndTheirState) {
     NickRecord* cy = FindNickInListById(AgendaList, 101, 2);
     ASSERT_NE(cy, nullptr);
     EXPECT_EQ(cy->status, 0);
-    EXPECT_EQ((&cy->status)[1], 0);
-    EXPECT_EQ((&FindNickInListById(AgendaList, 100, 0)->status)[2], 1);
+    EXPECT_EQ(cy->category, 0);
+    EXPECT_EQ(cy->sentCategory, 0);
+    EXPECT_EQ(FindNickInListById(AgendaList, 100, 0)->sentCategory, 1);
 
     NickEntryPacket added{{102, 1, 0, "Dee"}};
     Send(S::AGENDAPLAYERADDED, added);
     EXPECT_EQ(AgendaCount, 3u);
-    EXPECT_TRUE(Printed(Agenda(390, "Dee")));
+    EXPECT_TRUE(Printed(Agenda(390, "Dee", 'r')));  // a new friend is an acquaintance
 
     const struct {
         WORD id;
@@ -179,7 +180,7 @@ TEST_F(SocialPacketsTest, TheAgendaKeepsTheFriendsAndTheirState) {
             EXPECT_EQ(r->status, c.status);
         }
         if (c.log) EXPECT_NE(NewLog().find(c.log), std::string::npos);
-        else EXPECT_TRUE(Printed(Agenda(c.text, "Cy")));
+        else EXPECT_TRUE(Printed(Agenda(c.text, "Cy", 'f')));  // a friend of category 0
     }
 }
 

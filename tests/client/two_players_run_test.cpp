@@ -643,6 +643,61 @@ TEST_F(TwoPlayersRunTest, AClientWhoseDisplayDiesEndsWithoutAFaultAndSaysGoodbye
     clients_.clear();  // ended already, with Xlib's code
 }
 
+// ---- Relations ----
+
+// The relation line the client tells for a nick, once it says "friend" when
+// friend is set (the server's answers take a moment to arrive).
+std::optional<std::string> Relation(GameClientProcess& client, const std::string& nick, bool friendWanted) {
+    for (int tries = 0; tries < 100; ++tries) {
+        client.Command("relation " + nick);
+        const std::optional<std::string> line = client.WaitForLine("relation " + nick + " ", kEventMs);
+        if (!line) return line;
+        if (!friendWanted || line->find(" friend ") != std::string::npos) return line;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return std::nullopt;
+}
+
+// Ana adds Bruno to her agenda with the console's friend command, then makes
+// him a friend (category 0) in the agenda: the server keeps it, and the label
+// over Bruno's figure in Ana's room turns from white to green. Bruno's own
+// client sees Ana as before: relations are each player's own.
+TEST_F(TwoPlayersRunTest, AFriendAddedToTheAgendaShowsItsColourInTheRoom) {
+    ASSERT_NO_FATAL_FAILURE(StartServers(GameServerScript{}));
+    ASSERT_NO_FATAL_FAILURE(StartClient(kAna));
+    ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(0, kAna));
+    ASSERT_NO_FATAL_FAILURE(StartClient(kBruno));
+    ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(1, kBruno));
+    ASSERT_TRUE(client(0).WaitForLine("sees Bruno ", kEventMs));
+    ASSERT_TRUE(client(1).WaitForLine("sees Ana ", kEventMs));
+    EXPECT_TRUE(server_.WaitForLine("agenda list Ana 0", kEventMs));
+
+    // A stranger: white (250, 250, 250, ffdf in 5:6:5), letter r.
+    std::optional<std::string> before = Relation(client(0), "Bruno", false);
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->rfind("1 ffdf r stranger label ", 0), 0u) << *before;
+
+    client(0).Command("console /amigo Bruno");
+    ASSERT_TRUE(server_.WaitForLine("agenda add Ana Bruno", kEventMs)) << "the server did not add Bruno";
+    const std::optional<std::string> added = Relation(client(0), "Bruno", true);
+    ASSERT_TRUE(added) << "Ana never had Bruno in her agenda";
+    EXPECT_EQ(added->rfind("1 ffdf r friend label ", 0), 0u) << *added;  // an acquaintance looks as a stranger
+
+    client(0).Command("agenda Bruno 0");
+    ASSERT_TRUE(client(0).WaitForLine("done agenda Bruno 0", kEventMs));
+    EXPECT_TRUE(server_.WaitForLine("agenda category Ana Bruno 0", kEventMs)) << "the category never reached the server";
+    const std::optional<std::string> green = Relation(client(0), "Bruno", true);
+    ASSERT_TRUE(green);
+    EXPECT_EQ(green->rfind("0 07c0 f friend label ", 0), 0u) << *green;
+    int pixels = 0;
+    ASSERT_EQ(std::sscanf(green->c_str(), "%*u %*x %*c %*s label %d", &pixels), 1) << *green;
+    EXPECT_GT(pixels, 0) << "the label over Bruno is not green";
+
+    const std::optional<std::string> seenByBruno = Relation(client(1), "Ana", false);
+    ASSERT_TRUE(seenByBruno);
+    EXPECT_EQ(seenByBruno->rfind("1 ffdf r stranger ", 0), 0u) << *seenByBruno;
+}
+
 }  // namespace
 
 // A modal object window opened from the room: the server opens Bruno's bank

@@ -18,6 +18,7 @@
 #include "client/net/GameNetworkPackets.h"
 #include "client/net/GameNetworkPackets/GamePackets.h"
 #include "client/net/GameNetworkPackets/ObjectTypes.h"
+#include "game_server_agenda.h"
 #include "net_peer.h"
 #include "net_window.h"
 #include "platform/clock.h"
@@ -144,6 +145,11 @@ struct GameServerSession::State {
     std::map<DWORD, LootLeft> loots;  // a corpse's loot by its unique id, once opened
     DWORD startTick = 0;
     bool vanished = false;  // told to disappear: the serving loop ends
+    // The players' agendas and their packets.
+    StandInAgendas agendas{[this](DWORD player, WORD type, const std::vector<BYTE>& payload) {
+                               link.SendServer(player, type, payload);
+                           },
+                           [this](const std::string& line) { link.Report(line); }};
 
     State(const GameServerScript& s, GameServerLink& l) : script(s), link(l), startTick(l.Now()) {
         for (const StandInRoom& r : script.rooms) {
@@ -740,6 +746,7 @@ struct GameServerSession::State {
         PacketResult verdict = CheckClientPacket(b.type, b.data, b.size);
         Report("packet " + p.nick + " " + std::to_string(b.type) + " " + PacketResultName(verdict));
         if (verdict != PacketResult::Ok) return;
+        if (agendas.Packet(id, b.type, b.data, b.size)) return;
         switch (b.type) {
         case ClientGamePacket::PLAYERDEFINITION: {
             PlayerDefinitionPacket def;
@@ -747,6 +754,7 @@ struct GameServerSession::State {
             std::memcpy(p.aspect, def.aspect, kAspectSize);
             if (!p.defined) TakeCharacter(p, def);
             if (!p.defined) SendTables(id);
+            if (!p.defined) agendas.Defined(id, p.nick);
             p.defined = true;
             break;
         }
@@ -915,6 +923,7 @@ void GameServerSession::Left(DWORD player) {
     if (it == state_->players.end()) return;
     // The library takes it out of its room: the room's players see it go.
     state_->Report("left " + it->second.nick);
+    state_->agendas.Left(player);
     // A multichat it took part in ends for the others.
     for (auto chat = state_->multichats.begin(); chat != state_->multichats.end();) {
         const auto& members = chat->second;

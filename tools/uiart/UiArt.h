@@ -79,6 +79,8 @@ std::vector<ArtFile> StartupArt();
 std::vector<ArtFile> GeneratorArt();
 // The HUD's bars, menus, tabs and panels, and their buttons.
 std::vector<ArtFile> HudArt();
+// The agenda window's background, event filter patch, OK button and check mark.
+std::vector<ArtFile> AgendaArt();
 // Every interface file: fonts, cursor sheet, window art, start-up pictures. False (with an error) when a font face is missing.
 bool SampleArt(std::vector<ArtFile>& files, std::string* error);
 

@@ -224,6 +224,7 @@ void FreeMainGame() {
     FreeObjectTypes();
     ClientDebugLog("ObjectsInfo killed");
     ClosePlayerListWin();
+    CloseNickListWindow();
     FreeGameItemLists();
     WriteIniInt("GameFlags", "ChatIgnore", ChatIgnore);
     WriteIniInt("GameFlags", "EventIgnore", EventIgnore);

@@ -23,6 +23,7 @@
 #include "client/toolkit/GameMouse.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/kernel/ConsoleCommand.h"
+#include "client/gameplay/Relations.h"
 #include "client/services/kernelvornhal.h"
 #include "client/services/log.h"
 #include "client/net/GameComs.h"

@@ -65,9 +65,6 @@ constexpr WORD kMoneyType = 1;
 constexpr WORD kLootSupply = 0xffff;
 constexpr std::size_t kSupplyEntriesAt = 18;
 
-// The marks of an agenda record: the two bytes after its status.
-BYTE* Marks(NickRecord* r) { return &r->status + 1; }
-
 // Reads the record of the packet; a payload that does not read is dropped
 // (ClientGameProc has already checked it, this keeps each handler whole).
 template <class T>
@@ -92,7 +89,7 @@ void OnFriendsList(const BYTE* d, DWORD n) {
     ClientDebugLog("Received FRIENDPLAYERSLIST (%d) from Server", static_cast<int>(p.friends.size()));
     for (const FriendEntry& f : p.friends) {
         NickRecord* r = AddNickToList(AgendaList, AgendaCount, f.accountId, f.slot, f.nick, f.playing);
-        if (r) Marks(r)[0] = Marks(r)[1] = f.online;
+        if (r) r->category = r->sentCategory = f.online;
     }
 }
 
@@ -101,7 +98,7 @@ void OnAgendaAdded(const BYTE* d, DWORD n) {
     if (!Read(d, n, p, S::AGENDAPLAYERADDED)) return;
     const NickEntry& e = p.entry;
     NickRecord* r = AddNickToList(AgendaList, AgendaCount, e.accountId, e.slot, e.nick, e.playing);
-    if (r) Marks(r)[0] = Marks(r)[1] = 1;
+    if (r) r->category = r->sentCategory = 1;
     ChatPrintf(0, GetFormat(390, "%c%s"), GetPlayerChatColourCode(e.nick), e.nick);
 }
 

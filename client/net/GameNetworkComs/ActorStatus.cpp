@@ -12,6 +12,7 @@
 #include "Orvane/String.h"
 #include "Orvane/Video.h"
 #include "client/frontend/GeneradorDePersonajes.h"
+#include "client/gameplay/Relations.h"
 #include "client/services/kernelvornhal.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkComs.h"
@@ -86,7 +87,6 @@ void NoEvent(int event) { ClientDebugLog("Game event %d not posted (no mini-game
 void NoRefresh(PlayerCom* actor) {
     if (actor) RefreshPlayerInList(actor->entity);
 }
-char ColourA(const PlayerCom*) { return 'a'; }
 ENTITY* CloneTemplate(int index, const VECTOR& p) {
     if (index < 0 || index >= kActionBotCount) return nullptr;
     const float position[3] = {p.x, p.y, p.z};
@@ -117,7 +117,7 @@ void NoCompose(ActionZone*) {}
 }  // namespace
 
 ActorStatusHooks DefaultActorStatusWorld() {
-    return {NoEvent,     NoRefresh, ColourA,    CloneTemplate, PlaceInFront,    AnimationByName,
+    return {NoEvent,     NoRefresh, ActorChatColourLetter, CloneTemplate, PlaceInFront,    AnimationByName,
             ShowModel,   LayCorpse, NotLoading, NoWindowZone,  CloseHotZoneWin, NoCompose};
 }
 ActorStatusHooks ActorStatusWorld = DefaultActorStatusWorld();
