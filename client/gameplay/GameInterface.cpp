@@ -9,6 +9,7 @@ int InterfaceMode = 1;
 int InterfaceAction = -1;
 
 void UpdateGameInterface() {}
+void ProcessWorldHotkeys() {}
 
 WORD GetPlayerNameColour(const char*) { return Rgb16(180, 180, 196); }
 

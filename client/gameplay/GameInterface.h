@@ -15,6 +15,9 @@ extern int InterfaceAction;
 // The world interface's frame.
 // Seam (owner: GameInterface): does nothing.
 void UpdateGameInterface();
+// The world's keyboard shortcuts, run by the main bar while it is settled.
+// Seam (owner: GameInterface): does nothing.
+void ProcessWorldHotkeys();
 
 // The colour of another player's name label (by its relation).
 // Seam (owner: GameInterface): returns the plain label colour (180, 180, 196).

@@ -36,3 +36,9 @@ void QuitAD() {
 bool BoardGameOpponentSet() { return false; }
 void CancelJoinAD() {}
 void OnJoinDialogButtonAD(int) {}
+
+bool ReadSlotDescriptionAD(const char*, char* out, unsigned size) {
+    if (out && size) out[0] = 0;
+    return false;
+}
+BYTE MiniGameRightHeld = 0;

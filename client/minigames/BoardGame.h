@@ -61,3 +61,11 @@ void CancelJoinAD();
 // A button of the host's question whether a player may join (window 22).
 // Seam (owner: BoardGame): does nothing.
 void OnJoinDialogButtonAD(int control);
+
+// ---- The save and load panel ----
+// The description in a saved game's header, cut to size bytes with its NUL;
+// false without a file or a description.
+// Seam (owner: BoardGame): returns false.
+bool ReadSlotDescriptionAD(const char* path, char* out, unsigned size);
+// -- One screen (the mini-games): follows the right button while the panels run --
+extern BYTE MiniGameRightHeld;

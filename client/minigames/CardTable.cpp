@@ -36,3 +36,4 @@ bool CardTableHostSet() { return false; }
 void CancelJoinMus() {}
 void OnJoinRequestButtonMus(DWORD, int) {}
 void OnJoinRequestButtonPoker(DWORD, int) {}
+BYTE CardDiscardPhase = 0;

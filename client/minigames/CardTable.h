@@ -61,3 +61,7 @@ void CancelJoinMus();
 void OnJoinRequestButtonMus(DWORD window, int control);
 // Seam (owner: CardTable): does nothing.
 void OnJoinRequestButtonPoker(DWORD window, int control);
+
+// -- One hand (the card table): set while the players choose their discards --
+// Panel 6 shows its discard button (4) only while it is set, its cancel (3) otherwise.
+extern BYTE CardDiscardPhase;

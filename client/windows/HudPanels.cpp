@@ -7,6 +7,7 @@
 
 #include "client/services/kernelvornhal.h"
 #include "client/net/GameNetworkPackets.h"
+#include "client/toolkit/CheckButton.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/windows/GameWinId.h"
 
@@ -48,3 +49,26 @@ void UpdateRoomCompanyIcon(BYTE entered) { RoomPlayerCount += entered ? 1 : -1; 
 
 void ToggleEquipmentPanel() {}
 const char* RoomName() { return BuildRoomTitle(ActiveNetRoom); }
+
+// ---- The slide-out panels' records ----
+SlidePanel* SlidePanels[kSlidePanelCount] = {};
+BYTE InventoryPanelOpen = 0;
+BYTE EquipmentPanelOpen = 0;
+
+namespace {
+void SetBarButtonState(int panel, int n, BYTE state) {
+    if (panel < 1 || panel >= kSlidePanelCount) return;
+    SlidePanel* p = SlidePanels[panel];
+    if (!p || !p->buttons || n < 0 || n >= p->buttonCount) return;
+    p->buttons[n].state = state;
+}
+}  // namespace
+
+void SetBarButtonNormal(int panel, int n) { SetBarButtonState(panel, n, 0); }
+void ResetBarButton(int panel, int n) { SetBarButtonState(panel, n, 0); }
+void SetBarButtonDisabled(int panel, int n) { SetBarButtonState(panel, n, 2); }
+void SetBarButtonLit(int panel, int n) { SetBarButtonState(panel, n, 3); }
+void HudBarButtonClick() {}
+void CloseHudPanels() {}
+void ReopenHudPanels() {}
+void PushChatBelowPanels() {}
