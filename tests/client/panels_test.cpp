@@ -167,13 +167,13 @@ TEST_F(PanelsTest, AGameBarSlidesInWhileThePointerStaysNearAndOutBelow) {
     Step();
     EXPECT_EQ(bar->current, 1);
     EXPECT_EQ(bar->buttons[1].state, 1);
-    EXPECT_EQ(Hex(Look("bar_in_hover")), "a6a4b8a0");
+    EXPECT_EQ(Hex(Look("bar_in_hover")), "d3bf5285");
 
     At(300, 51, false);  // below height + 10: the bar leaves
     Step();
     EXPECT_FALSE(bar->settled);
     EXPECT_EQ(bar->y, -10);
-    EXPECT_EQ(Hex(Look("bar_sliding_out")), "0");
+    EXPECT_EQ(Hex(Look("bar_sliding_out")), "f7e10485");
     ys.clear();
     for (int i = 0; i < 6 && bar->shown; ++i) {
         Step();
@@ -197,7 +197,7 @@ TEST_F(PanelsTest, AMenuActsOnReleaseAndClosesOnAMissedPress) {
     At(150, 58, true);
     Step();
     EXPECT_TRUE(Clicks.empty());  // nothing on the press
-    EXPECT_EQ(Hex(Look("menu_pressed")), "0");
+    EXPECT_EQ(Hex(Look("menu_pressed")), "12892805");
     At(150, 58, false);
     Step();
     EXPECT_EQ(Clicks, (std::vector<PanelClick>{{2, 1}}));
@@ -229,7 +229,7 @@ TEST_F(PanelsTest, TheMainBarActsOnPressOnlyOverAButton) {
     InterfaceAction = 2;
     Step();
     EXPECT_EQ(bar->buttons[2].state, 3);
-    EXPECT_EQ(Hex(Look("main_bar_action")), "0");
+    EXPECT_EQ(Hex(Look("main_bar_action")), "36658345");
     At(300, 100, false);  // below the bar: the pointer goes back to the room
     Step();
     EXPECT_EQ(InterfaceMode, 1);
@@ -277,7 +277,7 @@ TEST_F(SaveLoadPanelTest, LoadingAnEmptySlotIsRefusedAndTheTitleComesFromTheCard
     EXPECT_STREQ(panel_->buttons[1].text.Text(), "Grabar");
     EXPECT_EQ(panel_->buttons[2].state, 0);
     Step();
-    EXPECT_EQ(Hex(Look("save_panel")), "0");
+    EXPECT_EQ(Hex(Look("save_panel")), "78944b9e");
 }
 
 TEST_F(SaveLoadPanelTest, PressedButtonsLightAndActOnReleaseAndAPressInsideDrags) {
@@ -291,7 +291,7 @@ TEST_F(SaveLoadPanelTest, PressedButtonsLightAndActOnReleaseAndAPressInsideDrags
     EXPECT_EQ(panel_->buttons[0].state, 3);
     Step();  // held over it: stays pressed
     EXPECT_EQ(panel_->buttons[0].state, 3);
-    EXPECT_EQ(Hex(Look("save_pressed")), "0");
+    EXPECT_EQ(Hex(Look("save_pressed")), "ce6b140e");
     At(r.x + 5, r.y + 5, false);
     Step();
     EXPECT_EQ(Clicks, (std::vector<PanelClick>{{7, 0}}));
