@@ -56,9 +56,17 @@ BLOCK* MainBarImage(int i) {
     return bar && i >= 0 && i < kPanelImageCount ? bar->images[i].image : nullptr;
 }
 
+// A block copied into another, trimmed to the destination (the side-panel
+// surface is taller than the screen, whose clip the screen copies use).
 void Blit(BLOCK* src, BLOCK* dst, int x, int y, BYTE keyed) {
     if (!src || !src->surface || !dst || !dst->surface) return;
-    BlitClipped(src->surface, dst->surface, 0, 0, src->width, src->height, x, y, keyed);
+    if (dst == BackBlock) {
+        BlitClipped(src->surface, dst->surface, 0, 0, src->width, src->height, x, y, keyed);
+        return;
+    }
+    const int left = std::max(0, -x), top = std::max(0, -y);
+    const int w = std::min(src->width, dst->width - x) - left, h = std::min(src->height, dst->height - y) - top;
+    if (w > 0 && h > 0) ::Blit(src->surface, dst->surface, left, top, w, h, x + left, y + top, keyed);
 }
 
 // A text in one colour and shadow mode (the glyphs are recoloured first).
@@ -70,12 +78,16 @@ void PrintColoured(int font, BLOCK* dst, int x, int y, const char* text, WORD co
 
 // A label as the sheet shows it: lower case with its first letter in upper
 // case, made in a copy (the language texts are shared).
-void PrintSheetLabel(BLOCK* dst, int y, int textId) {
+void PrintSheetLabel(BLOCK* dst, int y, int textId, int maxWidth) {
     char label[64];
     std::snprintf(label, sizeof label, "%s", GetText(textId));
     for (char* c = label; *c; ++c) *c = static_cast<char>(LowerCaseCp1252(static_cast<unsigned char>(*c)));
     if (label[0]) label[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(label[0])));
-    PrintColoured(20, dst, 4, y, label, White(), 0);
+    // A label longer than its room (up to the bars, or the value beside them) is cut with dots.
+    if (char* cut = TruncateWithDots(20, label, maxWidth)) {
+        PrintColoured(20, dst, 4, y, cut, White(), 0);
+        std::free(cut);
+    }
 }
 
 void Bar(BLOCK* dst, int y, int fill) {
@@ -259,8 +271,13 @@ void DrawCharacterSheet() {
     FillSurface(s->surface, Magenta());
     s->SetColorKey(0xFF00FF);
     Blit(leftBar, s, 0, bh + 340, 0);
+    const std::int64_t maxHealth = static_cast<std::int32_t>(plat::LoadU32(rec + kMaxHealthAt));
+    const std::int64_t health = static_cast<std::int32_t>(plat::LoadU32(rec + kHealthAt));
+    char healthText[24];
+    std::snprintf(healthText, sizeof healthText, "%lld", static_cast<long long>(health));
+    const int healthWidth = GetTextWidth(25, healthText);
     static constexpr int kLabels[7] = {674, 669, 672, 670, 671, 675, 673};
-    for (int i = 0; i < 7; ++i) PrintSheetLabel(s, 85 + 10 * i, kLabels[i]);
+    for (int i = 0; i < 7; ++i) PrintSheetLabel(s, 85 + 10 * i, kLabels[i], i == 0 ? 73 - healthWidth - 8 : 72);
     PrintColoured(22, s, 4, 155, GetText(1026), White(), 0);
     PrintColoured(22, s, 4, 165, GetText(230), White(), 0);
     const int characterClass = rec[kClassAt];
@@ -283,8 +300,6 @@ void DrawCharacterSheet() {
     DrawRect(s->surface, 66, 74, 128, 82, Dark());
     SetFont0Markup(1);
     // The bars: health, the six attributes as stored, the class value.
-    const std::int64_t maxHealth = static_cast<std::int32_t>(plat::LoadU32(rec + kMaxHealthAt));
-    const std::int64_t health = static_cast<std::int32_t>(plat::LoadU32(rec + kHealthAt));
     Bar(s, 91, HealthBarFill(health, maxHealth));
     DrawRect(s->surface, 77, 90, 102, 98, Dark());
     DrawRect(s->surface, 77, 90, 89, 98, Dark());
@@ -302,9 +317,8 @@ void DrawCharacterSheet() {
     for (int mark : {97, 81, 112}) FillRect(s->surface, mark, 171, 1, 7, Dark());
     if (xp.subLine > 0) FillRect(s->surface, 67, 179, xp.subLine, 1, Orange());
     // The values.
+    PrintColoured(25, s, 73 - healthWidth, 87, healthText, White(), 1);
     char text[32];
-    std::snprintf(text, sizeof text, "%lld", static_cast<long long>(health));
-    PrintColoured(25, s, 73 - GetTextWidth(25, text), 87, text, White(), 1);
     for (int i = 0; i < 6; ++i) {
         const DWORD bonus = SumWornStatBonus(kAttributes[i]);
         std::snprintf(text, sizeof text, "%lld",
@@ -356,6 +370,7 @@ void DrawWornObjects() {
     if (!w || !w->desc.background || !w->desc.background->surface || !silhouette) return;
     BLOCK* s = w->desc.background;
     FillSurface(s->surface, Magenta());
+    SetColorKey(s->surface, Magenta());
     Blit(silhouette, s, 0, 0, 1);
     // Slot controls 20 to 28: head, chest, legs, feet, arms, waist, hands, shirt, trousers.
     static constexpr std::size_t kSlotAt[9] = {120, 130, 140, 150, 160, 180, 170, 292, 302};
