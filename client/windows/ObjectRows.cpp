@@ -285,7 +285,11 @@ void DrawCharacterSheet() {
         PrintColoured(20, s, 4, 3, cls, White(), 0);
         std::free(cls);
     }
-    if (plat::LoadU32(rec + kClanAt) != 0) PrintColoured(21, s, 4, 14, ClanName, White(), 0);
+    if (plat::LoadU32(rec + kClanAt) != 0) {
+        char clan[sizeof ClanName];
+        std::snprintf(clan, sizeof clan, "%.*s", static_cast<int>(sizeof ClanName - 1), ClanName);
+        PrintColoured(21, s, 4, 14, clan, White(), 0);
+    }
     SetFont0Markup(0);
     char line[128];
     FormatPositionLine(line, sizeof line, GetText(940), rec[kPositionAt], rec[kPositionAt + 1], rec[kPositionAt + 2],

@@ -144,7 +144,7 @@ protected:
         Object(kBag, "una mochila de cuero", 7, 14, 0x8A5A2A);
         ObjectInfo[kBag].value = 20;
         Object(kHelmet, "un yelmo de hierro", 12, 0, 0xB8C0C8);
-        ObjectInfo[kHelmet].modifiers[0] = {1, 4};  // strength (attribute 0) + 4
+        ObjectInfo[kHelmet].modifiers[0] = {1, 4};  // attribute 0 + 4
         Object(kTunic, "una túnica verde", 11, 0, 0x3C8C3C);
         Object(kBoots, "unas botas altas", 13, 0, 0x5A3A1A);
         Object(kSword, "una espada larga", 1, 0, 0xC8C8D2);
@@ -274,7 +274,7 @@ TEST_F(CharacterSheetTest, TheSheetShowsTheRecordWithWornBonusesInGreen) {
     InventoryPanelOpen = 1;
     RefreshCharacterSheet();
     ShowInventoryPanel();
-    // Strength (attribute 0, the u16 at 67) shows 45 + 4 in green; its bar the stored 45.
+    // Attribute 0 (the u16 at 67, the third row) shows 45 + 4 in green; its bar the stored 45.
     const WORD green = Rgb16(0, 252, 0), orange = Rgb16(250, 150, 0);
     EXPECT_GT(CountColour(BackBlock, 90, 28 + 107, 30, 10, green), 0);
     EXPECT_EQ(CountColour(BackBlock, 78, 28 + 111, 50, 1, orange), 45 * 50 / 230);
