@@ -18,9 +18,6 @@
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkPackets/ObjectTypes.h"
 
-void RefreshWornObjects() {}
-void RefreshCharacterSheet() {}
-DWORD GetBagBonus() { return 0; }
 // A unique object the player holds in the inventory or wears.
 bool PlayerHasUniqueObject(WORD id) {
     if (!ObjectInfo || id == 0 || id >= ObjectInfoCount || !(ObjectInfo[id].flags & 1)) return false;

@@ -130,14 +130,6 @@ void EndSupplyWindow();
 void CreateShopLists();
 
 // ---- The HUD and the object windows ----
-// Redraw the worn objects and the character sheet.
-// Seam (owner: GameAuxLoop): does nothing.
-void RefreshWornObjects();
-// Seam (owner: GameAuxLoop): does nothing.
-void RefreshCharacterSheet();
-// The carrying capacity the player's bags add.
-// Seam (owner: GameAuxLoop): returns 0.
-DWORD GetBagBonus();
 // True when the player already holds a unique object of that type (bank,
 // inventory or worn).
 // Seam (owner: GameAuxLoop): looks at the inventory and the worn slots, not yet the bank.

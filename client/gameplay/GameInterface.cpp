@@ -56,7 +56,7 @@ constexpr std::size_t kMaxHealthAt = 52, kHealthAt = 56, kSpeedFlagAt = 274, kCa
 constexpr int kTopBarHeight = 28;
 
 void DrawOpenPanels() {
-    if (OpenPanelCount > 0) DrawPanels();
+    DrawPanels();
 }
 
 }  // namespace

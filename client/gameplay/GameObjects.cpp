@@ -14,6 +14,7 @@
 #include "Orvane/Video.h"
 #include "ZRN2Library/ZRN2.h"
 #include "client/gameplay/GameAuxLoop.h"
+#include "client/windows/ObjectRows.h"
 #include "client/gameplay/GameCombat.h"
 #include "client/minigames/BoardGame.h"
 #include "client/minigames/CardTable.h"

@@ -47,3 +47,8 @@ void RequestRedoAD() {}
 void TurnBoardAD() {}
 void SaveGameAD(const char*) {}
 void LoadGameAD(const char*) {}
+bool ReadSlotDescriptionAD(const char*, char* out, unsigned size) {
+    if (out && size) out[0] = 0;
+    return false;
+}
+BYTE MiniGameRightHeld = 0;

@@ -91,3 +91,10 @@ void TurnBoardAD();
 void SaveGameAD(const char* file);
 // Seam (owner: BoardGame): does nothing.
 void LoadGameAD(const char* file);
+// ---- The save and load panel ----
+// The description in a saved game's header, cut to size bytes with its NUL;
+// false without a file or a description.
+// Seam (owner: BoardGame): returns false.
+bool ReadSlotDescriptionAD(const char* path, char* out, unsigned size);
+// -- One screen (the mini-games): follows the right button while the panels run --
+extern BYTE MiniGameRightHeld;

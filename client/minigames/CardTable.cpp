@@ -52,3 +52,4 @@ void RequestShowCardsMus() {}
 void RequestGivePotMus() {}
 void SaveGameMus(const char*) {}
 void LoadGameMus(const char*) {}
+BYTE CardDiscardPhase = 0;

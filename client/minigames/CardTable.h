@@ -102,3 +102,6 @@ void RequestGivePotMus();
 void SaveGameMus(const char* file);
 // Seam (owner: CardTable): does nothing.
 void LoadGameMus(const char* file);
+// -- One hand (the card table): set while the players choose their discards --
+// Panel 6 shows its discard button (4) only while it is set, its cancel (3) otherwise.
+extern BYTE CardDiscardPhase;

@@ -181,6 +181,7 @@ bool SampleArt(std::vector<ArtFile>& files, std::string* error) {
     for (ArtFile& f : GeneratorArt()) files.push_back(std::move(f));
     for (ArtFile& f : HudArt()) files.push_back(std::move(f));
     for (ArtFile& f : AgendaArt()) files.push_back(std::move(f));
+    for (ArtFile& f : PanelArt()) files.push_back(std::move(f));
     return true;
 }
 

@@ -81,6 +81,8 @@ std::vector<ArtFile> GeneratorArt();
 std::vector<ArtFile> HudArt();
 // The agenda window's background, event filter patch, OK button and check mark.
 std::vector<ArtFile> AgendaArt();
+// The save and load panel's title banners and slot frame.
+std::vector<ArtFile> PanelArt();
 // Every interface file: fonts, cursor sheet, window art, start-up pictures. False (with an error) when a font face is missing.
 bool SampleArt(std::vector<ArtFile>& files, std::string* error);
 

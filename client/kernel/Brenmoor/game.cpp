@@ -122,7 +122,7 @@ void ResetMainGameState() {
     RoomLabel = nullptr;
     RoomRunning = 0;
     GameInvitationPending = 0;
-    OpenPanelCount = 0;
+    ResetPanelState();
     InterfaceMode = 1;
     InterfaceAction = -1;
 }

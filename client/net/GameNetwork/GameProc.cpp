@@ -15,6 +15,7 @@
 #include "client/frontend/GeneradorDePersonajes.h"
 #include "client/frontend/Menu.h"
 #include "client/gameplay/GameAuxLoop.h"
+#include "client/windows/ObjectRows.h"
 #include "client/gameplay/GameObjects.h"
 #include "client/gameplay/GameCombat.h"
 #include "client/gameplay/GameDoors.h"

@@ -73,6 +73,11 @@ BYTE HoverLine(const GameWinEventArgs& e) {
     return 1;
 }
 
+BYTE InventoryLineClick(const GameWinEventArgs& e) {
+    OnInventoryDoubleClick(e.listBox, e.item, e.type);
+    return 1;
+}
+
 template <void (*Click)(ListBox*, ListBoxItem*), BYTE handled>
 BYTE ClickLine(const GameWinEventArgs& e) {
     Click(e.listBox, e.item);
@@ -352,7 +357,7 @@ constexpr GameWinRow kObjectWinRows[] = {
     {kWinListItem, 4, kSupplyWin, kAnyControl, HoverLine<DrawSupplyHover>},
     {kWinListItem, 4, kBankSelectWin, kAnyControl, HoverCategory},
     // Clicks.
-    {kWinListItem, 7, kInventoryPanel, kAnyControl, ClickLine<OnInventoryDoubleClick, 1>},
+    {kWinListItem, 7, kInventoryPanel, kAnyControl, InventoryLineClick},
     {kWinListItem, 7, kTradeInventoryWin, kAnyControl, ClickLine<OnTradeInventoryClick, 1>},
     {kWinListItem, 7, kBankInventoryWin, kAnyControl, ClickLine<OnBankInventoryClick, 1>},
     {kWinListItem, 7, kBankStoredWin, kAnyControl, ClickLine<OnBankStoredClick, 1>},
@@ -366,7 +371,7 @@ constexpr GameWinRow kObjectWinRows[] = {
     {kWinListItem, 8, kInventoryPanel, kAnyControl, InventoryRightClick},
     {kWinListItem, 8, kBankInventoryWin, kAnyControl, BankInventoryRightClick},
     {kWinListItem, 8, kBankStoredWin, kAnyControl, BankStoredRightClick},
-    {kWinListItem, 9, kInventoryPanel, kAnyControl, ClickLine<OnInventoryDoubleClick, 1>},
+    {kWinListItem, 9, kInventoryPanel, kAnyControl, InventoryLineClick},
     {kWinListItem, 13, kTradeOfferWin, kAnyControl, MarkOwnOffer},
 };
 
