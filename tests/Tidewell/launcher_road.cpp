@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -176,3 +177,25 @@ void PlayUntilTheClientShows(LoginTestFolder& dir, const char* arrives, Reaper& 
     ASSERT_GT(client.pid, 0);
 }
 
+
+void RoadFromPlay::Start(bool withGameServer, const char* shots, bool& skipped) {
+    skipped = false;
+    if (!MakeSampleGame(dir.path(), BUILD_FOLDER, SAMPLE_GAME_MAKE)) return;
+    layouts.emplace(dir.path() / "data" / "config" / "Menu2.INI");
+    ASSERT_TRUE(servers.Start(dir.path(), BUILD_FOLDER, withGameServer))
+        << "the stand-in servers did not start: " << servers.LoginOutput() << servers.GameOutput();
+    display.emplace();
+    ASSERT_TRUE(display->ok());
+    std::string window;
+    PlayUntilTheClientShows(dir, nullptr, launcher, client, window, skipped);
+    if (skipped || ::testing::Test::HasFatalFailure()) return;
+    road.emplace(window, std::filesystem::path(BUILD_FOLDER) / "test-artefacts" / shots, [this] { return Log(); });
+}
+
+std::string RoadFromPlay::Log() const {
+    std::string log = "\nZRN2debug.txt:\n" + dir.TempGameFolder::Read("ZRN2debug.txt") + "\nloginserver:\n" +
+                      servers.LoginOutput();
+    if (const std::string game = servers.GameOutput(); !game.empty())
+        log += "\ngameserver (its end):\n" + game.substr(game.size() > 4000 ? game.size() - 4000 : 0);
+    return log;
+}

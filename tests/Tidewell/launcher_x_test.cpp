@@ -117,9 +117,6 @@ TEST(LauncherProgram, PlayStartsTheClientUnderX) {
 
 // ---- A person's road from Play to the character generator ------------------------------------
 
-// Where the road's X screenshots are kept for a person to look at.
-std::filesystem::path RoadShots() { return std::filesystem::path(BUILD_FOLDER) / "test-artefacts" / "front-end-road"; }
-
 // The road a person takes with the sample folder and the stand-in servers of
 // the run command: the launcher's Play, the client's main menu, "Conectar",
 // the sample account typed into the login screen and its button clicked, the
@@ -131,26 +128,16 @@ std::filesystem::path RoadShots() { return std::filesystem::path(BUILD_FOLDER) /
 TEST(LauncherProgram, TheSampleAccountGoesFromPlayToTheGeneratorUnderX) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
     const std::filesystem::path accountFile = std::filesystem::path(BUILD_FOLDER) / "standin" / "Cuentas.txt";
-    LoginTestFolder dir;
-    if (!MakeSampleGame(dir.path(), BUILD_FOLDER, SAMPLE_GAME_MAKE)) return;
     const std::string accountsBefore = FileText(accountFile);
-    ASSERT_FALSE(accountsBefore.empty()) << accountFile;
-    const ScreenLayouts layouts(dir.path() / "data" / "config" / "Menu2.INI");
-    StandInServers server;
-    ASSERT_TRUE(server.Start(dir.path(), BUILD_FOLDER, false))
-        << "the stand-in login server did not start: " << server.LoginOutput();
-    PrivateXDisplay display;
-    ASSERT_TRUE(display.ok());
-    Reaper launcher, client;
-    std::string window;
+    RoadFromPlay play;
     bool skipped = false;
-    PlayUntilTheClientShows(dir, nullptr, launcher, client, window, skipped);
+    play.Start(false, "front-end-road", skipped);
     if (skipped) GTEST_SKIP() << "the program has no SDL2 backend";
     if (HasFatalFailure()) return;
-    XRoad road(window, RoadShots(), [&] {
-        return "\nZRN2debug.txt:\n" + dir.TempGameFolder::Read("ZRN2debug.txt") + "\nloginserver:\n" +
-               server.LoginOutput();
-    });
+    ASSERT_FALSE(accountsBefore.empty()) << accountFile;
+    XRoad& road = *play.road;
+    const ScreenLayouts& layouts = *play.layouts;
+    StandInServers& server = play.servers;
     ASSERT_TRUE(RoadToTheCharacterChoice(road, layouts));
     EXPECT_TRUE(server.login.running()) << server.LoginOutput();
 

@@ -43,9 +43,6 @@ constexpr bool kHoverTextShown = false;
 // button asks the server for the agenda window (Relations, GameAuxLoop).
 constexpr bool kHudBarButtonsAct = false;
 
-// Where the road's X screenshots are kept for a person to look at.
-std::filesystem::path RoadShots() { return std::filesystem::path(BUILD_FOLDER) / "test-artefacts" / "room-road"; }
-
 // The sample account's first character, which the character choice selects first.
 constexpr const char* kFirstCharacter = "Aldric";
 
@@ -219,36 +216,25 @@ constexpr RoomStep kRoomSteps[] = {
 // is kept, and the steps that are on follow.
 TEST(PersonsRoad, TheSampleAccountPlaysItsFirstCharacterIntoTheFirstRoomUnderX) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-    LoginTestFolder dir;
-    if (!MakeSampleGame(dir.path(), BUILD_FOLDER, SAMPLE_GAME_MAKE)) return;
-    const ScreenLayouts layouts(dir.path() / "data" / "config" / "Menu2.INI");
-    StandInServers servers;
-    ASSERT_TRUE(servers.Start(dir.path(), BUILD_FOLDER, true))
-        << "the stand-in servers did not start: " << servers.LoginOutput() << servers.GameOutput();
-    PrivateXDisplay display;
-    ASSERT_TRUE(display.ok());
-    Reaper launcher, client;
-    std::string window;
+    RoadFromPlay play;
     bool skipped = false;
-    PlayUntilTheClientShows(dir, nullptr, launcher, client, window, skipped);
+    play.Start(true, "room-road", skipped);
     if (skipped) GTEST_SKIP() << "the program has no SDL2 backend";
     if (HasFatalFailure()) return;
-    XRoad road(window, RoadShots(), [&] {
-        const std::string game = servers.GameOutput();
-        return "\nZRN2debug.txt:\n" + dir.TempGameFolder::Read("ZRN2debug.txt") + "\nloginserver:\n" +
-               servers.LoginOutput() + "\ngameserver (end):\n" + game.substr(game.size() > 4000 ? game.size() - 4000 : 0);
-    });
+    XRoad& road = *play.road;
+    const ScreenLayouts& layouts = *play.layouts;
+    StandInServers& servers = play.servers;
     ASSERT_TRUE(RoadToTheCharacterChoice(road, layouts));
 
     // Entrar plays the selected character: the game server sees it join, then
     // enter the first room, and the room's view replaces the character choice.
     // Entrar is pressed again, held longer, only while nobody joined: a press
     // that the loading room took would land on the room.
-    const XPoint play = layouts.TextButton("INFO_MODELOS", "Entrar");
+    const XPoint entrar = layouts.TextButton("INFO_MODELOS", "Entrar");
     const std::string joined = std::string("joined ") + kFirstCharacter + " ";
     bool join = false;
     for (double hold = 0.2; hold < 7 && !join; hold *= 2) {
-        road.Press(play, hold);
+        road.Press(entrar, hold);
         join = WaitFor([&] { return servers.GameSaid(joined); }, std::chrono::seconds(hold < 3 ? 15 : 120));
     }
     ASSERT_TRUE(join) << "Entrar did not take the character to the game server" << road.Log();
@@ -260,7 +246,7 @@ TEST(PersonsRoad, TheSampleAccountPlaysItsFirstCharacterIntoTheFirstRoomUnderX) 
         return servers.GameSaid(entered) && bar[0] > 60 && bar[0] > bar[1] + 15 && bar[1] > bar[2] + 15;
     }, 240))
         << "the first room did not show";
-    EXPECT_TRUE(client.running()) << road.Log();
+    EXPECT_TRUE(play.client.running()) << road.Log();
     EXPECT_TRUE(servers.game.running()) << road.Log();
 
     InTheRoom at{road, layouts, servers, road.last()};
@@ -275,7 +261,7 @@ TEST(PersonsRoad, TheSampleAccountPlaysItsFirstCharacterIntoTheFirstRoomUnderX) 
         if (HasFatalFailure()) return;
     }
     if (!leftOut.empty()) std::printf("Steps of the room road not taken yet:%s\n", leftOut.c_str());
-    EXPECT_TRUE(client.running()) << road.Log();
+    EXPECT_TRUE(play.client.running()) << road.Log();
 }
 
 }  // namespace
