@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,10 @@ constexpr bool kHoverTextShown = false;
 // button asks the server for the agenda window (Relations, GameAuxLoop).
 constexpr bool kHudBarButtonsAct = false;
 
+// The figures' idle motions change up to about 5% of the room's screen
+// between two looks: a settled room changes less than this.
+constexpr double kRoomStill = 0.08;
+
 // The sample account's first character, which the character choice selects first.
 constexpr const char* kFirstCharacter = "Aldric";
 
@@ -62,25 +67,15 @@ int GameServerLines(const StandInServers& servers, const std::string& text) {
     return n;
 }
 
-// The box (X pixels: left, top, right, bottom) of the pixels that differ
-// clearly between two screenshots within a box of 640 x 480 points; empty
-// (right < left) when none do.
-struct PixelBox {
-    int l = kScreenW, t = kScreenH, r = -1, b = -1;
-    bool empty() const { return r < l; }
-};
-PixelBox ChangedBox(const XShot& a, const XShot& b, int x0, int y0, int x1, int y1) {
-    PixelBox box;
-    if (a.size() != b.size() || a.empty()) return box;
-    const XPoint from = OnScreen(x0, y0), to = OnScreen(x1, y1);
-    for (int y = from.y; y < to.y; ++y)
-        for (int x = from.x; x < to.x; ++x) {
-            const std::uint8_t *p = ScreenPixel(a, x, y), *q = ScreenPixel(b, x, y);
-            if (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) <= 48) continue;
-            box.l = std::min(box.l, x), box.r = std::max(box.r, x);
-            box.t = std::min(box.t, y), box.b = std::max(box.b, y);
-        }
-    return box;
+// The rest of the game server's first line that starts with `prefix`, or "".
+std::string GameServerLine(const StandInServers& servers, const std::string& prefix) {
+    const std::string out = servers.GameOutput();
+    for (std::size_t at = 0; at < out.size();) {
+        const std::size_t end = std::min(out.find('\n', at), out.size());
+        if (out.compare(at, prefix.size(), prefix) == 0) return out.substr(at + prefix.size(), end - at - prefix.size());
+        at = end + 1;
+    }
+    return "";
 }
 
 // A point inside a button of the HUD bar (panel 1 at the screen's top left):
@@ -101,46 +96,103 @@ std::optional<XPoint> HudBarButton(const ScreenLayouts& layouts, std::size_t but
 
 // ---- The road's steps after the room ---------------------------------------------------------------
 
-// A click on the floor in front of the own figure (which stands on the
-// room's start point, in the middle of the first camera's view): the
-// client tells the server of the walk (room packet 10), and the view changes
-// as the figure walks and stands still again.
+// A click on an empty spot of the floor, left of the own figure (which
+// stands on the room's start point): the client tells the server of a walk
+// (room packet 10; it sends one at other times too), and the figure walks
+// there: with the pointer moved away, the figure stands above the spot
+// clicked, where only the floor was.
 void WalkByClickingTheFloor(InTheRoom& at) {
+    constexpr XPoint kFloor{350, 350};  // in 640 x 480 points
     const std::string walk = std::string("room ") + kFirstCharacter + " 10 ok";
     const int walksBefore = GameServerLines(at.servers, walk);
-    at.road.Press(OnScreen(420, 330), 0.3);
+    at.road.Press(OnScreen(kFloor.x, kFloor.y), 0.3);
     EXPECT_TRUE(WaitFor([&] { return GameServerLines(at.servers, walk) > walksBefore; }, std::chrono::seconds(120)))
         << "the server was not told of a walk" << at.road.Log();
-    const XShot walked = at.road.Settled();
-    EXPECT_GT(ChangedPixels(at.room, walked, 0, 0, 640, 360), 300) << "the view did not change with the walk";
+    at.road.PointAt(OnScreen(630, 470));
+    // The figure's body above its feet: about 50 x 150 points at that depth.
+    const bool arrived = WaitFor([&] {
+        return ChangedPixels(at.room, at.road.Settled(kRoomStill), kFloor.x - 25, kFloor.y - 150, kFloor.x + 25, kFloor.y) > 1500;
+    }, std::chrono::seconds(120));
+    EXPECT_TRUE(arrived) << "the own figure did not walk to the spot clicked" << at.road.Log();
     at.road.Keep("walked");
-    at.room = walked;
+    at.room = at.road.Settled(kRoomStill);
 }
 
-// The pointer moved over the room's view as a person looks for a figure,
-// until a hover text appears: somewhere away from the pointer (whose cursor
-// changes only its own spot), more of the screen changes than the idle
-// motions change between two looks at the room. The screenshot shows the
-// text with the pointer on the figure.
-void HoverAFigureAndSeeItsText(InTheRoom& at) {
-    const XPoint away = OnScreen(630, 470);
-    at.road.PointAt(away);
-    const XShot base = at.road.Settled();
-    const int idle = ChangedPixels(base, at.road.Settled(), 0, 0, 640, 360);
-    bool shown = false;
-    for (int y = 60; y <= 340 && !shown; y += 40)
-        for (int x = 40; x <= 600 && !shown; x += 40) {
-            at.road.PointAt(OnScreen(x, y));
-            const XShot now = at.road.Settled();
-            // The cursor's spot left out: the view above and below it.
-            const int changed = ChangedPixels(base, now, 0, 0, 640, std::max(0, y - 40)) +
-                                ChangedPixels(base, now, 0, std::min(480, y + 40), 640, 360);
-            shown = changed > idle + 400;
+// The count of pixels that differ clearly between two screenshots where a
+// hover text naming a figure stands: above its head, where its name label
+// is (`label`: the label's bottom middle, X pixels), rather than below it,
+// where the figure's idle motions change the picture.
+int ChangedAboveTheHead(const XShot& a, const XShot& b, XPoint label) {
+    const int x = label.x * 640 / kScreenW, y = label.y * 480 / kScreenH;
+    return ChangedPixels(a, b, std::max(0, x - 60), std::max(0, y - 60), std::min(640, x + 60), std::min(480, y + 6));
+}
+
+// The name labels the room draws above its figures, as a person finds them:
+// groups of white (text) pixels in the view, in cells of 16 X pixels joined
+// with their neighbours; the bottom middle of each group (X pixels).
+std::vector<XPoint> NameLabels(const XShot& shot) {
+    constexpr int kCell = 16, kColumns = kScreenW / kCell;
+    const int top = OnScreen(0, 30).y / kCell, bottom = OnScreen(0, 360).y / kCell;
+    std::vector<char> text(static_cast<std::size_t>(kColumns) * bottom, 0);
+    for (int row = top; row < bottom; ++row)
+        for (int column = 0; column < kColumns; ++column) {
+            int white = 0;
+            for (int y = row * kCell; y < (row + 1) * kCell; ++y)
+                for (int x = column * kCell; x < (column + 1) * kCell; ++x) white += IsWhite(ScreenPixel(shot, x, y));
+            text[static_cast<std::size_t>(row) * kColumns + column] = white >= 4;
         }
-    EXPECT_TRUE(shown) << "no hover text over any figure of the view" << at.road.Log();
+    std::vector<XPoint> labels;
+    for (std::size_t start = 0; start < text.size(); ++start) {
+        if (text[start] != 1) continue;
+        int left = kColumns, right = -1, lowest = -1;
+        std::vector<std::size_t> stack{start};
+        text[start] = 2;
+        while (!stack.empty()) {
+            const std::size_t at = stack.back();
+            stack.pop_back();
+            const int row = static_cast<int>(at) / kColumns, column = static_cast<int>(at) % kColumns;
+            left = std::min(left, column), right = std::max(right, column), lowest = std::max(lowest, row);
+            for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                const int c = column + dx, r = row + dy;
+                if (c < 0 || c >= kColumns || r < top || r >= bottom) continue;
+                const std::size_t next = static_cast<std::size_t>(r) * kColumns + c;
+                if (text[next] == 1) text[next] = 2, stack.push_back(next);
+            }
+        }
+        labels.push_back({(left + right + 1) * kCell / 2, (lowest + 1) * kCell});
+    }
+    return labels;
+}
+
+// The pointer moved onto each figure whose name label the room shows (just
+// below the label), until a hover text appears above that figure's head. The
+// room changes by itself too (idle motions, a mob's view), so a change there
+// counts only when it follows the pointer: it goes when the pointer leaves
+// and comes back with it, beyond what the figure changes there by itself.
+// The screenshot shows the text with the pointer on the figure.
+void HoverAFigureAndSeeItsText(InTheRoom& at) {
+    constexpr int kText = 150;  // X pixels of a short text in the hover font, at the least
+    const XPoint away = OnScreen(630, 470);
+    auto lookWithThePointerAt = [&](XPoint p) {
+        at.road.PointAt(p);
+        return at.road.Settled(kRoomStill);
+    };
+    const std::vector<XPoint> labels = NameLabels(lookWithThePointerAt(away));
+    ASSERT_FALSE(labels.empty()) << "no figure's name label in the view";
+    bool shown = false;
+    for (const XPoint& label : labels) {
+        const XPoint spot{label.x, std::min(label.y + OnScreen(0, 30).y, OnScreen(0, 370).y)};
+        const XShot off = lookWithThePointerAt(away), on = lookWithThePointerAt(spot);
+        const XShot offAgain = lookWithThePointerAt(away), onAgain = lookWithThePointerAt(spot);
+        // What the figure changes there by itself, with the pointer away both times.
+        const int noise = ChangedAboveTheHead(off, offAgain, label);
+        const int text = std::min(ChangedAboveTheHead(off, on, label), ChangedAboveTheHead(offAgain, onAgain, label));
+        shown = text >= noise + kText && ChangedAboveTheHead(on, onAgain, label) < noise + kText / 2;
+        if (shown) break;
+    }
+    EXPECT_TRUE(shown) << "no hover text over the " << labels.size() << " figures with labels" << at.road.Log();
     if (shown) at.road.Keep("hover-text");
-    at.road.PointAt(away);
-    at.room = at.road.Settled();
+    at.room = lookWithThePointerAt(away);
 }
 
 // HUD bar button 7 opens the inventory panel on the left side, below the bar:
@@ -149,21 +201,19 @@ void HoverAFigureAndSeeItsText(InTheRoom& at) {
 void OpenTheInventoryAndTheCharacterSheet(InTheRoom& at) {
     const std::optional<XPoint> button = HudBarButton(at.layouts, 7);
     if (!button) return;
-    EXPECT_TRUE(at.servers.GameSaid(std::string("character ") + kFirstCharacter + " "))
-        << "the character's objects never reached the server";
     at.road.Press(*button, 0.3);
     // The side panel is 135 points wide, below the bar.
-    if (!at.road.BoxChanges(at.room, 0, 40, 135, 440, "the inventory panel did not open")) return;
-    const XShot open = at.road.Settled();
+    if (!at.road.BoxChanges(at.room, 0, 40, 135, 380, "the inventory panel did not open")) return;
+    const XShot open = at.road.Settled(kRoomStill);
     // The sheet in the panel's upper part, the object rows below it.
     EXPECT_GT(ChangedPixels(at.room, open, 0, 40, 135, 200), 300) << "no character sheet";
-    EXPECT_GT(ChangedPixels(at.room, open, 0, 200, 135, 440), 300) << "no object rows";
+    EXPECT_GT(ChangedPixels(at.room, open, 0, 200, 135, 380), 300) << "no object rows";
     at.road.Keep("inventory-and-character-sheet");
     at.road.Press(*button, 0.3);
-    EXPECT_TRUE(WaitFor([&] { return ChangedPixels(at.room, at.road.Settled(), 0, 40, 135, 440) < 300; },
+    EXPECT_TRUE(WaitFor([&] { return ChangedPixels(at.room, at.road.Settled(kRoomStill), 0, 40, 135, 380) < 300; },
                         std::chrono::seconds(120)))
         << "the inventory panel did not close";
-    at.room = at.road.Settled();
+    at.room = at.road.Settled(kRoomStill);
 }
 
 // HUD bar button 0 (talk) slides the talk menu out below it; the menu's first
@@ -175,11 +225,13 @@ void OpenTheAgenda(InTheRoom& at) {
     if (!talk) return;
     ASSERT_FALSE(menu.empty()) << "Menu2.INI has no [MENU_HABLAR]";
     at.road.Press(*talk, 0.3);
-    ASSERT_TRUE(at.road.BoxChanges(at.room, 0, 0, 640, 200, "the talk menu did not open"));
-    const XShot open = at.road.Settled();
+    // The menu hangs below the bar from button 0's left edge.
+    const int from = at.layouts.Entries("NEWICONBAR")[0].x, to = std::min(640, from + 240);
+    ASSERT_TRUE(at.road.BoxChanges(at.room, from, 0, to, 200, "the talk menu did not open"));
+    const XShot open = at.road.Settled(kRoomStill);
     // The menu as a person sees it: the box that changed; its buttons' x are
     // from the middle of the menu, their y from its top (640 x 480 points).
-    const PixelBox box = ChangedBox(at.room, open, 0, 0, 640, 200);
+    const PixelBox box = ChangedBox(at.room, open, from, 0, to, 200);
     ASSERT_FALSE(box.empty());
     at.road.Keep("talk-menu");
     const int left = box.l * 640 / kScreenW, top = box.t * 480 / kScreenH;
@@ -190,7 +242,7 @@ void OpenTheAgenda(InTheRoom& at) {
     EXPECT_TRUE(WaitFor([&] { return GameServerLines(at.servers, asked) > busy; }, std::chrono::seconds(120)))
         << "the server was not asked for the agenda" << at.road.Log();
     // The agenda window covers much of the screen.
-    EXPECT_TRUE(WaitFor([&] { return ChangedShare(at.room, at.road.Settled()) > 0.2; }, std::chrono::seconds(120)))
+    EXPECT_TRUE(WaitFor([&] { return ChangedShare(at.room, at.road.Settled(kRoomStill)) > 0.2; }, std::chrono::seconds(120)))
         << "the agenda window did not open" << at.road.Log();
     at.road.Keep("agenda");
 }
@@ -244,10 +296,13 @@ TEST(PersonsRoad, TheSampleAccountPlaysItsFirstCharacterIntoTheFirstRoomUnderX) 
     ASSERT_TRUE(road.NextScreen("room", [&](const XShot& shot) {
         const auto bar = MeanColour(shot, kScreenW, 12, 622, 1012, 636);
         return servers.GameSaid(entered) && bar[0] > 60 && bar[0] > bar[1] + 15 && bar[1] > bar[2] + 15;
-    }, 240))
+    }, 240, kRoomStill))
         << "the first room did not show";
     EXPECT_TRUE(play.client.running()) << road.Log();
     EXPECT_TRUE(servers.game.running()) << road.Log();
+    // The character came with its objects: "character <nick> <entries> <worn>".
+    const std::string character = GameServerLine(servers, std::string("character ") + kFirstCharacter + " ");
+    EXPECT_GT(std::atoi(character.c_str()), 0) << "the character brought no objects: " << character << road.Log();
 
     InTheRoom at{road, layouts, servers, road.last()};
     std::string leftOut;

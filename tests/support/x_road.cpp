@@ -94,29 +94,47 @@ double BrightnessSpread(const XShot& rgba) {
     return std::sqrt(std::max(0.0, squares / static_cast<double>(n) - mean * mean));
 }
 
+namespace {
+
+// Two RGBA pixels that differ clearly (more than compression and dithering do).
+bool Differs(const std::uint8_t* a, const std::uint8_t* b) {
+    return std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 48;
+}
+
+// Calls `changed` for each pixel of a box (640 x 480 points) that differs clearly.
+template <typename F>
+void ForChangedPixels(const XShot& a, const XShot& b, int x0, int y0, int x1, int y1, F changed) {
+    if (a.size() != b.size() || a.size() != static_cast<std::size_t>(kScreenW) * kScreenH * 4) return;
+    const XPoint from = OnScreen(x0, y0), to = OnScreen(x1, y1);
+    for (int y = from.y; y < to.y; ++y)
+        for (int x = from.x; x < to.x; ++x) {
+            const std::size_t i = (static_cast<std::size_t>(y) * kScreenW + x) * 4;
+            if (Differs(&a[i], &b[i])) changed(x, y);
+        }
+}
+
+}  // namespace
+
 double ChangedShare(const XShot& a, const XShot& b) {
     if (a.size() != b.size() || a.empty()) return 1.0;
     std::size_t changed = 0;
-    for (std::size_t i = 0; i + 3 < a.size(); i += 4) {
-        int d = 0;
-        for (int c = 0; c < 3; ++c) d += std::abs(a[i + c] - b[i + c]);
-        changed += d > 48;
-    }
+    for (std::size_t i = 0; i + 3 < a.size(); i += 4) changed += Differs(&a[i], &b[i]);
     return static_cast<double>(changed) / static_cast<double>(a.size() / 4);
 }
 
 int ChangedPixels(const XShot& a, const XShot& b, int x0, int y0, int x1, int y1) {
-    if (a.size() != b.size() || a.empty()) return 0;
-    const XPoint from = OnScreen(x0, y0), to = OnScreen(x1, y1);
     int changed = 0;
-    for (int y = from.y; y < to.y; ++y)
-        for (int x = from.x; x < to.x; ++x) {
-            const std::size_t i = (static_cast<std::size_t>(y) * kScreenW + x) * 4;
-            int d = 0;
-            for (int c = 0; c < 3; ++c) d += std::abs(a[i + c] - b[i + c]);
-            changed += d > 48;
-        }
+    ForChangedPixels(a, b, x0, y0, x1, y1, [&](int, int) { ++changed; });
     return changed;
+}
+
+PixelBox ChangedBox(const XShot& a, const XShot& b, int x0, int y0, int x1, int y1) {
+    PixelBox box;
+    ForChangedPixels(a, b, x0, y0, x1, y1, [&](int x, int y) {
+        box.l = std::min(box.l, x), box.r = std::max(box.r, x);
+        box.t = std::min(box.t, y), box.b = std::max(box.b, y);
+    });
+    return box;
 }
 
 const std::uint8_t* ScreenPixel(const XShot& shot, int x, int y) {
@@ -330,12 +348,12 @@ void XRoad::Keep(const char* name) const {
 // Nothing is taken as seen before the first screen: on a loaded machine the
 // first look may come after a short-lived screen, so the first screen is told
 // by its look alone.
-bool XRoad::NextScreen(const char* name, const XLooks& looks, int seconds) {
+bool XRoad::NextScreen(const char* name, const XLooks& looks, int seconds, double still) {
     XShot shot, previous;
     const bool seen = WaitFor([&] {
         previous = std::move(shot);
         shot = Look();
-        return !shot.empty() && ChangedShare(shot, last_) > 0.05 && ChangedShare(shot, previous) < 0.02 &&
+        return !shot.empty() && ChangedShare(shot, last_) > 0.05 && ChangedShare(shot, previous) < still &&
                (!looks || looks(shot));
     }, std::chrono::seconds(seconds));
     if (seconds >= 120) {
@@ -366,12 +384,12 @@ bool XRoad::BoxChanges(const XShot& before, int x0, int y0, int x1, int y1, cons
     return seen;
 }
 
-XShot XRoad::Settled(int seconds) const {
+XShot XRoad::Settled(double still, int seconds) const {
     XShot shot, previous;
     WaitFor([&] {
         previous = std::move(shot);
         shot = Look();
-        return !shot.empty() && ChangedShare(shot, previous) < 0.02;
+        return !shot.empty() && ChangedShare(shot, previous) < still;
     }, std::chrono::seconds(seconds));
     return shot;
 }

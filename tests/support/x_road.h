@@ -63,6 +63,14 @@ double BrightnessSpread(const XShot& rgba);
 double ChangedShare(const XShot& a, const XShot& b);
 // The count of pixels of a box (in 640 x 480 screen points) that differ clearly between two screenshots.
 int ChangedPixels(const XShot& a, const XShot& b, int x0, int y0, int x1, int y1);
+// The box (X pixels: left, top, right, bottom) of the pixels that differ
+// clearly between two screenshots within a box of 640 x 480 points; empty
+// (right < left) when none do.
+struct PixelBox {
+    int l = kScreenW, t = kScreenH, r = -1, b = -1;
+    bool empty() const { return r < l; }
+};
+PixelBox ChangedBox(const XShot& a, const XShot& b, int x0, int y0, int x1, int y1);
 // A pixel of a screenshot of the full screen.
 const std::uint8_t* ScreenPixel(const XShot& shot, int x, int y);
 bool IsWhite(const std::uint8_t* p);
@@ -152,17 +160,20 @@ public:
     void Keep(const char* name) const;
 
     // A new screen: most of the picture changed from the last one, and two
-    // shots in a row agree (the screen has settled; idle motions change
-    // little of it), and it looks as `looks` asks. Kept as `name`. The
-    // deadline only bounds a hang; the test fails when a wait of 120 s or
-    // more passes without it.
-    bool NextScreen(const char* name, const XLooks& looks = {}, int seconds = 120);
+    // shots in a row agree but for a share `still` of their pixels (the
+    // screen has settled; idle motions change little of it), and it looks as
+    // `looks` asks. Kept as `name`. The deadline only bounds a hang; the test
+    // fails when a wait of 120 s or more passes without it.
+    bool NextScreen(const char* name, const XLooks& looks = {}, int seconds = 120, double still = kStill);
     // Presses the left button at p until the next screen appears (see x_road.cpp).
     bool PressUntil(XPoint p, const char* name, const XLooks& looks = {});
     // Waits until a box of the screen (640 x 480 points) changes from `before`.
     bool BoxChanges(const XShot& before, int x0, int y0, int x1, int y1, const char* what) const;
-    // Waits until the screen settles (two shots in a row agree) and returns it.
-    XShot Settled(int seconds = 120) const;
+    // Waits until the screen settles (two shots in a row agree but for a
+    // share `still` of their pixels) and returns it.
+    XShot Settled(double still = kStill, int seconds = 120) const;
+    // The share of pixels that a settled screen of the front end changes between two looks, at the most.
+    static constexpr double kStill = 0.02;
 
 private:
     std::string window_;
