@@ -128,12 +128,13 @@ TEST(LauncherProgram, PlayStartsTheClientUnderX) {
 TEST(LauncherProgram, TheSampleAccountGoesFromPlayToTheGeneratorUnderX) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
     const std::filesystem::path accountFile = std::filesystem::path(BUILD_FOLDER) / "standin" / "Cuentas.txt";
-    const std::string accountsBefore = FileText(accountFile);
     RoadFromPlay play;
     bool skipped = false;
     play.Start(false, "front-end-road", skipped);
     if (skipped) GTEST_SKIP() << "the program has no SDL2 backend";
     if (HasFatalFailure()) return;
+    // Made with the folder; the login server works on a copy of it.
+    const std::string accountsBefore = FileText(accountFile);
     ASSERT_FALSE(accountsBefore.empty()) << accountFile;
     XRoad& road = *play.road;
     const ScreenLayouts& layouts = *play.layouts;
