@@ -1,0 +1,322 @@
+// A person's road into a room of the stand-in game server under X: the real
+// client started by the launcher's Play, driven by X input only (xdotool), the
+// sample account typed into the login screen, its first character played from
+// the character choice into the first sample room of the stand-in game
+// server, which the stand-in login server lists. Each screen is told by its
+// pixels and its X screenshot kept. The steps after the room (walking,
+// hovering a figure, the HUD's windows) wait for parts of the client that are
+// still being built: each is a small function below, switched on by its
+// constant.
+
+#include "launcher_road.h"
+#include "login_testdir.h"
+#include "x_display.h"
+#include "x_road.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <utility>
+#include <string>
+#include <vector>
+
+namespace {
+
+// ---- The steps waiting for parts of the client ----------------------------------------------------
+// Each goes on (true) once the part it needs is merged; a step left off is
+// named in the test's output, and the road passes without it.
+
+// A left click on the room's floor walks the own figure there: the world
+// interface's picking and clicks (GameInterface).
+constexpr bool kFloorClicksWalk = false;
+// The pointer over another figure shows its hover text (HoverText, through
+// the world interface's picking).
+constexpr bool kHoverTextShown = false;
+// The HUD bar (Menu2.INI's NEWICONBAR) is built and its buttons act: button 7
+// opens the inventory panel with the character sheet above its rows
+// (HudPanels, Panels, ObjectRows); button 0 opens the talk menu, whose first
+// button asks the server for the agenda window (Relations, GameAuxLoop).
+constexpr bool kHudBarButtonsAct = false;
+
+// The figures' idle motions change up to about 5% of the room's screen
+// between two looks: a settled room changes less than this.
+constexpr double kRoomStill = 0.08;
+
+// The sample account's first character, which the character choice selects first.
+constexpr const char* kFirstCharacter = "Aldric";
+
+// The road's state once the room shows.
+struct InTheRoom {
+    XRoad& road;
+    const ScreenLayouts& layouts;
+    StandInServers& servers;
+    XShot room;  // the room's settled screen
+};
+
+// The count of lines of the game server's output that hold a text.
+int GameServerLines(const StandInServers& servers, const std::string& text) {
+    const std::string out = servers.GameOutput();
+    int n = 0;
+    for (std::size_t at = 0; (at = out.find(text, at)) != std::string::npos; at += text.size()) ++n;
+    return n;
+}
+
+// The rest of the game server's first line that starts with `prefix`, or "".
+std::string GameServerLine(const StandInServers& servers, const std::string& prefix) {
+    const std::string out = servers.GameOutput();
+    for (std::size_t at = 0; at < out.size();) {
+        const std::size_t end = std::min(out.find('\n', at), out.size());
+        if (out.compare(at, prefix.size(), prefix) == 0) return out.substr(at + prefix.size(), end - at - prefix.size());
+        at = end + 1;
+    }
+    return "";
+}
+
+// A point inside a button of the HUD bar (panel 1 at the screen's top left):
+// the image buttons 0 to 6 a little inside their top-left corner, the text
+// buttons 7 and 8 (124 points wide) in the middle of their text by their
+// alignment. Fails the test when the layout has no such entry.
+std::optional<XPoint> HudBarButton(const ScreenLayouts& layouts, std::size_t button) {
+    const std::vector<ScreenLayouts::Entry> bar = layouts.Entries("NEWICONBAR");
+    if (button >= bar.size()) {
+        ADD_FAILURE() << "Menu2.INI has no button " << button << " in [NEWICONBAR]";
+        return std::nullopt;
+    }
+    const ScreenLayouts::Entry& e = bar[button];
+    if (button < 7) return OnScreen(e.x + 8, e.y + 8);
+    const int x = e.align == 1 ? e.x : e.align == 2 ? e.x - 62 : e.x + 62;
+    return OnScreen(x, e.y + 8);
+}
+
+// ---- The road's steps after the room ---------------------------------------------------------------
+
+// A click on an empty spot of the floor, left of the own figure (which
+// stands on the room's start point): the client tells the server of a walk
+// (room packet 10; it sends one at other times too), and the figure walks
+// there: with the pointer moved away, the figure stands above the spot
+// clicked, where only the floor was.
+void WalkByClickingTheFloor(InTheRoom& at) {
+    constexpr XPoint kFloor{350, 350};  // in 640 x 480 points
+    const std::string walk = std::string("room ") + kFirstCharacter + " 10 ok";
+    const int walksBefore = GameServerLines(at.servers, walk);
+    at.road.Press(OnScreen(kFloor.x, kFloor.y), 0.3);
+    EXPECT_TRUE(WaitFor([&] { return GameServerLines(at.servers, walk) > walksBefore; }, std::chrono::seconds(120)))
+        << "the server was not told of a walk" << at.road.Log();
+    at.road.PointAt(OnScreen(630, 470));
+    // The figure's body above its feet: about 50 x 150 points at that depth.
+    const bool arrived = WaitFor([&] {
+        return ChangedPixels(at.room, at.road.Settled(kRoomStill), kFloor.x - 25, kFloor.y - 150, kFloor.x + 25, kFloor.y) > 1500;
+    }, std::chrono::seconds(120));
+    EXPECT_TRUE(arrived) << "the own figure did not walk to the spot clicked" << at.road.Log();
+    at.road.Keep("walked");
+    at.room = at.road.Settled(kRoomStill);
+}
+
+// The count of pixels that differ clearly between two screenshots where a
+// hover text naming a figure stands: above its head, where its name label
+// is (`label`: the label's bottom middle, X pixels), rather than below it,
+// where the figure's idle motions change the picture.
+int ChangedAboveTheHead(const XShot& a, const XShot& b, XPoint label) {
+    const int x = label.x * 640 / kScreenW, y = label.y * 480 / kScreenH;
+    return ChangedPixels(a, b, std::max(0, x - 60), std::max(0, y - 60), std::min(640, x + 60), std::min(480, y + 6));
+}
+
+// The name labels the room draws above its figures, as a person finds them:
+// groups of white (text) pixels in the view, in cells of 16 X pixels joined
+// with their neighbours; the bottom middle of each group (X pixels).
+std::vector<XPoint> NameLabels(const XShot& shot) {
+    constexpr int kCell = 16, kColumns = kScreenW / kCell;
+    const int top = OnScreen(0, 30).y / kCell, bottom = OnScreen(0, 360).y / kCell;
+    std::vector<char> text(static_cast<std::size_t>(kColumns) * bottom, 0);
+    for (int row = top; row < bottom; ++row)
+        for (int column = 0; column < kColumns; ++column) {
+            int white = 0;
+            for (int y = row * kCell; y < (row + 1) * kCell; ++y)
+                for (int x = column * kCell; x < (column + 1) * kCell; ++x) white += IsWhite(ScreenPixel(shot, x, y));
+            text[static_cast<std::size_t>(row) * kColumns + column] = white >= 4;
+        }
+    std::vector<XPoint> labels;
+    for (std::size_t start = 0; start < text.size(); ++start) {
+        if (text[start] != 1) continue;
+        int left = kColumns, right = -1, lowest = -1;
+        std::vector<std::size_t> stack{start};
+        text[start] = 2;
+        while (!stack.empty()) {
+            const std::size_t at = stack.back();
+            stack.pop_back();
+            const int row = static_cast<int>(at) / kColumns, column = static_cast<int>(at) % kColumns;
+            left = std::min(left, column), right = std::max(right, column), lowest = std::max(lowest, row);
+            for (const auto& [dx, dy] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                const int c = column + dx, r = row + dy;
+                if (c < 0 || c >= kColumns || r < top || r >= bottom) continue;
+                const std::size_t next = static_cast<std::size_t>(r) * kColumns + c;
+                if (text[next] == 1) text[next] = 2, stack.push_back(next);
+            }
+        }
+        labels.push_back({(left + right + 1) * kCell / 2, (lowest + 1) * kCell});
+    }
+    return labels;
+}
+
+// The pointer moved onto each figure whose name label the room shows (just
+// below the label), until a hover text appears above that figure's head. The
+// room changes by itself too (idle motions, a mob's view), so a change there
+// counts only when it follows the pointer: it goes when the pointer leaves
+// and comes back with it, beyond what the figure changes there by itself.
+// The screenshot shows the text with the pointer on the figure.
+void HoverAFigureAndSeeItsText(InTheRoom& at) {
+    constexpr int kText = 150;  // X pixels of a short text in the hover font, at the least
+    const XPoint away = OnScreen(630, 470);
+    auto lookWithThePointerAt = [&](XPoint p) {
+        at.road.PointAt(p);
+        return at.road.Settled(kRoomStill);
+    };
+    const std::vector<XPoint> labels = NameLabels(lookWithThePointerAt(away));
+    ASSERT_FALSE(labels.empty()) << "no figure's name label in the view";
+    bool shown = false;
+    for (const XPoint& label : labels) {
+        const XPoint spot{label.x, std::min(label.y + OnScreen(0, 30).y, OnScreen(0, 370).y)};
+        const XShot off = lookWithThePointerAt(away), on = lookWithThePointerAt(spot);
+        const XShot offAgain = lookWithThePointerAt(away), onAgain = lookWithThePointerAt(spot);
+        // What the figure changes there by itself, with the pointer away both times.
+        const int noise = ChangedAboveTheHead(off, offAgain, label);
+        const int text = std::min(ChangedAboveTheHead(off, on, label), ChangedAboveTheHead(offAgain, onAgain, label));
+        shown = text >= noise + kText && ChangedAboveTheHead(on, onAgain, label) < noise + kText / 2;
+        if (shown) break;
+    }
+    EXPECT_TRUE(shown) << "no hover text over the " << labels.size() << " figures with labels" << at.road.Log();
+    if (shown) at.road.Keep("hover-text");
+    at.room = lookWithThePointerAt(away);
+}
+
+// HUD bar button 7 opens the inventory panel on the left side, below the bar:
+// the character's objects in its rows, the character sheet above them. Its
+// second click closes it again.
+void OpenTheInventoryAndTheCharacterSheet(InTheRoom& at) {
+    const std::optional<XPoint> button = HudBarButton(at.layouts, 7);
+    if (!button) return;
+    at.road.Press(*button, 0.3);
+    // The side panel is 135 points wide, below the bar.
+    if (!at.road.BoxChanges(at.room, 0, 40, 135, 380, "the inventory panel did not open")) return;
+    const XShot open = at.road.Settled(kRoomStill);
+    // The sheet in the panel's upper part, the object rows below it.
+    EXPECT_GT(ChangedPixels(at.room, open, 0, 40, 135, 200), 300) << "no character sheet";
+    EXPECT_GT(ChangedPixels(at.room, open, 0, 200, 135, 380), 300) << "no object rows";
+    at.road.Keep("inventory-and-character-sheet");
+    at.road.Press(*button, 0.3);
+    EXPECT_TRUE(WaitFor([&] { return ChangedPixels(at.room, at.road.Settled(kRoomStill), 0, 40, 135, 380) < 300; },
+                        std::chrono::seconds(120)))
+        << "the inventory panel did not close";
+    at.room = at.road.Settled(kRoomStill);
+}
+
+// HUD bar button 0 (talk) slides the talk menu out below it; the menu's first
+// button asks the server for the agenda (the player becomes busy), whose
+// answer opens the agenda window over the room.
+void OpenTheAgenda(InTheRoom& at) {
+    const std::optional<XPoint> talk = HudBarButton(at.layouts, 0);
+    const std::vector<ScreenLayouts::Entry> menu = at.layouts.Entries("MENU_HABLAR");
+    if (!talk) return;
+    ASSERT_FALSE(menu.empty()) << "Menu2.INI has no [MENU_HABLAR]";
+    at.road.Press(*talk, 0.3);
+    // The menu hangs below the bar from button 0's left edge.
+    const int from = at.layouts.Entries("NEWICONBAR")[0].x, to = std::min(640, from + 240);
+    ASSERT_TRUE(at.road.BoxChanges(at.room, from, 0, to, 200, "the talk menu did not open"));
+    const XShot open = at.road.Settled(kRoomStill);
+    // The menu as a person sees it: the box that changed; its buttons' x are
+    // from the middle of the menu, their y from its top (640 x 480 points).
+    const PixelBox box = ChangedBox(at.room, open, from, 0, to, 200);
+    ASSERT_FALSE(box.empty());
+    at.road.Keep("talk-menu");
+    const int left = box.l * 640 / kScreenW, top = box.t * 480 / kScreenH;
+    const int width = (box.r - box.l) * 640 / kScreenW;
+    const std::string asked = std::string("packet ") + kFirstCharacter + " 154 ok";  // busy, for the agenda
+    const int busy = GameServerLines(at.servers, asked);
+    at.road.Press(OnScreen(left + width / 2 + menu[0].x, top + menu[0].y + 8), 0.3);
+    EXPECT_TRUE(WaitFor([&] { return GameServerLines(at.servers, asked) > busy; }, std::chrono::seconds(120)))
+        << "the server was not asked for the agenda" << at.road.Log();
+    // The agenda window covers much of the screen.
+    EXPECT_TRUE(WaitFor([&] { return ChangedShare(at.room, at.road.Settled(kRoomStill)) > 0.2; }, std::chrono::seconds(120)))
+        << "the agenda window did not open" << at.road.Log();
+    at.road.Keep("agenda");
+}
+
+struct RoomStep {
+    const char* name;
+    bool on;
+    const char* waitsFor;
+    void (*run)(InTheRoom&);
+};
+constexpr RoomStep kRoomSteps[] = {
+    {"walk by a click on the floor", kFloorClicksWalk, "the world interface's clicks", WalkByClickingTheFloor},
+    {"hover text over a figure", kHoverTextShown, "the hover text", HoverAFigureAndSeeItsText},
+    {"inventory and character sheet", kHudBarButtonsAct, "the HUD bar, its side panels and the sheet",
+     OpenTheInventoryAndTheCharacterSheet},
+    {"agenda", kHudBarButtonsAct, "the HUD bar's talk menu and the agenda window", OpenTheAgenda},
+};
+
+// The road: the launcher's Play, the licence, the main menu, the login with
+// the sample account typed, the character choice, whose Entrar plays the
+// first character: the client leaves the login server for the game server it
+// lists, which offers the first sample room; the room shows, its screenshot
+// is kept, and the steps that are on follow.
+TEST(PersonsRoad, TheSampleAccountPlaysItsFirstCharacterIntoTheFirstRoomUnderX) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    RoadFromPlay play;
+    bool skipped = false;
+    play.Start(true, "room-road", skipped);
+    if (skipped) GTEST_SKIP() << "the program has no SDL2 backend";
+    if (HasFatalFailure()) return;
+    XRoad& road = *play.road;
+    const ScreenLayouts& layouts = *play.layouts;
+    StandInServers& servers = play.servers;
+    ASSERT_TRUE(RoadToTheCharacterChoice(road, layouts));
+
+    // Entrar plays the selected character: the game server sees it join, then
+    // enter the first room, and the room's view replaces the character choice.
+    // Entrar is pressed again, held longer, only while nobody joined: a press
+    // that the loading room took would land on the room.
+    const XPoint entrar = layouts.TextButton("INFO_MODELOS", "Entrar");
+    const std::string joined = std::string("joined ") + kFirstCharacter + " ";
+    bool join = false;
+    for (double hold = 0.2; hold < 7 && !join; hold *= 2) {
+        road.Press(entrar, hold);
+        join = WaitFor([&] { return servers.GameSaid(joined); }, std::chrono::seconds(hold < 3 ? 15 : 120));
+    }
+    ASSERT_TRUE(join) << "Entrar did not take the character to the game server" << road.Log();
+    const std::string entered = std::string("entered ") + kFirstCharacter + " 1 CELDA_A";
+    // The room is told from the loading screen before it by the chat panel
+    // along the bottom: its brown title bar across the screen.
+    ASSERT_TRUE(road.NextScreen("room", [&](const XShot& shot) {
+        const auto bar = MeanColour(shot, kScreenW, 12, 622, 1012, 636);
+        return servers.GameSaid(entered) && bar[0] > 60 && bar[0] > bar[1] + 15 && bar[1] > bar[2] + 15;
+    }, 240, kRoomStill))
+        << "the first room did not show";
+    EXPECT_TRUE(play.client.running()) << road.Log();
+    EXPECT_TRUE(servers.game.running()) << road.Log();
+    // The character came with its objects: "character <nick> <entries> <worn>".
+    const std::string character = GameServerLine(servers, std::string("character ") + kFirstCharacter + " ");
+    EXPECT_GT(std::atoi(character.c_str()), 0) << "the character brought no objects: " << character << road.Log();
+
+    InTheRoom at{road, layouts, servers, road.last()};
+    std::string leftOut;
+    for (const RoomStep& step : kRoomSteps) {
+        if (!step.on) {
+            leftOut += std::string("\n  ") + step.name + " (waits for " + step.waitsFor + ")";
+            continue;
+        }
+        SCOPED_TRACE(step.name);
+        step.run(at);
+        if (HasFatalFailure()) return;
+    }
+    if (!leftOut.empty()) std::printf("Steps of the room road not taken yet:%s\n", leftOut.c_str());
+    EXPECT_TRUE(play.client.running()) << road.Log();
+}
+
+}  // namespace
