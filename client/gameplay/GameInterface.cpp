@@ -32,6 +32,7 @@
 #include "client/windows/GameWinId.h"
 #include "client/windows/HudPanels.h"
 #include "client/windows/MessageWin.h"
+#include "client/windows/ObjectRows.h"
 #include "client/windows/TextWindows.h"
 #include "client/world/entity.h"
 #include "client/world/zone.h"

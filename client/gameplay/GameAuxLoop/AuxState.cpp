@@ -28,6 +28,7 @@
 #include "client/windows/ChatWindow.h"
 #include "client/windows/GameActions.h"
 #include "client/windows/GameWinEvent.h"
+#include "client/windows/ObjectRows.h"
 #include "client/windows/GameWinId.h"
 #include "client/windows/HudPanels.h"
 #include "client/windows/ItemDescription.h"

@@ -7,6 +7,7 @@
 #include "Orvane/Video.h"
 #include "client/gameplay/GameCombat.h"
 #include "client/gameplay/GameInterface.h"
+#include "client/gameplay/Relations.h"
 #include "client/minigames/BoardGame.h"
 #include "client/minigames/CardTable.h"
 #include "client/net/GameComs.h"
