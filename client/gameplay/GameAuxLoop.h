@@ -22,7 +22,7 @@ extern DWORD AuxWindowType;
 extern BYTE EndAuxLoopFlag;
 // -- One screen: InterfaceMode as it was when the state began (BeginModalState),
 // put back by EndAuxLoop --
-extern int SavedInterfaceMode;
+extern int AuxSavedInterfaceMode;
 
 // The state's callbacks for the state loop (frame flags 477): the window
 // type's init inside the modal set-up; each frame the nested world frame, the

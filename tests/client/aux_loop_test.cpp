@@ -133,7 +133,7 @@ TEST_F(AuxLoopTest, EachOpenerEntersTheStateWithItsTypeAndStrip) {
         }
         InitAuxLoop();
         EXPECT_EQ(InterfaceMode, 3);
-        EXPECT_EQ(SavedInterfaceMode, 1);
+        EXPECT_EQ(AuxSavedInterfaceMode, 1);
         if (c.width) {
             EXPECT_EQ(Strip()->desc.hidden, 0);
         }

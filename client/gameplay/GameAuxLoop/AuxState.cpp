@@ -37,7 +37,7 @@
 
 DWORD AuxWindowType = 0;
 BYTE EndAuxLoopFlag = 0;
-int SavedInterfaceMode = 0;
+int AuxSavedInterfaceMode = 0;
 
 namespace {
 
@@ -176,7 +176,7 @@ void BeginModalState() {
     EndAuxLoopFlag = 0;
     MenuBackground = nullptr;
     SetBusyCursor(0);
-    SavedInterfaceMode = InterfaceMode;
+    AuxSavedInterfaceMode = InterfaceMode;
     InterfaceMode = 3;
     SetMouseCursor(0, 0, 0);
 }
@@ -237,7 +237,7 @@ int EndAuxLoop() {
     InterfaceAction = -1;
     MouseState.LeftDown = MouseState.LeftClick = 0;
     MouseState.RightDown = MouseState.RightClick = 0;
-    InterfaceMode = SavedInterfaceMode;
+    InterfaceMode = AuxSavedInterfaceMode;
     // The chat line keeps what was typed into the window's line.
     char typed[kInputLineSize];
     std::snprintf(typed, sizeof typed, "%s", InputLine.text);
