@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Orvane/Video.h"
@@ -660,6 +661,29 @@ TEST_F(HudPanelsTest, TheBarAndItsMenuAreDrawn) {
     Look("hud_bar");
     // Run with HUD_PNG_DIR=<dir> to look at the frame when this changes.
     EXPECT_EQ(ChecksumOf(BackBlock), 0xf6c87472u);
+}
+
+// The board-game bar slid in, the card table's below it (as Poker), and the
+// save and load panel with a chosen slot and a described one.
+TEST_F(HudPanelsTest, TheGameBarsAndTheSaveLoadPanelAreDrawn) {
+    BuildSample();
+    SlidePanels[5]->y = 0;
+    SlidePanels[6]->y = 44;
+    std::swap(SlidePanels[6]->background, SlidePanels[6]->background2);
+    SlidePanels[5]->buttons[2].state = 1;
+    SlidePanels[6]->buttons[5].state = 3;
+    SlidePanel& saves = *SlidePanels[7];
+    saves.buttons[1].SetText("Cargar partida", 1, -2);
+    saves.buttons[14 + 2].SetText("Partida de ayer", 1, -1);
+    saves.buttons[6 + 2].state = 1;
+    saves.buttons[2].state = 1;
+    Clear();
+    DrawPanel(5);
+    DrawPanel(6);
+    DrawPanel(7);
+    std::swap(SlidePanels[6]->background, SlidePanels[6]->background2);
+    Look("hud_games");
+    EXPECT_EQ(ChecksumOf(BackBlock), 0xd8565f93u);
 }
 
 // The inventory panel with items open in the room, the equipment panel
