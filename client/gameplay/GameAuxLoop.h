@@ -4,7 +4,8 @@
 // effects and network, which keep running (the room is not drawn); the chat
 // goes on in a strip at the bottom; the state ends back in the main world.
 // The state itself is GameAuxLoop/AuxState.cpp; each window type's content is
-// its own module's.
+// its own module's. A type's full-screen background lives in the front end's
+// slot (MenuBackground), loaded by its init and deleted by its exit.
 
 #include "platform/types.h"
 

@@ -1,6 +1,7 @@
 // The game floor's part of the lower floors' fixtures, in the game-floor test
 // program only: the state of the game that ToolkitTest and RoomTest put back.
 
+#include "client/frontend/Menu.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/net/GameNetwork.h"
@@ -14,6 +15,8 @@ void ResetGameState() {
     ResetFloodLimits();
     ChatModeNick[0] = 0;
     game_status = MENU;
+    // A modal window a test opened and never closed keeps its screen buttons.
+    ResetMenuButtons();
 }
 
 void SetUpRoomRecord() {
