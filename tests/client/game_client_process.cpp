@@ -572,6 +572,8 @@ int RunMouseCommand(const std::string& verb, std::istringstream& in, const std::
         return 0;
     }
     return 1;
+}
+
 // ---- The relations' commands ----
 
 // "relation <nick> <category> <colour> <letter> <friend|stranger> label <n>":

@@ -102,7 +102,7 @@ protected:
         DebugLogFlag = 1;
         InterfaceAction = -1;
         ActionOption = 0;
-        OpenPanelCount = 0;
+        ResetPanelState();
         std::memset(ClientCharacter, 0, sizeof ClientCharacter);
         SetClientMoney(250);
     }
@@ -150,9 +150,9 @@ TEST_F(HudPanelsTest, TheSevenPanelsAreBuiltFromTheSampleLayoutAndArt) {
         ASSERT_NE(SlidePanels[n], nullptr) << n;
         EXPECT_EQ(SlidePanels[n]->buttonCount, buttons[n]) << n;
         EXPECT_EQ(SlidePanels[n]->current, -1) << n;
-        EXPECT_EQ(SlidePanels[n]->shown, 0) << n << ": the run time shows them";
+        EXPECT_EQ(SlidePanels[n]->shown, n == 1) << n << ": the run time shows only the bar";
     }
-    EXPECT_EQ(OpenPanelCount, 1) << "panel 1 is opened";
+    EXPECT_EQ(CurrentPanelNumber, 1) << "panel 1 is opened";
     const SlidePanel& bar = *SlidePanels[1];
     EXPECT_EQ(HudPanelHeight(1), 28);
     EXPECT_EQ(HudPanelHeight(0), 0);
@@ -262,7 +262,7 @@ TEST_F(HudPanelsTest, EachButtonSetsItsActionOrOpensItsWindow) {
         const char* what;
         int panel, button;
         int action, option;   // after the click (option -9: not checked)
-        int panels;           // OpenPanelCount after it (starting at 1)
+        int panels;           // the current panel after it
         int busy;             // ActionBusyToDo after it
         DWORD window;         // a window it opens, 0 none
         BYTE menuOpen;        // the menu's open flag after it (panels 2..4)
@@ -270,11 +270,11 @@ TEST_F(HudPanelsTest, EachButtonSetsItsActionOrOpensItsWindow) {
     };
     const Case cases[] = {
         {"talk opens the talk menu", 1, 0, -1, -9, 2, 0, 0, 1},
-        {"trade opens the trade menu", 1, 1, -1, -9, 2, 0, 0, 1},
+        {"trade opens the trade menu", 1, 1, -1, -9, 3, 0, 0, 1},
         {"attack", 1, 2, 2, -9, 1, 0, 0, 1},
         {"steal", 1, 3, 3, -9, 1, 0, 0, 1},
         {"examine", 1, 4, 4, -9, 1, 0, 0, 1},
-        {"clans opens the clan menu", 1, 5, -1, -9, 2, 0, 0, 1},
+        {"clans opens the clan menu", 1, 5, -1, -9, 4, 0, 0, 1},
         {"options asks to be busy", 1, 6, -1, -9, 1, 3, 0, 1},
         {"the inventory button", 1, 7, -1, -9, 1, 0, kInventoryPanel, 1},
         {"the room label opens the player list", 1, 8, -1, -9, 1, 0, kPlayerListWin, 1},
@@ -287,14 +287,18 @@ TEST_F(HudPanelsTest, EachButtonSetsItsActionOrOpensItsWindow) {
         {"clan: information without a clan", 4, 0, -1, -9, 1, 0, 0, 0},
         {"clan: invite without leading", 4, 1, -1, -9, 1, 0, 0, 0, 254},
         {"clan: follow without a clan", 4, 2, -1, -9, 1, 0, 0, 0, 464},
-        {"board: save opens panel 7", 5, 5, -1, -9, 2, 0, 0, 1},
-        {"board: load opens panel 7", 5, 6, -1, -9, 2, 0, 0, 1},
-        {"cards: save opens panel 7", 6, 7, -1, -9, 2, 0, 0, 1},
+        {"board: save opens panel 7", 5, 5, -1, -9, 7, 0, 0, 1},
+        {"board: load opens panel 7", 5, 6, -1, -9, 7, 0, 0, 1},
+        {"cards: save opens panel 7", 6, 7, -1, -9, 7, 0, 0, 1},
     };
     for (const Case& c : cases) {
         CloseGameWindows();
         OpenChatWin();
-        OpenPanelCount = 1;
+        // The bar is current, with the clicked panel opened over it.
+        while (ClosePanel()) {
+        }
+        OpenPanel(1);
+        if (c.panel != 1) OpenPanel(c.panel);
         ActionBusyToDo = 0;
         InterfaceAction = -1;
         ActionOption = -9;
@@ -303,7 +307,7 @@ TEST_F(HudPanelsTest, EachButtonSetsItsActionOrOpensItsWindow) {
         if (c.option != -9) {
             EXPECT_EQ(ActionOption, c.option) << c.what;
         }
-        EXPECT_EQ(OpenPanelCount, c.panels) << c.what;
+        EXPECT_EQ(CurrentPanelNumber, c.panels) << c.what;
         EXPECT_EQ(ActionBusyToDo, c.busy) << c.what;
         if (c.window) {
             EXPECT_NE(FindWin(c.window), nullptr) << c.what;
