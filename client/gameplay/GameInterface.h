@@ -34,6 +34,14 @@ void SendOpenPrivateMarket(const char* name);
 void SendOpenMultiBet(const char* name);
 // Seam (owner: GameInterface): logs a line.
 void SendOpenClanInviteChat(const char* name);
+// The colour letter of a level difference (other - own, signed) and its text
+// in LevelDifferenceText.
+// Seam (owner: GameInterface): returns 'r' and leaves the text empty.
+char GetLevelDifferenceText(BYTE ownLevel, BYTE otherLevel);
+extern char LevelDifferenceText[256];
+// The world interface's label of the hot zone under the pointer goes.
+// Seam (owner: GameInterface): does nothing.
+void FreeHotZoneLabel();
 // Joins the activity of an action zone.
-// Seam (owner: GameInterface): logs a line.
+// Seam (owner: GameInterface): logs a line; a chat's zone asks to join its chat (packet 67).
 void JoinHotZone(ActionZone* zone, WORD actionId);

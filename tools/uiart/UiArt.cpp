@@ -179,6 +179,7 @@ bool SampleArt(std::vector<ArtFile>& files, std::string* error) {
     for (ArtFile& f : WindowArt()) files.push_back(std::move(f));
     for (ArtFile& f : StartupArt()) files.push_back(std::move(f));
     for (ArtFile& f : GeneratorArt()) files.push_back(std::move(f));
+    for (ArtFile& f : ActionArt()) files.push_back(std::move(f));
     return true;
 }
 

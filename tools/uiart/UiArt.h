@@ -77,6 +77,8 @@ std::vector<ArtFile> WindowArt();
 std::vector<ArtFile> StartupArt();
 // The character generator's pictures (its pages, markers, plates, arrows and patch).
 std::vector<ArtFile> GeneratorArt();
+// The time bar of the timed actions and the hot-zone window's background.
+std::vector<ArtFile> ActionArt();
 // Every interface file: fonts, cursor sheet, window art, start-up pictures. False (with an error) when a font face is missing.
 bool SampleArt(std::vector<ArtFile>& files, std::string* error);
 

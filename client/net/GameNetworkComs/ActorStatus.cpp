@@ -22,6 +22,7 @@
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/windows/ChatWindow.h"
+#include "client/windows/HotZoneWin.h"
 #include "client/world/entity.h"
 #include "client/world/zone.h"
 #include "engine3D/Detail.h"
@@ -105,17 +106,15 @@ ANIMATION* AnimationByName(ENTITY* e, const char* name) {
 void ShowModel(ENTITY* e, bool visible, float alpha) { GameComWorld.endFade(e, alpha, visible); }
 void LayCorpse(PlayerCom* actor) { PlayCorpseAnimation(actor); }
 bool NotLoading() { return RoomLoadingInBackground != 0; }
-ActionZone* NoWindowZone() { return nullptr; }
 void CloseHotZoneWin() {
     if (WindowRec* w = FindWin(kHotZoneWindow)) CloseWin(w);
 }
-void NoCompose(ActionZone*) {}
 
 }  // namespace
 
 ActorStatusHooks DefaultActorStatusWorld() {
     return {NoEvent,     NoRefresh, ColourA,    CloneTemplate, PlaceInFront,    AnimationByName,
-            ShowModel,   LayCorpse, NotLoading, NoWindowZone,  CloseHotZoneWin, NoCompose};
+            ShowModel,   LayCorpse, NotLoading, HotZoneWindowZone,  CloseHotZoneWin, RefreshHotZoneWin};
 }
 ActorStatusHooks ActorStatusWorld = DefaultActorStatusWorld();
 
