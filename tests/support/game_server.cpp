@@ -838,27 +838,14 @@ struct GameServerSession::State {
     void SendClan(std::istringstream& in, const std::string& first) {
         std::vector<std::string> nicks{first};
         for (std::string n; in >> n;) nicks.push_back(n);
-        std::vector<BYTE> out;
-        PacketWriter w;
-        w.u32(kSampleClanId);
-        char name[24] = "Prueba";
-        for (char c : name) w.u8(static_cast<BYTE>(c));
-        w.u8(1);
-        w.u32(0);
-        w.u32(0);
-        w.u32(0);
-        w.u32(static_cast<DWORD>(nicks.size()));
-        for (const std::string& n : nicks) {
-            w.u32(IdOf(Find(n)));
-            w.u8(0);
-            w.u8(1);
-            for (char c : n) w.u8(static_cast<BYTE>(c));
-            w.u8(0);
-        }
-        w.u16(0);
-        w.u16(0);
+        ClanInfoPacket info{};
+        info.clan.clanId = kSampleClanId;
+        std::snprintf(info.clan.name, sizeof info.clan.name, "%s", "Prueba");
+        info.clan.logo = 1;
+        for (const std::string& n : nicks) info.members.push_back({IdOf(Find(n)), 0, 1, n.c_str()});
+        const std::vector<BYTE> out = Write(info);
         for (const std::string& n : nicks)
-            if (Find(n)) SendServer(IdOf(Find(n)), ServerGamePacket::CLAN_INFO, w.bytesOut());
+            if (Find(n)) SendServer(IdOf(Find(n)), ServerGamePacket::CLAN_INFO, out);
     }
 
     void ServerPacket(DWORD id, const ClientPacket& b) {
@@ -1313,6 +1300,14 @@ void GameServerProcess::SendSystem(const std::string& nick, const std::vector<BY
 }
 
 void GameServerProcess::Kick(const std::string& nick) { Command("kick " + nick); }
+
+void GameServerProcess::HostChat(const std::string& nick) { Command("hostchat " + nick); }
+
+void GameServerProcess::ShareClan(const std::vector<std::string>& nicks) {
+    std::string line = "clan";
+    for (const std::string& n : nicks) line += " " + n;
+    Command(line);
+}
 
 void GameServerProcess::MobEnters(const std::string& nick, const StandInMob& mob, BYTE door) {
     Command("mobenter " + nick + " " + std::to_string(mob.id) + " " + std::to_string(mob.aspectId) + " " +
