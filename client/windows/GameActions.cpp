@@ -288,6 +288,12 @@ void StopClientAction() {
 void UpdateSupplyTimeBar() {
     ClientActionState& a = PendingClientAction;
     if (!a.kind) return;
+    // The searched box must still be one of the running room's (a room change frees them).
+    if (a.kind == kTimedBoxSearch) {
+        BYTE camera = 0xff, index = 0xff;
+        FindBoxIndexes(a.box, &camera, &index);
+        if (camera == 0xff) return StopClientAction();
+    }
     if (a.target && !TargetStillThere(a.target)) {
         const char* name = GetPlayerComName(GetPlayerCom(a.target));
         const NetPlayerRecord* record = a.kind == kTimedStealPlayer ? FindNetPlayerRecordByEntity(a.target) : nullptr;

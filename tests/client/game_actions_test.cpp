@@ -24,6 +24,7 @@
 #include "client/net/GameNetworkBox.h"
 #include "client/net/GameNetworkComs.h"
 #include "client/net/GameNetworkConnect.h"
+#include "client/net/GameNetworkPackets.h"
 #include "client/net/GameNetworkPackets/GamePackets.h"
 #include "client/net/GameNetworkPackets/ObjectTypes.h"
 #include "client/services/kernelvornhal.h"
@@ -326,12 +327,25 @@ TEST_F(GameActionsTest, ATheftFillsTheBarOnTheClockAndEndsWithItsRequest) {
 
 TEST_F(GameActionsTest, ABoxSearchTakesTwiceItsSkillAndOpensTheSupply) {
     plat::StoreU16(ClientCharacter + 73, 100);  // 2 x 100: 4.4 s
-    RoomBox box{};
     BoxUsar action{};
     action.values[0] = 11;
     action.values[1] = 2002;
+    RoomBox boxes[1]{};
+    RoomBox& box = boxes[0];
     box.actions = &action;
     box.actionCount = 1;
+    CameraBoxes camera{};
+    camera.count = 1;
+    camera.boxes = boxes;
+    NetRoom room{};
+    room.cameraCount = 1;
+    room.cameras = &camera;
+    ActiveNetRoom = &room;
+    // A box that is not the running room's stops the search.
+    RoomBox stranger{};
+    StartClientSearch(&stranger);
+    UpdateSupplyTimeBar();
+    EXPECT_EQ(ClientActionKindNow(), 0);
     plat::SetTestClock(1000);
     StartClientSearch(&box);
     EXPECT_EQ(ClientActionKindNow(), kTimedBoxSearch);
@@ -351,6 +365,7 @@ TEST_F(GameActionsTest, ABoxSearchTakesTwiceItsSkillAndOpensTheSupply) {
     UpdateSupplyTimeBar();
     UpdateSupplyTimeBar();
     EXPECT_EQ(SentLines(), (std::vector<std::string>{"202: d2 07 00 00"}));
+    ActiveNetRoom = nullptr;
 }
 
 TEST_F(GameActionsTest, ATargetThatMovesOrActsBreaksTheAction) {

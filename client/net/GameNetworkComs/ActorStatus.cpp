@@ -87,6 +87,11 @@ void NoRefresh(PlayerCom*) {}
 char ColourA(const PlayerCom*) { return 'a'; }
 ENTITY* CloneTemplate(int index, const VECTOR& p) {
     if (index < 0 || index >= kActionBotCount) return nullptr;
+    // The hot zones' figure models are loaded when the first one is needed.
+    if (!IsModelAnimSetLoaded(&ActionBotSets[index])) {
+        ClientDebugLog("*** Loading HotZone Models...");
+        LoadActionBotModels();
+    }
     const float position[3] = {p.x, p.y, p.z};
     return CloneEntity(&ActionBotSets[index], position);
 }
