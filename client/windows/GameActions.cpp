@@ -282,7 +282,7 @@ void StopClientAction() {
     if (!wasOn) return;
     SetMouseCursor(0, 0, 0);
     ClientDebugLog("StopClientAction()");
-    if (bar) bar->Delete();
+    FreeBlock(bar);
 }
 
 void UpdateSupplyTimeBar() {
