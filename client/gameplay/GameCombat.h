@@ -107,3 +107,7 @@ BYTE CombatEvent_CALLBACK(PlayerCom* actor, GameCom* command, int phase);
 // The character's skill list window (window 64) at x, y.
 // Seam (owner: GameCombat): does nothing.
 void OpenSkillListWindow(int x, int y);
+
+// Packet 161: the theft from a player, when the client's timed action ends.
+// Seam (owner: GameCombat): logs a line.
+void SendStealPlayer(DWORD playerId);

@@ -215,9 +215,7 @@ void UseBoxObject(RoomBox* box, WORD objectId, BYTE moveArgument);
 // Asks the server to open the bank.
 // Seam (owner: the game windows): logs a line.
 void SendOpenBank();
-// Starts the client's search of a supply box (the time bar).
-// Seam (owner: GameActions): does nothing.
-void StartClientSearch(RoomBox* box);
+// StartClientSearch (the time bar of a box's search) is GameActions'.
 
 // ---- Supplies ----
 struct SupplyComponent {

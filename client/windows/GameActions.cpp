@@ -1,21 +1,330 @@
-// Game actions: whois and following come with the world's interface; each placeholder is marked as a seam.
+// Clan actions, whois, timed client actions and following.
 
 #include "client/windows/GameActions.h"
 
-void RequestWhois(DWORD) {}
-bool IsFollowing() { return false; }
-void StartFollowing(const char*) {}
-void StopFollowing() {}
+#include <strings.h>
 
-void UpdateSupplyTimeBar() {}
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
 
-bool IsFollowedPlayer(DWORD) { return false; }
-void ClientFollowGo(BYTE, float, float, float) {}
-void NetMsg_PlayerInfo(const BYTE*, DWORD) {}
-PendingAction PendingClientAction;
-void StartClientAction(BYTE kind, ENTITY* target) { PendingClientAction = {kind, target}; }
+#include "Orvane/Video.h"
+#include "ZRN2Library/ZRN2.h"
+#include "client/gameplay/GameCombat.h"
+#include "client/gameplay/GameInterface.h"
+#include "client/gameplay/GameKeyboard.h"
+#include "client/gameplay/GameObjects.h"
+#include "client/gameplay/Relations.h"
+#include "client/kernel/ConsoleCommand.h"
+#include "client/net/GameComs.h"
+#include "client/net/GameNetwork.h"
+#include "client/net/GameNetworkBox.h"
+#include "client/net/GameNetworkComs.h"
+#include "client/net/GameNetworkConnect.h"
+#include "client/net/GameNetworkPackets/GamePackets.h"
+#include "client/net/GameNetworkPackets/ObjectTypes.h"
+#include "client/net/GameNetworkPackets/PacketIO.h"
+#include "client/services/kernelvornhal.h"
+#include "client/services/log.h"
+#include "client/toolkit/GameInput.h"
+#include "client/toolkit/GameFonts.h"
+#include "client/toolkit/GameMouse.h"
+#include "client/toolkit/Tolvark2D.h"
+#include "client/windows/AmountWin.h"
+#include "client/windows/ChatWindow.h"
+#include "client/windows/GameWinId.h"
+#include "client/windows/MessageWin.h"
+#include "client/world/entity.h"
+#include "client/world/zone.h"
+#include "platform/byteorder.h"
+#include "platform/clock.h"
+
+NickRecord* FriendToRemove = nullptr;
+DWORD FollowedPlayer = 0;
+ClientActionState PendingClientAction;
+
+namespace {
+
+constexpr const char* kTimeBarImage = "data\\ventanas\\barra_tiempo.pcx";
+constexpr std::size_t kSkillAt = 254, kSearchSkillAt = 73;
+// The seven armour slots of the character record: head, chest, legs, feet, arms, hands, waist.
+constexpr std::size_t kArmourSlotAt[] = {120, 130, 140, 150, 160, 170, 180};
+
+void SendAccountSlot(WORD type, DWORD account, BYTE slot) {
+    PacketWriter w;
+    w.u32(account);
+    w.u8(slot);
+    SendGamePayload(NETCMD_SENDSERVER, type, w.bytesOut());
+}
+
+// A name line on channel 0: text id with the name's chat colour letter and the name.
+void SayAboutName(int text, const char* name) {
+    ChatPrintf(0, GetFormat(text, "%c%s"), GetPlayerChatColourCode(name), name);
+}
+
+// The target may still be acted on: standing or speaking, in no activity.
+bool TargetStillThere(const ENTITY* target) {
+    if (target->Status != STOP && target->Status != SPEAK) return false;
+    const PlayerCom* actor = GetPlayerCom(target);
+    if (!actor) return true;
+    const WORD action = actor->player ? actor->player->actionId : actor->mob ? actor->mob->actionId : 0;
+    return action == 0 || action == 0xffff;
+}
+
+void DrawTimeBar() {
+    BLOCK* bar = PendingClientAction.bar;
+    if (bar && BackBlock) bar->Draw(320 - bar->width / 2, 240, BackBlock, 1);
+}
+
+void BeginTimedAction() {
+    ClientActionState& a = PendingClientAction;
+    SetMouseCursor(1, 1, 1);
+    if (!a.bar) a.bar = LoadBlock(kTimeBarImage, BF_SYSTEMMEMORY);
+    if (a.bar) a.bar->SetColorKey(0xff00ff);
+    const char* label = "";
+    if (a.kind == kTimedBoxSearch) {
+        label = GetText(945);
+        a.seconds = ActionDuration(2 * plat::LoadU16(ClientCharacter + kSearchSkillAt));
+    } else {
+        label = GetText(274);
+        a.seconds = ActionDuration(plat::LoadU16(ClientCharacter + kSkillAt));
+    }
+    if (a.bar) PrintFontTextShadow(15, a.bar, 123 - GetTextWidth(15, label) / 2, 5, label, 1, 1);
+    DrawTimeBar();
+    a.millis = a.seconds > 0 ? static_cast<DWORD>(std::lround(a.seconds * 1000.0f)) : 0;
+    a.start = GetTickCount();
+    a.running = true;
+    a.fill = 0;
+}
+
+void CompleteTimedAction() {
+    ClientActionState& a = PendingClientAction;
+    a.millis = 0;
+    a.running = false;
+    switch (a.kind) {
+    case kTimedStealPlayer:
+        if (const NetPlayerRecord* r = FindNetPlayerRecordByEntity(a.target)) SendStealPlayer(r->id);
+        break;
+    case kTimedStealMob:
+        if (const PlayerCom* mob = GetPlayerCom(a.target); mob && mob->mob) SendMSG_STEALBOT(mob->mob->serverId);
+        break;
+    case kTimedBoxSearch:
+        if (a.box && a.box->actions && a.box->actionCount) {
+            ClientDebugLog("OPENSUPPLY for SUPPLYBOX sent");
+            SendMSG_OPENSUPPLY(a.box->actions[0].values[1]);
+        }
+        break;
+    default: break;
+    }
+    StopClientAction();
+}
+
+}  // namespace
+
+// ---- Clan question window ----
+
+NickRecord* SelectedClanMember() { return nullptr; }
+
+void OpenClanQuestionWin(DWORD action, const char* title, const char* question) {
+    PendingWinAction = action;
+    OpenQuestionWin(kClanQuestionWin, title, 0, "%s", question ? question : "");
+}
+
+void SendClanAction(int control) {
+    if (control != 7) return;
+    const NickRecord* member = SelectedClanMember();
+    switch (PendingWinAction) {
+    case 11:
+        if (!member) return ClientDebugLog("#dERROR #aNo clan member chosen");
+        SendAccountSlot(ClientGamePacket::CLAN_CHANGELEADER, member->id, member->slot);
+        ClientDebugLog("Sent CLAN_CHANGELEADER");
+        break;
+    case 12:
+        SendAccountSlot(ClientGamePacket::CLAN_REMOVEPLAYER, AccountId, static_cast<BYTE>(SelectedSlot));
+        ClientDebugLog("Sent CLAN_REMOVEPLAYER");
+        break;
+    case 13:
+        SendGamePayload(NETCMD_SENDSERVER, ClientGamePacket::CLAN_DESTROY, {});
+        ClientDebugLog("Sent CLAN_DESTROY");
+        break;
+    case 14:
+        if (!member) return ClientDebugLog("#dERROR #aNo clan member chosen");
+        SendAccountSlot(ClientGamePacket::CLAN_REMOVEPLAYER, member->id, member->slot);
+        ClientDebugLog("Sent CLAN_REMOVEPLAYER[%s]", member->nick);
+        break;
+    case 15:
+        if (!FriendToRemove) return ClientDebugLog("#dERROR #aNo friend chosen");
+        SendAccountSlot(ClientGamePacket::REMOVEFRIENDPLAYER, FriendToRemove->id, FriendToRemove->slot);
+        ClientDebugLog("Sent REMOVEFRIENDPLAYER <%s> (%d - %d)", FriendToRemove->nick,
+                       static_cast<int>(FriendToRemove->id), FriendToRemove->slot);
+        break;
+    default: break;
+    }
+}
+
+// ---- Whois ----
+
+void RequestWhois(DWORD playerId) {
+    if (playerId == 0 || playerId == 0xFFFFFFFFu) return ClientDebugLog("No se ha encontrado");
+    PacketWriter w;
+    w.u32(playerId);
+    SendGamePayload(NETCMD_SENDSERVER, ClientGamePacket::PLAYERINFOREQUEST, w.bytesOut());
+    ClientDebugLog("Enviada petición de whois");
+}
+
+void WhoisByName(const char* name) { RequestWhois(FindPlayerIdByName(name ? name : "")); }
+
+void NetMsg_PlayerInfo(const BYTE* data, DWORD size) {
+    if (!data || size < kWhoisMinSize) return ClientDebugLog("#dERROR #aPLAYERINFO of %u bytes dropped", size);
+    const char* text = reinterpret_cast<const char*>(data + kWhoisTextAt);
+    if (!std::memchr(text, 0, size - kWhoisTextAt)) return ClientDebugLog("#dERROR #aPLAYERINFO text without its end dropped");
+    const BYTE characterClass = data[kWhoisClassAt];
+    if (characterClass >= ClassTable.size())
+        return ClientDebugLog("#dERROR #aPLAYERINFO with class %d dropped", characterClass);
+    const DWORD id = plat::LoadU32(data);
+    const NetPlayerRecord* record = GetNetPlayerRecord(id);
+    if (!record) return;
+    ChatPartnerId = id;
+    const char* registered = GetPlayerName(id, GameConnection);
+    const std::string name = registered ? registered : record->nick;
+    float experience = 0;
+    std::memcpy(&experience, data + kWhoisExperienceAt, sizeof experience);
+    const BYTE level = LevelFromExperience(experience);
+    const ENTITY* entity = record->entity;
+    const bool second = entity && entity->aspect[0] != 0;
+    const std::string className = ClassName(characterClass, second ? 1 : 0);
+    const char letter = GetLevelDifferenceText(static_cast<BYTE>(ClientLevel()), level);
+    const std::string levelText = LevelDifferenceText;
+    if (!entity || !entity->model) return;
+    std::string equipment;
+    for (std::size_t i = 0; i < kWhoisSlotCount; ++i) {
+        const WORD object = plat::LoadU16(data + kWhoisSlotsAt + i * kWhoisSlotSize);
+        if (!object || !IsValidObjectId(object)) continue;
+        const ObjectInfoEntry* info = FindObjectTypeInList(object);
+        equipment += equipment.empty() ? GetText(942) : ", ";
+        equipment += info && info->name ? info->name : "";
+    }
+    constexpr char kMark = static_cast<char>(221);
+    if (*text)
+        ChatPrintf(0, GetFormat(943, "%c%c%s%s%s%s%c%s%s"), letter, kMark, name.c_str(), className.c_str(),
+                   second ? "o" : "a", text, letter, levelText.c_str(), equipment.c_str());
+    else
+        ChatPrintf(0, GetFormat(944, "%c%c%s%s%s%s"), letter, kMark, name.c_str(), className.c_str(),
+                   levelText.c_str(), equipment.c_str());
+}
+
+// ---- Following ----
+
+bool IsFollowing() { return FollowedPlayer != 0; }
+
+void StartFollowing(const char* name) {
+    if (!name) return;
+    const DWORD id = FindPlayerIdByName(name);
+    if (strcasecmp(name, ClientNick()) == 0 || (id != 0 && id == OwnPlayerId)) return;
+    if (!FindNickInList(ClanMembers, name)) return SayAboutName(569, name);
+    if (id == 0 || id == 0xFFFFFFFFu) return SayAboutName(72, name);
+    FollowedPlayer = id;
+    SayAboutName(570, name);
+}
+
+void StopFollowing() {
+    if (!FollowedPlayer) return;
+    if (const NetPlayerRecord* r = GetNetPlayerRecord(FollowedPlayer)) SayAboutName(571, r->nick);
+    FollowedPlayer = 0;
+}
+
+bool IsFollowedPlayer(DWORD playerId) { return playerId != 0 && playerId == FollowedPlayer; }
+
+void ClientFollowGo(BYTE mode, float x, float y, float z) {
+    ENTITY* own = ClientEntity;
+    if (!own) return;
+    if (PlayerCom* actor = ClientPlayerCom) {
+        actor->running = 0;
+        actor->finished = 0;
+        CleanGameComsStack(actor);
+    }
+    GoArrivalRadius = 0.0f;
+    GoStopDistance = 0.0f;
+    if (GameComWorld.go) GameComWorld.go(own, x, y, z, mode, 102);
+    if (GameComWorld.sendClientMovement) GameComWorld.sendClientMovement(own);
+    ClientDebugLog("ClientFollowGo");
+}
+
+// ---- Timed client actions ----
+
+float ActionDuration(int skill) {
+    if (skill < 0) return 10.0f;
+    const float d = (1.0f - static_cast<float>(skill) / 250.0f) * 7.0f + 3.0f;
+    return d <= 10.0f ? d : 10.0f;
+}
+
+void StartClientAction(BYTE kind, ENTITY* target) {
+    StopClientAction();
+    PendingClientAction.kind = kind;
+    PendingClientAction.target = target;
+}
+
+void StartClientSearch(RoomBox* box) {
+    StopClientAction();
+    PendingClientAction.kind = kTimedBoxSearch;
+    PendingClientAction.box = box;
+}
+
 ENTITY* ClientActionTarget() { return PendingClientAction.target; }
-void StopClientAction() { PendingClientAction = {}; }
+int ClientActionKindNow() { return PendingClientAction.kind; }
 
-DWORD SumWornArmorValue() { return 0; }
-void SendClanAction(int) {}
+void StopClientAction() {
+    ClientActionState& a = PendingClientAction;
+    const bool wasOn = a.kind != 0 || a.bar;
+    BLOCK* bar = a.bar;
+    a = ClientActionState{};
+    if (!wasOn) return;
+    SetMouseCursor(0, 0, 0);
+    ClientDebugLog("StopClientAction()");
+    FreeBlock(bar);
+}
+
+void UpdateSupplyTimeBar() {
+    ClientActionState& a = PendingClientAction;
+    if (!a.kind) return;
+    // The searched box must still be one of the running room's (a room change frees them).
+    if (a.kind == kTimedBoxSearch) {
+        BYTE camera = 0xff, index = 0xff;
+        FindBoxIndexes(a.box, &camera, &index);
+        if (camera == 0xff) return StopClientAction();
+    }
+    if (a.target && !TargetStillThere(a.target)) {
+        const char* name = GetPlayerComName(GetPlayerCom(a.target));
+        const NetPlayerRecord* record = a.kind == kTimedStealPlayer ? FindNetPlayerRecordByEntity(a.target) : nullptr;
+        if ((!name || !*name) && record) name = record->nick;
+        if (!name) name = "";
+        if (a.kind == kTimedStealPlayer) ChatPrintf(0, GetFormat(273, "%s"), name);
+        else if (a.kind == kTimedStealMob) {
+            const char* capital = CapitalizeFirstLetter(name);
+            ChatPrintf(0, GetFormat(273, "%s"), capital ? capital : "");
+        }
+        return StopClientAction();
+    }
+    if (!a.running) return BeginTimedAction();
+    // Unsigned differences: a tick count that wraps still measures the time.
+    const DWORD elapsed = GetTickCount() - a.start;
+    if (a.millis == 0 || elapsed > a.millis) return CompleteTimedAction();
+    const float fraction = static_cast<float>(elapsed) / 1000.0f / a.seconds;
+    const float width = fraction * kTimeBarFillWidth;
+    a.fill = static_cast<BYTE>(width >= kTimeBarFillWidth ? kTimeBarFillWidth : width > 0 ? width : 0);
+    if (a.bar) FillRect(a.bar->surface, 11, 34, a.fill, 16, Rgb16(255, 0, 0));
+    DrawTimeBar();
+}
+
+// ---- The equipment panel ----
+
+int SumWornArmorValue() {
+    int sum = 0;
+    for (std::size_t at : kArmourSlotAt) {
+        const WORD id = plat::LoadU16(ClientCharacter + at);
+        if (!id || !IsValidObjectId(id)) continue;
+        if (const ObjectInfoEntry* info = FindObjectTypeInList(id)) sum += static_cast<std::int32_t>(info->value);
+    }
+    return sum;
+}

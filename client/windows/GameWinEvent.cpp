@@ -23,6 +23,7 @@
 #include "client/windows/TextWindows.h"
 #include "client/toolkit/WinBitmaps.h"
 #include "client/windows/GameWinId.h"
+#include "client/windows/HotZoneWin.h"
 
 DWORD GameWinEventArgs::WindowId() const { return window ? window->desc.id : 0; }
 
@@ -137,10 +138,10 @@ constexpr GameWinRow kSharedRows[] = {
 };
 
 // The row sets, searched in this order. A game window module adds its span here.
-const std::array<std::span<const GameWinRow> (*)(), 9> kGameWinRowSets = {
+const std::array<std::span<const GameWinRow> (*)(), 10> kGameWinRowSets = {
     SharedGameWinRows, ServerChoiceWinRows, PlayerListWinRows, LootWinRows,
     AmountWinRows,     ObjectWinRows,       SkillWinRows,      ActivityWinRows,
-    AgendaWinRows};
+    AgendaWinRows,     HotZoneWinRows};
 
 bool Matches(const GameWinRow& row, const GameWinEventArgs& e) {
     return row.cls == e.cls && (row.type == kAnyType || row.type == e.type) &&

@@ -52,6 +52,7 @@
 #include "client/windows/GameWinId.h"
 #include "client/windows/ItemLists.h"
 #include "client/windows/WornEquipment.h"
+#include "client/windows/HotZoneWin.h"
 #include "client/world/entity.h"
 #include "client/world/zone.h"
 #include "net_peer.h"
@@ -88,6 +89,7 @@ struct ClientRun {
     bool leaving = false;
     WORD roomShown = 0xFFFF;
     bool ownWalking = false;
+    bool ownMoved = false;  // the own figure walks by itself (following), not by "walk"
     std::map<std::string, Watched> others;
     std::map<DWORD, SeenNPC> npcs;      // vendors and mobs reported, by id
     std::map<DWORD, DWORD> vars;        // the running room's variables as last reported
@@ -258,6 +260,14 @@ void WatchRoom() {
     if (r.ownWalking && StandsStill(ClientEntity)) {
         r.ownWalking = false;
         Tell("at " + Point(ClientEntity->position));
+    }
+    if (!r.ownWalking && ClientEntity) {
+        if (!StandsStill(ClientEntity)) {
+            r.ownMoved = true;
+        } else if (r.ownMoved) {
+            r.ownMoved = false;
+            Tell("moved " + Point(ClientEntity->position));
+        }
     }
 }
 
@@ -760,6 +770,42 @@ void RunCommand(const std::string& line) {
         r.steps.push_back([] { Key(VK_ESCAPE, false); });
     } else if (const int mouse = RunMouseCommand(verb, in, line)) {
         if (mouse == 2) return;
+    } else if (verb == "chat") {
+        // The chat window's lines not told before, one "chat <line>" each.
+        r.steps.push_back([] {
+            static int told = 0;
+            const WindowRec* win = FindWin(2);
+            int index = 0;
+            for (ListBoxItem* item = win && win->listBoxes ? win->listBoxes->items : nullptr; item; item = item->next)
+                if (index++ >= told && item->data) Tell(std::string("chat ") + reinterpret_cast<const char*>(item->data));
+            told = index;
+        });
+    } else if (verb == "hotzone") {
+        // "hotzone <nick>": the hot-zone window of the activity that player
+        // hosts, as a click on its figures opens it; "hotzone join": its join
+        // button clicked. Told: "hotzone <kind> <involved> <lines>".
+        std::string what;
+        in >> what;
+        if (what == "join") {
+            WindowRec* win = FindWin(kHotZoneWin);
+            WinControl* join = win ? FindControlByType(win, 15) : nullptr;
+            if (!join || join->hidden) return Tell("refused " + line);
+            GameWinEvent(win, join, nullptr, nullptr, kWinControl, 7, 0, 0);
+        } else {
+            ActionZone* zone = ActionZoneList;
+            for (; zone; zone = zone->next) {
+                const char* host = GetPlayerComName(GetHotZoneHost(zone));
+                if (host && what == host) break;
+            }
+            if (!zone) return Tell("refused " + line);
+            OpenHotZoneWin(zone);
+            r.steps.push_back([] {});
+            r.steps.push_back([] {
+                const ActionZone* z = HotZoneWindowZone();
+                if (z) Tell("hotzone " + std::to_string(z->kind) + " " + std::to_string(z->involved) + " " +
+                            std::to_string(HotZoneWindow.count));
+            });
+        }
     } else if (verb == "quit") {
         QuitGame();  // as the console's quit command, from whatever screen runs
     } else if (RunRelationsCommand(verb, in, line)) {

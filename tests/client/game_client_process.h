@@ -14,6 +14,7 @@
 //   stopped <nick> <x> <z>    its figure stood still again after walking
 //   gone <nick>               its figure left the room
 //   at <x> <z>                the own figure stood still again after walking
+//   moved <x> <z>             it stood still after a walk no "walk" command asked for (following)
 //   ping                      the link monitor counts the silence (ping answers came)
 //   npc vendor <id> <aspect> <name>            a vendor of the room's block became an actor
 //   npc mob <id> <aspect> <status> <name>      a mob became an actor (room data or entering),
@@ -50,7 +51,10 @@
 // "amount <n>" (the open amount window's number typed over, Enter), "remove
 // <slot>" (head, chest, legs, feet, arms, hands, waist, shirt or trousers: the
 // equipment slot double-clicked), "take <id>" (the loot window's line of that
-// object clicked), "escape" (the Escape key pressed and let go), "quit". The mouse in the room, as injected input: "mouse
+// object clicked), "escape" (the Escape key pressed and let go), "chat" (the chat
+// window's lines not told before, "chat <line>" each), "hotzone <nick>" (the
+// hot-zone window of the activity that player hosts: "hotzone <kind> <involved>
+// <lines>"), "hotzone join" (its join button clicked), "quit". The mouse in the room, as injected input: "mouse
 // <x> <y>" (the pointer moved), "click <x> <y>" (a left click at a screen
 // point), "clickfloor <x> <z>" (the floor point clicked where the camera shows
 // it; "at" when the figure stops) and "clickbox <name>" (the current camera's

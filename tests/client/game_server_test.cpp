@@ -283,6 +283,17 @@ TEST_F(GameServerTest, AMultichatGesturesHidingAndCamping) {
     Send(ana, ClientGamePacket::OPENMULTICHAT, Bytes(U32Packet{beaId}));
     const std::vector<BYTE> opened = Bytes(PlayerListPacket{anaId, {beaId}});
     for (DWORD s : {ana, bea}) EXPECT_EQ(Packet(s, ServerGamePacket::MULTICHATOPENED), opened);
+    // The room sees the chat as a hot zone: Ana hosts (10), Bea joins (9), one activity id.
+    const auto chatStatus = [&](DWORD id, BYTE status) {
+        PlayerStatusPacket st{};
+        std::vector<BYTE> b = Packet(bea, ServerGamePacket::PLAYERSTATUS);
+        ASSERT_EQ(ReadPacket(b.data(), b.size(), st), PacketResult::Ok);
+        EXPECT_EQ(st.playerId, id);
+        EXPECT_EQ(st.status, status);
+        EXPECT_EQ(st.actionId, status ? 300 + (anaId & 0xff) : 0);
+    };
+    chatStatus(anaId, 10);
+    chatStatus(beaId, 9);
     Send(bea, ClientGamePacket::SAYMULTICHAT, Bytes(PlayerTextPacket{anaId, "hola"}));
     EXPECT_EQ(Packet(ana, ServerGamePacket::MULTICHATSTRING), Bytes(PlayerTextPacket{beaId, "hola"}));
     EXPECT_TRUE(server.WaitForLine("multichat line Bea hola"));
@@ -291,6 +302,8 @@ TEST_F(GameServerTest, AMultichatGesturesHidingAndCamping) {
     Send(bea, ClientGamePacket::CLOSEMULTICHAT, Bytes(CloseMultiChatPacket{anaId}));
     for (DWORD s : {ana, bea})
         EXPECT_EQ(Packet(s, ServerGamePacket::MULTICHATCLOSED), Bytes(MultiChatClosedPacket{anaId, 0}));
+    chatStatus(anaId, 0);
+    chatStatus(beaId, 0);
 
     // A gesture is a room packet the library relays in the sender's name.
     SendToRoom(ana, ClientGamePacket::PLAYANIMATION, Bytes(PlayAnimationPacket{50, beaId}));
@@ -309,6 +322,46 @@ TEST_F(GameServerTest, AMultichatGesturesHidingAndCamping) {
 
     Send(ana, ClientGamePacket::CAMPHERE, Bytes(CampHerePacket{10.0f, 0.0f, -5.0f, 3.14159265f}));
     EXPECT_TRUE(server.WaitForLine("camp Ana 10.0 0.0 -5.0 3.142"));
+}
+
+// Whois answers with the asked player's id, class, worn armour and its
+// room's name; a chat hosted alone is joined by the player who names its host.
+TEST_F(GameServerTest, WhoisAnswersAndAChatHostedAloneIsJoined) {
+    DWORD ana = Enter("Ana", 0xA1);
+    DWORD bea = Enter("Bea", 0xB2);
+    ASSERT_TRUE(window->PumpUntil([&] { return IdOf(ana, "Bea") && IdOf(bea, "Ana"); }));
+    const DWORD anaId = IdOf(bea, "Ana"), beaId = IdOf(ana, "Bea");
+    Send(ana, ClientGamePacket::PLAYERINFOREQUEST, Bytes(U32Packet{beaId}));
+    const std::vector<BYTE> info = Packet(ana, ServerGamePacket::PLAYERINFO);
+    ASSERT_GT(info.size(), 116u);
+    DWORD asked = 0;
+    std::memcpy(&asked, info.data(), 4);
+    EXPECT_EQ(asked, beaId);
+    EXPECT_EQ(info.back(), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(info.data() + 115)), "CELDA_A");
+    EXPECT_TRUE(server.WaitForLine("whois Ana Bea"));
+    Send(ana, ClientGamePacket::PLAYERINFOREQUEST, Bytes(U32Packet{12345}));
+    EXPECT_TRUE(server.WaitForLine("whois Ana unknown 12345"));
+
+    server.HostChat("Ana");
+    EXPECT_EQ(Packet(ana, ServerGamePacket::MULTICHATOPENED), Bytes(PlayerListPacket{anaId, {}}));
+    PlayerStatusPacket st{};
+    std::vector<BYTE> b = Packet(bea, ServerGamePacket::PLAYERSTATUS);
+    ASSERT_EQ(ReadPacket(b.data(), b.size(), st), PacketResult::Ok);
+    EXPECT_EQ(st.playerId, anaId);
+    EXPECT_EQ(st.status, 10);
+    Send(bea, ClientGamePacket::OPENMULTICHAT, Bytes(U32Packet{anaId}));
+    for (DWORD s : {ana, bea})
+        EXPECT_EQ(Packet(s, ServerGamePacket::MULTICHATOPENED), Bytes(PlayerListPacket{anaId, {beaId}}));
+    Packet(ana, ServerGamePacket::PLAYERSTATUS);  // its own, hosting
+    b = Packet(ana, ServerGamePacket::PLAYERSTATUS);
+    ASSERT_EQ(ReadPacket(b.data(), b.size(), st), PacketResult::Ok);
+    EXPECT_EQ(st.playerId, beaId);
+    EXPECT_EQ(st.status, 9);
+    EXPECT_EQ(st.actionId, 300 + (anaId & 0xff));
+    EXPECT_TRUE(server.WaitForLine("multichat join Bea Ana"));
+    Send(bea, ClientGamePacket::OPENMULTICHAT, Bytes(U32Packet{anaId}));
+    EXPECT_TRUE(server.WaitForLine("multichat join refused Bea"));
 }
 
 TEST_F(GameServerTest, TheScriptHookSendsAnyBytesAndBadClientPacketsAreOnlyReported) {

@@ -709,6 +709,26 @@ TEST_F(TwoPlayersRunTest, AModalWindowOpenedFromTheRoomReturnsToIt) {
     GameServerScript script;
     script.content = SampleRoomContent();
     ASSERT_NO_FATAL_FAILURE(StartServers(script));
+namespace {
+
+// The first report line starting with prefix that holds text, within timeoutMs.
+std::optional<std::string> WaitForLineWith(GameClientProcess& c, const std::string& prefix, const std::string& text,
+                                           unsigned timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        while (const std::optional<std::string> line = c.WaitForLine(prefix, 200))
+            if (line->find(text) != std::string::npos) return line;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+// Ana asks who Bruno is and the answer reaches her chat; sharing a clan, she
+// follows him and his walk becomes hers; then she hosts a multichat, whose
+// hot zone Bruno opens from its figures and joins with the window's button.
+TEST_F(TwoPlayersRunTest, WhoisFollowingAndAMultichatJoinedFromItsHotZoneWindow) {
+    ASSERT_NO_FATAL_FAILURE(StartServers(GameServerScript{}));
     ASSERT_NO_FATAL_FAILURE(StartClient(kAna));
     ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(0, kAna));
     ASSERT_NO_FATAL_FAILURE(StartClient(kBruno));
@@ -745,4 +765,57 @@ TEST_F(TwoPlayersRunTest, AModalWindowOpenedFromTheRoomReturnsToIt) {
         EXPECT_NE(*it, "status 6");
         EXPECT_NE(*it, "net 2");
     }
+    ASSERT_TRUE(client(1).WaitForLine("sees Ana ", kEventMs));
+
+    // Whois: 49 out, 50 back, printed with the room's name as the server's text.
+    client(0).Command("console /whois Bruno");
+    EXPECT_TRUE(server_.WaitForLine("whois Ana Bruno", kEventMs));
+    std::optional<std::string> answer;
+    for (int i = 0; i < 20 && !answer; ++i) {
+        client(0).Command("chat");
+        answer = WaitForLineWith(client(0), "chat ", "CELDA_A", 1000);
+    }
+    ASSERT_TRUE(answer) << "no whois answer on Ana's chat";
+    EXPECT_NE(answer->find("Bruno"), std::string::npos) << *answer;
+
+    // Following: only a clan member can be followed.
+    server_.ShareClan({"Ana", "Bruno"});
+    ASSERT_TRUE(server_.WaitForLine("done clan Ana", kEventMs));
+    std::optional<std::string> following;
+    for (int i = 0; i < 10 && !following; ++i) {  // once the clan has reached Ana's client
+        client(0).Command("console /seguir Bruno");
+        ASSERT_TRUE(client(0).WaitForLine("done console /seguir Bruno", kEventMs));
+        client(0).Command("chat");
+        following = WaitForLineWith(client(0), "chat ", "Sigues a", 1000);
+    }
+    ASSERT_TRUE(following) << "Ana does not follow Bruno";
+    client(1).Command("walk 40 30");
+    const std::optional<std::string> brunoAt = client(1).WaitForLine("at ", kEventMs);
+    ASSERT_TRUE(brunoAt) << "Bruno did not arrive";
+    const std::optional<std::string> anaAt = client(0).WaitForLine("moved ", kEventMs);
+    ASSERT_TRUE(anaAt) << "Ana did not follow";
+    float ax = 0, az = 0, bx = 0, bz = 0;
+    ASSERT_TRUE(ReadPoint(*anaAt, ax, az));
+    ASSERT_TRUE(ReadPoint(*brunoAt, bx, bz));
+    EXPECT_NEAR(ax, bx, 8.0f);
+    EXPECT_NEAR(az, bz, 8.0f);
+    EXPECT_TRUE(server_.WaitForLine("room Ana 10 ok", kEventMs)) << "Ana's follow walk was not told to the room";
+    client(0).Command("console /seguir");
+    ASSERT_TRUE(client(0).WaitForLine("done console /seguir", kEventMs));
+
+    // Ana hosts a multichat; Bruno sees its hot zone, opens its window from
+    // her figures and joins with its button: his walk to them, then 67.
+    server_.HostChat("Ana");
+    ASSERT_TRUE(server_.WaitForLine("hostchat Ana", kEventMs));
+    std::optional<std::string> window;
+    for (int i = 0; i < 40 && !window; ++i) {
+        client(1).Command("hotzone Ana");
+        window = client(1).WaitForLine("hotzone ", 500);
+    }
+    ASSERT_TRUE(window) << "Bruno never saw Ana's hot zone";
+    EXPECT_EQ(*window, "10 1 1") << "a multichat of one: Ana's line";
+    client(1).Command("hotzone join");
+    ASSERT_TRUE(client(1).WaitForLine("done hotzone join", kEventMs));
+    EXPECT_TRUE(server_.WaitForLine("packet Bruno 67 ok", kEventMs));
+    EXPECT_TRUE(server_.WaitForLine("multichat join Bruno Ana", kEventMs));
 }

@@ -29,6 +29,13 @@ constexpr DWORD kDefinitionSize = 42;  // the per-player block of system message
 constexpr DWORD kAspectSize = 11;      // the per-player block of system message 2
 constexpr BYTE kStatusBusy = 23;
 constexpr BYTE kStatusHidden = 25;
+// The chats as hot zones: their statuses, the activity id of a host's chat
+// (this base plus the host's low id byte), the whois answer's layout and the
+// clan of the "clan" command.
+constexpr BYTE kJoinMultiChat = 9, kHostMultiChat = 10, kJoinPrivateChat = 11, kHostPrivateChat = 12;
+constexpr WORD kChatActionBase = 300;
+constexpr std::size_t kWhoisClass = 12, kWhoisSlots = 45, kWhoisText = 115;
+constexpr DWORD kSampleClanId = 77;
 constexpr BYTE kBotCorpse = 24;
 constexpr WORD kLootSupply = 0xffff;  // the supply id of a corpse's loot
 constexpr BYTE kSupplyDeniedNotAllowed = 0;
@@ -512,6 +519,7 @@ struct GameServerSession::State {
         const std::vector<BYTE> opened = Write(PlayerListPacket{id, {guest}});
         SendServer(id, ServerGamePacket::MULTICHATOPENED, opened);
         SendServer(guest, ServerGamePacket::MULTICHATOPENED, opened);
+        ChatStatuses(id, p, guest, false);
         Report("multichat " + p.nick + " " + g->second.nick);
     }
     // A member's line goes to the other members as MULTICHATSTRING.
@@ -533,6 +541,7 @@ struct GameServerSession::State {
             return Report("multichat close refused " + p.nick);
         const std::vector<BYTE> closed = Write(MultiChatClosedPacket{host, 0});
         for (DWORD member : chat->second) SendServer(member, ServerGamePacket::MULTICHATCLOSED, closed);
+        ChatEnded(chat->second);
         multichats.erase(chat);
         Report("multichat closed " + p.nick);
     }
@@ -739,6 +748,112 @@ struct GameServerSession::State {
         OfferRoom(id, p, mapId, 255);
     }
 
+    // ---- Whois, clans for following, and the chats as hot zones ----
+
+    // A player's status with the activity it takes part in, to its whole room.
+    void ActivityStatus(DWORD id, const Player& p, BYTE status, WORD actionId, BYTE team) const {
+        PlayerStatusPacket s{};
+        s.playerId = id;
+        s.roomId = RoomNumber(p.mapId);
+        s.status = status;
+        s.actionId = actionId;
+        s.byte13 = team;
+        s.surname = "";
+        SendOthers(p.mapId, 0, ServerGamePacket::PLAYERSTATUS, Write(s));
+    }
+    WORD ChatActionId(DWORD host) const { return static_cast<WORD>(kChatActionBase + (host & 0xff)); }
+
+    // PLAYERINFOREQUEST: the asked player's id, class, experience (0: the
+    // stand-in keeps none), worn armour and the name of its room as the text.
+    void Whois(DWORD id, Player& p, DWORD asked) {
+        auto it = players.find(asked);
+        if (it == players.end()) return Report("whois " + p.nick + " unknown " + std::to_string(asked));
+        const Player& q = it->second;
+        std::vector<BYTE> out(kWhoisText, 0);
+        std::memcpy(out.data(), &asked, 4);
+        out[kWhoisClass] = q.classIndex;
+        for (std::size_t i = 0; i < 7; ++i) {
+            const WORD type = q.worn[i].type;
+            std::memcpy(out.data() + kWhoisSlots + i * 10, &type, 2);
+            const DWORD one = type ? 1 : 0;
+            std::memcpy(out.data() + kWhoisSlots + i * 10 + 2, &one, 4);
+        }
+        const StandInRoom* room = Room(q.mapId);
+        const std::string text = room ? room->loadName : "";
+        out.insert(out.end(), text.begin(), text.end());
+        out.push_back(0);
+        SendServer(id, ServerGamePacket::PLAYERINFO, out);
+        Report("whois " + p.nick + " " + q.nick);
+    }
+
+    // A player hosts a multichat of its own (script command "hostchat").
+    void HostChat(DWORD id, const Player& p) {
+        if (!p.mapId || multichats.count(id)) return Report("hostchat refused " + p.nick);
+        multichats[id] = {id};
+        SendServer(id, ServerGamePacket::MULTICHATOPENED, Write(PlayerListPacket{id, {}}));
+        ActivityStatus(id, p, kHostMultiChat, ChatActionId(id), 0);
+        Report("hostchat " + p.nick);
+    }
+
+    // OPENMULTICHAT naming a player that hosts a multichat: the sender joins it.
+    bool JoinHostedChat(DWORD id, const Player& p, DWORD host) {
+        auto chat = multichats.find(host);
+        if (chat == multichats.end() || host == id) return false;
+        auto& members = chat->second;
+        if (std::find(members.begin(), members.end(), id) != members.end()) {
+            Report("multichat join refused " + p.nick);
+            return true;
+        }
+        members.push_back(id);
+        const std::vector<BYTE> opened = Write(PlayerListPacket{host, {members.begin() + 1, members.end()}});
+        for (DWORD member : members) SendServer(member, ServerGamePacket::MULTICHATOPENED, opened);
+        ActivityStatus(id, p, kJoinMultiChat, ChatActionId(host), 0);
+        Report("multichat join " + p.nick + " " + players[host].nick);
+        return true;
+    }
+
+    // A new chat's statuses: its host hosts, its guest joins.
+    void ChatStatuses(DWORD host, const Player& p, DWORD guest, bool isPrivate) {
+        ActivityStatus(host, p, isPrivate ? kHostPrivateChat : kHostMultiChat, ChatActionId(host), 0);
+        if (auto g = players.find(guest); g != players.end())
+            ActivityStatus(guest, g->second, isPrivate ? kJoinPrivateChat : kJoinMultiChat, ChatActionId(host), 0);
+    }
+
+    // OPENPRIVATECHAT (111) with a player of the room: PRIVATECHATOPENED (112) to both.
+    void OpenPrivateChat(DWORD id, const Player& p, DWORD guest) {
+        auto g = players.find(guest);
+        if (guest == id || g == players.end() || !p.mapId || g->second.mapId != p.mapId || multichats.count(id))
+            return Report("privatechat refused " + p.nick);
+        multichats[id] = {id, guest};
+        const std::vector<BYTE> opened = Write(PlayerListPacket{id, {guest}});
+        SendServer(id, ServerGamePacket::PRIVATECHATOPENED, opened);
+        SendServer(guest, ServerGamePacket::PRIVATECHATOPENED, opened);
+        ChatStatuses(id, p, guest, true);
+        Report("privatechat " + p.nick + " " + g->second.nick);
+    }
+
+    // The members of an ended chat are free again.
+    void ChatEnded(const std::vector<DWORD>& members) const {
+        for (DWORD member : members)
+            if (auto m = players.find(member); m != players.end() && m->second.mapId)
+                ActivityStatus(member, m->second, 0, 0, 0);
+    }
+
+    // Script command "clan <nick> <member>...": CLAN_INFO (90) with clan 77
+    // "Prueba" of those players to each of them, so that they may follow each other.
+    void SendClan(std::istringstream& in, const std::string& first) {
+        std::vector<std::string> nicks{first};
+        for (std::string n; in >> n;) nicks.push_back(n);
+        ClanInfoPacket info{};
+        info.clan.clanId = kSampleClanId;
+        std::snprintf(info.clan.name, sizeof info.clan.name, "%s", "Prueba");
+        info.clan.logo = 1;
+        for (const std::string& n : nicks) info.members.push_back({IdOf(Find(n)), 0, 1, n.c_str()});
+        const std::vector<BYTE> out = Write(info);
+        for (const std::string& n : nicks)
+            if (Find(n)) SendServer(IdOf(Find(n)), ServerGamePacket::CLAN_INFO, out);
+    }
+
     void ServerPacket(DWORD id, const ClientPacket& b) {
         auto it = players.find(id);
         if (it == players.end()) return;
@@ -799,7 +914,19 @@ struct GameServerSession::State {
         case ClientGamePacket::OPENMULTICHAT: {
             U32Packet guest;
             ReadPacket(b.data, b.size, guest);
-            OpenMultiChat(id, p, guest.value);
+            if (!JoinHostedChat(id, p, guest.value)) OpenMultiChat(id, p, guest.value);
+            break;
+        }
+        case ClientGamePacket::OPENPRIVATECHAT: {
+            U32Packet guest;
+            ReadPacket(b.data, b.size, guest);
+            OpenPrivateChat(id, p, guest.value);
+            break;
+        }
+        case ClientGamePacket::PLAYERINFOREQUEST: {
+            U32Packet asked;
+            ReadPacket(b.data, b.size, asked);
+            Whois(id, p, asked.value);
             break;
         }
         case ClientGamePacket::SAYMULTICHAT: {
@@ -895,6 +1022,10 @@ struct GameServerSession::State {
             link.SendSystem(id, HexBytes(hex));
         } else if (verb == "kick") {
             link.Kick(id);
+        } else if (verb == "hostchat") {
+            HostChat(id, *p);
+        } else if (verb == "clan") {
+            SendClan(in, nick);
         } else if (verb.rfind("mob", 0) == 0) {
             if (!p->mapId) return Report("no room " + nick);
             MobCommand(verb, in, id, *p);
@@ -1178,6 +1309,14 @@ void GameServerProcess::SendSystem(const std::string& nick, const std::vector<BY
 }
 
 void GameServerProcess::Kick(const std::string& nick) { Command("kick " + nick); }
+
+void GameServerProcess::HostChat(const std::string& nick) { Command("hostchat " + nick); }
+
+void GameServerProcess::ShareClan(const std::vector<std::string>& nicks) {
+    std::string line = "clan";
+    for (const std::string& n : nicks) line += " " + n;
+    Command(line);
+}
 
 void GameServerProcess::MobEnters(const std::string& nick, const StandInMob& mob, BYTE door) {
     Command("mobenter " + nick + " " + std::to_string(mob.id) + " " + std::to_string(mob.aspectId) + " " +

@@ -173,6 +173,10 @@ public:
     void MobLeft(const std::string& nick, DWORD mob);
     // The mob noticed the player (224, to that player alone).
     void MobNotices(const std::string& nick, DWORD mob);
+    // The player hosts a multichat of its own, shown to its room as a hot
+    // zone; the players named share a clan (CLAN_INFO to each of them).
+    void HostChat(const std::string& nick);
+    void ShareClan(const std::vector<std::string>& nicks);
     // The server disappears without a word to anyone: its network stops, its
     // port closes and the process ends (exit code 0, as Finish reports).
     void Vanish();

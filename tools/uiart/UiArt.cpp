@@ -182,6 +182,7 @@ bool SampleArt(std::vector<ArtFile>& files, std::string* error) {
     for (ArtFile& f : HudArt()) files.push_back(std::move(f));
     for (ArtFile& f : AgendaArt()) files.push_back(std::move(f));
     for (ArtFile& f : PanelArt()) files.push_back(std::move(f));
+    for (ArtFile& f : ActionArt()) files.push_back(std::move(f));
     return true;
 }
 

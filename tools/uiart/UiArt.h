@@ -83,6 +83,8 @@ std::vector<ArtFile> HudArt();
 std::vector<ArtFile> AgendaArt();
 // The save and load panel's title banners and slot frame.
 std::vector<ArtFile> PanelArt();
+// The time bar of the timed actions and the hot-zone window's background.
+std::vector<ArtFile> ActionArt();
 // Every interface file: fonts, cursor sheet, window art, start-up pictures. False (with an error) when a font face is missing.
 bool SampleArt(std::vector<ArtFile>& files, std::string* error);
 

@@ -23,6 +23,7 @@
 #include "client/net/GameNetworkPackets/GamePackets.h"
 #include "client/net/GameNetworkPackets/PacketIO.h"
 #include "client/windows/ChatWindow.h"
+#include "client/windows/GameActions.h"
 #include "client/world/entity.h"
 #include "client/world/sys_entity.h"
 #include "client/world/zone.h"
@@ -39,7 +40,6 @@ constexpr DWORD kTaquillaDelayMs = 300;
 
 // What the interface and the game windows will do.
 void SendOpenBank() { ClientDebugLog("SendOpenBank()"); }
-void StartClientSearch(RoomBox*) {}
 
 void SendMSG_ChangeVarAction(RoomBox* box, WORD objectId) {
     const BoxUsar* action = FindBoxAction(box, objectId);

@@ -24,6 +24,7 @@
 #include "client/toolkit/Tolvark2D.h"
 #include "client/windows/ChatWindow.h"
 #include "client/windows/ListWindows.h"
+#include "client/windows/HotZoneWin.h"
 #include "client/world/entity.h"
 #include "client/world/zone.h"
 #include "engine3D/Detail.h"
@@ -89,6 +90,11 @@ void NoRefresh(PlayerCom* actor) {
 }
 ENTITY* CloneTemplate(int index, const VECTOR& p) {
     if (index < 0 || index >= kActionBotCount) return nullptr;
+    // The hot zones' figure models are loaded when the first one is needed.
+    if (!IsModelAnimSetLoaded(&ActionBotSets[index])) {
+        ClientDebugLog("*** Loading HotZone Models...");
+        LoadActionBotModels();
+    }
     const float position[3] = {p.x, p.y, p.z};
     return CloneEntity(&ActionBotSets[index], position);
 }
@@ -108,17 +114,15 @@ ANIMATION* AnimationByName(ENTITY* e, const char* name) {
 void ShowModel(ENTITY* e, bool visible, float alpha) { GameComWorld.endFade(e, alpha, visible); }
 void LayCorpse(PlayerCom* actor) { PlayCorpseAnimation(actor); }
 bool NotLoading() { return RoomLoadingInBackground != 0; }
-ActionZone* NoWindowZone() { return nullptr; }
 void CloseHotZoneWin() {
     if (WindowRec* w = FindWin(kHotZoneWindow)) CloseWin(w);
 }
-void NoCompose(ActionZone*) {}
 
 }  // namespace
 
 ActorStatusHooks DefaultActorStatusWorld() {
     return {NoEvent,     NoRefresh, ActorChatColourLetter, CloneTemplate, PlaceInFront,    AnimationByName,
-            ShowModel,   LayCorpse, NotLoading, NoWindowZone,  CloseHotZoneWin, NoCompose};
+            ShowModel,   LayCorpse, NotLoading, HotZoneWindowZone,  CloseHotZoneWin, RefreshHotZoneWin};
 }
 ActorStatusHooks ActorStatusWorld = DefaultActorStatusWorld();
 

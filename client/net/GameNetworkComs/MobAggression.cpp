@@ -14,6 +14,7 @@
 #include "client/net/GameNetworkNPC.h"
 #include "client/services/log.h"
 #include "client/windows/ChatWindow.h"
+#include "client/windows/GameActions.h"
 #include "client/windows/WornEquipment.h"
 #include "client/world/entity.h"
 #include "client/world/zone.h"
@@ -24,7 +25,11 @@ bool HeadSees(ENTITY* mob, const VECTOR& point, float reach) {
     ComputeEntityGaze(mob);
     return IsPointSeenByEntity(mob, point, reach) != 0;
 }
-int NoTimedAction() { return 0; }
+// The client's timed action as the aggression counts it: a box search (4) is its kind 3.
+int TimedActionNow() {
+    const int kind = ClientActionKindNow();
+    return kind == kTimedBoxSearch ? 3 : kind;
+}
 
 float Distance(const ENTITY* a, const ENTITY* b) {
     const float dx = a->position.x - b->position.x, dy = a->position.y - b->position.y,
@@ -73,7 +78,7 @@ bool IsPassiveKind(int kind) { return kind <= 2; }
 
 }  // namespace
 
-MobAggressionHooks DefaultMobAggressionWorld() { return {HeadSees, ClientLevel, NoTimedAction, IsObjectWorn}; }
+MobAggressionHooks DefaultMobAggressionWorld() { return {HeadSees, ClientLevel, TimedActionNow, IsObjectWorn}; }
 MobAggressionHooks MobAggressionWorld = DefaultMobAggressionWorld();
 
 int MobLevel(const PlayerCom* mob) { return mob && mob->mob && mob->mob->info ? mob->mob->info->level : 0; }

@@ -96,7 +96,7 @@ BYTE DrawEquipmentPanel(const GameWinEventArgs& e) {
     const WindowDesc& d = e.window->desc;
     const WORD white = Rgb16(252, 252, 252);
     char text[128];
-    std::snprintf(text, sizeof text, GetFormat(260, "%u"), static_cast<unsigned>(SumWornArmorValue()));
+    std::snprintf(text, sizeof text, GetFormat(260, "%d"), SumWornArmorValue());
     const int width = GetTextWidth(25, text);
     PrintWrappedText(25, BackBlock, d.x + (134 - width) / 2, d.y + 18, text, 134, 0, white);
     PrintWrappedText(25, BackBlock, d.x + 80, d.y + 128, GetText(739), 200, 0, white);
