@@ -23,7 +23,7 @@ constexpr int kWorldTop = 28, kMiniGameTop = 57;
 constexpr int kWrapWidth = 120;
 
 void DeleteSurface() {
-    if (HoverSurface) HoverSurface->Delete();
+    FreeBlock(HoverSurface);
     HoverSurface = nullptr;
 }
 

@@ -546,15 +546,31 @@ int RunMouseCommand(const std::string& verb, std::istringstream& in, const std::
     } else if (verb == "clickfloor") {
         float x = 0, z = 0;
         in >> x >> z;
-        const float point[3] = {x, ClientEntity ? ClientEntity->position.y : 0.0f, z};
-        float screen[3] = {};
-        if (!ClientEntity || !IsPointInFrontOfScenery(point, screen)) {
+        if (!ClientEntity) {
             Tell("refused " + line);
             return 2;
         }
-        QueueClick(static_cast<int>(screen[0]), static_cast<int>(screen[1]));
-        // Once the click has fired the figure walks: "at" tells where it stops.
-        g_run->steps.push_back([] { g_run->ownWalking = true; });
+        // The point is looked for on the frames to come (a room that has just
+        // started may not have its camera's depth yet), then clicked.
+        struct Aim {
+            static void Try(float x, float z, int left, const std::string& line) {
+                const float point[3] = {x, ClientEntity ? ClientEntity->position.y : 0.0f, z};
+                float screen[3] = {};
+                if (ClientEntity && IsPointInFrontOfScenery(point, screen)) {
+                    std::deque<std::function<void()>> rest;
+                    rest.swap(g_run->steps);
+                    QueueClick(static_cast<int>(screen[0]), static_cast<int>(screen[1]));
+                    // Once the click has fired the figure walks: "at" tells where it stops.
+                    g_run->steps.push_back([] { g_run->ownWalking = true; });
+                    for (auto& step : rest) g_run->steps.push_back(std::move(step));
+                } else if (left > 0) {
+                    g_run->steps.push_front([x, z, left, line] { Try(x, z, left - 1, line); });
+                } else {
+                    Tell("refused " + line);
+                }
+            }
+        };
+        g_run->steps.push_back([x, z, line] { Aim::Try(x, z, 100, line); });
     } else if (verb == "clickbox") {
         std::string name;
         std::getline(in >> std::ws, name);

@@ -72,6 +72,8 @@ protected:
         FreeInvItemList(&InventoryItems, &InventoryItemCount);
         RemoveAllActionZones();
         game_room::Clear();
+        for (NetPlayerRecord* r : records_) delete r;
+        records_.clear();
         FreeObjectTypes();
         SetBusyCursor(0);
         game_status = MENU;
@@ -108,7 +110,14 @@ protected:
         return n;
     }
 
+    // A player of the room, its record freed after the test.
+    NetPlayerRecord* AddPlayer(DWORD session, DWORD id, const char* nick, bool withEntity) {
+        records_.push_back(game_room::AddPlayer(session, id, nick, withEntity));
+        return records_.back();
+    }
+
     PlayerCom* own_ = nullptr;
+    std::vector<NetPlayerRecord*> records_;
     int chatSeen_ = 0;
     std::size_t logSeen_ = 0;
 };
@@ -313,7 +322,7 @@ TEST_F(GameInterfaceTest, TheLevelDifferenceIsSignedWithItsTextAndColour) {
 // The hover texts of the actors by their kind and the chosen action: the
 // language text given the name, upper-cased in a copy.
 TEST_F(GameInterfaceTest, AnActorsHoverTextFollowsTheChosenAction) {
-    NetPlayerRecord* bea = game_room::AddPlayer(kSession, 2000, "bea", true);
+    NetPlayerRecord* bea = AddPlayer(kSession, 2000, "bea", true);
     PlayerCom* player = GetPlayerCom(bea->entity);
     ASSERT_NE(player, nullptr);
     player->player->nick = strdup("bea");
@@ -351,7 +360,7 @@ TEST_F(GameInterfaceTest, AnActorsHoverTextFollowsTheChosenAction) {
 }
 
 TEST_F(GameInterfaceTest, JoiningAHotZoneGoesByItsActivity) {
-    NetPlayerRecord* host = game_room::AddPlayer(kSession, 2000, "bea", true);
+    NetPlayerRecord* host = AddPlayer(kSession, 2000, "bea", true);
     PlayerCom* hostActor = GetPlayerCom(host->entity);
     ASSERT_NE(hostActor, nullptr);
     hostActor->player->nick = strdup("bea");
@@ -395,7 +404,7 @@ TEST_F(GameInterfaceTest, TheHotZoneLabelListsTheMembersAndIsDrawnBesideThePoint
     zone->involved = 3;
     const char* nicks[] = {"bea", "carlos", "dora"};
     for (int i = 0; i < 3; ++i) {
-        NetPlayerRecord* r = game_room::AddPlayer(kSession, 2000 + static_cast<DWORD>(i), nicks[i], true);
+        NetPlayerRecord* r = AddPlayer(kSession, 2000 + static_cast<DWORD>(i), nicks[i], true);
         PlayerCom* a = GetPlayerCom(r->entity);
         a->player->nick = strdup(nicks[i]);
         a->player->actionId = 77;
@@ -436,7 +445,7 @@ TEST_F(GameInterfaceTest, TheHotZoneLabelListsTheMembersAndIsDrawnBesideThePoint
 // (walked to and carried out by the client actions), a refusal on the chat,
 // or nothing.
 TEST_F(GameInterfaceTest, AClickOnAnActorQueuesTheChosenAction) {
-    NetPlayerRecord* bea = game_room::AddPlayer(kSession, 2000, "bea", true);
+    NetPlayerRecord* bea = AddPlayer(kSession, 2000, "bea", true);
     PlayerCom* player = GetPlayerCom(bea->entity);
     ASSERT_NE(player, nullptr);
     player->player->nick = strdup("bea");

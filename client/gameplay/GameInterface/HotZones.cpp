@@ -43,7 +43,7 @@ void DrawSideMarker(BLOCK* label, int x, int y, BYTE side) {
 int GetZoneDoorIndex(BYTE doorId) { return GetDoorIndexFromCode(doorId); }
 
 void FreeHotZoneLabel() {
-    if (HotZoneLabel) HotZoneLabel->Delete();
+    FreeBlock(HotZoneLabel);
     HotZoneLabel = nullptr;
 }
 
