@@ -12,6 +12,7 @@
 #include "Orvane/Ident.h"
 #include "Orvane/Video.h"
 #include "client/gameplay/GameInterface.h"
+#include "client/gameplay/Relations.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkComs.h"
