@@ -428,7 +428,7 @@ TEST_F(GameActionsTest, TheTimeBarIsDrawnWithItsLabelAndFill) {
 TEST_F(GameActionsTest, ClanQuestionActionsSendTheirPacketsOnYesOnly) {
     AccountId = 0x11223344;
     SelectedSlot = 2;
-    NickRecord friendRecord{"Cy", 0x55667788, 1, 0, nullptr, nullptr};
+    NickRecord friendRecord{"Cy", 0x55667788, 1, 0, 0, 0, nullptr, nullptr};
     FriendToRemove = &friendRecord;
     const struct {
         DWORD action;

@@ -709,26 +709,6 @@ TEST_F(TwoPlayersRunTest, AModalWindowOpenedFromTheRoomReturnsToIt) {
     GameServerScript script;
     script.content = SampleRoomContent();
     ASSERT_NO_FATAL_FAILURE(StartServers(script));
-namespace {
-
-// The first report line starting with prefix that holds text, within timeoutMs.
-std::optional<std::string> WaitForLineWith(GameClientProcess& c, const std::string& prefix, const std::string& text,
-                                           unsigned timeoutMs) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        while (const std::optional<std::string> line = c.WaitForLine(prefix, 200))
-            if (line->find(text) != std::string::npos) return line;
-    }
-    return std::nullopt;
-}
-
-}  // namespace
-
-// Ana asks who Bruno is and the answer reaches her chat; sharing a clan, she
-// follows him and his walk becomes hers; then she hosts a multichat, whose
-// hot zone Bruno opens from its figures and joins with the window's button.
-TEST_F(TwoPlayersRunTest, WhoisFollowingAndAMultichatJoinedFromItsHotZoneWindow) {
-    ASSERT_NO_FATAL_FAILURE(StartServers(GameServerScript{}));
     ASSERT_NO_FATAL_FAILURE(StartClient(kAna));
     ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(0, kAna));
     ASSERT_NO_FATAL_FAILURE(StartClient(kBruno));
@@ -765,6 +745,33 @@ TEST_F(TwoPlayersRunTest, WhoisFollowingAndAMultichatJoinedFromItsHotZoneWindow)
         EXPECT_NE(*it, "status 6");
         EXPECT_NE(*it, "net 2");
     }
+}
+
+namespace {
+
+// The first report line starting with prefix that holds text, within timeoutMs.
+std::optional<std::string> WaitForLineWith(GameClientProcess& c, const std::string& prefix, const std::string& text,
+                                           unsigned timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < end) {
+        while (const std::optional<std::string> line = c.WaitForLine(prefix, 200))
+            if (line->find(text) != std::string::npos) return line;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+// Ana asks who Bruno is and the answer reaches her chat; sharing a clan, she
+// follows him and his walk becomes hers; then she hosts a multichat, whose
+// hot zone Bruno opens from its figures and joins with the window's button.
+TEST_F(TwoPlayersRunTest, WhoisFollowingAndAMultichatJoinedFromItsHotZoneWindow) {
+    ASSERT_NO_FATAL_FAILURE(StartServers(GameServerScript{}));
+    ASSERT_NO_FATAL_FAILURE(StartClient(kAna));
+    ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(0, kAna));
+    ASSERT_NO_FATAL_FAILURE(StartClient(kBruno));
+    ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(1, kBruno));
+    ASSERT_TRUE(client(0).WaitForLine("sees Bruno ", kEventMs));
     ASSERT_TRUE(client(1).WaitForLine("sees Ana ", kEventMs));
 
     // Whois: 49 out, 50 back, printed with the room's name as the server's text.
