@@ -65,36 +65,6 @@ bool ChatHas(const std::string& text) {
     return false;
 }
 
-// Panel 1 and the shown menus drawn as the panels' run time draws them: the
-// background keyed, the shown images unkeyed, then the buttons by state.
-void DrawButton(const CheckButton& b, int dx, int dy) {
-    BLOCK* image = b.state < 4 ? b.images[b.state] : nullptr;
-    if (!image || !image->surface) return;
-    int x = b.x + dx;
-    const int y = b.y + dy;
-    if (b.scrollWidth) {
-        const int left = b.align == 1 ? x - b.scrollWidth / 2 : b.align == 2 ? x - b.scrollWidth : x;
-        SetClipRect(left + b.scrollWidth, 480, left, 0);
-        BlitClipped(image->surface, BackBlock->surface, 0, 0, image->width, image->height, left, y, 1);
-        ResetClipRect();
-        return;
-    }
-    if (b.align == 1) x -= image->width / 2;
-    if (b.align == 2) x -= image->width;
-    BlitClipped(image->surface, BackBlock->surface, 0, 0, image->width, image->height, x, y, 1);
-}
-
-void DrawPanel(int n) {
-    SlidePanel* p = SlidePanels[n];
-    ASSERT_NE(p, nullptr);
-    BlitClipped(p->background->surface, BackBlock->surface, 0, 0, p->width, p->height, p->x, p->y, n == 1 || n == 7);
-    for (const PanelImage& i : p->images) {
-        if (!i.image) break;
-        if (i.shown) BlitClipped(i.image->surface, BackBlock->surface, 0, 0, i.image->width, i.image->height, i.x, i.y, 0);
-    }
-    for (int b = 0; b < p->buttonCount; ++b) DrawButton(p->buttons[b], p->x, p->y);
-}
-
 class HudPanelsTest : public WindowSetTest {
 protected:
     void SetUp() override {
@@ -110,8 +80,9 @@ protected:
         CloseGameWindows();
         FreeHud();
         FreeInvItemList(&InventoryItems, &InventoryItemCount);
-        CurrentPanel = nullptr;
-        CurrentPanelNumber = 0;
+        ResetPanelState();
+        RoomRunning = 0;
+        game_status = MENU;
         ActionBusyToDo = 0;
         RoomPlayerCount = 0;
         SavedChatWinTop = 0;
@@ -124,13 +95,17 @@ protected:
         BuildHud();
     }
     void BuildSample() { Build(SampleMenuIni()); }
-    // A click on a panel's button as the run time reports it.
+    // A click on a panel's button as the run time reports it (only a settled
+    // panel takes clicks); at the frame's end it closes a panel the click
+    // left without its open flag.
     void Click(int panel, int button) {
         CurrentPanelNumber = panel;
         CurrentPanel = SlidePanels[panel];
         CurrentPanel->current = button;
         CurrentPanel->open = 1;
+        CurrentPanel->settled = 1;
         HudBarButtonClick();
+        if (CurrentPanel && !CurrentPanel->open) ClosePanel();
     }
     void Clear() { FillRect(BackBlock->surface, 0, 0, 640, 480, Rgb16(40, 60, 90)); }
     void Look(const char* name) {
@@ -657,60 +632,61 @@ TEST_F(HudPanelsTest, TheBarAndItsMenuAreDrawn) {
     ActiveNetRoom = active;
     UpdateRoomCompanyIcon(1);
     SlidePanels[1]->buttons[1].state = 1;
-    SlidePanels[1]->buttons[4].state = 3;
-    Clear();
-    DrawPanel(1);
+    InterfaceAction = 4;  // the pending action's icon is drawn selected
+    OpenPanel(2);
     SlidePanels[2]->buttons[1].state = 1;
-    DrawPanel(2);
+    Clear();
+    DrawPanels();
     Look("hud_bar");
     // Run with HUD_PNG_DIR=<dir> to look at the frame when this changes.
     EXPECT_EQ(ChecksumOf(BackBlock), 0xf6c87472u);
 }
 
 // The board-game bar slid in, the card table's below it (as Poker), and the
-// save and load panel with a chosen slot and a described one.
+// load panel titled by the card bar, its empty slots, a chosen slot and a
+// described one.
 TEST_F(HudPanelsTest, TheGameBarsAndTheSaveLoadPanelAreDrawn) {
     BuildSample();
+    game_status = POKER;
+    OpenPanel(5);
+    OpenPanel(6);
     SlidePanels[5]->y = 0;
     SlidePanels[6]->y = 44;
-    std::swap(SlidePanels[6]->background, SlidePanels[6]->background2);
     SlidePanels[5]->buttons[2].state = 1;
     SlidePanels[6]->buttons[5].state = 3;
+    SelectedSaveSlot = 2;
+    OpenPanel(7, 2);
     SlidePanel& saves = *SlidePanels[7];
-    saves.buttons[1].SetText("Cargar partida", 1, -2);
     saves.buttons[14 + 2].SetText("Partida de ayer", 1, -1);
     saves.buttons[6 + 2].state = 1;
     saves.buttons[2].state = 1;
     Clear();
-    DrawPanel(5);
-    DrawPanel(6);
-    DrawPanel(7);
-    std::swap(SlidePanels[6]->background, SlidePanels[6]->background2);
+    DrawPanels();
     Look("hud_games");
-    EXPECT_EQ(ChecksumOf(BackBlock), 0xd8565f93u);
+    EXPECT_EQ(ChecksumOf(BackBlock), 0xe91f22d8u);
 }
 
 // The inventory panel with items open in the room, the equipment panel
 // beside it, and the player list on the right.
 TEST_F(HudPanelsTest, TheSidePanelsAreDrawn) {
     BuildSample();
-    SlidePanels[1]->shown = 1;
+    RoomRunning = 1;  // the sheet's backing and frames are drawn in a running room
     object_table::Load({{1, "unas monedas", 7}, {5, "una poción de vida", 3, 1, 1, 30, 7, 1}, {9, "un hacha", 1, 0, 1, 12, 8}});
     NewInvItem(&InventoryItems, &InventoryItemCount, 5, 0, 3);
     NewInvItem(&InventoryItems, &InventoryItemCount, 9, 0, 1);
     ToggleInventoryPanel();
     TogglePlayerListWin();
     Clear();
-    DrawPanel(1);
+    DrawPanels();
     Frame();
     Look("hud_inventory");
-    EXPECT_EQ(ChecksumOf(BackBlock), 0x4d31de06u);
+    EXPECT_EQ(ChecksumOf(BackBlock), 0x8c2a4141u);
     ToggleEquipmentPanel();
     Clear();
-    DrawPanel(1);
+    DrawPanels();
     Frame();
     Look("hud_equipment");
-    EXPECT_EQ(ChecksumOf(BackBlock), 0xed11904cu);
+    EXPECT_EQ(ChecksumOf(BackBlock), 0xd2837e00u);
     FreeObjectTypes();
 }
 

@@ -18,6 +18,7 @@
 #include "client/kernel/Brenmoor.h"
 #include "client/toolkit/CheckButton.h"
 #include "client/toolkit/GameMouse.h"
+#include "client/toolkit/HoverText.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/windows/HudPanels.h"
 #include "window_events.h"
@@ -39,6 +40,7 @@ protected:
         Clicks.clear();
         PanelClickObserver = RecordClick;
         RoomRunning = 1;
+        game_status = BRENMOOR;  // the hover texts keep below the main bar of the world
         InterfaceMode = 1;
         InterfaceAction = -1;
         PanelAnimStep = 10;  // 20 ms frames
@@ -46,6 +48,7 @@ protected:
         MouseState = {};
     }
     void TearDown() override {
+        SetHoverText(nullptr);
         ResetPanelState();
         PanelClickObserver = nullptr;
         for (SlidePanel*& p : SlidePanels) {
@@ -87,9 +90,11 @@ protected:
         MouseState.Y = y;
         MouseState.LeftDown = left ? 1 : 0;
     }
-    // One frame of the panels over a black screen.
+    // One frame of the panels over a black screen; the world interface clears
+    // the hover text before the panels set theirs.
     void Step() {
         FillSurface(BackBlock->surface, 0);
+        SetHoverText(nullptr);
         UpdatePanels();
     }
     std::uint32_t Look(const char* name) {
@@ -151,6 +156,7 @@ TEST_F(PanelsTest, TwoPanelsNamingEachOtherStopClosing) {
 }
 
 TEST_F(PanelsTest, AGameBarSlidesInWhileThePointerStaysNearAndOutBelow) {
+    game_status = AJEDREZ;
     SlidePanel* bar = MakePanel(5, 0, 0, 640, 40, 3, 30, 90, 30);
     OpenPanel(5);
     EXPECT_EQ(bar->y, -40);
@@ -167,7 +173,7 @@ TEST_F(PanelsTest, AGameBarSlidesInWhileThePointerStaysNearAndOutBelow) {
     Step();
     EXPECT_EQ(bar->current, 1);
     EXPECT_EQ(bar->buttons[1].state, 1);
-    EXPECT_EQ(Hex(Look("bar_in_hover")), "d3bf5285");
+    EXPECT_EQ(Hex(Look("bar_in_hover")), "12c5ebcf");
 
     At(300, 51, false);  // below height + 10: the bar leaves
     Step();
@@ -201,10 +207,18 @@ TEST_F(PanelsTest, AMenuActsOnReleaseAndClosesOnAMissedPress) {
     At(150, 58, false);
     Step();
     EXPECT_EQ(Clicks, (std::vector<PanelClick>{{2, 1}}));
-    EXPECT_EQ(menu->buttons[1].state, 1);  // released: back to normal, then hovered again
+    EXPECT_EQ(menu->buttons[1].state, 0);  // released: back to normal
+    // The talk menu's click chose its option and closed it.
+    EXPECT_EQ(InterfaceAction, 0);
+    EXPECT_EQ(ActionOption, 1);
+    EXPECT_FALSE(menu->shown);
+    EXPECT_EQ(CurrentPanelNumber, 1);
 
+    OpenPanel(2);
     At(205, 58, false);
+    Step();  // settles
     Step();
+    EXPECT_EQ(menu->current, -1);
     At(205, 58, true);  // inside the menu, on no button
     Step();
     EXPECT_FALSE(menu->open || menu->shown);
@@ -243,7 +257,7 @@ protected:
         MakePanel(6, 0, 0, 640, 40, 9, 30, 30, 90);
         SlidePanels[6]->buttons[7].text = "Grabar";
         SlidePanels[6]->buttons[8].text = "Cargar";
-        panel_ = MakePanel(7, 170, 90, 300, 300, 22, 50, 40, 30);
+        panel_ = MakePanel(7, 120, 90, 400, 300, 22, 50, 40, 30);  // as wide as the sample art's slot frame
         CheckButton* b = panel_->buttons;
         b[0].x = 272;
         b[0].y = 4;
@@ -267,7 +281,7 @@ TEST_F(SaveLoadPanelTest, LoadingAnEmptySlotIsRefusedAndTheTitleComesFromTheCard
     SelectedSaveSlot = 2;
     OpenPanel(7, 2);
     EXPECT_STREQ(panel_->buttons[1].text.Text(), "Cargar");
-    EXPECT_STREQ(panel_->buttons[16].text.Text(), "Vacío");
+    EXPECT_STREQ(panel_->buttons[16].text.Text(), "Vacía");
     EXPECT_EQ(panel_->buttons[2].state, 2);
     ASSERT_NE(SaveLoadTitleImage, nullptr);
     ASSERT_NE(SaveLoadSelectionImage, nullptr);
@@ -277,7 +291,7 @@ TEST_F(SaveLoadPanelTest, LoadingAnEmptySlotIsRefusedAndTheTitleComesFromTheCard
     EXPECT_STREQ(panel_->buttons[1].text.Text(), "Grabar");
     EXPECT_EQ(panel_->buttons[2].state, 0);
     Step();
-    EXPECT_EQ(Hex(Look("save_panel")), "78944b9e");
+    EXPECT_EQ(Hex(Look("save_panel")), "5aca8fcf");
 }
 
 TEST_F(SaveLoadPanelTest, PressedButtonsLightAndActOnReleaseAndAPressInsideDrags) {
@@ -291,19 +305,22 @@ TEST_F(SaveLoadPanelTest, PressedButtonsLightAndActOnReleaseAndAPressInsideDrags
     EXPECT_EQ(panel_->buttons[0].state, 3);
     Step();  // held over it: stays pressed
     EXPECT_EQ(panel_->buttons[0].state, 3);
-    EXPECT_EQ(Hex(Look("save_pressed")), "ce6b140e");
+    EXPECT_EQ(Hex(Look("save_pressed")), "3c4af13f");
     At(r.x + 5, r.y + 5, false);
     Step();
     EXPECT_EQ(Clicks, (std::vector<PanelClick>{{7, 0}}));
+    EXPECT_FALSE(panel_->shown);  // button 0 closes the panel
 
+    OpenPanel(7, 1);
     At(400, 300, false);
+    Step();  // settles
     Step();
     At(400, 300, true);  // inside the panel, on no button
     Step();
     EXPECT_TRUE(PanelDragging);
     At(390, 320, true);
     Step();
-    EXPECT_EQ(panel_->x, 160);
+    EXPECT_EQ(panel_->x, 110);
     EXPECT_EQ(panel_->y, 110);
     At(390, 320, false);
     Step();

@@ -150,6 +150,13 @@ const TextUse kTextUses[] = {
     {476, ""}, {477, ""}, {478, ""}, {479, ""}, {480, ""}, {481, ""}, {482, ""}, {483, ""}, {484, ""},
     {485, ""}, {486, ""}, {487, ""}, {488, ""}, {489, ""}, {490, ""}, {491, ""}, {492, ""}, {493, ""},
     {261, ""}, {940, ""}, {941, ""}, {1023, ""},
+    // the hot-zone window: its title, the full-zone notes and the team buttons;
+    // whois answers, following and the timed actions
+    {104, ""}, {105, ""}, {106, ""}, {107, ""}, {108, ""}, {508, ""}, {509, ""},
+    {273, "%s"}, {274, ""}, {569, "%c%s"}, {570, "%c%s"}, {571, "%c%s"}, {942, ""},
+    {943, "%c%c%s%s%s%s%c%s%s"},  // colour letter, mark, name, class, ending, nickname, colour, level, equipment
+    {944, "%c%c%s%s%s%s"},        // colour letter, mark, name, class, level, equipment
+    {945, ""},
 };
 
 // Directives the client's own date formatting writes (Spanish names made by the

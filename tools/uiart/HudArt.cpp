@@ -175,9 +175,11 @@ std::vector<ArtFile> HudArt() {
     grid.FillRect(0, 0, 1, 150, kDarkGold);
     grid.FillRect(133, 0, 1, 150, kDarkGold);
     Add(files, menu + "rejilla_inventario.pcx", grid);
-    Image figure(60, 120, kKey);
-    FillCircle(figure, 30, 14, 10, 0x807060);
-    FillPolygon(figure, {{16, 28}, {44, 28}, {50, 66}, {42, 66}, {40, 118}, {32, 118}, {30, 76}, {28, 118}, {20, 118}, {18, 66}, {10, 66}},
+    // The silhouette fills the equipment panel (134 x 188), the figure in the
+    // gap between the two columns of slots (x 52 to 77).
+    Image figure(134, 188, kKey);
+    FillCircle(figure, 65, 14, 9, 0x807060);
+    FillPolygon(figure, {{55, 26}, {75, 26}, {77, 96}, {72, 96}, {71, 184}, {66, 184}, {65, 110}, {64, 184}, {59, 184}, {58, 96}, {53, 96}},
                 0x807060);
     Add(files, "DATA\\NUEVO\\nuevasilueta.pcx", figure);
     for (const char* m : {"menu_hablar.pcx", "menu_trueque.pcx", "menu_clan.pcx"}) Add(files, menu + m, Menu(110, 64));

@@ -45,11 +45,12 @@ Image LoadTitle() {
     return image;
 }
 
-// A two-pixel gold frame, its inside left to the slot below.
+// A two-pixel gold frame the size of a slot row of the panel (360 x 22), its
+// inside left to the slot below.
 Image SlotFrame() {
-    Image image(210, 20, kKey);
-    image.Frame(0, 0, 210, 20, kGold);
-    image.Frame(1, 1, 208, 18, kDarkGold);
+    Image image(360, 22, kKey);
+    image.Frame(0, 0, 360, 22, kGold);
+    image.Frame(1, 1, 358, 20, kDarkGold);
     return image;
 }
 

@@ -93,13 +93,15 @@ BYTE DrawSheetHeader(const GameWinEventArgs& e) {
 
 BYTE DrawEquipmentPanel(const GameWinEventArgs& e) {
     DrawEquipmentSlotFrames(e.window);
-    const WindowDesc& d = e.window->desc;
+    // Screen positions, as the slot frames': the armour value at the top of the
+    // sheet's backing, above the slots, and the caption in the right column's
+    // gap between the arms and the shirt.
     const WORD white = Rgb16(252, 252, 252);
     char text[128];
     std::snprintf(text, sizeof text, GetFormat(260, "%d"), SumWornArmorValue());
     const int width = GetTextWidth(25, text);
-    PrintWrappedText(25, BackBlock, d.x + (134 - width) / 2, d.y + 18, text, 134, 0, white);
-    PrintWrappedText(25, BackBlock, d.x + 80, d.y + 128, GetText(739), 200, 0, white);
+    PrintWrappedText(25, BackBlock, (134 - width) / 2, 18, text, 134, 0, white);
+    PrintWrappedText(25, BackBlock, 80, 128, GetText(739), 200, 0, white);
     return 1;
 }
 
