@@ -190,8 +190,10 @@ TEST_F(GameActionsTest, WhoisAnswersArePrintedOrDroppedWithALogLine) {
         std::vector<std::string> chat;  // lines printed
         DWORD partner;                  // the chat window's partner after it
         const char* log;                // a line logged, or null
+        const char* wrapsAt = nullptr;  // the chat window wraps the line before this text, in colour a
     } cases[] = {
-        {"answer with a text", WhoisAnswer(kBo, 1, 400, slots, "en la plaza"), true, true, {withText}, kBo, nullptr},
+        {"answer with a text", WhoisAnswer(kBo, 1, 400, slots, "en la plaza"), true, true, {withText}, kBo, nullptr,
+         "unas botas"},
         {"answer without a text", WhoisAnswer(kBo, 1, 400, slots, ""), true, true, {plain}, kBo, nullptr},
         {"nothing valid worn: no equipment line", WhoisAnswer(kBo, 1, 400, {0, kUnknownObject}, ""), true, false,
          {bare}, kBo, nullptr},
@@ -216,6 +218,13 @@ TEST_F(GameActionsTest, WhoisAnswersArePrintedOrDroppedWithALogLine) {
         game_room::PostPacket(kSession, ServerGamePacket::PLAYERINFO, c.payload);
         std::vector<std::string> expected;
         for (const std::string& line : c.chat) expected.push_back(Ch0(line));
+        if (c.wrapsAt && !expected.empty()) {
+            const std::size_t at = expected.back().find(c.wrapsAt);
+            ASSERT_NE(at, std::string::npos) << c.what;
+            const std::string rest = "#a" + expected.back().substr(at);
+            expected.back().resize(at);
+            expected.push_back(rest);
+        }
         EXPECT_EQ(NewChat(), expected) << c.what;
         EXPECT_EQ(ChatPartnerId, c.partner) << c.what;
         if (c.log) {

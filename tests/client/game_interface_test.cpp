@@ -432,7 +432,7 @@ TEST_F(GameInterfaceTest, TheHotZoneLabelListsTheMembersAndIsDrawnBesideThePoint
     EXPECT_EQ(PixelOf(BackBlock, 0, 200), Rgb16(252, 252, 252));
     if (const char* out = std::getenv("HOTZONE_LABEL_BMP")) DumpBackBuffer(out);
     // Run with HOTZONE_LABEL_BMP=<file> to look at the frame when this changes.
-    EXPECT_EQ(ChecksumOf(BackBlock), 0xdd6f7604u);
+    EXPECT_EQ(ChecksumOf(BackBlock), 0x19f412d5u);
 
     zone->involved = 5000;
     CreateHotZoneLabel(marker);

@@ -408,11 +408,11 @@ TEST_F(RelationsTest, TheAgendaWindowIsDrawnAsStored) {
     // Bo's nick in green in the first line.
     EXPECT_GT(CountColour(BackBlock, 113, 57, 60, AgendaListBox->desc.lineHeight, Rgb16(0, 250, 0)), 0);
     // Run with AGENDA_DUMP=<file.bmp> to look at the frame when this changes.
-    EXPECT_EQ(ChecksumOf(BackBlock), 0xb6bc74d4u);
+    EXPECT_EQ(ChecksumOf(BackBlock), 0x295efcefu);
 }
 
 // In private mode field 7 holds the target with the caret, in its box beside
-// the mode's text; the pointer over the enemies' column shows nothing else.
+// the mode's text; the pointer over the enemies' column shows its tip.
 TEST_F(RelationsTest, ThePrivateModesTargetIsTypedInItsBox) {
     ChatMode = 2;
     std::snprintf(ChatModeNick, sizeof ChatModeNick, "Bo");
@@ -427,7 +427,7 @@ TEST_F(RelationsTest, ThePrivateModesTargetIsTypedInItsBox) {
     const WORD green = PixelOf(AgendaCheckImage, 5, 9);
     EXPECT_GT(CountColour(BackBlock, 394, 66 + 28, 12, 12, green), 0);
     // Run with AGENDA_PRIVATE_DUMP=<file.bmp> to look at the frame when this changes.
-    EXPECT_EQ(ChecksumOf(BackBlock), 0xb8f69978u);
+    EXPECT_EQ(ChecksumOf(BackBlock), 0xfb67755du);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "client/world/entity.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/windows/GameWinId.h"
+#include "client/windows/HudPanels.h"
 
 void EnterRoomWithoutServer(const char* room, const char* door) {
     std::memset(ClientCharacter, 0, sizeof ClientCharacter);
@@ -43,6 +44,9 @@ void ShowRoomAlone() {
     GameInput.KillFocus();
     // The chat window shows the game's clock, which runs: hidden with it.
     if (WindowRec* chat = FindWin(kChatWin)) chat->desc.hidden = 1;
+    // The HUD's panels (the main bar) lie over the room: taken off the screen.
+    for (SlidePanel* panel : SlidePanels)
+        if (panel) panel->shown = 0;
     // The character idles on the real clock; hidden, every frame is the same.
     if (ENTITY* player = ClientEntity) {
         for (COMPLEX* model : {static_cast<COMPLEX*>(player->model), player->shadow,

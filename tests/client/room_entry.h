@@ -9,6 +9,6 @@
 // declares the room ready and makes the main world the next screen.
 void EnterRoomWithoutServer(const char* room, const char* door);
 
-// The room alone on the screen: the pointer and the player's character hidden, the game's text line
+// The room alone on the screen: the pointer, the HUD's panels and the player's character hidden, the game's text line
 // without the focus (no blinking caret), so that frames are alike.
 void ShowRoomAlone();
