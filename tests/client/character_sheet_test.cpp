@@ -349,9 +349,12 @@ TEST_F(CharacterSheetTest, InventoryRowsDrawTheirObjectAndTheOverlayMarksFreeLin
     EXPECT_GT(CountColour(BackBlock, 10, 180, 116, 51, Rgb16(200, 150, 0)), 0);  // "$ 250"
     EXPECT_EQ(PixelOf(BackBlock, 11, 241), Rgb16(100, 0, 0));
     ObjectInfo[kSword].requiredLevel = 2;
+    // The first hover's description box goes, as the next frame's clear would
+    // take it: each hover draws its own beside the panel.
+    FillRect(BackBlock->surface, 135, 0, 640 - 135, 480, Rgb16(30, 30, 40));
     DrawInventoryHover(list, &sword, 10, 300);  // level reached: blue
     EXPECT_EQ(PixelOf(BackBlock, 11, 301), Rgb16(0, 0, 100));
-    EXPECT_EQ(Hex(Look("rows")), "901312f4");
+    EXPECT_EQ(Hex(Look("rows")), "3f98d6bf");
 
     // One line: text 261 on the third line only; none: on the second as well.
     ASSERT_NE(list->image, nullptr);

@@ -680,13 +680,13 @@ TEST_F(HudPanelsTest, TheSidePanelsAreDrawn) {
     DrawPanels();
     Frame();
     Look("hud_inventory");
-    EXPECT_EQ(ChecksumOf(BackBlock), 0x8c2a4141u);
+    EXPECT_EQ(ChecksumOf(BackBlock), 0x4d00a791u);
     ToggleEquipmentPanel();
     Clear();
     DrawPanels();
     Frame();
     Look("hud_equipment");
-    EXPECT_EQ(ChecksumOf(BackBlock), 0xd2837e00u);
+    EXPECT_EQ(ChecksumOf(BackBlock), 0xc91e0480u);
     FreeObjectTypes();
 }
 

@@ -167,7 +167,14 @@ std::vector<ArtFile> HudArt() {
     // The tabs of the side panel: two of 67 x 22 side by side in its 135 pixels.
     for (const char* tab : {"equip", "info"}) {
         const char* suffixes[3] = {"", "_ilu", "_pres"};
-        for (int s = 0; s < 3; ++s) Add(files, menu + tab + suffixes[s] + ".pcx", Plate(67, 22, s));
+        for (int s = 0; s < 3; ++s) {
+            // The client draws the tabs without a colour key: square corners.
+            Image plate = Plate(67, 22, s);
+            const std::uint32_t rim = s == 1 ? 0xFFE080 : s == 2 ? kDarkGold : kGold;
+            for (int x : {0, 66})
+                for (int y : {0, 21}) plate.Set(x, y, rim);
+            Add(files, menu + tab + suffixes[s] + ".pcx", plate);
+        }
     }
     // The inventory grid: three rows of 50 under a 134-wide panel.
     Image grid(134, 150, kKey);
