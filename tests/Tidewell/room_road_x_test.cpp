@@ -4,9 +4,8 @@
 // the character choice into the first sample room of the stand-in game
 // server, which the stand-in login server lists. Each screen is told by its
 // pixels and its X screenshot kept. The steps after the room (walking,
-// hovering a figure, the HUD's windows) wait for parts of the client that are
-// still being built: each is a small function below, switched on by its
-// constant.
+// hovering a figure, the HUD's windows) are each a small function below,
+// switched on by its constant.
 
 #include "launcher_road.h"
 #include "login_testdir.h"
@@ -28,9 +27,9 @@
 
 namespace {
 
-// ---- The steps waiting for parts of the client ----------------------------------------------------
-// Each goes on (true) once the part it needs is merged; a step left off is
-// named in the test's output, and the road passes without it.
+// ---- The steps after the room ---------------------------------------------------------------------
+// A step left off (false) is named in the test's output, and the road
+// passes without it.
 
 // A left click on the room's floor walks the own figure there: the world
 // interface's picking and clicks (GameInterface).
