@@ -47,8 +47,10 @@ constexpr int kLabelFont = 25;
 
 PlayerCom* ListTail() { return PlayerComList ? PlayerComList->prev : nullptr; }
 
+// The glyphs are recoloured first: they keep the colour of whatever text the
+// font drew last, so a label drawn as they are changes colour letter by letter.
 BLOCK* MakeLabel(const char* text, int r, int g, int b) {
-    return text && *text ? CreateTextTexture(text, kLabelFont, Rgb16(r, g, b), 0) : nullptr;
+    return text && *text ? CreateTextTexture(text, kLabelFont, Rgb16(r, g, b), 1) : nullptr;
 }
 
 void ReplaceLabel(PlayerCom* actor, BLOCK* label) {
@@ -271,7 +273,7 @@ void UpdatePlayerComLabel(PlayerCom* actor) {
         } else if (actor == ClientPlayerCom) {
             label = MakeLabel(base, 252, 252, 0);
         } else {
-            label = base[0] ? CreateTextTexture(base, kLabelFont, GetPlayerNameColour(p->nick), 0) : nullptr;
+            label = base[0] ? CreateTextTexture(base, kLabelFont, GetPlayerNameColour(p->nick), 1) : nullptr;
         }
     } else if (const MobData* m = actor->mob; m && m->info && m->info->name) {
         if (m->corpse) {

@@ -4,9 +4,8 @@
 // the character choice into the first sample room of the stand-in game
 // server, which the stand-in login server lists. Each screen is told by its
 // pixels and its X screenshot kept. The steps after the room (walking,
-// hovering a figure, the HUD's windows) wait for parts of the client that are
-// still being built: each is a small function below, switched on by its
-// constant.
+// hovering a figure, the HUD's windows) are each a small function below,
+// switched on by its constant.
 
 #include "launcher_road.h"
 #include "login_testdir.h"
@@ -28,21 +27,21 @@
 
 namespace {
 
-// ---- The steps waiting for parts of the client ----------------------------------------------------
-// Each goes on (true) once the part it needs is merged; a step left off is
-// named in the test's output, and the road passes without it.
+// ---- The steps after the room ---------------------------------------------------------------------
+// A step left off (false) is named in the test's output, and the road
+// passes without it.
 
 // A left click on the room's floor walks the own figure there: the world
 // interface's picking and clicks (GameInterface).
-constexpr bool kFloorClicksWalk = false;
+constexpr bool kFloorClicksWalk = true;
 // The pointer over another figure shows its hover text (HoverText, through
 // the world interface's picking).
-constexpr bool kHoverTextShown = false;
+constexpr bool kHoverTextShown = true;
 // The HUD bar (Menu2.INI's NEWICONBAR) is built and its buttons act: button 7
 // opens the inventory panel with the character sheet above its rows
 // (HudPanels, Panels, ObjectRows); button 0 opens the talk menu, whose first
 // button asks the server for the agenda window (Relations, GameAuxLoop).
-constexpr bool kHudBarButtonsAct = false;
+constexpr bool kHudBarButtonsAct = true;
 
 // The figures' idle motions change up to about 5% of the room's screen
 // between two looks: a settled room changes less than this.
@@ -118,18 +117,24 @@ void WalkByClickingTheFloor(InTheRoom& at) {
     at.room = at.road.Settled(kRoomStill);
 }
 
-// The count of pixels that differ clearly between two screenshots where a
-// hover text naming a figure stands: above its head, where its name label
-// is (`label`: the label's bottom middle, X pixels), rather than below it,
-// where the figure's idle motions change the picture.
-int ChangedAboveTheHead(const XShot& a, const XShot& b, XPoint label) {
-    const int x = label.x * 640 / kScreenW, y = label.y * 480 / kScreenH;
-    return ChangedPixels(a, b, std::max(0, x - 60), std::max(0, y - 60), std::min(640, x + 60), std::min(480, y + 6));
+// The count of white pixels where a hover text naming a figure stands: above
+// its head, where its name label is (`label`: the label's bottom middle, X
+// pixels). The hover text is white; the labels are not.
+int WhiteAboveTheHead(const XShot& shot, XPoint label) {
+    const XPoint middle{label.x, label.y - OnScreen(0, 27).y};
+    return WhiteAround(shot, middle, OnScreen(60, 0).x, OnScreen(0, 33).y);
+}
+
+// A pixel of a name label's text: the labels are drawn in light, cold
+// colours (white, the mobs' and vendors' grey-blue), which the room's warm
+// walls, floor and clothes are not.
+bool IsLabelInk(const std::uint8_t* p) {
+    return std::min({p[0], p[1], p[2]}) > 150 && p[2] + 8 >= p[0] && p[2] + 8 >= p[1] && std::abs(p[0] - p[1]) < 24;
 }
 
 // The name labels the room draws above its figures, as a person finds them:
-// groups of white (text) pixels in the view, in cells of 16 X pixels joined
-// with their neighbours; the bottom middle of each group (X pixels).
+// groups of label-coloured (text) pixels in the view, in cells of 16 X pixels
+// joined with their neighbours; the bottom middle of each group (X pixels).
 std::vector<XPoint> NameLabels(const XShot& shot) {
     constexpr int kCell = 16, kColumns = kScreenW / kCell;
     const int top = OnScreen(0, 30).y / kCell, bottom = OnScreen(0, 360).y / kCell;
@@ -138,7 +143,7 @@ std::vector<XPoint> NameLabels(const XShot& shot) {
         for (int column = 0; column < kColumns; ++column) {
             int white = 0;
             for (int y = row * kCell; y < (row + 1) * kCell; ++y)
-                for (int x = column * kCell; x < (column + 1) * kCell; ++x) white += IsWhite(ScreenPixel(shot, x, y));
+                for (int x = column * kCell; x < (column + 1) * kCell; ++x) white += IsLabelInk(ScreenPixel(shot, x, y));
             text[static_cast<std::size_t>(row) * kColumns + column] = white >= 4;
         }
     std::vector<XPoint> labels;
@@ -164,12 +169,12 @@ std::vector<XPoint> NameLabels(const XShot& shot) {
     return labels;
 }
 
-// The pointer moved onto each figure whose name label the room shows (just
-// below the label), until a hover text appears above that figure's head. The
-// room changes by itself too (idle motions, a mob's view), so a change there
-// counts only when it follows the pointer: it goes when the pointer leaves
-// and comes back with it, beyond what the figure changes there by itself.
-// The screenshot shows the text with the pointer on the figure.
+// The pointer moved onto each figure whose name label the room shows (a
+// little below the label, on the head or the body behind it), until a hover
+// text appears above that figure's head. A figure shows it while the pointer
+// is on it and not once the pointer has left: white text there, which the
+// room's labels and idle motions do not bring. The screenshot shows the text
+// with the pointer on the figure.
 void HoverAFigureAndSeeItsText(InTheRoom& at) {
     constexpr int kText = 150;  // X pixels of a short text in the hover font, at the least
     const XPoint away = OnScreen(630, 470);
@@ -180,18 +185,24 @@ void HoverAFigureAndSeeItsText(InTheRoom& at) {
     const std::vector<XPoint> labels = NameLabels(lookWithThePointerAt(away));
     ASSERT_FALSE(labels.empty()) << "no figure's name label in the view";
     bool shown = false;
+    XShot seen;
     for (const XPoint& label : labels) {
-        const XPoint spot{label.x, std::min(label.y + OnScreen(0, 30).y, OnScreen(0, 370).y)};
-        const XShot off = lookWithThePointerAt(away), on = lookWithThePointerAt(spot);
-        const XShot offAgain = lookWithThePointerAt(away), onAgain = lookWithThePointerAt(spot);
-        // What the figure changes there by itself, with the pointer away both times.
-        const int noise = ChangedAboveTheHead(off, offAgain, label);
-        const int text = std::min(ChangedAboveTheHead(off, on, label), ChangedAboveTheHead(offAgain, onAgain, label));
-        shown = text >= noise + kText && ChangedAboveTheHead(on, onAgain, label) < noise + kText / 2;
+        for (const int below : {12, 24, 40}) {
+            const XPoint spot{label.x, std::min(label.y + OnScreen(0, below).y, OnScreen(0, 370).y)};
+            const XShot off = lookWithThePointerAt(away), on = lookWithThePointerAt(spot);
+            const XShot offAgain = lookWithThePointerAt(away), onAgain = lookWithThePointerAt(spot);
+            const int text = std::min(WhiteAboveTheHead(on, label) - WhiteAboveTheHead(off, label),
+                                      WhiteAboveTheHead(onAgain, label) - WhiteAboveTheHead(offAgain, label));
+            if (text >= kText) {
+                shown = true;
+                seen = onAgain;
+                break;
+            }
+        }
         if (shown) break;
     }
     EXPECT_TRUE(shown) << "no hover text over the " << labels.size() << " figures with labels" << at.road.Log();
-    if (shown) at.road.Keep("hover-text");
+    if (shown) at.road.Keep(seen, "hover-text");
     at.room = lookWithThePointerAt(away);
 }
 
@@ -229,16 +240,32 @@ void OpenTheAgenda(InTheRoom& at) {
     const int from = at.layouts.Entries("NEWICONBAR")[0].x, to = std::min(640, from + 240);
     ASSERT_TRUE(at.road.BoxChanges(at.room, from, 0, to, 200, "the talk menu did not open"));
     const XShot open = at.road.Settled(kRoomStill);
-    // The menu as a person sees it: the box that changed; its buttons' x are
-    // from the middle of the menu, their y from its top (640 x 480 points).
-    const PixelBox box = ChangedBox(at.room, open, from, 0, to, 200);
-    ASSERT_FALSE(box.empty());
-    at.road.Keep("talk-menu");
-    const int left = box.l * 640 / kScreenW, top = box.t * 480 / kScreenH;
-    const int width = (box.r - box.l) * 640 / kScreenW;
+    at.road.Keep(open, "talk-menu");
+    // The menu as a person sees it: a box framed in gold hanging below the
+    // bar; its top edge is the first run of gold below the bar about as wide
+    // as the menu (the bar's own bottom edge runs across the screen). Its
+    // buttons' x are from the middle of the menu, their y from its top.
+    const XPoint scanFrom = OnScreen(std::max(0, from - 8), 26), scanTo = OnScreen(to, 120);
+    int top = -1, left = 0, right = 0;
+    for (int y = scanFrom.y; y < scanTo.y && top < 0; ++y)
+        for (int x = scanFrom.x; x < scanTo.x;) {
+            if (!IsFrameGold(ScreenPixel(open, x, y))) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < kScreenW && IsFrameGold(ScreenPixel(open, x, y))) ++x;
+            if (x - start >= OnScreen(60, 0).x && x - start <= OnScreen(200, 0).x) {
+                top = y, left = start, right = x;
+                break;
+            }
+        }
+    ASSERT_GE(top, 0) << "no gold edge of the talk menu below the bar";
+    const int middle = (left + right) / 2;
     const std::string asked = std::string("packet ") + kFirstCharacter + " 154 ok";  // busy, for the agenda
     const int busy = GameServerLines(at.servers, asked);
-    at.road.Press(OnScreen(left + width / 2 + menu[0].x, top + menu[0].y + 8), 0.3);
+    const XPoint first = OnScreen(menu[0].x, menu[0].y + 8);
+    at.road.Press({middle + first.x, top + first.y}, 0.3);
     EXPECT_TRUE(WaitFor([&] { return GameServerLines(at.servers, asked) > busy; }, std::chrono::seconds(120)))
         << "the server was not asked for the agenda" << at.road.Log();
     // The agenda window covers much of the screen.

@@ -452,10 +452,12 @@ TEST_F(TwoPlayersRunTest, UnderXTheFirstCameraShowsTheWolfItsLabelAndTheDoor) {
     std::filesystem::create_directories(artefacts);
     const std::vector<unsigned char> shot = XScreenshot(artefacts / "celda-a-x-wolf-door-label.png");
     ASSERT_EQ(shot.size(), 640u * 480u * 3u);
-    // The label's text is drawn white on the room: some pure white pixels.
-    int white = 0;
-    for (std::size_t k = 0; k < shot.size(); k += 3) white += shot[k] > 240 && shot[k + 1] > 240 && shot[k + 2] > 240;
-    EXPECT_GT(white, 20) << "no label on the screen";
+    // The wolf's label is drawn in the mobs' grey-blue (180, 180, 196) on the
+    // room, whose walls and floor are warm: some pixels of that colour.
+    int ink = 0;
+    for (std::size_t k = 0; k < shot.size(); k += 3)
+        ink += std::abs(shot[k] - 180) < 10 && std::abs(shot[k + 1] - 180) < 10 && std::abs(shot[k + 2] - 196) < 10;
+    EXPECT_GT(ink, 20) << "no label on the screen";
 }
 
 // The first sample room's content reaching two clients: both see its vendor

@@ -264,7 +264,7 @@ struct GameServerSession::State {
         w.f32(initial.x); w.f32(initial.y); w.f32(initial.z); w.f32(heading);
         w.u8(p.pendingDoor == 255 ? 0xff : 0);  // 0xff: appears in place; else walks in from the door
         w.u8(0);
-        w.i32(-1);  // no marker
+        w.i32(0);  // no marker (-1 and -2 mark special accounts)
         w.u16(0);   // no action
         w.u16(0);
         for (int i = 0; i < 16; ++i) w.u8(0);  // no surname

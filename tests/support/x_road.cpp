@@ -345,6 +345,19 @@ void XRoad::Keep(const char* name) const {
     EXPECT_EQ(std::system(("import -window " + window_ + " png:'" + path + "' 2>/dev/null").c_str()), 0) << path;
 }
 
+void XRoad::Keep(const XShot& shot, const char* name) const {
+    ASSERT_EQ(shot.size(), static_cast<std::size_t>(kScreenW) * kScreenH * 4) << name;
+    std::filesystem::create_directories(shots_);
+    const std::string path = (shots_ / (std::string(name) + ".png")).string();
+    const std::string cmd = "convert -size " + std::to_string(kScreenW) + "x" + std::to_string(kScreenH) +
+                            " -depth 8 rgba:- png:'" + path + "' 2>/dev/null";
+    FILE* p = popen(cmd.c_str(), "w");
+    ASSERT_NE(p, nullptr) << cmd;
+    const std::size_t written = fwrite(shot.data(), 1, shot.size(), p);
+    EXPECT_EQ(pclose(p), 0) << cmd;
+    EXPECT_EQ(written, shot.size()) << path;
+}
+
 // Nothing is taken as seen before the first screen: on a loaded machine the
 // first look may come after a short-lived screen, so the first screen is told
 // by its look alone.

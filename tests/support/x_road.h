@@ -158,6 +158,9 @@ public:
     // The window's picture as `name`.png among the road's screenshots, once it
     // is seen to hold a drawn screen (not a black or plain one).
     void Keep(const char* name) const;
+    // A screenshot taken earlier as `name`.png among the road's screenshots:
+    // the very picture a step judged, when what it shows may pass.
+    void Keep(const XShot& shot, const char* name) const;
 
     // A new screen: most of the picture changed from the last one, and two
     // shots in a row agree but for a share `still` of their pixels (the

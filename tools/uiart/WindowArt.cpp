@@ -173,9 +173,17 @@ std::vector<ArtFile> WindowArt() {
     problem.FillRect(5, 8, 2, 2, 0xFFFFFF);
     Add(files, "DATA\\FONTS\\iconito_problemas.pcx", problem);
 
+    // The chat bar: its title on the left, then a notch open above for the
+    // game clock, which the chat window draws 6 pixels above its top before
+    // the bar (a bar drawn across would cut the clock in half).
     Image chat(640, 18, kBar);
     chat.FillRect(0, 0, 640, 1, kGold);
     chat.FillRect(0, 17, 640, 1, kDarkGold);
+    constexpr int kNotchLeft = 54, kNotchRight = 136, kNotchDepth = 10;
+    chat.FillRect(kNotchLeft, 0, kNotchRight - kNotchLeft, kNotchDepth, kKey);
+    chat.FillRect(kNotchLeft - 1, 0, 1, kNotchDepth + 1, kGold);
+    chat.FillRect(kNotchRight, 0, 1, kNotchDepth + 1, kGold);
+    chat.FillRect(kNotchLeft - 1, kNotchDepth, kNotchRight - kNotchLeft + 2, 1, kGold);
     Add(files, menu + "chat.pcx", chat);
     // The console's lines fill 34 to 247; its input line is drawn 20 above the
     // bottom, on a band of its own under a rule.

@@ -334,7 +334,7 @@ void LabelFirstFigure(ActionZone* zone) {
     char text[160];
     std::snprintf(text, sizeof text, "%s (%d)", GetJoinIconText(zone->kind), zone->involved);
     BLOCK* old = zone->first->label;
-    zone->first->label = CreateTextTexture(text, kLabelFont, Rgb16(0, 208, 204), 0);
+    zone->first->label = CreateTextTexture(text, kLabelFont, Rgb16(0, 208, 204), 1);
     FreeBlock(old);
 }
 
