@@ -638,7 +638,7 @@ TEST_F(HudPanelsTest, TheBarAndItsMenuAreDrawn) {
     DrawPanels();
     Look("hud_bar");
     // Run with HUD_PNG_DIR=<dir> to look at the frame when this changes.
-    EXPECT_EQ(ChecksumOf(BackBlock), 0xf6c87472u);
+    EXPECT_EQ(ChecksumOf(BackBlock), 0xc934d542u);
 }
 
 // The board-game bar slid in, the card table's below it (as Poker), and the
@@ -679,13 +679,13 @@ TEST_F(HudPanelsTest, TheSidePanelsAreDrawn) {
     DrawPanels();
     Frame();
     Look("hud_inventory");
-    EXPECT_EQ(ChecksumOf(BackBlock), 0x4d00a791u);
+    EXPECT_EQ(ChecksumOf(BackBlock), 0xa1d851d1u);
     ToggleEquipmentPanel();
     Clear();
     DrawPanels();
     Frame();
     Look("hud_equipment");
-    EXPECT_EQ(ChecksumOf(BackBlock), 0xc91e0480u);
+    EXPECT_EQ(ChecksumOf(BackBlock), 0xa7abba70u);
     FreeObjectTypes();
 }
 

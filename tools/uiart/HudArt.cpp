@@ -19,9 +19,10 @@ namespace {
 constexpr std::uint32_t kKey = 0xFF00FF;
 constexpr std::uint32_t kGold = 0xD4AF37, kDarkGold = 0x8A6A20, kBrown = 0x3A2616, kBar = 0x5A3E24, kInk = 0xF0E8D0;
 
-// The main bar: 640 x 28, the icons 40 x 24 from x 150 every 48 pixels at y 2.
+// The main bar: 640 x 28, the icons 36 x 24 from x 136 every 38 pixels at y 2,
+// ending at x 400, left of the ping strip (x 404 on).
 constexpr int kBarWidth = 640, kBarHeight = 28;
-constexpr int kIconWidth = 40, kIconHeight = 24, kFirstIconX = 150, kIconStep = 48, kIconY = 2;
+constexpr int kIconWidth = 36, kIconHeight = 24, kFirstIconX = 136, kIconStep = 38, kIconY = 2;
 // The board and card bars: buttons 40 x 30 from x 20 every 50 pixels at y 5.
 constexpr int kGameBarHeight = 40, kGameButtonWidth = 40, kGameButtonHeight = 30;
 
