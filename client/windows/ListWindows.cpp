@@ -414,15 +414,25 @@ ListBox* HiddenListWin(DWORD id, int x, int y, int w, int h, BYTE type, BYTE fon
     return CreateListBox(win, d);
 }
 
+// One line per entry of a linked list, walked no further than its count
+// (the item is the entry itself unless `data` makes another), then drawn.
+template <class Entry, class Data>
+void AddListLines(ListBox* lb, Entry* head, DWORD count, Data data) {
+    DWORD guard = 0;
+    for (Entry* e = head; e && guard < count; e = e->next, ++guard) ListBoxAddItem(lb, data(e), 0);
+    RenderListBox(lb, 1);
+}
+template <class Entry>
+void AddListLines(ListBox* lb, Entry* head, DWORD count) {
+    AddListLines(lb, head, count, [](Entry* e) { return reinterpret_cast<DWORD_PTR>(e); });
+}
+
 // The money line, made anew, then the inventory in list order.
 void FillWithInventory(ListBox* lb) {
     if (!lb) return;
     FreeInvItemList(&ListMoneyLine, &ListMoneyCount);
     ListBoxAddItem(lb, reinterpret_cast<DWORD_PTR>(NewInvItem(&ListMoneyLine, &ListMoneyCount, 1, 0, ClientMoney())), 0);
-    DWORD guard = 0;
-    for (InvItem* i = InventoryItems; i && guard < InventoryItemCount; i = i->next, ++guard)
-        ListBoxAddItem(lb, reinterpret_cast<DWORD_PTR>(i), 0);
-    RenderListBox(lb, 1);
+    AddListLines(lb, InventoryItems, InventoryItemCount);
 }
 
 void CloseListWins(std::initializer_list<DWORD> ids) {
@@ -438,23 +448,15 @@ void CreateTradeLists() {
     TradeInventoryListBox = HiddenListWin(kTradeInventoryWin, 27, 78, 184, 224, 2, 1, 56, 224);
     FillWithInventory(TradeInventoryListBox);
     OfferListBox = HiddenListWin(kTradeOfferWin, 230, 78, 270, 224, 2, 1, 56, 224);
-    if (OfferListBox) {
-        DWORD guard = 0;
-        for (OfferEntry* o = OfferEntries; o && guard < OfferEntryCount; o = o->next, ++guard)
-            ListBoxAddItem(OfferListBox, reinterpret_cast<DWORD_PTR>(o), 0);
-        RenderListBox(OfferListBox, 1);
-    }
+    if (OfferListBox) AddListLines(OfferListBox, OfferEntries, OfferEntryCount);
     const WORD line = static_cast<WORD>(GetFontLineHeight(25) + 2);
     TradePlayersListBox = HiddenListWin(kTradePlayersWin, 526, 58, 109, 320, 0, 25, line, 320);
-    if (TradePlayersListBox) {
-        DWORD guard = 0;
-        for (NickRecord* n = ActivityPlayers; n && guard < ActivityPlayerCount; n = n->next, ++guard) {
+    if (TradePlayersListBox)
+        AddListLines(TradePlayersListBox, ActivityPlayers, ActivityPlayerCount, [](NickRecord* n) {
             char nick[sizeof n->nick + 1];
             std::snprintf(nick, sizeof nick, "%.*s", static_cast<int>(sizeof n->nick), n->nick);
-            ListBoxAddItem(TradePlayersListBox, reinterpret_cast<DWORD_PTR>(CopyString(nick)), 0);
-        }
-        RenderListBox(TradePlayersListBox, 1);
-    }
+            return reinterpret_cast<DWORD_PTR>(CopyString(nick));
+        });
 }
 
 void DestroyTradeLists() {
@@ -466,12 +468,7 @@ void CreateSupplyLists() {
     SupplyInventoryListBox = HiddenListWin(kSupplyInventoryWin, 81, 80, 184, 224, 2, 1, 56, 224);
     FillWithInventory(SupplyInventoryListBox);
     SupplyGoodsListBox = HiddenListWin(kSupplyGoodsWin, 279, 80, 260, 224, 2, 1, 56, 224);
-    if (SupplyGoodsListBox) {
-        DWORD guard = 0;
-        for (InvItem* i = OtherItems; i && guard < OtherItemCount; i = i->next, ++guard)
-            ListBoxAddItem(SupplyGoodsListBox, reinterpret_cast<DWORD_PTR>(i), 0);
-        RenderListBox(SupplyGoodsListBox, 1);
-    }
+    if (SupplyGoodsListBox) AddListLines(SupplyGoodsListBox, OtherItems, OtherItemCount);
     const WORD line = static_cast<WORD>(2 * GetFontLineHeight(25) + 6);
     SupplyQuestListBox = HiddenListWin(kSupplyQuestsWin, 550, 82, 87, 225, 2, 25, line, static_cast<WORD>(8 * line));
     if (SupplyQuestListBox) {
