@@ -173,37 +173,53 @@ std::vector<XPoint> NameLabels(const XShot& shot) {
 // little below the label, on the head or the body behind it), until a hover
 // text appears above that figure's head. A figure shows it while the pointer
 // is on it and not once the pointer has left: white text there, which the
-// room's labels and idle motions do not bring. The screenshot shows the text
-// with the pointer on the figure.
+// room's labels and idle motions do not bring. The client draws the text a
+// frame or more after the pointer came, which a slow (sanitised) build takes
+// long for, and the figures walk about: each look waits a while for the text
+// to come and to go, and the labels are found again for each round. The
+// screenshot shows the text with the pointer on the figure.
 void HoverAFigureAndSeeItsText(InTheRoom& at) {
     constexpr int kText = 150;  // X pixels of a short text in the hover font, at the least
+    constexpr int kRounds = 4;
     const XPoint away = OnScreen(630, 470);
-    auto lookWithThePointerAt = [&](XPoint p) {
-        at.road.PointAt(p);
-        return at.road.Settled(kRoomStill);
-    };
-    const std::vector<XPoint> labels = NameLabels(lookWithThePointerAt(away));
-    ASSERT_FALSE(labels.empty()) << "no figure's name label in the view";
     bool shown = false;
+    std::size_t figures = 0;
     XShot seen;
-    for (const XPoint& label : labels) {
-        for (const int below : {12, 24, 40}) {
-            const XPoint spot{label.x, std::min(label.y + OnScreen(0, below).y, OnScreen(0, 370).y)};
-            const XShot off = lookWithThePointerAt(away), on = lookWithThePointerAt(spot);
-            const XShot offAgain = lookWithThePointerAt(away), onAgain = lookWithThePointerAt(spot);
-            const int text = std::min(WhiteAboveTheHead(on, label) - WhiteAboveTheHead(off, label),
-                                      WhiteAboveTheHead(onAgain, label) - WhiteAboveTheHead(offAgain, label));
-            if (text >= kText) {
-                shown = true;
-                seen = onAgain;
-                break;
+    for (int round = 0; round < kRounds && !shown; ++round) {
+        at.road.PointAt(away);
+        const XShot off = at.road.Settled(kRoomStill);
+        const std::vector<XPoint> labels = NameLabels(off);
+        figures = std::max(figures, labels.size());
+        if (labels.empty()) continue;
+        for (const XPoint& label : labels) {
+            const int before = WhiteAboveTheHead(off, label);
+            for (const int below : {12, 24, 40}) {
+                const XPoint spot{label.x, std::min(label.y + OnScreen(0, below).y, OnScreen(0, 370).y)};
+                at.road.PointAt(spot);
+                XShot on;
+                const bool came = WaitFor([&] {
+                    on = at.road.Look();
+                    return WhiteAboveTheHead(on, label) - before >= kText;
+                }, std::chrono::seconds(4));
+                if (!came) continue;
+                at.road.PointAt(away);
+                const bool went = WaitFor([&] {
+                    return WhiteAboveTheHead(at.road.Look(), label) - before < kText;
+                }, std::chrono::seconds(8));
+                if (went) {
+                    shown = true;
+                    seen = on;
+                    break;
+                }
             }
+            if (shown) break;
         }
-        if (shown) break;
     }
-    EXPECT_TRUE(shown) << "no hover text over the " << labels.size() << " figures with labels" << at.road.Log();
+    EXPECT_GT(figures, 0u) << "no figure's name label in the view";
+    EXPECT_TRUE(shown) << "no hover text over the " << figures << " figures with labels" << at.road.Log();
     if (shown) at.road.Keep(seen, "hover-text");
-    at.room = lookWithThePointerAt(away);
+    at.road.PointAt(away);
+    at.room = at.road.Settled(kRoomStill);
 }
 
 // HUD bar button 7 opens the inventory panel on the left side, below the bar:
