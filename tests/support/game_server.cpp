@@ -1339,6 +1339,12 @@ void GameServerProcess::Kick(const std::string& nick) { Command("kick " + nick);
 
 void GameServerProcess::HostChat(const std::string& nick) { Command("hostchat " + nick); }
 
+void GameServerProcess::SetBetRolls(const std::string& nick, const std::vector<WORD>& rolls) {
+    std::string line = "betrolls " + nick;
+    for (WORD r : rolls) line += " " + std::to_string(r);
+    Command(line);
+}
+
 void GameServerProcess::ShareClan(const std::vector<std::string>& nicks) {
     std::string line = "clan";
     for (const std::string& n : nicks) line += " " + n;

@@ -387,7 +387,8 @@ namespace {
 
 void SendBankPacket(BankRequest request, WORD type, const char* name, WORD id, DWORD count, DWORD extra) {
     if (!count) return;
-    if (IsBank()) {
+    // The counters are the open bank window's (made with its stored list).
+    if (IsBank() && BankStoredListBox) {
         if (const int text = CheckBankRequest(request, id, count, Counters, MaxBankBags, OtherItems)) {
             ChatPrintf(0, "%s", GetText(text));
             return;
@@ -707,8 +708,10 @@ void DiscardObjectFromPanel(InvItem* item, DWORD count) {
     UpdateWeightLabel();
 }
 
+// The server has taken the objects: they leave the inventory list even when
+// the window's list is gone (it then has no line to redraw).
 void DiscardObjectFromWindow(InvItem* item, DWORD count) {
-    if (!item || !BankInventoryListBox || !BankInventoryListBox->items) return;
+    if (!item) return;
     if (!InventoryItems) {
         ClientDebugLog("%s", GetText(237));
         return;

@@ -347,6 +347,7 @@ void OnOfferPlaced(const BYTE* d, DWORD n) {
     const bool money = o.type == kMoneyType;
     if (o.placingPlayer == OwnPlayerId) {
         SetBusyCursor(0);
+        ObjectWinWaiting = 0;
         if (money) {
             AddClientMoney(-static_cast<std::int64_t>(o.count));
             ChatPrintf(6, GetFormat(421, "%u"), static_cast<unsigned>(o.count));
