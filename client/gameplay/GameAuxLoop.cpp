@@ -18,15 +18,6 @@
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkPackets/ObjectTypes.h"
 
-// A unique object the player holds in the inventory or wears.
-bool PlayerHasUniqueObject(WORD id) {
-    if (!ObjectInfo || id == 0 || id >= ObjectInfoCount || !(ObjectInfo[id].flags & 1)) return false;
-    if (FindInvItem(InventoryItems, id)) return true;
-    for (const std::size_t at : {120, 130, 140, 150, 160, 170, 180, 292, 302})
-        if (plat::LoadU16(ClientCharacter + at) == id) return true;
-    return false;
-}
-void SetWindowButtonLabel(int, const char*, int) {}
 
 // The social and economy windows. Every opener closes the window open,
 // makes the type's chat strip and enters the state.
@@ -43,48 +34,8 @@ void RefreshClanInfoButtons() {}
 void NetMsg_ClanClansList(const BYTE*, DWORD) {}
 void NetMsg_ClanParamsChanged() {}
 void OpenClanInviteWindow() { OpenModal(9); }
-void OpenTradeWindow() { OpenModal(4); }
-void OpenMultiBetWindow() { OpenModal(10); }
-BYTE BankWindowState = 0;
-BYTE ObjectWinWaiting = 0;
 BYTE SupplyTransferPending = 0;
-void OpenBankWindow(int mode) {
-    BankWindowState = static_cast<BYTE>(mode);
-    OpenModal(5);
-}
-namespace {
-void SendBankPacket(WORD type, const char* name, WORD id, DWORD count, DWORD extra) {
-    if (!count) return;
-    SetBusyCursor(1);
-    ObjectWinWaiting = 1;
-    PacketWriter out;
-    out.u16(id);
-    out.u32(count);
-    out.u32(extra);
-    SendGamePayload(NETCMD_SENDSERVER, type, out.bytesOut());
-    ClientDebugLog("Sent %s %u <%s>", name, static_cast<unsigned>(count), ObjectTypeName(id));
-}
-}  // namespace
-void SendBankInsert(WORD id, DWORD count, DWORD extra) {
-    SendBankPacket(ClientGamePacket::BANKINSERT, "BANKINSERT", id, count, extra);
-}
-void SendBankExtract(WORD id, DWORD count, DWORD extra) {
-    SendBankPacket(ClientGamePacket::BANKEXTRACT, "BANKEXTRACT", id, count, extra);
-}
-void SendBankDestroy(WORD id, DWORD count, DWORD extra) {
-    SendBankPacket(ClientGamePacket::BANKDESTROY, "BANKDESTROY", id, count, extra);
-}
-void DiscardObjectFromPanel(InvItem* item, DWORD count) {
-    RemoveInvItemCount(&InventoryItems, &InventoryItemCount, nullptr, item, count);
-}
-void DiscardObjectFromWindow(InvItem* item, DWORD count) {
-    RemoveInvItemCount(&InventoryItems, &InventoryItemCount, nullptr, item, count);
-}
 void RememberShopGive(WORD, DWORD, DWORD) {}
-void OnBankExtracted(const BYTE*, DWORD) {}
-void OnBankInserted(const BYTE*, DWORD) {}
-void OnBankDestroyed(InvItem*, DWORD) {}
-void UpdateTradeWeightLabel() {}
 void RefreshSupplyList() {}
 DWORD GetShopPrice(WORD type) { return ObjectInfo && type < ObjectInfoCount ? ObjectInfo[type].basePrice : 0; }
 void OnObjectBought(WORD, DWORD) {}
@@ -116,19 +67,12 @@ void PlainLine(ListBox* listBox, ListBoxItem* item) {
     PrintFontText(listBox->desc.font, item->image, 4, 0, text, 1, 0);
 }
 }  // namespace
-void DrawBankStoredItem(ListBox* listBox, ListBoxItem* item) { PlainLine(listBox, item); }
-void DrawBankInventoryRow(ListBox*, ListBoxItem*, int, int) {}
-void DrawBankStoredRow(ListBox*, ListBoxItem*, int, int) {}
 void DrawInventoryPanelRow(ListBox*, ListBoxItem*, int, int) {}
 void DrawShopInventoryItem(ListBox* listBox, ListBoxItem* item) { PlainLine(listBox, item); }
 void DrawShopOfferItem(ListBox* listBox, ListBoxItem* item) { PlainLine(listBox, item); }
 void DrawShopRowHover(ListBox*, ListBoxItem*, int, int) {}
-void OnBankInventoryClick(ListBox*, ListBoxItem*) {}
-void OnBankStoredClick(ListBox*, ListBoxItem*) {}
 void OnShopInventoryClick(ListBox*, ListBoxItem*) {}
 void OnShopOfferClick(ListBox*, ListBoxItem*) {}
-BYTE BankCategoryFilter = 22;
-void CreateBankListWindow() {}
 
 DWORD LevelUpFreeSkillPoints = 0;
 DWORD LevelUpPendingSkills[kLevelUpSkills] = {};

@@ -7,6 +7,9 @@
 // its own module's. A type's full-screen background lives in the front end's
 // slot (MenuBackground), loaded by its init and deleted by its exit.
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/types.h"
 
 struct InvItem;
@@ -72,17 +75,11 @@ const AuxWindowSteps* GetAuxWindowSteps(DWORD type);
 void InitEmptyAuxWindow();
 void FrameEmptyAuxWindow();
 void EndEmptyAuxWindow();
-// Seam (owner: GameAuxLoop): the empty framed window.
 void InitTradeWindow();
-// Seam (owner: GameAuxLoop): the empty framed window.
 void FrameTradeWindow();
-// Seam (owner: GameAuxLoop): the empty framed window.
 void EndTradeWindow();
-// Seam (owner: GameAuxLoop): the empty framed window.
 void InitBankWindow();
-// Seam (owner: GameAuxLoop): the empty framed window.
 void FrameBankWindow();
-// Seam (owner: GameAuxLoop): the empty framed window.
 void EndBankWindow();
 // Seam (owner: GameAuxLoop): the empty framed window.
 void InitShopWindow();
@@ -108,11 +105,8 @@ void InitClanInviteWindow();
 void FrameClanInviteWindow();
 // Seam (owner: GameAuxLoop): the empty framed window.
 void EndClanInviteWindow();
-// Seam (owner: GameAuxLoop): the empty framed window.
 void InitMultiBetWindow();
-// Seam (owner: GameAuxLoop): the empty framed window.
 void FrameMultiBetWindow();
-// Seam (owner: GameAuxLoop): the empty framed window.
 void EndMultiBetWindow();
 // Seam (owner: GameAuxLoop): the empty framed window.
 void InitLevelUpWindow();
@@ -133,11 +127,9 @@ void CreateShopLists();
 // ---- The HUD and the object windows ----
 // True when the player already holds a unique object of that type (bank,
 // inventory or worn).
-// Seam (owner: GameAuxLoop): looks at the inventory and the worn slots, not yet the bank.
 bool PlayerHasUniqueObject(WORD id);
 // Writes a text in a font into one of the shared labels of the object
 // windows' buttons (1: the weight label).
-// Seam (owner: GameAuxLoop): does nothing.
 void SetWindowButtonLabel(int label, const char* text, int font);
 
 // ---- The social and economy windows ----
@@ -159,7 +151,8 @@ void NetMsg_ClanParamsChanged();
 void OpenClanInviteWindow();
 void OpenTradeWindow();
 void OpenMultiBetWindow();
-// The bank keeps its mode in BankWindowState.
+// The bank keeps its mode in BankWindowState; a mode other than 1 or 2 ends
+// the game when the window is built.
 void OpenBankWindow(int mode);
 // -- One screen: set by OpenBankWindow, overwritten by the next --
 // 1 while the bank's window is open, 2 while a container's is.
@@ -173,31 +166,22 @@ extern BYTE ObjectWinWaiting;
 extern BYTE SupplyTransferPending;
 // The bank requests: insert 61, extract 59, destroy 63 {u16 id, u32 count,
 // u32 extra}; a count of 0 sends nothing.
-// Seam (owner: GameAuxLoop): sends the packet with the busy cursor and the waiting flag, without the bank's counter checks.
 void SendBankInsert(WORD id, DWORD count, DWORD extra);
-// Seam (owner: GameAuxLoop): sends the packet with the busy cursor and the waiting flag, without the bank's counter checks.
 void SendBankExtract(WORD id, DWORD count, DWORD extra);
-// Seam (owner: GameAuxLoop): sends the packet with the busy cursor and the waiting flag, without the bank's counter checks.
 void SendBankDestroy(WORD id, DWORD count, DWORD extra);
 // Objects thrown away from the inventory panel or from the bank window's
 // inventory list leave the inventory.
-// Seam (owner: GameAuxLoop): takes the count from the inventory list, no list box redrawn.
 void DiscardObjectFromPanel(InvItem* item, DWORD count);
-// Seam (owner: GameAuxLoop): takes the count from the inventory list, no list box redrawn.
 void DiscardObjectFromWindow(InvItem* item, DWORD count);
 // A sale to the shop remembered until the server's answer.
 // Seam (owner: GameAuxLoop): does nothing.
 void RememberShopGive(WORD id, DWORD count, DWORD extra);
 // The bank window's packets 60 and 62 (62's layout is also a container's
 // entry) and a bank object destroyed.
-// Seam (owner: GameAuxLoop): does nothing.
 void OnBankExtracted(const BYTE* data, DWORD size);
-// Seam (owner: GameAuxLoop): does nothing.
 void OnBankInserted(const BYTE* data, DWORD size);
-// Seam (owner: GameAuxLoop): does nothing.
 void OnBankDestroyed(InvItem* item, DWORD count);
 // The trade window's weight label updated.
-// Seam (owner: GameAuxLoop): does nothing.
 void UpdateTradeWeightLabel();
 // The supply windows: the list redrawn, a shop's price of an object type, an
 // object bought from or sold to a shop.
@@ -230,11 +214,8 @@ void OpenSupplyWindow();
 // A stored object's line (17), the bank inventory's and stored objects'
 // highlights (16, 17), the supply goods' highlight (19), the shop's lines
 // (33, 34) and highlight, and the clicks on them.
-// Seam (owner: GameAuxLoop): the object's count and short name in the list's font.
 void DrawBankStoredItem(ListBox* listBox, ListBoxItem* item);
-// Seam (owner: GameAuxLoop): does nothing.
 void DrawBankInventoryRow(ListBox* listBox, ListBoxItem* item, int x, int y);
-// Seam (owner: GameAuxLoop): does nothing.
 void DrawBankStoredRow(ListBox* listBox, ListBoxItem* item, int x, int y);
 // Seam (owner: GameAuxLoop): does nothing.
 void DrawInventoryPanelRow(ListBox* listBox, ListBoxItem* item, int x, int y);
@@ -244,9 +225,7 @@ void DrawShopInventoryItem(ListBox* listBox, ListBoxItem* item);
 void DrawShopOfferItem(ListBox* listBox, ListBoxItem* item);
 // Seam (owner: GameAuxLoop): does nothing.
 void DrawShopRowHover(ListBox* listBox, ListBoxItem* item, int x, int y);
-// Seam (owner: GameAuxLoop): does nothing.
 void OnBankInventoryClick(ListBox* listBox, ListBoxItem* item);
-// Seam (owner: GameAuxLoop): does nothing.
 void OnBankStoredClick(ListBox* listBox, ListBoxItem* item);
 // Seam (owner: GameAuxLoop): does nothing.
 void OnShopInventoryClick(ListBox* listBox, ListBoxItem* item);
@@ -257,7 +236,6 @@ void OnShopOfferClick(ListBox* listBox, ListBoxItem* item);
 // The object class the stored objects' list shows, 22 all.
 extern BYTE BankCategoryFilter;
 // Window 17 made anew with the stored objects of BankCategoryFilter.
-// Seam (owner: GameAuxLoop): does nothing.
 void CreateBankListWindow();
 
 // ---- The level-up window's skill points ----
@@ -272,3 +250,50 @@ struct BLOCK;
 extern BLOCK* SkillBarEmptyImage;
 extern BLOCK* SkillBarFullImage;
 extern BLOCK* SkillArrowImages[2];
+
+// ---- The trade and multi-bet windows (types 4 and 10) ----
+// -- One window: the check mark beside the players who accepted, loaded by the
+// opener (null when the file is missing), freed by the exit --
+extern BLOCK* TradeCheckImage;
+// The weight the player would carry: the inventory and every offer another
+// player placed, and the carrying capacity; 64-bit, never wrapped.
+std::uint64_t TradeCarriedWeight();
+std::uint64_t TradeCapacity();
+// The offer list (window 14) made anew from the offers, and the money line
+// of window 13 set to the player's money, after an offer was placed.
+void RefreshTradeOffers();
+// The accept button selected (the server confirmed the player's accept) or back to normal.
+void SetTradeAccepted(bool accepted);
+
+// ---- The bank and container window (type 5) ----
+// -- One window: the list boxes of windows 16 and 17, null when closed --
+extern ListBox* BankInventoryListBox;
+extern ListBox* BankStoredListBox;
+// Window 16 (the money line and the inventory), then window 17.
+void CreateBankInventoryWindow();
+// Closes windows 16, 17 and 69 and frees the money lines.
+void DestroyBankLists();
+// A slot of the client's copy of the bank.
+struct BankSlot {
+    WORD id;
+    DWORD count;
+    DWORD extra;
+};
+// -- One game: the copy, kept outside the character record (whose 4-byte
+// field at 284 stays 0); emptied by ResetClientBankCopy --
+const std::vector<BankSlot>& ClientBankCopy();
+void ResetClientBankCopy();
+// The bank's counters: distinct stored objects that are not bags, stored
+// bags, and the slots (the base size plus each bag's modifier x count),
+// signed 64-bit so that a negative modifier or a huge count cannot wrap.
+struct BankCounters {
+    std::int64_t used;
+    std::int64_t bags;
+    std::int64_t capacity;
+};
+BankCounters ComputeBankCounters(InvItem* head, DWORD count, DWORD baseSize);
+const BankCounters& CurrentBankCounters();
+enum class BankRequest : BYTE { Insert, Extract, Destroy };
+// The text that refuses a request (927 to 930), 0 when it may go.
+int CheckBankRequest(BankRequest request, WORD id, DWORD count, const BankCounters& counters, DWORD maxBags,
+                     InvItem* stored);

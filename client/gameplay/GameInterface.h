@@ -107,9 +107,7 @@ void JoinHotZone(ActionZone* zone, BYTE team);
 // ---- What the hot zones ask of the trade and clan windows ----
 // Ask the server for a private market, a multi-bet or a clan invitation chat
 // with the named player.
-// Seam (owner: GameInterface): logs a line.
 void SendOpenPrivateMarket(const char* name);
-// Seam (owner: GameInterface): logs a line.
 void SendOpenMultiBet(const char* name);
 // Seam (owner: GameInterface): logs a line.
 void SendOpenClanInviteChat(const char* name);

@@ -354,8 +354,9 @@ TEST_F(AuxLoopTest, TheBusyAnswerOpensTheClanAndLevelUpWindows) {
     }
 }
 
-// The bank's empty window with three chat lines in its strip.
-TEST_F(AuxLoopTest, TheEmptyBankWindowIsDrawnWithItsStrip) {
+// The bank's window, with no object table and nothing stored, and three chat
+// lines in its strip.
+TEST_F(AuxLoopTest, TheBankWindowIsDrawnWithItsStrip) {
     std::snprintf(SupplyWinTitle, sizeof SupplyWinTitle, "%s", "Banco de Brenmoor");
     ASSERT_NO_FATAL_FAILURE(Enter(OpenBank));
     ChatPrintf(2, "%s", "#bBruno: #aHola Ana");
@@ -366,7 +367,7 @@ TEST_F(AuxLoopTest, TheEmptyBankWindowIsDrawnWithItsStrip) {
     EXPECT_EQ(StateFrame(), 1);
     if (const char* out = std::getenv("AUX_LOOP_BMP")) DumpBackBuffer(out);
     // Run with AUX_LOOP_BMP=<file> to look at the frame when this changes.
-    EXPECT_EQ(ChecksumOf(BackBlock), 0x662776bbu);
+    EXPECT_EQ(ChecksumOf(BackBlock), 0xc4b932b9u);
     SupplyWinTitle[0] = 0;
 }
 

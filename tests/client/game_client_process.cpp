@@ -46,6 +46,9 @@
 #include "client/windows/ChatWindow.h"
 #include "client/gameplay/GameObjects.h"
 #include "client/gameplay/Relations.h"
+#include "client/gameplay/GameAuxLoop.h"
+#include "client/gameplay/GameInterface.h"
+#include "client/windows/ListWindows.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/windows/AmountWin.h"
 #include "client/windows/GameWinEvent.h"
@@ -645,6 +648,84 @@ bool AgendaChoice(const std::string& nick, int category) {
     return item != nullptr;
 }
 
+
+// ---- The trade, bet, bank and container windows ----
+
+// The line of a list box whose item (an InvItem) is of that object, or null.
+ListBoxItem* ObjectLine(ListBox* lb, unsigned id) {
+    for (ListBoxItem* item = lb ? lb->items : nullptr; item; item = item->next)
+        if (item->data && reinterpret_cast<const InvItem*>(item->data)->id == id) return item;
+    return nullptr;
+}
+
+std::string ItemsText(const InvItem* head) {
+    std::string text;
+    for (const InvItem* e = head; e; e = e->next) text += " " + std::to_string(e->id) + ":" + std::to_string(e->count);
+    return text;
+}
+
+// "objwin": the open window type, the money, the bank's money and counters,
+// the offers and the stored objects, as "objwin <type> money <m> bank <b>
+// slots <used>/<capacity> bags <n> accept <3 selected, else 0> offers <id:count>...
+// stored <id:count>...".
+void TellObjectWindow() {
+    const BankCounters& c = CurrentBankCounters();
+    std::string text = "objwin " + std::to_string(AuxWindowType) + " money " + std::to_string(ClientMoney()) +
+                       " bank " + std::to_string(BankMoney) + " slots " + std::to_string(c.used) + "/" +
+                       std::to_string(c.capacity) + " bags " + std::to_string(c.bags) + " accept " +
+                       std::to_string(MenuButtons[0].state == 3 ? 3 : 0) + " offers";
+    for (const OfferEntry* o = OfferEntries; o; o = o->next) text += " " + std::to_string(o->id) + ":" + std::to_string(o->count);
+    Tell(text + " stored" + ItemsText(OtherItems));
+}
+
+// "trade <nick>", "bet <nick>" (the hot zone's market and bet requests),
+// "offer <id>" (a click on the trade inventory's line: the amount window),
+// "button <slot>" (a click on the window's shared button), "bank" (the bank
+// asked for), "opensupply <unique>", "deposit <id>" and "withdraw <id>" (a
+// click on the line of window 16 or 17: the amount window), "objwin". 0 for
+// another verb, 1 done, 2 refused.
+int RunTradeCommand(const std::string& verb, std::istringstream& in, const std::string& line) {
+    ClientRun& r = *g_run;
+    if (verb == "trade" || verb == "bet") {
+        std::string nick;
+        in >> nick;
+        if (verb == "trade") SendOpenPrivateMarket(nick.c_str());
+        else SendOpenMultiBet(nick.c_str());
+    } else if (verb == "offer" || verb == "deposit" || verb == "withdraw") {
+        unsigned id = 0;
+        in >> id;
+        const DWORD winId = verb == "offer" ? kTradeInventoryWin : verb == "deposit" ? kBankInventoryWin : kBankStoredWin;
+        ListBox* lb = verb == "offer" ? TradeInventoryListBox : verb == "deposit" ? BankInventoryListBox : BankStoredListBox;
+        WindowRec* win = FindWin(winId);
+        ListBoxItem* item = ObjectLine(lb, id);
+        if (!win || !item) {
+            Tell("refused " + line);
+            return 2;
+        }
+        GameWinEvent(win, nullptr, lb, item, kWinListItem, 7, 0, 0);
+    } else if (verb == "button") {
+        int slot = -1;
+        in >> slot;
+        if (slot < 0 || slot >= static_cast<int>(MenuButtonCount) || !MenuButtons[slot].width) {
+            Tell("refused " + line);
+            return 2;
+        }
+        const CheckButton& b = MenuButtons[slot];
+        QueueClick(b.x + b.width / 2, b.y + b.height / 2);
+    } else if (verb == "bank") {
+        SendOpenBank();
+    } else if (verb == "opensupply") {
+        unsigned unique = 0;
+        in >> unique;
+        SendMSG_OPENSUPPLY(unique);
+    } else if (verb == "objwin") {
+        r.steps.push_back(TellObjectWindow);
+    } else {
+        return 0;
+    }
+    return 1;
+}
+
 // The relations' commands; false for another verb.
 bool RunRelationsCommand(const std::string& verb, std::istringstream& in, const std::string& line) {
     ClientRun& r = *g_run;
@@ -825,6 +906,8 @@ void RunCommand(const std::string& line) {
     } else if (verb == "quit") {
         QuitGame();  // as the console's quit command, from whatever screen runs
     } else if (RunRelationsCommand(verb, in, line)) {
+    } else if (const int trade = RunTradeCommand(verb, in, line)) {
+        if (trade == 2) return;
     } else {
         return Tell("unknown " + line);
     }

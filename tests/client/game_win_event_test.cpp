@@ -254,7 +254,9 @@ TEST_F(GameWinEventTest, TheBankCategoryChoiceListsTheHeldClasses) {
     EXPECT_EQ(GameWinEvent(choice, nullptr, choice->listBoxes, last, kWinListItem, 7, 0, 0), 1);
     EXPECT_EQ(BankCategoryFilter, 22);
     EXPECT_EQ(FindWin(kBankSelectWin), nullptr);
-    EXPECT_EQ(FindWin(kBankStoredWin), nullptr);
+    // The stored objects' window is made anew for the category chosen.
+    ASSERT_NE(FindWin(kBankStoredWin), nullptr);
+    CloseWin(FindWin(kBankStoredWin));
     for (const auto& t : types) {
         std::free(ObjectInfo[t.id].name);
         std::free(ObjectInfo[t.id].imageName);

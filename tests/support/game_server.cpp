@@ -19,6 +19,7 @@
 #include "client/net/GameNetworkPackets/GamePackets.h"
 #include "client/net/GameNetworkPackets/ObjectTypes.h"
 #include "game_server_agenda.h"
+#include "game_server_trade.h"
 #include "net_peer.h"
 #include "net_window.h"
 #include "platform/clock.h"
@@ -133,6 +134,10 @@ struct LootLeft {
     std::vector<GameObjectEntry> objects;
 };
 
+// The bank's base size and most bags (SERVERPARAMS), and the supply type of a container.
+constexpr WORD kStandInBankSize = 20, kStandInBankBags = 3;
+constexpr BYTE kStandInContainerType = 4;
+
 // What OPENSUPPLY found for a unique supply id of the player's room.
 struct SupplyOpening {
     WORD supplyId = 0;        // the supply whose objects and money go out
@@ -157,6 +162,18 @@ struct GameServerSession::State {
                                link.SendServer(player, type, payload);
                            },
                            [this](const std::string& line) { link.Report(line); }};
+    // Markets, bets, banks and containers (game_server_trade.h).
+    StandInTrades trades{[this](DWORD player, WORD type, const std::vector<BYTE>& payload) {
+                             link.SendServer(player, type, payload);
+                         },
+                         [this](const std::string& line) { link.Report(line); },
+                         [this](DWORD player) -> std::optional<StandInTrades::Holdings> {
+                             auto it = players.find(player);
+                             if (it == players.end()) return std::nullopt;
+                             return StandInTrades::Holdings{it->second.nick, it->second.mapId, &it->second.inventory,
+                                                            &it->second.money};
+                         },
+                         [this](WORD id) { return Object(id); }, kStandInBankSize, kStandInBankBags};
 
     State(const GameServerScript& s, GameServerLink& l) : script(s), link(l), startTick(l.Now()) {
         for (const StandInRoom& r : script.rooms) {
@@ -218,8 +235,8 @@ struct GameServerSession::State {
         params.pingTime = script.pingMs;
         params.var1 = script.content.supplyVar;
         params.campingTime = script.campingSeconds;
-        params.baseBankSize = 20;
-        params.maxBankBags = 3;
+        params.baseBankSize = kStandInBankSize;
+        params.maxBankBags = kStandInBankBags;
         params.combatTurnTime = script.combatTurnSeconds;
         SendServer(player, ServerGamePacket::SERVERPARAMS, Write(params));
         std::vector<BYTE> map = StandInMapTable(script.rooms);
@@ -430,6 +447,10 @@ struct GameServerSession::State {
         if (loot) {
             opened.money = loot->money;
             opened.objects = loot->objects;
+        } else if (supply->type == kStandInContainerType) {
+            std::vector<GameObjectEntry> first;
+            for (const StandInSupplyObject& o : supply->objects) first.push_back({o.objectId, 1, 0});
+            trades.OpenContainer(id, found.supplyId, supply->money, first, opened);
         } else {
             for (const StandInSupplyObject& o : supply->objects) opened.objects.push_back({o.objectId, 1, 0});
         }
@@ -862,6 +883,7 @@ struct GameServerSession::State {
         Report("packet " + p.nick + " " + std::to_string(b.type) + " " + PacketResultName(verdict));
         if (verdict != PacketResult::Ok) return;
         if (agendas.Packet(id, b.type, b.data, b.size)) return;
+        if (trades.Packet(id, b.type, b.data, b.size)) return;
         switch (b.type) {
         case ClientGamePacket::PLAYERDEFINITION: {
             PlayerDefinitionPacket def;
@@ -1026,6 +1048,10 @@ struct GameServerSession::State {
             HostChat(id, *p);
         } else if (verb == "clan") {
             SendClan(in, nick);
+        } else if (verb == "betrolls") {
+            std::vector<WORD> rolls;
+            for (unsigned r; in >> r;) rolls.push_back(static_cast<WORD>(r));
+            trades.SetRolls(rolls);
         } else if (verb.rfind("mob", 0) == 0) {
             if (!p->mapId) return Report("no room " + nick);
             MobCommand(verb, in, id, *p);
@@ -1055,6 +1081,7 @@ void GameServerSession::Left(DWORD player) {
     // The library takes it out of its room: the room's players see it go.
     state_->Report("left " + it->second.nick);
     state_->agendas.Left(player);
+    state_->trades.Left(player);
     // A multichat it took part in ends for the others.
     for (auto chat = state_->multichats.begin(); chat != state_->multichats.end();) {
         const auto& members = chat->second;
@@ -1311,6 +1338,12 @@ void GameServerProcess::SendSystem(const std::string& nick, const std::vector<BY
 void GameServerProcess::Kick(const std::string& nick) { Command("kick " + nick); }
 
 void GameServerProcess::HostChat(const std::string& nick) { Command("hostchat " + nick); }
+
+void GameServerProcess::SetBetRolls(const std::string& nick, const std::vector<WORD>& rolls) {
+    std::string line = "betrolls " + nick;
+    for (WORD r : rolls) line += " " + std::to_string(r);
+    Command(line);
+}
 
 void GameServerProcess::ShareClan(const std::vector<std::string>& nicks) {
     std::string line = "clan";

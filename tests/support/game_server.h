@@ -177,6 +177,8 @@ public:
     // zone; the players named share a clan (CLAN_INFO to each of them).
     void HostChat(const std::string& nick);
     void ShareClan(const std::vector<std::string>& nicks);
+    // The rolls the next dice bet gives its players, host first (told "done betrolls <nick>").
+    void SetBetRolls(const std::string& nick, const std::vector<WORD>& rolls);
     // The server disappears without a word to anyone: its network stops, its
     // port closes and the process ends (exit code 0, as Finish reports).
     void Vanish();

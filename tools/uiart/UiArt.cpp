@@ -183,6 +183,7 @@ bool SampleArt(std::vector<ArtFile>& files, std::string* error) {
     for (ArtFile& f : AgendaArt()) files.push_back(std::move(f));
     for (ArtFile& f : PanelArt()) files.push_back(std::move(f));
     for (ArtFile& f : ActionArt()) files.push_back(std::move(f));
+    for (ArtFile& f : TradeArt()) files.push_back(std::move(f));
     return true;
 }
 

@@ -296,12 +296,6 @@ void EndEmptyAuxWindow() {
     if (WindowRec* strip = FindWin(kAuxChatWin)) CloseWin(strip);
 }
 
-void InitTradeWindow() { InitEmptyAuxWindow(); }
-void FrameTradeWindow() { FrameEmptyAuxWindow(); }
-void EndTradeWindow() { EndEmptyAuxWindow(); }
-void InitBankWindow() { InitEmptyAuxWindow(); }
-void FrameBankWindow() { FrameEmptyAuxWindow(); }
-void EndBankWindow() { EndEmptyAuxWindow(); }
 // The shop's lists (33, 34) and its strip may not exist yet when its init
 // runs (it replaced another window): nothing here needs them.
 void InitShopWindow() { InitEmptyAuxWindow(); }
@@ -316,9 +310,6 @@ void EndClanInfoWindow() { EndEmptyAuxWindow(); }
 void InitClanInviteWindow() { InitEmptyAuxWindow(); }
 void FrameClanInviteWindow() { FrameEmptyAuxWindow(); }
 void EndClanInviteWindow() { EndEmptyAuxWindow(); }
-void InitMultiBetWindow() { InitEmptyAuxWindow(); }
-void FrameMultiBetWindow() { FrameEmptyAuxWindow(); }
-void EndMultiBetWindow() { EndEmptyAuxWindow(); }
 void InitLevelUpWindow() { InitEmptyAuxWindow(); }
 void FrameLevelUpWindow() { FrameEmptyAuxWindow(); }
 void EndLevelUpWindow() { EndEmptyAuxWindow(); }

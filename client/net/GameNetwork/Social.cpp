@@ -347,12 +347,13 @@ void OnOfferPlaced(const BYTE* d, DWORD n) {
     const bool money = o.type == kMoneyType;
     if (o.placingPlayer == OwnPlayerId) {
         SetBusyCursor(0);
+        ObjectWinWaiting = 0;
         if (money) {
             AddClientMoney(-static_cast<std::int64_t>(o.count));
             ChatPrintf(6, GetFormat(421, "%u"), static_cast<unsigned>(o.count));
         } else {
             InvItem* item = FindInvItem(InventoryItems, o.type);
-            RemoveInvItemCount(&InventoryItems, &InventoryItemCount, nullptr, item, o.count);
+            RemoveInvItemCount(&InventoryItems, &InventoryItemCount, TradeInventoryListBox, item, o.count);
             if (o.count == 1) ChatPrintf(6, GetFormat(422, "%s"), ObjectTypeName(o.type));
             else ChatPrintf(6, GetFormat(423, "%u%s"), static_cast<unsigned>(o.count), GetObjectShortName(o.type));
         }
@@ -371,7 +372,9 @@ void OnOfferPlaced(const BYTE* d, DWORD n) {
     else AddOfferEntry(&OfferEntries, &OfferEntryCount, o.type, o.value, o.count, o.placingPlayer, o.secondPlayer);
     // Any OK pressed before is withdrawn.
     if (TradeState == 3) TradeState = 0;
+    SetTradeAccepted(false);
     for (NickRecord* r = ActivityPlayers; r; r = r->next) r->slot = 0;
+    RefreshTradeOffers();
     UpdateTradeWeightLabel();
     if (ObjectInfo && o.type < ObjectInfoCount && ObjectInfo[o.type].flags == 2) ChatPrintf(6, "%s", GetText(965));
 }
@@ -385,6 +388,7 @@ void OnOfferOk(const BYTE* d, DWORD n) {
     const bool bet = AuxWindowType == 10;
     if (p.value == OwnPlayerId) {
         TradeState = 3;
+        SetTradeAccepted(true);
         ChatPrintf(6, "%s", GetText(bet ? 433 : 432));
     } else {
         ChatPrintf(6, GetFormat(bet ? 436 : 435, "%s"), r->nick);
@@ -876,6 +880,7 @@ void FreeSocialLists() {
     ClearOffers();
     FreeInvItemList(&OtherItems, &OtherItemCount);
     BankMoney = 0;
+    ResetClientBankCopy();
     std::memset(GivenObjects, 0, sizeof GivenObjects);
     TradeCompleted = TradeState = ClanInviteAgreed = 0;
     InMultiChatFlag = 0;

@@ -38,9 +38,6 @@ constexpr DWORD kTaquillaDelayMs = 300;
 
 }  // namespace
 
-// What the interface and the game windows will do.
-void SendOpenBank() { ClientDebugLog("SendOpenBank()"); }
-
 void SendMSG_ChangeVarAction(RoomBox* box, WORD objectId) {
     const BoxUsar* action = FindBoxAction(box, objectId);
     if (!action) return;

@@ -1,0 +1,279 @@
+// Whole clients, each a real process in its own copy of the sample game
+// folder, against the stand-in login and game servers: two players trade in
+// the first room (a market that completes, one that is cancelled) and bet
+// at dice; one player puts objects and money into the bank and takes some
+// back, then takes from and gives to a container. Each step is checked on
+// both sides: the server's holdings as it reports them and the client's own
+// lists ("objwin", "inventory").
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "game_client_process.h"
+#include "game_folder.h"
+#include "game_server.h"
+#include "login_accounts.h"
+#include "login_server.h"
+#include "sample_game.h"
+
+namespace {
+
+constexpr unsigned kStartMs = 240000;
+constexpr unsigned kEventMs = 60000;
+
+struct Player {
+    const char* account;
+    const char* password;
+    const char* nick;
+};
+constexpr Player kAna{"anabel", "albaclara", "Ana"};
+constexpr Player kBruno{"brunito", "bosque12", "Bruno"};
+
+// The container of the first room: supply 4 (type 4) behind unique id 1004,
+// holding 15 coins and a sword at first.
+constexpr WORD kContainerSupply = 4;
+constexpr DWORD kContainerUnique = 1004;
+
+std::string Accounts(DWORD gameNumber) {
+    std::string text;
+    for (const Player& p : {kAna, kBruno})
+        text += std::string("cuenta ") + p.account + " " + HashLoginPassword(p.password, "muestra") + "\npersonaje 0 " +
+                p.nick + " 1 0 0 " + std::to_string(gameNumber) + "\n";
+    return text;
+}
+
+GameServerScript TradeScript() {
+    GameServerScript script;
+    StandInContent& c = script.content;
+    c.supplies = {{kContainerSupply, "arca", 4, 0, 15, {{2, "espada", {}}}}};
+    StandInRoomContent cell;
+    cell.mapId = 1;
+    cell.vars = {{100, 1}};
+    // The ticket office as the sample room has it: its use asks for the bank.
+    StandInBox taquilla{"TAQUILLA", 0, StandInBoxRect{40, 120, 80, 100}, {}, {{{{100, 0}}, 0}}, std::nullopt};
+    StandInBox arca{"arca", 0, StandInBoxRect{420, 300, 60, 40}, {}, {{{{c.supplyVar, kContainerSupply}, {0, kContainerUnique}}, 0}},
+                    std::nullopt};
+    cell.cameras = {{taquilla, arca}, {}};
+    c.rooms = {cell};
+    return script;
+}
+
+class TradeRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (auto& folder : folders_) {
+            folder.emplace();
+            CopySampleGame(*folder);
+        }
+    }
+    void TearDown() override {
+        for (std::size_t i = 0; i < clients_.size(); ++i) {
+            clients_[i]->Command("quit");
+            const int code = clients_[i]->Finish(60000);
+            EXPECT_EQ(code, 0) << "client " << i << " did not end clean";
+            if (code != 0 || HasFailure()) {
+                std::printf("---- client %zu reported:\n", i);
+                for (const std::string& line : clients_[i]->Lines()) std::printf("  %s\n", line.c_str());
+                std::printf("---- its standard error (end):\n%s\n", clients_[i]->ErrorTail().c_str());
+            }
+        }
+        clients_.clear();
+        login_.reset();
+        EXPECT_EQ(server_.Finish(), 0);
+        if (HasFailure())
+            for (const std::string& line : server_.Lines()) std::printf("server: %s\n", line.c_str());
+        folders_[1].reset();
+        folders_[0].reset();
+    }
+
+    void StartServers() {
+        ASSERT_TRUE(server_.Start(TradeScript(), 600000));
+        LoginScript login;
+        std::string error;
+        ASSERT_TRUE(ParseAccountFile(Accounts(server_.serverNumber()), login.accounts, error)) << error;
+        login.classTable = BuildClassTable(SampleClassTable());
+        login.servers = {{server_.serverNumber(), {1, 100, "Brenmoor I", "127.0.0.1"}}};
+        login_.emplace();
+        ASSERT_TRUE(login_->Start(login));
+    }
+    void Enter(const Player& p) {
+        const std::size_t i = clients_.size();
+        GameClientPlan plan;
+        plan.game = folders_[i]->game();
+        plan.windows = folders_[i]->windows();
+        plan.account = p.account;
+        plan.password = p.password;
+        plan.loginNumber = login_->serverNumber();
+        plan.gameNumber = server_.serverNumber();
+        clients_.push_back(std::make_unique<GameClientProcess>());
+        clients_.back()->Start(plan);
+        GameClientProcess& c = *clients_.back();
+        ASSERT_TRUE(c.WaitForLine("status 11", kStartMs)) << p.nick << " never reached the character choice";
+        ASSERT_TRUE(server_.WaitForLine(std::string("entered ") + p.nick + " 1 CELDA_A", kStartMs));
+        ASSERT_TRUE(c.WaitForLine("status 0", kStartMs));
+        ASSERT_TRUE(c.WaitForLine("room ", kStartMs)) << p.nick << "'s room never ran";
+        ASSERT_TRUE(c.WaitForLine("net 3", kEventMs));
+    }
+    GameClientProcess& client(int i) { return *clients_[i]; }
+
+    // A command the client carries out ("done <command>").
+    void Do(int i, const std::string& command) {
+        client(i).Command(command);
+        ASSERT_TRUE(client(i).WaitForLine("done " + command, kEventMs)) << command;
+    }
+    // An object or money placed through the amount window: the line clicked, the amount typed.
+    void Amount(int i, const std::string& click, unsigned amount) {
+        ASSERT_NO_FATAL_FAILURE(Do(i, click));
+        ASSERT_NO_FATAL_FAILURE(Do(i, "amount " + std::to_string(amount)));
+    }
+    // The client's object window line ("objwin ...") or its inventory, asked
+    // again until it reads as expected (the server's answer may still be on
+    // its way) or the time is up; the last one read.
+    std::string Until(int i, const std::string& command, const std::string& prefix, const std::string& expected) {
+        std::string last = "(none)";
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventMs);
+        while (std::chrono::steady_clock::now() < end) {
+            client(i).Command(command);
+            const std::optional<std::string> line = client(i).WaitForLine(prefix, kEventMs);
+            if (!line) break;
+            last = *line;
+            if (last == expected) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        return last;
+    }
+    void ExpectObjWin(int i, const std::string& expected) { EXPECT_EQ(Until(i, "objwin", "objwin ", expected), expected); }
+    void ExpectInventory(int i, const std::string& expected) {
+        EXPECT_EQ(Until(i, "inventory", "inventory", expected), expected);
+    }
+
+    std::optional<TempGameFolder> folders_[2];
+    GameServerProcess server_;
+    std::optional<LoginServerProcess> login_;
+    std::vector<std::unique_ptr<GameClientProcess>> clients_;
+};
+
+// A market that completes: Ana offers two potions, Bruno thirty coins, both
+// accept and each gets the other's offer. A second market is cancelled by
+// Bruno: Ana's helmet comes back to her. Then a bet at dice that Bruno wins.
+TEST_F(TradeRunTest, AMarketCompletesAnotherIsCancelledAndABetIsWon) {
+    ASSERT_NO_FATAL_FAILURE(StartServers());
+    ASSERT_NO_FATAL_FAILURE(Enter(kAna));
+    ASSERT_NO_FATAL_FAILURE(Enter(kBruno));
+    ASSERT_TRUE(client(0).WaitForLine("sees Bruno ", kEventMs));
+
+    // Ana asks; Bruno's client accepts by itself; both windows open.
+    ASSERT_NO_FATAL_FAILURE(Do(0, "trade Bruno"));
+    ASSERT_TRUE(server_.WaitForLine("market invited Ana Bruno", kEventMs));
+    ASSERT_TRUE(server_.WaitForLine("market opened Ana Bruno", kEventMs));
+    ASSERT_TRUE(client(0).WaitForLine("status 9", kEventMs));
+    ASSERT_TRUE(client(1).WaitForLine("status 9", kEventMs));
+    ASSERT_NO_FATAL_FAILURE(Amount(0, "offer 102", 2));
+    ASSERT_TRUE(server_.WaitForLine("offer Ana 102 2 placed", kEventMs));
+    ASSERT_NO_FATAL_FAILURE(Amount(1, "offer 1", 30));
+    ASSERT_TRUE(server_.WaitForLine("offer Bruno 1 30 placed", kEventMs));
+    ExpectObjWin(0, "4 money 250 bank 0 slots 0/0 bags 0 accept 0 offers 102:2 1:30 stored");
+    ExpectObjWin(1, "4 money 220 bank 0 slots 0/0 bags 0 accept 0 offers 102:2 1:30 stored");
+    ASSERT_NO_FATAL_FAILURE(Do(0, "button 0"));
+    ASSERT_TRUE(server_.WaitForLine("ok Ana", kEventMs));
+    ASSERT_NO_FATAL_FAILURE(Do(1, "button 0"));
+    ASSERT_TRUE(server_.WaitForLine("ok Bruno", kEventMs));
+    ASSERT_TRUE(server_.WaitForLine("market completed 2", kEventMs));
+    ASSERT_TRUE(client(0).WaitForLine("status 0", kEventMs));
+    ASSERT_TRUE(client(1).WaitForLine("status 0", kEventMs));
+    ExpectInventory(0, " 101:1 102:3");
+    ExpectInventory(1, " 101:1 102:7");
+    ExpectObjWin(0, "0 money 280 bank 0 slots 0/0 bags 0 accept 0 offers stored");
+    ExpectObjWin(1, "0 money 220 bank 0 slots 0/0 bags 0 accept 0 offers stored");
+
+    // Cancelled: Ana's helmet goes on the table and comes back when Bruno closes.
+    ASSERT_NO_FATAL_FAILURE(Do(0, "trade Bruno"));
+    ASSERT_TRUE(server_.WaitForLine("market opened Ana Bruno", kEventMs));
+    ASSERT_TRUE(client(0).WaitForLine("status 9", kEventMs));
+    ASSERT_TRUE(client(1).WaitForLine("status 9", kEventMs));
+    ASSERT_NO_FATAL_FAILURE(Amount(0, "offer 101", 1));
+    ASSERT_TRUE(server_.WaitForLine("offer Ana 101 1 placed", kEventMs));
+    ExpectInventory(0, " 102:3");
+    ASSERT_NO_FATAL_FAILURE(Do(1, "button 1"));
+    ASSERT_TRUE(server_.WaitForLine("market cancelled Bruno", kEventMs));
+    ASSERT_TRUE(client(0).WaitForLine("status 0", kEventMs));
+    ASSERT_TRUE(client(1).WaitForLine("status 0", kEventMs));
+    ExpectInventory(0, " 102:3 101:1");
+    ExpectInventory(1, " 101:1 102:7");
+
+    // A bet: both stake ten coins; Ana rolls 3, Bruno 5, and Bruno takes the pot.
+    server_.SetBetRolls("Ana", {3, 5});
+    ASSERT_TRUE(server_.WaitForLine("done betrolls Ana", kEventMs));
+    ASSERT_NO_FATAL_FAILURE(Do(0, "bet Bruno"));
+    ASSERT_TRUE(server_.WaitForLine("bet opened Ana Bruno", kEventMs));
+    ASSERT_TRUE(client(0).WaitForLine("status 9", kEventMs));
+    ASSERT_TRUE(client(1).WaitForLine("status 9", kEventMs));
+    ASSERT_NO_FATAL_FAILURE(Amount(0, "offer 1", 10));
+    ASSERT_TRUE(server_.WaitForLine("offer Ana 1 10 placed", kEventMs));
+    ASSERT_NO_FATAL_FAILURE(Amount(1, "offer 1", 10));
+    ASSERT_TRUE(server_.WaitForLine("offer Bruno 1 10 placed", kEventMs));
+    ASSERT_NO_FATAL_FAILURE(Do(0, "button 0"));
+    ASSERT_TRUE(server_.WaitForLine("ok Ana", kEventMs));
+    ASSERT_NO_FATAL_FAILURE(Do(1, "button 0"));
+    ASSERT_TRUE(server_.WaitForLine("bet won Bruno 5", kEventMs));
+    ASSERT_TRUE(server_.WaitForLine("bet ended ", kEventMs));
+    ASSERT_TRUE(client(0).WaitForLine("status 0", kEventMs));
+    ASSERT_TRUE(client(1).WaitForLine("status 0", kEventMs));
+    ExpectObjWin(0, "0 money 270 bank 0 slots 0/0 bags 0 accept 0 offers stored");
+    ExpectObjWin(1, "0 money 230 bank 0 slots 0/0 bags 0 accept 0 offers stored");
+}
+
+// The bank: three potions and fifty coins go in, one potion comes back, the
+// window closes. The container: its sword is taken, a potion given.
+TEST_F(TradeRunTest, BankDepositAndWithdrawalAndAContainer) {
+    ASSERT_NO_FATAL_FAILURE(StartServers());
+    ASSERT_NO_FATAL_FAILURE(Enter(kAna));
+
+    // The ticket office: its variable changes, then the bank is asked for with
+    // the box's camera 0 and index 0 (the first four bytes are 0).
+    ASSERT_NO_FATAL_FAILURE(Do(0, "usebox TAQUILLA"));
+    ASSERT_TRUE(server_.WaitForLine("boxuse Ana 100 0", kEventMs));
+    ASSERT_TRUE(server_.WaitForLine("bank opened Ana 0 0", kEventMs));
+    ASSERT_TRUE(client(0).WaitForLine("status 9", kEventMs));
+    ExpectObjWin(0, "5 money 250 bank 0 slots 0/20 bags 0 accept 0 offers stored");
+    ASSERT_NO_FATAL_FAILURE(Amount(0, "deposit 102", 3));
+    ASSERT_TRUE(server_.WaitForLine("deposit Ana 102 3 done", kEventMs));
+    ExpectObjWin(0, "5 money 250 bank 0 slots 1/20 bags 0 accept 0 offers stored 102:3");
+    ASSERT_NO_FATAL_FAILURE(Amount(0, "deposit 1", 50));
+    ASSERT_TRUE(server_.WaitForLine("deposit Ana 1 50 done", kEventMs));
+    ExpectObjWin(0, "5 money 200 bank 50 slots 1/20 bags 0 accept 0 offers stored 102:3");
+    ASSERT_NO_FATAL_FAILURE(Amount(0, "withdraw 102", 1));
+    ASSERT_TRUE(server_.WaitForLine("withdraw Ana 102 1 done", kEventMs));
+    ExpectObjWin(0, "5 money 200 bank 50 slots 1/20 bags 0 accept 0 offers stored 102:2");
+    ExpectInventory(0, " 101:1 102:3");
+    ASSERT_NO_FATAL_FAILURE(Do(0, "button 0"));
+    ASSERT_TRUE(server_.WaitForLine("bank closed Ana", kEventMs));
+    ASSERT_TRUE(client(0).WaitForLine("status 0", kEventMs));
+
+    // The container opens as a bank window of its own (status 2).
+    ASSERT_NO_FATAL_FAILURE(Do(0, "opensupply " + std::to_string(kContainerUnique)));
+    ASSERT_TRUE(server_.WaitForLine("opensupply Ana 1004 opened 4", kEventMs));
+    ASSERT_TRUE(client(0).WaitForLine("status 9", kEventMs));
+    ExpectObjWin(0, "5 money 200 bank 15 slots 1/20 bags 0 accept 0 offers stored 1:15 2:1");
+    ASSERT_NO_FATAL_FAILURE(Amount(0, "withdraw 2", 1));
+    ASSERT_TRUE(server_.WaitForLine("takebox Ana 2 1 took 1", kEventMs));
+    ExpectObjWin(0, "5 money 200 bank 15 slots 0/20 bags 0 accept 0 offers stored 1:15");
+    ASSERT_NO_FATAL_FAILURE(Amount(0, "deposit 102", 1));
+    ASSERT_TRUE(server_.WaitForLine("give Ana 102 1 done", kEventMs));
+    ExpectObjWin(0, "5 money 200 bank 15 slots 1/20 bags 0 accept 0 offers stored 1:15 102:1");
+    ASSERT_NO_FATAL_FAILURE(Amount(0, "withdraw 1", 5));
+    ASSERT_TRUE(server_.WaitForLine("takebox Ana 1 5 took 5", kEventMs));
+    ExpectObjWin(0, "5 money 205 bank 15 slots 1/20 bags 0 accept 0 offers stored 1:10 102:1");
+    ExpectInventory(0, " 101:1 102:2 2:1");
+    ASSERT_NO_FATAL_FAILURE(Do(0, "button 0"));
+    ASSERT_TRUE(server_.WaitForLine("closesupply Ana 4", kEventMs));
+    ASSERT_TRUE(client(0).WaitForLine("status 0", kEventMs));
+}
+
+}  // namespace
