@@ -14,6 +14,7 @@
 #include "client/windows/ItemLists.h"
 #include "platform/byteorder.h"
 
+#include "client/frontend/Menu.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkPackets/ObjectTypes.h"
@@ -26,7 +27,20 @@ bool PlayerHasUniqueObject(WORD id) {
         if (plat::LoadU16(ClientCharacter + at) == id) return true;
     return false;
 }
-void SetWindowButtonLabel(int, const char*, int) {}
+// The weight label (1) is a slot of the open window's buttons.
+void SetWindowButtonLabel(int label, const char* text, int font) {
+    if (label != 1 || game_status != AUX_LOOP) return;
+    int slot = -1;
+    switch (AuxWindowType) {
+    case 5:
+    case 6: slot = 1; break;
+    case 4:
+    case 10:
+    case 13: slot = 2; break;
+    default: return;
+    }
+    if (MenuButtons[slot].kind == 3) MenuButtons[slot].SetText(text, font, -1);
+}
 
 // The social and economy windows. Every opener closes the window open,
 // makes the type's chat strip and enters the state.
@@ -80,31 +94,10 @@ void DiscardObjectFromPanel(InvItem* item, DWORD count) {
 void DiscardObjectFromWindow(InvItem* item, DWORD count) {
     RemoveInvItemCount(&InventoryItems, &InventoryItemCount, nullptr, item, count);
 }
-void RememberShopGive(WORD, DWORD, DWORD) {}
 void OnBankExtracted(const BYTE*, DWORD) {}
 void OnBankInserted(const BYTE*, DWORD) {}
 void OnBankDestroyed(InvItem*, DWORD) {}
 void UpdateTradeWeightLabel() {}
-void RefreshSupplyList() {}
-DWORD GetShopPrice(WORD type) { return ObjectInfo && type < ObjectInfoCount ? ObjectInfo[type].basePrice : 0; }
-void OnObjectBought(WORD, DWORD) {}
-void OnObjectSold(WORD, DWORD) {}
-
-// The shop and supply windows.
-WORD ShopSupplyId = 0;
-WORD SupplyWinSupplyId = 0;
-BYTE SupplyWinMode = 0;
-char SupplyWinTitle[kSupplyTitleSize] = "";
-// The shop enters the state first, then makes its lists and its strip: when
-// it replaces another window its init has run before they exist.
-void OpenShopWindow() {
-    CloseCurrentAuxWindow();
-    OpenAuxLoop(6);
-    CreateShopLists();
-    CreateAuxWindow(6);
-}
-void CreateShopLists() {}
-void OpenSupplyWindow() { OpenModal(13); }
 
 // The rows of the bank and shop lists.
 namespace {
@@ -120,13 +113,8 @@ void DrawBankStoredItem(ListBox* listBox, ListBoxItem* item) { PlainLine(listBox
 void DrawBankInventoryRow(ListBox*, ListBoxItem*, int, int) {}
 void DrawBankStoredRow(ListBox*, ListBoxItem*, int, int) {}
 void DrawInventoryPanelRow(ListBox*, ListBoxItem*, int, int) {}
-void DrawShopInventoryItem(ListBox* listBox, ListBoxItem* item) { PlainLine(listBox, item); }
-void DrawShopOfferItem(ListBox* listBox, ListBoxItem* item) { PlainLine(listBox, item); }
-void DrawShopRowHover(ListBox*, ListBoxItem*, int, int) {}
 void OnBankInventoryClick(ListBox*, ListBoxItem*) {}
 void OnBankStoredClick(ListBox*, ListBoxItem*) {}
-void OnShopInventoryClick(ListBox*, ListBoxItem*) {}
-void OnShopOfferClick(ListBox*, ListBoxItem*) {}
 BYTE BankCategoryFilter = 22;
 void CreateBankListWindow() {}
 

@@ -302,11 +302,6 @@ void EndTradeWindow() { EndEmptyAuxWindow(); }
 void InitBankWindow() { InitEmptyAuxWindow(); }
 void FrameBankWindow() { FrameEmptyAuxWindow(); }
 void EndBankWindow() { EndEmptyAuxWindow(); }
-// The shop's lists (33, 34) and its strip may not exist yet when its init
-// runs (it replaced another window): nothing here needs them.
-void InitShopWindow() { InitEmptyAuxWindow(); }
-void FrameShopWindow() { FrameEmptyAuxWindow(); }
-void EndShopWindow() { EndEmptyAuxWindow(); }
 void InitClanCreateWindow() { InitEmptyAuxWindow(); }
 void FrameClanCreateWindow() { FrameEmptyAuxWindow(); }
 void EndClanCreateWindow() { EndEmptyAuxWindow(); }
@@ -322,6 +317,4 @@ void EndMultiBetWindow() { EndEmptyAuxWindow(); }
 void InitLevelUpWindow() { InitEmptyAuxWindow(); }
 void FrameLevelUpWindow() { FrameEmptyAuxWindow(); }
 void EndLevelUpWindow() { EndEmptyAuxWindow(); }
-void InitSupplyWindow() { InitEmptyAuxWindow(); }
-void FrameSupplyWindow() { FrameEmptyAuxWindow(); }
-void EndSupplyWindow() { EndEmptyAuxWindow(); }
+
