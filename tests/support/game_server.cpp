@@ -19,6 +19,7 @@
 #include "client/net/GameNetworkPackets/GamePackets.h"
 #include "client/net/GameNetworkPackets/ObjectTypes.h"
 #include "game_server_agenda.h"
+#include "game_server_supply.h"
 #include "net_peer.h"
 #include "net_window.h"
 #include "platform/clock.h"
@@ -125,6 +126,7 @@ struct Player {
     WORD field334 = 0;
     BYTE field336 = 0;
     BYTE classIndex = 0;
+    WORD bargain = 0;  // the sixth attribute (record 75): the shops' prices
 };
 
 // A corpse's loot as it is now: what is left of it once players took from it.
@@ -157,6 +159,12 @@ struct GameServerSession::State {
                                link.SendServer(player, type, payload);
                            },
                            [this](const std::string& line) { link.Report(line); }};
+    // The shops, quest givers and combinators, on the players' inventories and money.
+    StandInSupplies trades{script.objects, script.content,
+                             [this](DWORD player, WORD type, const std::vector<BYTE>& payload) {
+                                 link.SendServer(player, type, payload);
+                             },
+                             [this](const std::string& line) { link.Report(line); }};
 
     State(const GameServerScript& s, GameServerLink& l) : script(s), link(l), startTick(l.Now()) {
         for (const StandInRoom& r : script.rooms) {
@@ -430,6 +438,8 @@ struct GameServerSession::State {
         if (loot) {
             opened.money = loot->money;
             opened.objects = loot->objects;
+        } else if (StandInSupplies::Handles(supply->type)) {
+            opened.objects = StandInSupplies::OpeningEntries(*supply);
         } else {
             for (const StandInSupplyObject& o : supply->objects) opened.objects.push_back({o.objectId, 1, 0});
         }
@@ -585,6 +595,7 @@ struct GameServerSession::State {
         p.field334 = def.record334;
         p.field336 = def.record336;
         p.classIndex = def.classIndex;
+        p.bargain = def.attributes[5];
         for (const GameObjectEntry& o : def.inventory) {
             if (!Object(o.type) || o.type == standin_object::kMoney || !o.count) {
                 Report("definition " + p.nick + " object " + std::to_string(o.type) + " left out");
@@ -862,6 +873,9 @@ struct GameServerSession::State {
         Report("packet " + p.nick + " " + std::to_string(b.type) + " " + PacketResultName(verdict));
         if (verdict != PacketResult::Ok) return;
         if (agendas.Packet(id, b.type, b.data, b.size)) return;
+        if (p.openSupply &&
+            trades.Packet(id, {p.nick, &p.inventory, &p.money, p.bargain}, *p.openSupply, b.type, b.data, b.size))
+            return;
         switch (b.type) {
         case ClientGamePacket::PLAYERDEFINITION: {
             PlayerDefinitionPacket def;
