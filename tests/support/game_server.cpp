@@ -1040,6 +1040,12 @@ struct GameServerSession::State {
             HostChat(id, *p);
         } else if (verb == "clan") {
             SendClan(in, nick);
+        } else if (verb == "holdings") {
+            // What the server keeps of the player: "holdings <nick> <money> <id>:<count>...".
+            std::string text = "holdings " + nick + " " + std::to_string(p->money);
+            for (const GameObjectEntry& o : p->inventory)
+                text += " " + std::to_string(o.type) + ":" + std::to_string(o.count);
+            Report(text);
         } else if (verb.rfind("mob", 0) == 0) {
             if (!p->mapId) return Report("no room " + nick);
             MobCommand(verb, in, id, *p);
@@ -1325,6 +1331,8 @@ void GameServerProcess::SendSystem(const std::string& nick, const std::vector<BY
 void GameServerProcess::Kick(const std::string& nick) { Command("kick " + nick); }
 
 void GameServerProcess::HostChat(const std::string& nick) { Command("hostchat " + nick); }
+
+void GameServerProcess::TellHoldings(const std::string& nick) { Command("holdings " + nick); }
 
 void GameServerProcess::ShareClan(const std::vector<std::string>& nicks) {
     std::string line = "clan";

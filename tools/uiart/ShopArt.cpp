@@ -26,11 +26,12 @@ void Inset(Image& image, int x, int y, int w, int h) {
 Image Background(std::uint32_t tone, int inventoryX, int goodsX, int goodsW, int stripX, int stripW) {
     Image image(640, 480);
     for (int y = 0; y < 480; ++y) image.FillRect(0, y, 640, 1, Shade(tone, 24 - y / 40, 24));
-    image.Frame(2, 2, 636, 476, kGold);
-    image.Frame(5, 5, 630, 470, kDarkGold);
-    // The title bar, the lists' heads and the lists.
-    image.FillRect(8, 8, 624, 22, Shade(tone, 10, 24));
-    image.Frame(8, 8, 624, 22, kDarkGold);
+    // The title band along the top (the title is printed at y -1), then the frame.
+    image.FillRect(0, 0, 640, 18, Shade(tone, 8, 24));
+    image.FillRect(0, 18, 640, 1, kGold);
+    image.Frame(2, 21, 636, 457, kGold);
+    image.Frame(5, 24, 630, 451, kDarkGold);
+    // The lists' heads and the lists.
     Inset(image, inventoryX, 80, 184, 224);
     Inset(image, goodsX, 80, goodsW, 224);
     image.FillRect(inventoryX, 48, 184, 22, Shade(tone, 14, 24));
