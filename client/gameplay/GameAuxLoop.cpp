@@ -14,6 +14,7 @@
 #include "client/windows/ItemLists.h"
 #include "platform/byteorder.h"
 
+#include "client/frontend/Menu.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkPackets/ObjectTypes.h"
@@ -35,27 +36,6 @@ void NetMsg_ClanClansList(const BYTE*, DWORD) {}
 void NetMsg_ClanParamsChanged() {}
 void OpenClanInviteWindow() { OpenModal(9); }
 BYTE SupplyTransferPending = 0;
-void RememberShopGive(WORD, DWORD, DWORD) {}
-void RefreshSupplyList() {}
-DWORD GetShopPrice(WORD type) { return ObjectInfo && type < ObjectInfoCount ? ObjectInfo[type].basePrice : 0; }
-void OnObjectBought(WORD, DWORD) {}
-void OnObjectSold(WORD, DWORD) {}
-
-// The shop and supply windows.
-WORD ShopSupplyId = 0;
-WORD SupplyWinSupplyId = 0;
-BYTE SupplyWinMode = 0;
-char SupplyWinTitle[kSupplyTitleSize] = "";
-// The shop enters the state first, then makes its lists and its strip: when
-// it replaces another window its init has run before they exist.
-void OpenShopWindow() {
-    CloseCurrentAuxWindow();
-    OpenAuxLoop(6);
-    CreateShopLists();
-    CreateAuxWindow(6);
-}
-void CreateShopLists() {}
-void OpenSupplyWindow() { OpenModal(13); }
 
 // The rows of the bank and shop lists.
 namespace {
@@ -68,11 +48,6 @@ void PlainLine(ListBox* listBox, ListBoxItem* item) {
 }
 }  // namespace
 void DrawInventoryPanelRow(ListBox*, ListBoxItem*, int, int) {}
-void DrawShopInventoryItem(ListBox* listBox, ListBoxItem* item) { PlainLine(listBox, item); }
-void DrawShopOfferItem(ListBox* listBox, ListBoxItem* item) { PlainLine(listBox, item); }
-void DrawShopRowHover(ListBox*, ListBoxItem*, int, int) {}
-void OnShopInventoryClick(ListBox*, ListBoxItem*) {}
-void OnShopOfferClick(ListBox*, ListBoxItem*) {}
 
 DWORD LevelUpFreeSkillPoints = 0;
 DWORD LevelUpPendingSkills[kLevelUpSkills] = {};

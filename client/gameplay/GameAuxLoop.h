@@ -8,6 +8,7 @@
 // slot (MenuBackground), loaded by its init and deleted by its exit.
 
 #include <cstdint>
+#include <cstddef>
 #include <vector>
 
 #include "platform/types.h"
@@ -82,12 +83,6 @@ void InitBankWindow();
 void FrameBankWindow();
 void EndBankWindow();
 // Seam (owner: GameAuxLoop): the empty framed window.
-void InitShopWindow();
-// Seam (owner: GameAuxLoop): the empty framed window.
-void FrameShopWindow();
-// Seam (owner: GameAuxLoop): the empty framed window.
-void EndShopWindow();
-// Seam (owner: GameAuxLoop): the empty framed window.
 void InitClanCreateWindow();
 // Seam (owner: GameAuxLoop): the empty framed window.
 void FrameClanCreateWindow();
@@ -114,22 +109,14 @@ void InitLevelUpWindow();
 void FrameLevelUpWindow();
 // Seam (owner: GameAuxLoop): the empty framed window.
 void EndLevelUpWindow();
-// Seam (owner: GameAuxLoop): the empty framed window.
-void InitSupplyWindow();
-// Seam (owner: GameAuxLoop): the empty framed window.
-void FrameSupplyWindow();
-// Seam (owner: GameAuxLoop): the empty framed window.
-void EndSupplyWindow();
-// The shop's lists (windows 33 and 34) made from the catalogue and the inventory.
-// Seam (owner: GameAuxLoop): does nothing.
-void CreateShopLists();
 
 // ---- The HUD and the object windows ----
 // True when the player already holds a unique object of that type (bank,
 // inventory or worn).
 bool PlayerHasUniqueObject(WORD id);
 // Writes a text in a font into one of the shared labels of the object
-// windows' buttons (1: the weight label).
+// windows' buttons (1: the weight label of the trade, bet, bank, shop and
+// supply windows); nothing outside them.
 void SetWindowButtonLabel(int label, const char* text, int font);
 
 // ---- The social and economy windows ----
@@ -173,8 +160,8 @@ void SendBankDestroy(WORD id, DWORD count, DWORD extra);
 // inventory list leave the inventory.
 void DiscardObjectFromPanel(InvItem* item, DWORD count);
 void DiscardObjectFromWindow(InvItem* item, DWORD count);
-// A sale to the shop remembered until the server's answer.
-// Seam (owner: GameAuxLoop): does nothing.
+// A sale to the shop remembered until the server's answer (a log line: the
+// answer names what was sold).
 void RememberShopGive(WORD id, DWORD count, DWORD extra);
 // The bank window's packets 60 and 62 (62's layout is also a container's
 // entry) and a bank object destroyed.
@@ -183,15 +170,21 @@ void OnBankInserted(const BYTE* data, DWORD size);
 void OnBankDestroyed(InvItem* item, DWORD count);
 // The trade window's weight label updated.
 void UpdateTradeWeightLabel();
-// The supply windows: the list redrawn, a shop's price of an object type, an
-// object bought from or sold to a shop.
-// Seam (owner: GameAuxLoop): does nothing.
+// The money lines of the inventory panel and of the supply window's
+// inventory (window 18) show the player's money again.
 void RefreshSupplyList();
-// Seam (owner: GameAuxLoop): returns the type's base price.
+// What a vendor asks for one unit of an object type, and what it pays: from
+// the base price and the character's bargaining value (record 75).
 DWORD GetShopPrice(WORD type);
-// Seam (owner: GameAuxLoop): does nothing.
-void OnObjectBought(WORD type, DWORD count);
-// Seam (owner: GameAuxLoop): does nothing.
+DWORD GetSellPrice(WORD type);
+// The same from a base price and a bargaining value: base x (1.5 - v/250)
+// and base x (v/250 + 0.5) x 0.5, each step truncated; a value past 375 asks
+// as 375 does (nothing), and no price passes what a u32 holds.
+DWORD ShopBuyPrice(DWORD base, WORD bargain);
+DWORD ShopSellPrice(DWORD base, WORD bargain);
+// An object a vendor delivered: into the shop's inventory list, the weight
+// and money labels updated. One the vendor took: out of it, busy cursor off.
+void OnObjectBought(WORD type, DWORD count, DWORD extra);
 void OnObjectSold(WORD type, DWORD count);
 
 // ---- The shop and supply windows ----
@@ -209,6 +202,39 @@ extern char SupplyWinTitle[kSupplyTitleSize];
 // The shop enters the state before it makes its lists and its strip.
 void OpenShopWindow();
 void OpenSupplyWindow();
+// The shop window's steps (GameAuxLoop/Shop.cpp) and its two lists: the
+// player's inventory (window 33) and the vendor's catalogue (34), made hidden
+// for the init to show; null while the shop is closed.
+void InitShopWindow();
+void FrameShopWindow();
+void EndShopWindow();
+void CreateShopLists();
+void DestroyShopLists();
+extern ListBox* ShopInventoryListBox;
+extern ListBox* ShopOfferListBox;
+// The supply window's steps (GameAuxLoop/Supply.cpp).
+void InitSupplyWindow();
+void FrameSupplyWindow();
+void EndSupplyWindow();
+// Sends the give list (the other party's items) as one GIVEOBJECTSTOSUPPLY:
+// u16 n, then n entries {u16 id, u32 count, u32 extra} sorted by id (entries
+// of one id in list order); at most 65535 entries.
+void SendGiveList();
+struct GameObjectEntry;
+std::vector<GameObjectEntry> SortedGiveList(const InvItem* head, DWORD count);
+// The give button normal while the give list holds something, else disabled
+// (the amount window's transfers call it); nothing outside the supply window.
+void RefreshSupplyGiveButton();
+// The part of the camera's background the supply window shows for a room box:
+// left and top inside the screen, the width at most the frame's; outline
+// points that are not numbers are left out, far ones taken at 100000.
+struct RoomBox;
+struct SupplyBoxArea {
+    int left, top, width, height;
+};
+SupplyBoxArea SupplyBoxRect(const RoomBox& box, int frameWidth);
+// A text in upper case (Windows-1252) into out; out.
+const char* UpperText(const char* text, char* out, std::size_t size);
 
 // ---- The rows of the bank and shop lists ----
 // A stored object's line (17), the bank inventory's and stored objects'
@@ -219,17 +245,16 @@ void DrawBankInventoryRow(ListBox* listBox, ListBoxItem* item, int x, int y);
 void DrawBankStoredRow(ListBox* listBox, ListBoxItem* item, int x, int y);
 // Seam (owner: GameAuxLoop): does nothing.
 void DrawInventoryPanelRow(ListBox* listBox, ListBoxItem* item, int x, int y);
-// Seam (owner: GameAuxLoop): the object's count and short name in the list's font.
+// The shop's rows: picture, short name, class, price (what the vendor pays
+// in 33, asks in 34), the count or the object's values; the highlight under
+// the pointer names the hovered object.
 void DrawShopInventoryItem(ListBox* listBox, ListBoxItem* item);
-// Seam (owner: GameAuxLoop): the object's count and short name in the list's font.
 void DrawShopOfferItem(ListBox* listBox, ListBoxItem* item);
-// Seam (owner: GameAuxLoop): does nothing.
 void DrawShopRowHover(ListBox* listBox, ListBoxItem* item, int x, int y);
 void OnBankInventoryClick(ListBox* listBox, ListBoxItem* item);
 void OnBankStoredClick(ListBox* listBox, ListBoxItem* item);
-// Seam (owner: GameAuxLoop): does nothing.
+// Selling (window 33) and buying (34): the refusals, else the amount window.
 void OnShopInventoryClick(ListBox* listBox, ListBoxItem* item);
-// Seam (owner: GameAuxLoop): does nothing.
 void OnShopOfferClick(ListBox* listBox, ListBoxItem* item);
 // -- One screen (the bank): set by the category choice (window 69), read when
 // the stored objects' list is made --

@@ -4,6 +4,7 @@
 #include "client/windows/AmountWin.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -128,6 +129,7 @@ void TransferToOther(InvItem* item, DWORD amount) {
         RemoveInvItemCount(&InventoryItems, &InventoryItemCount, inventory, item, amount);
     SupplyTransferPending = 0;
     UpdateWeightLabel();
+    RefreshSupplyGiveButton();
 }
 
 void TransferFromOther(InvItem* item, DWORD amount) {
@@ -145,6 +147,7 @@ void TransferFromOther(InvItem* item, DWORD amount) {
     RemoveInvItemCount(&OtherItems, &OtherItemCount, FirstListBoxOf(kSupplyGoodsWin), item, amount);
     if (OtherItemCount == 0) SupplyTransferPending = 2;
     UpdateWeightLabel();
+    RefreshSupplyGiveButton();
 }
 
 // ---- The window's rows ----
@@ -368,7 +371,14 @@ bool ProcessAmountRequesterAccept(AmountWinData* data) {
         RememberShopGive(item->id, amount, 0);
         SendSupplyGive(item, amount, item->extra);
         break;
-    case kBuyFromShop: SendSupplyRequest(item, amount, 0); break;
+    case kBuyFromShop:
+        // A purchase whose price does not fit in a u32 is asked for by nobody.
+        if (std::uint64_t{amount} * GetShopPrice(item->id) > 0xFFFFFFFFu) {
+            ChatPrintf(0, "%s", GetText(103));
+            return false;
+        }
+        SendSupplyRequest(item, amount, 0);
+        break;
     case kDropFromPanel:
         SendPlayerLostObject(item, amount);
         DiscardObjectFromPanel(item, amount);

@@ -5,10 +5,13 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "Orvane/Video.h"
 #include "ZRN2Library/ZRN2.h"
 #include "client/gameplay/GameAuxLoop.h"
+#include "client/gameplay/GameCombat.h"
+#include "client/net/GameNetworkBox.h"
 #include "client/gameplay/GameObjects.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"
@@ -124,4 +127,20 @@ void DrawStatusIcons() {
         DrawStatusIcon(StatusIcons[1], x, y);
 }
 
-void AddSupplyQuestLines(ListBox*) {}
+void AddSupplyQuestLines(ListBox* listBox) {
+    // The records the lines point at: one set, remade for each supply window.
+    static std::vector<QuestLine> lines;
+    lines.clear();
+    const SupplyInfo* supply = GetSupplyInfo(SupplyWinSupplyId);
+    if (!listBox || !supply || supply->type == 2) return;
+    const BYTE level = LevelFromExperience(plat::LoadF32(ClientCharacter + 77));
+    const BYTE characterClass = ClientCharacter[64];
+    DWORD n = 0;
+    for (const SupplyObject* o = supply->objects; o && n < supply->objectCount; o = o->next, ++n) {
+        const bool classAllowed = characterClass < 16 && (o->classMask >> characterClass & 1);
+        if (!o->componentCount || o->requiredLevel > level || o->byte26 || !classAllowed) continue;
+        lines.push_back({o->name, o->byte26, o->objectId, o->value30});
+    }
+    // Added once the vector holds them all: its records no longer move.
+    for (QuestLine& q : lines) ListBoxAddItem(listBox, reinterpret_cast<DWORD_PTR>(&q), 0);
+}

@@ -30,7 +30,10 @@ void OnQuestLineClick(ListBox* listBox, ListBoxItem* item);
 void RequestSupplyItem(ListBox* listBox, ListBoxItem* item);
 // The running and overload icons at the top left of the main world.
 void DrawStatusIcons();
-// The quest lines of the open supply added to the supply window's quest list (window 20).
-struct ListBox;
-// Seam (owner: ObjectCategories): adds none.
+// The quest lines of the open supply (SupplyWinSupplyId) added to the supply
+// window's quest list (window 20): its objects are its quests (the reward,
+// its name as the text, its hidden byte 26 and supplies text value 30), listed
+// when the quest asks for something, the level and the class allow it and it
+// is not hidden; a combinator (type 2) lists none. The lines' records live
+// until the next call.
 void AddSupplyQuestLines(ListBox* listBox);

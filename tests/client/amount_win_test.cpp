@@ -397,6 +397,7 @@ TEST_F(AmountWinTest, AnInvalidObjectOpensNothing) {
 TEST_F(AmountWinTest, APurchaseWindowIsDrawn) {
     MakePicture();
     plat::StoreU32(ClientCharacter + 60, 100);
+    plat::StoreU16(ClientCharacter + 75, 125);  // a bargaining value that asks the base price
     InvItem* item = NewInvItem(&CatalogItems, &CatalogItemCount, kAxe, 40, 1);
     AmountWinPos = {0, 0};
     WindowRec* w = Open(item, kBuyFromShop, 1, 3);

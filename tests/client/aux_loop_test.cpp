@@ -186,7 +186,7 @@ TEST_F(AuxLoopTest, AWindowReplacesAnotherWithoutLeavingTheState) {
 // The close button and Escape end the window; the state's frame returns 0
 // and the world follows with the chat line's text and focus.
 TEST_F(AuxLoopTest, TheCloseButtonAndEscapeReturnToTheWorldKeepingTheChatLine) {
-    ASSERT_NO_FATAL_FAILURE(Enter(OpenSupplyWindow));
+    ASSERT_NO_FATAL_FAILURE(Enter(OpenLevelUpWindow));
     ASSERT_EQ(MenuButtonCount, 1u);
     EXPECT_STREQ(MenuButtons[0].text.Text(), GetText(779));
     const CheckButton& b = MenuButtons[0];
@@ -201,7 +201,7 @@ TEST_F(AuxLoopTest, TheCloseButtonAndEscapeReturnToTheWorldKeepingTheChatLine) {
     EXPECT_EQ(MouseState.LeftDown, 0);
     LeftButton(false);
 
-    ASSERT_NO_FATAL_FAILURE(Enter(OpenSupplyWindow));
+    ASSERT_NO_FATAL_FAILURE(Enter(OpenLevelUpWindow));
     GameInput.SetFocus(3, 1);
     SetInputText("hola a todos");
     Key(VK_ESCAPE, true);

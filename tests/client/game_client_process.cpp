@@ -29,6 +29,7 @@
 #include "WQBLibrary/Login.h"
 #include "WQBLibrary/LoginClient.h"
 #include "client/frontend/Menu.h"
+#include "client/gameplay/GameAuxLoop.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/kernel/ConsoleCommand.h"
 #include "client/net/GameComs.h"
@@ -743,6 +744,44 @@ bool RunRelationsCommand(const std::string& verb, std::istringstream& in, const 
     return true;
 }
 
+// ---- The shop and supply windows ----
+// "money" ("money <n>"), "modal" ("modal <window type>", 0 none), "listclick
+// <window> <object id>" (that object's line of the window's list clicked, as
+// the list's click event does) and "button <slot>" (the modal window's button
+// of that slot clicked with the mouse). False for another verb.
+bool RunSupplyCommand(const std::string& verb, std::istringstream& in, const std::string& line) {
+    if (verb == "money") {
+        g_run->steps.push_back([] { Tell("money " + std::to_string(ClientMoney())); });
+    } else if (verb == "modal") {
+        g_run->steps.push_back(
+            [] { Tell("modal " + std::to_string(game_status == AUX_LOOP ? AuxWindowType : 0)); });
+    } else if (verb == "listclick") {
+        unsigned winId = 0, id = 0;
+        in >> winId >> id;
+        WindowRec* win = FindWin(winId);
+        ListBox* box = win ? win->listBoxes : nullptr;
+        ListBoxItem* item = box ? box->items : nullptr;
+        while (item && (!item->data || reinterpret_cast<const InvItem*>(item->data)->id != id)) item = item->next;
+        if (!item) {
+            Tell("refused " + line);
+            return true;
+        }
+        GameWinEvent(win, nullptr, box, item, kWinListItem, 7, 0, 0);
+    } else if (verb == "button") {
+        unsigned slot = 0;
+        in >> slot;
+        if (slot >= MenuButtonCount || MenuButtons[slot].kind == 0) {
+            Tell("refused " + line);
+            return true;
+        }
+        const CheckButton& b = MenuButtons[slot];
+        QueueClick(b.x + b.width / 2, b.y + b.height / 2);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 void RunCommand(const std::string& line) {
     ClientRun& r = *g_run;
     std::istringstream in(line);
@@ -908,6 +947,7 @@ void RunCommand(const std::string& line) {
     } else if (RunRelationsCommand(verb, in, line)) {
     } else if (const int trade = RunTradeCommand(verb, in, line)) {
         if (trade == 2) return;
+    } else if (RunSupplyCommand(verb, in, line)) {
     } else {
         return Tell("unknown " + line);
     }

@@ -62,7 +62,10 @@
 // <letter> <friend|stranger> label <pixels of the name's colour in the label
 // over its figure, -1 without one>"), "agenda <nick> <category>" (the agenda's
 // line of the nick clicked in that category's column and confirmed; "refused"
-// when the nick is not in the agenda).
+// when the nick is not in the agenda). The shop and supply windows: "money"
+// ("money <n>"), "modal" ("modal <window type>", 0 none), "listclick <window>
+// <object id>" (the object's line of that window's list clicked) and "button
+// <slot>" (the modal window's button of that slot clicked with the mouse).
 
 #include <sys/types.h>
 

@@ -157,6 +157,10 @@ const TextUse kTextUses[] = {
     {943, "%c%c%s%s%s%s%c%s%s"},  // colour letter, mark, name, class, ending, nickname, colour, level, equipment
     {944, "%c%c%s%s%s%s"},        // colour letter, mark, name, class, level, equipment
     {945, ""},
+    // the shop and supply windows and the quest and combining answers
+    {243, ""}, {859, "%s"}, {864, "%s"}, {866, "%s%s"}, {868, "%s%d%s"}, {875, "%s"}, {876, "%d%s"},
+    {923, ""}, {924, ""}, {925, ""}, {937, ""}, {938, ""}, {1020, ""}, {1021, ""}, {1022, ""},
+    {1084, ""}, {1085, ""}, {1110, ""}, {1111, ""}, {1115, ""},
 };
 
 // Directives the client's own date formatting writes (Spanish names made by the

@@ -828,3 +828,119 @@ TEST_F(TwoPlayersRunTest, WhoisFollowingAndAMultichatJoinedFromItsHotZoneWindow)
     EXPECT_TRUE(server_.WaitForLine("packet Bruno 67 ok", kEventMs));
     EXPECT_TRUE(server_.WaitForLine("multichat join Bruno Ana", kEventMs));
 }
+
+// ---- The shop, the combining supply and the quest ----
+
+// Ana, with the sample character's 250 coins, a leather helmet and five
+// potions and a bargaining value of 10, clicks the vendor's figure: the shop
+// opens (under X, its screen is taken); she buys two swords (58 each) and
+// sells three potions (3 each); the anvil turns two potions into a tonic;
+// the notice board's quest takes the helmet and gives a leather bag. After
+// each answer her money and inventory are the server's.
+TEST_F(TwoPlayersRunTest, AShopAnAnvilAndAQuestChangeWhatAnaHoldsAsTheServerSays) {
+    const bool underX = std::getenv("DISPLAY") != nullptr && std::system("command -v import >/dev/null") == 0;
+    if (underX) {
+        display_.emplace("640x480x24");
+        ASSERT_TRUE(display_->ok());
+    }
+    GameServerScript script;
+    script.content = SampleRoomContent();
+    ASSERT_NO_FATAL_FAILURE(StartServers(script));
+    ASSERT_NO_FATAL_FAILURE(StartClient(kAna, underX));
+    ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(0, kAna));
+    ASSERT_TRUE(client(0).WaitForLine("npcat 1 ", kEventMs)) << "the vendor got no figure";
+    auto told = [&](const std::string& command, const std::string& prefix) {
+        client(0).Command(command);
+        const auto line = client(0).WaitForLine(prefix, kEventMs);
+        if (prefix != "done " + command) EXPECT_TRUE(client(0).WaitForLine("done " + command, kEventMs)) << command;
+        else EXPECT_TRUE(line) << command;
+        return line.value_or("(nothing)");
+    };
+    auto settles = [&](const std::string& command, const std::string& prefix, const std::string& expected) {
+        std::string seen;
+        for (int i = 0; i < 200 && (seen = told(command, prefix)) != expected; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return seen;
+    };
+    // The server's own account of Ana, and the client's, agree.
+    auto holds = [&](const std::string& money, const std::string& inventory) {
+        EXPECT_EQ(settles("money", "money ", money), money);
+        EXPECT_EQ(settles("inventory", "inventory", inventory), inventory);
+        server_.TellHoldings("Ana");
+        EXPECT_EQ(server_.WaitForLine("holdings Ana ", kEventMs).value_or("?"), money + inventory);
+    };
+    holds("250", " 101:1 102:5");
+    // The window's close answered: the room runs again (a frame of it has passed).
+    auto BackInTheRoom = [&] {
+        ASSERT_TRUE(client(0).WaitForLine("status 0", kEventMs)) << "the window did not close";
+        told("money", "money ");
+        EXPECT_EQ(told("modal", "modal "), "0");
+    };
+
+    // The vendor's figure clicked: the shop.
+    client(0).Command("figures");
+    ASSERT_TRUE(client(0).WaitForLine("done figures", kEventMs));
+    std::optional<ScreenBox> vendor;
+    while (const std::optional<std::string> line = client(0).WaitForLine("figure ", 0)) {
+        std::istringstream in(*line);
+        std::string name;
+        ScreenBox box;
+        if (in >> name && name == "1" && ReadBox(in, box)) vendor = box;
+    }
+    ASSERT_TRUE(vendor) << "the vendor is not on the screen";
+    const std::string click = "click " + std::to_string(static_cast<int>((vendor->l + vendor->r) / 2)) + " " +
+                              std::to_string(static_cast<int>((vendor->t + vendor->b) / 2));
+    told(click, "done " + click);
+    ASSERT_TRUE(server_.WaitForLine("opensupply Ana 2002 opened 2", kEventMs)) << "the click opened no shop";
+    ASSERT_TRUE(client(0).WaitForLine("status 9", kEventMs));
+    EXPECT_EQ(settles("modal", "modal ", "6"), "6");
+    if (underX) {
+        told("mouse 620 470", "done mouse 620 470");  // the pointer off the lists
+        const Path artefacts = BuildFolder() / "test-artefacts";
+        std::filesystem::create_directories(artefacts);
+        const std::vector<unsigned char> shot = XScreenshot(artefacts / "shop-window-x.png");
+        ASSERT_EQ(shot.size(), 640u * 480u * 3u);
+        // The prices are drawn in green (0, 200, 0) on the lists.
+        int green = 0;
+        for (std::size_t k = 0; k < shot.size(); k += 3)
+            green += shot[k] < 40 && std::abs(shot[k + 1] - 200) < 12 && shot[k + 2] < 40;
+        EXPECT_GT(green, 20) << "no prices on the screen";
+    }
+    told("listclick 34 2", "done listclick 34 2");
+    told("amount 2", "done amount 2");
+    EXPECT_TRUE(server_.WaitForLine("buy Ana 2 2 for 116 money 134", kEventMs));
+    holds("134", " 101:1 102:5 2:2");
+    told("listclick 33 102", "done listclick 33 102");
+    told("amount 3", "done amount 3");
+    EXPECT_TRUE(server_.WaitForLine("sell Ana 102 3 for 9 money 143", kEventMs));
+    holds("143", " 101:1 102:2 2:2");
+    told("button 0", "done button 0");
+    EXPECT_TRUE(server_.WaitForLine("closesupply Ana 2", kEventMs));
+    ASSERT_NO_FATAL_FAILURE(BackInTheRoom());
+
+    // The anvil: two potions into the give list, given; a tonic comes back.
+    told("usebox yunque", "done usebox yunque");
+    ASSERT_TRUE(server_.WaitForLine("opensupply Ana 1005 opened 4", kEventMs)) << "the anvil did not open";
+    EXPECT_EQ(settles("modal", "modal ", "13"), "13");
+    told("listclick 18 102", "done listclick 18 102");
+    told("amount 2", "done amount 2");
+    told("button 0", "done button 0");
+    EXPECT_TRUE(server_.WaitForLine("combine Ana 4 made 107", kEventMs));
+    holds("143", " 101:1 2:2 107:1");
+    told("button 1", "done button 1");
+    EXPECT_TRUE(server_.WaitForLine("closesupply Ana 4", kEventMs));
+    ASSERT_NO_FATAL_FAILURE(BackInTheRoom());
+
+    // The notice board's quest takes the helmet and gives the bag.
+    told("usebox tablon", "done usebox tablon");
+    ASSERT_TRUE(server_.WaitForLine("opensupply Ana 1006 opened 5", kEventMs)) << "the board did not open";
+    EXPECT_EQ(settles("modal", "modal ", "13"), "13");
+    told("listclick 18 101", "done listclick 18 101");
+    told("amount 1", "done amount 1");
+    told("button 0", "done button 0");
+    EXPECT_TRUE(server_.WaitForLine("deliver Ana 5 done 120", kEventMs));
+    holds("143", " 2:2 107:1 120:1");
+    told("button 1", "done button 1");
+    EXPECT_TRUE(server_.WaitForLine("closesupply Ana 5", kEventMs));
+    ASSERT_NO_FATAL_FAILURE(BackInTheRoom());
+}

@@ -20,6 +20,7 @@
 #include "client/net/GameNetworkPackets/ObjectTypes.h"
 #include "game_server_agenda.h"
 #include "game_server_trade.h"
+#include "game_server_supply.h"
 #include "net_peer.h"
 #include "net_window.h"
 #include "platform/clock.h"
@@ -126,6 +127,7 @@ struct Player {
     WORD field334 = 0;
     BYTE field336 = 0;
     BYTE classIndex = 0;
+    WORD bargain = 0;  // the sixth attribute (record 75): the shops' prices
 };
 
 // A corpse's loot as it is now: what is left of it once players took from it.
@@ -174,6 +176,12 @@ struct GameServerSession::State {
                                                             &it->second.money};
                          },
                          [this](WORD id) { return Object(id); }, kStandInBankSize, kStandInBankBags};
+    // The shops, quest givers and combinators, on the players' inventories and money.
+    StandInSupplies supplies{script.objects, script.content,
+                             [this](DWORD player, WORD type, const std::vector<BYTE>& payload) {
+                                 link.SendServer(player, type, payload);
+                             },
+                             [this](const std::string& line) { link.Report(line); }};
 
     State(const GameServerScript& s, GameServerLink& l) : script(s), link(l), startTick(l.Now()) {
         for (const StandInRoom& r : script.rooms) {
@@ -451,6 +459,8 @@ struct GameServerSession::State {
             std::vector<GameObjectEntry> first;
             for (const StandInSupplyObject& o : supply->objects) first.push_back({o.objectId, 1, 0});
             trades.OpenContainer(id, found.supplyId, supply->money, first, opened);
+        } else if (StandInSupplies::Handles(supply->type)) {
+            opened.objects = StandInSupplies::OpeningEntries(*supply);
         } else {
             for (const StandInSupplyObject& o : supply->objects) opened.objects.push_back({o.objectId, 1, 0});
         }
@@ -606,6 +616,7 @@ struct GameServerSession::State {
         p.field334 = def.record334;
         p.field336 = def.record336;
         p.classIndex = def.classIndex;
+        p.bargain = def.attributes[5];
         for (const GameObjectEntry& o : def.inventory) {
             if (!Object(o.type) || o.type == standin_object::kMoney || !o.count) {
                 Report("definition " + p.nick + " object " + std::to_string(o.type) + " left out");
@@ -884,6 +895,9 @@ struct GameServerSession::State {
         if (verdict != PacketResult::Ok) return;
         if (agendas.Packet(id, b.type, b.data, b.size)) return;
         if (trades.Packet(id, b.type, b.data, b.size)) return;
+        if (p.openSupply &&
+            supplies.Packet(id, {p.nick, &p.inventory, &p.money, p.bargain}, *p.openSupply, b.type, b.data, b.size))
+            return;
         switch (b.type) {
         case ClientGamePacket::PLAYERDEFINITION: {
             PlayerDefinitionPacket def;
@@ -1052,6 +1066,12 @@ struct GameServerSession::State {
             std::vector<WORD> rolls;
             for (unsigned r; in >> r;) rolls.push_back(static_cast<WORD>(r));
             trades.SetRolls(rolls);
+        } else if (verb == "holdings") {
+            // What the server keeps of the player: "holdings <nick> <money> <id>:<count>...".
+            std::string text = "holdings " + nick + " " + std::to_string(p->money);
+            for (const GameObjectEntry& o : p->inventory)
+                text += " " + std::to_string(o.type) + ":" + std::to_string(o.count);
+            Report(text);
         } else if (verb.rfind("mob", 0) == 0) {
             if (!p->mapId) return Report("no room " + nick);
             MobCommand(verb, in, id, *p);
@@ -1344,6 +1364,7 @@ void GameServerProcess::SetBetRolls(const std::string& nick, const std::vector<W
     for (WORD r : rolls) line += " " + std::to_string(r);
     Command(line);
 }
+void GameServerProcess::TellHoldings(const std::string& nick) { Command("holdings " + nick); }
 
 void GameServerProcess::ShareClan(const std::vector<std::string>& nicks) {
     std::string line = "clan";

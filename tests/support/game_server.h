@@ -176,6 +176,9 @@ public:
     // The player hosts a multichat of its own, shown to its room as a hot
     // zone; the players named share a clan (CLAN_INFO to each of them).
     void HostChat(const std::string& nick);
+    // The player's money and inventory as the server keeps them, reported as
+    // "holdings <nick> <money> <id>:<count>..." in inventory order.
+    void TellHoldings(const std::string& nick);
     void ShareClan(const std::vector<std::string>& nicks);
     // The rolls the next dice bet gives its players, host first (told "done betrolls <nick>").
     void SetBetRolls(const std::string& nick, const std::vector<WORD>& rolls);

@@ -273,6 +273,17 @@ StandInContent SampleRoomContent() {
     StandInBox palanca{"palanca", 0, StandInBoxRect{300, 200, 32, 48}, {{101, 1}}, {{{{101, 0xffff}}, 0}},
                        StandInBoxAnim{"palanca.pcx", 6, 300, 200, 4, 32, 48, {0, 1, 2, 3, 2, 1}}};
     cell.cameras = {{taquilla, cofre, palanca}, {}};
+    // Shops, quests and combining: the shop also sells a mace and rye bread;
+    // an anvil turns two health potions into a tonic; a notice board's quest
+    // asks for a leather helmet and gives a leather bag.
+    c.supplies[1].objects.push_back({5, "maza", {}});
+    c.supplies[1].objects.push_back({103, "pan de centeno", {}});
+    c.supplies.push_back({4, "yunque", 2, 5, 0, {{107, "tónico", {{102, 2}}}}});
+    c.supplies.push_back({5, "tablón de encargos", 1, 3, 0, {{120, "Un casco para el herrero", {{101, 1}}, 3}}});
+    cell.cameras[0].push_back({"yunque", 0, StandInBoxRect{470, 300, 40, 40}, {}, {{{{var1, 4}, {0, 1005}}, 0}},
+                               std::nullopt});
+    cell.cameras[0].push_back({"tablon", 0, StandInBoxRect{360, 300, 40, 40}, {}, {{{{var1, 5}, {0, 1006}}, 0}},
+                               std::nullopt});
     c.rooms = {cell};
     return c;
 }
@@ -321,7 +332,7 @@ std::vector<BYTE> WriteSuppliesInfo(const std::vector<StandInSupply>& supplies) 
             w.u16(o.objectId);
             for (int i = 0; i < 6; ++i) w.u8(0);  // required level 0
             w.netString(o.name.c_str());
-            w.u16(0);
+            w.u16(o.textId);
             w.u16(0xffff);  // every class
             w.u16(0);
             w.u16(0);

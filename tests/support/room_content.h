@@ -72,6 +72,8 @@ struct StandInSupplyObject {
     WORD objectId = 0;
     std::string name;
     std::vector<std::pair<WORD, DWORD>> components;
+    // A quest's supplies text (counted from 1; value 30 of the record), 0 none.
+    WORD textId = 0;
 };
 // A supply of SUPPLIESINFO (type 0 shop, 1 quest, 2 combinator, 3 container,
 // 4 store), with the money the server gives when it opens.

@@ -184,6 +184,11 @@ bool SampleArt(std::vector<ArtFile>& files, std::string* error) {
     for (ArtFile& f : PanelArt()) files.push_back(std::move(f));
     for (ArtFile& f : ActionArt()) files.push_back(std::move(f));
     for (ArtFile& f : TradeArt()) files.push_back(std::move(f));
+    // The shop and supply windows (the buttons and patches they share with
+    // other windows are added once).
+    for (ArtFile& f : ShopArt())
+        if (std::none_of(files.begin(), files.end(), [&](const ArtFile& g) { return g.name == f.name; }))
+            files.push_back(std::move(f));
     return true;
 }
 

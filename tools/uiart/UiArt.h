@@ -87,6 +87,8 @@ std::vector<ArtFile> PanelArt();
 std::vector<ArtFile> ActionArt();
 // The trade, dice-bet and bank windows' backgrounds, buttons, chat patches and view buttons.
 std::vector<ArtFile> TradeArt();
+// The shop and supply windows' backgrounds, box frame, buttons and chat patches.
+std::vector<ArtFile> ShopArt();
 // Every interface file: fonts, cursor sheet, window art, start-up pictures. False (with an error) when a font face is missing.
 bool SampleArt(std::vector<ArtFile>& files, std::string* error);
 

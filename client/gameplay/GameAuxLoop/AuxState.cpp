@@ -296,11 +296,6 @@ void EndEmptyAuxWindow() {
     if (WindowRec* strip = FindWin(kAuxChatWin)) CloseWin(strip);
 }
 
-// The shop's lists (33, 34) and its strip may not exist yet when its init
-// runs (it replaced another window): nothing here needs them.
-void InitShopWindow() { InitEmptyAuxWindow(); }
-void FrameShopWindow() { FrameEmptyAuxWindow(); }
-void EndShopWindow() { EndEmptyAuxWindow(); }
 void InitClanCreateWindow() { InitEmptyAuxWindow(); }
 void FrameClanCreateWindow() { FrameEmptyAuxWindow(); }
 void EndClanCreateWindow() { EndEmptyAuxWindow(); }
@@ -313,6 +308,4 @@ void EndClanInviteWindow() { EndEmptyAuxWindow(); }
 void InitLevelUpWindow() { InitEmptyAuxWindow(); }
 void FrameLevelUpWindow() { FrameEmptyAuxWindow(); }
 void EndLevelUpWindow() { EndEmptyAuxWindow(); }
-void InitSupplyWindow() { InitEmptyAuxWindow(); }
-void FrameSupplyWindow() { FrameEmptyAuxWindow(); }
-void EndSupplyWindow() { EndEmptyAuxWindow(); }
+

@@ -525,15 +525,24 @@ bool PlayerHasUniqueObject(WORD id) {
     return false;
 }
 
-// The label the window's "weight label" is: slot 1 of the bank, slot 2 of
-// the trade, bet and supply windows.
+// The label the window's "weight label" is: slot 1 of the bank and the shop,
+// slot 2 of the trade, bet and supply windows; nothing outside them.
 void SetWindowButtonLabel(int label, const char* text, int font) {
     if (label != kWeightLabel || !text) return;
+    if (AuxWindowType == kBankType || BankOpen) {
+        MenuButtons[1].CreateLabel(243, 325, text, font, 2, -1);
+        return;
+    }
+    if (game_status != AUX_LOOP) return;
     int slot = -1;
-    if (AuxWindowType == kBankType || BankOpen) slot = 1;
-    else if (AuxWindowType == 13) slot = 2;
-    if (slot < 0) return;
-    MenuButtons[slot].CreateLabel(slot == 1 ? 243 : 244, 325, text, font, 2, -1);
+    switch (AuxWindowType) {
+    case 6: slot = 1; break;
+    case 4:
+    case 10:
+    case 13: slot = 2; break;
+    default: return;
+    }
+    if (MenuButtons[slot].kind == 3) MenuButtons[slot].SetText(text, font, -1);
 }
 
 // ---- The clicks ----

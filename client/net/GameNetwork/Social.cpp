@@ -5,6 +5,7 @@
 // (counts already checked against the payload) before anything changes; the
 // client keeps its copies of the lists and prints what happened.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -33,6 +34,10 @@
 #include "client/windows/ChatWindow.h"
 #include "client/windows/ItemLists.h"
 #include "client/windows/ListWindows.h"
+#include "client/net/GameNetworkBox.h"
+#include "client/net/GameNetworkComs.h"
+#include "client/net/GameNetworkInterface.h"
+#include "client/world/zone.h"
 #include "client/windows/MessageWin.h"
 #include "client/world/entity.h"
 #include "client/windows/GameWinId.h"
@@ -683,27 +688,57 @@ bool WasGiven(WORD type) {
     return false;
 }
 
+// The supply's actor's name, first letter in upper case; null without one.
+const char* SupplyActorName() {
+    const char* name = SupplyActor ? GetPlayerComName(SupplyActor) : nullptr;
+    return name && name[0] ? CapitalizeFirstLetter(name) : nullptr;
+}
+
+// Objects a supply handed over go into the inventory, shown in the supply
+// window's inventory list while it is open.
+void TakeIntoInventory(const GameObjectEntry& o) {
+    AddInvItemCount(&InventoryItems, &InventoryItemCount, SupplyInventoryListBox, o.type, o.value, o.count);
+}
+
 void QuestAnswer(const SupplyResultPacket& p) {
     SetBusyCursor(0);
+    const char* actor = SupplyActorName();
     switch (p.messageCode) {
     case 0xfffb:
-    case 0xfffe: ChatPrintf(0, "%s", GetText(860)); break;
+    case 0xfffe:
+        if (actor) ChatPrintf(0, GetFormat(859, "%s"), actor);
+        else ChatPrintf(0, "%s", GetText(860));
+        break;
     case 0xffff: ChatPrintf(0, "%s", GetText(861)); break;
     case 0xfffd: ChatPrintf(0, "%s", GetText(862)); break;
     case 0xfffc: ChatPrintf(0, "%s", GetText(863)); break;
     case 0xfffa: ChatPrintf(0, "%s", "<INVALID ERRORTEXTID: tooexpensive on quest?>"); break;
     case 0xfff9: ChatPrintf(0, "%s", "<INVALID ERRORTEXTID: OBJECTNOTAVAILABLE on quest?>"); break;
-    case 0xfff8: ChatPrintf(0, "%s", "<INVALID ERRORTEXTID: LOREOBJECTCONFLICT on quest?>"); break;
-    // The quest's own texts come with the supplies' texts, not loaded here.
-    default: ClientDebugLog("Quest answer %u without supply texts", static_cast<unsigned>(p.messageCode)); break;
+    case 0xfff8:
+        if (actor) ChatPrintf(0, GetFormat(864, "%s"), actor);
+        else ChatPrintf(0, "%s", "<INVALID ERRORTEXTID: LOREOBJECTCONFLICT on quest?>");
+        break;
+    default: {
+        // A supplies text counted from 1.
+        if (!SuppliesTexts || !SuppliesTextCount) return AbortGame("ERROR", "%s", "We have no textquestlist active!");
+        const char* text = GetSupplyText(p.messageCode - 1u);
+        if (actor) ChatPrintf(0, GetFormat(836, "%s%s"), actor, text ? text : "");
+        else ChatPrintf(0, "#x'%s'", text ? text : "");
+        break;
+    }
     }
     const bool announce = p.messageCode < 0xfff9;
     for (const GameObjectEntry& o : p.objects) {
-        if (o.type != kMoneyType) AddInvItemCount(&InventoryItems, &InventoryItemCount, nullptr, o.type, o.value, o.count);
+        if (o.type != kMoneyType) TakeIntoInventory(o);
         if (!announce) continue;
-        // No supply actor is known here: the forms without one.
-        if (o.type == kMoneyType) ChatPrintf(0, GetFormat(865, "%u%s"), static_cast<unsigned>(o.count), "");
-        else Announce(o, 867, 869);
+        if (o.type == kMoneyType)
+            ChatPrintf(0, GetFormat(865, "%u%s"), static_cast<unsigned>(o.count), actor ? actor : "");
+        else if (!actor)
+            Announce(o, 867, 869);
+        else if (o.count == 1)
+            ChatPrintf(0, GetFormat(866, "%s%s"), actor, ObjectTypeName(o.type));
+        else
+            ChatPrintf(0, GetFormat(868, "%s%u%s"), actor, static_cast<unsigned>(o.count), GetObjectShortName(o.type));
     }
 }
 
@@ -717,11 +752,13 @@ void CombinatorAnswer(const SupplyResultPacket& p) {
     case 0xfff6: ChatPrintf(0, "%s", GetText(873)); break;
     default: ChatPrintf(0, "%s", "<invalid combination with undefined message?>"); break;
     }
+    const SupplyInfo* supply = GetSupplyInfo(p.supplyId);
     for (const GameObjectEntry& o : p.objects) {
         if (o.type == kMoneyType) continue;
-        AddInvItemCount(&InventoryItems, &InventoryItemCount, nullptr, o.type, o.value, o.count);
+        TakeIntoInventory(o);
         if (p.messageCode == 0xfffe) continue;
         if (WasGiven(o.type)) ChatPrintf(0, GetFormat(874, "%s"), ObjectTypeName(o.type));
+        else if (supply && supply->byte23) Announce(o, 875, 876);
         else Announce(o, 877, 878);
     }
 }
@@ -768,14 +805,16 @@ void OnGotObjects(const BYTE* d, DWORD n) {
     switch (type) {
     case 0:
         if (p.objects.empty()) break;
-        if (p.objects[0].count == 1)
+        if (p.objects[0].count == 1) {
             ChatPrintf(0, GetFormat(397, "%u%s"), static_cast<unsigned>(GetShopPrice(p.objects[0].type)),
                        ObjectTypeName(p.objects[0].type));
-        else
-            ChatPrintf(0, GetFormat(398, "%u%u%s"),
-                       static_cast<unsigned>(GetShopPrice(p.objects[0].type) * p.objects[0].count),
+        } else {
+            // Price x count in 64 bits, told as at most what a u32 holds.
+            const std::uint64_t paid = std::uint64_t{GetShopPrice(p.objects[0].type)} * p.objects[0].count;
+            ChatPrintf(0, GetFormat(398, "%u%u%s"), static_cast<unsigned>(std::min<std::uint64_t>(paid, 0xFFFFFFFFu)),
                        static_cast<unsigned>(p.objects[0].count), GetObjectShortName(p.objects[0].type));
-        OnObjectBought(p.objects[0].type, p.objects[0].count);
+        }
+        OnObjectBought(p.objects[0].type, p.objects[0].count, p.objects[0].value);
         break;
     case 4:
         for (std::size_t i = 0; i < p.objects.size(); ++i)
@@ -835,13 +874,22 @@ void OnObjectsGiven(const BYTE* d, DWORD n) {
     int given = 0;
     for (const GameObjectEntry& o : p.objects) {
         if (given < kGivenObjectsSize) GivenObjects[given++] = o.type;
-        InvItem* item = FindInvItem(InventoryItems, o.type);
+        // What the supply window gave left the inventory when it entered the
+        // give list: it leaves the give list now. Given without the window,
+        // it leaves the inventory.
+        if (InvItem* offered = FindInvItem(OtherItems, o.type)) {
+            RemoveInvItemCount(&OtherItems, &OtherItemCount, SupplyGoodsListBox, offered, o.count);
+            continue;
+        }
+        InvItem* item = o.type == kMoneyType ? nullptr : FindInvItem(InventoryItems, o.type);
         if (!item) {
+            if (o.type == kMoneyType) continue;  // the packet's money already says what is left
             ClientDebugLog("#dERROR #aBig movida!");
             break;
         }
-        RemoveInvItemCount(&InventoryItems, &InventoryItemCount, nullptr, item, o.count);
+        RemoveInvItemCount(&InventoryItems, &InventoryItemCount, SupplyInventoryListBox, item, o.count);
     }
+    RefreshSupplyGiveButton();
 }
 
 }  // namespace
