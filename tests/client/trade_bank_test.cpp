@@ -316,6 +316,31 @@ TEST_F(TradeBankTest, AnAcceptIsSentOnceUntilTheOfferChanges) {
     EXPECT_EQ(OfferEntryCount, 1u);
 }
 
+// A bet lost while its window is still drawn: the offers go at once and the
+// offer list's lines with them (they once pointed at the freed offers).
+TEST_F(TradeBankTest, ALostBetEmptiesTheOfferListItDraws) {
+    const std::vector<BYTE> opened = {1, 0, 0, 0x0A, 0, 0, 0, 0};
+    NetMsg_SocialPacket(ServerGamePacket::MULTIBETOPENED, opened.data(), static_cast<DWORD>(opened.size()));
+    ASSERT_EQ(game_status, AUX_LOOP);
+    InitAuxLoop();
+    std::vector<BYTE> placed(18, 0);
+    plat::StoreU32(placed.data(), 0x0A000001);
+    plat::StoreU16(placed.data() + 8, 1);
+    plat::StoreU32(placed.data() + 10, 25);
+    NetMsg_SocialPacket(ServerGamePacket::MARKETOBJECTPLACED, placed.data(), static_cast<DWORD>(placed.size()));
+    ASSERT_EQ(OfferListBox->itemCount, 1u);
+    EXPECT_EQ(ClientMoney(), 75u);
+    FrameAuxLoop();
+    // Rolls of a player the client does not know: no winner, the stake is lost.
+    const std::vector<BYTE> result = {1, 0, 2, 0, 0, 0x0A, 6, 0};
+    NetMsg_SocialPacket(ServerGamePacket::MULTIBETRESULT, result.data(), static_cast<DWORD>(result.size()));
+    EXPECT_EQ(OfferEntryCount, 0u);
+    EXPECT_EQ(OfferListBox->itemCount, 0u);
+    FrameAuxLoop();
+    FrameAuxLoop();
+    EXPECT_EQ(ClientMoney(), 75u);
+}
+
 // The bet's window frees a background left by an earlier window (it once
 // kept it); the sanitizers' leak check sees the rest.
 TEST_F(TradeBankTest, TheBetWindowReplacesAnEarlierBackground) {

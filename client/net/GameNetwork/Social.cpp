@@ -55,7 +55,11 @@ BYTE TradeCompleted = 0, TradeState = 0, ClanInviteAgreed = 0;
 
 namespace {
 
-void ClearOffers() { FreeOfferList(&OfferEntries, &OfferEntryCount); }
+// The offer list's window lines point at the offers: they go with them.
+void ClearOffers() {
+    FreeOfferList(&OfferEntries, &OfferEntryCount);
+    RefreshTradeOffers();
+}
 
 namespace S = ServerGamePacket;
 namespace C = ClientGamePacket;
