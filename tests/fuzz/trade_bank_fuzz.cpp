@@ -16,6 +16,7 @@
 #include <cstring>
 #include <vector>
 
+#include "client/frontend/Menu.h"
 #include "client/gameplay/GameAuxLoop.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/kernel/Brenmoor.h"

@@ -576,7 +576,7 @@ void OnBankInserted(const BYTE* data, DWORD size) {
     SetBusyCursor(0);
     ObjectWinWaiting = 0;
     const bool bank = IsBank();
-    if (bank && slot.id != kMoneyObjectId) {
+    if (bank) {
         const bool bag = IsBag(slot.id);
         if (bag && BankView == 0) SetView(1);
         else if (!bag && BankView == 1) SetView(0);

@@ -627,6 +627,7 @@ void OnBankDestroy(const BYTE* d, DWORD n) {
 
 void FreeSupplyObjects(WORD supplyId) {
     const int type = SupplyTypeOf(supplyId);
+    if (type == 4) DestroyBankLists();  // a container's lines point at its objects
     if (type == 0) FreeCatalogList(&CatalogItems, &CatalogItemCount);
     else if (type == 1 || type == 2 || type == 4) FreeInvItemList(&OtherItems, &OtherItemCount);
 }
@@ -940,7 +941,12 @@ void NetMsg_SocialPacket(WORD id, const BYTE* d, DWORD n) {
         return ChatPrintf(6, "%s", GetText(451));
     }
     case S::BANKOPENED: return OnBankOpened(d, n);
-    case S::BANKCLOSED: CloseAuxWindow(); FreeInvItemList(&OtherItems, &OtherItemCount); return;
+    case S::BANKCLOSED:
+        // The stored list's lines point at the stored objects: they go first.
+        CloseAuxWindow();
+        DestroyBankLists();
+        FreeInvItemList(&OtherItems, &OtherItemCount);
+        return;
     case S::BANKEXTRACTED: return OnBankExtracted(d, n);
     case S::BANKINSERTED: return OnBankInserted(d, n);
     case S::BANKDESTROY: return OnBankDestroy(d, n);
