@@ -157,6 +157,11 @@ const TextUse kTextUses[] = {
     {943, "%c%c%s%s%s%s%c%s%s"},  // colour letter, mark, name, class, ending, nickname, colour, level, equipment
     {944, "%c%c%s%s%s%s"},        // colour letter, mark, name, class, level, equipment
     {945, ""},
+    // the trade, bet and bank windows: captions, view buttons, the bank's refusals and moves
+    {1110, ""}, {1112, ""}, {1113, ""}, {1114, ""}, {783, ""}, {784, ""}, {1017, ""}, {1018, ""}, {1086, ""},
+    {1087, ""}, {926, ""}, {927, ""}, {928, ""}, {929, ""}, {930, ""}, {237, ""}, {474, ""},
+    {236, "%u"}, {238, "%s"}, {239, "%u%s"}, {240, "%u"}, {241, "%s"}, {242, "%u%s"}, {268, "%s"}, {473, "%u%s"},
+    {931, "%u"}, {932, "%s"}, {933, "%u%s"}, {934, "%u"}, {935, "%s"}, {936, "%u%s"}, {1019, "%s"},
 };
 
 // Directives the client's own date formatting writes (Spanish names made by the

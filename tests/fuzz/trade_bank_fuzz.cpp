@@ -152,7 +152,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             NetMsg_SocialPacket(kPackets[op % 24], payload.data(), static_cast<DWORD>(payload.size()));
         } else {
             BYTE b[6] = {};
-            std::memcpy(b, payload.data(), payload.size() < 6 ? payload.size() : 6);
+            if (!payload.empty()) std::memcpy(b, payload.data(), payload.size() < 6 ? payload.size() : 6);
             const WORD id = plat::LoadU16(b);
             const DWORD count = plat::LoadU32(b + 2);
             ObjectWinWaiting = 0;
