@@ -300,7 +300,10 @@ void TakeOffer(const OfferEntry& o) {
 void SettleOffers() {
     const DWORD own = OwnPlayerId;
     for (const OfferEntry* o = OfferEntries; o; o = o->next) {
-        const std::int64_t price = static_cast<std::int64_t>(o->extra) * o->count;
+        // value x count in 64 bits, cut to the most money there is (u32 x u32
+        // would overflow a signed 64-bit product).
+        const std::uint64_t product = std::uint64_t{o->extra} * o->count;
+        const std::int64_t price = product > 0xFFFFFFFFu ? 0xFFFFFFFFll : static_cast<std::int64_t>(product);
         if (o->playerA == own) {
             TakeOffer(*o);
             if (o->playerB != 0) AddClientMoney(-price);
