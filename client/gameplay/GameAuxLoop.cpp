@@ -37,16 +37,6 @@ void NetMsg_ClanParamsChanged() {}
 void OpenClanInviteWindow() { OpenModal(9); }
 BYTE SupplyTransferPending = 0;
 
-// The rows of the bank and shop lists.
-namespace {
-void PlainLine(ListBox* listBox, ListBoxItem* item) {
-    const auto* e = item ? reinterpret_cast<const InvItem*>(item->data) : nullptr;
-    if (!listBox || !e || !item->image) return;
-    char text[128];
-    std::snprintf(text, sizeof text, "%u %s", static_cast<unsigned>(e->count), ObjectTypeName(e->id));
-    PrintFontText(listBox->desc.font, item->image, 4, 0, text, 1, 0);
-}
-}  // namespace
 void DrawInventoryPanelRow(ListBox*, ListBoxItem*, int, int) {}
 
 DWORD LevelUpFreeSkillPoints = 0;

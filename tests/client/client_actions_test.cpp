@@ -388,7 +388,7 @@ TEST_F(ClientActionsTest, EachKindSendsItsRequest) {
         {ACTION_LOOT, mob, {{202, "bb 0b 00 00"}}},
         // Busy for the clan information; the stop first tells the room where the walk ended.
         {ACTION_CLAN, bea, {{10, "*"}, {154, ""}}},
-        {EP_HOSTPRIVATEMARKET, bea, {}},
+        {EP_HOSTPRIVATEMARKET, bea, {{77, "0d 0c 0b 0a"}}},
         {ACTION_ROBAR, bea, {}},
         {ACTION_ROBARBOT, mob, {}},
     };

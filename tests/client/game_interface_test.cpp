@@ -374,8 +374,8 @@ TEST_F(GameInterfaceTest, JoiningAHotZoneGoesByItsActivity) {
         const char* log;
     } cases[] = {
         {16, {"122: 4d 00 01"}, nullptr},
-        {14, {}, "SendOpenPrivateMarket <bea>"},
-        {20, {}, "SendOpenMultiBet <bea>"},
+        {14, {"77: d0 07 00 00"}, "Sent OPENPRIVATEMARKET bea (2000)"},
+        {20, {"85: d0 07 00 00"}, "Sent OPENMULTIBET bea (2000)"},
         {18, {}, "SendOpenClanInviteChat <bea>"},
         {3, {}, "#dERROR #aUnexpected HOST type resolving actionzone"},
     };

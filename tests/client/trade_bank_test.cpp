@@ -316,6 +316,59 @@ TEST_F(TradeBankTest, AnAcceptIsSentOnceUntilTheOfferChanges) {
     EXPECT_EQ(OfferEntryCount, 1u);
 }
 
+// A market cancelled with an offer whose value times its count passes any
+// 64-bit signed product: the money is cut at 0 and at its most, never wrapped.
+TEST_F(TradeBankTest, ACancelledMarketSettlesHugeOffersWithoutOverflow) {
+    const std::vector<BYTE> opened = {1, 0, 0, 0x0A, 0, 0, 0, 0};
+    NetMsg_SocialPacket(ServerGamePacket::PRIVATEMARKETOPENED, opened.data(), static_cast<DWORD>(opened.size()));
+    InitAuxLoop();
+    const auto offer = [](DWORD placer, DWORD second, DWORD count, DWORD value) {
+        std::vector<BYTE> b(18, 0);
+        plat::StoreU32(b.data(), placer);
+        plat::StoreU32(b.data() + 4, second);
+        plat::StoreU16(b.data() + 8, kSword);
+        plat::StoreU32(b.data() + 10, count);
+        plat::StoreU32(b.data() + 14, value);
+        return b;
+    };
+    // Another player's sword sold to the player, and the player's own to another.
+    for (const std::vector<BYTE>& b :
+         {offer(0x0A000002, 0x0A000001, 0xA7000000u, 0xFFFFFE00u), offer(0x0A000001, 0x0A000002, 0xA7000000u, 0xFFFFFE00u)})
+        NetMsg_SocialPacket(ServerGamePacket::MARKETOBJECTPLACED, b.data(), static_cast<DWORD>(b.size()));
+    ASSERT_EQ(OfferEntryCount, 2u);
+    const std::vector<BYTE> closed = {1, 0, 0, 0x0A, 2, 0};
+    NetMsg_SocialPacket(ServerGamePacket::MULTICHATCLOSED, closed.data(), static_cast<DWORD>(closed.size()));
+    EXPECT_EQ(OfferEntryCount, 0u);
+    // +0xFFFFFFFF for the sword bought, then -0xFFFFFFFF for the one sold: 0, never below.
+    EXPECT_EQ(ClientMoney(), 0u);
+    EXPECT_EQ(game_status, BRENMOOR);
+}
+
+// A bet lost while its window is still drawn: the offers go at once and the
+// offer list's lines with them (they once pointed at the freed offers).
+TEST_F(TradeBankTest, ALostBetEmptiesTheOfferListItDraws) {
+    const std::vector<BYTE> opened = {1, 0, 0, 0x0A, 0, 0, 0, 0};
+    NetMsg_SocialPacket(ServerGamePacket::MULTIBETOPENED, opened.data(), static_cast<DWORD>(opened.size()));
+    ASSERT_EQ(game_status, AUX_LOOP);
+    InitAuxLoop();
+    std::vector<BYTE> placed(18, 0);
+    plat::StoreU32(placed.data(), 0x0A000001);
+    plat::StoreU16(placed.data() + 8, 1);
+    plat::StoreU32(placed.data() + 10, 25);
+    NetMsg_SocialPacket(ServerGamePacket::MARKETOBJECTPLACED, placed.data(), static_cast<DWORD>(placed.size()));
+    ASSERT_EQ(OfferListBox->itemCount, 1u);
+    EXPECT_EQ(ClientMoney(), 75u);
+    FrameAuxLoop();
+    // Rolls of a player the client does not know: no winner, the stake is lost.
+    const std::vector<BYTE> result = {1, 0, 2, 0, 0, 0x0A, 6, 0};
+    NetMsg_SocialPacket(ServerGamePacket::MULTIBETRESULT, result.data(), static_cast<DWORD>(result.size()));
+    EXPECT_EQ(OfferEntryCount, 0u);
+    EXPECT_EQ(OfferListBox->itemCount, 0u);
+    FrameAuxLoop();
+    FrameAuxLoop();
+    EXPECT_EQ(ClientMoney(), 75u);
+}
+
 // The bet's window frees a background left by an earlier window (it once
 // kept it); the sanitizers' leak check sees the rest.
 TEST_F(TradeBankTest, TheBetWindowReplacesAnEarlierBackground) {

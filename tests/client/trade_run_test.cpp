@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,6 +24,7 @@
 #include "login_accounts.h"
 #include "login_server.h"
 #include "sample_game.h"
+#include "x_display.h"
 
 namespace {
 
@@ -90,6 +94,7 @@ protected:
             for (const std::string& line : server_.Lines()) std::printf("server: %s\n", line.c_str());
         folders_[1].reset();
         folders_[0].reset();
+        display_.reset();
     }
 
     void StartServers() {
@@ -102,7 +107,7 @@ protected:
         login_.emplace();
         ASSERT_TRUE(login_->Start(login));
     }
-    void Enter(const Player& p) {
+    void Enter(const Player& p, bool display = false) {
         const std::size_t i = clients_.size();
         GameClientPlan plan;
         plan.game = folders_[i]->game();
@@ -111,6 +116,7 @@ protected:
         plan.password = p.password;
         plan.loginNumber = login_->serverNumber();
         plan.gameNumber = server_.serverNumber();
+        plan.display = display;
         clients_.push_back(std::make_unique<GameClientProcess>());
         clients_.back()->Start(plan);
         GameClientProcess& c = *clients_.back();
@@ -157,7 +163,33 @@ protected:
     GameServerProcess server_;
     std::optional<LoginServerProcess> login_;
     std::vector<std::unique_ptr<GameClientProcess>> clients_;
+    std::optional<PrivateXDisplay> display_;
 };
+
+// The X server's screen as RGB bytes, kept as a PNG too.
+std::vector<unsigned char> XScreenshot(const std::filesystem::path& png) {
+    std::vector<unsigned char> rgb;
+    if (FILE* pipe = popen("import -window root -depth 8 rgb:-", "r")) {
+        unsigned char buffer[65536];
+        std::size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) rgb.insert(rgb.end(), buffer, buffer + n);
+        pclose(pipe);
+    }
+    const int saved = std::system(("import -window root '" + png.string() + "' 2>/dev/null").c_str());
+    (void)saved;
+    return rgb;
+}
+
+// Pixels of a box of a 640-wide RGB screen brighter than a level (text and marks).
+int BrightPixels(const std::vector<unsigned char>& rgb, int x0, int y0, int x1, int y1, int level) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
+            const std::size_t k = (std::size_t(y) * 640 + x) * 3;
+            if (k + 2 < rgb.size() && (rgb[k] + rgb[k + 1] + rgb[k + 2]) / 3 > level) ++n;
+        }
+    return n;
+}
 
 // A market that completes: Ana offers two potions, Bruno thirty coins, both
 // accept and each gets the other's offer. A second market is cancelled by
@@ -273,6 +305,66 @@ TEST_F(TradeRunTest, BankDepositAndWithdrawalAndAContainer) {
     ExpectInventory(0, " 101:1 102:2 2:1");
     ASSERT_NO_FATAL_FAILURE(Do(0, "button 0"));
     ASSERT_TRUE(server_.WaitForLine("closesupply Ana 4", kEventMs));
+    ASSERT_TRUE(client(0).WaitForLine("status 0", kEventMs));
+}
+
+// Under X, Ana's client on the SDL backend: the trade window with both
+// offers on the table, the dice window, and the bank window with a deposit,
+// each kept as a PNG in the build's test-artefacts folder; the offers and
+// the stored objects show as drawn rows in their lists.
+TEST_F(TradeRunTest, UnderXTheTradeBetAndBankWindowsAreShown) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    ASSERT_EQ(std::system("command -v import >/dev/null"), 0);
+    display_.emplace("640x480x24");
+    ASSERT_TRUE(display_->ok());
+    ASSERT_NO_FATAL_FAILURE(StartServers());
+    ASSERT_NO_FATAL_FAILURE(Enter(kAna, true));
+    ASSERT_NO_FATAL_FAILURE(Enter(kBruno));
+    ASSERT_TRUE(client(0).WaitForLine("sees Bruno ", kEventMs));
+    const std::filesystem::path artefacts = BuildFolder() / "test-artefacts";
+    std::filesystem::create_directories(artefacts);
+
+    ASSERT_NO_FATAL_FAILURE(Do(0, "trade Bruno"));
+    ASSERT_TRUE(client(0).WaitForLine("status 9", kEventMs));
+    ASSERT_TRUE(client(1).WaitForLine("status 9", kEventMs));
+    ASSERT_NO_FATAL_FAILURE(Amount(0, "offer 102", 2));
+    ASSERT_NO_FATAL_FAILURE(Amount(1, "offer 1", 30));
+    ExpectObjWin(0, "4 money 250 bank 0 slots 0/0 bags 0 accept 0 offers 102:2 1:30 stored");
+    ASSERT_NO_FATAL_FAILURE(Do(0, "mouse 600 200"));
+    const std::vector<unsigned char> trade = XScreenshot(artefacts / "trade-x-window.png");
+    ASSERT_EQ(trade.size(), 640u * 480u * 3u);
+    // Both offers' rows in the offer list (window 14), the inventory's in window 13.
+    EXPECT_GT(BrightPixels(trade, 232, 80, 498, 190, 140), 100);
+    EXPECT_GT(BrightPixels(trade, 29, 80, 209, 300, 140), 100);
+    ASSERT_NO_FATAL_FAILURE(Do(1, "button 1"));
+    ASSERT_TRUE(client(0).WaitForLine("status 0", kEventMs));
+    ASSERT_TRUE(client(1).WaitForLine("status 0", kEventMs));
+
+    ASSERT_NO_FATAL_FAILURE(Do(0, "bet Bruno"));
+    ASSERT_TRUE(client(0).WaitForLine("status 9", kEventMs));
+    ASSERT_TRUE(client(1).WaitForLine("status 9", kEventMs));
+    ASSERT_NO_FATAL_FAILURE(Amount(0, "offer 1", 10));
+    ExpectObjWin(0, "10 money 240 bank 0 slots 0/0 bags 0 accept 0 offers 1:10 stored");
+    ASSERT_NO_FATAL_FAILURE(Do(0, "mouse 600 200"));
+    const std::vector<unsigned char> bet = XScreenshot(artefacts / "bet-x-window.png");
+    ASSERT_EQ(bet.size(), trade.size());
+    EXPECT_NE(bet, trade);
+    ASSERT_NO_FATAL_FAILURE(Do(0, "button 1"));
+    ASSERT_TRUE(client(0).WaitForLine("status 0", kEventMs));
+    ASSERT_TRUE(client(1).WaitForLine("status 0", kEventMs));
+
+    ASSERT_NO_FATAL_FAILURE(Do(0, "usebox TAQUILLA"));
+    ASSERT_TRUE(server_.WaitForLine("bank opened Ana", kEventMs));
+    ASSERT_TRUE(client(0).WaitForLine("status 9", kEventMs));
+    ASSERT_NO_FATAL_FAILURE(Amount(0, "deposit 102", 2));
+    ExpectObjWin(0, "5 money 250 bank 0 slots 1/20 bags 0 accept 0 offers stored 102:2");
+    ASSERT_NO_FATAL_FAILURE(Do(0, "mouse 600 200"));
+    const std::vector<unsigned char> bank = XScreenshot(artefacts / "bank-x-window.png");
+    ASSERT_EQ(bank.size(), trade.size());
+    // The stored potions' row (window 17) and the inventory's (window 16).
+    EXPECT_GT(BrightPixels(bank, 281, 82, 535, 190, 140), 100);
+    EXPECT_GT(BrightPixels(bank, 82, 82, 262, 250, 140), 100);
+    ASSERT_NO_FATAL_FAILURE(Do(0, "button 0"));
     ASSERT_TRUE(client(0).WaitForLine("status 0", kEventMs));
 }
 

@@ -733,9 +733,12 @@ TEST_F(TwoPlayersRunTest, AModalWindowOpenedFromTheRoomReturnsToIt) {
             break;
     EXPECT_TRUE(greeted) << "the server's message did not reach the strip";
 
-    client(1).Command("escape");
+    // The bank window's close button asks the server (56), whose answer (57) closes it.
+    client(1).Command("button 0");
+    EXPECT_TRUE(client(1).WaitForLine("done button 0", kEventMs));
+    ASSERT_TRUE(server_.WaitForLine("packet Bruno 56 ok", kEventMs));
+    server_.SendServer("Bruno", ServerGamePacket::BANKCLOSED, {});
     ASSERT_TRUE(client(1).WaitForLine("status 0", kEventMs)) << "the modal window did not close";
-    EXPECT_TRUE(client(1).WaitForLine("done escape", kEventMs));
     client(1).Command("walk 10 -10");
     EXPECT_TRUE(client(1).WaitForLine("at ", kEventMs)) << "Bruno did not walk in the room";
     EXPECT_TRUE(client(0).WaitForLine("stopped Bruno ", kEventMs)) << "Ana did not see Bruno stop";

@@ -177,7 +177,7 @@ struct GameServerSession::State {
                          },
                          [this](WORD id) { return Object(id); }, kStandInBankSize, kStandInBankBags};
     // The shops, quest givers and combinators, on the players' inventories and money.
-    StandInSupplies supplies{script.objects, script.content,
+    StandInSupplies shops{script.objects, script.content,
                              [this](DWORD player, WORD type, const std::vector<BYTE>& payload) {
                                  link.SendServer(player, type, payload);
                              },
@@ -896,7 +896,7 @@ struct GameServerSession::State {
         if (agendas.Packet(id, b.type, b.data, b.size)) return;
         if (trades.Packet(id, b.type, b.data, b.size)) return;
         if (p.openSupply &&
-            supplies.Packet(id, {p.nick, &p.inventory, &p.money, p.bargain}, *p.openSupply, b.type, b.data, b.size))
+            shops.Packet(id, {p.nick, &p.inventory, &p.money, p.bargain}, *p.openSupply, b.type, b.data, b.size))
             return;
         switch (b.type) {
         case ClientGamePacket::PLAYERDEFINITION: {

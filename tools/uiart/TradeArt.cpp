@@ -54,14 +54,15 @@ Image TradeBackground(std::uint32_t base, bool dice) {
     Inset(image, 27, 78, 184, 224);
     Inset(image, 230, 78, 270, 224);
     Inset(image, 526, 58, 109, 320);
-    Inset(image, 158, 322, 120, 18);
+    // The weight, right-aligned at 190 under its caption at 158.
+    Inset(image, 126, 322, 68, 18);
     Plate(image, 427, 311, 0x4A3A22, kDarkGold, true);
     Plate(image, 427, 335, 0x4A3A22, kDarkGold, false);
     Inset(image, 18, 385, 617, 78);
     if (dice) {
-        // Two dice in the offers' corner.
+        // Two dice between the weight and the buttons.
         for (int d = 0; d < 2; ++d) {
-            const int x = 452 + 24 * d, y = 274;
+            const int x = 330 + 28 * d, y = 318;
             image.FillRect(x, y, 20, 20, 0xF0E8D0);
             image.Frame(x, y, 20, 20, kDarkGold);
             for (int k = 0; k <= d + 1; ++k) FillCircle(image, x + 5.0f + 5 * k, y + 5.0f + 5 * k, 1.8f, 0x201810);

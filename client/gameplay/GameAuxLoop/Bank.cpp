@@ -265,6 +265,10 @@ bool ReadSlot(const BYTE* data, DWORD size, BankSlot& slot, const char* what) {
         ClientDebugLog("#dERROR #a%s of an unknown object %u dropped", what, static_cast<unsigned>(slot.id));
         return false;
     }
+    if (!slot.count) {
+        ClientDebugLog("#dERROR #a%s of no units dropped", what);
+        return false;
+    }
     return true;
 }
 
@@ -581,7 +585,7 @@ void OnBankInserted(const BYTE* data, DWORD size) {
     SetBusyCursor(0);
     ObjectWinWaiting = 0;
     const bool bank = IsBank();
-    if (bank && slot.id != kMoneyObjectId) {
+    if (bank) {
         const bool bag = IsBag(slot.id);
         if (bag && BankView == 0) SetView(1);
         else if (!bag && BankView == 1) SetView(0);
@@ -619,6 +623,7 @@ void OnBankInserted(const BYTE* data, DWORD size) {
             return;
         }
         const DWORD count = slot.count < held->count ? slot.count : held->count;
+        if (!count) return;
         RemoveInvItemCount(&InventoryItems, &InventoryItemCount, BankInventoryListBox, held, count);
         AddInvItemCount(&OtherItems, &OtherItemCount, nullptr, slot.id, slot.extra, count);
         CreateBankListWindow();
@@ -677,6 +682,7 @@ void OnBankExtracted(const BYTE* data, DWORD size) {
             return;
         }
         const DWORD count = slot.count < stored->count ? slot.count : stored->count;
+        if (!count) return;
         const DWORD extra = stored->extra;
         RemoveInvItemCount(&OtherItems, &OtherItemCount, nullptr, stored, count);
         AddInvItemCount(&InventoryItems, &InventoryItemCount, BankInventoryListBox, slot.id, extra, count);

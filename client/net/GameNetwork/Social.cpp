@@ -60,7 +60,11 @@ BYTE TradeCompleted = 0, TradeState = 0, ClanInviteAgreed = 0;
 
 namespace {
 
-void ClearOffers() { FreeOfferList(&OfferEntries, &OfferEntryCount); }
+// The offer list's window lines point at the offers: they go with them.
+void ClearOffers() {
+    FreeOfferList(&OfferEntries, &OfferEntryCount);
+    RefreshTradeOffers();
+}
 
 namespace S = ServerGamePacket;
 namespace C = ClientGamePacket;
@@ -301,7 +305,10 @@ void TakeOffer(const OfferEntry& o) {
 void SettleOffers() {
     const DWORD own = OwnPlayerId;
     for (const OfferEntry* o = OfferEntries; o; o = o->next) {
-        const std::int64_t price = static_cast<std::int64_t>(o->extra) * o->count;
+        // value x count in 64 bits, cut to the most money there is (u32 x u32
+        // would overflow a signed 64-bit product).
+        const std::uint64_t product = std::uint64_t{o->extra} * o->count;
+        const std::int64_t price = product > 0xFFFFFFFFu ? 0xFFFFFFFFll : static_cast<std::int64_t>(product);
         if (o->playerA == own) {
             TakeOffer(*o);
             if (o->playerB != 0) AddClientMoney(-price);
@@ -628,6 +635,7 @@ void OnBankDestroy(const BYTE* d, DWORD n) {
 
 void FreeSupplyObjects(WORD supplyId) {
     const int type = SupplyTypeOf(supplyId);
+    if (type == 4) DestroyBankLists();  // a container's lines point at its objects
     if (type == 0) FreeCatalogList(&CatalogItems, &CatalogItemCount);
     else if (type == 1 || type == 2 || type == 4) FreeInvItemList(&OtherItems, &OtherItemCount);
 }
@@ -984,7 +992,12 @@ void NetMsg_SocialPacket(WORD id, const BYTE* d, DWORD n) {
         return ChatPrintf(6, "%s", GetText(451));
     }
     case S::BANKOPENED: return OnBankOpened(d, n);
-    case S::BANKCLOSED: CloseAuxWindow(); FreeInvItemList(&OtherItems, &OtherItemCount); return;
+    case S::BANKCLOSED:
+        // The stored list's lines point at the stored objects: they go first.
+        CloseAuxWindow();
+        DestroyBankLists();
+        FreeInvItemList(&OtherItems, &OtherItemCount);
+        return;
     case S::BANKEXTRACTED: return OnBankExtracted(d, n);
     case S::BANKINSERTED: return OnBankInserted(d, n);
     case S::BANKDESTROY: return OnBankDestroy(d, n);

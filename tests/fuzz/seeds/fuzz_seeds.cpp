@@ -375,6 +375,21 @@ void GameSeeds() {
     Seed("iapath_fuzz", "open-field", path);
     Seed("inflate_fuzz", "text", std::string("\1\0\0", 3) + TextBytes(200, 5));
     Seed("inflate_fuzz", "damaged", std::string("\3\7\1", 3) + TextBytes(120, 6));
+    // trade_bank: the window, then records of op, length, payload: a sword
+    // stored and taken back, money stored, a bag refused; an offer, an OK, the
+    // completion and the close of a market.
+    const auto record = [](int op, const std::string& payload) {
+        return std::string(1, static_cast<char>(op)) + std::string(1, static_cast<char>(payload.size())) + payload;
+    };
+    const auto slot = [](WORD id, DWORD count) { return Le16(id) + Packet(U32Packet{count}) + std::string(4, '\0'); };
+    Seed("trade_bank_fuzz", "bank",
+         std::string(1, '\0') + record(0, slot(2, 1)) + record(1, slot(2, 1)) + record(0, slot(1, 30)) +
+             record(16, Le16(3) + Packet(U32Packet{9})));
+    std::string offer = Packet(U32Packet{0x0A000002}) + Packet(U32Packet{0}) + Le16(1) + Packet(U32Packet{25}) +
+                        Packet(U32Packet{0});
+    Seed("trade_bank_fuzz", "market",
+         std::string(1, '\2') + record(7, offer) + record(8, Packet(U32Packet{0x0A000001})) + record(9, "") +
+             record(11, Packet(U32Packet{0x0A000001}) + Le16(0)));
 }
 
 }  // namespace
