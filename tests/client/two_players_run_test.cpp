@@ -922,6 +922,12 @@ TEST_F(TwoPlayersRunTest, AShopAnAnvilAndAQuestChangeWhatAnaHoldsAsTheServerSays
     told("usebox yunque", "done usebox yunque");
     ASSERT_TRUE(server_.WaitForLine("opensupply Ana 1005 opened 4", kEventMs)) << "the anvil did not open";
     EXPECT_EQ(settles("modal", "modal ", "13"), "13");
+    if (underX) {
+        // The anvil's window with the box's picture at the lower left.
+        told("mouse 620 470", "done mouse 620 470");
+        const std::vector<unsigned char> shot = XScreenshot(BuildFolder() / "test-artefacts" / "supply-window-x.png");
+        EXPECT_EQ(shot.size(), 640u * 480u * 3u);
+    }
     told("listclick 18 102", "done listclick 18 102");
     told("amount 2", "done amount 2");
     told("button 0", "done button 0");

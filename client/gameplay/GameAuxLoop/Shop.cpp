@@ -259,7 +259,7 @@ void RememberShopGive(WORD id, DWORD count, DWORD) {
 }
 
 void OnObjectBought(WORD id, DWORD count, DWORD extra) {
-    if (!ShopInventoryListBox || !IsValidObjectId(id) || id == kMoneyObjectId) return;
+    if (!ShopInventoryListBox || !IsValidObjectId(id) || id == kMoneyObjectId || !count) return;
     AddInvItemCount(&InventoryItems, &InventoryItemCount, ShopInventoryListBox, id, extra, count);
     UpdateWeightLabel();
     ClientDebugLog("Comprado Objeto %d", static_cast<int>(id));

@@ -693,6 +693,9 @@ const char* SupplyActorName() {
 // Objects a supply handed over go into the inventory, shown in the supply
 // window's inventory list while it is open.
 void TakeIntoInventory(const GameObjectEntry& o) {
+    // No units, or no object: nothing to hold.
+    if (!o.count || !o.type) return ClientDebugLog("#dERROR #aSupply gave %u of object %u", static_cast<unsigned>(o.count),
+                                                   static_cast<unsigned>(o.type));
     AddInvItemCount(&InventoryItems, &InventoryItemCount, SupplyInventoryListBox, o.type, o.value, o.count);
 }
 
