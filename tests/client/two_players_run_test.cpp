@@ -849,6 +849,8 @@ TEST_F(TwoPlayersRunTest, AShopAnAnvilAndAQuestChangeWhatAnaHoldsAsTheServerSays
     ASSERT_NO_FATAL_FAILURE(StartClient(kAna, underX));
     ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(0, kAna));
     ASSERT_TRUE(client(0).WaitForLine("npcat 1 ", kEventMs)) << "the vendor got no figure";
+    // The room's own "status 0", so that each later one is a window's close.
+    ASSERT_TRUE(client(0).WaitForLine("status 0", kEventMs));
     auto told = [&](const std::string& command, const std::string& prefix) {
         client(0).Command(command);
         const auto line = client(0).WaitForLine(prefix, kEventMs);
