@@ -18,9 +18,12 @@
 
 #include "ZRN2Library/ZRN2.h"
 #include "client/gameplay/GameAuxLoop.h"
+#include "client/gameplay/GameKeyboard.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkBox.h"
+#include "client/net/GameNetworkPackets.h"
+#include "client/toolkit/GameMouse.h"
 #include "client/net/GameNetworkConnect.h"
 #include "client/net/GameNetworkPackets/GamePackets.h"
 #include "client/net/GameNetworkPackets/ObjectTypes.h"
@@ -28,6 +31,7 @@
 #include "client/toolkit/CustomWin.h"
 #include "client/windows/AmountWin.h"
 #include "client/windows/ItemLists.h"
+#include "client/windows/ListWindows.h"
 #include "fuzz_video.h"
 #include "game_room.h"
 #include "platform/byteorder.h"
@@ -68,6 +72,7 @@ void TearDown() {
     if (game_status == AUX_LOOP) CloseAuxWindow();
     CloseCurrentAuxWindow();
     DestroyShopLists();
+    DestroySupplyLists();
     CloseAllWins();
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DiscardNetMessage(msg.message, msg.wParam, msg.lParam);
