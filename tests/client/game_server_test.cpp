@@ -540,7 +540,7 @@ TEST_F(GameServerContentTest, TheTablesRoomBlockAndRoomDataCarryTheSampleContent
     // The supplies.
     bytes = Unpacked(Packet(ana, ServerGamePacket::SUPPLIESINFO));
     ASSERT_EQ(ReadSuppliesInfo(bytes.data(), bytes.size()), PacketResult::Ok);
-    ASSERT_EQ(SupplyCount, 3u);
+    ASSERT_EQ(SupplyCount, 5u);
     const SupplyInfo* chest = GetSupplyInfo(1);
     ASSERT_TRUE(chest && chest->objects);
     EXPECT_EQ(chest->type, 3);
@@ -552,6 +552,20 @@ TEST_F(GameServerContentTest, TheTablesRoomBlockAndRoomDataCarryTheSampleContent
     EXPECT_EQ(shop->vendorTextId, 1);
     EXPECT_EQ(shop->objects->objectId, 2);
     ASSERT_TRUE(GetSupplyInfo(3));
+    // The anvil combines two potions into a tonic; the board's quest asks for
+    // the helmet, gives the bag and says supplies text 3.
+    const SupplyInfo* anvil = GetSupplyInfo(4);
+    ASSERT_TRUE(anvil && anvil->objects && anvil->objects->components);
+    EXPECT_EQ(anvil->type, 2);
+    EXPECT_EQ(anvil->objects->objectId, 107);
+    EXPECT_EQ(anvil->objects->components->id, 102);
+    EXPECT_EQ(anvil->objects->components->amount, 2u);
+    const SupplyInfo* board = GetSupplyInfo(5);
+    ASSERT_TRUE(board && board->objects && board->objects->components);
+    EXPECT_EQ(board->type, 1);
+    EXPECT_EQ(board->objects->objectId, 120);
+    EXPECT_EQ(board->objects->value30, 3);
+    EXPECT_EQ(board->objects->components->id, 101);
     FreeSuppliesInfo();
 
     // The room block: its variables and its vendor.
@@ -581,7 +595,7 @@ TEST_F(GameServerContentTest, TheTablesRoomBlockAndRoomDataCarryTheSampleContent
     BYTE cameraCount = 0;
     ASSERT_EQ(ReadBoxesRecord(boxesPacket.record, boxesPacket.recordSize, &cameras, &cameraCount), PacketResult::Ok);
     ASSERT_EQ(cameraCount, 2);
-    ASSERT_EQ(cameras[0].count, 3);
+    ASSERT_EQ(cameras[0].count, 5);
     EXPECT_EQ(cameras[1].count, 0);
     const RoomBox& taquilla = cameras[0].boxes[0];
     const RoomBox& cofre = cameras[0].boxes[1];
@@ -677,7 +691,9 @@ TEST_F(GameServerContentTest, SuppliesOpenForTheRoomsBoxesVendorsAndCorpsesOnly)
         std::size_t objects;
     } cases[] = {
         {1001, ServerGamePacket::SUPPLYOPENED, 1, 25, 1},       // the chest
-        {2002, ServerGamePacket::SUPPLYOPENED, 2, 0, 1},        // the vendor's shop
+        {2002, ServerGamePacket::SUPPLYOPENED, 2, 0, 3},        // the vendor's shop: its catalogue
+        {1005, ServerGamePacket::SUPPLYOPENED, 4, 0, 0},        // the anvil: an empty give list
+        {1006, ServerGamePacket::SUPPLYOPENED, 5, 0, 0},        // the notice board's quest
         {3004, ServerGamePacket::SUPPLYOPENED, 0xffff, 10, 1},  // the dead wolf's loot
         {3003, ServerGamePacket::SUPPLYDENIED, 0xffff, 0, 0},   // the living wolf's
         {9999, ServerGamePacket::SUPPLYDENIED, 0, 0, 0},
@@ -698,7 +714,9 @@ TEST_F(GameServerContentTest, SuppliesOpenForTheRoomsBoxesVendorsAndCorpsesOnly)
         EXPECT_EQ(opened.supplyId, c.supply);
         EXPECT_EQ(opened.money, c.money);
         ASSERT_EQ(opened.objects.size(), c.objects);
-        EXPECT_EQ(opened.objects[0].type, 2);
+        if (c.objects) {
+            EXPECT_EQ(opened.objects[0].type, 2);
+        }
     }
     // Closing answers with the supply last opened, once.
     Send(ana, ClientGamePacket::CLOSESUPPLY, {});

@@ -92,9 +92,12 @@ TEST_F(SampleFolderTest, TheKernelReadsEveryTextFileOfTheSampleFolder) {
 // The vendors' phrases, word-coded from their source by the sample's tool.
 TEST_F(SampleFolderTest, TheSuppliesTextsReadBackFromTheirSource) {
     SuppliesTexts = LoadSuppliesTexts("DATA\\CONFIG\\LANGUAGES\\ES_Supplies.Dat");
-    ASSERT_EQ(SuppliesTextCount, 2u);
+    ASSERT_EQ(SuppliesTextCount, 5u);
     EXPECT_STREQ(GetSupplyText(0), "Buenas, forastero. \xBFQu\xE9 te llevas?") << "Windows-1252 bytes";
     EXPECT_STREQ(GetSupplyText(1), "El cofre cruje al abrirse.");
+    // The notice board's quest, its thanks, and the anvil's phrase.
+    EXPECT_STREQ(GetSupplyText(3), "Gracias: toma esta bolsa por las molestias.");
+    EXPECT_STREQ(GetSupplyText(4), "El yunque est\xE1 caliente: pon lo que quieras mezclar.");
     FreeSuppliesTexts();
 }
 

@@ -852,6 +852,8 @@ TEST_F(TwoPlayersRunTest, AShopAnAnvilAndAQuestChangeWhatAnaHoldsAsTheServerSays
     ASSERT_NO_FATAL_FAILURE(StartClient(kAna, underX));
     ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(0, kAna));
     ASSERT_TRUE(client(0).WaitForLine("npcat 1 ", kEventMs)) << "the vendor got no figure";
+    // The room's own "status 0", so that each later one is a window's close.
+    ASSERT_TRUE(client(0).WaitForLine("status 0", kEventMs));
     auto told = [&](const std::string& command, const std::string& prefix) {
         client(0).Command(command);
         const auto line = client(0).WaitForLine(prefix, kEventMs);
@@ -925,6 +927,12 @@ TEST_F(TwoPlayersRunTest, AShopAnAnvilAndAQuestChangeWhatAnaHoldsAsTheServerSays
     told("usebox yunque", "done usebox yunque");
     ASSERT_TRUE(server_.WaitForLine("opensupply Ana 1005 opened 4", kEventMs)) << "the anvil did not open";
     EXPECT_EQ(settles("modal", "modal ", "13"), "13");
+    if (underX) {
+        // The anvil's window with the box's picture at the lower left.
+        told("mouse 620 470", "done mouse 620 470");
+        const std::vector<unsigned char> shot = XScreenshot(BuildFolder() / "test-artefacts" / "supply-window-x.png");
+        EXPECT_EQ(shot.size(), 640u * 480u * 3u);
+    }
     told("listclick 18 102", "done listclick 18 102");
     told("amount 2", "done amount 2");
     told("button 0", "done button 0");

@@ -282,7 +282,7 @@ StandInContent SampleRoomContent() {
     c.supplies.push_back({5, "tablón de encargos", 1, 3, 0, {{120, "Un casco para el herrero", {{101, 1}}, 3}}});
     cell.cameras[0].push_back({"yunque", 0, StandInBoxRect{470, 300, 40, 40}, {}, {{{{var1, 4}, {0, 1005}}, 0}},
                                std::nullopt});
-    cell.cameras[0].push_back({"tablon", 0, StandInBoxRect{360, 300, 40, 40}, {}, {{{{var1, 5}, {0, 1006}}, 0}},
+    cell.cameras[0].push_back({"tablon", 0, StandInBoxRect{515, 300, 40, 40}, {}, {{{{var1, 5}, {0, 1006}}, 0}},
                                std::nullopt});
     c.rooms = {cell};
     return c;

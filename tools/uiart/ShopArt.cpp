@@ -44,7 +44,15 @@ Image Background(std::uint32_t tone, int inventoryX, int goodsX, int goodsW, int
     return image;
 }
 
-Image ShopBackground() { return Background(0x4A3220, 81, 279, 260, 158, 477); }
+Image CloseButton(std::uint32_t face);
+
+// The close button's resting look is the background's (its button has no
+// normal image): the ring at 410, 325 in both windows.
+Image ShopBackground() {
+    Image image = Background(0x4A3220, 81, 279, 260, 158, 477);
+    image.Paste(CloseButton(0x5A3E24), 410, 325, kKey);
+    return image;
+}
 
 // The supply window also has the quest list at the right (window 20).
 Image SupplyBackground() {
@@ -52,6 +60,7 @@ Image SupplyBackground() {
     Inset(image, 550, 82, 87, 225);
     // Where the used object's picture goes.
     Inset(image, 560, 90, 60, 50);
+    image.Paste(CloseButton(0x4A4A38), 410, 325, kKey);
     return image;
 }
 

@@ -127,6 +127,12 @@ void AddLines(ListBox* box, InvItem* head, DWORD count) {
     RenderListBox(box, 1);
 }
 
+// The list of a window while it is open (never a pointer kept past its window).
+ListBox* ListOf(DWORD id) {
+    WindowRec* w = FindWin(id);
+    return w ? w->listBoxes : nullptr;
+}
+
 void ShowMoney() {
     MenuButtons[kMoneySlot].SetNumber(static_cast<int>(std::min<DWORD>(ClientMoney(), 0x7FFFFFFF)), 24, -1);
 }
@@ -259,19 +265,21 @@ void RememberShopGive(WORD id, DWORD count, DWORD) {
 }
 
 void OnObjectBought(WORD id, DWORD count, DWORD extra) {
-    if (!ShopInventoryListBox || !IsValidObjectId(id) || id == kMoneyObjectId) return;
-    AddInvItemCount(&InventoryItems, &InventoryItemCount, ShopInventoryListBox, id, extra, count);
+    ListBox* inventory = ListOf(kShopInventoryWin);
+    if (!inventory || !IsValidObjectId(id) || id == kMoneyObjectId || !count) return;
+    AddInvItemCount(&InventoryItems, &InventoryItemCount, inventory, id, extra, count);
     UpdateWeightLabel();
     ClientDebugLog("Comprado Objeto %d", static_cast<int>(id));
     ShowMoney();
 }
 
 void OnObjectSold(WORD id, DWORD count) {
+    ListBox* inventory = ListOf(kShopInventoryWin);
     if (InvItem* item = FindInvItem(InventoryItems, id))
-        RemoveInvItemCount(&InventoryItems, &InventoryItemCount, ShopInventoryListBox, item, count);
+        RemoveInvItemCount(&InventoryItems, &InventoryItemCount, inventory, item, count);
     ClientDebugLog("Vendido Objeto %d", static_cast<int>(id));
     UpdateWeightLabel();
-    if (ShopInventoryListBox) ShowMoney();
+    if (inventory) ShowMoney();
     SetBusyCursor(0);
 }
 
@@ -341,7 +349,7 @@ void DrawShopOfferItem(ListBox* listBox, ListBoxItem* item) {
 void DrawShopRowHover(ListBox* listBox, ListBoxItem* item, int x, int y) {
     const auto* e = item ? reinterpret_cast<const InvItem*>(item->data) : nullptr;
     if (!listBox || !e) return;
-    const bool offer = listBox == ShopOfferListBox;
+    const bool offer = listBox == ListOf(kShopOfferWin);
     const ObjectInfoEntry* r = Record(e->id);
     const int level = LevelFromExperience(plat::LoadF32(ClientCharacter + 77));
     const bool usable = r && (r->objectClass == 5 || level >= r->requiredLevel);

@@ -88,6 +88,12 @@ void MakeGiveImages() {
     }
 }
 
+// The list of a window while it is open (never a pointer kept past its window).
+ListBox* ListOf(DWORD id) {
+    WindowRec* w = FindWin(id);
+    return w ? w->listBoxes : nullptr;
+}
+
 bool AmountWindowOpen() { return FindWin(kMoneyAmountWin) || FindWin(kAmountWin); }
 
 // The camera's place in the zone's camera list, -1 when it is not one of them.
@@ -132,7 +138,7 @@ void ProcessSupplyClick() {
         DWORD n = 0;
         for (InvItem* e = OtherItems; e && n < OtherItemCount; e = e->next, ++n)
             if (e->id != kMoneyObjectId)
-                AddInvItemCount(&InventoryItems, &InventoryItemCount, SupplyInventoryListBox, e->id, e->extra,
+                AddInvItemCount(&InventoryItems, &InventoryItemCount, ListOf(kSupplyInventoryWin), e->id, e->extra,
                                 e->count);
         SendEmptyPacket(ClientGamePacket::CLOSESUPPLY);
         SetBusyCursor(1);
@@ -213,7 +219,7 @@ void OpenSupplyWindow() {
 
 void RefreshSupplyList() {
     const WindowRec* panel = FindWin(kInventoryPanel);
-    for (ListBox* box : {panel ? panel->listBoxes : nullptr, SupplyInventoryListBox}) {
+    for (ListBox* box : {panel ? panel->listBoxes : nullptr, ListOf(kSupplyInventoryWin)}) {
         ListBoxItem* first = box ? box->items : nullptr;
         auto* money = first ? reinterpret_cast<InvItem*>(first->data) : nullptr;
         if (!money || money->id != kMoneyObjectId) continue;

@@ -704,8 +704,17 @@ const char* SupplyActorName() {
 
 // Objects a supply handed over go into the inventory, shown in the supply
 // window's inventory list while it is open.
+// The list of a window while it is open.
+ListBox* ListOf(DWORD id) {
+    WindowRec* w = FindWin(id);
+    return w ? w->listBoxes : nullptr;
+}
+
 void TakeIntoInventory(const GameObjectEntry& o) {
-    AddInvItemCount(&InventoryItems, &InventoryItemCount, SupplyInventoryListBox, o.type, o.value, o.count);
+    // No units, or no object: nothing to hold.
+    if (!o.count || !o.type) return ClientDebugLog("#dERROR #aSupply gave %u of object %u", static_cast<unsigned>(o.count),
+                                                   static_cast<unsigned>(o.type));
+    AddInvItemCount(&InventoryItems, &InventoryItemCount, ListOf(kSupplyInventoryWin), o.type, o.value, o.count);
 }
 
 void QuestAnswer(const SupplyResultPacket& p) {
@@ -886,7 +895,7 @@ void OnObjectsGiven(const BYTE* d, DWORD n) {
         // give list: it leaves the give list now. Given without the window,
         // it leaves the inventory.
         if (InvItem* offered = FindInvItem(OtherItems, o.type)) {
-            RemoveInvItemCount(&OtherItems, &OtherItemCount, SupplyGoodsListBox, offered, o.count);
+            RemoveInvItemCount(&OtherItems, &OtherItemCount, ListOf(kSupplyGoodsWin), offered, o.count);
             continue;
         }
         InvItem* item = o.type == kMoneyType ? nullptr : FindInvItem(InventoryItems, o.type);
@@ -895,7 +904,7 @@ void OnObjectsGiven(const BYTE* d, DWORD n) {
             ClientDebugLog("#dERROR #aBig movida!");
             break;
         }
-        RemoveInvItemCount(&InventoryItems, &InventoryItemCount, SupplyInventoryListBox, item, o.count);
+        RemoveInvItemCount(&InventoryItems, &InventoryItemCount, ListOf(kSupplyInventoryWin), item, o.count);
     }
     RefreshSupplyGiveButton();
 }
