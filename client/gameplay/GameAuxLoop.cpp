@@ -37,12 +37,6 @@ void OpenModal(DWORD type) {
     OpenAuxLoop(type);
 }
 }  // namespace
-bool IsClanInfoWindowOpen() { return false; }
-bool IsClanCreateWindowOpen() { return false; }
-void RefreshClanInfoButtons() {}
-void NetMsg_ClanClansList(const BYTE*, DWORD) {}
-void NetMsg_ClanParamsChanged() {}
-void OpenClanInviteWindow() { OpenModal(9); }
 void OpenTradeWindow() { OpenModal(4); }
 void OpenMultiBetWindow() { OpenModal(10); }
 BYTE BankWindowState = 0;

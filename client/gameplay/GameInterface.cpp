@@ -228,4 +228,3 @@ void ProcessWorldHotkeys() {
 
 void SendOpenPrivateMarket(const char* name) { ClientDebugLog("SendOpenPrivateMarket <%s>", name ? name : ""); }
 void SendOpenMultiBet(const char* name) { ClientDebugLog("SendOpenMultiBet <%s>", name ? name : ""); }
-void SendOpenClanInviteChat(const char* name) { ClientDebugLog("SendOpenClanInviteChat <%s>", name ? name : ""); }

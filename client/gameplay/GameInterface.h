@@ -111,5 +111,4 @@ void JoinHotZone(ActionZone* zone, BYTE team);
 void SendOpenPrivateMarket(const char* name);
 // Seam (owner: GameInterface): logs a line.
 void SendOpenMultiBet(const char* name);
-// Seam (owner: GameInterface): logs a line.
 void SendOpenClanInviteChat(const char* name);
