@@ -102,6 +102,9 @@ std::span<const GameWinRow> ClanWinRows();
 
 // The member chosen in window 37 (the leader's choice; SelectedClanMember reads it).
 void SelectClanMember(NickRecord* member);
+// Windows 37 and 38 made to show their lists again after the network changed
+// them (each frame of the windows).
+void SyncClanMemberLists();
 
 // ---- The information window --------------------------------------------------------------------
 // -- One screen (the information window): filled by packet 110, freed by the exit --

@@ -46,6 +46,10 @@
 #include "client/windows/ChatWindow.h"
 #include "client/gameplay/GameObjects.h"
 #include "client/gameplay/Relations.h"
+#include "client/gameplay/ClanWindows.h"
+#include "client/gameplay/GameAuxLoop.h"
+#include "client/gameplay/GameInterface.h"
+#include "client/windows/GameActions.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/windows/AmountWin.h"
 #include "client/windows/GameWinEvent.h"
@@ -662,6 +666,79 @@ bool RunRelationsCommand(const std::string& verb, std::istringstream& in, const 
     return true;
 }
 
+// ---- The clan windows' and the level-up window's commands ----
+
+// The modal window type as it changes: "aux <type>" (0 none).
+void WatchAux() {
+    static DWORD told = 0;
+    const DWORD type = game_status == AUX_LOOP ? AuxWindowType : 0;
+    if (type != told) Tell("aux " + std::to_string(told = type));
+}
+
+// "clan <id> <name|-> leader <0|1> money <n> members <nick,...>": the clan the client keeps.
+void TellClan() {
+    std::string members;
+    for (const NickRecord* r = ClanMembers; r; r = r->next) members += (members.empty() ? "" : ",") + std::string(r->nick);
+    Tell("clan " + std::to_string(ClientClanId()) + " " + (ClanName[0] ? ClanName : "-") + " leader " +
+         (ClientLeadsClan() ? "1" : "0") + " money " + std::to_string(ClientMoney()) + " members " +
+         (members.empty() ? "-" : members));
+}
+
+// "busy <reason>" (the busy request of the interface: 1 clan information, 2
+// clan creation, 4 level-up), "type <text>" (typed into the focused field),
+// "button <slot>" (the screen button clicked with the mouse), "invite <nick>"
+// (the hot zone's clan invitation), "member <nick>" (a click on the clan
+// members' line), "answer yes" (the clan question's yes), "clan" (TellClan).
+bool RunClanCommand(const std::string& verb, std::istringstream& in, const std::string& line) {
+    ClientRun& r = *g_run;
+    if (verb == "busy") {
+        int reason = 0;
+        in >> reason;
+        SetClientBusy(reason, 0);
+    } else if (verb == "type") {
+        std::string text;
+        std::getline(in >> std::ws, text);
+        r.steps.push_back([text] { TypeText(text); });
+    } else if (verb == "button") {
+        int slot = -1;
+        in >> slot;
+        if (slot < 0 || slot >= static_cast<int>(MenuButtonCount)) {
+            Tell("refused " + line);
+            return true;
+        }
+        for (int k = 0; k < 4; ++k) r.steps.push_back([slot] { ClickButton(slot); });
+    } else if (verb == "invite") {
+        std::string nick;
+        in >> nick;
+        SendOpenClanInviteChat(nick.c_str());
+    } else if (verb == "member") {
+        std::string nick;
+        in >> nick;
+        WindowRec* win = FindWin(kClanMembersWin);
+        ListBoxItem* item = ClanMembersListBox ? ClanMembersListBox->items : nullptr;
+        while (item && nick != reinterpret_cast<const NickRecord*>(item->data)->nick) item = item->next;
+        if (!win || !item) {
+            Tell("refused " + line);
+            return true;
+        }
+        GameWinEvent(win, nullptr, ClanMembersListBox, item, kWinListItem, 7, 0, 0);
+    } else if (verb == "answer") {
+        WindowRec* win = FindWin(kClanQuestionWin);
+        WinControl* yes = win ? FindControlByType(win, 7) : nullptr;
+        if (!yes) {
+            Tell("refused " + line);
+            return true;
+        }
+        GameWinEvent(win, yes, nullptr, nullptr, kWinControl, 7, 0, 0);
+        CloseWin(win);
+    } else if (verb == "clan") {
+        r.steps.push_back(TellClan);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 void RunCommand(const std::string& line) {
     ClientRun& r = *g_run;
     std::istringstream in(line);
@@ -825,6 +902,7 @@ void RunCommand(const std::string& line) {
     } else if (verb == "quit") {
         QuitGame();  // as the console's quit command, from whatever screen runs
     } else if (RunRelationsCommand(verb, in, line)) {
+    } else if (RunClanCommand(verb, in, line)) {
     } else {
         return Tell("unknown " + line);
     }
@@ -864,6 +942,7 @@ void Tick() {
     WatchRoom();
     WatchContent();
     WatchStrip();
+    WatchAux();
     ReadCommands();
 }
 

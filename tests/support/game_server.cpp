@@ -19,6 +19,7 @@
 #include "client/net/GameNetworkPackets/GamePackets.h"
 #include "client/net/GameNetworkPackets/ObjectTypes.h"
 #include "game_server_agenda.h"
+#include "game_server_clan.h"
 #include "net_peer.h"
 #include "net_window.h"
 #include "platform/clock.h"
@@ -157,6 +158,15 @@ struct GameServerSession::State {
                                link.SendServer(player, type, payload);
                            },
                            [this](const std::string& line) { link.Report(line); }};
+    // The clans and the level-ups; fees move between the players' money.
+    StandInClans clans{[this](DWORD player, WORD type, const std::vector<BYTE>& payload) {
+                           link.SendServer(player, type, payload);
+                       },
+                       [this](const std::string& line) { link.Report(line); },
+                       [this](DWORD player) -> DWORD* {
+                           auto it = players.find(player);
+                           return it == players.end() ? nullptr : &it->second.money;
+                       }};
 
     State(const GameServerScript& s, GameServerLink& l) : script(s), link(l), startTick(l.Now()) {
         for (const StandInRoom& r : script.rooms) {
@@ -862,6 +872,7 @@ struct GameServerSession::State {
         Report("packet " + p.nick + " " + std::to_string(b.type) + " " + PacketResultName(verdict));
         if (verdict != PacketResult::Ok) return;
         if (agendas.Packet(id, b.type, b.data, b.size)) return;
+        if (clans.Packet(id, b.type, b.data, b.size)) return;
         switch (b.type) {
         case ClientGamePacket::PLAYERDEFINITION: {
             PlayerDefinitionPacket def;
@@ -870,6 +881,7 @@ struct GameServerSession::State {
             if (!p.defined) TakeCharacter(p, def);
             if (!p.defined) SendTables(id);
             if (!p.defined) agendas.Defined(id, p.nick);
+            if (!p.defined) clans.Defined(id, def);
             p.defined = true;
             break;
         }
@@ -1026,6 +1038,10 @@ struct GameServerSession::State {
             HostChat(id, *p);
         } else if (verb == "clan") {
             SendClan(in, nick);
+        } else if (verb == "points") {
+            unsigned stat = 0, skill = 0;
+            in >> stat >> skill;
+            clans.GivePoints(id, static_cast<WORD>(stat), static_cast<WORD>(skill));
         } else if (verb.rfind("mob", 0) == 0) {
             if (!p->mapId) return Report("no room " + nick);
             MobCommand(verb, in, id, *p);
@@ -1055,6 +1071,7 @@ void GameServerSession::Left(DWORD player) {
     // The library takes it out of its room: the room's players see it go.
     state_->Report("left " + it->second.nick);
     state_->agendas.Left(player);
+    state_->clans.Left(player);
     // A multichat it took part in ends for the others.
     for (auto chat = state_->multichats.begin(); chat != state_->multichats.end();) {
         const auto& members = chat->second;
@@ -1311,6 +1328,10 @@ void GameServerProcess::SendSystem(const std::string& nick, const std::vector<BY
 void GameServerProcess::Kick(const std::string& nick) { Command("kick " + nick); }
 
 void GameServerProcess::HostChat(const std::string& nick) { Command("hostchat " + nick); }
+
+void GameServerProcess::GivePoints(const std::string& nick, WORD statPoints, WORD skillPoints) {
+    Command("points " + nick + " " + std::to_string(statPoints) + " " + std::to_string(skillPoints));
+}
 
 void GameServerProcess::ShareClan(const std::vector<std::string>& nicks) {
     std::string line = "clan";

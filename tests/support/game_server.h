@@ -177,6 +177,8 @@ public:
     // zone; the players named share a clan (CLAN_INFO to each of them).
     void HostChat(const std::string& nick);
     void ShareClan(const std::vector<std::string>& nicks);
+    // Stat and skill points to spend given to the player (SETPLAYERVARS).
+    void GivePoints(const std::string& nick, WORD statPoints, WORD skillPoints);
     // The server disappears without a word to anyone: its network stops, its
     // port closes and the process ends (exit code 0, as Finish reports).
     void Vanish();

@@ -183,6 +183,9 @@ bool SampleArt(std::vector<ArtFile>& files, std::string* error) {
     for (ArtFile& f : AgendaArt()) files.push_back(std::move(f));
     for (ArtFile& f : PanelArt()) files.push_back(std::move(f));
     for (ArtFile& f : ActionArt()) files.push_back(std::move(f));
+    // The clan windows and the level-up window.
+    for (ArtFile& f : ClanArt()) files.push_back(std::move(f));
+    for (ArtFile& f : LevelUpArt()) files.push_back(std::move(f));
     return true;
 }
 

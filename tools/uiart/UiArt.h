@@ -85,6 +85,10 @@ std::vector<ArtFile> AgendaArt();
 std::vector<ArtFile> PanelArt();
 // The time bar of the timed actions and the hot-zone window's background.
 std::vector<ArtFile> ActionArt();
+// The clan windows' backgrounds, buttons, alignment icons and logos.
+std::vector<ArtFile> ClanArt();
+// The level-up window's background and points pictures.
+std::vector<ArtFile> LevelUpArt();
 // Every interface file: fonts, cursor sheet, window art, start-up pictures. False (with an error) when a font face is missing.
 bool SampleArt(std::vector<ArtFile>& files, std::string* error);
 

@@ -309,9 +309,17 @@ void FrameClanInfoWindow() {
     UpdateButtonsHover(1);
     if (TakeButtonClick()) ClanInfoButtonClick(HoveredButton);
     if (!IsClanInfoWindowOpen()) return;
+    static DWORD shownCount = ~DWORD{0};
+    if (shownCount != ClanMemberCount) {
+        shownCount = ClanMemberCount;
+        char count[16];
+        std::snprintf(count, sizeof count, "%u", static_cast<unsigned>(ClanMemberCount));
+        MenuButtons[4].SetText(count, 16, -1);
+    }
     DrawButtons();
     BlitKeyed(ClanLogoImage, 160, 55);
     if (COMPLEX* model = ClanWindowActorModel()) DrawObject3DInRect(model, 18, 320, 120, 140, 255, 255, 255);
+    SyncClanMemberLists();
     ProcessWinMouse();
     if (ConsoleOpen) DrawTextInput(0);
 }

@@ -141,6 +141,7 @@ void FrameClanInviteWindow() {
     if (!InviteOpen()) return;
     BlitKeyed(ClanLogoImage, 160, 55);
     DrawButtons();
+    SyncClanMemberLists();
     // The players' OK marks drawn again when one changed.
     static int shownMarks = -1;
     int marks = 0;

@@ -100,13 +100,35 @@ ClanRule* RuleOf(const ListBoxItem* item) {
 }
 
 ClanRecord* ClanOf(const ListBoxItem* item) { return item ? reinterpret_cast<ClanRecord*>(item->data) : nullptr; }
-NickRecord* NickOf(const ListBoxItem* item) { return item ? reinterpret_cast<NickRecord*>(item->data) : nullptr; }
+// A line's record while it is still in its list (the network replaces the
+// lists under the windows; a line left behind draws nothing until the frame
+// makes the list again).
+NickRecord* InList(NickRecord* head, const ListBoxItem* item) {
+    if (!item) return nullptr;
+    for (NickRecord* r = head; r; r = r->next)
+        if (reinterpret_cast<DWORD_PTR>(r) == item->data) return r;
+    return nullptr;
+}
+
+// The list box shows exactly the records of the list, in order.
+bool ShowsList(const ListBox* listBox, NickRecord* head) {
+    const ListBoxItem* item = listBox->items;
+    for (const NickRecord* r = head; r; r = r->next, item = item->next)
+        if (!item || item->data != reinterpret_cast<DWORD_PTR>(r)) return false;
+    return item == nullptr;
+}
+
+void Resync(ListBox* listBox, NickRecord* head) {
+    if (!listBox || ShowsList(listBox, head)) return;
+    ListBoxClear(listBox, 0);
+    for (NickRecord* r = head; r; r = r->next) ListBoxAddItem(listBox, reinterpret_cast<DWORD_PTR>(r), 0);
+    RenderListBox(listBox, 1);
+}
 
 // Rows of the member and player lists: the nick, bright while playing, the
 // selected member on a dark band; the invitation's players with an OK mark.
-void DrawNickRow(ListBox* listBox, ListBoxItem* item, bool selected, bool marked) {
-    const NickRecord* r = NickOf(item);
-    if (!listBox || !r) return;
+void DrawNickRow(ListBox* listBox, ListBoxItem* item, const NickRecord* r, bool selected, bool marked) {
+    if (!listBox || !item || !r) return;
     ListBoxInvalidateItem(item);
     item->image = NewFilledBlock(listBox->desc.width, listBox->desc.lineHeight, Rgb16(255, 0, 255), true);
     if (!item->image) return;
@@ -136,13 +158,14 @@ BYTE ClanClickEvent(const GameWinEventArgs& e) {
     return 1;
 }
 BYTE MemberRowEvent(const GameWinEventArgs& e) {
-    DrawNickRow(e.listBox, e.item, NickOf(e.item) && NickOf(e.item) == SelectedClanMember(), false);
+    const NickRecord* r = InList(ClanMembers, e.item);
+    DrawNickRow(e.listBox, e.item, r, r && r == SelectedClanMember(), false);
     return 1;
 }
 BYTE MemberClickEvent(const GameWinEventArgs& e);
 BYTE PlayerRowEvent(const GameWinEventArgs& e) {
-    const NickRecord* r = NickOf(e.item);
-    DrawNickRow(e.listBox, e.item, false, r && r->slot);
+    const NickRecord* r = InList(ActivityPlayers, e.item);
+    DrawNickRow(e.listBox, e.item, r, false, r && r->slot);
     return 1;
 }
 BYTE ShadeList(const GameWinEventArgs& e) {
@@ -165,7 +188,7 @@ BYTE ForgetList(const GameWinEventArgs& e) {
 NickRecord* ChosenMember = nullptr;
 
 BYTE MemberClickEvent(const GameWinEventArgs& e) {
-    NickRecord* r = NickOf(e.item);
+    NickRecord* r = InList(ClanMembers, e.item);
     if (!r || !ClientLeadsClan() || AuxWindowType != 8) return 1;
     ChosenMember = r;
     ListBoxInvalidateAll(e.listBox);
@@ -203,6 +226,11 @@ NickRecord* SelectedClanMember() {
     return nullptr;
 }
 void SelectClanMember(NickRecord* member) { ChosenMember = member; }
+
+void SyncClanMemberLists() {
+    Resync(ClanMembersListBox, ClanMembers);
+    Resync(ClanInviteListBox, ActivityPlayers);
+}
 
 // ---- Clanes.INI ----
 
