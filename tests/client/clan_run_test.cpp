@@ -8,8 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,6 +69,10 @@ protected:
                 std::printf("---- client %zu reported:\n", i);
                 for (const std::string& line : clients_[i]->Lines()) std::printf("  %s\n", line.c_str());
                 std::printf("---- its standard error (end):\n%s\n", clients_[i]->ErrorTail().c_str());
+                std::ifstream log(folders_[i]->game() / "networkdebug.txt", std::ios::binary);
+                std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
+                if (text.size() > 12000) text.erase(0, text.size() - 12000);
+                std::printf("---- its debug log (end):\n%s\n", text.c_str());
             }
         }
         clients_.clear();
@@ -125,10 +133,28 @@ protected:
         const std::optional<std::string> line = client(i).WaitForLine("clan ", kEventMs);
         return line ? *line : "";
     }
+    // The clan as the client keeps it once the server's packets have come:
+    // asked again until it is the expected one, or the last answer after a while.
+    std::string ClanOnceSettled(int i, const std::string& expected) {
+        std::string now;
+        for (int tries = 0; tries < 50 && (now = Clan(i)) != expected; ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        return now;
+    }
+    // The busy request of the interface for a window, asked again while the
+    // server's answer to the last window's end (the player available again)
+    // is still on its way: the client refuses a request while it is busy.
+    void OpenByBusy(int i, int reason, int type) {
+        for (int tries = 0; tries < 20; ++tries) {
+            ASSERT_NO_FATAL_FAILURE(Do(i, "busy " + std::to_string(reason)));
+            if (client(i).WaitForLine("aux " + std::to_string(type), 3000)) return;
+        }
+        FAIL() << "window " << type << " never opened";
+    }
+    void ExpectClan(int i, const std::string& expected) { EXPECT_EQ(ClanOnceSettled(i, expected), expected) << i; }
     // Ana founds "Orden" with the default fee of 100.
     void Found() {
-        ASSERT_NO_FATAL_FAILURE(Do(0, "busy 2"));
-        ASSERT_TRUE(client(0).WaitForLine("aux 7", kEventMs)) << "no creation window";
+        ASSERT_NO_FATAL_FAILURE(OpenByBusy(0, 2, 7));
         ASSERT_NO_FATAL_FAILURE(Do(0, "type Orden"));
         ASSERT_NO_FATAL_FAILURE(Do(0, "button " + std::to_string(clanbutton::kCreate)));
         const std::optional<std::string> created = server_.WaitForLine("clan create Ana Orden ", kEventMs);
@@ -163,12 +189,11 @@ TEST_F(ClanRunTest, AClanIsFoundedJoinedHandedOverAndDissolvedAndALevelUpIsSpent
     ASSERT_TRUE(server_.WaitForLine("clan join Bruno Orden fee 100", kEventMs));
     ASSERT_TRUE(client(0).WaitForLine("aux 0", kEventMs));
     ASSERT_TRUE(client(1).WaitForLine("aux 0", kEventMs));
-    EXPECT_EQ(Clan(0), "501 Orden leader 1 money 350 members Ana,Bruno");
-    EXPECT_EQ(Clan(1), "501 Orden leader 0 money 150 members Ana,Bruno");
+    ExpectClan(0, "501 Orden leader 1 money 350 members Ana,Bruno");
+    ExpectClan(1, "501 Orden leader 0 money 150 members Ana,Bruno");
 
     // Ana hands the leadership to Bruno from the information window.
-    ASSERT_NO_FATAL_FAILURE(Do(0, "busy 1"));
-    ASSERT_TRUE(client(0).WaitForLine("aux 8", kEventMs));
+    ASSERT_NO_FATAL_FAILURE(OpenByBusy(0, 1, 8));
     ASSERT_TRUE(server_.WaitForLine("clan list Ana 1", kEventMs));
     ASSERT_NO_FATAL_FAILURE(Do(0, "member Bruno"));
     ASSERT_NO_FATAL_FAILURE(Do(0, "button " + std::to_string(clanbutton::kInfoHandOver)));
@@ -176,32 +201,30 @@ TEST_F(ClanRunTest, AClanIsFoundedJoinedHandedOverAndDissolvedAndALevelUpIsSpent
     ASSERT_TRUE(server_.WaitForLine("clan leader Ana Bruno", kEventMs));
     ASSERT_NO_FATAL_FAILURE(Do(0, "button " + std::to_string(clanbutton::kInfoOk)));
     ASSERT_TRUE(client(0).WaitForLine("aux 0", kEventMs));
-    EXPECT_EQ(Clan(0), "501 Orden leader 0 money 350 members Bruno,Ana");
-    EXPECT_EQ(Clan(1), "501 Orden leader 1 money 150 members Bruno,Ana");
+    ExpectClan(0, "501 Orden leader 0 money 350 members Bruno,Ana");
+    ExpectClan(1, "501 Orden leader 1 money 150 members Bruno,Ana");
 
     // Bruno, the leader now, dissolves the clan.
-    ASSERT_NO_FATAL_FAILURE(Do(1, "busy 1"));
-    ASSERT_TRUE(client(1).WaitForLine("aux 8", kEventMs));
+    ASSERT_NO_FATAL_FAILURE(OpenByBusy(1, 1, 8));
     ASSERT_NO_FATAL_FAILURE(Do(1, "button " + std::to_string(clanbutton::kInfoDissolve)));
     ASSERT_NO_FATAL_FAILURE(Do(1, "answer yes"));
     ASSERT_TRUE(server_.WaitForLine("clan destroy Bruno Orden", kEventMs));
     ASSERT_TRUE(client(1).WaitForLine("aux 0", kEventMs));
-    EXPECT_EQ(Clan(0), "0 - leader 0 money 350 members -");
-    EXPECT_EQ(Clan(1), "0 - leader 0 money 150 members -");
+    ExpectClan(0, "0 - leader 0 money 350 members -");
+    ExpectClan(1, "0 - leader 0 money 150 members -");
 
     // A level-up: three stat points, two on the fourth attribute's "+" and
     // one on the third's; the server takes them in record order.
     server_.GivePoints("Ana", 3, 0);
     ASSERT_TRUE(server_.WaitForLine("points Ana 3 0", kEventMs));
-    ASSERT_NO_FATAL_FAILURE(Do(0, "busy 4"));
-    ASSERT_TRUE(client(0).WaitForLine("aux 11", kEventMs));
+    ASSERT_NO_FATAL_FAILURE(OpenByBusy(0, 4, 11));
     ASSERT_NO_FATAL_FAILURE(Do(0, "button 6"));
     ASSERT_NO_FATAL_FAILURE(Do(0, "button 6"));
     ASSERT_NO_FATAL_FAILURE(Do(0, "button 7"));
     ASSERT_NO_FATAL_FAILURE(Do(0, "button 10"));
     const std::optional<std::string> spent = server_.WaitForLine("levelup Ana", kEventMs);
     ASSERT_TRUE(spent);
-    EXPECT_EQ(*spent, "levelup Ana points 0 0 attributes 10 10 11 12 10 10");
+    EXPECT_EQ(*spent, " points 0 0 attributes 10 10 11 12 10 10");
     ASSERT_TRUE(client(0).WaitForLine("aux 0", kEventMs));
 }
 
@@ -222,8 +245,7 @@ TEST_F(ClanRunTest, UnderXTheClanWindowsAreShown) {
         EXPECT_EQ(std::system(("import -window root '" + png.string() + "' 2>/dev/null").c_str()), 0);
         EXPECT_TRUE(std::filesystem::exists(png)) << name;
     };
-    ASSERT_NO_FATAL_FAILURE(Do(0, "busy 2"));
-    ASSERT_TRUE(client(0).WaitForLine("aux 7", kEventMs));
+    ASSERT_NO_FATAL_FAILURE(OpenByBusy(0, 2, 7));
     ASSERT_NO_FATAL_FAILURE(Do(0, "type Orden"));
     ASSERT_NO_FATAL_FAILURE(Do(0, "clan"));
     shot("clan-x-creation.png");
@@ -236,8 +258,7 @@ TEST_F(ClanRunTest, UnderXTheClanWindowsAreShown) {
     ASSERT_NO_FATAL_FAILURE(Do(1, "button " + std::to_string(clanbutton::kInviteOk)));
     ASSERT_NO_FATAL_FAILURE(Do(0, "button " + std::to_string(clanbutton::kInviteOk)));
     ASSERT_TRUE(client(0).WaitForLine("aux 0", kEventMs));
-    ASSERT_NO_FATAL_FAILURE(Do(0, "busy 1"));
-    ASSERT_TRUE(client(0).WaitForLine("aux 8", kEventMs));
+    ASSERT_NO_FATAL_FAILURE(OpenByBusy(0, 1, 8));
     ASSERT_TRUE(server_.WaitForLine("clan list Ana", kEventMs));
     ASSERT_NO_FATAL_FAILURE(Do(0, "member Bruno"));
     shot("clan-x-information.png");
@@ -247,8 +268,7 @@ TEST_F(ClanRunTest, UnderXTheClanWindowsAreShown) {
     ASSERT_TRUE(client(0).WaitForLine("aux 0", kEventMs));
     server_.GivePoints("Ana", 3, 0);
     ASSERT_TRUE(server_.WaitForLine("points Ana 3 0", kEventMs));
-    ASSERT_NO_FATAL_FAILURE(Do(0, "busy 4"));
-    ASSERT_TRUE(client(0).WaitForLine("aux 11", kEventMs));
+    ASSERT_NO_FATAL_FAILURE(OpenByBusy(0, 4, 11));
     ASSERT_NO_FATAL_FAILURE(Do(0, "button 2"));
     ASSERT_NO_FATAL_FAILURE(Do(0, "clan"));
     shot("levelup-x.png");

@@ -881,7 +881,7 @@ struct GameServerSession::State {
             if (!p.defined) TakeCharacter(p, def);
             if (!p.defined) SendTables(id);
             if (!p.defined) agendas.Defined(id, p.nick);
-            if (!p.defined) clans.Defined(id, def);
+            if (!p.defined) clans.Defined(id, p.nick, def);
             p.defined = true;
             break;
         }

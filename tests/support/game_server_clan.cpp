@@ -85,10 +85,10 @@ std::vector<BYTE> StandInClans::InfoPayload(const Clan& clan) const {
     return Write(info);
 }
 
-void StandInClans::Defined(DWORD player, const PlayerDefinitionPacket& def) {
+void StandInClans::Defined(DWORD player, const std::string& nick, const PlayerDefinitionPacket& def) {
     if (players_.count(player)) return;
     Character& c = players_[player];
-    c.nick.assign(def.nick, strnlen(def.nick, sizeof def.nick));
+    c.nick = nick;
     c.account = def.accountId;
     c.slot = def.characterIndex;
     c.experience = def.experience;
@@ -289,7 +289,7 @@ void StandInClans::ChangeLeader(DWORD player, DWORD account, BYTE slot) {
     clan->members.erase(m);
     clan->members.insert(clan->members.begin(), chosen);
     SendToMembers(*clan, ServerGamePacket::CLAN_LEADERCHANGED, Write(AccountSlotPacket{account, slot}));
-    report_(head + " " + chosen.nick);
+    report_(head + " " + chosen.nick + " (" + std::to_string(account) + " " + std::to_string(slot) + ")");
 }
 
 void StandInClans::RemoveMember(DWORD player, DWORD account, BYTE slot) {

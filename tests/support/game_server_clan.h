@@ -28,8 +28,9 @@ public:
     StandInClans(SendFn send, ReportFn report, MoneyFn money)
         : send_(std::move(send)), report_(std::move(report)), money_(std::move(money)) {}
 
-    // The player's character is defined (its account, slot, experience and points).
-    void Defined(DWORD player, const PlayerDefinitionPacket& def);
+    // The player's character is defined (its account, slot, experience and
+    // points); the nick is the one the server knows it by.
+    void Defined(DWORD player, const std::string& nick, const PlayerDefinitionPacket& def);
     // The player left: its clan's members see it go, an invitation it was in ends.
     void Left(DWORD player);
     // A client packet (already checked by the packet table): true when it is handled here.
