@@ -31,6 +31,12 @@ Image Ground(std::uint32_t base) {
     return image;
 }
 
+Image Arrow(bool right, std::uint32_t colour);
+Image Plate(int w, int h, int state);
+
+// The buttons that have only a hover image are painted at rest on the ground.
+void PaintArrow(Image& ground, int x, int y, bool right) { ground.Paste(Arrow(right, 0xA08850), x, y, kKey); }
+
 Image CreateBackground() {
     Image image = Ground(0x3C2A44);
     Inset(image, 158, 79, 179, 18);    // the clan's name (field 4)
@@ -38,6 +44,10 @@ Image CreateBackground() {
     Inset(image, 157, 243, 233, 210);  // the rules (window 35)
     Inset(image, 441, 146, 120, 120);  // the logo
     Inset(image, 18, 320, 120, 140);   // the registrar's figure
+    PaintArrow(image, 315, 185, true);  // the fee's arrows
+    PaintArrow(image, 158, 185, false);
+    PaintArrow(image, 512, 300, true);  // the logo's arrows
+    PaintArrow(image, 457, 300, false);
     return image;
 }
 
@@ -49,6 +59,8 @@ Image InfoBackground() {
     Inset(image, 178, 295, 100, 20);
     Inset(image, 343, 79, 261, 211);   // windows 35, 36 and 37
     Inset(image, 18, 320, 120, 140);   // the figure
+    PaintArrow(image, 282, 254, true);
+    PaintArrow(image, 123, 254, false);
     return image;
 }
 
@@ -61,6 +73,12 @@ Image InviteBackground() {
     Inset(image, 178, 294, 100, 20);
     Inset(image, 343, 79, 261, 211);
     Inset(image, 160, 377, 450, 78);   // the chat strip
+    // OK (a tick) and cancel (a cross) at rest.
+    for (int y : {312, 336}) image.Paste(Plate(80, 20, 0), 529, y, kKey);
+    DrawLine(image, 562, 322, 566, 326, 2, 0xF0E8D0);
+    DrawLine(image, 566, 326, 574, 316, 2, 0xF0E8D0);
+    DrawLine(image, 564, 341, 574, 351, 2, 0xF0E8D0);
+    DrawLine(image, 574, 341, 564, 351, 2, 0xF0E8D0);
     return image;
 }
 
@@ -152,9 +170,18 @@ std::vector<ArtFile> ClanArt() {
         for (int state = 0; state < 3; ++state)
             add(info + action + "_" + std::to_string(state + 1) + ".pcx", Plate(82, 26, state));
     add(fichar + "peticion_fondo.pcx", InviteBackground());
-    add(fichar + "ok.pcx", Plate(80, 20, 1));
-    add(fichar + "ok_pres.pcx", Plate(80, 20, 3));
-    add(fichar + "cancelar.pcx", Plate(80, 20, 1));
+    for (const char* name : {"ok.pcx", "ok_pres.pcx", "cancelar.pcx"}) {
+        const bool ok = name[0] == 'o';
+        Image plate = Plate(80, 20, name[2] == '_' ? 3 : 1);
+        if (ok) {
+            DrawLine(plate, 33, 10, 37, 14, 2, 0xFFFFFF);
+            DrawLine(plate, 37, 14, 45, 4, 2, 0xFFFFFF);
+        } else {
+            DrawLine(plate, 35, 5, 45, 15, 2, 0xFFFFFF);
+            DrawLine(plate, 45, 5, 35, 15, 2, 0xFFFFFF);
+        }
+        add(fichar + name, plate);
+    }
     // The logos Clanes.INI lists, in its order.
     const struct {
         const char* name;
@@ -176,6 +203,10 @@ std::vector<ArtFile> LevelUpArt() {
     Inset(image, 146, 198, 110, 22);  // the skill points
     constexpr int kBarY[7] = {115, 154, 193, 236, 276, 315, 353};
     for (int y : kBarY) Inset(image, 445, y, 110, 18);
+    // The "+" buttons at rest (their image shows under the pointer).
+    constexpr int kPlusY[6] = {155, 194, 237, 277, 315, 353};
+    for (int y : kPlusY) FillPolygon(image, {{563, static_cast<float>(y + 1)}, {572, static_cast<float>(y + 6)},
+                                             {563, static_cast<float>(y + 11)}}, 0xA08850);
     std::vector<ArtFile> files;
     files.push_back({"DATA\\NUEVO\\VENTANA_CAMBIO DE NIVEL.pcx", EncodePcx(image)});
     const std::string level = "DATA\\VENTANAS\\COMBATE\\LEVEL\\";

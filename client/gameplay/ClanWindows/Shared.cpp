@@ -168,9 +168,10 @@ BYTE PlayerRowEvent(const GameWinEventArgs& e) {
     DrawNickRow(e.listBox, e.item, r, false, r && r->slot);
     return 1;
 }
-BYTE ShadeList(const GameWinEventArgs& e) {
+// The lists' ground: opaque, so that nothing of the room shows through.
+BYTE FillList(const GameWinEventArgs& e) {
     const WindowDesc& d = e.window->desc;
-    DrawFrame(d.x, d.y, d.width, d.height, 0, 0, 0, 96, 3);
+    if (BackBlock && BackBlock->surface) FillRect(BackBlock->surface, d.x, d.y, d.width, d.height, Rgb16(26, 18, 12));
     return 1;
 }
 BYTE ForgetList(const GameWinEventArgs& e) {
@@ -205,10 +206,10 @@ constexpr GameWinRow kClanRows[] = {
     {kWinListItem, 5, kClanMembersWin, kAnyControl, MemberRowEvent},
     {kWinListItem, 7, kClanMembersWin, kAnyControl, MemberClickEvent},
     {kWinListItem, 5, kClanSideWin, kAnyControl, PlayerRowEvent},
-    {kWinListBox, 11, kClanFirstListWin, kAnyControl, ShadeList},
-    {kWinListBox, 11, kClanFirstListWin + 1, kAnyControl, ShadeList},
-    {kWinListBox, 11, kClanMembersWin, kAnyControl, ShadeList},
-    {kWinListBox, 11, kClanSideWin, kAnyControl, ShadeList},
+    {kWinListBox, 11, kClanFirstListWin, kAnyControl, FillList},
+    {kWinListBox, 11, kClanFirstListWin + 1, kAnyControl, FillList},
+    {kWinListBox, 11, kClanMembersWin, kAnyControl, FillList},
+    {kWinListBox, 11, kClanSideWin, kAnyControl, FillList},
     {kWinDestroyed, kAnyType, kClanFirstListWin, kAnyControl, ForgetList},
     {kWinDestroyed, kAnyType, kClanFirstListWin + 1, kAnyControl, ForgetList},
     {kWinDestroyed, kAnyType, kClanMembersWin, kAnyControl, ForgetList},
