@@ -14,7 +14,6 @@
 #include "platform/types.h"
 
 struct BLOCK;
-struct COMPLEX;
 struct ListBox;
 struct ListBoxItem;
 struct ClanRecord;

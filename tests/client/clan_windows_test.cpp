@@ -344,6 +344,53 @@ TEST_F(ClanWindowsTest, MalformedClanListsAreDropped) {
     }
 }
 
+// Every clan packet of the server, malformed: the packet table refuses it,
+// and its handler, reached all the same, changes nothing of the clan, its
+// members, the money or the window open.
+TEST_F(ClanWindowsTest, MalformedClanPacketsOfEveryKindChangeNothing) {
+    JoinClan(true);
+    SetClientMoney(500);
+    ASSERT_NO_FATAL_FAILURE(Enter(OpenInfo));
+    const std::string header = "28 00 00 00 4f 00*23 01 64 00 00 00 01 00 00 00 03 00 00 00";  // 41 bytes
+    struct Case {
+        WORD id;
+        const char* what;
+        std::string hex;
+    } cases[] = {
+        {90, "info cut in its header", "28 00 00 00 4f"},
+        {90, "info with more members than sent", header + " ff ff ff ff 00 00 00 00"},
+        {90, "info with a member's nick without its end", header + " 01 00 00 00 00 00 00 00 07 00 00 00 00 01 41"},
+        {100, "joined with clans past the end", header + " 00 00 00 00 05 00 00 00"},
+        {92, "created too short", "28 00 00"},
+        {92, "created with a name without its end", "28 00 00 00 41*24 01 00*12"},
+        {97, "a member added without a nick's end", "07 00 00 00 00 01 41 42"},
+        {99, "a member removed, short", "02 00 00"},
+        {104, "a leader, long", "02 00 00 00 00 00"},
+        {102, "presence, short", "01"},
+        {106, "parameters with more clans than sent", "64 00 00 00 00*8 09 00 00 00"},
+        {106, "parameters cut", "64 00"},
+        {115, "an invitation with more players than sent", "0b 00 00 00 09 00 " + header},
+        {118, "an OK, short", "0b 00"},
+        {119, "already in a clan, long", "0b 00 00 00 00"},
+        {110, "a clan list past its end", "05 00 29 00 00 00 41 00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::vector<BYTE> bytes = Hex(c.hex);
+        EXPECT_NE(CheckServerPacket(c.id, bytes.data(), bytes.size()), PacketResult::Ok);
+        NetMsg_SocialPacket(c.id, bytes.data(), static_cast<DWORD>(bytes.size()));
+        EXPECT_EQ(ClientClanId(), 40u);
+        EXPECT_STREQ(ClanName, "Orden");
+        EXPECT_EQ(ClanFee, 120u);
+        EXPECT_EQ(ClanMemberCount, 3u);
+        EXPECT_EQ(ClientMoney(), 500u);
+        EXPECT_EQ(ClientLeadership(), -1.0f);
+        EXPECT_EQ(AuxWindowType, 8u);
+        EXPECT_EQ(ClanListCount, 0u);
+    }
+    EXPECT_EQ(FrameAuxLoop(), 1);
+}
+
 TEST_F(ClanWindowsTest, TheInvitationsOkNeedsTheFeeOfAPlayerWithoutAClan) {
     OwnPlayerId = 12;
     AddNameToList(ActivityPlayers, ActivityPlayerCount, "Ana", 11);

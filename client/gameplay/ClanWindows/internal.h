@@ -4,7 +4,7 @@
 #include "platform/types.h"
 
 struct BLOCK;
-struct COMPLEX;
+class COMPLEX;
 struct CheckButton;
 
 // The window type's full-screen background (MenuBackground), colour key
