@@ -157,6 +157,13 @@ const TextUse kTextUses[] = {
     {943, "%c%c%s%s%s%s%c%s%s"},  // colour letter, mark, name, class, ending, nickname, colour, level, equipment
     {944, "%c%c%s%s%s%s"},        // colour letter, mark, name, class, level, equipment
     {945, ""},
+    // the clan windows: questions (a name each), titles, labels, the rules and the fee refusal;
+    // the level-up window
+    {245, "%s"}, {246, ""}, {247, "%s"}, {248, ""}, {249, "%s"}, {250, ""}, {251, "%s"}, {252, ""}, {253, ""},
+    {1054, ""}, {1055, ""}, {1056, ""}, {1057, ""}, {1058, ""}, {1059, ""}, {1060, ""}, {1061, ""},
+    {1090, ""}, {1091, ""}, {1092, ""}, {1093, ""}, {1094, ""}, {1095, ""}, {1096, ""}, {1097, ""}, {1098, ""},
+    {1099, ""}, {1100, ""}, {1101, ""}, {1102, ""}, {1103, ""}, {1104, ""}, {1105, ""}, {1106, ""},
+    {777, ""}, {821, ""}, {832, ""}, {1082, ""}, {1083, "%d%d"}, {1109, ""},
 };
 
 // Directives the client's own date formatting writes (Spanish names made by the
