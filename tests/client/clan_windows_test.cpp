@@ -27,6 +27,7 @@
 #include "client/toolkit/CustomWinListBox.h"
 #include "client/toolkit/GameInput.h"
 #include "client/toolkit/InputManage.h"
+#include "client/windows/AmountWin.h"
 #include "client/windows/ChatWindow.h"
 #include "client/windows/GameActions.h"
 #include "client/windows/GameWinEvent.h"
@@ -261,6 +262,17 @@ TEST_F(ClanWindowsTest, AMemberSeesTheInformationWindowButCannotChangeIt) {
     ASSERT_NE(ClanRulesListBox, nullptr);
     OnClanRuleClick(ClanRulesListBox, ClanRulesListBox->items);
     EXPECT_EQ(ClanRuleList[0].state, 2);
+    // Leaving asks first; the yes sends the player's own account and slot.
+    AccountId = 77;
+    ClanInfoButtonClick(kInfoLeave);
+    ASSERT_NE(FindWin(kClanQuestionWin), nullptr);
+    EXPECT_EQ(PendingWinAction, 12u);
+    EXPECT_TRUE(SentWire.empty());
+    SendClanAction(7);
+    EXPECT_EQ(SentLines(), std::vector<std::string>{"98: 4d 00 00 00 00"});
+    CloseWin(FindWin(kClanQuestionWin));
+    SentWire.clear();
+    AccountId = 0;
     ClanInfoButtonClick(kInfoOk);
     EXPECT_TRUE(SentWire.empty());
     EXPECT_EQ(AuxWindowType, 0u);

@@ -291,7 +291,10 @@ void ClanInfoButtonClick(int button) {
     case kInfoHandOver:
         OpenClanQuestionWin(11, GetText(246), Formatted(245, SelectedNick()).c_str());
         break;
-    case kInfoLeave: OpenClanQuestionWin(12, GetText(248), Formatted(247, SelectedNick()).c_str()); break;
+    case kInfoLeave:
+        // A member has no member chosen: the question names the player itself.
+        OpenClanQuestionWin(12, GetText(248), Formatted(247, SelectedClanMember() ? SelectedNick() : ClientNick()).c_str());
+        break;
     case kInfoDissolve: OpenClanQuestionWin(13, GetText(250), Formatted(249, ClanName).c_str()); break;
     case kInfoDismiss: OpenClanQuestionWin(14, GetText(252), Formatted(251, SelectedNick()).c_str()); break;
     case kInfoOk:
