@@ -29,12 +29,6 @@ void OpenModal(DWORD type) {
     OpenAuxLoop(type);
 }
 }  // namespace
-bool IsClanInfoWindowOpen() { return false; }
-bool IsClanCreateWindowOpen() { return false; }
-void RefreshClanInfoButtons() {}
-void NetMsg_ClanClansList(const BYTE*, DWORD) {}
-void NetMsg_ClanParamsChanged() {}
-void OpenClanInviteWindow() { OpenModal(9); }
 BYTE SupplyTransferPending = 0;
 
 void DrawInventoryPanelRow(ListBox*, ListBoxItem*, int, int) {}

@@ -84,30 +84,19 @@ void FrameBankWindow();
 void EndBankWindow();
 // Seam (owner: GameAuxLoop): the empty framed window.
 void InitClanCreateWindow();
-// Seam (owner: GameAuxLoop): the empty framed window.
 void FrameClanCreateWindow();
-// Seam (owner: GameAuxLoop): the empty framed window.
 void EndClanCreateWindow();
-// Seam (owner: GameAuxLoop): the empty framed window.
 void InitClanInfoWindow();
-// Seam (owner: GameAuxLoop): the empty framed window.
 void FrameClanInfoWindow();
-// Seam (owner: GameAuxLoop): the empty framed window.
 void EndClanInfoWindow();
-// Seam (owner: GameAuxLoop): the empty framed window.
 void InitClanInviteWindow();
-// Seam (owner: GameAuxLoop): the empty framed window.
 void FrameClanInviteWindow();
-// Seam (owner: GameAuxLoop): the empty framed window.
 void EndClanInviteWindow();
 void InitMultiBetWindow();
 void FrameMultiBetWindow();
 void EndMultiBetWindow();
-// Seam (owner: GameAuxLoop): the empty framed window.
 void InitLevelUpWindow();
-// Seam (owner: GameAuxLoop): the empty framed window.
 void FrameLevelUpWindow();
-// Seam (owner: GameAuxLoop): the empty framed window.
 void EndLevelUpWindow();
 
 // ---- The HUD and the object windows ----
@@ -122,15 +111,10 @@ void SetWindowButtonLabel(int label, const char* text, int font);
 // ---- The social and economy windows ----
 // The clan windows: whether one is open, the leader's buttons
 // refreshed, the clans list (packet 110) and the changed parameters drawn.
-// Seam (owner: GameAuxLoop): returns false.
 bool IsClanInfoWindowOpen();
-// Seam (owner: GameAuxLoop): returns false.
 bool IsClanCreateWindowOpen();
-// Seam (owner: GameAuxLoop): does nothing.
 void RefreshClanInfoButtons();
-// Seam (owner: GameAuxLoop): does nothing.
 void NetMsg_ClanClansList(const BYTE* data, DWORD size);
-// Seam (owner: GameAuxLoop): does nothing.
 void NetMsg_ClanParamsChanged();
 // The modal windows of the activities and the bank (window types 9 clan
 // invitation, 4 trade, 10 multi-bet, 5 bank): each closes the window open,

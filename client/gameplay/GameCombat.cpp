@@ -101,7 +101,4 @@ BYTE CombatEvent_CALLBACK(PlayerCom*, GameCom* command, int phase) {
     return 0;
 }
 
-// The skill list window is not built yet.
-void OpenSkillListWindow(int, int) {}
-
 void SendStealPlayer(DWORD playerId) { ClientDebugLog("SendStealPlayer [%u] not sent", static_cast<unsigned>(playerId)); }

@@ -105,7 +105,6 @@ void ReleaseEntityPlace(PlayerCom* actor);
 BYTE CombatEvent_CALLBACK(PlayerCom* actor, GameCom* command, int phase);
 
 // The character's skill list window (window 64) at x, y.
-// Seam (owner: GameCombat): does nothing.
 void OpenSkillListWindow(int x, int y);
 
 // Packet 161: the theft from a player, when the client's timed action ends.

@@ -226,4 +226,3 @@ void ProcessWorldHotkeys() {
 }
 
 
-void SendOpenClanInviteChat(const char* name) { ClientDebugLog("SendOpenClanInviteChat <%s>", name ? name : ""); }

@@ -109,5 +109,4 @@ void JoinHotZone(ActionZone* zone, BYTE team);
 // with the named player.
 void SendOpenPrivateMarket(const char* name);
 void SendOpenMultiBet(const char* name);
-// Seam (owner: GameInterface): logs a line.
 void SendOpenClanInviteChat(const char* name);

@@ -723,15 +723,6 @@ void LaunchBusyWindow() {
     }
 }
 
-// The clan windows are modal windows without a chat strip.
-void SendClanListClans(DWORD) {
-    CloseCurrentAuxWindow();
-    OpenAuxLoop(8);
-}
-void OpenClanCreateWindow(DWORD) {
-    CloseCurrentAuxWindow();
-    OpenAuxLoop(7);
-}
 void OpenLevelUpWindow() {
     CloseCurrentAuxWindow();
     OpenAuxLoop(11);

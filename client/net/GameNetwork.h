@@ -236,9 +236,9 @@ void SetClientNotBusy(bool tellServer);
 // The server confirmed the busy status: the window of the pending reason opens.
 void LaunchBusyWindow();
 // The windows the busy state opens.
-// Seam (owner: the game windows): enters the modal state with the clan information window (8).
+// The clan information window (8; a leader first asks for the clans' list)
+// and the clan creation window (7); the argument is the figure's player id.
 void SendClanListClans(DWORD argument);
-// Seam (owner: the game windows): enters the modal state with the clan creation window (7).
 void OpenClanCreateWindow(DWORD argument);
 // The level-up window (modal window type 11).
 void OpenLevelUpWindow();

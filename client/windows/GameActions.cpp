@@ -124,7 +124,6 @@ void CompleteTimedAction() {
 
 // ---- Clan question window ----
 
-NickRecord* SelectedClanMember() { return nullptr; }
 
 void OpenClanQuestionWin(DWORD action, const char* title, const char* question) {
     PendingWinAction = action;

@@ -15,7 +15,6 @@ struct RoomBox;
 
 // ---- Clan question window (32) ----
 // The clan member chosen in the clan windows (null none).
-// Seam (owner: ClanWindows): returns null.
 NickRecord* SelectedClanMember();
 // -- One game: set by the agenda list when it asks to remove a friend --
 extern NickRecord* FriendToRemove;

@@ -6,6 +6,7 @@
 
 #include "Orvane/Video.h"
 #include "client/gameplay/Relations.h"
+#include "client/gameplay/ClanWindows.h"
 #include "client/frontend/InfoModelos.h"
 #include "client/frontend/Menu.h"
 #include "client/frontend/NuevaCuenta.h"
@@ -138,10 +139,11 @@ constexpr GameWinRow kSharedRows[] = {
 };
 
 // The row sets, searched in this order. A game window module adds its span here.
-const std::array<std::span<const GameWinRow> (*)(), 10> kGameWinRowSets = {
+const std::array<std::span<const GameWinRow> (*)(), 11> kGameWinRowSets = {
     SharedGameWinRows, ServerChoiceWinRows, PlayerListWinRows, LootWinRows,
     AmountWinRows,     ObjectWinRows,       SkillWinRows,      ActivityWinRows,
-    AgendaWinRows,     HotZoneWinRows};
+    AgendaWinRows,     HotZoneWinRows,
+    ClanWinRows};  // the clan windows' lists
 
 bool Matches(const GameWinRow& row, const GameWinEventArgs& e) {
     return row.cls == e.cls && (row.type == kAnyType || row.type == e.type) &&

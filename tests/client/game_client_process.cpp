@@ -47,8 +47,10 @@
 #include "client/windows/ChatWindow.h"
 #include "client/gameplay/GameObjects.h"
 #include "client/gameplay/Relations.h"
+#include "client/gameplay/ClanWindows.h"
 #include "client/gameplay/GameAuxLoop.h"
 #include "client/gameplay/GameInterface.h"
+#include "client/windows/GameActions.h"
 #include "client/windows/ListWindows.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/windows/AmountWin.h"
@@ -711,8 +713,10 @@ int RunTradeCommand(const std::string& verb, std::istringstream& in, const std::
             Tell("refused " + line);
             return 2;
         }
+        // At the button's middle by its alignment (1 centred on x, 2 ending at x).
         const CheckButton& b = MenuButtons[slot];
-        QueueClick(b.x + b.width / 2, b.y + b.height / 2);
+        const int x = b.align == 1 ? b.x : b.align == 2 ? b.x - b.width / 2 : b.x + b.width / 2;
+        QueueClick(x, b.y + b.height / 2);
     } else if (verb == "bank") {
         SendOpenBank();
     } else if (verb == "opensupply") {
@@ -774,8 +778,69 @@ bool RunSupplyCommand(const std::string& verb, std::istringstream& in, const std
             Tell("refused " + line);
             return true;
         }
+        // At the button's middle by its alignment (1 centred on x, 2 ending at x).
         const CheckButton& b = MenuButtons[slot];
-        QueueClick(b.x + b.width / 2, b.y + b.height / 2);
+        const int x = b.align == 1 ? b.x : b.align == 2 ? b.x - b.width / 2 : b.x + b.width / 2;
+        QueueClick(x, b.y + b.height / 2);
+// ---- The clan windows' and the level-up window's commands ----
+
+// The modal window type as it changes: "aux <type>" (0 none).
+void WatchAux() {
+    static DWORD told = 0;
+    const DWORD type = game_status == AUX_LOOP ? AuxWindowType : 0;
+    if (type != told) Tell("aux " + std::to_string(told = type));
+}
+
+// "clan <id> <name|-> leader <0|1> money <n> members <nick,...>": the clan the client keeps.
+void TellClan() {
+    std::string members;
+    for (const NickRecord* r = ClanMembers; r; r = r->next) members += (members.empty() ? "" : ",") + std::string(r->nick);
+    Tell("clan " + std::to_string(ClientClanId()) + " " + (ClanName[0] ? ClanName : "-") + " leader " +
+         (ClientLeadsClan() ? "1" : "0") + " money " + std::to_string(ClientMoney()) + " members " +
+         (members.empty() ? "-" : members));
+}
+
+// "busy <reason>" (the busy request of the interface: 1 clan information, 2
+// clan creation, 4 level-up), "type <text>" (typed into the focused field),
+// "invite <nick>"
+// (the hot zone's clan invitation), "member <nick>" (a click on the clan
+// members' line), "answer yes" (the clan question's yes), "clan" (TellClan).
+bool RunClanCommand(const std::string& verb, std::istringstream& in, const std::string& line) {
+    ClientRun& r = *g_run;
+    if (verb == "busy") {
+        int reason = 0;
+        in >> reason;
+        SetClientBusy(reason, 0);
+    } else if (verb == "type") {
+        std::string text;
+        std::getline(in >> std::ws, text);
+        r.steps.push_back([text] { TypeText(text); });
+    } else if (verb == "invite") {
+        std::string nick;
+        in >> nick;
+        SendOpenClanInviteChat(nick.c_str());
+    } else if (verb == "member") {
+        std::string nick;
+        in >> nick;
+        WindowRec* win = FindWin(kClanMembersWin);
+        ListBoxItem* item = ClanMembersListBox ? ClanMembersListBox->items : nullptr;
+        while (item && nick != reinterpret_cast<const NickRecord*>(item->data)->nick) item = item->next;
+        if (!win || !item) {
+            Tell("refused " + line);
+            return true;
+        }
+        GameWinEvent(win, nullptr, ClanMembersListBox, item, kWinListItem, 7, 0, 0);
+    } else if (verb == "answer") {
+        WindowRec* win = FindWin(kClanQuestionWin);
+        WinControl* yes = win ? FindControlByType(win, 7) : nullptr;
+        if (!yes) {
+            Tell("refused " + line);
+            return true;
+        }
+        GameWinEvent(win, yes, nullptr, nullptr, kWinControl, 7, 0, 0);
+        CloseWin(win);
+    } else if (verb == "clan") {
+        r.steps.push_back(TellClan);
     } else {
         return false;
     }
@@ -948,6 +1013,7 @@ void RunCommand(const std::string& line) {
     } else if (const int trade = RunTradeCommand(verb, in, line)) {
         if (trade == 2) return;
     } else if (RunSupplyCommand(verb, in, line)) {
+    } else if (RunClanCommand(verb, in, line)) {
     } else {
         return Tell("unknown " + line);
     }
@@ -987,6 +1053,7 @@ void Tick() {
     WatchRoom();
     WatchContent();
     WatchStrip();
+    WatchAux();
     ReadCommands();
 }
 

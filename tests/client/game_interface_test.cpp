@@ -376,7 +376,7 @@ TEST_F(GameInterfaceTest, JoiningAHotZoneGoesByItsActivity) {
         {16, {"122: 4d 00 01"}, nullptr},
         {14, {"77: d0 07 00 00"}, "Sent OPENPRIVATEMARKET bea (2000)"},
         {20, {"85: d0 07 00 00"}, "Sent OPENMULTIBET bea (2000)"},
-        {18, {}, "SendOpenClanInviteChat <bea>"},
+        {18, {"114: d0 07 00 00"}, "Sent OPENCLANINVITECHAT bea (2000)"},
         {3, {}, "#dERROR #aUnexpected HOST type resolving actionzone"},
     };
     for (const Case& c : cases) {

@@ -144,7 +144,7 @@ TEST_F(GeneratorTest, PagesDrawAsStored) {
     if (const char* dump = std::getenv("GENERATOR_DUMP")) DumpBackBuffer(std::string(dump) + "2.bmp");
     // Frames of the sample data: a change in the drawing or the data shows here.
     EXPECT_EQ(fisico, 0x59ac2466u) << std::hex << fisico;
-    EXPECT_EQ(desc, 0x65f70c5au) << std::hex << desc;
+    EXPECT_EQ(desc, 0x61210fd6u) << std::hex << desc;
 }
 
 // The body's part of a frame: the pixels that differ from the same frame

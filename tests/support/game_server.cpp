@@ -21,6 +21,7 @@
 #include "game_server_agenda.h"
 #include "game_server_trade.h"
 #include "game_server_supply.h"
+#include "game_server_clan.h"
 #include "net_peer.h"
 #include "net_window.h"
 #include "platform/clock.h"
@@ -182,6 +183,15 @@ struct GameServerSession::State {
                                  link.SendServer(player, type, payload);
                              },
                              [this](const std::string& line) { link.Report(line); }};
+    // The clans and the level-ups; fees move between the players' money.
+    StandInClans clans{[this](DWORD player, WORD type, const std::vector<BYTE>& payload) {
+                           link.SendServer(player, type, payload);
+                       },
+                       [this](const std::string& line) { link.Report(line); },
+                       [this](DWORD player) -> DWORD* {
+                           auto it = players.find(player);
+                           return it == players.end() ? nullptr : &it->second.money;
+                       }};
 
     State(const GameServerScript& s, GameServerLink& l) : script(s), link(l), startTick(l.Now()) {
         for (const StandInRoom& r : script.rooms) {
@@ -898,6 +908,7 @@ struct GameServerSession::State {
         if (p.openSupply &&
             shops.Packet(id, {p.nick, &p.inventory, &p.money, p.bargain}, *p.openSupply, b.type, b.data, b.size))
             return;
+        if (clans.Packet(id, b.type, b.data, b.size)) return;
         switch (b.type) {
         case ClientGamePacket::PLAYERDEFINITION: {
             PlayerDefinitionPacket def;
@@ -906,6 +917,7 @@ struct GameServerSession::State {
             if (!p.defined) TakeCharacter(p, def);
             if (!p.defined) SendTables(id);
             if (!p.defined) agendas.Defined(id, p.nick);
+            if (!p.defined) clans.Defined(id, p.nick, def);
             p.defined = true;
             break;
         }
@@ -1072,6 +1084,10 @@ struct GameServerSession::State {
             for (const GameObjectEntry& o : p->inventory)
                 text += " " + std::to_string(o.type) + ":" + std::to_string(o.count);
             Report(text);
+        } else if (verb == "points") {
+            unsigned stat = 0, skill = 0;
+            in >> stat >> skill;
+            clans.GivePoints(id, static_cast<WORD>(stat), static_cast<WORD>(skill));
         } else if (verb.rfind("mob", 0) == 0) {
             if (!p->mapId) return Report("no room " + nick);
             MobCommand(verb, in, id, *p);
@@ -1102,6 +1118,7 @@ void GameServerSession::Left(DWORD player) {
     state_->Report("left " + it->second.nick);
     state_->agendas.Left(player);
     state_->trades.Left(player);
+    state_->clans.Left(player);
     // A multichat it took part in ends for the others.
     for (auto chat = state_->multichats.begin(); chat != state_->multichats.end();) {
         const auto& members = chat->second;
@@ -1365,6 +1382,9 @@ void GameServerProcess::SetBetRolls(const std::string& nick, const std::vector<W
     Command(line);
 }
 void GameServerProcess::TellHoldings(const std::string& nick) { Command("holdings " + nick); }
+void GameServerProcess::GivePoints(const std::string& nick, WORD statPoints, WORD skillPoints) {
+    Command("points " + nick + " " + std::to_string(statPoints) + " " + std::to_string(skillPoints));
+}
 
 void GameServerProcess::ShareClan(const std::vector<std::string>& nicks) {
     std::string line = "clan";

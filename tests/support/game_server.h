@@ -182,6 +182,8 @@ public:
     void ShareClan(const std::vector<std::string>& nicks);
     // The rolls the next dice bet gives its players, host first (told "done betrolls <nick>").
     void SetBetRolls(const std::string& nick, const std::vector<WORD>& rolls);
+    // Stat and skill points to spend given to the player (SETPLAYERVARS).
+    void GivePoints(const std::string& nick, WORD statPoints, WORD skillPoints);
     // The server disappears without a word to anyone: its network stops, its
     // port closes and the process ends (exit code 0, as Finish reports).
     void Vanish();

@@ -97,6 +97,8 @@ iconv -f UTF-8 -t WINDOWS-1252 "$here/texts/ES_Books.txt" |
 for file in Default.INI AcceleratorKeys.INI AUTOEXEC.TXT Menu2.INI HGen.INI MGen.INI trajes2.ini trajesm2.ini animsatribs.txt; do
   to_game_text "$here/config/$file" "$game/data/config/$file"
 done
+# The clan windows' logos and rule count.
+to_game_text "$here/config/Clanes.INI" "$game/data/config/Clanes.INI"
 
 # Language texts, read through the packs.
 to_game_text "$here/texts/ES_Lan_Messages.txt" "$stage/LANGUAGES/DATA/CONFIG/LANGUAGES/ES_Lan_Messages.txt"

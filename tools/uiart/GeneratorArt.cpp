@@ -124,8 +124,9 @@ std::vector<ArtFile> GeneratorArt() {
     }
     for (int d = 0; d < 10; ++d)
         Add(files, "DATA\\GENERADOR DE PERSONAJES\\Numeros de Ropa\\" + std::to_string(d) + ".PCX", Digit(d));
-    Image patch(220, 110, Rgb(14, 16, 26));
-    patch.Frame(0, 0, 220, 110, Rgb(200, 176, 120));
+    // Wide and high enough for the skill list (262 x 110 at 89, 328) it is laid under at 82, 321.
+    Image patch(272, 120, Rgb(14, 16, 26));
+    patch.Frame(0, 0, 272, 120, Rgb(200, 176, 120));
     Add(files, "DATA\\NUEVO\\parche personajes1.pcx", patch);
     return files;
 }

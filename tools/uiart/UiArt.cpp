@@ -189,6 +189,11 @@ bool SampleArt(std::vector<ArtFile>& files, std::string* error) {
     for (ArtFile& f : ShopArt())
         if (std::none_of(files.begin(), files.end(), [&](const ArtFile& g) { return g.name == f.name; }))
             files.push_back(std::move(f));
+    // The clan windows and the level-up window.
+    for (auto art : {ClanArt, LevelUpArt})
+        for (ArtFile& f : art())
+            if (std::none_of(files.begin(), files.end(), [&](const ArtFile& g) { return g.name == f.name; }))
+                files.push_back(std::move(f));
     return true;
 }
 

@@ -89,6 +89,10 @@ std::vector<ArtFile> ActionArt();
 std::vector<ArtFile> TradeArt();
 // The shop and supply windows' backgrounds, box frame, buttons and chat patches.
 std::vector<ArtFile> ShopArt();
+// The clan windows' backgrounds, buttons, alignment icons and logos.
+std::vector<ArtFile> ClanArt();
+// The level-up window's background and points pictures.
+std::vector<ArtFile> LevelUpArt();
 // Every interface file: fonts, cursor sheet, window art, start-up pictures. False (with an error) when a font face is missing.
 bool SampleArt(std::vector<ArtFile>& files, std::string* error);
 

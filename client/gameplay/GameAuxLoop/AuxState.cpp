@@ -296,16 +296,3 @@ void EndEmptyAuxWindow() {
     if (WindowRec* strip = FindWin(kAuxChatWin)) CloseWin(strip);
 }
 
-void InitClanCreateWindow() { InitEmptyAuxWindow(); }
-void FrameClanCreateWindow() { FrameEmptyAuxWindow(); }
-void EndClanCreateWindow() { EndEmptyAuxWindow(); }
-void InitClanInfoWindow() { InitEmptyAuxWindow(); }
-void FrameClanInfoWindow() { FrameEmptyAuxWindow(); }
-void EndClanInfoWindow() { EndEmptyAuxWindow(); }
-void InitClanInviteWindow() { InitEmptyAuxWindow(); }
-void FrameClanInviteWindow() { FrameEmptyAuxWindow(); }
-void EndClanInviteWindow() { EndEmptyAuxWindow(); }
-void InitLevelUpWindow() { InitEmptyAuxWindow(); }
-void FrameLevelUpWindow() { FrameEmptyAuxWindow(); }
-void EndLevelUpWindow() { EndEmptyAuxWindow(); }
-

@@ -770,6 +770,24 @@ struct ClanInviteChatPacket {
     }
 };
 
+// CLAN_CLANSLIST 110: the clans of the server, for a leader's attitudes.
+struct ClanListEntry {
+    static constexpr std::size_t kMinSize = 5;
+    DWORD clanId;
+    const char* name;
+    template <class IO, class R>
+    static void Fields(IO& io, R& r) { io.u32(r.clanId); io.text(r.name); }
+};
+struct ClanListPacket {
+    std::vector<ClanListEntry> clans;
+    template <class IO, class R>
+    static void Fields(IO& io, R& r) {
+        WORD n = 0;
+        io.count16(n, r.clans);
+        io.items(r.clans, n);
+    }
+};
+
 // BOTSTATUS 143 (17 bytes).
 struct BotStatusPacket {
     DWORD mobId;

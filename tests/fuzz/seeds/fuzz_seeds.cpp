@@ -20,6 +20,7 @@
 #include "ZRN2Library/Wire.h"
 #include "client/net/GameNetworkBox.h"
 #include "client/net/GameNetworkPackets.h"
+#include "client/net/GameNetworkPackets/GamePackets.h"
 #include "client/windows/TextWindows.h"
 #include "client/world/vectorize.h"
 #include "login_accounts.h"
@@ -392,6 +393,20 @@ void GameSeeds() {
              record(11, Packet(U32Packet{0x0A000001}) + Le16(0)));
 }
 
+// The clan target: Clanes.INI (first byte's top bit set) and clan packets
+// (first byte clear, then the packet's index, the leader flag and its payload).
+void ClanSeeds() {
+    Seed("clan_fuzz", "ini", "\x80" + ReadSource("tools/sample-game/config/Clanes.INI"));
+    Seed("clan_fuzz", "ini-paths", std::string("\x80[LOGOTIPOS]\r\n3\r\n..\\x.pcx\r\nsol.pcx\r\n[DIRECTRICES]\r\n40\r\n"));
+    ClanListPacket list;
+    list.clans = {{41, "Norte"}, {42, "Sur"}};
+    std::vector<BYTE> payload;
+    WritePacket(list, payload);
+    // 12 is CLAN_CLANSLIST's place in the target's table.
+    Seed("clan_fuzz", "clanslist", std::string("\x00\x0c\x01") + std::string(payload.begin(), payload.end()));
+    Seed("clan_fuzz", "leader", std::string("\x00\x09\x01\x02\x00\x00\x00\x00", 8));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -405,5 +420,6 @@ int main(int argc, char** argv) {
     LoginSeeds();
     NetSeeds();
     GameSeeds();
+    ClanSeeds();
     return Failures ? 1 : 0;
 }
