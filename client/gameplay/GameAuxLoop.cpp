@@ -20,15 +20,6 @@
 #include "client/net/GameNetworkPackets/ObjectTypes.h"
 
 
-// The social and economy windows. Every opener closes the window open,
-// makes the type's chat strip and enters the state.
-namespace {
-void OpenModal(DWORD type) {
-    CloseCurrentAuxWindow();
-    CreateAuxWindow(type);
-    OpenAuxLoop(type);
-}
-}  // namespace
 BYTE SupplyTransferPending = 0;
 
 void DrawInventoryPanelRow(ListBox*, ListBoxItem*, int, int) {}

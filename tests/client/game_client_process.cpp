@@ -782,6 +782,12 @@ bool RunSupplyCommand(const std::string& verb, std::istringstream& in, const std
         const CheckButton& b = MenuButtons[slot];
         const int x = b.align == 1 ? b.x : b.align == 2 ? b.x - b.width / 2 : b.x + b.width / 2;
         QueueClick(x, b.y + b.height / 2);
+    } else {
+        return false;
+    }
+    return true;
+}
+
 // ---- The clan windows' and the level-up window's commands ----
 
 // The modal window type as it changes: "aux <type>" (0 none).
