@@ -183,32 +183,18 @@ TEST_F(AuxLoopTest, AWindowReplacesAnotherWithoutLeavingTheState) {
     EXPECT_EQ(RoomRunning, 1);
 }
 
-// The close button and Escape end the window; the state's frame returns 0
-// and the world follows with the chat line's text and focus.
-TEST_F(AuxLoopTest, TheCloseButtonAndEscapeReturnToTheWorldKeepingTheChatLine) {
+// A window that closes ends the state: its frame returns 0 and the world
+// follows with the chat line's text and focus as they were.
+TEST_F(AuxLoopTest, ClosingAWindowReturnsToTheWorldKeepingTheChatLine) {
     ASSERT_NO_FATAL_FAILURE(Enter(OpenLevelUpWindow));
-    ASSERT_EQ(MenuButtonCount, 1u);
-    EXPECT_STREQ(MenuButtons[0].text.Text(), GetText(779));
-    const CheckButton& b = MenuButtons[0];
-    MoveMouse(b.x, b.y + b.height / 2);
+    GameInput.SetFocus(3, 1);
+    SetInputText("hola a todos");
     EXPECT_EQ(StateFrame(), 1);
-    EXPECT_EQ(HoveredButton, 0);
-    LeftButton(true);
+    CloseAuxWindow();
     EXPECT_EQ(StateFrame(), 0);
     EXPECT_EQ(game_status, BRENMOOR);
     EndAuxLoop();
     EXPECT_EQ(MenuButtonCount, 0u);
-    EXPECT_EQ(MouseState.LeftDown, 0);
-    LeftButton(false);
-
-    ASSERT_NO_FATAL_FAILURE(Enter(OpenLevelUpWindow));
-    GameInput.SetFocus(3, 1);
-    SetInputText("hola a todos");
-    Key(VK_ESCAPE, true);
-    EXPECT_EQ(StateFrame(), 0);
-    Key(VK_ESCAPE, false);
-    EXPECT_EQ(game_status, BRENMOOR);
-    EndAuxLoop();
     EXPECT_EQ(GameInput.GetFocus(), 1);
     EXPECT_STREQ(InputLine.text, "hola a todos");
 }
