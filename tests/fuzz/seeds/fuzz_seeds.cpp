@@ -20,6 +20,7 @@
 #include "ZRN2Library/Wire.h"
 #include "client/net/GameNetworkBox.h"
 #include "client/net/GameNetworkPackets.h"
+#include "client/net/GameNetworkPackets/GamePackets.h"
 #include "client/windows/TextWindows.h"
 #include "client/world/vectorize.h"
 #include "login_accounts.h"
@@ -375,6 +376,27 @@ void GameSeeds() {
     Seed("iapath_fuzz", "open-field", path);
     Seed("inflate_fuzz", "text", std::string("\1\0\0", 3) + TextBytes(200, 5));
     Seed("inflate_fuzz", "damaged", std::string("\3\7\1", 3) + TextBytes(120, 6));
+    // supply_shop: the supply (0 shop, 1 quest, 2 combinator), then records of
+    // op, length, bytes: a purchase and a sale answered; a delivery taken and
+    // rewarded; the give list sent; the box area from two outline points.
+    auto result = [](WORD supply, DWORD money, WORD code, std::vector<GameObjectEntry> objects) {
+        std::vector<BYTE> out;
+        WritePacket(SupplyResultPacket{0, supply, 2, money, code, std::move(objects)}, out);
+        return std::string(1, static_cast<char>(out.size())) + std::string(out.begin(), out.end());
+    };
+    Seed("supply_shop_fuzz", "shop",
+         std::string(1, '\0') + std::string(1, '\2') + result(20, 900, 0, {{2, 3, 0}}) + std::string(1, '\3') +
+             result(20, 940, 0, {{3, 1, 0}}) + std::string("\6\0", 2));
+    Seed("supply_shop_fuzz", "quest",
+         std::string(1, '\1') + std::string("\5\0", 2) + std::string(1, '\3') + result(21, 1000, 0, {{3, 2, 0}}) +
+             std::string(1, '\2') + result(21, 1000, 1, {{7, 1, 0}}));
+    std::string area = std::string(1, '\2') + std::string(1, '\7') + std::string(1, '\20');
+    for (float f : {120.5f, 80.0f, 300.0f, 260.0f}) {
+        char b[4];
+        std::memcpy(b, &f, 4);
+        area.append(b, 4);
+    }
+    Seed("supply_shop_fuzz", "box", area);
 }
 
 }  // namespace
