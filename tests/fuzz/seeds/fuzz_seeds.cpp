@@ -385,12 +385,12 @@ void GameSeeds() {
         return std::string(1, static_cast<char>(out.size())) + std::string(out.begin(), out.end());
     };
     Seed("supply_shop_fuzz", "shop",
-         std::string(1, '\0') + std::string(1, '\2') + result(20, 900, 0, {{2, 3, 0}}) + std::string(1, '\3') +
-             result(20, 940, 0, {{3, 1, 0}}) + std::string("\6\0", 2));
+         std::string(1, '\0') + std::string(1, '\1') + result(20, 900, 0, {{2, 3, 0}}) + std::string(1, '\2') +
+             result(20, 940, 0, {{3, 1, 0}}) + std::string("\5\0", 2));
     Seed("supply_shop_fuzz", "quest",
-         std::string(1, '\1') + std::string("\5\0", 2) + std::string(1, '\3') + result(21, 1000, 0, {{3, 2, 0}}) +
-             std::string(1, '\2') + result(21, 1000, 1, {{7, 1, 0}}));
-    std::string area = std::string(1, '\2') + std::string(1, '\7') + std::string(1, '\20');
+         std::string(1, '\1') + std::string("\4\0", 2) + std::string(1, '\2') + result(21, 1000, 0, {{3, 2, 0}}) +
+             std::string(1, '\1') + result(21, 1000, 1, {{7, 1, 0}}));
+    std::string area = std::string(1, '\2') + std::string(1, '\6') + std::string(1, '\20');
     for (float f : {120.5f, 80.0f, 300.0f, 260.0f}) {
         char b[4];
         std::memcpy(b, &f, 4);
