@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "Orvane/String.h"
 #include "Orvane/Video.h"
 #include "client/frontend/Menu.h"
 #include "client/gameplay/GameAuxLoop.h"
@@ -43,6 +44,7 @@
 #include "client/windows/GameWinId.h"
 #include "client/windows/ItemLists.h"
 #include "client/windows/ListWindows.h"
+#include "client/windows/ObjectCategories.h"
 #include "client/windows/ObjectRows.h"
 #include "game_room.h"
 #include "item_list_view.h"
@@ -405,8 +407,33 @@ TEST_F(ShopSupplyWindowTest, AQuestDeliveryBringsItsReward) {
     ASSERT_EQ(ParseSuppliesTexts(texts.data(), texts.size(), &SuppliesTexts, &SuppliesTextCount),
               SuppliesTextsResult::Ok);
     AddInv(kHelmet, 1, 0);
+    // The giver's quests: one for anyone, one hidden, one of a level too high,
+    // one that asks for nothing; only the first is listed.
+    FreeSuppliesInfo();
+    CreateSupplyInfo(kQuestId)->type = 1;
+    const struct {
+        WORD reward;
+        BYTE hidden, level;
+        bool asks;
+    } quests[] = {{kTonic, 0, 0, true}, {kSword, 1, 0, true}, {kRing, 0, 99, true}, {kPotion, 0, 0, false}};
+    for (const auto& q : quests) {
+        SupplyObject* o = CreateSupplyObject(q.reward);
+        o->name = StrDup("Trae un casco");
+        o->byte26 = q.hidden;
+        o->requiredLevel = q.level;
+        o->classMask = 0xffff;
+        o->value30 = 1;
+        if (q.asks) AddSupplyComponent(kHelmet);
+    }
     ASSERT_NO_FATAL_FAILURE(Open(kQuestId, {}));
     EXPECT_EQ(FindWin(kSupplyQuestsWin)->desc.hidden, 0) << "a quest shows its quests";
+    const ListBox* questList = FindWin(kSupplyQuestsWin)->listBoxes;
+    ASSERT_NE(questList, nullptr);
+    ASSERT_EQ(questList->itemCount, 1);
+    const auto* line = reinterpret_cast<const QuestLine*>(questList->items->data);
+    EXPECT_STREQ(line->text, "Trae un casco");
+    EXPECT_EQ(line->rewardId, kTonic);
+    EXPECT_EQ(line->supplyText, 1);
     OnSupplyInventoryClick(SupplyInventoryListBox, LineOf(SupplyInventoryListBox, kHelmet));
     AcceptAmount(1);
     ClickButton(0);

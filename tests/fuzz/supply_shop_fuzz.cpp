@@ -1,15 +1,15 @@
 // The shop and supply windows' packets fed by a hostile server: a shop, a
 // quest giver or a combinator opened with its lists, then the answers of
-// that family (203, 205, 207, 209, 210) of any size, the give list sent and
+// that family (205, 207, 209, 210) of any size, the give list sent and
 // the money lines refreshed in between; and the room box picture's area
 // from outline points or a rectangle of any bits. Nothing may read past a
 // packet, leak or crash, no count goes past what was held, and the area
 // stays on the screen.
 //
 // Input: a byte choosing the supply (0 shop, 1 quest, 2 combinator), then
-// records of an op byte, a u8 length and that many bytes. Op 0 to 4 a packet
-// of the family, 5 the give list sent, 6 the money lines refreshed, 7 the
-// box picture's area from the bytes.
+// records of an op byte, a u8 length and that many bytes. Op 0 to 3 a packet
+// of the family, 4 the give list sent, 5 the money lines refreshed, 6 the
+// box picture's area from the bytes. Two supplies texts are loaded.
 
 #include <cstdint>
 #include <cstdlib>
@@ -41,9 +41,11 @@ namespace {
 constexpr DWORD kSession = 5;
 constexpr DWORD kOwnId = 2;
 constexpr WORD kSupplies[3] = {20, 21, 22};
-constexpr WORD kFamily[5] = {ServerGamePacket::SUPPLYOPENED, ServerGamePacket::SUPPLYCLOSED,
-                             ServerGamePacket::GOTOBJECTSFROMSUPPLY, ServerGamePacket::OBJECTSGIVENTOSUPPLY,
-                             ServerGamePacket::SUPPLYDENIED};
+// A second opening (203) runs the new window's init, which loads its
+// pictures (a missing one ends the game by design): the openings are the
+// supply-opened and game-procedure targets' to fuzz.
+constexpr WORD kFamily[4] = {ServerGamePacket::SUPPLYCLOSED, ServerGamePacket::GOTOBJECTSFROMSUPPLY,
+                             ServerGamePacket::OBJECTSGIVENTOSUPPLY, ServerGamePacket::SUPPLYDENIED};
 
 void SetUp(BYTE which) {
     game_room::Connect(kSession, kOwnId);
@@ -117,6 +119,12 @@ void BoxArea(const std::uint8_t* d, std::size_t n) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (!StartFuzzVideo("supply-shop-fuzz")) std::abort();
+    // A quest's answer names a supplies text; without a table the game ends
+    // by design (AbortGame), so the program keeps one for its whole run.
+    std::vector<BYTE> texts;
+    if (!BuildWordCodedFile({"Trae un casco", "Gracias"}, &texts) ||
+        ParseSuppliesTexts(texts.data(), texts.size(), &SuppliesTexts, &SuppliesTextCount) != SuppliesTextsResult::Ok)
+        std::abort();
     return 0;
 }
 
@@ -125,24 +133,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     SetUp(data[0]);
     std::size_t at = 1;
     while (at + 2 <= size) {
-        const BYTE op = data[at] % 8;
+        const BYTE op = data[at] % 7;
         std::size_t n = data[at + 1];
         at += 2;
         if (n > size - at) n = size - at;
         const std::uint8_t* d = data + at;
         at += n;
         const DWORD before = HeldUnits();
-        if (op < 5) {
+        if (op < 4) {
             game_room::PostPacket(kSession, kFamily[op], std::vector<BYTE>(d, d + n));
-        } else if (op == 5) {
+        } else if (op == 4) {
             SendGiveList();
-        } else if (op == 6) {
+        } else if (op == 5) {
             RefreshSupplyList();
         } else {
             BoxArea(d, n);
         }
         // The units held change only by what a packet says; never wrap below zero.
-        if (op >= 5 && HeldUnits() != before) __builtin_trap();
+        if (op >= 4 && HeldUnits() != before) __builtin_trap();
     }
     TearDown();
     return 0;

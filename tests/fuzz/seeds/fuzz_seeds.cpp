@@ -391,6 +391,27 @@ void GameSeeds() {
     Seed("trade_bank_fuzz", "market",
          std::string(1, '\2') + record(7, offer) + record(8, Packet(U32Packet{0x0A000001})) + record(9, "") +
              record(11, Packet(U32Packet{0x0A000001}) + Le16(0)));
+    // supply_shop: the supply (0 shop, 1 quest, 2 combinator), then records of
+    // op, length, bytes: a purchase and a sale answered; a delivery taken and
+    // rewarded; the give list sent; the box area from two outline points.
+    auto result = [](WORD supply, DWORD money, WORD code, std::vector<GameObjectEntry> objects) {
+        std::vector<BYTE> out;
+        WritePacket(SupplyResultPacket{0, supply, 2, money, code, std::move(objects)}, out);
+        return std::string(1, static_cast<char>(out.size())) + std::string(out.begin(), out.end());
+    };
+    Seed("supply_shop_fuzz", "shop",
+         std::string(1, '\0') + std::string(1, '\1') + result(20, 900, 0, {{2, 3, 0}}) + std::string(1, '\2') +
+             result(20, 940, 0, {{3, 1, 0}}) + std::string("\5\0", 2));
+    Seed("supply_shop_fuzz", "quest",
+         std::string(1, '\1') + std::string("\4\0", 2) + std::string(1, '\2') + result(21, 1000, 0, {{3, 2, 0}}) +
+             std::string(1, '\1') + result(21, 1000, 1, {{7, 1, 0}}));
+    std::string area = std::string(1, '\2') + std::string(1, '\6') + std::string(1, '\20');
+    for (float f : {120.5f, 80.0f, 300.0f, 260.0f}) {
+        char b[4];
+        std::memcpy(b, &f, 4);
+        area.append(b, 4);
+    }
+    Seed("supply_shop_fuzz", "box", area);
 }
 
 // The clan target: Clanes.INI (first byte's top bit set) and clan packets
