@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "ZRN2Library/ZRN2.h"
 #include "client/gameplay/GameObjects.h"
@@ -43,14 +44,14 @@ const char* Name(int index) {
     return t ? t : "";
 }
 
-// A capitalised copy of a fighter's name, freed with the object.
+// A capitalised copy of a fighter's name (CapitalizeFirstLetter's buffer is shared).
 struct Capital {
-    char* text;
-    explicit Capital(int index) : text(CapitalizeFirstLetter(Name(index))) {}
-    ~Capital() { std::free(text); }
-    Capital(const Capital&) = delete;
-    Capital& operator=(const Capital&) = delete;
-    const char* c_str() const { return text ? text : ""; }
+    std::string text;
+    explicit Capital(int index) {
+        const char* t = CapitalizeFirstLetter(Name(index));
+        text = t ? t : "";
+    }
+    const char* c_str() const { return text.c_str(); }
 };
 
 bool IsNpc(int index) {

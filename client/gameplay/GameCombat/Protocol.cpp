@@ -164,9 +164,8 @@ void ApplyHitPoints(int index, int newHp, int& damage, bool animateBar, BYTE equ
         f.entry.hitPoints = 0;
         if (!animateBar) f.previousHitPoints = 0;
         f.entry.state = 1;
-        char* name = CapitalizeFirstLetter(FighterName(index));
+        const char* name = CapitalizeFirstLetter(FighterName(index));  // a shared buffer
         ChatPrintf(0, GetFormat(349, "%s"), name ? name : "");
-        std::free(name);
         if (f.entry.kind != 0 && attack) {
             const int credited = FighterIndexOfSlot(attack->credited);
             if (credited == kLocalFighter) ChatPrintf(0, "%s", GetText(812));

@@ -510,9 +510,8 @@ void DrawFighterLabel() {
         std::snprintf(lines[0], sizeof lines[0], "%s", name);
         const char* level = f.levelLabel.text.Text() ? f.levelLabel.text.Text() : "";
         if (f.entry.kind == 0) {
-            char* cls = CapitalizeFirstLetter(ClassName(f.entry.classNumber, f.entry.aspect[0]));
+            const char* cls = CapitalizeFirstLetter(ClassName(f.entry.classNumber, f.entry.aspect[0]));
             std::snprintf(lines[1], sizeof lines[1], "%s %s (%s)", GetText(682), level, cls ? cls : "");
-            std::free(cls);
             const char* second = f.secondLabel.text.Text();
             std::snprintf(lines[2], sizeof lines[2], "%s", second && second[0] ? second : GetText(821));
         }
