@@ -54,7 +54,7 @@ StandInFights::Fighter* StandInFights::PlayerFighter(Fight& f, DWORD player) {
 
 void StandInFights::ToPlayers(const Fight& f, WORD type, const std::vector<BYTE>& payload, DWORD except) const {
     for (const Fighter& x : f.fighters)
-        if (x.kind == 0 && x.id != except && x.state != 4) hooks_.send(x.id, type, payload);
+        if (x.kind == 0 && x.id != except && x.state != 2 && x.state != 4) hooks_.send(x.id, type, payload);
 }
 
 std::vector<BYTE> StandInFights::EntryOf(const Fight& f, const Fighter& x, BYTE state) const {
