@@ -34,7 +34,7 @@ protected:
             f.money = 100;
             players_[id] = f;
         }
-        inventories_[kBo] = {{1, 50, 0}, {3, 5, 9}};  // money is never stolen
+        inventories_[kBo] = {{1, 50, 0}, {3, 5, 9}, {4, 1, 0}};  // money is never stolen
     }
     StandInFights::Hooks Hooks() {
         StandInFights::Hooks h;
@@ -220,7 +220,7 @@ TEST_F(GameServerFightTest, RefusedOpeningsAndTheThefts) {
     Packet(kAna, C::FIGHTPASSTURN, "");
     EXPECT_EQ(Sent(), Lines{});
     EXPECT_EQ(Reports().size(), 5u);
-    // Ana steals Bo's first object (not the money); then Bo has nothing left to steal.
+    // Ana steals Bo's first object (not the money); then Bo is on guard against her.
     Packet(kAna, C::STEALPLAYER, "02 00 00 00");
     EXPECT_EQ(Sent(), (Lines{"1 162: 01 00 00 00 02 00 00 00 03 00 05 00 00 00 09 00 00 00",
                              "2 162: 01 00 00 00 02 00 00 00 03 00 05 00 00 00 09 00 00 00"}));

@@ -1390,6 +1390,8 @@ void GameServerProcess::Kick(const std::string& nick) { Command("kick " + nick);
 
 void GameServerProcess::HostChat(const std::string& nick) { Command("hostchat " + nick); }
 
+void GameServerProcess::FightClock(unsigned ms) { Command("fightclock " + std::to_string(ms)); }
+
 void GameServerProcess::ShareClan(const std::vector<std::string>& nicks) {
     std::string line = "clan";
     for (const std::string& n : nicks) line += " " + n;

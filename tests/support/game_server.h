@@ -176,6 +176,8 @@ public:
     // The player hosts a multichat of its own, shown to its room as a hot
     // zone; the players named share a clan (CLAN_INFO to each of them).
     void HostChat(const std::string& nick);
+    // The fights' clock moves on by ms (mobs in turn strike, silent turns run out).
+    void FightClock(unsigned ms);
     void ShareClan(const std::vector<std::string>& nicks);
     // The server disappears without a word to anyone: its network stops, its
     // port closes and the process ends (exit code 0, as Finish reports).

@@ -26,6 +26,17 @@ DWORD U32At(const BYTE* d) {
 
 bool Standing(BYTE state) { return state == 0 || state == 3; }
 
+std::string Hex(const BYTE* data, DWORD size) {
+    static const char* kDigits = "0123456789abcdef";
+    std::string out;
+    for (DWORD i = 0; i < size; ++i) {
+        if (i) out += ' ';
+        out += kDigits[data[i] >> 4];
+        out += kDigits[data[i] & 15];
+    }
+    return out;
+}
+
 }  // namespace
 
 bool StandInFights::InFight(DWORD player) const { return FightOf(player) != nullptr; }
@@ -97,7 +108,9 @@ bool StandInFights::Packet(DWORD player, DWORD type, const BYTE* data, DWORD siz
         const bool met = hooks_.player(player, thief) && hooks_.player(victim, robbed) && thief.mapId &&
                          thief.mapId == robbed.mapId && victim != player && !InFight(player) && !InFight(victim);
         GameObjectEntry taken{};
-        if (met && hooks_.takeFirstObject(victim, taken)) {
+        const bool onGuard = std::find(robbed_.begin(), robbed_.end(), std::make_pair(player, victim)) != robbed_.end();
+        if (met && !onGuard && hooks_.takeFirstObject(victim, taken)) {
+            robbed_.emplace_back(player, victim);
             hooks_.giveObject(player, taken);
             const std::vector<BYTE> out = Write(ObjectStolenPacket{player, victim, taken.type, taken.count, taken.value});
             hooks_.send(player, ServerGamePacket::OBJECTSTOLEN, out);
@@ -138,6 +151,7 @@ bool StandInFights::Packet(DWORD player, DWORD type, const BYTE* data, DWORD siz
     case ClientGamePacket::FIGHTDOATTACK: {
         FightAttackPacket a;
         ReadPacket(data, size, a);
+        Report("fight packet " + me->name + " 131 " + Hex(data, size));
         if (!inTurn) {
             Report("fight refused attack: not " + me->name + "'s turn");
             return true;

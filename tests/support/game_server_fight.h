@@ -5,7 +5,8 @@
 // fighters take turns in slot order, attack (FIGHTDOATTACK), pass (133),
 // talk (129), escape (135) or drop out by leaving the server; the fight ends
 // when one team alone stands, with experience, money and a mob's loot for the
-// winners. A theft (STEALPLAYER) takes the victim's first object or fails.
+// winners. A theft (STEALPLAYER) takes the victim's first object, unless the
+// victim holds none or that thief robbed it before (it is on guard now).
 // Time is a clock of its own that only Advance moves, so a test decides when
 // a mob strikes and when a silent player's turn runs out.
 // docs/stand-in-game-server.md ("Fights and thefts") gives the rules.
@@ -99,4 +100,5 @@ private:
     DWORD nextFight_ = 1;
     std::vector<Fight> fights_;
     std::map<DWORD, float> experience_;  // player id -> experience won so far
+    std::vector<std::pair<DWORD, DWORD>> robbed_;  // (thief, victim) of every theft that succeeded
 };

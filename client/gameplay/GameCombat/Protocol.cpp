@@ -233,6 +233,8 @@ void EnterCombatState() {
 }
 
 void ResetFightState() {
+    // A fight that follows another without its screen's end frees what the last one made.
+    for (int i = 0; i < kFighterRecords; ++i) FreeFighterRecord(i);
     for (CombatPlayer& f : CombatPlayers) {
         f.entry.slot = kFreeFightSlot;
         f.entity = nullptr;

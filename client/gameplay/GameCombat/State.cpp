@@ -201,7 +201,8 @@ int EndCombate() {
     FreeTurnActions();
     CloseAmountWindows();
     if (WindowRec* win = FindWin(kClanQuestionWin)) CloseWin(win);
-    game_status = static_cast<GameStatus>(0);
+    // Back to the room, unless the game is quitting or the link was lost meanwhile.
+    if (game_status == COMBATE) game_status = BRENMOOR;
     HoverFighterEntity = nullptr;
     for (int i = 0; i < kFighterRecords; ++i) FreeFighterRecord(i);
     SelectedObject = nullptr;
