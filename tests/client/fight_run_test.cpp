@@ -4,8 +4,9 @@
 // the narration on both sides, a line of fight chat, Bruno's escape); Bruno
 // steals from Ana twice (the first takes her first object, the second finds
 // her on guard); a fight whose other fighter leaves the server ends for the
-// one left; Ana fights the wolf of the first room (her blows, the wolf's on
-// the server's fight clock, its fall, the experience, money and loot). The arena's
+// one left. Ana alone fights the wolf of the first room (her blows, the
+// wolf's on the server's fight clock, its fall, the experience, money and
+// loot). The arena's
 // scene is not drawn yet: the fighters keep their room figures.
 
 #include <gtest/gtest.h>
@@ -141,9 +142,8 @@ protected:
     bool left_[2] = {false, false};
 };
 
-TEST_F(FightRunTest, AWolfADuelWithAnEscapeTwoTheftsAndAFighterWhoLeaves) {
+TEST_F(FightRunTest, ADuelWithAnEscapeTwoTheftsAndAFighterWhoLeaves) {
     GameServerScript script;
-    script.content = SampleRoomContent();
     ASSERT_NO_FATAL_FAILURE(StartServers(script));
     ASSERT_NO_FATAL_FAILURE(StartClient(kAna));
     ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(0, kAna));
@@ -179,6 +179,9 @@ TEST_F(FightRunTest, AWolfADuelWithAnEscapeTwoTheftsAndAFighterWhoLeaves) {
     ASSERT_TRUE(server_.WaitForLine("fight 1 end 0", kEventMs));
     ASSERT_TRUE(client(1).WaitForLine("status 0", kEventMs)) << "Bruno never left the fight";
     ASSERT_TRUE(client(0).WaitForLine("status 0", kEventMs));
+    // The events after the end, and the figures' own commands, run in the room before the next act.
+    ASSERT_TRUE(WaitForFightState(0, "queue 0"));
+    ASSERT_TRUE(WaitForFightState(1, "queue 0"));
     EXPECT_NE(Chat(1).find("Has escapado de la pelea."), std::string::npos);
     {
         const std::string chat = Chat(0);
@@ -204,10 +207,21 @@ TEST_F(FightRunTest, AWolfADuelWithAnEscapeTwoTheftsAndAFighterWhoLeaves) {
     ASSERT_TRUE(server_.WaitForLine("fight dropped Bruno", kEventMs));
     ASSERT_TRUE(server_.WaitForLine("fight 2 end 1", kEventMs));
     ASSERT_TRUE(client(0).WaitForLine("status 0", kEventMs)) << "Ana's fight did not end when Bruno left";
+    ASSERT_TRUE(WaitForFightState(0, "queue 0"));
 
-    // ---- Ana against the wolf: its blow on the fight clock, its fall, experience and loot ----
+}
+
+// Ana alone against the wolf of the first room: her blows, the wolf's on the
+// server's fight clock, its fall, the experience, money and loot.
+TEST_F(FightRunTest, TheWolfFallsAndLeavesExperienceMoneyAndLoot) {
+    GameServerScript script;
+    script.content = SampleRoomContent();
+    ASSERT_NO_FATAL_FAILURE(StartServers(script));
+    ASSERT_NO_FATAL_FAILURE(StartClient(kAna));
+    ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(0, kAna));
+    Chat(0);
     client(0).Command("fightmob 7001");
-    ASSERT_TRUE(server_.WaitForLine("fight 3 open Ana", kEventMs)) << "the fight against the wolf never opened";
+    ASSERT_TRUE(server_.WaitForLine("fight 1 open Ana", kEventMs)) << "the fight against the wolf never opened";
     ASSERT_TRUE(client(0).WaitForLine("status 14", kEventMs));
     ASSERT_TRUE(WaitForFightState(0, "fight turn 64 points 4 attacks 2"));
     client(0).Command("attack 1");
@@ -221,10 +235,11 @@ TEST_F(FightRunTest, AWolfADuelWithAnEscapeTwoTheftsAndAFighterWhoLeaves) {
     ASSERT_TRUE(server_.WaitForLine("fight turn Ana 0", kEventMs));
     ASSERT_TRUE(WaitForFightState(0, "fight turn 64 points 4"));
     client(0).Command("attack 1");
-    ASSERT_TRUE(server_.WaitForLine("fight 3 end 0", kEventMs));
+    ASSERT_TRUE(server_.WaitForLine("fight 1 end 0", kEventMs));
     ASSERT_TRUE(server_.WaitForLine("fight loot Ana 2", kEventMs));
     ASSERT_TRUE(client(0).WaitForLine("status 0", kEventMs)) << "Ana never left the combat screen";
     // The events after the fight's end run in the room, one after another.
+    ASSERT_TRUE(WaitForFightState(0, "queue 0"));
     std::string chat;
     for (int i = 0; i < 60 && chat.find("del botín.") == std::string::npos; ++i) {
         chat += Chat(0);

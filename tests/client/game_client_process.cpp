@@ -672,8 +672,8 @@ bool RunRelationsCommand(const std::string& verb, std::istringstream& in, const 
 // theft on that player's figure), in a fight "attack <slot> [object]" (as a
 // click on that fighter with the object chosen, 0 or none the bare hand),
 // "pass", "flee" (the wheel's entries) and "fightstate" (told as "fight turn
-// <record> points <n> attacks <n> over <0|1> hp <n> state <n>"); false for
-// another verb.
+// <record> points <n> attacks <n> over <0|1> hp <n> waiting <0|1> queue <the
+// own figure's queued commands>"); false for another verb.
 bool RunFightCommand(const std::string& verb, std::istringstream& in, const std::string& line) {
     ClientRun& r = *g_run;
     if (verb == "fight" || verb == "steal") {
@@ -725,7 +725,8 @@ bool RunFightCommand(const std::string& verb, std::istringstream& in, const std:
             Tell("fight turn " + std::to_string(TurnFighter) + " points " + std::to_string(ActionPoints) +
                  " attacks " + std::to_string(AttacksLeft) + " over " + std::to_string(FightOver) + " hp " +
                  std::to_string(plat::LoadU32(ClientCharacter + 56)) + " waiting " +
-                 std::to_string(WaitingForResult));
+                 std::to_string(WaitingForResult) + " queue " +
+                 std::to_string(ClientPlayerCom ? ClientPlayerCom->count : 0));
         });
     } else {
         return false;
