@@ -8,9 +8,6 @@
 #include "client/net/GameNetworkPackets/GamePackets.h"
 #include "client/net/GameNetworkPackets/PacketIO.h"
 
-// Combat mode is not built yet.
-void SendFightChat(const char*) {}
-
 namespace {
 void SendU32(WORD type, DWORD value) {
     PacketWriter w;
@@ -29,12 +26,6 @@ void SendOpenFightBot(DWORD botId) {
     SendU32(ClientGamePacket::OPENFIGHTBOT, botId);
     ClientDebugLog("Sent OPENFIGHTBOT");
 }
-void SendJoinFight(WORD actionId, BYTE team) {
-    PacketWriter w;
-    w.u16(actionId);
-    w.u8(team);
-    SendGamePayload(NETCMD_SENDSERVER, ClientGamePacket::JOINFIGHT, w.bytesOut());
-}
 void MoveCombatCamera(int) {}
 int ReloadCombatZone(const char*) { return 1; }
 
@@ -49,19 +40,7 @@ void InitCombatArenaTable() {}
 void FreeCombatArenaTable() {}
 void LoadCombatModels() {}
 
-// The combat screen is not built yet.
-int InitCombate() { return 1; }
-int FrameCombate() { return UnbuiltScreenFrame("COMBATE"); }
-int EndCombate() { return 1; }
-
 bool InFight() { return game_status == COMBATE; }
-// The fight's turns come with combat mode.
-bool CanRepeatTurn() { return false; }
-void ResetTurnSelection() {}
-
-void RemoveEntityFromCombat(ENTITY*) {}
-bool IsFighterBelowHalfHealth(const ENTITY*) { return false; }
-
 float ExperienceForLevel(BYTE level) {
     const float n = static_cast<float>(level);
     return (n * n - n) * 200.0f / 2.0f;
@@ -78,10 +57,6 @@ BYTE LevelFromExperience(float experience) {
 }
 
 // ---- The fight protocol and combat events ----
-void NetMsg_JoinedToFight(const BYTE*, DWORD) {}
-void NetMsg_FighterJoined(const BYTE*, DWORD) {}
-void NetMsg_FightNotice(const BYTE*, DWORD) {}
-void NetMsg_FightString(const BYTE*, DWORD) {}
 void NetMsg_ObjectStolen(const BYTE*, DWORD) {}
 void NetMsg_FailedToSteal(const BYTE*, DWORD) {}
 void NetMsg_StealNotice(const BYTE*, DWORD) {}
@@ -93,6 +68,16 @@ void ReleaseEntityPlace(PlayerCom*) {}
 #include "client/services/log.h"
 
 BYTE CombatEvent_CALLBACK(PlayerCom*, GameCom* command, int phase) {
+    // Until the events part is built: ready once the arena is up or the fight
+    // is over, the handler runs when the command starts.
+    if (phase == GCS_WAITING) return (FightOver || CombatRunning) ? 1 : 0;
+    if (phase == GCS_START && command) {
+        static const DWORD kBytes[] = {1, 6, 25, 1, 0, 1, 20, 8, 4, 4, 10, 11};
+        const int k = command->type - 30;
+        if (command->data && k >= 0 && k < 12 && kBytes[k])
+            RunCombatEventHandler(command->type, reinterpret_cast<const BYTE*>(command->data), kBytes[k]);
+        return 1;
+    }
     if (phase != GCS_DESTROY) return 1;
     if (command) {
         std::free(reinterpret_cast<void*>(command->data));
@@ -101,4 +86,3 @@ BYTE CombatEvent_CALLBACK(PlayerCom*, GameCom* command, int phase) {
     return 0;
 }
 
-void SendStealPlayer(DWORD playerId) { ClientDebugLog("SendStealPlayer [%u] not sent", static_cast<unsigned>(playerId)); }

@@ -451,3 +451,6 @@ void FreeHeldBlock(void** slot) {
     std::free(*slot);
     *slot = nullptr;
 }
+
+// The attribute words come with the object descriptions.
+const char* GetObjectAttributeText(WORD) { return ""; }

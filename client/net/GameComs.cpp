@@ -496,6 +496,8 @@ void UpdatePlayerComs() {
                 ClientDebugLog(" HOST_%s leaved, destroying HotZone[%d]", actor->player->nick ? actor->player->nick : "",
                                actor->player->actionId);
                 DestroyHotZone(actor->player->actionId);
+                // The zone's figures may have included the next actor.
+                if (next && !IsListed(next)) next = actor->next;
             }
             RemovePlayerCom(actor);
         }

@@ -45,6 +45,7 @@
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/CustomWinListBox.h"
 #include "client/windows/ChatWindow.h"
+#include "client/gameplay/GameCombat.h"
 #include "client/gameplay/GameObjects.h"
 #include "client/gameplay/Relations.h"
 #include "client/gameplay/ClanWindows.h"
@@ -54,6 +55,7 @@
 #include "client/windows/ListWindows.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/windows/AmountWin.h"
+#include "client/windows/GameActions.h"
 #include "client/windows/GameWinEvent.h"
 #include "client/windows/GameWinId.h"
 #include "client/windows/ItemLists.h"
@@ -63,6 +65,7 @@
 #include "client/world/zone.h"
 #include "net_peer.h"
 #include "platform/backend.h"
+#include "platform/byteorder.h"
 #include "platform/input.h"
 #include "platform/testing.h"
 #include "platform/window.h"
@@ -853,6 +856,75 @@ bool RunClanCommand(const std::string& verb, std::istringstream& in, const std::
     return true;
 }
 
+// ---- Fights and thefts ----
+
+// "fight <nick>" (the fight request on a player), "fightmob <id>" (the
+// player's fight action on that mob's figure), "steal <nick>" (the timed
+// theft on that player's figure), in a fight "attack <slot> [object]" (as a
+// click on that fighter with the object chosen, 0 or none the bare hand),
+// "pass", "flee" (the wheel's entries) and "fightstate" (told as "fight turn
+// <record> points <n> attacks <n> over <0|1> hp <n> waiting <0|1> queue <the
+// own figure's queued commands>"); false for another verb.
+bool RunFightCommand(const std::string& verb, std::istringstream& in, const std::string& line) {
+    ClientRun& r = *g_run;
+    if (verb == "fight" || verb == "steal") {
+        std::string nick;
+        in >> nick;
+        const NetPlayerRecord* record = GetNetPlayerRecord(FindPlayerIdByName(nick.c_str()));
+        if (!record || !record->entity) {
+            Tell("refused " + line);
+            return true;
+        }
+        // As the action on a player does once it is launched: the request, or the timed theft.
+        if (verb == "fight") SendOpenFight(record->id);
+        else StartClientAction(kTimedStealPlayer, record->entity);
+    } else if (verb == "fightmob") {
+        unsigned id = 0;
+        in >> id;
+        PlayerCom* mob = GetMobPlayerCom(id);
+        ENTITY* e = mob ? PlayerComEntity(mob) : nullptr;
+        if (!e) {
+            Tell("refused " + line);
+            return true;
+        }
+        ClientGoExecuteAction(EP_HOSTFIGHT, e, GetPlayerComName(mob), 0, nullptr);
+    } else if (verb == "attack") {
+        unsigned slot = 255, object = 0;
+        in >> slot >> object;
+        SelectFightItem(object ? FindFightItem(FightItemList, object) : nullptr);
+        ChoiceKind = 1;
+        ChoiceSpecial = -1;
+        if (!IsInCombat() || !DoCombatAttack(FighterIndexOfSlot(static_cast<BYTE>(slot)), 0)) {
+            Tell("refused " + line);
+            return true;
+        }
+    } else if (verb == "pass") {
+        if (!IsInCombat()) {
+            Tell("refused " + line);
+            return true;
+        }
+        SendFightPassTurn();
+    } else if (verb == "flee") {
+        if (!IsInCombat()) {
+            Tell("refused " + line);
+            return true;
+        }
+        SendEscapeFromFight();
+        LocalState = 3;
+    } else if (verb == "fightstate") {
+        r.steps.push_back([] {
+            Tell("fight turn " + std::to_string(TurnFighter) + " points " + std::to_string(ActionPoints) +
+                 " attacks " + std::to_string(AttacksLeft) + " over " + std::to_string(FightOver) + " hp " +
+                 std::to_string(plat::LoadU32(ClientCharacter + 56)) + " waiting " +
+                 std::to_string(WaitingForResult) + " queue " +
+                 std::to_string(ClientPlayerCom ? ClientPlayerCom->count : 0));
+        });
+    } else {
+        return false;
+    }
+    return true;
+}
+
 void RunCommand(const std::string& line) {
     ClientRun& r = *g_run;
     std::istringstream in(line);
@@ -1020,6 +1092,7 @@ void RunCommand(const std::string& line) {
         if (trade == 2) return;
     } else if (RunSupplyCommand(verb, in, line)) {
     } else if (RunClanCommand(verb, in, line)) {
+    } else if (RunFightCommand(verb, in, line)) {
     } else {
         return Tell("unknown " + line);
     }

@@ -22,6 +22,7 @@
 #include "game_server_trade.h"
 #include "game_server_supply.h"
 #include "game_server_clan.h"
+#include "game_server_fight.h"
 #include "net_peer.h"
 #include "net_window.h"
 #include "platform/clock.h"
@@ -192,6 +193,9 @@ struct GameServerSession::State {
                            auto it = players.find(player);
                            return it == players.end() ? nullptr : &it->second.money;
                        }};
+    // The fights and thefts (game_server_fight.h).
+    StandInFights fights{FightHooks(), script.combatTurnSeconds};
+    StandInFights::Hooks FightHooks();
 
     State(const GameServerScript& s, GameServerLink& l) : script(s), link(l), startTick(l.Now()) {
         for (const StandInRoom& r : script.rooms) {
@@ -909,6 +913,7 @@ struct GameServerSession::State {
             shops.Packet(id, {p.nick, &p.inventory, &p.money, p.bargain}, *p.openSupply, b.type, b.data, b.size))
             return;
         if (clans.Packet(id, b.type, b.data, b.size)) return;
+        if (fights.Packet(id, b.type, b.data, b.size)) return;
         switch (b.type) {
         case ClientGamePacket::PLAYERDEFINITION: {
             PlayerDefinitionPacket def;
@@ -1051,6 +1056,10 @@ struct GameServerSession::State {
             vanished = true;
             return;
         }
+        if (verb == "fightclock") {  // "fightclock <ms>": the fights' clock moves on
+            fights.Advance(static_cast<DWORD>(std::stoul(nick.empty() ? "0" : nick)));
+            return;
+        }
         Player* p = Find(nick);
         DWORD id = IdOf(p);
         if (!p) return Report("no player " + nick);
@@ -1099,6 +1108,74 @@ struct GameServerSession::State {
 GameServerSession::GameServerSession(const GameServerScript& script, GameServerLink& link)
     : state_(std::make_unique<State>(script, link)) {}
 
+// What the fights read and change of the players, the rooms and the catalogue.
+StandInFights::Hooks GameServerSession::State::FightHooks() {
+    StandInFights::Hooks h;
+    h.send = [this](DWORD player, WORD type, const std::vector<BYTE>& payload) { SendServer(player, type, payload); };
+    h.report = [this](const std::string& line) { Report(line); };
+    h.player = [this](DWORD player, StandInFights::PlayerFacts& out) {
+        auto it = players.find(player);
+        if (it == players.end() || !it->second.defined) return false;
+        const Player& p = it->second;
+        out.nick = p.nick;
+        out.mapId = p.mapId;
+        std::memcpy(out.aspect, p.aspect, sizeof out.aspect);
+        out.hitPoints = static_cast<std::int32_t>(p.hitPoints);
+        out.maxHitPoints = static_cast<std::int32_t>(p.maxHitPoints);
+        out.classIndex = p.classIndex;
+        out.money = p.money;
+        return true;
+    };
+    h.mob = [this](DWORD mapId, DWORD mob, WORD& aspectId) {
+        auto room = live.find(mapId);
+        if (room == live.end()) return false;
+        for (const StandInMob& m : room->second.mobs)
+            if (m.id == mob && m.botStatus != 24) {
+                aspectId = m.aspectId;
+                return true;
+            }
+        return false;
+    };
+    h.settle = [this](DWORD player, std::int32_t hitPoints, DWORD money) {
+        auto it = players.find(player);
+        if (it == players.end()) return;
+        it->second.hitPoints = static_cast<DWORD>(std::max<std::int32_t>(hitPoints, 0));
+        it->second.money = money;
+    };
+    h.status = [this](DWORD player, BYTE status, WORD actionId) {
+        auto it = players.find(player);
+        if (it == players.end() || !it->second.mapId) return;
+        PlayerStatusPacket s{};
+        s.playerId = player;
+        s.roomId = RoomNumber(it->second.mapId);
+        s.status = status;
+        s.actionId = actionId;
+        s.surname = "";
+        SendOthers(it->second.mapId, 0, ServerGamePacket::PLAYERSTATUS, Write(s));
+    };
+    h.takeFirstObject = [this](DWORD victim, GameObjectEntry& taken) {
+        auto it = players.find(victim);
+        if (it == players.end()) return false;
+        for (const GameObjectEntry& o : it->second.inventory)
+            if (o.type != 1 && o.count > 0) {  // money (type 1) is not stolen
+                taken = o;
+                TakeObject(it->second.inventory, o.type, o.count);
+                return true;
+            }
+        return false;
+    };
+    h.giveObject = [this](DWORD thief, const GameObjectEntry& o) {
+        auto it = players.find(thief);
+        if (it != players.end()) AddObject(it->second.inventory, o.type, o.count, o.value);
+    };
+    h.objectCost = [this](WORD object) -> BYTE {
+        for (const StandInObjectType& t : script.objects)
+            if (t.id == object) return t.secondValue;
+        return 1;
+    };
+    return h;
+}
+
 GameServerSession::~GameServerSession() = default;
 
 void GameServerSession::Start() { state_->Start(); }
@@ -1119,6 +1196,7 @@ void GameServerSession::Left(DWORD player) {
     state_->agendas.Left(player);
     state_->trades.Left(player);
     state_->clans.Left(player);
+    state_->fights.Left(player);
     // A multichat it took part in ends for the others.
     for (auto chat = state_->multichats.begin(); chat != state_->multichats.end();) {
         const auto& members = chat->second;
@@ -1385,6 +1463,7 @@ void GameServerProcess::TellHoldings(const std::string& nick) { Command("holding
 void GameServerProcess::GivePoints(const std::string& nick, WORD statPoints, WORD skillPoints) {
     Command("points " + nick + " " + std::to_string(statPoints) + " " + std::to_string(skillPoints));
 }
+void GameServerProcess::FightClock(unsigned ms) { Command("fightclock " + std::to_string(ms)); }
 
 void GameServerProcess::ShareClan(const std::vector<std::string>& nicks) {
     std::string line = "clan";

@@ -179,6 +179,8 @@ public:
     // The player's money and inventory as the server keeps them, reported as
     // "holdings <nick> <money> <id>:<count>..." in inventory order.
     void TellHoldings(const std::string& nick);
+    // The fights' clock moves on by ms (mobs in turn strike, silent turns run out).
+    void FightClock(unsigned ms);
     void ShareClan(const std::vector<std::string>& nicks);
     // The rolls the next dice bet gives its players, host first (told "done betrolls <nick>").
     void SetBetRolls(const std::string& nick, const std::vector<WORD>& rolls);

@@ -88,6 +88,8 @@ to_game_text "$here/texts/ES_Lan_Console.txt" "$game/data/config/languages/ES_La
 to_game_text "$here/texts/licencia.txt" "$game/licencia.txt"
 to_game_text "$here/texts/news.txt" "$game/news.txt"
 to_game_text "$here/texts/ES_Lan_Credits.Ini" "$game/data/config/languages/ES_Lan_Credits.Ini"
+# What NPC fighters say in a fight.
+to_game_text "$here/texts/ES_Lan_NpcTxt.ini" "$game/data/config/languages/ES_Lan_NpcTxt.ini"
 # The supplies texts: one text a line, made word-coded by the client's writer.
 iconv -f UTF-8 -t WINDOWS-1252 "$here/texts/ES_Supplies.txt" |
   ASAN_OPTIONS=detect_leaks=0 run_tool suppliestexts "$game/data/config/languages/ES_Supplies.Dat" > /dev/null

@@ -1,0 +1,725 @@
+// The COMBATE screen: its init, frame and exit, the turn and its countdown,
+// the fighters' records as they join, the fight's item list, the combat HUD
+// and the local player's input (targets, the options wheel, camera keys).
+
+#include "client/gameplay/GameCombat.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "Orvane/AppFrame.h"
+#include "Orvane/Video.h"
+#include "client/frontend/GeneradorDePersonajes.h"
+#include "client/gameplay/GameAuxLoop.h"
+#include "client/gameplay/GameDoors.h"
+#include "client/gameplay/GameObjects.h"
+#include "client/gameplay/GameInterface.h"
+#include "client/gameplay/GameKeyboard.h"
+#include "client/gameplay/Panels.h"
+#include "client/gameplay/Relations.h"
+#include "client/kernel/Brenmoor.h"
+#include "client/kernel/config.h"
+#include "client/net/GameComs.h"
+#include "client/net/GameNetwork.h"
+#include "client/net/GameNetworkComs.h"
+#include "client/net/GameNetworkConnect.h"
+#include "client/net/GameNetworkPackets/ObjectTypes.h"
+#include "client/net/GameNetworkPing.h"
+#include "client/services/kernelvornhal.h"
+#include "client/services/log.h"
+#include "client/toolkit/CustomWin.h"
+#include "client/toolkit/GameFonts.h"
+#include "client/toolkit/GameInput.h"
+#include "client/toolkit/GameMouse.h"
+#include "client/toolkit/HoverText.h"
+#include "client/toolkit/InputManage.h"
+#include "client/toolkit/Tolvark2D.h"
+#include "client/windows/AmountWin.h"
+#include "client/windows/ChatWindow.h"
+#include "client/windows/GameActions.h"
+#include "client/windows/HudPanels.h"
+#include "client/windows/ItemDescription.h"
+#include "client/windows/ItemLists.h"
+#include "client/windows/MessageWin.h"
+#include "client/windows/ObjectRows.h"
+#include "client/world/Detect2D.h"
+#include "client/world/entity.h"
+#include "client/world/zone.h"
+#include "platform/byteorder.h"
+#include "platform/clock.h"
+#include "platform/input.h"
+#include "platform/window.h"
+#include "client/windows/GameWinId.h"
+
+int CombatTurnTime = 123;
+int TurnCountdown = 0;
+DWORD TurnTimerStart = 0, TurnTimerInterval = 0;
+float CombatFrameSeconds = 0;
+int ChoiceKind = 1;
+int ChoiceSpecial = -1;
+int ChosenTarget = -1;
+ENTITY* HoverFighterEntity = nullptr;
+FightItem* FightItemList = nullptr;
+DWORD FightItemCount = 0;
+WORD RememberedWeapon = 0;
+BLOCK* FistImage = nullptr;
+BYTE ShowAllNameLabels = 0;
+int EdgeCursor = 0;
+CheckButton CombatLevelLabel;
+
+namespace {
+
+constexpr std::size_t kMaxHitPointsAt = 52, kHitPointsAt = 56, kExperienceAt = 77, kLoadAt = 278;
+constexpr const char* kFistImage = "data\\nuevo\\InterfaceCombate\\pu\xf1o.pcx";
+
+float RecordExperience() { return plat::LoadF32(ClientCharacter + kExperienceAt); }
+DWORD RecordU32(std::size_t at) { return plat::LoadU32(ClientCharacter + at); }
+
+const ObjectInfoEntry* Info(WORD object) {
+    return object && object < ObjectInfoCount && ObjectInfo ? &ObjectInfo[object] : nullptr;
+}
+
+// The turn length the server gave, 123 s before it spoke.
+int TurnSeconds() { return CombatTurnSeconds ? static_cast<int>(CombatTurnSeconds) : CombatTurnTime; }
+
+void RestartTurnTimer() {
+    TurnTimerStart = GetTickCount();
+    TurnTimerInterval = 1000;
+}
+
+bool AnyFighterQueue(WORD onlyType) {
+    for (const CombatPlayer& f : CombatPlayers) {
+        if (!f.entity) continue;
+        const PlayerCom* actor = GetPlayerCom(f.entity);
+        if (!actor || !actor->head) continue;
+        if (!onlyType) return true;
+        for (const GameCom* c = actor->head; c; c = c->next)
+            if (c->type == onlyType) return true;
+    }
+    return false;
+}
+
+void DrawHealthBar(int x, int y, int fill, WORD back, WORD front) {
+    if (!BackBlock || !BackBlock->surface) return;
+    DrawRect(BackBlock->surface, x - 1, y - 1, x + 50, y + 4, Rgb16(0, 0, 0));
+    FillRect(BackBlock->surface, x, y, 50, 4, back);
+    if (fill > 50) fill = 50;
+    if (fill > 0) FillRect(BackBlock->surface, x, y, fill, 4, front);
+}
+
+void DrawText(int font, int x, int y, const char* text) {
+    if (BackBlock) PrintFontTextShadow(font, BackBlock, x, y, text, 0, 1);
+}
+
+}  // namespace
+
+// ---- The state triple ----
+
+int InitCombate() {
+    HoverFighterEntity = nullptr;
+    if (WindowRec* chat = FindWin(kChatWin)) chat->desc.hidden = 0;
+    BeginModalState();
+    StopClientAction();
+    CloseHudPanels();
+    CloseAmountWindows();
+    for (DWORD id : {DWORD(kClanQuestionWin), DWORD(kHotZoneWin)})
+        if (WindowRec* win = FindWin(id)) CloseWin(win);
+    CloseGameInvitations();
+    CloseMessageWins();
+    FistImage = LoadBlock(kFistImage, 16);
+    if (!FistImage) AbortGame(GetText(6), GetFormat(14, "%s"), kFistImage);
+    FistImage->SetColorKey(0xff00ff);
+    WaitingForResult = 0;
+    SelectedObject = nullptr;
+    char level[16];
+    std::snprintf(level, sizeof level, "%d", static_cast<int>(LevelFromExperience(RecordExperience())));
+    CombatLevelLabel.CreateLabel(0, 0, level, 20, 0, -2);
+    if (TurnFighter >= 0 && TurnFighter < kFighterRecords) {
+        const FighterEntryRecord& t = CombatPlayers[TurnFighter].entry;
+        InitCombatOptionMarks(TurnFighter, t.actionPoints, t.attacks, t.turnFlags);
+    }
+    bool selected = false;
+    for (const InvItem* item = InventoryItems; item; item = item->next) {
+        if (!IsCombatItem(item)) continue;
+        FightItem* entry = AddFightItem(FightItemList, FightItemCount, item->id);
+        if (item->id == RememberedWeapon && !selected) {
+            SelectFightItem(entry);
+            selected = true;
+        }
+    }
+    if (!selected) SelectFightItem(nullptr);
+    TurnCountdown = TurnSeconds();
+    RestartTurnTimer();
+    return InitCombat3D() ? 1 : 0;
+}
+
+int FrameCombate() {
+    static DWORD previous = 0;
+    static bool first = true;
+    const DWORD now = GetTimer();
+    if (first) previous = now;
+    first = false;
+    CombatFrameSeconds = static_cast<float>(now - previous) / 1000.0f;
+    previous = now;
+    UpdateHeadMarkers();
+    WorldFrameEmbedded = 1;
+    UseRoomWorld();
+    MainWorldFrame();
+    WorldFrameEmbedded = 0;
+    UseCombatWorld();
+    CombatSceneFrame();
+    SetHoverText(nullptr);
+    const bool idle = !AnyFighterQueue(0);
+    TickTurnCountdown();
+    DrawCombatHud();
+    if (ShowAllNameLabels) DrawFighterNameLabels();
+    UpdatePingDisplay(1);
+    DrawFighterLabel();
+    if (idle) {
+        if (CurrentTurnAction) {
+            RunTurnAction();
+        } else {
+            UpdateTargetCursor();
+            CombatTargetInput();
+        }
+    }
+    CombatCameraKeys();
+    UpdateCombatEdgeScroll();
+    DrawHeadMarkers();
+    ProcessWinMouse();
+    DrawTextInput(0);
+    DrawMouseCursor();
+    UpdateNetState();
+    if (FightOver && !AnyFighterQueue(GC_KEEPDEAD)) EndCombateFlag = 1;
+    return EndCombateFlag ? 0 : 1;
+}
+
+int EndCombate() {
+    FreeCombat3D();
+    FreeTurnActions();
+    CloseAmountWindows();
+    if (WindowRec* win = FindWin(kClanQuestionWin)) CloseWin(win);
+    // Back to the room, unless the game is quitting or the link was lost meanwhile.
+    if (game_status == COMBATE) game_status = BRENMOOR;
+    HoverFighterEntity = nullptr;
+    for (int i = 0; i < kFighterRecords; ++i) FreeFighterRecord(i);
+    SelectedObject = nullptr;
+    if (FistImage) FreeBlock(FistImage);
+    FistImage = nullptr;
+    TurnTimerInterval = 0;
+    FreeFightItems(FightItemList, FightItemCount);
+    InterfaceAction = -1;
+    MouseState.LeftDown = MouseState.LeftClick = 0;
+    MouseState.RightDown = MouseState.RightClick = 0;
+    InterfaceMode = 1;
+    if (IsInMultiChat()) GameInput.SetFocus(2, 1);
+    RefreshCharacterSheet();
+    SetClientNotBusy(false);
+    FreeCombatInterface();
+    CombatRunning = 0;
+    if (ClientEntity && FindGameCom(ClientEntity, GC_LOADROOM)) RoomRunning = 0;
+    CombatLevelLabel.Reset();
+    ClientDebugLog("Left the fight");
+    return 1;
+}
+
+// ---- Fighters ----
+
+int AddEnemy(const FighterEntryRecord* entry, BYTE joinFlag) {
+    if (!entry || entry->team >= kFightTeams) return -1;
+    int index = -1;
+    for (int i = kTeamRecords * entry->team; i < kTeamRecords * (entry->team + 1); ++i)
+        if (!CombatPlayers[i].used()) {
+            index = i;
+            break;
+        }
+    if (index < 0) return -1;
+    CombatPlayer& f = CombatPlayers[index];
+    const int n = index + 2;
+    f.cardX = (n % 6) * 106 + 2;
+    f.cardY = (n / 6) * 119 + 22;
+    f.entry = *entry;
+    f.actionPoints = 0;
+    f.joinFlag = joinFlag;
+    f.created = 0;
+    f.previousHitPoints = entry->hitPoints;
+    f.knockedOut = 0;
+    f.entity = nullptr;
+    char level[16];
+    std::snprintf(level, sizeof level, "%d", static_cast<int>(LevelFromExperience(entry->experience)));
+    f.levelLabel.CreateLabel(f.cardX + 43, f.cardY - 5, level, 15, 0, -2);
+    const bool standing = entry->state == 0 || entry->state == 3;
+    if (entry->kind == 0) {
+        if (standing) {
+            const NetPlayerRecord* player = GetNetPlayerRecord(entry->netId);
+            if (player && player->entity) {
+                f.entity = player->entity;
+                InsertEntityInCombat3D(index, 0);
+            }
+        } else if (entry->state == 1) {
+            const float origin[3] = {0, 0, 0};
+            f.entity = CreatePlayerEntity("PCGenerated", origin, entry->aspect, 0);
+            if (!f.entity) AbortGame("ERROR", "%s", "Can't create fighter in AddEnemy()");
+            f.created = 1;
+            f.knockedOut = 1;
+            AddPlayerCom(f.entity, PLAYERCOM_PLAYER, nullptr);
+            InsertEntityInCombat3D(index, 1);
+        } else {
+            CreateFighterHen(index);
+        }
+    } else if (standing) {
+        if (PlayerCom* mob = GetMobPlayerCom(entry->netId)) {
+            f.entity = PlayerComEntity(mob);
+            if (f.entity) InsertEntityInCombat3D(index, 0);
+        }
+    } else if (entry->state == 1) {
+        // A mob that joins knocked out keeps no figure of its own here: the
+        // arena shows none for it.
+        f.knockedOut = 1;
+    }
+    return index;
+}
+
+void SetFighterLabelsBySlot(BYTE slot, const char* name, const char* second) {
+    SetFighterLabels(name, second, FindFighterBySlot(slot));
+}
+
+void SetFighterLabels(const char* name, const char* second, int index) {
+    if (index < 0 || index >= kFighterRecords) return;
+    CombatPlayer& f = CombatPlayers[index];
+    if (name) {
+        f.nameLabel.CreateLabel(f.cardX + 93, f.cardY + 20, name, 18, 0, -2);
+        f.nameLabel.SetScroll(85, 0);
+        if (f.entry.kind == 0) {
+            if (f.nameTexture) FreeBlock(f.nameTexture);
+            f.nameTexture = CreateTextTexture(name, 25, Rgb16(180, 180, 196), 0);
+        }
+    }
+    f.secondLabel.CreateLabel(f.cardX + 93, f.cardY + 35, second ? second : "", 21, 0, -2);
+    if (second && second[0]) f.secondLabel.SetScroll(85, 0);
+}
+
+void FreeFighterRecord(int index) {
+    if (index < 0 || index >= kFighterRecords) return;
+    CombatPlayer& f = CombatPlayers[index];
+    if (f.portrait) FreeBlock(f.portrait);
+    f.portrait = nullptr;
+    if (f.nameTexture) FreeBlock(f.nameTexture);
+    f.nameTexture = nullptr;
+    f.entry.slot = kFreeFightSlot;
+}
+
+// ---- Turns ----
+
+void InitCombatOptionMarks(int index, BYTE points, BYTE attacks, WORD flags) {
+    if (index < 0 || index >= kFighterRecords) return;
+    if (index == kLocalFighter) {
+        TurnFighter = kLocalFighter;
+        if (!IsChatFilterSet(8)) ChatPrintf(0, "%s", GetText(361));
+        ActionPoints = points;
+        AttacksLeft = attacks;
+        TauntCharges = DisarmCharges = 1;
+        CombatPlayers[kLocalFighter].actionPoints = points;
+        ResetCombatOptionMarks();
+        TreacheryAllowed = ReserveAllowed = 1;
+        if (!(flags & 1)) {
+            TreacheryAllowed = 0;
+            MarkCombatOptionUsed(4, 13);
+        }
+        if (!(flags & 16)) {
+            ReserveAllowed = 0;
+            MarkCombatOptionUsed(4, 1001);
+        }
+        EscapeBlocked = (flags >> 1) & 1;
+        TurnFlag2 = (flags >> 2) & 1;
+        WeaponsBlocked = (flags >> 3) & 1;
+        return;
+    }
+    TurnFighter = index;
+    CombatPlayers[index].actionPoints = points;
+    WaitingForResult = 0;
+}
+
+void PasaTurno(BYTE slot, BYTE points, BYTE attacks, WORD flags) {
+    const int index = FighterIndexOfSlot(slot);
+    if (index < 0) {
+        ClientDebugLog("#dERROR #aINVALID_COMBAT_PLAYER at PasaTurno()");
+        MessageBeep(0xFFFFFFFF);
+    } else {
+        InitCombatOptionMarks(index, points, attacks, flags);
+    }
+    TurnCountdown = TurnSeconds();
+    RestartTurnTimer();
+}
+
+void TickTurnCountdown() {
+    if (TurnTimerInterval == 0) return;
+    const DWORD now = GetTickCount();
+    if (now - TurnTimerStart <= TurnTimerInterval) return;
+    TurnTimerInterval = 0;
+    if (--TurnCountdown == -1) {
+        TurnCountdown = 0;
+        if (TurnFighter == kLocalFighter) SendFightPassTurn();
+        return;
+    }
+    RestartTurnTimer();
+}
+
+// ---- The fight's items ----
+
+FightItem* AddFightItem(FightItem*& head, DWORD& count, WORD object) {
+    auto* e = new FightItem{object, nullptr, nullptr};
+    if (!head) {
+        head = e;
+        e->prev = e;
+    } else {
+        FightItem* last = head->prev;
+        last->next = e;
+        e->prev = last;
+        head->prev = e;
+    }
+    ++count;
+    return e;
+}
+
+FightItem* FindFightItem(FightItem* first, DWORD object) {
+    for (FightItem* e = first; e; e = e->next)
+        if (e->id == object) return e;
+    return nullptr;
+}
+
+void SelectFightItem(FightItem* item) {
+    SelectedObject = item;
+    RememberSelectedObject();
+}
+
+void RememberSelectedObject() { RememberedWeapon = SelectedObject ? static_cast<WORD>(SelectedObject->id) : 0; }
+
+void FreeFightItems(FightItem*& head, DWORD& count) {
+    for (FightItem* e = head; e;) {
+        FightItem* next = e->next;
+        delete e;
+        e = next;
+    }
+    head = nullptr;
+    count = 0;
+    if (SelectedObject) SelectedObject = nullptr;
+    PendingAttackObject = nullptr;
+}
+
+// ---- The HUD ----
+
+void DrawCombatHud() {
+    if (LastEnemyWeapon != -1) {
+        if (LastEnemyWeapon == 0) {
+            DrawCombatObjectEntry(FistImage, 580, 10);
+        } else if (const ObjectInfoEntry* o = Info(static_cast<WORD>(LastEnemyWeapon))) {
+            auto* record = const_cast<ObjectInfoEntry*>(o);
+            if (!record->image) LoadObjectImage(record);
+            DrawCombatObjectEntry(record->image, 580, 10);
+        }
+    }
+    float at[2];
+    for (int i = 0; i < kLocalFighter; ++i) {
+        const CombatPlayer& f = CombatPlayers[i];
+        if (!f.used() || !f.entity || f.knockedOut || f.created) continue;
+        GetEntityHeadScreenPos(at, f.entity, 50);
+        const DWORD max = static_cast<DWORD>(f.entry.maxHitPoints);
+        const int fill = max ? static_cast<int>(50u * static_cast<DWORD>(f.previousHitPoints) / max) : 0;
+        DrawHealthBar(static_cast<int>(at[0]), static_cast<int>(at[1]), fill, Rgb16(100, 0, 0), Rgb16(250, 0, 0));
+    }
+    if (ClientEntity && !LocalKnockedOut) {
+        GetEntityHeadScreenPos(at, ClientEntity, 50);
+        const DWORD max = RecordU32(kMaxHitPointsAt);
+        const int x = static_cast<int>(at[0]), y = static_cast<int>(at[1]);
+        const int fill = max ? static_cast<int>(50u * static_cast<DWORD>(CombatPlayers[kLocalFighter].previousHitPoints) / max) : 0;
+        DrawHealthBar(x, y, fill, Rgb16(100, 0, 0), Rgb16(250, 0, 0));
+        const unsigned long long tenMax = 10ull * max;
+        const int load = tenMax ? static_cast<int>(50ull * RecordU32(kLoadAt) / tenMax) : 0;
+        DrawHealthBar(x, y + 6, load, Rgb16(125, 75, 0), Rgb16(250, 150, 0));
+        DrawEntityNameLabel(ClientEntity);
+    }
+    if (TurnFighter >= 0 && TurnFighter < kLocalFighter && CombatPlayers[TurnFighter].entity &&
+        CombatPlayers[TurnFighter].entity != ClientEntity)
+        DrawEntityNameLabel(CombatPlayers[TurnFighter].entity);
+    DrawCombatStatusIcons();
+    if (TurnFighter != kLocalFighter) return;
+    const int h18 = GetFontLineHeight(18), h20 = GetFontLineHeight(20), h23 = GetFontLineHeight(23);
+    char number[16];
+    int x = 630 - GetTextWidth(23, "88"), y = h18 + 2;
+    std::snprintf(number, sizeof number, "%02d", TurnCountdown);
+    DrawText(23, x, y, number);
+    DrawText(18, x - 6, y - h18, GetText(767));
+    DrawText(18, x - 6, y + h23, GetText(768));
+    std::snprintf(number, sizeof number, "%02d", ActionPoints);
+    DrawText(23, 10, y, number);
+    DrawText(18, 4, y - h18, GetText(722));
+    DrawText(18, 4, y + h23, GetText(723));
+    y = h20 + 2;
+    std::snprintf(number, sizeof number, "%d", AttacksLeft);
+    DrawText(24, 75, y, number);
+    DrawText(20, 59, y - h20, GetText(769));
+    if (ChoiceSpecial == 11 || ChoiceSpecial == 13 || ChoiceSpecial == 16) {
+        DrawCombatOptionById(4, ChoiceSpecial, 120, 10);
+        return;
+    }
+    WORD id = SelectedObject ? static_cast<WORD>(SelectedObject->id) : 0;
+    const ObjectInfoEntry* o = Info(id);
+    int type = o ? o->objectClass : 1;
+    WORD hovered = 0;
+    if (CombatOptionsPage() != 0) {
+        const OptionHit hit = HitTestCombatOptions(MouseState.X, MouseState.Y);
+        if (hit.page == 2 || hit.page == 3) {
+            hovered = static_cast<WORD>(hit.id);
+            id = hovered;
+            type = hit.page == 2 ? 1 : 2;
+        }
+    }
+    DrawCombatOptionById(type == 1 ? 2 : 3, id, 120, 10);
+    int w = 0, h = 0, left = 0, top = 0;
+    CombatOptionsPlace(&left, &top, 0, &w, &h);
+    if (hovered) DescribeItem(hovered, 130 + w, 10, 0);
+    else if (id && MouseState.X > 120 && MouseState.X < 120 + w && MouseState.Y > 10 && MouseState.Y < 10 + h)
+        DescribeItem(id, 130 + w, 10, 0);
+}
+
+void DrawCombatStatusIcons() {
+    int x = 10;
+    const int y = GetFontLineHeight(18) + 20 + GetFontLineHeight(23);
+    const DWORD max = RecordU32(kMaxHitPointsAt);
+    if (RecordU32(kLoadAt) > max * 10u / 2u) {
+        DrawFrame(x, y, 32, 32, 0, 0, 0, 128, 3);
+        x += 35;
+    }
+    if (TurnFlag2) DrawFrame(x, y, 32, 32, 0, 0, 0, 128, 3);
+}
+
+void DrawFighterLabel() {
+    const float point[2] = {static_cast<float>(MouseState.X), static_cast<float>(MouseState.Y)};
+    ENTITY* picked = PickEntityAtScreen(point, 0, nullptr);
+    if (!picked) return;
+    const int index = FindFighterByEntity(picked);
+    char lines[3][256] = {{0}, {0}, {0}};
+    if (index >= 0) {
+        const CombatPlayer& f = CombatPlayers[index];
+        const char* name = f.nameLabel.text.Text() ? f.nameLabel.text.Text() : "";
+        if (f.entry.kind != 0) {
+            if (const char* blank = std::strchr(name, ' ')) name = blank + 1;
+        }
+        std::snprintf(lines[0], sizeof lines[0], "%s", name);
+        const char* level = f.levelLabel.text.Text() ? f.levelLabel.text.Text() : "";
+        if (f.entry.kind == 0) {
+            const char* cls = CapitalizeFirstLetter(ClassName(f.entry.classNumber, f.entry.aspect[0]));
+            std::snprintf(lines[1], sizeof lines[1], "%s %s (%s)", GetText(682), level, cls ? cls : "");
+            const char* second = f.secondLabel.text.Text();
+            std::snprintf(lines[2], sizeof lines[2], "%s", second && second[0] ? second : GetText(821));
+        }
+    }
+    int widest = 0;
+    for (const auto& line : lines) widest = std::max(widest, GetTextWidth(20, line));
+    DrawFrame(300, 0, 59 + widest, 51, 0, 0, 0, 196, 3);
+    for (int i = 0; i < 3; ++i) DrawText(20, 358, 12 + 12 * i, lines[i]);
+}
+
+void DrawOptionTooltip(int place, const char* text) {
+    if (place < 1 || place > 6 || !text) return;
+    const int w = GetTextWidth(20, text), h = GetFontLineHeight(20) + 2;
+    int left = 0, top = 0, iw = 0, ih = 0;
+    CombatOptionsPlace(&left, &top, 0, &iw, &ih);
+    iw += 10;
+    ih += 10;
+    static const int kX[] = {0, 0, 41, 82, 82, 41};
+    int x = 0, y = 0;
+    switch (place) {
+    case 1: x = left - w; y = top + 77; break;
+    case 2: x = left - w; y = top + 28; break;
+    case 3: x = left + kX[2]; y = top - h; break;
+    case 4: x = left + kX[3] + iw; y = top + 29; break;
+    case 5: x = left + kX[4] + iw; y = top + 78; break;
+    default: x = left + kX[5]; y = top + 106 + ih; break;
+    }
+    if (x < 10) x = 10;
+    if (y < 10) y = 10;
+    if (x + w > 640) x = 640 - w;
+    if (y + h > 480) y = 480 - h;
+    DrawText(20, x, y, text);
+}
+
+// ---- Input ----
+
+void UpdateTargetCursor() {
+    ChosenTarget = -1;
+    const bool armed = !ConsoleOpen && TurnFighter == kLocalFighter && ActionPoints != 0 && RecordU32(kHitPointsAt) != 0;
+    if (!armed || !HoverFighterEntity) {
+        if (!EdgeCursor) SetMouseCursor(0, 0, 0);
+        return;
+    }
+    if (HoverFighterEntity == ClientEntity) {
+        SetMouseCursor(13, 1, 0);
+        EdgeCursor = 0;
+        ChosenTarget = kLocalFighter;
+        return;
+    }
+    const ObjectInfoEntry* o = SelectedObject ? Info(static_cast<WORD>(SelectedObject->id)) : nullptr;
+    const bool enemiesOnly = !SelectedObject || (o && o->objectClass == 1);
+    for (int i = 0; i < kLocalFighter; ++i) {
+        const CombatPlayer& f = CombatPlayers[i];
+        if (!f.used() || (enemiesOnly && f.entry.team == LocalTeam)) continue;
+        if (f.entry.state == 1 || f.entry.state == 2 || f.entry.state == 4) continue;
+        if (f.entity != HoverFighterEntity) continue;
+        SetMouseCursor(13, 1, 0);
+        ChosenTarget = i;
+    }
+}
+
+void CombatTargetInput() {
+    if (TurnFighter != kLocalFighter) return;
+    if (CombatOptionsPage() != 0) return CombatPlayerInput();
+    const float point[2] = {static_cast<float>(MouseState.X), static_cast<float>(MouseState.Y)};
+    HoverFighterEntity = PickEntityAtScreen(point, 0, nullptr);
+    const int index = HoverFighterEntity ? FindFighterByEntity(HoverFighterEntity) : -1;
+    if (index >= 0) {
+        const CombatPlayer& f = CombatPlayers[index];
+        if (f.knockedOut) HoverFighterEntity = nullptr;
+        else DrawEntityNameLabel(HoverFighterEntity);
+        bool refused = false;
+        if (ChoiceKind == 1 || ChoiceKind == 4) {
+            refused = f.entry.team == CombatPlayers[kLocalFighter].entry.team || AttacksLeft < 1 ||
+                      (ChoiceSpecial == 16 && f.entry.kind != 0);
+        } else if (ChoiceKind == 2 || ChoiceKind == 3) {
+            const ObjectInfoEntry* o = SelectedObject ? Info(static_cast<WORD>(SelectedObject->id)) : nullptr;
+            const bool healing = o && static_cast<std::int32_t>(o->value) >= 1;
+            refused = !o || (healing ? f.entry.team != LocalTeam : f.entry.team == LocalTeam);
+        }
+        if (refused) HoverFighterEntity = nullptr;
+    } else if (HoverFighterEntity == ClientEntity && (ChoiceKind == 1 || ChoiceKind == 4)) {
+        HoverFighterEntity = nullptr;  // weapons and specials never reach the own figure
+    }
+    if (!MouseState.LeftDown && MouseState.LeftClick) {
+        MouseState.LeftClick = 0;
+        if (ChosenTarget != -1 && ChoiceKind > 0) {
+            const WORD object = SelectedObject ? static_cast<WORD>(SelectedObject->id) : 0;
+            if (ChoiceKind <= 3) {
+                if (DoCombatAttack(ChosenTarget, 0)) AddTurnAction(ChosenTarget, object, ChoiceKind, ChoiceSpecial);
+            } else if (ChoiceSpecial == 11) {
+                if (DoSpecialAttack(ChosenTarget, 1)) AddTurnAction(ChosenTarget, 0, ChoiceKind, ChoiceSpecial);
+            } else if (ChoiceSpecial == 13) {
+                if (DoCombatAttack(ChosenTarget, 3)) AddTurnAction(ChosenTarget, object, ChoiceKind, ChoiceSpecial);
+            } else if (ChoiceSpecial == 16) {
+                if (DoSpecialAttack(ChosenTarget, 2)) AddTurnAction(ChosenTarget, 0, ChoiceKind, ChoiceSpecial);
+            }
+        }
+    }
+    if (!MouseState.RightDown && MouseState.RightClick) {
+        MouseState.RightClick = 0;
+        OpenCombatOptions(1, MouseState.X, MouseState.Y);
+    }
+}
+
+void CombatPlayerInput() {
+    const BYTE left = !MouseState.LeftDown && MouseState.LeftClick;
+    const BYTE right = !MouseState.RightDown && MouseState.RightClick;
+    if (left) MouseState.LeftClick = 0;
+    if (right) MouseState.RightClick = 0;
+    if (right) OpenCombatOptions(0, 0, 0);
+    const OptionHit hit = TrackCombatOptions(MouseState.X, MouseState.Y, left, ActionPoints);
+    static const struct { int page, id, tip; } kTips[] = {
+        {1, 2, 770}, {1, 3, 771}, {1, 4, 772}, {1, 5, 360}, {1, 6, 773},  {4, 16, 776},
+        {4, 11, 775}, {4, 13, 765}, {4, 1000, 774}, {4, 1001, 1053},
+    };
+    for (const auto& t : kTips)
+        if (t.page == hit.page && t.id == hit.id) DrawOptionTooltip(hit.place, GetText(t.tip));
+    if (left && hit.page && !hit.used) {
+        switch (hit.page) {
+        case 1:
+            if (hit.id >= 2 && hit.id <= 4) OpenCombatOptions(hit.id, MouseState.X, MouseState.Y);
+            else if (hit.id == 5) {
+                SendFightPassTurn();
+                OpenCombatOptions(0, 0, 0);
+            } else if (hit.id == 6) {
+                ResetTurnSelection();
+                OpenCombatOptions(0, 0, 0);
+            }
+            break;
+        case 2:
+            ChoiceKind = 1;
+            SelectFightItem(FindFightItem(FightItemList, static_cast<DWORD>(hit.id)));
+            ChoiceSpecial = -1;
+            OpenCombatOptions(0, 0, 0);
+            break;
+        case 3: {
+            const ObjectInfoEntry* o = Info(static_cast<WORD>(hit.id));
+            if (o && o->objectClass == 2) ChoiceKind = 2;
+            else if (o && o->objectClass == 4) ChoiceKind = 3;
+            SelectFightItem(FindFightItem(FightItemList, static_cast<DWORD>(hit.id)));
+            ChoiceSpecial = -1;
+            OpenCombatOptions(0, 0, 0);
+            break;
+        }
+        case 4:
+            if (hit.id == 16 || hit.id == 11 || hit.id == 13) {
+                ChoiceKind = 4;
+                ChoiceSpecial = hit.id;
+            } else if (hit.id == 1000) {
+                SendEscapeFromFight();
+                LocalState = 3;
+            } else if (hit.id == 1001) {
+                SendFightAttack(0, 0, 4);
+            }
+            OpenCombatOptions(0, 0, 0);
+            break;
+        default: break;
+        }
+    }
+    if (CombatOptionsPage() == 0) {
+        SetMouseCursor(0, 0, 0);
+        EdgeCursor = 0;
+    }
+}
+
+void CombatCameraKeys() {
+    if (ConsoleOpen) return;
+    if (KeyDown[VK_SUBTRACT]) MoveCombatCamera(2);
+    if (KeyDown[VK_ADD]) MoveCombatCamera(1);
+    if (KeyHit[VK_TAB]) {
+        KeyHit[VK_TAB] = 0;
+        ShowAllNameLabels = !ShowAllNameLabels;
+    }
+}
+
+void UpdateCombatEdgeScroll() {
+    VECTOR* pan = CombatCameraPan();
+    if (!pan) return;
+    const int x = MouseState.X, y = MouseState.Y;
+    const bool leftEdge = x < 10, rightEdge = x > 630, top = y < 10, bottom = y > 470;
+    int cursor = 0;
+    const auto clamp = [](float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; };
+    if (leftEdge || rightEdge) {
+        if (bottom) {
+            pan->y = clamp(pan->y - 20.0f, -300.0f, 300.0f);
+            cursor = leftEdge ? 12 : 10;
+        } else if (top) {
+            pan->y = clamp(pan->y + 20.0f, -300.0f, 300.0f);
+            cursor = leftEdge ? 6 : 8;
+        } else {
+            cursor = leftEdge ? 5 : 9;
+        }
+        pan->x = leftEdge ? clamp(pan->x - 20.0f, -600.0f, 1000.0f) : clamp(pan->x + 20.0f, -600.0f, 1000.0f);
+    } else if (bottom) {
+        pan->y = clamp(pan->y - 20.0f, -300.0f, 300.0f);
+        cursor = 11;
+    } else if (top) {
+        pan->y = clamp(pan->y + 20.0f, -300.0f, 300.0f);
+        cursor = 7;
+    }
+    if (cursor) {
+        ApplyCombatCameraPan();
+        if (cursor != EdgeCursor) SetMouseCursor(static_cast<BYTE>(cursor), 0, 0);
+        EdgeCursor = cursor;
+    } else if (EdgeCursor) {
+        SetMouseCursor(0, 0, 0);
+        EdgeCursor = 0;
+    }
+}

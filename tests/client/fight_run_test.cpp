@@ -1,0 +1,258 @@
+// Fights and thefts with whole clients: two clients, each a real process in
+// its own copy of the sample game folder, against the stand-in login and game
+// servers on loopback. Ana and Bruno fight (the blow's packet byte by byte,
+// the narration on both sides, a line of fight chat, Bruno's escape); Bruno
+// steals from Ana twice (the first takes her first object, the second finds
+// her on guard); a fight whose other fighter leaves the server ends for the
+// one left. Ana alone fights the wolf of the first room (her blows, the
+// wolf's on the server's fight clock, its fall, the experience, money and
+// loot). The arena's
+// scene is not drawn yet: the fighters keep their room figures.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "game_client_process.h"
+#include "game_folder.h"
+#include "game_server.h"
+#include "login_accounts.h"
+#include "login_server.h"
+#include "pcx_writer.h"
+#include "sample_game.h"
+
+namespace {
+
+using Path = std::filesystem::path;
+
+constexpr unsigned kStartMs = 240000;
+constexpr unsigned kEventMs = 60000;
+
+struct Player {
+    const char* account;
+    const char* password;
+    const char* nick;
+};
+constexpr Player kAna{"anabel", "albaclara", "Ana"};
+constexpr Player kBruno{"brunito", "bosque12", "Bruno"};
+
+std::string Accounts(DWORD gameNumber) {
+    std::string text;
+    for (const Player& p : {kAna, kBruno})
+        text += std::string("cuenta ") + p.account + " " + HashLoginPassword(p.password, "muestra") + "\npersonaje 0 " +
+                p.nick + " 1 0 0 " + std::to_string(gameNumber) + "\n";
+    return text;
+}
+
+class FightRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (auto& folder : folders_) {
+            folder.emplace();
+            CopySampleGame(*folder);
+            // The bare hand's picture of the combat screen (the arena's pictures come with the arena).
+            const Path fist = folder->game() / "data" / "nuevo" / "InterfaceCombate";
+            std::filesystem::create_directories(fist);
+            std::ofstream(fist / "pu\xc3\xb1o.pcx", std::ios::binary)
+                << WritePcx24(32, 32, std::vector<std::uint32_t>(32 * 32, 0x00c08040));
+        }
+    }
+    void TearDown() override {
+        for (std::size_t i = 0; i < clients_.size(); ++i) {
+            if (!left_[i]) clients_[i]->Command("quit");
+            const int code = clients_[i]->Finish(60000);
+            EXPECT_EQ(code, 0) << "client " << i << " did not end clean";
+            if (code != 0 || HasFailure()) {
+                std::printf("---- client %zu reported:\n", i);
+                for (const std::string& line : clients_[i]->Lines()) std::printf("  %s\n", line.c_str());
+                std::printf("---- its standard error (end):\n%s\n", clients_[i]->ErrorTail().c_str());
+            }
+        }
+        clients_.clear();
+        login_.reset();
+        EXPECT_EQ(server_.Finish(), 0);
+        if (HasFailure())
+            for (const std::string& line : server_.Lines()) std::printf("server: %s\n", line.c_str());
+        folders_[1].reset();
+        folders_[0].reset();
+    }
+
+    void StartServers(const GameServerScript& script) {
+        ASSERT_TRUE(server_.Start(script, 600000));
+        LoginScript login;
+        std::string error;
+        ASSERT_TRUE(ParseAccountFile(Accounts(server_.serverNumber()), login.accounts, error)) << error;
+        login.classTable = BuildClassTable(SampleClassTable());
+        login.servers = {{server_.serverNumber(), {1, 100, "Brenmoor I", "127.0.0.1"}}};
+        login_.emplace();
+        ASSERT_TRUE(login_->Start(login));
+    }
+    void StartClient(const Player& p) {
+        const std::size_t i = clients_.size();
+        GameClientPlan plan;
+        plan.game = folders_[i]->game();
+        plan.windows = folders_[i]->windows();
+        plan.account = p.account;
+        plan.password = p.password;
+        plan.loginNumber = login_->serverNumber();
+        plan.gameNumber = server_.serverNumber();
+        clients_.push_back(std::make_unique<GameClientProcess>());
+        clients_.back()->Start(plan);
+    }
+    void EnterFirstRoom(int i, const Player& p) {
+        ASSERT_TRUE(server_.WaitForLine(std::string("entered ") + p.nick + " 1 CELDA_A", kStartMs)) << p.nick;
+        ASSERT_TRUE(clients_[i]->WaitForLine("room ", kStartMs)) << p.nick << "'s room never ran";
+        ASSERT_TRUE(clients_[i]->WaitForLine("net 3", kEventMs));
+    }
+    GameClientProcess& client(int i) { return *clients_[i]; }
+    // The chat lines a client gained since the last call, as one text.
+    std::string Chat(int i) {
+        client(i).Command("chat");
+        std::string all;
+        while (auto line = client(i).WaitForLine("", 5000)) {
+            if (line->rfind("done chat", 0) == 0) break;
+            if (line->rfind("chat ", 0) == 0) all += line->substr(5) + "\n";
+        }
+        return all;
+    }
+    // Waits until the client's fight state line holds a text.
+    bool WaitForFightState(int i, const std::string& text) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventMs);
+        while (std::chrono::steady_clock::now() < end) {
+            client(i).Command("fightstate");
+            if (auto line = client(i).WaitForLine("fight turn ", 10000);
+                line && ("fight turn " + *line).find(text) != std::string::npos)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        return false;
+    }
+
+    std::optional<TempGameFolder> folders_[2];
+    GameServerProcess server_;
+    std::optional<LoginServerProcess> login_;
+    std::vector<std::unique_ptr<GameClientProcess>> clients_;
+    bool left_[2] = {false, false};
+};
+
+TEST_F(FightRunTest, ADuelWithAnEscapeTwoTheftsAndAFighterWhoLeaves) {
+    GameServerScript script;
+    ASSERT_NO_FATAL_FAILURE(StartServers(script));
+    ASSERT_NO_FATAL_FAILURE(StartClient(kAna));
+    ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(0, kAna));
+    ASSERT_NO_FATAL_FAILURE(StartClient(kBruno));
+    ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(1, kBruno));
+    ASSERT_TRUE(client(0).WaitForLine("sees Bruno ", kEventMs));
+    ASSERT_TRUE(client(1).WaitForLine("sees Ana ", kEventMs));
+    Chat(0);
+    Chat(1);
+
+    // ---- Ana against Bruno: a blow, a line of fight chat, Bruno escapes ----
+    client(0).Command("fight Bruno");
+    ASSERT_TRUE(server_.WaitForLine("fight 1 open Ana Bruno", kEventMs));
+    ASSERT_TRUE(client(0).WaitForLine("status 14", kEventMs)) << "Ana never entered the combat screen";
+    ASSERT_TRUE(client(1).WaitForLine("status 14", kEventMs));
+    ASSERT_TRUE(WaitForFightState(0, "fight turn 64 points 4 attacks 2"));
+    client(0).Command("attack 1");
+    ASSERT_TRUE(server_.WaitForLine("fight packet Ana 131 01 00 00 00 00 00 00 00 00 00 00 00", kEventMs));
+    ASSERT_TRUE(server_.WaitForLine("fight attack Ana 1 12 1", kEventMs));
+    ASSERT_TRUE(WaitForFightState(0, "points 3 attacks 1 over 0"));
+    client(0).Command("say hola, Bruno");
+    ASSERT_TRUE(server_.WaitForLine("packet Ana 129 ok", kEventMs));
+    client(0).Command("pass");
+    ASSERT_TRUE(server_.WaitForLine("fight turn Bruno 1", kEventMs));
+    ASSERT_TRUE(WaitForFightState(1, "fight turn 64"));
+    {
+        const std::string chat = Chat(1);
+        EXPECT_NE(chat.find("Ana te golpea en"), std::string::npos) << chat;
+        EXPECT_NE(chat.find("hola, Bruno"), std::string::npos) << chat;
+    }
+    client(1).Command("flee");
+    ASSERT_TRUE(server_.WaitForLine("fight escaped Bruno", kEventMs));
+    ASSERT_TRUE(server_.WaitForLine("fight 1 end 0", kEventMs));
+    ASSERT_TRUE(client(1).WaitForLine("status 0", kEventMs)) << "Bruno never left the fight";
+    ASSERT_TRUE(client(0).WaitForLine("status 0", kEventMs));
+    // The events after the end, and the figures' own commands, run in the room before the next act.
+    ASSERT_TRUE(WaitForFightState(0, "queue 0"));
+    ASSERT_TRUE(WaitForFightState(1, "queue 0"));
+    EXPECT_NE(Chat(1).find("Has escapado de la pelea."), std::string::npos);
+    {
+        const std::string chat = Chat(0);
+        for (const char* line : {"¡Comienza la pelea!", "Golpeas a Bruno en", "¡Tu equipo gana la pelea!"})
+            EXPECT_NE(chat.find(line), std::string::npos) << "no \"" << line << "\" in Ana's chat:\n" << chat;
+    }
+
+    // ---- Bruno steals from Ana: her first object, then she is on guard ----
+    client(1).Command("steal Ana");
+    ASSERT_TRUE(server_.WaitForLine("packet Bruno 161 ok", kEventMs)) << "the timed theft never ended";
+    ASSERT_TRUE(server_.WaitForLine("theft Bruno Ana took ", kEventMs));
+    client(1).Command("steal Ana");
+    ASSERT_TRUE(server_.WaitForLine("packet Bruno 161 ok", kEventMs));
+    ASSERT_TRUE(server_.WaitForLine("theft Bruno failed", kEventMs));
+
+    // ---- A fight whose other fighter leaves the server ----
+    client(1).Command("fight Ana");
+    ASSERT_TRUE(server_.WaitForLine("fight 2 open Bruno Ana", kEventMs));
+    ASSERT_TRUE(client(0).WaitForLine("status 14", kEventMs));
+    ASSERT_TRUE(client(1).WaitForLine("status 14", kEventMs));
+    client(1).Command("quit");
+    left_[1] = true;
+    ASSERT_TRUE(server_.WaitForLine("fight dropped Bruno", kEventMs));
+    ASSERT_TRUE(server_.WaitForLine("fight 2 end 1", kEventMs));
+    ASSERT_TRUE(client(0).WaitForLine("status 0", kEventMs)) << "Ana's fight did not end when Bruno left";
+    ASSERT_TRUE(WaitForFightState(0, "queue 0"));
+
+}
+
+// Ana alone against the wolf of the first room: her blows, the wolf's on the
+// server's fight clock, its fall, the experience, money and loot.
+TEST_F(FightRunTest, TheWolfFallsAndLeavesExperienceMoneyAndLoot) {
+    GameServerScript script;
+    script.content = SampleRoomContent();
+    ASSERT_NO_FATAL_FAILURE(StartServers(script));
+    ASSERT_NO_FATAL_FAILURE(StartClient(kAna));
+    ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(0, kAna));
+    Chat(0);
+    client(0).Command("fightmob 7001");
+    ASSERT_TRUE(server_.WaitForLine("fight 1 open Ana", kEventMs)) << "the fight against the wolf never opened";
+    ASSERT_TRUE(client(0).WaitForLine("status 14", kEventMs));
+    ASSERT_TRUE(WaitForFightState(0, "fight turn 64 points 4 attacks 2"));
+    client(0).Command("attack 1");
+    ASSERT_TRUE(server_.WaitForLine("fight packet Ana 131 01 00 00 00 00 00 00 00 00 00 00 00", kEventMs));
+    ASSERT_TRUE(server_.WaitForLine("fight attack Ana 1 12 1 hp 8", kEventMs));
+    ASSERT_TRUE(WaitForFightState(0, "points 3 attacks 1 over 0"));
+    client(0).Command("pass");
+    ASSERT_TRUE(server_.WaitForLine("fight turn el bicho 1", kEventMs));
+    server_.FightClock(1000);  // the wolf strikes once the fight clock moved on
+    ASSERT_TRUE(server_.WaitForLine("fight attack el bicho 0 7 1", kEventMs));
+    ASSERT_TRUE(server_.WaitForLine("fight turn Ana 0", kEventMs));
+    ASSERT_TRUE(WaitForFightState(0, "fight turn 64 points 4"));
+    client(0).Command("attack 1");
+    ASSERT_TRUE(server_.WaitForLine("fight 1 end 0", kEventMs));
+    ASSERT_TRUE(server_.WaitForLine("fight loot Ana 2", kEventMs));
+    ASSERT_TRUE(client(0).WaitForLine("status 0", kEventMs)) << "Ana never left the combat screen";
+    // The events after the fight's end run in the room, one after another.
+    ASSERT_TRUE(WaitForFightState(0, "queue 0"));
+    std::string chat;
+    for (int i = 0; i < 60 && chat.find("del botín.") == std::string::npos; ++i) {
+        chat += Chat(0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    for (const char* line : {"Golpeas a el bicho en", "El bicho te golpea en", "El bicho cae derrotado.",
+                             "Has derrotado a la criatura.", "¡Tu equipo gana la pelea!", "Ganas 10 monedas.",
+                             "Ganas 50 puntos de experiencia.", "Te llevas una espada del botín."})
+        EXPECT_NE(chat.find(line), std::string::npos) << "no \"" << line << "\" in Ana's chat:\n" << chat;
+    client(0).Command("inventory");
+    const std::optional<std::string> inventory = client(0).WaitForLine("inventory", kEventMs);
+    ASSERT_TRUE(inventory);
+    EXPECT_NE(inventory->find(" 2:1"), std::string::npos) << *inventory;
+}
+
+}  // namespace
