@@ -19,6 +19,7 @@
 #include "client/net/GameNetworkPackets/GamePackets.h"
 #include "client/net/GameNetworkPackets/ObjectTypes.h"
 #include "game_server_agenda.h"
+#include "game_server_minigames.h"
 #include "net_peer.h"
 #include "net_window.h"
 #include "platform/clock.h"
@@ -157,6 +158,12 @@ struct GameServerSession::State {
                                link.SendServer(player, type, payload);
                            },
                            [this](const std::string& line) { link.Report(line); }};
+    // The mini-game tables (150, 151, 152) and their statuses.
+    StandInMiniGames minigames{[this](DWORD player, BYTE status, WORD actionId) {
+                                   if (auto p = players.find(player); p != players.end() && p->second.mapId)
+                                       ActivityStatus(player, p->second, status, actionId, 0);
+                               },
+                               [this](const std::string& line) { link.Report(line); }};
 
     State(const GameServerScript& s, GameServerLink& l) : script(s), link(l), startTick(l.Now()) {
         for (const StandInRoom& r : script.rooms) {
@@ -862,6 +869,7 @@ struct GameServerSession::State {
         Report("packet " + p.nick + " " + std::to_string(b.type) + " " + PacketResultName(verdict));
         if (verdict != PacketResult::Ok) return;
         if (agendas.Packet(id, b.type, b.data, b.size)) return;
+        if (minigames.Packet(id, p.nick, b.type, b.data, b.size)) return;
         switch (b.type) {
         case ClientGamePacket::PLAYERDEFINITION: {
             PlayerDefinitionPacket def;
@@ -1022,6 +1030,10 @@ struct GameServerSession::State {
             link.SendSystem(id, HexBytes(hex));
         } else if (verb == "kick") {
             link.Kick(id);
+        } else if (verb == "player") {
+            unsigned type = 0, sender = 0;
+            in >> type >> sender >> hex;
+            link.SendPlayerPacket(id, static_cast<WORD>(type), sender, HexBytes(hex));
         } else if (verb == "hostchat") {
             HostChat(id, *p);
         } else if (verb == "clan") {
@@ -1055,6 +1067,7 @@ void GameServerSession::Left(DWORD player) {
     // The library takes it out of its room: the room's players see it go.
     state_->Report("left " + it->second.nick);
     state_->agendas.Left(player);
+    state_->minigames.Left(player);
     // A multichat it took part in ends for the others.
     for (auto chat = state_->multichats.begin(); chat != state_->multichats.end();) {
         const auto& members = chat->second;
@@ -1131,6 +1144,9 @@ public:
     void LeaveRoom(DWORD player) override { NetworkCommand(NETCMD_LEAVEROOM, player, session); }
     void Kick(DWORD player) override { NetworkCommand(NETCMD_KICK, player, session); }
     void Remove(DWORD player) override { NetworkCommand(NETCMD_REMOVEPLAYER, player, session); }
+    void SendPlayerPacket(DWORD player, WORD type, DWORD sender, const std::vector<BYTE>& payload) override {
+        SendSASRelayedPlayerPacket(type, payload.data(), static_cast<DWORD>(payload.size()), player, sender, session);
+    }
 };
 
 struct Running {
@@ -1298,6 +1314,10 @@ void GameServerProcess::SendServer(const std::string& nick, WORD type, const std
 
 void GameServerProcess::SendRoom(const std::string& nick, WORD type, DWORD sender, const std::vector<BYTE>& payload) {
     Command("room " + nick + " " + std::to_string(type) + " " + std::to_string(sender) + " " + HexText(payload));
+}
+
+void GameServerProcess::SendPlayer(const std::string& nick, WORD type, DWORD sender, const std::vector<BYTE>& payload) {
+    Command("player " + nick + " " + std::to_string(type) + " " + std::to_string(sender) + " " + HexText(payload));
 }
 
 void GameServerProcess::SendRoomEntered(const std::string& nick, const std::vector<BYTE>& data) {
