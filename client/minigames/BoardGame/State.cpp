@@ -579,7 +579,8 @@ int EndAD() {
     BoardCamera = BoxCamera = nullptr;
     ReleaseSoundsAD();
     if (ADHost) CloseWin(FindWin(22));
-    game_status = BRENMOOR;
+    // Back to the room, unless the player quits the game meanwhile.
+    if (game_status == AJEDREZ || game_status == DAMAS) game_status = BRENMOOR;
     ADRunning = 0;
     ADOpponentId = OponenteADJoin = 0xFFFFFFFFu;
     ADHost = 0;
