@@ -11,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -24,6 +28,8 @@
 #include "login_accounts.h"
 #include "login_server.h"
 #include "sample_game.h"
+#include "tools/boardart/BoardArt.h"
+#include "x_display.h"
 
 namespace {
 
@@ -110,6 +116,7 @@ protected:
             for (const std::string& line : server_.Lines()) std::printf("server: %s\n", line.c_str());
         folders_[1].reset();
         folders_[0].reset();
+        display_.reset();
     }
 
     void StartServers() {
@@ -122,7 +129,7 @@ protected:
         login_.emplace();
         ASSERT_TRUE(login_->Start(login));
     }
-    void StartClient(const Player& p) {
+    void StartClient(const Player& p, bool display = false) {
         const std::size_t i = clients_.size();
         GameClientPlan plan;
         plan.game = folders_[i]->game();
@@ -131,6 +138,7 @@ protected:
         plan.password = p.password;
         plan.loginNumber = login_->serverNumber();
         plan.gameNumber = server_.serverNumber();
+        plan.display = display;
         clients_.push_back(std::make_unique<GameClientProcess>());
         clients_.back()->Start(plan);
     }
@@ -201,6 +209,7 @@ protected:
     std::optional<LoginServerProcess> login_;
     std::vector<std::unique_ptr<GameClientProcess>> clients_;
     DWORD ana_ = 0, bruno_ = 0;
+    std::optional<PrivateXDisplay> display_;
 };
 
 BYTE Sq(int i, int j) { return static_cast<BYTE>(i * 8 + j); }
@@ -337,6 +346,9 @@ TEST_F(BoardGamesRunTest, TwoPlayersPlayChessAndCheckersThroughTheServer) {
     ASSERT_TRUE(client(1).WaitForLine("status 0", kEventMs));
     ASSERT_TRUE(server_.WaitForLine("minigame close Ana", kEventMs));
     ASSERT_TRUE(server_.WaitForLine("minigame close Bruno", kEventMs));
+    // Bruno was told in a message window that the host left; he closes it.
+    client(1).Command("board dismiss");
+    ASSERT_TRUE(client(1).WaitForLine("board dismissed 1", kEventMs));
 
     // ---- Checkers.
     ASSERT_NO_FATAL_FAILURE(HostAndJoin("checkers", 3));
@@ -377,6 +389,71 @@ TEST_F(BoardGamesRunTest, TwoPlayersPlayChessAndCheckersThroughTheServer) {
     client(1).Command("board leave");
     ASSERT_TRUE(client(1).WaitForLine("status 0", kEventMs));
     ASSERT_TRUE(client(0).WaitForLine("board opponent -1", kEventMs));
+    client(0).Command("board leave");
+    ASSERT_TRUE(client(0).WaitForLine("status 0", kEventMs));
+}
+
+// The X server's screen as RGB bytes, and kept as a PNG.
+std::vector<unsigned char> XScreenshot(const std::filesystem::path& png) {
+    std::vector<unsigned char> rgb;
+    if (FILE* pipe = popen("import -window root -depth 8 rgb:-", "r")) {
+        unsigned char buffer[65536];
+        std::size_t n;
+        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) rgb.insert(rgb.end(), buffer, buffer + n);
+        pclose(pipe);
+    }
+    const int saved = std::system(("import -window root '" + png.string() + "' 2>/dev/null").c_str());
+    (void)saved;
+    return rgb;
+}
+
+// Under X, on the SDL backend: a chess table hosted alone shows the board
+// with the 32 pieces standing on their squares, where the square map and the
+// squares' dummies put them. The screenshot stays in the build's test-artefacts folder.
+TEST_F(BoardGamesRunTest, UnderXTheChessBoardShowsItsPiecesOnTheirSquares) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    ASSERT_EQ(std::system("command -v import >/dev/null"), 0);
+    display_.emplace("640x480x24");
+    ASSERT_TRUE(display_->ok());
+    ASSERT_NO_FATAL_FAILURE(StartServers());
+    StartClient(kAna, true);
+    ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(0, kAna, ana_));
+    client(0).Command("board host chess");
+    ASSERT_TRUE(client(0).WaitForLine("status 1", kEventMs));
+    client(0).Command("board wait");
+    ASSERT_TRUE(client(0).WaitForLine("board idle ", kEventMs));
+    // The pointer out of the way (over nothing of the board), a few frames drawn.
+    client(0).Command("mouse 20 470");
+    client(0).Command("board wait");
+    ASSERT_TRUE(client(0).WaitForLine("board idle ", kEventMs));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    const std::filesystem::path artefacts = BuildFolder() / "test-artefacts";
+    std::filesystem::create_directories(artefacts);
+    const std::vector<unsigned char> shot = XScreenshot(artefacts / "board-chess-x.png");
+    ASSERT_EQ(shot.size(), 640u * 480u * 3u);
+    const auto near = [&](int x, int y, int r, int g, int b) {
+        const std::size_t k = (static_cast<std::size_t>(y) * 640 + x) * 3;
+        return std::abs(shot[k] - r) <= 16 && std::abs(shot[k + 1] - g) <= 16 && std::abs(shot[k + 2] - b) <= 16;
+    };
+    int pieces = 0, empty = 0;
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 8; ++j) {
+            float x = 0, z = 0, sx = 0, sy = 0;
+            boardart::SquareCentre(i, j, x, z);
+            const bool light = (i + j) % 2 != 0;
+            const int r = light ? 226 : 104, g = light ? 204 : 70, b = light ? 160 : 44;
+            if (j >= 2 && j <= 5) {
+                // An empty square shows the pre-rendered board at its centre.
+                ASSERT_TRUE(boardart::ProjectBoardPoint(x, 0, z, sx, sy));
+                empty += near(static_cast<int>(sx), static_cast<int>(sy), r, g, b);
+            } else {
+                // A piece covers the point a little above its square's centre.
+                ASSERT_TRUE(boardart::ProjectBoardPoint(x, 12, z, sx, sy));
+                pieces += !near(static_cast<int>(sx), static_cast<int>(sy), r, g, b);
+            }
+        }
+    EXPECT_EQ(empty, 32) << "the empty squares are not where the board picture has them";
+    EXPECT_EQ(pieces, 32) << "pieces are missing from their squares";
     client(0).Command("board leave");
     ASSERT_TRUE(client(0).WaitForLine("status 0", kEventMs));
 }

@@ -54,6 +54,7 @@
 #include "client/windows/GameWinEvent.h"
 #include "client/windows/GameWinId.h"
 #include "client/windows/ItemLists.h"
+#include "client/windows/MessageWin.h"
 #include "client/windows/WornEquipment.h"
 #include "client/windows/HotZoneWin.h"
 #include "client/world/entity.h"
@@ -729,7 +730,8 @@ void WatchBoard() {
 // clicked), "board boxpiece <n>" (the open box's cell of piece n clicked),
 // "board undo|redo|new|turn|leave", "board save|load <slot>" (the bars' and
 // the save panel's buttons), "board wait" ("board idle ..." once at rest),
-// "board tell" ("board state ..."). False for another verb.
+// "board tell" ("board state ..."), "board dismiss" (the message window's
+// button). False for another verb.
 bool RunBoardCommand(const std::string& verb, std::istringstream& in, const std::string& line) {
     if (verb != "board") return false;
     std::string what;
@@ -798,6 +800,13 @@ bool RunBoardCommand(const std::string& verb, std::istringstream& in, const std:
         r.steps.push_back([] { WaitBoardIdle(GetTickCount() + 30000); });
     } else if (what == "tell") {
         r.steps.push_back([] { Tell("board state " + BoardText()); });
+    } else if (what == "dismiss") {
+        // The message window's button, as the player clicks it: "board dismissed <1 when one was open>".
+        r.steps.push_back([] {
+            const bool open = ModalWin != nullptr;
+            CloseMessageWins();
+            Tell(std::string("board dismissed ") + (open ? "1" : "0"));
+        });
     } else {
         Tell("unknown " + line);
     }

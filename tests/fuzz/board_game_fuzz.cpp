@@ -12,6 +12,7 @@
 // this client's own (by the type byte: move, undo, redo, new game, turn).
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -79,6 +80,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             default: RequestPutInBoxAD(piece); break;
             }
         }
+        if (std::getenv("BOARD_FUZZ_TRACE"))
+            std::fprintf(stderr, "op %u type %u pick %u n %zu: moving %d index %d box %d taken %d rel %d abs %d max %d\n",
+                         op % 3, 6000u + type, pick, n, FichaMoviendose, PieceIndex, FichaCajaSel, PiezaComida,
+                         HistorialPosRel, HistorialPosAbs, HistorialMax);
         CheckBoard();
     }
     TearDownBoardAD();

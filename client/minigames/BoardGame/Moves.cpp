@@ -204,13 +204,14 @@ void RedoMoveAD() {
     const int ti = r.to >> 3, tj = r.to & 7;
     if (r.from == kBoxSquare) {
         if (MiniGameKind == 2 && r.kind == 1) MakeQueenAD(p);
-        if (MiniGameKind == 1 && Casillas[ti][tj].piece != -1) HistorialForwardAD();
+        if (MiniGameKind == 1 && Casillas[ti][tj].piece != -1 && HistorialPosAbs < HistorialMax) HistorialForwardAD();
         PieceSel = 1;
         FichaCajaSel = p;
         if (!StartDropFromBoxAD(ti, tj, 0)) ReadyAfterInstantMove();
         return;
     }
-    if (Casillas[ti][tj].piece != -1) HistorialForwardAD();
+    // The capture record that follows is skipped (never past the history's end).
+    if (Casillas[ti][tj].piece != -1 && HistorialPosAbs < HistorialMax) HistorialForwardAD();
     PieceSel = 1;
     PieceIndex = p;
     if (!StartPieceMoveAD(p, ti, tj, 0)) ReadyAfterInstantMove();
