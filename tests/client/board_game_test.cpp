@@ -201,6 +201,27 @@ TEST_F(BoardGameTest, AHistoryOfMoreThanAPageIsWalkedBackAcrossTheBoundary) {
     EXPECT_EQ(Casillas[4][6].piece, 20);
 }
 
+// Found by the fuzz target: a redo whose target is occupied skips the capture
+// record that follows it, which at the history's end does not exist.
+TEST_F(BoardGameTest, ARedoOntoAnOccupiedSquareAtTheHistorysEndStaysInIt) {
+    Start(1, true, false);
+    RequestMoveAD(20, 4, 4, 1);
+    Finish();
+    RequestMoveAD(20, 4, 6, 1);
+    Finish();
+    RequestUndoAD();
+    Finish();
+    RequestMoveAD(21, 4, 6, 0);  // not recorded: the redo's target is taken
+    Finish();
+    ASSERT_EQ(HistorialPosAbs, 0);
+    RequestRedoAD();
+    Finish();
+    EXPECT_EQ(HistorialPosAbs, 1);
+    EXPECT_EQ(HistorialMax, 1);
+    EXPECT_EQ(Casillas[4][6].piece, 20);
+    EXPECT_EQ(PieceBoxInfo[21].inBox, 1);
+}
+
 TEST_F(BoardGameTest, CheckersQueenCrownsAManAndUndoMakesItAManAgain) {
     Start(2, true, false);
     // The black queen model (15, in the box) carried onto black man 8 at (1, 2).

@@ -111,7 +111,9 @@ protected:
         }
         clients_.clear();
         login_.reset();
-        EXPECT_EQ(server_.Finish(), 0);
+        if (server_.serverNumber()) {
+            EXPECT_EQ(server_.Finish(), 0);
+        }
         if (HasFailure())
             for (const std::string& line : server_.Lines()) std::printf("server: %s\n", line.c_str());
         folders_[1].reset();
@@ -368,10 +370,12 @@ TEST_F(BoardGamesRunTest, TwoPlayersPlayChessAndCheckersThroughTheServer) {
     EXPECT_EQ(At(b, 4, 3), -1);
     EXPECT_EQ(Flag(b.box, 10), '1');
     client(0).Command("board undo");
+    ASSERT_TRUE(client(1).WaitForLine("adpacket 6010 " + std::to_string(ana_) + " ", kEventMs));
     b = BothIdle();
     EXPECT_EQ(At(b, 4, 3), 10);
     EXPECT_EQ(Flag(b.box, 10), '0');
     client(0).Command("board redo");
+    ASSERT_TRUE(client(1).WaitForLine("adpacket 6010 " + std::to_string(ana_) + " ", kEventMs));
     b = BothIdle();
     EXPECT_EQ(Flag(b.box, 10), '1');
     // The white queen model carried out of the box onto man 17: crowned.

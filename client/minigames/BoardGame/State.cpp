@@ -10,6 +10,7 @@
 #include "Orvane/Complex.h"
 #include "Orvane/Ident.h"
 #include "Orvane/Lights.h"
+#include "Orvane/Memory.h"
 #include "Orvane/Render.h"
 #include "Orvane/Video.h"
 #include "Orvane/Video3D.h"
@@ -186,7 +187,7 @@ void FreePieceAD(int n) {
     if (n < 0 || n >= kBoardPieces || !PieceModel[n]) return;
     COMPLEX* m = PieceModel[n];
     BoardWorld.RemoveComplex(m);
-    delete m;
+    MemDelete(m);  // the engine's allocator made it
     PieceModel[n] = nullptr;
 }
 
