@@ -458,6 +458,10 @@ TEST_F(BoardGamesRunTest, UnderXTheChessBoardShowsItsPiecesOnTheirSquares) {
         }
     EXPECT_EQ(empty, 32) << "the empty squares are not where the board picture has them";
     EXPECT_EQ(pieces, 32) << "pieces are missing from their squares";
+    if (HasFailure()) {
+        client(0).Command("board models");
+        client(0).WaitForLine("done board models", kEventMs);
+    }
     client(0).Command("board leave");
     ASSERT_TRUE(client(0).WaitForLine("status 0", kEventMs));
 }

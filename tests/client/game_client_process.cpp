@@ -800,6 +800,26 @@ bool RunBoardCommand(const std::string& verb, std::istringstream& in, const std:
         r.steps.push_back([] { WaitBoardIdle(GetTickCount() + 30000); });
     } else if (what == "tell") {
         r.steps.push_back([] { Tell("board state " + BoardText()); });
+    } else if (what == "models") {
+        // Each piece model: "board model <n> <flags> <visible> <x> <y> <z> <screen x> <screen y>".
+        r.steps.push_back([] {
+            const CAMERA* camera = BoardWorld.currentCamera;
+            for (int n = 0; n < kBoardPieces; ++n) {
+                const COMPLEX* m = PieceModel[n];
+                if (!m) continue;
+                char text[200];
+                float sx = -1, sy = -1;
+                if (camera) {
+                    const VECTOR v = m->position * camera->view;
+                    if (v.z > 1.0f) sx = camera->focal * v.x / v.z + camera->centreX, sy = camera->centreY - camera->focal * v.y / v.z;
+                }
+                std::snprintf(text, sizeof text, "board model %d %x %d %.1f %.1f %.1f %.1f %.1f objects %d", n,
+                              static_cast<unsigned>(m->flags), m->visible, static_cast<double>(m->position.x),
+                              static_cast<double>(m->position.y), static_cast<double>(m->position.z),
+                              static_cast<double>(sx), static_cast<double>(sy), m->objectCount);
+                Tell(text);
+            }
+        });
     } else if (what == "dismiss") {
         // The message window's button, as the player clicks it: "board dismissed <1 when one was open>".
         r.steps.push_back([] {

@@ -15,10 +15,10 @@ using uiart::Image;
 
 constexpr std::uint32_t kMagenta = 0xFF00FF;
 constexpr float kSquare = 50.0f;  // world units of a square's side
-constexpr float kFov = 0.85f;     // the board camera's field of view, radians
-constexpr qln::Vec3 kCameraAt{0, 520, -560}, kCameraTarget{0, 0, 30};
+constexpr float kFov = 0.8f;      // the board camera's field of view, radians
+constexpr qln::Vec3 kCameraAt{0, 800, -640}, kCameraTarget{0, 0, -60};
 // The box beside the board (world x, z rectangle at y 0).
-constexpr float kBoxX0 = 225, kBoxX1 = 290, kBoxZ0 = -110, kBoxZ1 = 110;
+constexpr float kBoxX0 = 240, kBoxX1 = 305, kBoxZ0 = -110, kBoxZ1 = 110;
 // The box view's camera looks straight down at the box scene, far from the board.
 constexpr float kBoxSceneX = 5000, kBoxCameraY = 600;
 
@@ -147,8 +147,16 @@ qln::Object Lathe(const std::string& name, const std::vector<std::array<float, 2
             const std::uint32_t c = a + kSides, d = b + kSides;
             o.polygons.push_back({{a, b, d}, 0, {}});
             o.polygons.push_back({{a, d, c}, 0, {}});
-            o.faceNormals.push_back({0, 0, 1});
-            o.faceNormals.push_back({0, 0, 1});
+            // Outward face normals (the renderer culls the faces turned away from the camera).
+            for (const auto& corner : {std::array<std::uint32_t, 3>{a, b, d}, std::array<std::uint32_t, 3>{a, d, c}}) {
+                const qln::Vec3 &p0 = o.vertices[corner[0]], &p1 = o.vertices[corner[1]], &p2 = o.vertices[corner[2]];
+                const qln::Vec3 u{p1.x - p0.x, p1.y - p0.y, p1.z - p0.z}, v{p2.x - p0.x, p2.y - p0.y, p2.z - p0.z};
+                qln::Vec3 n{u.y * v.z - u.z * v.y, u.z * v.x - u.x * v.z, u.x * v.y - u.y * v.x};
+                const float length = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+                if (length > 0) n = {n.x / length, n.y / length, n.z / length};
+                else n = {0, p0.y > top / 2 ? 1.0f : -1.0f, 0};
+                o.faceNormals.push_back(n);
+            }
         }
     o.min = {-widest, 0, -widest};
     o.max = {widest, top, widest};
