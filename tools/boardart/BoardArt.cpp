@@ -164,12 +164,22 @@ qln::Object Lathe(const std::string& name, const std::vector<std::array<float, 2
     return o;
 }
 
+// The pieces' colour comes from a texture of one colour (the lights shade it).
+constexpr char kBlackTexture[] = "PIEZANEGRA.PCX", kWhiteTexture[] = "PIEZABLANCA.PCX";
+
 std::string PieceModel(const std::string& name, const std::vector<std::array<float, 2>>& profile, bool black) {
     qln::Model m;
     const float v = black ? 0.25f : 0.9f;
-    m.materials.push_back({0, name, {v, v, v, 1}, {}});
-    m.objects.push_back(Lathe(name, profile, black ? 50 : 215));
+    m.materials.push_back({0, name, {v, v, v, 1}, std::string(black ? kBlackTexture : kWhiteTexture)});
+    qln::Object o = Lathe(name, profile, black ? 50 : 215);
+    for (qln::Polygon& p : o.polygons) p.uv = {{{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}}};
+    m.objects.push_back(o);
     return qln::Write(m);
+}
+
+Image PieceTexture(bool black) {
+    Image image(8, 8, black ? Rgb(48, 40, 36) : Rgb(236, 226, 200));
+    return image;
 }
 
 // Profiles from the top down: {radius, height}.
@@ -331,7 +341,10 @@ std::vector<ArtFile> PackFiles() {
     const std::string models = "DATA\\JUEGOS\\Ajedrez\\Modelos\\";
     const std::string checkers = "DATA\\JUEGOS\\Ajedrez\\modelos\\damas\\";
     const std::string prerender = "DATA\\JUEGOS\\Ajedrez\\prerender\\";
+    const std::string textures = "DATA\\JUEGOS\\Ajedrez\\Texturas\\";
     std::vector<ArtFile> files;
+    files.push_back({textures + kBlackTexture, uiart::EncodePcx(PieceTexture(true))});
+    files.push_back({textures + kWhiteTexture, uiart::EncodePcx(PieceTexture(false))});
     files.push_back({prerender + "TableroAD.pcx", uiart::EncodePcx(BoardPicture())});
     files.push_back({prerender + "Caja.pcx", uiart::EncodePcx(BoxPicture())});
     files.push_back({models + "TABLERO.QLN", BoardModel()});
