@@ -1050,6 +1050,15 @@ DWORD SendSASSystemMessage(DWORD player, const void* message, DWORD size, DWORD 
     return 1;
 }
 
+DWORD SendSASRelayedPlayerPacket(DWORD type, const void* payload, DWORD size, DWORD player, DWORD sender,
+                                 DWORD session) {
+    if (!player || type > 9999 || size > kMaxPayload || (size && !payload) || !g_running) return 0;
+    auto* q = new SendRequest{sender, player, Packet(u16(type + 25000)), true, session, Scope::Player};
+    if (size) AppendBytes(q->packet, static_cast<const u8*>(payload), size);
+    PostSend(q);
+    return 1;
+}
+
 NetPacketBlock* NewNetPacketBlock(DWORD type, const void* payload, DWORD size) {
     auto* b = static_cast<NetPacketBlock*>(std::calloc(1, offsetof(NetPacketBlock, data) + size + kSpareBytes));
     b->type = type;

@@ -11,3 +11,11 @@
 // in order with the session's requests. 1 when posted; 0 for no player, a
 // message shorter than its code or longer than a packet, or a stopped library.
 DWORD SendSASSystemMessage(DWORD player, const void* message, DWORD size, DWORD session);
+
+// Sends one player of a server session a player packet (the player family,
+// guaranteed) in the name of any sender, as the server's relay of another
+// player's packet would carry it: the stand-in servers' tests play a peer
+// that lies about who it is. 1 when posted; 0 for no player, a type above
+// 9999, a payload longer than a packet, or a stopped library.
+DWORD SendSASRelayedPlayerPacket(DWORD type, const void* payload, DWORD size, DWORD player, DWORD sender,
+                                 DWORD session);

@@ -1,10 +1,11 @@
 #pragma once
-// Chess and checkers. Until they are built this module holds the chat sender.
+// Chess and checkers: one 3D board mirrored to one opponent through the
+// server, with a history for undo and redo and saved games (the module's
+// parts are in BoardGame/, its state in BoardGame/BoardGameState.h).
 
 #include "platform/types.h"
 
-// A chat line to the board-game opponent.
-// Seam (owner: BoardGame): does nothing.
+// A chat line to the board-game opponent (AD_CHAT), the text as it is.
 void SendADChat(const char* text);
 
 // Joins the named player's chess or checkers table, or hosts one (no name).
@@ -16,57 +17,56 @@ void JoinOrHostDamas(const char* hostName);
 // -- One screen (AJEDREZ/DAMAS): cleared by the kernel before the loop --
 // The chess and checkers screen ends when set.
 extern BYTE EndADFlag;
-// Seam (owner: BoardGame): returns 1.
+// The board game's screen: the scene built, a frame (1 to stay, 0 once the
+// player leaves), the scene freed and the room server told.
 int InitAD();
-// Seam (owner: BoardGame): logs once and goes back to the main menu.
 int FrameAD();
-// Seam (owner: BoardGame): returns 1.
 int EndAD();
 
-// The board games' message procedure.
-// Seam (owner: BoardGame): passes every message on.
+// The board games' message procedure: the host and join events (5005, 5006,
+// 5009), the join request (6000) and the peer messages 6001..6016, each
+// checked for its size, its sender and the game's state before it is used.
 DWORD BoardGameProc(HWND window, UINT message, WPARAM wParam, DWORD_PTR data, DWORD session);
 
 // -- One game: cleared by CloseGameInvitations --
-// The board-game opponent of a pending or running game, -1 none.
+// The board-game opponent of a pending or running game (the host, on a
+// joiner), -1 none.
 extern DWORD ADOpponentId;
 // Set while the client asked to join a table and has no answer yet.
 extern BYTE PendingJoin;
 // The pending request's name (the title of window 21).
 extern char GameRequestName[64];
-// Board-game messages to the opponent.
-// Seam (owner: BoardGame): does nothing.
+// AD_DENY_JOIN to the opponent (a join request withdrawn).
 void SendADDenyJoin();
-// Seam (owner: BoardGame): does nothing.
+// AD_QUIT to the opponent and, on a host, to the player asking to join.
 void SendADQuit();
 // -- One game: reset by ResetMainGameState --
 // Set while a game invitation waits for the player's answer.
 extern BYTE GameInvitationPending;
 
 // Releases the board scene's extra resources (after lost surfaces).
-// Seam (owner: BoardGame): does nothing.
 void FreeWorldAD();
+// The board world's materials and images back after lost surfaces.
+void RestoreWorldAD();
 
-// Leaves the board game (the link was lost).
-// Seam (owner: BoardGame): ends the screen and goes back to the world.
+// Leaves the board game (the link was lost): the opponent is told, or a
+// pending join request is dropped.
 void QuitAD();
 
 // ---- The join requests of the game windows ----
 // True while a board-game opponent is set (the player's own request waits).
-// Seam (owner: BoardGame): returns false.
 bool BoardGameOpponentSet();
 // The player's own join request withdrawn.
-// Seam (owner: BoardGame): does nothing.
 void CancelJoinAD();
 // The board game's input step while the pointer drives it (mode 4).
-// Seam (owner: BoardGame): does nothing.
 void UpdateInputAD();
 // True while a join request of the board games waits for its answer.
-// Seam (owner: BoardGame): returns false.
 bool IsJoinPendingAD();
 // A button of the host's question whether a player may join (window 22).
-// Seam (owner: BoardGame): does nothing.
 void OnJoinDialogButtonAD(int control);
+// The room server asked to open a chess (150, code 2) or checkers (code 3) table.
+void OpenHostAjedrez();
+void OpenHostDamas();
 
 // ---- The board-game bar of the HUD ----
 // -- One game of the board: cleared when the board game starts --
@@ -75,26 +75,20 @@ extern BYTE ADQuit;
 // The mini-game being played: 1 chess, 2 checkers, 3 Mus, 4 Poker (0 none).
 extern BYTE MiniGameKind;
 // A new game asked of the opponent.
-// Seam (owner: BoardGame): does nothing.
 void RequestNewGameAD();
 // The last move undone, or the undone move made again, with the opponent's consent.
-// Seam (owner: BoardGame): does nothing.
 void RequestUndoAD();
-// Seam (owner: BoardGame): does nothing.
 void RequestRedoAD();
 // The colour button: unless a piece moves or a move awaits its answer, the
 // history starts again, the board turns and the opponent is told.
-// Seam (owner: BoardGame): does nothing.
 void TurnBoardAD();
-// The game saved into or loaded from a slot file.
-// Seam (owner: BoardGame): does nothing.
+// The game saved into or loaded from a slot file (SaveBoardGameAD tells
+// whether the save was written).
 void SaveGameAD(const char* file);
-// Seam (owner: BoardGame): does nothing.
 void LoadGameAD(const char* file);
 // ---- The save and load panel ----
-// The description in a saved game's header, cut to size bytes with its NUL;
-// false without a file or a description.
-// Seam (owner: BoardGame): returns false.
+// The description in a saved game's header (any of the four games), cut to
+// size bytes with its NUL; false without a file or a header that reads.
 bool ReadSlotDescriptionAD(const char* path, char* out, unsigned size);
 // -- One screen (the mini-games): follows the right button while the panels run --
 extern BYTE MiniGameRightHeld;

@@ -32,6 +32,9 @@
 #include "client/gameplay/GameAuxLoop.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/kernel/ConsoleCommand.h"
+#include "client/minigames/BoardGame.h"
+#include "client/minigames/BoardGame/BoardGameState.h"
+#include "client/minigames/MiniGames.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkComs.h"
@@ -59,6 +62,7 @@
 #include "client/windows/GameWinEvent.h"
 #include "client/windows/GameWinId.h"
 #include "client/windows/ItemLists.h"
+#include "client/windows/MessageWin.h"
 #include "client/windows/WornEquipment.h"
 #include "client/windows/HotZoneWin.h"
 #include "client/world/entity.h"
@@ -66,6 +70,7 @@
 #include "net_peer.h"
 #include "platform/backend.h"
 #include "platform/byteorder.h"
+#include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/testing.h"
 #include "platform/window.h"
@@ -925,6 +930,171 @@ bool RunFightCommand(const std::string& verb, std::istringstream& in, const std:
     return true;
 }
 
+// ---- The board games' commands ----
+
+// The board as "<64 pieces, -1 empty, by i * 8 + j> box <32 flags> kind <32 kinds> hist <rel> <abs> <max> turned <t>".
+std::string BoardText() {
+    std::string text;
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 8; ++j) text += std::to_string(Casillas[i][j].piece) + " ";
+    text += "box ";
+    for (const PieceBox& b : PieceBoxInfo) text += std::to_string(b.inBox);
+    text += " kind ";
+    for (int k : PieceKind) text += std::to_string(k);
+    text += " hist " + std::to_string(HistorialPosRel) + " " + std::to_string(HistorialPosAbs) + " " +
+            std::to_string(HistorialMax) + " turned " + std::to_string(TableroGirado);
+    return text;
+}
+
+// The screen point at the middle of the square map's pixels of a value (-1, -1 when none).
+void MapPoint(int value, int& x, int& y) {
+    long sx = 0, sy = 0, n = 0;
+    const int w = CasillasMapWidth / 2, h = CasillasMapHeight / 2;
+    for (int py = 0; CasillasMap && py < h; ++py)
+        for (int px = 0; px < w; ++px)
+            if (CasillasMap[py * w + px] == value) sx += px, sy += py, ++n;
+    x = n ? static_cast<int>(2 * sx / n + 1) : -1;
+    y = n ? static_cast<int>(2 * sy / n + 1) : -1;
+}
+
+// Once the board is at rest (no move asked, none running, both ready): "board idle <board>".
+void WaitBoardIdle(DWORD until) {
+    if (ADRunning && CanActAD() && !FichaMoviendose && FichaCajaSel == -1) return Tell("board idle " + BoardText());
+    if (static_cast<int>(GetTickCount() - until) >= 0) return Tell("board busy " + BoardText());
+    g_run->steps.push_front([until] { WaitBoardIdle(until); });
+}
+
+// After the client's own procedures: every board-game message that reaches
+// it, "adpacket <type> <sender> <payload hex>".
+DWORD WatchBoardPackets(HWND, UINT message, WPARAM wParam, DWORD_PTR data, DWORD) {
+    const auto* block = reinterpret_cast<const NetPacketBlock*>(data);
+    if (message != NETMSG_PLAYERPACKET || !block || block->type < 6001 || block->type > 6016) return 1;
+    static const char* const kHex = "0123456789abcdef";
+    std::string hex;
+    for (DWORD k = 0; k < block->size; ++k) hex += kHex[block->data[k] >> 4], hex += kHex[block->data[k] & 15];
+    Tell("adpacket " + std::to_string(block->type) + " " + std::to_string(wParam) + " " + hex);
+    return 1;
+}
+
+// The opponent as it changes: "board opponent <id>" (-1 none).
+void WatchBoard() {
+    static DWORD told = 0xFFFFFFFFu;
+    static DWORD proc = 0;
+    if (!proc && game_status == BRENMOOR && RoomRunning) proc = RegisterProc(WatchBoardPackets);
+    if (ADOpponentId == told) return;
+    told = ADOpponentId;
+    Tell("board opponent " + std::to_string(static_cast<int>(told)));
+}
+
+// "board host chess|checkers", "board join <nick> <host number>", "board
+// accept" (the join question's accept button), "board click <i> <j>" (the
+// square clicked where the square map has it), "board box" (the box area
+// clicked), "board boxpiece <n>" (the open box's cell of piece n clicked),
+// "board undo|redo|new|turn|leave", "board save|load <slot>" (the bars' and
+// the save panel's buttons), "board wait" ("board idle ..." once at rest),
+// "board tell" ("board state ..."), "board dismiss" (the message window's
+// button). False for another verb.
+bool RunBoardCommand(const std::string& verb, std::istringstream& in, const std::string& line) {
+    if (verb != "board") return false;
+    std::string what;
+    in >> what;
+    ClientRun& r = *g_run;
+    const auto clickAt = [&](int x, int y) {
+        if (x < 0) return Tell("refused " + line);
+        QueueClick(x, y);
+    };
+    if (what == "host") {
+        std::string game;
+        in >> game;
+        game == "checkers" ? OpenHostDamas() : OpenHostAjedrez();
+    } else if (what == "join") {
+        std::string nick;
+        unsigned number = 0;
+        in >> nick >> number;
+        const DWORD host = FindPlayerIdByName(nick.c_str());
+        if (host == 0 || host == 0xFFFFFFFFu) return Tell("refused " + line), true;
+        MiniGameHostNumber = static_cast<WORD>(number);
+        std::snprintf(GameRequestName, sizeof GameRequestName, "%s", GetText(35));
+        PostMessageA(MainWindow, WM_AD_REQUEST_JOIN, host, 0);
+    } else if (what == "accept") {
+        if (!FindWin(kBoardJoinWin)) return Tell("refused " + line), true;
+        OnJoinDialogButtonAD(9);
+        CloseWin(FindWin(kBoardJoinWin));
+    } else if (what == "click") {
+        int i = -1, j = -1, x = -1, y = -1;
+        in >> i >> j;
+        if (i >= 0 && i < 8 && j >= 0 && j < 8) MapPoint(j * 8 + i, x, y);
+        clickAt(x, y);
+    } else if (what == "box") {
+        int x = -1, y = -1;
+        MapPoint(kBoxAreaValue, x, y);
+        clickAt(x, y);
+    } else if (what == "boxpiece") {
+        int n = -1;
+        in >> n;
+        if (n < 0 || n >= kBoardPieces) return Tell("refused " + line), true;
+        const PieceBox& b = PieceBoxInfo[n];
+        clickAt((b.left + b.right) / 2, (b.top + b.bottom) / 2);
+    } else if (what == "undo") {
+        r.steps.push_back(RequestUndoAD);
+    } else if (what == "redo") {
+        r.steps.push_back(RequestRedoAD);
+    } else if (what == "new") {
+        r.steps.push_back(RequestNewGameAD);
+    } else if (what == "turn") {
+        r.steps.push_back(TurnBoardAD);
+    } else if (what == "leave") {
+        r.steps.push_back([] {
+            ADQuit = 1;
+            SendADQuit();
+        });
+    } else if (what == "save" || what == "load") {
+        int slot = 0;
+        in >> slot;
+        char path[64];
+        if (!MiniGameSavePath(MiniGameKind, slot, path, sizeof path)) return Tell("refused " + line), true;
+        const std::string file = path;
+        if (what == "save") r.steps.push_back([file] { Tell(SaveBoardGameAD(file.c_str()) ? "board saved" : "board not saved"); });
+        else r.steps.push_back([file] { LoadGameAD(file.c_str()); });
+    } else if (what == "wait") {
+        // A few frames first: a click's move request is under way by then.
+        for (int k = 0; k < 3; ++k) r.steps.push_back([] {});
+        r.steps.push_back([] { WaitBoardIdle(GetTickCount() + 30000); });
+    } else if (what == "tell") {
+        r.steps.push_back([] { Tell("board state " + BoardText()); });
+    } else if (what == "models") {
+        // Each piece model: "board model <n> <flags> <visible> <x> <y> <z> <screen x> <screen y>".
+        r.steps.push_back([] {
+            const CAMERA* camera = BoardWorld.currentCamera;
+            for (int n = 0; n < kBoardPieces; ++n) {
+                const COMPLEX* m = PieceModel[n];
+                if (!m) continue;
+                char text[200];
+                float sx = -1, sy = -1;
+                if (camera) {
+                    const VECTOR v = m->position * camera->view;
+                    if (v.z > 1.0f) sx = camera->focal * v.x / v.z + camera->centreX, sy = camera->centreY - camera->focal * v.y / v.z;
+                }
+                std::snprintf(text, sizeof text, "board model %d %x %d %.1f %.1f %.1f %.1f %.1f objects %d", n,
+                              static_cast<unsigned>(m->flags), m->visible, static_cast<double>(m->position.x),
+                              static_cast<double>(m->position.y), static_cast<double>(m->position.z),
+                              static_cast<double>(sx), static_cast<double>(sy), m->objectCount);
+                Tell(text);
+            }
+        });
+    } else if (what == "dismiss") {
+        // The message window's button, as the player clicks it: "board dismissed <1 when one was open>".
+        r.steps.push_back([] {
+            const bool open = ModalWin != nullptr;
+            CloseMessageWins();
+            Tell(std::string("board dismissed ") + (open ? "1" : "0"));
+        });
+    } else {
+        Tell("unknown " + line);
+    }
+    return true;
+}
+
 void RunCommand(const std::string& line) {
     ClientRun& r = *g_run;
     std::istringstream in(line);
@@ -1093,6 +1263,7 @@ void RunCommand(const std::string& line) {
     } else if (RunSupplyCommand(verb, in, line)) {
     } else if (RunClanCommand(verb, in, line)) {
     } else if (RunFightCommand(verb, in, line)) {
+    } else if (RunBoardCommand(verb, in, line)) {
     } else {
         return Tell("unknown " + line);
     }
@@ -1133,6 +1304,7 @@ void Tick() {
     WatchContent();
     WatchStrip();
     WatchAux();
+    WatchBoard();
     ReadCommands();
 }
 

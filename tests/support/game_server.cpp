@@ -23,6 +23,7 @@
 #include "game_server_supply.h"
 #include "game_server_clan.h"
 #include "game_server_fight.h"
+#include "game_server_minigames.h"
 #include "net_peer.h"
 #include "net_window.h"
 #include "platform/clock.h"
@@ -196,6 +197,12 @@ struct GameServerSession::State {
     // The fights and thefts (game_server_fight.h).
     StandInFights fights{FightHooks(), script.combatTurnSeconds};
     StandInFights::Hooks FightHooks();
+    // The mini-game tables (150, 151, 152) and their statuses.
+    StandInMiniGames minigames{[this](DWORD player, BYTE status, WORD actionId) {
+                                   if (auto p = players.find(player); p != players.end() && p->second.mapId)
+                                       ActivityStatus(player, p->second, status, actionId, 0);
+                               },
+                               [this](const std::string& line) { link.Report(line); }};
 
     State(const GameServerScript& s, GameServerLink& l) : script(s), link(l), startTick(l.Now()) {
         for (const StandInRoom& r : script.rooms) {
@@ -914,6 +921,7 @@ struct GameServerSession::State {
             return;
         if (clans.Packet(id, b.type, b.data, b.size)) return;
         if (fights.Packet(id, b.type, b.data, b.size)) return;
+        if (minigames.Packet(id, p.nick, b.type, b.data, b.size)) return;
         switch (b.type) {
         case ClientGamePacket::PLAYERDEFINITION: {
             PlayerDefinitionPacket def;
@@ -1079,6 +1087,10 @@ struct GameServerSession::State {
             link.SendSystem(id, HexBytes(hex));
         } else if (verb == "kick") {
             link.Kick(id);
+        } else if (verb == "player") {
+            unsigned type = 0, sender = 0;
+            in >> type >> sender >> hex;
+            link.SendPlayerPacket(id, static_cast<WORD>(type), sender, HexBytes(hex));
         } else if (verb == "hostchat") {
             HostChat(id, *p);
         } else if (verb == "clan") {
@@ -1197,6 +1209,7 @@ void GameServerSession::Left(DWORD player) {
     state_->trades.Left(player);
     state_->clans.Left(player);
     state_->fights.Left(player);
+    state_->minigames.Left(player);
     // A multichat it took part in ends for the others.
     for (auto chat = state_->multichats.begin(); chat != state_->multichats.end();) {
         const auto& members = chat->second;
@@ -1273,6 +1286,9 @@ public:
     void LeaveRoom(DWORD player) override { NetworkCommand(NETCMD_LEAVEROOM, player, session); }
     void Kick(DWORD player) override { NetworkCommand(NETCMD_KICK, player, session); }
     void Remove(DWORD player) override { NetworkCommand(NETCMD_REMOVEPLAYER, player, session); }
+    void SendPlayerPacket(DWORD player, WORD type, DWORD sender, const std::vector<BYTE>& payload) override {
+        SendSASRelayedPlayerPacket(type, payload.data(), static_cast<DWORD>(payload.size()), player, sender, session);
+    }
 };
 
 struct Running {
@@ -1440,6 +1456,10 @@ void GameServerProcess::SendServer(const std::string& nick, WORD type, const std
 
 void GameServerProcess::SendRoom(const std::string& nick, WORD type, DWORD sender, const std::vector<BYTE>& payload) {
     Command("room " + nick + " " + std::to_string(type) + " " + std::to_string(sender) + " " + HexText(payload));
+}
+
+void GameServerProcess::SendPlayer(const std::string& nick, WORD type, DWORD sender, const std::vector<BYTE>& payload) {
+    Command("player " + nick + " " + std::to_string(type) + " " + std::to_string(sender) + " " + HexText(payload));
 }
 
 void GameServerProcess::SendRoomEntered(const std::string& nick, const std::vector<BYTE>& data) {

@@ -99,6 +99,8 @@ public:
     virtual void LeaveRoom(DWORD player) = 0;
     virtual void Kick(DWORD player) = 0;
     virtual void Remove(DWORD player) = 0;
+    // A player-family packet to the player in the name of any sender (the mini-games' peers).
+    virtual void SendPlayerPacket(DWORD, WORD, DWORD, const std::vector<BYTE>&) {}
 };
 
 // The server's behaviour apart from the network: what it does on each event
@@ -161,6 +163,9 @@ public:
     void SendRoomEntered(const std::string& nick, const std::vector<BYTE>& data);
     void SendSystem(const std::string& nick, const std::vector<BYTE>& message);
     void Kick(const std::string& nick);
+    // A player packet (the family the players send each other) to the player
+    // of that nick in the name of player `sender`, whoever that is.
+    void SendPlayer(const std::string& nick, WORD type, DWORD sender, const std::vector<BYTE>& payload);
     // Mobs in the nick's room, told to every player there and kept in the
     // room's mob list for later comers: one comes in through a door
     // (BOTENTERSROOM), walks to a point (BOTMOVESINROOM, heading in degrees),

@@ -130,6 +130,10 @@ ASAN_OPTIONS=detect_leaks=0 run_tool chargen "$stage" > /dev/null
 # The character choice's and the new-account screen's pictures and stages.
 run_tool frontart "$stage" > /dev/null
 
+# The chess and checkers board: models and pictures through the DATA pack,
+# the square map on the disk, and the board games' saved-game folders.
+run_tool boardart "$stage" "$game" > /dev/null
+
 # Every pack the client's start-up checks exists, empty where there is
 # nothing for it yet (a folder of its own name with no files).
 for name in GFX GFX2 GFX3 GFX4 GFX5 GFX6 DATA DATA2 DATA3 DATA4 DATA5 DATA6 SONIDO SONIDO2 SONIDO3 ADDENDUM; do

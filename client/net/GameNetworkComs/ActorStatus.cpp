@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 
+#include "Orvane/AppFrame.h"
 #include "Orvane/Complex.h"
 #include "Orvane/String.h"
 #include "Orvane/Video.h"
@@ -84,7 +85,19 @@ void Capitalized(const char* name, char* out, std::size_t size) {
 }
 
 // ---- Defaults of the hooks ----
-void NoEvent(int event) { ClientDebugLog("Game event %d not posted (no mini-games yet)", event); }
+void NoEvent(int event) {
+    switch (event) {
+    // The board games' host and join events: posted to the main window, the
+    // board game's message procedure takes them from the chain.
+    case 5005:
+    case 5006:
+    case 5009:
+        if (PostMessageA(MainWindow, static_cast<UINT>(event), 0, 0)) return;
+        break;
+    default: break;
+    }
+    ClientDebugLog("Game event %d not posted (no mini-games yet)", event);
+}
 void NoRefresh(PlayerCom* actor) {
     if (actor) RefreshPlayerInList(actor->entity);
 }

@@ -1,0 +1,709 @@
+// The board game's play: the pointer over squares, pieces and the box, the
+// move requests and their execution on both clients, the moving piece, and
+// the paged history with undo and redo.
+
+#include <cmath>
+#include <cstdlib>
+
+#include "Orvane/Complex.h"
+#include "client/frontend/Menu.h"
+#include "client/gameplay/Panels.h"
+#include "client/kernel/Brenmoor.h"
+#include "client/minigames/BoardGame.h"
+#include "client/minigames/BoardGame/BoardGameState.h"
+#include "client/services/log.h"
+#include "client/toolkit/CustomWin.h"
+#include "client/toolkit/GameMouse.h"
+
+namespace {
+
+constexpr DWORD kNone = 0xFFFFFFFFu;
+
+void Play(SAMPLE* sample) {
+    if (sample) PlayMenuSample(sample);
+}
+
+void SetHidden(COMPLEX* m, bool hidden) {
+    if (!m) return;
+    if (hidden) m->flags &= ~COMPLEX_ACTIVE;
+    else m->flags |= COMPLEX_ACTIVE;
+}
+
+void Opaque(int n) {
+    if (n >= 0 && n < kBoardPieces && PieceModel[n]) PieceModel[n]->ClearBlending();
+}
+void Alpha(int n, int alpha) {
+    if (n >= 0 && n < kBoardPieces && PieceModel[n]) PieceModel[n]->SetAlpha(alpha);
+}
+
+bool SquareValid(int i, int j) { return i >= 0 && i < 8 && j >= 0 && j < 8; }
+
+VECTOR UnitTowards(const VECTOR& from, const VECTOR& to) {
+    VECTOR d{to.x - from.x, to.y - from.y, to.z - from.z};
+    const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+    if (length <= 0.0f) return VECTOR{0, 0, 0};
+    return VECTOR{d.x / length, d.y / length, d.z / length};
+}
+
+bool IsQueenModelPiece(int n) { return MiniGameKind == 2 && (n == 15 || n == 31); }
+
+void ReadyAfterInstantMove() {
+    ADPlayerReady[0] = 1;
+    SendADIAmReady();
+}
+
+// Piece p's model and square as a move starts; false when p stands nowhere.
+bool StartPieceMoveAD(int piece, int i, int j, BYTE record) {
+    if (FichaMoviendose || MovimientoSolicitado) return false;
+    int fi = 0, fj = 0;
+    if (!SquareValid(i, j) || !FindPieceSquareAD(piece, fi, fj)) {
+        ClientDebugLog("#dERROR #a(AD) piece %d cannot move to %d,%d", piece, i, j);
+        return false;
+    }
+    PieceIndex = piece;
+    if (record) AddHistorialAD(piece, fi, fj, i, j);
+    MoveTargetAD = Casillas[i][j].position;
+    MoveDirAD = UnitTowards(Casillas[fi][fj].position, MoveTargetAD);
+    FichaMoviendose = 1;
+    Alpha(piece, 175);
+    // A piece put back on its own square takes nothing.
+    const int there = Casillas[i][j].piece;
+    if (there != -1 && there != piece) {
+        PiezaComida = there;
+        if (record) AddHistorialAD(PiezaComida, i, j, -1, -1);
+    }
+    Casillas[fi][fj].piece = -1;
+    Casillas[i][j].piece = piece;
+    SetHidden(SelectionModel, true);
+    return true;
+}
+
+bool StartDropFromBoxAD(int i, int j, BYTE record) {
+    const int piece = FichaCajaSel;
+    if (piece < 0 || piece >= kBoardPieces || !SquareValid(i, j)) return false;
+    PlacePieceModelAD(piece, BoxExitPoint);
+    ShowPieceAD(piece, true);
+    const int there = Casillas[i][j].piece;
+    if (IsQueenModelPiece(piece)) {
+        // A queen model only crowns a man of its own colour.
+        if (there < 0 || there == 15 || there == 31 || IsBlackPieceAD(there) != IsBlackPieceAD(piece)) return false;
+    }
+    if (record) AddHistorialAD(piece, -1, -1, i, j);
+    MoveDirAD = UnitTowards(BoxExitPoint, Casillas[i][j].position);
+    MoveTargetAD = Casillas[i][j].position;
+    FichaMoviendose = 1;
+    Alpha(piece, 175);
+    PieceIndex = piece;
+    if (IsQueenModelPiece(piece)) {
+        PiezaComida = there;
+    } else {
+        if (there != -1 && there != piece) {
+            PiezaComida = there;
+            if (record) AddHistorialAD(PiezaComida, i, j, -1, -1);
+        }
+        // A piece on a square is taken off it first: one piece, one square.
+        int fi = 0, fj = 0;
+        if (FindPieceSquareAD(piece, fi, fj)) Casillas[fi][fj].piece = -1;
+        Casillas[i][j].piece = piece;
+        PieceBoxInfo[piece].inBox = 0;
+    }
+    FichaCajaSel = -1;
+    SetHidden(SelectionModel, true);
+    return true;
+}
+
+void PutInBoxAD(int piece) {
+    int fi = 0, fj = 0;
+    if (!FindPieceSquareAD(piece, fi, fj)) return;
+    PieceIndex = piece;
+    AddHistorialAD(piece, fi, fj, -1, -1);
+    PutPieceInBoxAD(piece);
+    Casillas[fi][fj].piece = -1;
+    PieceIndex = -1;
+    PieceSel = 0;
+    ReadyAfterInstantMove();
+}
+
+void UndoMoveAD() {
+    if (HistorialPosRel == -1 || FichaMoviendose || MovimientoSolicitado) return;
+    ClearSelectionAD();
+    HistorialRecord r;
+    if (!GetHistorialCurrent(r) || !HistorialRecordValidAD(r)) {
+        ClientDebugLog("#dERROR #a(AD) undo of a record that does not read: dropped");
+        return ReadyAfterInstantMove();
+    }
+    const int p = r.piece;
+    if (r.from == kBoxSquare) {
+        const int ti = r.to >> 3, tj = r.to & 7;
+        if (IsQueenModelPiece(p)) {
+            const int man = Casillas[ti][tj].piece;
+            if (man >= 0) MakeManAD(man);
+        } else {
+            PutPieceInBoxAD(p);
+            if (Casillas[ti][tj].piece == p) Casillas[ti][tj].piece = -1;
+        }
+        ReadyAfterInstantMove();
+    } else {
+        const int fi = r.from >> 3, fj = r.from & 7;
+        if (PieceBoxInfo[p].inBox) {
+            const int occupant = Casillas[fi][fj].piece;
+            if (occupant == -1) {
+                if (MiniGameKind == 2 && r.kind == 1) MakeQueenAD(p);
+                PieceSel = 1;
+                FichaCajaSel = p;
+                if (!StartDropFromBoxAD(fi, fj, 0)) ReadyAfterInstantMove();
+            } else {
+                HistorialBackAD();
+                HistorialRecord mover;
+                if (GetHistorialCurrent(mover) && HistorialRecordValidAD(mover) && mover.from == kBoxSquare) {
+                    PutPieceInBoxAD(occupant);
+                    Casillas[fi][fj].piece = -1;
+                    ReadyAfterInstantMove();
+                } else if (GetHistorialCurrent(mover) && HistorialRecordValidAD(mover)) {
+                    PieceSel = 1;
+                    PieceIndex = occupant;
+                    if (!StartPieceMoveAD(occupant, mover.from >> 3, mover.from & 7, 0)) ReadyAfterInstantMove();
+                } else {
+                    ReadyAfterInstantMove();
+                }
+                // The captured piece is back at once, on the square the capturer leaves.
+                int si = 0, sj = 0;
+                if (!FindPieceSquareAD(p, si, sj)) {
+                    ShowPieceAD(p, true);
+                    Casillas[fi][fj].piece = p;
+                    PlacePieceModelAD(p, Casillas[fi][fj].position);
+                    PieceBoxInfo[p].inBox = 0;
+                }
+            }
+        } else {
+            PieceSel = 1;
+            PieceIndex = p;
+            if (!StartPieceMoveAD(p, fi, fj, 0)) ReadyAfterInstantMove();
+        }
+    }
+    HistorialBackAD();
+}
+
+void RedoMoveAD() {
+    if (HistorialPosAbs == HistorialMax || FichaMoviendose || MovimientoSolicitado) return;
+    ClearSelectionAD();
+    HistorialForwardAD();
+    HistorialRecord r;
+    if (!GetHistorialCurrent(r) || !HistorialRecordValidAD(r)) {
+        ClientDebugLog("#dERROR #a(AD) redo of a record that does not read: dropped");
+        return ReadyAfterInstantMove();
+    }
+    const int p = r.piece;
+    if (r.to == kBoxSquare) {
+        PutPieceInBoxAD(p);
+        const int fi = r.from >> 3, fj = r.from & 7;
+        if (Casillas[fi][fj].piece == p) Casillas[fi][fj].piece = -1;
+        ReadyAfterInstantMove();
+        return;
+    }
+    const int ti = r.to >> 3, tj = r.to & 7;
+    if (r.from == kBoxSquare) {
+        if (MiniGameKind == 2 && r.kind == 1) MakeQueenAD(p);
+        if (MiniGameKind == 1 && Casillas[ti][tj].piece != -1 && HistorialPosAbs < HistorialMax) HistorialForwardAD();
+        PieceSel = 1;
+        FichaCajaSel = p;
+        if (!StartDropFromBoxAD(ti, tj, 0)) ReadyAfterInstantMove();
+        return;
+    }
+    // The capture record that follows is skipped (never past the history's end).
+    if (Casillas[ti][tj].piece != -1 && HistorialPosAbs < HistorialMax) HistorialForwardAD();
+    PieceSel = 1;
+    PieceIndex = p;
+    if (!StartPieceMoveAD(p, ti, tj, 0)) ReadyAfterInstantMove();
+}
+
+// The request protocol common to every request.
+void Request(DWORD action, int piece, int i, int j, BYTE record) {
+    PendingMoveAD.sender = 0;
+    PendingMoveAD.action = action;
+    PendingMoveAD.piece = piece;
+    PendingMoveAD.i = i;
+    PendingMoveAD.j = j;
+    PendingMoveAD.record = record;
+    if (ADOpponentId == kNone) {
+        if (action <= kRedo2AD) PieceSel = 1;
+        ExecuteMoveAD(PendingMoveAD);
+        return;
+    }
+    const bool undoRedo = action == kUndoAD || action == kRedoAD || action == kRedo2AD;
+    if (undoRedo && ADHost) {
+        SendADAllowUndoRedo();
+        ADPlayerReady[0] = ADPlayerReady[1] = 0;
+        ExecuteMoveAD(PendingMoveAD);
+        return;
+    }
+    MovimientoSolicitado = 1;
+    PermisoParaMover = 0;
+    SendADRequestMove();
+}
+
+}  // namespace
+
+bool CanActAD() { return !FichaMoviendose && !MovimientoSolicitado && ADPlayerReady[0] && ADPlayerReady[1]; }
+
+bool FindPieceSquareAD(int piece, int& i, int& j) {
+    for (i = 0; i < 8; ++i)
+        for (j = 0; j < 8; ++j)
+            if (Casillas[i][j].piece == piece) return true;
+    i = j = -1;
+    return false;
+}
+
+void PutPieceInBoxAD(int piece) {
+    if (piece < 0 || piece >= kBoardPieces) return;
+    if (MiniGameKind == 2 && PieceKind[piece] == 1 && piece != 15 && piece != 31) MakeManAD(piece);
+    ShowPieceAD(piece, false);
+    PieceBoxInfo[piece].inBox = 1;
+}
+
+// ---- Requests ----
+
+void RequestMoveAD(int piece, int i, int j, BYTE record) {
+    if (CanActAD()) Request(kMoveAD, piece, i, j, record);
+}
+void RequestDropFromBoxAD(int i, int j, BYTE record) {
+    if (CanActAD()) Request(kDropFromBoxAD, FichaCajaSel, i, j, record);
+}
+void RequestPutInBoxAD(int piece) {
+    if (CanActAD()) Request(kPutInBoxAD, piece, 0, 0, 1);
+}
+void RequestUndoAD() {
+    if (CanActAD() && HistorialPosRel != -1) Request(kUndoAD, 0, 0, 0, 0);
+}
+void RequestRedoAD() {
+    if (CanActAD() && HistorialPosAbs != HistorialMax) Request(kRedoAD, 0, 0, 0, 0);
+}
+void RequestNewGameAD() {
+    if (CanActAD()) Request(kNewGameAD, 0, 0, 0, 0);
+}
+
+void RunPendingMoveAD() {
+    if (!PermisoParaMover) return;
+    ExecuteMoveAD(PendingMoveAD);
+}
+
+void ExecuteMoveAD(const MovimientoAD& move) {
+    PermisoParaMover = MovimientoSolicitado = 0;
+    if (FichaCajaSel != -1 && FichaCajaSel != move.piece) {
+        Opaque(FichaCajaSel);
+        ShowPieceAD(FichaCajaSel, false);
+        FichaCajaSel = -1;
+    }
+    Play(ADClickSample);
+    const MovimientoAD m = move;  // the pending move itself may be what changes below
+    switch (m.action) {
+    case kMoveAD:
+        if (!StartPieceMoveAD(m.piece, m.i, m.j, m.record)) ReadyAfterInstantMove();
+        break;
+    case kDropFromBoxAD:
+        if (m.piece < 0 || m.piece >= kBoardPieces || !PieceSlotUsedAD(m.piece) || !PieceBoxInfo[m.piece].inBox) {
+            ClientDebugLog("#dERROR #a(AD) piece %d is not in the box", m.piece);
+            ReadyAfterInstantMove();
+            break;
+        }
+        FichaCajaSel = m.piece;
+        if (!StartDropFromBoxAD(m.i, m.j, m.record)) ReadyAfterInstantMove();
+        break;
+    case kPutInBoxAD: {
+        int fi = 0, fj = 0;
+        if (!FindPieceSquareAD(m.piece, fi, fj)) {
+            ReadyAfterInstantMove();
+            break;
+        }
+        PutInBoxAD(m.piece);
+        break;
+    }
+    case kUndoAD: UndoMoveAD(); break;
+    case kRedoAD:
+    case kRedo2AD: RedoMoveAD(); break;
+    case kNewGameAD: NewGameAD(); break;
+    default: break;
+    }
+}
+
+void AnimateMoveAD() {
+    if (PieceIndex == -1 || !FichaMoviendose) return;
+    COMPLEX* m = PieceIndex >= 0 && PieceIndex < kBoardPieces ? PieceModel[PieceIndex] : nullptr;
+    const float step = TableAnimStep;
+    if (m) {
+        const VECTOR d{MoveTargetAD.x - m->position.x, MoveTargetAD.y - m->position.y, MoveTargetAD.z - m->position.z};
+        const float distance = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+        if (distance >= step + 1.0f) {
+            m->position.x += MoveDirAD.x * step;
+            m->position.y += MoveDirAD.y * step;
+            m->position.z += MoveDirAD.z * step;
+            return;
+        }
+        m->position = MoveTargetAD;
+    }
+    ADPlayerReady[0] = 1;
+    SendADIAmReady();
+    if (PiezaComida != -1) {
+        if (IsQueenModelPiece(PieceIndex)) {
+            ShowPieceAD(PieceIndex, false);
+            PieceBoxInfo[PieceIndex].inBox = 1;
+            MakeQueenAD(PiezaComida);
+            PlacePieceModelAD(PiezaComida, MoveTargetAD);
+        } else {
+            PutPieceInBoxAD(PiezaComida);
+        }
+    }
+    Opaque(PieceIndex);
+    MoveDirAD = MoveTargetAD = VECTOR{0, 0, 0};
+    PiezaComida = -1;
+    FichaMoviendose = 0;
+    PieceSel = 0;
+    PieceIndex = -1;
+}
+
+void SpinSelectionAD() {
+    if (OponenteADJoin != kNone) return;
+    const float turn = TableAnimStep * 6.2831853f / 360.0f;
+    if (!FichaMoviendose && PieceIndex >= 0 && PieceIndex < kBoardPieces && PieceModel[PieceIndex])
+        PieceModel[PieceIndex]->Rotate(0, turn, 0);
+    if (!CajaAbierta && FichaCajaSel >= 0 && FichaCajaSel < kBoardPieces && PieceModel[FichaCajaSel])
+        PieceModel[FichaCajaSel]->Rotate(0, turn, 0);
+}
+
+void ClearSelectionAD() {
+    if (FichaCajaSel >= 0 && FichaCajaSel < kBoardPieces) {
+        PlacePieceModelAD(FichaCajaSel, PieceBoxInfo[FichaCajaSel].place);
+        Opaque(FichaCajaSel);
+        ShowPieceAD(FichaCajaSel, false);
+    }
+    FichaCajaSel = -1;
+    if (PieceSel) {
+        PieceSel = 0;
+        SetHidden(SelectionModel, true);
+    }
+    PieceIndex = -1;
+}
+
+void SwapBoardAD() {
+    if (FichaMoviendose || MovimientoSolicitado) return;
+    ClearSelectionAD();
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 8; ++j) std::swap(Casillas[i][j].piece, Casillas[7 - i][j].piece);
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 8; ++i) std::swap(Casillas[i][j].piece, Casillas[i][7 - j].piece);
+    for (int i = 0; i < 8; ++i)
+        for (int j = 0; j < 8; ++j)
+            if (Casillas[i][j].piece >= 0) PlacePieceModelAD(Casillas[i][j].piece, Casillas[i][j].position);
+}
+
+void TurnBoardAD() {
+    if (FichaMoviendose || MovimientoSolicitado) return;
+    if (HistorialMax != -1) NewHistorialAD();
+    SwapBoardAD();
+    TableroGirado = TableroGirado ? 0 : 1;
+    SendADSwap();
+}
+
+void NewGameAD() {
+    SetHidden(BoxHighlightModel, true);
+    SetHidden(SelectionModel, true);
+    MoveDirAD = MoveTargetAD = VECTOR{0, 0, 0};
+    FichaMoviendose = MovimientoSolicitado = PermisoParaMover = PieceSel = CajaAbierta = 0;
+    PieceIndex = FichaCajaSel = PiezaComida = -1;
+    NewHistorialAD();
+    const BYTE queens[2] = {PieceBoxInfo[15].inBox, PieceBoxInfo[31].inBox};
+    (void)queens;
+    BuildBoxPlacesAD();
+    for (auto& row : Casillas)
+        for (Casilla& c : row) c.piece = -1;
+    PlacePiecesAD();
+    if (TableroGirado == 0) SwapBoardAD();
+    ADPlayerReady[0] = 1;
+    SendADIAmReady();
+}
+
+// ---- The pointer ----
+
+namespace {
+bool LeftHeldAD = false, RightHeldAD = false;
+}
+
+void UpdateInputAD() { MousePickAD(); }
+
+void MousePickAD() {
+    const int X = MouseState.X, Y = MouseState.Y;
+    if (!ConsoleOpen && !BusyCursor && Y < 10) OpenPanel(5);
+    const bool hoverAllowed = CanActAD() && OponenteADJoin == kNone;
+    int v = -1;
+    if (!hoverAllowed) {
+        SetHidden(BoxHighlightModel, true);
+        if (FichaCajaSel != -1 && CajaAbierta) Opaque(FichaCajaSel);
+    } else if (!CajaAbierta) {
+        if (CasillasMap && X > 0 && X < CasillasMapWidth && Y > 0 && Y < CasillasMapHeight)
+            v = CasillasMap[(Y / 2) * (CasillasMapWidth / 2) + X / 2];
+        if (v >= 0 && v < 64) {
+            SetHidden(BoxHighlightModel, true);
+            HoverSquareI = v & 7;
+            HoverSquareJ = (v >> 3) & 7;
+            const int there = Casillas[HoverSquareI][HoverSquareJ].piece;
+            if (!PieceSel) {
+                if (there == -1) PieceIndex = -1;
+                else if (there != PieceIndex) {
+                    Play(ADHoverSample);
+                    PieceIndex = there;
+                }
+            } else if (SelectionModel) {
+                SelectionModel->position = Casillas[HoverSquareI][HoverSquareJ].position;
+                SetHidden(SelectionModel, false);
+            }
+        } else if (v == kBoxAreaValue) {
+            if (BoxHighlightModel && !(BoxHighlightModel->flags & COMPLEX_ACTIVE)) Play(ADHoverSample);
+            SetHidden(BoxHighlightModel, false);
+            if (!PieceSel) PieceIndex = -1;
+            SetHidden(SelectionModel, true);
+        } else {
+            if (!PieceSel) PieceIndex = -1;
+            SetHidden(SelectionModel, true);
+            SetHidden(BoxHighlightModel, true);
+            HoverSquareI = HoverSquareJ = -1;
+            v = -1;
+        }
+    } else {
+        int hit = -1;
+        for (int n = 0; n < kBoardPieces && hit < 0; ++n) {
+            const PieceBox& b = PieceBoxInfo[n];
+            if (X > b.left && X < b.right && Y > b.top && Y < b.bottom) hit = n;
+        }
+        if (hit >= 0 && PieceBoxInfo[hit].inBox && PieceSlotUsedAD(hit)) {
+            if (hit != FichaCajaSel) {
+                if (FichaCajaSel != -1) Opaque(FichaCajaSel);
+                Play(ADHoverSample);
+                FichaCajaSel = hit;
+                Alpha(hit, 225);
+            }
+        } else {
+            if (FichaCajaSel != -1) Opaque(FichaCajaSel);
+            FichaCajaSel = -1;
+        }
+    }
+
+    // Left button.
+    const bool leftPressed = MouseState.LeftDown && MouseState.LeftClick && !LeftHeldAD;
+    LeftHeldAD = MouseState.LeftDown != 0;
+    if (leftPressed) MouseState.LeftClick = 0;
+    if (leftPressed && hoverAllowed && !ConsoleOpen) {
+        if (!CajaAbierta && v == kBoxAreaValue) {
+            Play(ADClickSample);
+            bool carried = false;
+            for (int n = 0; n < kBoardPieces; ++n) carried = carried || (n == FichaCajaSel && PieceShownAD(n));
+            if (FichaCajaSel == -1) {
+                if (!PieceSel) {
+                    CajaAbierta = 1;
+                    SetHidden(BoxHighlightModel, true);
+                } else {
+                    RequestPutInBoxAD(PieceIndex);
+                }
+            } else {
+                ShowPieceAD(FichaCajaSel, false);
+                FichaCajaSel = -1;
+            }
+            (void)carried;
+            SetHidden(SelectionModel, true);
+            PieceSel = 0;
+            PieceIndex = -1;
+        } else if (!CajaAbierta && v >= 0 && v < 64) {
+            const int i = HoverSquareI, j = HoverSquareJ, there = Casillas[i][j].piece;
+            if (FichaCajaSel == -1) {
+                if (!PieceSel) {
+                    if (there != -1) {
+                        Play(ADClickSample);
+                        PieceSel = 1;
+                        PieceIndex = there;
+                    }
+                } else {
+                    Play(ADClickSample);
+                    if (there == -1) RequestMoveAD(PieceIndex, i, j, 1);
+                    else if (MiniGameKind == 1 && PieceIndex >= 0 && IsBlackPieceAD(there) != IsBlackPieceAD(PieceIndex))
+                        RequestMoveAD(PieceIndex, i, j, 1);
+                }
+            } else {
+                Play(ADClickSample);
+                if (MiniGameKind == 1) RequestDropFromBoxAD(i, j, 1);
+                else if (there == -1 && FichaCajaSel != 15 && FichaCajaSel != 31) RequestDropFromBoxAD(i, j, 1);
+                else if (there != -1 && (FichaCajaSel == 15 || FichaCajaSel == 31) && PieceKind[there] == 0)
+                    RequestDropFromBoxAD(i, j, 1);
+            }
+        } else if (CajaAbierta) {
+            CajaAbierta = 0;
+            if (FichaCajaSel != -1) {
+                Play(ADClickSample);
+                PieceSel = 1;
+                Opaque(FichaCajaSel);
+                PlacePieceModelAD(FichaCajaSel, BoxExitPoint);
+                ShowPieceAD(FichaCajaSel, true);
+            }
+        }
+    }
+
+    // Right button.
+    const bool rightPressed = MouseState.RightDown && MouseState.RightClick && !RightHeldAD;
+    RightHeldAD = MouseState.RightDown != 0;
+    if (rightPressed) MouseState.RightClick = 0;
+    if (rightPressed && hoverAllowed && !ConsoleOpen) {
+        if (!CajaAbierta && FichaCajaSel == -1) {
+            if (PieceSel) {
+                Play(ADClickSample);
+                SetHidden(SelectionModel, true);
+                PieceSel = 0;
+                PieceIndex = -1;
+            }
+        } else if (!CajaAbierta) {
+            Play(ADClickSample);
+            ShowPieceAD(FichaCajaSel, false);
+            FichaCajaSel = -1;
+            PieceSel = 0;
+            SetHidden(SelectionModel, true);
+        } else {
+            Play(ADClickSample);
+            CajaAbierta = 0;
+            if (FichaCajaSel != -1) Opaque(FichaCajaSel);
+            FichaCajaSel = -1;
+        }
+    }
+}
+
+// ---- History ----
+
+namespace {
+HistorialPage* NewPage() { return new HistorialPage{}; }
+}  // namespace
+
+void AddHistorialAD(int piece, int fi, int fj, int ti, int tj) {
+    if (!HistorialPageAD) HistorialPageAD = NewPage();
+    ++HistorialPosRel;
+    ++HistorialPosAbs;
+    HistorialMax = HistorialPosAbs;
+    if (HistorialPosRel >= kHistorialPageSize) {
+        if (!HistorialPageAD->next) {
+            HistorialPageAD->next = NewPage();
+            HistorialPageAD->next->prev = HistorialPageAD;
+        }
+        HistorialPageAD = HistorialPageAD->next;
+        HistorialPosRel = 0;
+    }
+    HistorialRecord& r = HistorialPageAD->records[HistorialPosRel];
+    r.kind = piece >= 0 && piece < kBoardPieces ? static_cast<BYTE>(PieceKind[piece]) : 0;
+    r.piece = static_cast<BYTE>(piece);
+    r.from = fi == -1 ? kBoxSquare : static_cast<BYTE>(fj + fi * 8);
+    r.to = ti == -1 ? kBoxSquare : static_cast<BYTE>(tj + ti * 8);
+}
+
+void HistorialForwardAD() {
+    ++HistorialPosRel;
+    ++HistorialPosAbs;
+    if (HistorialPosRel >= kHistorialPageSize) {
+        HistorialPosRel = 0;
+        if (HistorialPageAD && HistorialPageAD->next) HistorialPageAD = HistorialPageAD->next;
+    }
+}
+
+void HistorialBackAD() {
+    --HistorialPosRel;
+    --HistorialPosAbs;
+    if (HistorialPosRel < 0 && HistorialPosAbs >= 0) {
+        HistorialPosRel = kHistorialPageSize - 1;
+        if (HistorialPageAD && HistorialPageAD->prev) HistorialPageAD = HistorialPageAD->prev;
+    }
+}
+
+void FreeHistorialAD() {
+    HistorialPage* page = HistorialPageAD;
+    while (page && page->prev) page = page->prev;
+    while (page) {
+        HistorialPage* next = page->next;
+        delete page;
+        page = next;
+    }
+    HistorialPageAD = nullptr;
+    HistorialPosRel = HistorialPosAbs = HistorialMax = -1;
+}
+
+void NewHistorialAD() {
+    FreeHistorialAD();
+    HistorialPageAD = NewPage();
+}
+
+bool HistorialCountersValidAD(int posRel, int posAbs, int max) {
+    if (max < -1 || max >= kHistorialLimit || posAbs < -1 || posAbs > max) return false;
+    if (posAbs == -1) return posRel == -1;
+    return posRel == posAbs % kHistorialPageSize;
+}
+
+void RebuildHistorialPagesAD() {
+    if (!HistorialCountersValidAD(HistorialPosRel, HistorialPosAbs, HistorialMax)) {
+        NewHistorialAD();
+        return;
+    }
+    if (!HistorialPageAD) HistorialPageAD = NewPage();
+    if (HistorialMax == -1) return;
+    HistorialPage* first = HistorialPageAD;
+    HistorialPage* last = first;
+    for (int k = 0; k < HistorialMax / kHistorialPageSize; ++k) {
+        HistorialPage* page = NewPage();
+        page->prev = last;
+        last->next = page;
+        last = page;
+    }
+    HistorialPage* current = first;
+    for (int k = 0; k < (HistorialPosAbs < 0 ? 0 : HistorialPosAbs / kHistorialPageSize) && current->next; ++k)
+        current = current->next;
+    HistorialPageAD = current;
+}
+
+bool GetHistorialCurrent(HistorialRecord& out) {
+    if (HistorialPosAbs < 0 || !HistorialPageAD || HistorialPosRel < 0 || HistorialPosRel >= kHistorialPageSize)
+        return false;
+    out = HistorialPageAD->records[HistorialPosRel];
+    return true;
+}
+
+namespace {
+HistorialRecord* NextRecord() {
+    if (!HistorialPageAD || HistorialPosRel < -1 || HistorialPosRel >= kHistorialPageSize) return nullptr;
+    if (HistorialPosRel + 1 < kHistorialPageSize) return &HistorialPageAD->records[HistorialPosRel + 1];
+    return HistorialPageAD->next ? &HistorialPageAD->next->records[0] : nullptr;
+}
+HistorialRecord* PrevRecord() {
+    if (!HistorialPageAD || HistorialPosAbs - 1 < 0 || HistorialPosRel < 0 || HistorialPosRel >= kHistorialPageSize)
+        return nullptr;
+    if (HistorialPosRel > 0) return &HistorialPageAD->records[HistorialPosRel - 1];
+    return HistorialPageAD->prev ? &HistorialPageAD->prev->records[kHistorialPageSize - 1] : nullptr;
+}
+}  // namespace
+
+bool GetHistorialNext(HistorialRecord& out) {
+    const HistorialRecord* r = NextRecord();
+    if (r) out = *r;
+    return r != nullptr;
+}
+bool GetHistorialPrev(HistorialRecord& out) {
+    const HistorialRecord* r = PrevRecord();
+    if (r) out = *r;
+    return r != nullptr;
+}
+void SetHistorialCurrent(const HistorialRecord& r) {
+    if (HistorialPosAbs >= 0 && HistorialPageAD && HistorialPosRel >= 0 && HistorialPosRel < kHistorialPageSize)
+        HistorialPageAD->records[HistorialPosRel] = r;
+}
+void SetHistorialNext(const HistorialRecord& r) {
+    if (HistorialRecord* at = NextRecord()) *at = r;
+}
+void SetHistorialPrev(const HistorialRecord& r) {
+    if (HistorialRecord* at = PrevRecord()) *at = r;
+}
+
+bool HistorialRecordValidAD(const HistorialRecord& r) {
+    const auto square = [](BYTE s) { return s < 64 || s == kBoxSquare; };
+    return r.piece < kBoardPieces && PieceSlotUsedAD(r.piece) && square(r.from) && square(r.to) &&
+           !(r.from == kBoxSquare && r.to == kBoxSquare) && r.kind <= 1;
+}

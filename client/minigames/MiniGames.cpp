@@ -1,0 +1,175 @@
+#include "client/minigames/MiniGames.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "client/net/GameNetwork.h"
+#include "client/net/GameNetworkPackets/GamePackets.h"
+#include "client/services/log.h"
+#include "platform/files.h"
+#include "ZRN2Library/ZRN2.h"
+
+WORD MiniGameHostNumber = 0;
+BYTE JoinedGameKind = 0;
+
+BYTE MiniGameCode(BYTE kind) {
+    switch (kind) {
+    case 1: return 2;
+    case 2: return 3;
+    case 3: return 1;
+    case 4: return 0;
+    default: return 0xFF;
+    }
+}
+
+void SendOpenHost(BYTE code) {
+    SendGamePayload(NETCMD_SENDSERVER, ClientGamePacket::MINIGAME150, {code});
+    ClientDebugLog("   Sent OpenHost (%u) to Server", static_cast<unsigned>(code));
+}
+
+void SendHostJoined(WORD hostNumber) {
+    const BYTE code = MiniGameCode(JoinedGameKind);
+    if (code == 0xFF) return ClientDebugLog("#dERROR #aHostJoined for game kind %u not sent", JoinedGameKind);
+    SendGamePayload(NETCMD_SENDSERVER, ClientGamePacket::MINIGAME151,
+                    {code, static_cast<BYTE>(hostNumber & 0xFF), static_cast<BYTE>(hostNumber >> 8)});
+    ClientDebugLog("Sent HostJoined (%u, %u)", static_cast<unsigned>(code), static_cast<unsigned>(hostNumber));
+}
+
+void SendCloseHost() {
+    SendGamePayload(NETCMD_SENDSERVER, ClientGamePacket::MINIGAME152, {});
+    ClientDebugLog("Sent CloseHost");
+}
+
+// ---- Saved games ----
+
+const char* MiniGameSaveFolder(BYTE kind) {
+    static const char* const kFolders[5] = {nullptr, "Partidas\\Ajedrez", "Partidas\\Damas", "Partidas\\Mus",
+                                            "Partidas\\Poker"};
+    return kind >= 1 && kind <= 4 ? kFolders[kind] : nullptr;
+}
+
+bool MiniGameSavePath(BYTE kind, int slot, char* out, std::size_t size) {
+    const char* folder = MiniGameSaveFolder(kind);
+    if (!out || !size) return false;
+    out[0] = 0;
+    if (!folder || slot < 0 || slot > 7) return false;
+    std::snprintf(out, size, "%s\\slot%d.game", folder, slot);
+    return true;
+}
+
+void MiniGameSaveDescription(const char* opponent, const char* own, char* out, std::size_t size) {
+    if (!out || !size) return;
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::string text = std::to_string(local.tm_mday) + "/" + std::to_string(local.tm_mon + 1) + " " +
+                       std::to_string(local.tm_hour) + ":" + std::to_string(local.tm_min);
+    if (opponent && *opponent) text.append(" - ").append(opponent);
+    text.append(" - ").append(own ? own : "");
+    std::snprintf(out, size, "%s", text.c_str());
+}
+
+namespace {
+
+// Makes every folder of a game name's path that is missing.
+void MakeFoldersOf(const std::string& path) {
+    for (std::size_t at = path.find_first_of("\\/"); at != std::string::npos; at = path.find_first_of("\\/", at + 1)) {
+        const std::string folder = path.substr(0, at);
+        if (!folder.empty() && GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES)
+            CreateDirectoryA(folder.c_str(), nullptr);
+    }
+}
+
+bool ReadExactly(FILE* f, void* out, std::size_t size) { return !size || std::fread(out, 1, size, f) == size; }
+
+// Opens a save and reads its header: the description length, checked
+// against what the file holds.
+FILE* OpenSave(const char* path, std::uint32_t& length) {
+    if (!path) return nullptr;
+    FILE* f = GameFileOpen(path, "rb");
+    if (!f) return nullptr;
+    long total = -1;
+    if (std::fseek(f, 0, SEEK_END) == 0) total = std::ftell(f);
+    std::rewind(f);
+    BYTE header[5];
+    if (total < 5 || !ReadExactly(f, header, 5)) {
+        std::fclose(f);
+        return nullptr;
+    }
+    length = static_cast<std::uint32_t>(header[1] | header[2] << 8 | header[3] << 16) |
+             static_cast<std::uint32_t>(header[4]) << 24;
+    if (length > static_cast<unsigned long>(total - 5)) {
+        ClientDebugLog("#dERROR #aSaved game %s: a description of %u bytes in a file of %ld", path,
+                       static_cast<unsigned>(length), total);
+        std::fclose(f);
+        return nullptr;
+    }
+    return f;
+}
+
+}  // namespace
+
+bool WriteMiniGameSave(const char* path, const char* description, const void* block, std::size_t blockSize) {
+    if (!path || !block) return false;
+    const std::string target = path;
+    MakeFoldersOf(target);
+    const std::string temporary = target + ".tmp";
+    FILE* f = GameFileOpen(temporary.c_str(), "wb");
+    if (!f) {
+        ClientDebugLog("#dERROR #aSaved game %s cannot be written", path);
+        return false;
+    }
+    const std::string text = description ? description : "";
+    const auto n = static_cast<std::uint32_t>(text.size());
+    const BYTE header[5] = {kMiniGameSaveVersion, static_cast<BYTE>(n), static_cast<BYTE>(n >> 8),
+                            static_cast<BYTE>(n >> 16), static_cast<BYTE>(n >> 24)};
+    bool ok = std::fwrite(header, 1, 5, f) == 5 && std::fwrite(text.data(), 1, text.size(), f) == text.size() &&
+              std::fwrite(block, 1, blockSize, f) == blockSize;
+    ok = std::fclose(f) == 0 && ok;
+    if (!ok || !MoveFileExA(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+        ClientDebugLog("#dERROR #aSaved game %s not written", path);
+        DeleteFileA(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool ReadMiniGameSave(const char* path, std::size_t maxDescription, char* description, std::size_t descriptionSize,
+                      void* block, std::size_t blockSize) {
+    std::uint32_t n = 0;
+    FILE* f = OpenSave(path, n);
+    if (!f) return false;
+    if (n > maxDescription) {
+        ClientDebugLog("#dERROR #aSaved game %s: description of %u bytes refused", path, static_cast<unsigned>(n));
+        std::fclose(f);
+        return false;
+    }
+    std::vector<char> text(n + 1, 0);
+    const bool ok = ReadExactly(f, text.data(), n) && ReadExactly(f, block, blockSize);
+    std::fclose(f);
+    if (!ok) {
+        ClientDebugLog("#dERROR #aSaved game %s is shorter than its fields", path);
+        return false;
+    }
+    if (description && descriptionSize) std::snprintf(description, descriptionSize, "%s", text.data());
+    return true;
+}
+
+bool ReadMiniGameSaveDescription(const char* path, char* out, std::size_t size) {
+    if (out && size) out[0] = 0;
+    std::uint32_t n = 0;
+    FILE* f = OpenSave(path, n);
+    if (!f) return false;
+    // Only what the caller can keep is read; the length was checked against the file.
+    const std::size_t keep = out && size ? std::min<std::size_t>(n, size - 1) : 0;
+    std::vector<char> text(keep + 1, 0);
+    const bool ok = ReadExactly(f, text.data(), keep);
+    std::fclose(f);
+    if (!ok) return false;
+    if (out && size) std::memcpy(out, text.data(), keep + 1);
+    return true;
+}
