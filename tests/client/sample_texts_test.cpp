@@ -157,6 +157,9 @@ const TextUse kTextUses[] = {
     {943, "%c%c%s%s%s%s%c%s%s"},  // colour letter, mark, name, class, ending, nickname, colour, level, equipment
     {944, "%c%c%s%s%s%s"},        // colour letter, mark, name, class, level, equipment
     {945, ""},
+    // the card table: join requests, seating, leaving
+    {294, ""}, {295, ""}, {296, ""}, {298, "%s"}, {299, ""}, {300, ""}, {301, ""}, {302, ""}, {303, ""},
+    {304, ""}, {305, ""}, {306, ""}, {307, ""},
 };
 
 // Directives the client's own date formatting writes (Spanish names made by the

@@ -126,6 +126,11 @@ ASAN_OPTIONS=detect_leaks=0 run_tool chargen "$stage" > /dev/null
 # The character choice's and the new-account screen's pictures and stages.
 run_tool frontart "$stage" > /dev/null
 
+# The card table's art, drawn and modelled by program (DATA\JUEGOS\Mus\ and
+# DATA\JUEGOS\Poker\ in DATA.PAK), and the card table's saved-game folders.
+run_tool tableart "$stage" > /dev/null
+mkdir -p "$game/Partidas/Mus" "$game/Partidas/Poker"
+
 # Every pack the client's start-up checks exists, empty where there is
 # nothing for it yet (a folder of its own name with no files).
 for name in GFX GFX2 GFX3 GFX4 GFX5 GFX6 DATA DATA2 DATA3 DATA4 DATA5 DATA6 SONIDO SONIDO2 SONIDO3 ADDENDUM; do
