@@ -203,6 +203,9 @@ void CollectDiscards();
 // The stones thrown at random free points of a place (4: the centre).
 // Seam (owner: CardTable): every stone put at random near the place.
 void ScatterStones(int place);
+// A free point of a stone place for a thrown stone.
+// Seam (owner: CardTable): a random point within 35 of the place.
+VECTOR StonePoint(int place);
 // Poker: a seat's coins (money bronze, silver, gold; bet bronze, silver, gold).
 // Seam (owner: CardTable): the seat's two coin sets with their counts.
 void CreaDineroJugador(int seat, int mb, int ms, int mg, int bb, int bs, int bg);

@@ -252,16 +252,19 @@ TEST_F(CardTableRunTest, UnderXTheTableIsShown) {
     const int saved = std::system(("import -window root '" + png.string() + "' 2>/dev/null").c_str());
     (void)saved;
     ASSERT_EQ(rgb.size(), 640u * 480u * 3u);
-    // The felt: most of the middle of the screen is the Mus felt's green.
-    int green = 0, stones = 0;
-    for (int y = 120; y < 400; ++y)
+    // Above the chat panel: most of the middle is the Mus felt's green, with
+    // the deck's red pile and the light stones lit on it.
+    int green = 0, stones = 0, deck = 0;
+    for (int y = 100; y < 380; ++y)
         for (int x = 100; x < 540; ++x) {
             const unsigned char* p = &rgb[(std::size_t(y) * 640 + x) * 3];
             green += p[1] > 80 && p[1] > p[0] + 40 && p[1] > p[2] + 30;
-            stones += p[0] > 150 && p[1] > 150 && p[2] > 140;
+            stones += p[0] > 70 && p[1] > 70 && std::abs(p[0] - p[1]) < 20 && std::abs(p[1] - p[2]) < 25;
+            deck += p[0] > 70 && p[0] > 2 * p[1] && p[0] > 2 * p[2];
         }
     EXPECT_GT(green, 440 * 280 / 2) << "the felt is not on the screen";
-    EXPECT_GT(stones, 30) << "no light stones on the felt";
+    EXPECT_GT(stones, 100) << "no lit stones on the felt";
+    EXPECT_GT(deck, 300) << "no lit deck on the felt";
 }
 
 }  // namespace

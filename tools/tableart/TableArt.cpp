@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "tools/roombaker/RoomFiles.h"
 
@@ -30,18 +31,34 @@ qln::Dummy DummyAt(const std::string& name, float x, float y, float z) {
     return d;
 }
 
-// A box from min to max in one material, each face drawn from both sides.
+// A flat face of its own vertices (so each face lights flat), a fan of
+// triangles turned so that their normal (v1 - v0) x (v2 - v0) is n.
+void Face(qln::Object& o, const std::vector<qln::Vec3>& corners, qln::Vec3 n, std::int32_t material) {
+    const auto base = static_cast<std::uint32_t>(o.vertices.size());
+    o.vertices.insert(o.vertices.end(), corners.begin(), corners.end());
+    const qln::Vec3 &a = corners[0], &b = corners[1], &c = corners[2];
+    const V3 e1{b.x - a.x, b.y - a.y, b.z - a.z}, e2{c.x - a.x, c.y - a.y, c.z - a.z};
+    const V3 cr = Cross(e1, e2);
+    const bool flip = cr.x * n.x + cr.y * n.y + cr.z * n.z < 0;
+    for (std::uint32_t k = 1; k + 1 < corners.size(); ++k) {
+        const std::uint32_t v1 = base + k, v2 = base + k + 1;
+        o.polygons.push_back({{base, flip ? v2 : v1, flip ? v1 : v2}, material, {}});
+    }
+}
+
+// A box from min to max in one material.
 qln::Object Box(const std::string& name, qln::Vec3 lo, qln::Vec3 hi, std::int32_t material) {
     qln::Object o;
     o.name = name;
-    for (int i = 0; i < 8; ++i)
-        o.vertices.push_back({i & 1 ? hi.x : lo.x, i & 2 ? hi.y : lo.y, i & 4 ? hi.z : lo.z});
-    const std::uint32_t faces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1}, {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
-    for (const auto& f : faces) {
-        o.polygons.push_back({{f[0], f[1], f[2]}, material, {}});
-        o.polygons.push_back({{f[0], f[2], f[3]}, material, {}});
-        o.polygons.push_back({{f[2], f[1], f[0]}, material, {}});
-        o.polygons.push_back({{f[3], f[2], f[0]}, material, {}});
+    const float X[2] = {lo.x, hi.x}, Y[2] = {lo.y, hi.y}, Z[2] = {lo.z, hi.z};
+    for (int side = 0; side < 2; ++side) {
+        const float sign = side ? 1.0f : -1.0f;
+        Face(o, {{X[side], Y[0], Z[0]}, {X[side], Y[1], Z[0]}, {X[side], Y[1], Z[1]}, {X[side], Y[0], Z[1]}},
+             {sign, 0, 0}, material);
+        Face(o, {{X[0], Y[side], Z[0]}, {X[1], Y[side], Z[0]}, {X[1], Y[side], Z[1]}, {X[0], Y[side], Z[1]}},
+             {0, sign, 0}, material);
+        Face(o, {{X[0], Y[0], Z[side]}, {X[1], Y[0], Z[side]}, {X[1], Y[1], Z[side]}, {X[0], Y[1], Z[side]}},
+             {0, 0, sign}, material);
     }
     o.min = lo;
     o.max = hi;
@@ -49,30 +66,23 @@ qln::Object Box(const std::string& name, qln::Vec3 lo, qln::Vec3 hi, std::int32_
     return o;
 }
 
-// A flat disc of sides corners at height y, both sides drawn.
-qln::Object Disc(const std::string& name, float radius, float y0, float y1, int sides, std::int32_t material) {
+// A flat disc of sides corners between heights y0 and y1, its rim in the second material.
+qln::Object Disc(const std::string& name, float radius, float y0, float y1, int sides, std::int32_t material,
+                 std::int32_t rim) {
     qln::Object o;
     o.name = name;
-    for (float y : {y0, y1}) {
-        o.vertices.push_back({0, y, 0});
-        for (int k = 0; k < sides; ++k) {
-            const float a = 2 * kPi * static_cast<float>(k) / static_cast<float>(sides);
-            o.vertices.push_back({radius * std::cos(a), y, radius * std::sin(a)});
-        }
+    std::vector<qln::Vec3> top, bottom;
+    for (int k = 0; k < sides; ++k) {
+        const float a = 2 * kPi * static_cast<float>(k) / static_cast<float>(sides);
+        top.push_back({radius * std::cos(a), y1, radius * std::sin(a)});
+        bottom.push_back({radius * std::cos(a), y0, radius * std::sin(a)});
     }
-    const auto n = static_cast<std::uint32_t>(sides + 1);
-    for (std::uint32_t layer = 0; layer < 2; ++layer)
-        for (std::uint32_t k = 0; k < static_cast<std::uint32_t>(sides); ++k) {
-            const std::uint32_t c = layer * n, a = c + 1 + k, b = c + 1 + (k + 1) % sides;
-            o.polygons.push_back({{c, a, b}, material, {}});
-            o.polygons.push_back({{c, b, a}, material, {}});
-        }
-    for (std::uint32_t k = 0; k < static_cast<std::uint32_t>(sides); ++k) {
-        const std::uint32_t a = 1 + k, b = 1 + (k + 1) % sides, a2 = a + n, b2 = b + n;
-        o.polygons.push_back({{a, b, b2}, material, {}});
-        o.polygons.push_back({{a, b2, a2}, material, {}});
-        o.polygons.push_back({{b2, b, a}, material, {}});
-        o.polygons.push_back({{a2, b2, a}, material, {}});
+    Face(o, top, {0, 1, 0}, material);
+    Face(o, bottom, {0, -1, 0}, material);
+    for (int k = 0; k < sides; ++k) {
+        const int j = (k + 1) % sides;
+        const float a = 2 * kPi * (static_cast<float>(k) + 0.5f) / static_cast<float>(sides);
+        Face(o, {bottom[k], bottom[j], top[j], top[k]}, {std::cos(a), 0, std::sin(a)}, rim);
     }
     o.min = {-radius, y0, -radius};
     o.max = {radius, y1, radius};
@@ -196,9 +206,10 @@ qln::Model Card(int value, int suit) {
     qln::Model m;
     char name[16];
     std::snprintf(name, sizeof name, "%d%c", value, "BCEO"[suit & 3]);
-    m.materials.push_back({0, std::string(name) + "_cara", {0.95f, 0.93f, 0.86f, 1}, {}});
-    m.materials.push_back({1, std::string(name) + "_marca", {kSuit[suit & 3][0], kSuit[suit & 3][1], kSuit[suit & 3][2], 1}, {}});
-    m.materials.push_back({2, std::string(name) + "_dorso", {0.55f, 0.08f, 0.1f, 1}, {}});
+    static const char* const kSuitNames[4] = {"bastos", "copas", "espadas", "oros"};
+    m.materials.push_back({0, "cara", {0.95f, 0.93f, 0.86f, 1}, {}});
+    m.materials.push_back({1, kSuitNames[suit & 3], {kSuit[suit & 3][0], kSuit[suit & 3][1], kSuit[suit & 3][2], 1}, {}});
+    m.materials.push_back({2, "dorso", {0.55f, 0.08f, 0.1f, 1}, {}});
     // 26 wide, 38 long, the face (y 0.8) over the back (y 0): one pip a value step along the card.
     m.objects.push_back(Box(name, {-13, 0, -19}, {13, 0.8f, 19}, 0));
     m.objects.push_back(Box(std::string(name) + "D", {-12.5f, -0.05f, -18.5f}, {12.5f, 0.0f, 18.5f}, 2));
@@ -243,7 +254,7 @@ qln::Model Pile() {
 qln::Model Stone() {
     qln::Model m;
     m.materials.push_back({0, "amarraco", {0.8f, 0.8f, 0.75f, 1}, {}});
-    m.objects.push_back(Disc("AMARRACO", 4, 0, 2.5f, 7, 0));
+    m.objects.push_back(Disc("AMARRACO", 6, 0, 3.0f, 7, 0, 0));
     return m;
 }
 
@@ -255,13 +266,34 @@ qln::Model Coin(int kind) {
     m.materials.push_back({0, name, {kColour[kind % 3][0], kColour[kind % 3][1], kColour[kind % 3][2], 1}, {}});
     m.materials.push_back({1, name + "borde", {kColour[kind % 3][0] * 0.7f, kColour[kind % 3][1] * 0.7f,
                                                kColour[kind % 3][2] * 0.7f, 1}, {}});
-    m.objects.push_back(Disc(name, 6, 0, 1.5f, 12, 0));
+    m.objects.push_back(Disc(name, 6, 0, 1.5f, 12, 0, 1));
     return m;
+}
+
+// The engine colours a mesh by its texture: every material takes a small
+// plain texture of its own colour, "<material>.pcx" in the game's texture folder.
+std::string Swatch(const std::array<float, 4>& c) {
+    const std::uint32_t rgb = Rgb(static_cast<int>(c[0] * 255), static_cast<int>(c[1] * 255), static_cast<int>(c[2] * 255));
+    return room::EncodePcx24(8, 8, std::vector<std::uint32_t>(64, rgb));
+}
+qln::Model Painted(qln::Model m) {
+    for (qln::Material& mat : m.materials) mat.texture = mat.name + ".pcx";
+    for (qln::Object& o : m.objects)
+        for (qln::Polygon& p : o.polygons) p.uv = {{{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}}};
+    return m;
+}
+// Every material's texture of a model, once.
+bool WriteSwatches(const Sink& sink, const std::string& folder, const qln::Model& m) {
+    for (const qln::Material& mat : m.materials)
+        if (!sink("DATA", "DATA\\JUEGOS\\" + folder + "\\texturas\\" + mat.name + ".pcx", Swatch(mat.diffuse)))
+            return false;
+    return true;
 }
 
 bool WriteTableArt(const Sink& sink) {
     const auto model = [&](const std::string& folder, const std::string& file, const qln::Model& m) {
-        return sink("DATA", "DATA\\JUEGOS\\" + folder + "\\" + file, qln::Write(m));
+        return WriteSwatches(sink, folder, m) &&
+               sink("DATA", "DATA\\JUEGOS\\" + folder + "\\" + file, qln::Write(Painted(m)));
     };
     const std::vector<std::uint8_t> rla = FeltRla();
     for (const char* game : {"Mus", "Poker"}) {

@@ -221,7 +221,8 @@ int EndMus() {
         delete card;
         card = nullptr;
     }
-    game_status = BRENMOOR;
+    // Back to the room, unless the game is quitting meanwhile.
+    if (game_status == MUS || game_status == POKER) game_status = BRENMOOR;
     MusTableRunning = 0;
     MusHost = 0;
     MusHostId = 0xFFFFFFFFu;

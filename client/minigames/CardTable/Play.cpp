@@ -40,15 +40,19 @@ void CollectDiscards() {
     MusPileCount = MusPile.count;
 }
 
+VECTOR StonePoint(int place) {
+    const VECTOR& at = MusStonePlace[place < 0 || place > 4 ? 4 : place];
+    const float dx = static_cast<float>(Random16() % 71) - 35.0f;
+    const float dz = static_cast<float>(Random16() % 71) - 35.0f;
+    return {at.x + dx, at.y, at.z + dz};
+}
+
 void ScatterStones(int place) {
     if (place < 0 || place > 4) return;
-    const VECTOR& at = MusStonePlace[place];
     for (Amarraco& stone : MusStones) {
         stone.place = place;
         if (!stone.model) continue;
-        const float dx = static_cast<float>(Random16() % 41) - 20.0f;
-        const float dz = static_cast<float>(Random16() % 41) - 20.0f;
-        stone.model->position = {at.x + dx, at.y, at.z + dz};
+        stone.model->position = StonePoint(place);
         stone.target = stone.model->position;
         stone.direction = stone.spin = {0, 0, 0};
     }

@@ -196,7 +196,7 @@ void ReadGameInfo(DWORD type, const BYTE* p, DWORD size) {
             if (place < -1 || place > 4) continue;
             MusStones[s].place = place;
             if (place >= 0 && MusStones[s].model) {
-                const VECTOR& at = MusStonePlace[place];
+                const VECTOR at = StonePoint(place);
                 MusStones[s].SetTargetWithSpin(at.x, at.y, at.z);
             }
         }

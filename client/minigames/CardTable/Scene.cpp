@@ -203,6 +203,9 @@ BYTE CreateWorldMus() {
                                   static_cast<float>(CurrentVideo->renderHeight), 25, 7000);
     MusWorld.fog.Set(0, 0xFFFFFF);
     MusWorld.fog.on = 0;
+    // The engine lights a mesh by the world's ambient (its one light only
+    // shades highlighted meshes): the things on the felt in a bright room light.
+    MusWorld.ambient[1] = MusWorld.ambient[2] = MusWorld.ambient[3] = 230;
     CreateTableFelt();
     SetupTableDummies();
     if (!IsPoker()) {
