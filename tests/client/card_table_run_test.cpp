@@ -88,7 +88,9 @@ protected:
         }
         clients_.clear();
         login_.reset();
-        EXPECT_EQ(server_.Finish(), 0);
+        if (serversStarted_) {
+            EXPECT_EQ(server_.Finish(), 0);
+        }
         if (HasFailure())
             for (const std::string& line : server_.Lines()) std::printf("server: %s\n", line.c_str());
         folders_[1].reset();
@@ -97,6 +99,7 @@ protected:
     }
     void StartServers() {
         ASSERT_TRUE(server_.Start(GameServerScript{}, 600000));
+        serversStarted_ = true;
         LoginScript login;
         std::string error;
         ASSERT_TRUE(ParseAccountFile(Accounts(server_.serverNumber()), login.accounts, error)) << error;
@@ -155,6 +158,7 @@ protected:
     std::optional<LoginServerProcess> login_;
     std::vector<std::unique_ptr<GameClientProcess>> clients_;
     std::optional<PrivateXDisplay> display_;
+    bool serversStarted_ = false;
 };
 
 TEST_F(CardTableRunTest, ATableOpensSeatsAPlayerDropsHostileMessagesAndCloses) {
