@@ -471,3 +471,23 @@ TEST_F(CardProtocolTest, AGuestDropsBadOffersAndBadTableInfo) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CardTableSlotsTest, SlotFilesByGameAndSlot) {
+    char path[64];
+    MiniGameKind = 3;
+    ASSERT_TRUE(CardTableSlotPath(0, path, sizeof path));
+    EXPECT_STREQ(path, "Partidas\\Mus\\slot0.game");
+    MiniGameKind = 4;
+    ASSERT_TRUE(CardTableSlotPath(7, path, sizeof path));
+    EXPECT_STREQ(path, "Partidas\\Poker\\slot7.game");
+    EXPECT_FALSE(CardTableSlotPath(8, path, sizeof path));
+    EXPECT_FALSE(CardTableSlotPath(-1, path, sizeof path));
+    EXPECT_FALSE(CardTableSlotPath(0, path, 10)) << "a path cut short is no path";
+    MiniGameKind = 1;
+    EXPECT_FALSE(CardTableSlotPath(0, path, sizeof path)) << "chess has its own slots";
+    MiniGameKind = 0;
+}
+
+}  // namespace

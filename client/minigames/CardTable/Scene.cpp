@@ -242,4 +242,5 @@ BYTE CreateWorldMus() {
 
 void FreeWorldMus() {
     if (MusFeltImage) RestoreIfLost(MusFeltImage->surface);
+    if (MusFeltDepth) RestoreIfLost(MusFeltDepth->surface);
 }

@@ -33,6 +33,8 @@
 #include "tools/roombaker/RoomFiles.h"
 #include "tools/tff/TffWriter.h"
 #include "wav_writer.h"
+// Ambient environments.
+#include "env_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -377,6 +379,23 @@ void GameSeeds() {
     Seed("inflate_fuzz", "damaged", std::string("\3\7\1", 3) + TextBytes(120, 6));
 }
 
+// Ambient environments: a file of two channels, one of fades and swings.
+void SoundEnvSeeds() {
+    envfile::Channel loop;
+    loop.name = "T.WAV";
+    loop.duration[0] = 1000, loop.duration[1] = 3000;
+    loop.fadeIn[0] = loop.fadeIn[1] = 500;
+    loop.volumeSwing[0] = 10, loop.volumeSwing[1] = 20;
+    loop.volumeSwingSpeed = 18;
+    envfile::Channel once;
+    once.name = "T.WAV";
+    once.delay[0] = 100, once.delay[1] = 400;
+    once.frequencySwing[0] = 5, once.frequencySwing[1] = 5;
+    once.frequencySwingSpeed = 30;
+    Seed("sound_env_fuzz", "two", envfile::File({loop, once}));
+    Seed("sound_env_fuzz", "unterminated", envfile::File({loop}, false));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -390,5 +409,6 @@ int main(int argc, char** argv) {
     LoginSeeds();
     NetSeeds();
     GameSeeds();
+    SoundEnvSeeds();
     return Failures ? 1 : 0;
 }
