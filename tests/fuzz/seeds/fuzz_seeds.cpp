@@ -394,6 +394,16 @@ void SoundEnvSeeds() {
     once.frequencySwingSpeed = 30;
     Seed("sound_env_fuzz", "two", envfile::File({loop, once}));
     Seed("sound_env_fuzz", "unterminated", envfile::File({loop}, false));
+    // Card table messages: receiver, transport sender, type - 6500, payload.
+    const auto message = [](char receiver, char sender, int type, const std::string& payload) {
+        std::string b{receiver, sender, 0, 0, 0, static_cast<char>((type - 6500) & 0xFF), 0};
+        return b + std::string{sender, 0, 0, 0} + payload;
+    };
+    Seed("card_table_fuzz", "join", message(0, 4, 6504, ""));
+    Seed("card_table_fuzz", "received", message(0, 3, 6540, ""));
+    Seed("card_table_fuzz", "chat", message(0, 2, 6524, std::string("hola\0\0\0\0", 8)));
+    Seed("card_table_fuzz", "info", message(1, 1, 6537, std::string(56, '\xFF')));
+    Seed("card_table_fuzz", "lets", message(2, 1, 6505, std::string("\3\0\0\0\1\0\0\0", 8)));
 }
 
 }  // namespace
