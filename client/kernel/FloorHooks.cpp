@@ -33,6 +33,9 @@
 #include "client/world/entity.h"
 #include "client/world/sys_entity.h"
 #include "client/windows/GameWinId.h"
+// Card table and ambient sound hooks.
+#include "ZRN2Library/ZRN2.h"
+#include "client/net/GameNetworkComs.h"
 
 namespace {
 
@@ -178,6 +181,17 @@ void InstallHoverTextHooks() {
     HoverTextGame.hotZoneLabel = [] { return HotZoneLabel; };
 }
 
+// Card table: the room server's answers for Mus and Poker reach the card
+// table's procedure as posted game events (host 5007 Poker, 5008 Mus; 5010
+// the join).
+void PostCardTableEvent(int event) {
+    if (event == 5007 || event == 5008 || event == 5010) {
+        NotifyGame(static_cast<UINT>(event), 0, 0, 0);
+        return;
+    }
+    ClientDebugLog("Game event %d not posted", event);
+}
+
 }  // namespace
 
 void InstallFloorHooks() {
@@ -197,6 +211,9 @@ void InstallFloorHooks() {
     WinToolkit.keyboardProc = KeyboardInputProc;
     InstallWorldHooks();
     InstallHoverTextHooks();
+    // Card table and ambient sound.
+    ActorStatusWorld.notifyGame = PostCardTableEvent;
+    GameComWorld.ambientFading = SoundEnvFadingOut;
 }
 
 // Whatever links the game floor has the hooks in place before main (tests run

@@ -1,82 +1,232 @@
 #pragma once
-// Mus and Poker. Until they are built this module holds the chat senders.
+// Mus and Poker at the card table: the table screen (game_status 3 and 4) with
+// its scene of felt, piles, cards, stones and coins in a world of its own; the
+// opening of a table through the room server; the players' messages of
+// joining, seating, chat and leaving through the host (seat 0). The things on
+// the felt are in CardTable/Objects.h. Main thread only.
 
+#include "Orvane/Vector.h"
+#include "client/minigames/CardTable/Objects.h"
 #include "platform/types.h"
 
-// -- One game: the host's id cleared by CloseGameInvitations (MusHost is never
-// set yet) --
+struct BLOCK;
+struct WORLD;
+class COMPLEX;
+
+// ---- Window messages and events of the table ----
+constexpr UINT WM_MUS_REQUEST_JOIN = 6500;
+constexpr UINT WM_MUS_REASK_CARD = 6501;
+constexpr UINT WM_MUS_REASK_CARDS = 6502;
+constexpr UINT WM_MUS_REFLIP_CARD = 6503;
+constexpr UINT EVENT_GAME_INITHOST_POKER = 5007;
+constexpr UINT EVENT_GAME_INITHOST_MUS = 5008;
+constexpr UINT EVENT_GAME_JOIN_MUSPOKER = 5010;
+
+// The players' messages (game packets for one player, payload from the sender's u32 id).
+enum MusMessage : DWORD {
+    MUS_REQUEST_JOIN = 6504,
+    MUS_LETS_JOIN = 6505,
+    MUS_PLAYER_READY = 6506,
+    MUS_REQUEST_MOVE = 6507,
+    MUS_ALLOW_MOVE = 6508,
+    MUS_ACK = 6509,
+    MUS_DENY_JOIN = 6510,
+    MUS_ASK_CARD = 6511,
+    MUS_FLIP_CARD = 6512,
+    MUS_GIVE_CARD = 6513,
+    MUS_GIVE_CARDS = 6514,
+    REQUEST_MUS_QUIT = 6515,
+    MUS_QUIT = 6516,
+    MUS_DROP_DECK = 6517,
+    MUS_MOVE_DECK = 6518,
+    MUS_DROP_STONE = 6519,
+    MUS_MOVE_STONE = 6520,
+    MUS_DROP_COIN = 6521,
+    MUS_MOVE_COIN = 6522,
+    MUS_UNDISCARD = 6523,
+    MUS_REQUEST_CHAT = 6524,
+    MUS_CHAT = 6525,
+    MUS_NEW_GAME = 6526,
+    MUS_ACK_NEW_GAME = 6527,
+    MUS_ADD_PLAYER = 6528,
+    MUS_DEL_PLAYER = 6529,
+    MUS_REFRESH_PLAYER = 6530,
+    MUS_START = 6531,
+    MUS_ALL_PLAYERS_READY = 6532,
+    MUS_ACK_START = 6533,
+    MUS_DENY_START = 6534,
+    MUS_ASK_NEWGAME = 6535,
+    MUS_ASK_CARDS = 6536,
+    MUS_SEND_GAME_INFO = 6537,
+    POKER_SEND_GAME_INFO = 6538,
+    POKER_SEND_GAME_INFO_SITOUT = 6539,
+    MUS_GAME_INFO_RECEIVED = 6540,
+    POKER_GAME_INFO_RECEIVED_SITOUT = 6541,
+    MUS_ADD_WAITING_JOIN = 6542,
+};
+constexpr DWORD kMusGameInfoSize = 60;
+constexpr DWORD kPokerGameInfoSize = 72;
+
+// ---- One game: who sits where (cleared by the table's end) ----
 // 1 on the table's host.
 extern BYTE MusHost;
 // Network id of the table's host (the own id on the host), -1 none.
 extern DWORD MusHostId;
+// The own seat (0 on the host).
+extern int MusNumPlayer;
+// The network id at each seat 0-3 (on a guest: by screen position), -1 free.
+extern DWORD MusPlayer[4];
+// The host's waiting joiners 1-3, the seat chosen for each, the seats 1-3 reserved.
+extern DWORD MusPlayerJoin[4];
+extern int MusJoinSeat[4];
+extern DWORD MusSeatReservation[4];
+extern int MusPlayers, MusWaitingPlayers, MusWaitingJoin;
+// The table's number in the room (the host's activity id) kept for the join.
+extern WORD MusHostNumber;
+// What the host offered a joiner: the game (3 Mus, 4 Poker) and the seat.
+extern DWORD MusJoinedKind, MusJoinedSeat;
+// Poker: who plays the current hand.
+extern BYTE PokerInHand[4];
+extern int PokerPlayersInHand;
 
-// The host relays a chat line to the seated players.
-// Seam (owner: CardTable): does nothing.
-void SendMusChat(int seat, DWORD speaker, const char* text);
-// A guest sends a chat line to the host.
-// Seam (owner: CardTable): does nothing.
-void SendMusRequestChat(const char* text);
+// ---- One table screen: the scene and the state (reset at each start) ----
+extern BYTE MusTableRunning;
+extern int EstadoJuego;
+extern int MusDeckSize, MusHandSize, MusDeckCount, MusPileCount;
+extern int MusSeatAtPos[4], MusPosOfSeat[4];
+extern VECTOR MusRowOffset[4];
+extern int MusSavedInterfaceMode;
+extern int PosMazoInicial;
+extern WORLD MusWorld;
+extern GrupoCartas MusDeck, MusPile;
+extern Jugador MusSeats[4];
+constexpr int kMusStones = 20;
+extern Amarraco MusStones[kMusStones];
+extern TableObject* MusAllCards[kGroupSlots];
+extern BLOCK* MusFeltImage;
+extern BLOCK* MusFeltDepth;
+extern COMPLEX* MusDummiesModel;
+extern COMPLEX* MusDeckDummies;
+extern COMPLEX* MusStoneDummies;
+extern COMPLEX* FlyingCoin[3];
+extern float MusTableHeight;
+extern VECTOR MusDeckPlace[4], MusStonePlace[5], MusPileBase, MusDiscardPoint[4];
+extern BYTE MusCameraFound;
 
-// Joins the named player's Mus or Poker table, or hosts one (no name).
-// Seam (owner: CardTable): does nothing.
-void JoinOrHostMus(const char* hostName);
-// Seam (owner: CardTable): does nothing.
-void JoinOrHostPoker(const char* hostName);
-
-// -- One screen (MUS/POKER): cleared by the kernel before the loop --
-// The Mus and Poker table screen ends when set.
+// ---- The table screen (MUS/POKER) ----
+// The Mus and Poker table screen ends when set (the kernel clears it).
 extern BYTE EndMusFlag;
-// Seam (owner: CardTable): returns 1.
 int InitMus();
-// Seam (owner: CardTable): logs once and goes back to the main menu.
 int FrameMus();
-// Seam (owner: CardTable): returns 1.
 int EndMus();
-
-// The card tables' message procedure.
-// Seam (owner: CardTable): passes every message on.
-DWORD CardTableProc(HWND window, UINT message, WPARAM wParam, DWORD_PTR data, DWORD session);
-
-// Card-table messages to the host.
-// Seam (owner: CardTable): does nothing.
-void SendMusDenyJoin();
-// Seam (owner: CardTable): does nothing.
-void SendMusRequestQuit();
+void ResetMusTable();
+void DrawMusTable();
+void AddMusLight();
+// The scene: 1 built; 0 when the world does not start. Missing files end the game.
+BYTE CreateWorldMus();
 // Releases the card table scene's extra resources (after lost surfaces).
-// Seam (owner: CardTable): does nothing.
 void FreeWorldMus();
 
+// ---- Opening, joining, leaving ----
+// Joins the named player's Mus or Poker table, or hosts one (no name).
+void JoinOrHostMus(const char* hostName);
+void JoinOrHostPoker(const char* hostName);
+// Room-server message 150 with game code 1 (Mus) or 0 (Poker); 151 with the
+// table number and the game's code; 152 when the table ends.
+void OpenHostMus();
+void OpenHostPoker();
+void SendHostJoinedMus();
+void SendCloseHostMus();
+// The card tables' message procedure.
+DWORD CardTableProc(HWND window, UINT message, WPARAM wParam, DWORD_PTR data, DWORD session);
 // Leaves the card table (the link was lost).
-// Seam (owner: CardTable): ends the screen and goes back to the world.
 void QuitMus();
-
-// ---- The join requests of the game windows ----
 // True while a card-table host is set (the player's own request waits).
-// Seam (owner: CardTable): returns false.
 bool CardTableHostSet();
-// Seam (owner: CardTable): does nothing.
+// A joiner withdraws its request.
 void CancelJoinMus();
-// The card table's input step while the pointer drives it (mode 5).
-// Seam (owner: CardTable): does nothing.
-void UpdateInputMus();
 // True while a join request of the card tables waits for its answer.
-// Seam (owner: CardTable): returns false.
 bool IsJoinPendingMus();
 // A button of a joiner's window of the Mus (23 to 25) or Poker (26 to 28) host.
-// Seam (owner: CardTable): does nothing.
 void OnJoinRequestButtonMus(DWORD window, int control);
-// Seam (owner: CardTable): does nothing.
 void OnJoinRequestButtonPoker(DWORD window, int control);
 
+// Senders (request 1089 to one player).
+void SendMusRequestJoin();
+void SendMusLetsJoin(int k);
+void SendMusPlayerReady();
+void SendMusDenyJoin();
+void SendMusDenyJoinTo(DWORD id);
+void SendMusRequestQuit();
+// The host ends the table for every player (or a seat's player left).
+void SendMusQuit(DWORD leavingId);
+void SendMusQuitSeat(DWORD leavingId, int seat);
+// The host relays a chat line to the seated players.
+void SendMusChat(int seat, DWORD speaker, const char* text);
+// A guest sends a chat line to the host.
+void SendMusRequestChat(const char* text);
+void SendMusGameInfo(int k);
+void SendMusGameInfoReceived(DWORD type);
+// Where the card table's packets go; tests set it (null: the network library).
+using MusPacketSink = void (*)(DWORD type, DWORD playerId, const BYTE* data, DWORD size);
+extern MusPacketSink MusPacketSinkHook;
+
+// The card table's saved games: "Partidas\Mus\slot%d.game" or
+// "Partidas\Poker\slot%d.game" by MiniGameKind (3 or 4); false for another
+// kind or a slot outside 0-7.
+bool CardTableSlotPath(int slot, char* out, unsigned size);
+
+// ---- The card-table play (rules, hands, coins): the table's own steps ----
+// The table's input step while the pointer drives it (mode 5).
+// Seam (owner: CardTable): does nothing.
+void UpdateInputMus();
+// The moving hand cards advance: completes each card's motion at once.
+// Seam (owner: CardTable): completes every moving card at once.
+void UpdateTableCards(float moveFactor, float turnFactor);
+// The host's per-frame step by state and the bar's buttons.
+// Seam (owner: CardTable): does nothing.
+void MusHostStep();
+// The names of the players at screen positions 1 to 3 over the felt.
+// Seam (owner: CardTable): does nothing.
+void DrawMusPlayerNames();
+// Poker: the coin hover text.
+// Seam (owner: CardTable): does nothing.
+void UpdatePokerTable();
+// The table's sounds.
+// Seam (owner: CardTable): does nothing.
+void LoadMusSounds();
+// Seam (owner: CardTable): does nothing.
+void ReleaseMusSounds();
+// The host gathers every card into the deck and shuffles it.
+// Seam (owner: CardTable): the hands emptied into the deck, shuffled.
+void CollectDiscards();
+// The stones thrown at random free points of a place (4: the centre).
+// Seam (owner: CardTable): every stone put at random near the place.
+void ScatterStones(int place);
+// A free point of a stone place for a thrown stone.
+// Seam (owner: CardTable): a random point within 35 of the place.
+VECTOR StonePoint(int place);
+// Poker: a seat's coins (money bronze, silver, gold; bet bronze, silver, gold).
+// Seam (owner: CardTable): the seat's two coin sets with their counts.
+void CreaDineroJugador(int seat, int mb, int ms, int mg, int bb, int bs, int bg);
+// The builders and the release of a seat's coin sets.
+// Seam (owner: CardTable): keeps the counts a, b, c; true.
+bool BuildBetCoins(CoinSet* set, int a, int b, int c, int d);
+// Seam (owner: CardTable): keeps the counts a, b, c; true.
+bool BuildMoneyCoins(CoinSet* set, int a, int b, int c, int d);
+// Seam (owner: CardTable): does nothing.
+void ReleaseCoinSet(CoinSet* set);
+// Poker: the loose coin in flight.
+// Seam (owner: CardTable): false.
+bool CoinFlying();
+// Seam (owner: CardTable): does nothing.
+void StepFlyingCoin(float step);
+
 // ---- The card-table bar of the HUD ----
-// -- One game of the table: cleared when the table starts --
 // Set to leave the table.
 extern BYTE MusLeaveTable;
 // Set while the player chose to discard (the discard button then cancels).
 extern BYTE QuieroDescartarme;
-// The host ends the table for every player.
-// Seam (owner: CardTable): does nothing.
-void SendMusQuit(DWORD hostId);
 // The host deals; a guest asks for cards.
 // Seam (owner: CardTable): does nothing.
 void RequestDealMus();

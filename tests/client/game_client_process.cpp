@@ -67,6 +67,10 @@
 #include "client/windows/HotZoneWin.h"
 #include "client/world/entity.h"
 #include "client/world/zone.h"
+// Card table commands.
+#include "ZRN2Library/ZRN2.h"
+#include "client/gameplay/GameKeyboard.h"
+#include "client/minigames/CardTable.h"
 #include "net_peer.h"
 #include "platform/backend.h"
 #include "platform/byteorder.h"
@@ -739,6 +743,107 @@ int RunTradeCommand(const std::string& verb, std::istringstream& in, const std::
     return 1;
 }
 
+// Card table: the table's state as one line.
+void TellTable() {
+    std::string line = "table " + std::to_string(game_status) + " host " + std::to_string(MusHost) + " running " +
+                       std::to_string(MusTableRunning) + " seat " + std::to_string(MusNumPlayer) + " players";
+    for (DWORD id : MusPlayer) line += " " + std::to_string(static_cast<int>(id));
+    line += " waiting " + std::to_string(MusWaitingJoin);
+    Tell(line);
+}
+
+// Card table: hostile messages to the host of the table, each of a kind the
+// host must drop: a forged sender, a short one, a seat out of range, an
+// unknown type, table info without a running table, a chat without its end.
+void SendHostileTableMessages() {
+    const DWORD host = MusHostId;
+    auto send = [host](DWORD type, std::vector<BYTE> payload) {
+        NetworkCommand(NETCMD_SENDPLAYER, type, reinterpret_cast<DWORD_PTR>(payload.data()), payload.size(),
+                       GameConnection, host);
+    };
+    auto u32 = [](std::vector<BYTE>& b, DWORD v) {
+        for (int i = 0; i < 4; ++i) b.push_back(static_cast<BYTE>(v >> (8 * i)));
+    };
+    int sent = 0;
+    std::vector<BYTE> forged;
+    u32(forged, host);  // in the host's own name
+    send(REQUEST_MUS_QUIT, forged), ++sent;
+    std::vector<BYTE> forgedJoin;
+    u32(forgedJoin, OwnPlayerId + 1000);
+    send(MUS_REQUEST_JOIN, forgedJoin), ++sent;
+    send(MUS_QUIT, {1, 2}), ++sent;  // shorter than its sender id
+    std::vector<BYTE> seat;
+    u32(seat, OwnPlayerId);
+    u32(seat, 7);
+    u32(seat, OwnPlayerId);
+    send(MUS_QUIT, seat), ++sent;  // only the host sends it, and seat 7 is none
+    std::vector<BYTE> info;
+    u32(info, OwnPlayerId);
+    info.resize(kMusGameInfoSize, 0);  // table info to the host: only the host sends it
+    send(MUS_SEND_GAME_INFO, info), ++sent;
+    std::vector<BYTE> chat;
+    u32(chat, OwnPlayerId);
+    for (int i = 0; i < 40; ++i) chat.push_back('%');  // no NUL
+    send(MUS_REQUEST_CHAT, chat), ++sent;
+    std::vector<BYTE> unknown;
+    u32(unknown, OwnPlayerId);
+    send(6999, unknown), ++sent;
+    send(MUS_GIVE_CARDS, seat), ++sent;  // shorter than its cards, and the play's
+    Tell("table hostile sent " + std::to_string(sent));
+}
+
+// Card table commands: "table mus|poker [host]" (host a table or ask the host
+// for a seat), "table accept <button>" (the host's first join-request window's
+// button: 7 opponent, 9 partner or Poker accept, 8 or 10 refuse), "table
+// leave" (the bar's leave button), "table chat <line>", "table hostile",
+// "table state". False for another verb.
+bool RunCardTableCommand(const std::string& verb, std::istringstream& in, const std::string& line) {
+    if (verb != "table") return false;
+    ClientRun& r = *g_run;
+    std::string what;
+    in >> what;
+    if (what == "mus" || what == "poker") {
+        std::string host;
+        in >> host;
+        r.steps.push_back([what, host] {
+            if (what == "mus") JoinOrHostMus(host.empty() ? nullptr : host.c_str());
+            else JoinOrHostPoker(host.empty() ? nullptr : host.c_str());
+        });
+    } else if (what == "accept") {
+        int button = 0;
+        in >> button;
+        r.steps.push_back([button, line] {
+            for (DWORD id = 23; id <= 28; ++id)
+                if (FindWin(id)) {
+                    if (id <= 25) OnJoinRequestButtonMus(id, button);
+                    else OnJoinRequestButtonPoker(id, button);
+                    return;
+                }
+            Tell("refused " + line);
+        });
+    } else if (what == "leave") {
+        r.steps.push_back([] {
+            if (MusHost) SendMusQuit(MusHostId);
+            else SendMusRequestQuit();
+            MusLeaveTable = 1;
+        });
+    } else if (what == "chat") {
+        std::string text;
+        std::getline(in >> std::ws, text);
+        r.steps.push_back([text] {
+            if (MusHost) SendMusChat(0, MusHostId, text.c_str());
+            else SendMusRequestChat(text.c_str());
+        });
+    } else if (what == "hostile") {
+        r.steps.push_back(SendHostileTableMessages);
+    } else if (what == "state") {
+        r.steps.push_back(TellTable);
+    } else {
+        Tell("unknown " + line);
+    }
+    return true;
+}
+
 // The relations' commands; false for another verb.
 bool RunRelationsCommand(const std::string& verb, std::istringstream& in, const std::string& line) {
     ClientRun& r = *g_run;
@@ -1264,6 +1369,7 @@ void RunCommand(const std::string& line) {
     } else if (RunClanCommand(verb, in, line)) {
     } else if (RunFightCommand(verb, in, line)) {
     } else if (RunBoardCommand(verb, in, line)) {
+    } else if (RunCardTableCommand(verb, in, line)) {
     } else {
         return Tell("unknown " + line);
     }

@@ -189,6 +189,9 @@ const TextUse kTextUses[] = {
     {994, "%s"}, {995, ""}, {996, "%s"}, {997, "%s"}, {998, "%s"}, {999, "%s"}, {1000, "%s%d"}, {1001, "%s"},
     {1002, "%s"}, {1003, "%d"}, {1004, "%d"}, {1005, "%s%s"}, {1006, "%s%s"}, {1007, "%s%s"}, {1008, "%s%s"},
     {1009, "%s%d"}, {1053, ""},
+    // the card table: join requests, seating, leaving
+    {294, ""}, {295, ""}, {296, ""}, {298, "%s"}, {299, ""}, {300, ""}, {301, ""}, {302, ""}, {303, ""},
+    {304, ""}, {305, ""}, {306, ""}, {307, ""},
 };
 
 // Directives the client's own date formatting writes (Spanish names made by the

@@ -133,6 +133,10 @@ run_tool frontart "$stage" > /dev/null
 # The chess and checkers board: models and pictures through the DATA pack,
 # the square map on the disk, and the board games' saved-game folders.
 run_tool boardart "$stage" "$game" > /dev/null
+# The card table's art, drawn and modelled by program (DATA\JUEGOS\Mus\ and
+# DATA\JUEGOS\Poker\ in DATA.PAK), and the card table's saved-game folders.
+run_tool tableart "$stage" > /dev/null
+mkdir -p "$game/Partidas/Mus" "$game/Partidas/Poker"
 
 # Every pack the client's start-up checks exists, empty where there is
 # nothing for it yet (a folder of its own name with no files).

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "env_writer.h"
 #include "platform/byteorder.h"
 
 namespace {
@@ -104,6 +105,67 @@ const char* const kCombatSets[] = {"PUNCH", "BLUNT", "SLASH", "ELECTRIC", "FIRE"
                                    "MISS", "FIREMISS", "OUTOFAMMO", "BREAK", "GOODBUFF", "BADBUFF", "CRITICAL",
                                    "DOUBLEATTACK", "STRIKEBACK", "SUDDENHIT", "STUNNED", "BLEEDINGWOUND"};
 
+// Ambient environments: a few long, soft samples in SONIDO/SONIDOS/AMBIENTE/
+// and one ENV file for the fall-back, each sample room and the combat arenas.
+const Sound kAmbientSounds[] = {
+    {"SONIDO/SONIDOS/AMBIENTE/viento.wav", {4.0, 0, 0, 1.0, 0.1, 0.25}},
+    {"SONIDO/SONIDOS/AMBIENTE/goteo.wav", {0.3, 1800, 900, 0.2, 14, 0.3}},
+    {"SONIDO/SONIDOS/AMBIENTE/zumbido.wav", {4.0, 110, 110, 0.1, 0.05, 0.2}},
+    {"SONIDO/SONIDOS/AMBIENTE/murmullo.wav", {4.0, 240, 200, 0.7, 0.1, 0.2}},
+};
+
+envfile::Channel Loop(const char* name, int volume, int fadeMs) {
+    envfile::Channel c;
+    c.name = name;
+    c.duration[0] = 8000, c.duration[1] = 16000;
+    c.delay[0] = 0, c.delay[1] = 500;
+    c.volume[0] = volume - 10, c.volume[1] = volume;
+    c.frequency[0] = 95, c.frequency[1] = 105;
+    c.fadeIn[0] = c.fadeIn[1] = fadeMs;
+    c.fadeOut[0] = c.fadeOut[1] = fadeMs;
+    c.volumeSwing[0] = 5, c.volumeSwing[1] = 15;
+    c.volumeSwingSpeed = 9;
+    return c;
+}
+envfile::Channel Drops() {
+    envfile::Channel c;
+    c.name = "AMBIENTE\\goteo.wav";
+    c.delay[0] = 800, c.delay[1] = 4000;  // duration 0: once a cycle
+    c.volume[0] = 60, c.volume[1] = 85;
+    c.frequency[0] = 80, c.frequency[1] = 120;
+    return c;
+}
+
+bool WriteEnv(const std::filesystem::path& path, const std::vector<envfile::Channel>& channels) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out << envfile::File(channels);
+    return static_cast<bool>(out);
+}
+
+int WriteAmbients(const std::filesystem::path& folder, std::uint32_t seed) {
+    int written = 0;
+    for (const Sound& s : kAmbientSounds) {
+        if (!WriteWave(folder / s.name, Render(s.voice, seed++))) return -1;
+        ++written;
+    }
+    const std::filesystem::path env = folder / "SONIDO" / "AMBIENTES";
+    const struct {
+        const char* file;
+        std::vector<envfile::Channel> channels;
+    } kEnvs[] = {
+        {"DEFAULT.ENV", {Loop("AMBIENTE\\viento.wav", 70, 1500)}},
+        {"CELDA_A.ENV", {Loop("AMBIENTE\\zumbido.wav", 80, 1000), Drops()}},
+        {"PASILLO.ENV", {Loop("AMBIENTE\\viento.wav", 85, 800), Loop("AMBIENTE\\murmullo.wav", 60, 2000)}},
+        {"Combate.ENV", {Loop("AMBIENTE\\murmullo.wav", 90, 500)}},
+    };
+    for (const auto& e : kEnvs) {
+        if (!WriteEnv(env / e.file, e.channels)) return -1;
+        ++written;
+    }
+    return written;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -129,6 +191,10 @@ int main(int argc, char** argv) {
         }
         ++set;
     }
+    // Ambient environments.
+    const int ambients = WriteAmbients(folder, seed);
+    if (ambients < 0) return 1;
+    written += ambients;
     std::printf("soundgen: %d files\n", written);
     return 0;
 }

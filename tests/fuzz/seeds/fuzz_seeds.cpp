@@ -34,6 +34,8 @@
 #include "tools/roombaker/RoomFiles.h"
 #include "tools/tff/TffWriter.h"
 #include "wav_writer.h"
+// Ambient environments.
+#include "env_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -428,6 +430,33 @@ void ClanSeeds() {
     Seed("clan_fuzz", "leader", std::string("\x00\x09\x01\x02\x00\x00\x00\x00", 8));
 }
 
+// Ambient environments: a file of two channels, one of fades and swings.
+void SoundEnvSeeds() {
+    envfile::Channel loop;
+    loop.name = "T.WAV";
+    loop.duration[0] = 1000, loop.duration[1] = 3000;
+    loop.fadeIn[0] = loop.fadeIn[1] = 500;
+    loop.volumeSwing[0] = 10, loop.volumeSwing[1] = 20;
+    loop.volumeSwingSpeed = 18;
+    envfile::Channel once;
+    once.name = "T.WAV";
+    once.delay[0] = 100, once.delay[1] = 400;
+    once.frequencySwing[0] = 5, once.frequencySwing[1] = 5;
+    once.frequencySwingSpeed = 30;
+    Seed("sound_env_fuzz", "two", envfile::File({loop, once}));
+    Seed("sound_env_fuzz", "unterminated", envfile::File({loop}, false));
+    // Card table messages: receiver, transport sender, type - 6500, payload.
+    const auto message = [](char receiver, char sender, int type, const std::string& payload) {
+        std::string b{receiver, sender, 0, 0, 0, static_cast<char>((type - 6500) & 0xFF), 0};
+        return b + std::string{sender, 0, 0, 0} + payload;
+    };
+    Seed("card_table_fuzz", "join", message(0, 4, 6504, ""));
+    Seed("card_table_fuzz", "received", message(0, 3, 6540, ""));
+    Seed("card_table_fuzz", "chat", message(0, 2, 6524, std::string("hola\0\0\0\0", 8)));
+    Seed("card_table_fuzz", "info", message(1, 1, 6537, std::string(56, '\xFF')));
+    Seed("card_table_fuzz", "lets", message(2, 1, 6505, std::string("\3\0\0\0\1\0\0\0", 8)));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -442,5 +471,6 @@ int main(int argc, char** argv) {
     NetSeeds();
     GameSeeds();
     ClanSeeds();
+    SoundEnvSeeds();
     return Failures ? 1 : 0;
 }

@@ -1,0 +1,726 @@
+// The card table's messages between the players: the host (seat 0) is the hub
+// every other player talks to. Here: opening a table through the room server,
+// joining and seating, the table info, chat and leaving. Every message is
+// checked before it touches the table: its size for its type, its sender
+// against the transport's, and who may send it (the host, a seated player, a
+// waiting joiner); the moves of the play are the table's own steps.
+
+#include <cstdio>
+#include <cstring>
+#include <strings.h>
+#include <vector>
+
+#include "ZRN2Library/ZRN2.h"
+#include "client/gameplay/GameInterface.h"
+#include "client/gameplay/GameKeyboard.h"
+#include "client/kernel/Brenmoor.h"
+#include "client/minigames/BoardGame.h"
+#include "client/minigames/CardTable.h"
+#include "client/net/GameComs.h"
+#include "client/net/GameNetwork.h"
+#include "client/net/GameNetworkConnect.h"
+#include "client/net/GameNetworkInterface.h"
+#include "client/net/GameNetworkPackets/GamePackets.h"
+#include "client/services/kernelvornhal.h"
+#include "client/services/log.h"
+#include "client/toolkit/CustomWin.h"
+#include "client/toolkit/GameInput.h"
+#include "client/windows/ChatWindow.h"
+#include "client/windows/MessageWin.h"
+#include "platform/byteorder.h"
+
+BYTE MusHost = 0;
+DWORD MusHostId = 0xFFFFFFFFu;
+int MusNumPlayer = 0;
+DWORD MusPlayer[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+DWORD MusPlayerJoin[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+int MusJoinSeat[4] = {0, 0, 0, 0};
+DWORD MusSeatReservation[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+int MusPlayers = 0, MusWaitingPlayers = 0, MusWaitingJoin = 0;
+WORD MusHostNumber = 0;
+DWORD MusJoinedKind = 0, MusJoinedSeat = 0;
+BYTE PokerInHand[4] = {};
+int PokerPlayersInHand = 0;
+MusPacketSink MusPacketSinkHook = nullptr;
+
+namespace {
+
+constexpr DWORD kNone = 0xFFFFFFFFu;
+constexpr DWORD kGameRequestWindow = 21;
+
+bool IsPoker() { return game_status == POKER; }
+DWORD FirstJoinWindow() { return IsPoker() ? 26 : 23; }
+
+void Send(DWORD type, DWORD to, std::vector<BYTE>& payload) {
+    if (to == kNone || to == 0) return;
+    if (MusPacketSinkHook) {
+        MusPacketSinkHook(type, to, payload.data(), static_cast<DWORD>(payload.size()));
+        return;
+    }
+    NetworkCommand(NETCMD_SENDPLAYER, type, reinterpret_cast<DWORD_PTR>(payload.data()), payload.size(),
+                   GameConnection, to);
+}
+void PutU32(std::vector<BYTE>& b, DWORD v) {
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<BYTE>(v >> (8 * i)));
+}
+std::vector<BYTE> Head() {
+    std::vector<BYTE> b;
+    PutU32(b, OwnPlayerId);
+    return b;
+}
+void SendPlain(DWORD type, DWORD to) {
+    std::vector<BYTE> b = Head();
+    Send(type, to, b);
+}
+void SendPair(DWORD type, DWORD to, DWORD a, DWORD b2) {
+    std::vector<BYTE> b = Head();
+    PutU32(b, a);
+    PutU32(b, b2);
+    Send(type, to, b);
+}
+// To every seated player but the host itself and one other (kNone: none).
+template <class F>
+void ToOthers(DWORD except, F send) {
+    for (int k = 1; k < 4; ++k)
+        if (MusPlayer[k] != kNone && MusPlayer[k] != except) send(MusPlayer[k]);
+}
+
+const char* NameOf(DWORD id) { return GetPlayerName(id, GameConnection); }
+void ChatName(DWORD id, int text) {
+    if (const char* name = NameOf(id)) ChatPrintf(0, "%s %s", name, GetText(text));
+}
+
+int SeatOf(DWORD id) {
+    if (id == kNone) return -1;
+    for (int k = 0; k < 4; ++k)
+        if (MusPlayer[k] == id) return k;
+    return -1;
+}
+int WaitingJoiner(DWORD id) {
+    if (id == kNone) return -1;
+    for (int k = 1; k < 4; ++k)
+        if (MusPlayerJoin[k] == id) return k;
+    return -1;
+}
+void CloseWindow(DWORD id) {
+    if (WindowRec* w = FindWin(id)) CloseWin(w);
+}
+
+// A text button in the centred bottom row of a caption window.
+void SetButton(WinControl& control, BYTE id, const char* text) {
+    control.type = id;
+    control.layout = 2;
+    control.text = CopyString(text);
+}
+
+void OpenJoinRequestWin(DWORD window, DWORD joiner) {
+    const char* name = NameOf(joiner);
+    CloseWindow(window);
+    if (IsPoker()) {
+        WinControlTable* controls = NewWinControlTable(3);
+        SetButton(controls->controls[1], 9, GetText(304));
+        SetButton(controls->controls[2], 10, GetText(303));
+        OpenCaptionWin(window, GameRequestName, controls, GetFormat(298, "%s"), name ? name : "?");
+        return;
+    }
+    WinControlTable* controls = NewWinControlTable(4);
+    SetButton(controls->controls[1], 9, GetText(301));
+    SetButton(controls->controls[2], 7, GetText(302));
+    SetButton(controls->controls[3], 8, GetText(303));
+    OpenCaptionWin(window, GameRequestName, controls, GetFormat(298, "%s"), name ? name : "?");
+}
+
+// The host gives joiner k a seat.
+void TakeSeat(int k, int seat) {
+    const DWORD joiner = MusPlayerJoin[k];
+    ToOthers(kNone, [](DWORD to) { SendPlain(MUS_ADD_WAITING_JOIN, to); });
+    MusSeatReservation[seat] = joiner;
+    MusJoinSeat[k] = seat;
+    SendMusLetsJoin(k);
+    CloseWindow(FirstJoinWindow() + static_cast<DWORD>(k) - 1);
+}
+
+void RefuseJoiner(int k) {
+    SendMusDenyJoinTo(MusPlayerJoin[k]);
+    MusPlayerJoin[k] = kNone;
+    --MusWaitingJoin;
+    CloseWindow(FirstJoinWindow() + static_cast<DWORD>(k) - 1);
+}
+
+void LeaveBeforeTheTable() {
+    MusLeaveTable = 1;
+    MusHostId = kNone;
+    PendingJoin = 0;
+    CloseWindow(kGameRequestWindow);
+}
+
+void HostLeftMessage() {
+    MusLeaveTable = 1;
+    OpenMessageWin(GameRequestName, GetText(258), "%s %s %s", GetText(294), GameRequestName, GetText(295));
+}
+
+// A seated guest's screen position of a seat.
+int PosOf(DWORD seat) { return MusPosOfSeat[seat & 3]; }
+
+// The joiner reads the host's table.
+void ReadGameInfo(DWORD type, const BYTE* p, DWORD size) {
+    const bool poker = type != MUS_SEND_GAME_INFO;
+    const int slots = poker ? 5 : 4;
+    const int deckSize = poker ? 52 : 40;
+    const DWORD want = poker ? kPokerGameInfoSize : kMusGameInfoSize;
+    if (size < want || poker != IsPoker()) {
+        ClientDebugLog("#dERROR #a(Mus) table info of %u bytes dropped", static_cast<unsigned>(size));
+        return;
+    }
+    // Every card number at most once and inside the deck: one card in two slots
+    // would be one model in two places.
+    bool used[kGroupSlots] = {};
+    for (int seat = 0; seat < 4; ++seat)
+        for (int slot = 0; slot < slots; ++slot) {
+            const BYTE n = p[4 + (seat * slots + slot) * 2];
+            if (n == 255) continue;
+            if (n >= deckSize || used[n] || !MusAllCards[n]) {
+                ClientDebugLog("#dERROR #a(Mus) table info with card %u dropped", static_cast<unsigned>(n));
+                return;
+            }
+            used[n] = true;
+        }
+    const int tail = poker ? 68 : 56;
+    if (p[tail] > deckSize || p[tail + 1] > deckSize) {
+        ClientDebugLog("#dERROR #a(Mus) table info with piles %u/%u dropped", p[tail], p[tail + 1]);
+        return;
+    }
+    if (!poker)
+        for (int s = 0; s < kMusStones; ++s) {
+            const int place = static_cast<signed char>(p[36 + s]);
+            if (place < -1 || place > 4) continue;
+            MusStones[s].place = place;
+            if (place >= 0 && MusStones[s].model) {
+                const VECTOR at = StonePoint(place);
+                MusStones[s].SetTargetWithSpin(at.x, at.y, at.z);
+            }
+        }
+    for (Jugador& seat : MusSeats)
+        for (int slot = 0; slot < 5; ++slot) seat.RemoveCard(slot);
+    for (int seat = 0; seat < 4; ++seat)
+        for (int slot = 0; slot < slots; ++slot) {
+            const BYTE n = p[4 + (seat * slots + slot) * 2];
+            if (n == 255) continue;
+            TableObject* card = MusAllCards[n];
+            const BYTE flags = p[5 + (seat * slots + slot) * 2];
+            const VECTOR& from = MusDeckPlace[PosMazoInicial & 3];
+            MusSeats[seat].DealCard(slot, card, from.x, from.y, from.z);
+            card->flags = (flags & (CARD_FACE_UP | CARD_HELD));
+            if (poker) PokerInHand[0] = 0;
+        }
+    UpdateTableCards(1e9f, 1e9f);
+    MusDeckCount = p[tail];
+    MusPileCount = p[tail + 1];
+    EstadoJuego = p[tail + 2];
+    MusDeck.ShowCount(MusDeckCount);
+    MusPile.ShowCount(MusPileCount);
+    for (int k = 0; k < 4; ++k) MusPlayer[k] = kNone;
+    MusPlayer[0] = OwnPlayerId;
+    MusPlayer[PosOf(0)] = MusHostId;
+    if (poker)
+        for (int seat = 0; seat < 4; ++seat) {
+            const BYTE* c = p + 44 + seat * 6;
+            if (c[0] != 255) CreaDineroJugador(seat, c[0], c[1], c[2], c[3], c[4], c[5]);
+        }
+    SendMusGameInfoReceived(type == POKER_SEND_GAME_INFO_SITOUT ? POKER_GAME_INFO_RECEIVED_SITOUT : MUS_GAME_INFO_RECEIVED);
+}
+
+// The host seats joiner k once it has the table.
+void SeatJoiner(int k, DWORD type) {
+    const DWORD joiner = MusPlayerJoin[k];
+    const int seat = MusJoinSeat[k];
+    if (seat < 1 || seat > 3) return;
+    MusPlayer[seat] = joiner;
+    if (type == MUS_GAME_INFO_RECEIVED && IsPoker()) PokerInHand[seat] = 0;
+    MusPlayerJoin[k] = kNone;
+    ChatName(joiner, 300);
+    ToOthers(joiner, [&](DWORD to) {
+        SendPair(MUS_ADD_PLAYER, to, joiner, static_cast<DWORD>(seat));
+        ++MusWaitingPlayers;
+    });
+    for (int s = 0; s < 4; ++s)
+        if (s != seat && MusPlayer[s] != kNone) SendPair(MUS_REFRESH_PLAYER, joiner, MusPlayer[s], static_cast<DWORD>(s));
+    if (IsPoker() && !MusSeats[seat].money && !MusSeats[seat].bet) CreaDineroJugador(seat, 11, 11, 11, 0, 0, 0);
+    --MusWaitingJoin;
+    ++MusPlayers;
+    if (IsPoker() && (type == POKER_GAME_INFO_RECEIVED_SITOUT || EstadoJuego == 6)) {
+        PokerInHand[seat] = 1;
+        ++PokerPlayersInHand;
+    }
+}
+
+// A seated player leaves the host's table.
+void HostLosesSeat(int seat, DWORD id) {
+    MusSeatReservation[seat] = kNone;
+    MusPlayer[seat] = kNone;
+    --MusPlayers;
+    if (IsPoker() && PokerInHand[seat]) {
+        PokerInHand[seat] = 0;
+        --PokerPlayersInHand;
+    }
+    (void)id;
+}
+
+// The expected payload size of a type; 0: a type the table does not take.
+DWORD MinimumSize(DWORD type) {
+    switch (type) {
+    case MUS_LETS_JOIN:
+    case MUS_QUIT:
+    case MUS_ADD_PLAYER:
+    case MUS_DEL_PLAYER:
+    case MUS_REFRESH_PLAYER: return 12;
+    case MUS_REQUEST_CHAT: return 5;
+    case MUS_CHAT: return 13;
+    case MUS_SEND_GAME_INFO: return kMusGameInfoSize;
+    case POKER_SEND_GAME_INFO:
+    case POKER_SEND_GAME_INFO_SITOUT: return kPokerGameInfoSize;
+    default: return 4;
+    }
+}
+
+// A chat line of a message: NUL-terminated within the payload, else dropped.
+const char* TextAt(const BYTE* p, DWORD size, DWORD at) {
+    if (at >= size || !std::memchr(p + at, 0, size - at)) return nullptr;
+    return reinterpret_cast<const char*>(p + at);
+}
+
+void OnPeerMessage(DWORD type, DWORD transport, const BYTE* p, DWORD size) {
+    if (type < MUS_REQUEST_JOIN || type > MUS_ADD_WAITING_JOIN) return;
+    if (size < MinimumSize(type)) {
+        ClientDebugLog("#dERROR #a(Mus) message %u of %u bytes dropped", static_cast<unsigned>(type),
+                       static_cast<unsigned>(size));
+        return;
+    }
+    const DWORD sender = plat::LoadU32(p);
+    // The sender named inside must be the one the server relayed it from.
+    if (sender != transport) {
+        ClientDebugLog("#dERROR #a(Mus) message %u in the name of %u from %u dropped", static_cast<unsigned>(type),
+                       static_cast<unsigned>(sender), static_cast<unsigned>(transport));
+        return;
+    }
+    const bool fromHost = !MusHost && MusHostId != kNone && sender == MusHostId;
+    const int seat = MusHost ? SeatOf(sender) : -1;
+    const bool seated = MusHost && seat >= 1;
+    const bool running = MusTableRunning != 0;
+    const DWORD a = size >= 8 ? plat::LoadU32(p + 4) : 0;
+    const DWORD b = size >= 12 ? plat::LoadU32(p + 8) : 0;
+    switch (type) {
+    case MUS_REQUEST_JOIN: {
+        if (!MusHost || !running || sender == OwnPlayerId) return;
+        if (SeatOf(sender) >= 0 || WaitingJoiner(sender) >= 0) return;
+        for (int k = 1; k < 4; ++k)
+            if (MusPlayer[k] == kNone && MusPlayerJoin[k] == kNone) {
+                MusPlayerJoin[k] = sender;
+                ++MusWaitingJoin;
+                OpenJoinRequestWin(FirstJoinWindow() + static_cast<DWORD>(k) - 1, sender);
+                return;
+            }
+        SendMusDenyJoinTo(sender);
+        return;
+    }
+    case MUS_LETS_JOIN:
+        if (!PendingJoin || MusHost) return;
+        if (game_status != BRENMOOR || !fromHost || (a != 3 && a != 4) || b < 1 || b > 3) {
+            SendMusDenyJoinTo(sender);
+            return;
+        }
+        CloseWindow(kGameRequestWindow);
+        PendingJoin = 0;
+        MusJoinedKind = a;
+        MusJoinedSeat = b;
+        SendHostJoinedMus();
+        return;
+    case MUS_PLAYER_READY: {
+        const int k = MusHost && running ? WaitingJoiner(sender) : -1;
+        if (k >= 1) SendMusGameInfo(k);
+        return;
+    }
+    case MUS_SEND_GAME_INFO:
+    case POKER_SEND_GAME_INFO:
+    case POKER_SEND_GAME_INFO_SITOUT:
+        if (!running) {
+            SendMusDenyJoinTo(sender);
+            return;
+        }
+        if (fromHost) ReadGameInfo(type, p, size);
+        return;
+    case MUS_GAME_INFO_RECEIVED:
+    case POKER_GAME_INFO_RECEIVED_SITOUT: {
+        const int k = MusHost && running ? WaitingJoiner(sender) : -1;
+        if (k >= 1) SeatJoiner(k, type);
+        return;
+    }
+    case MUS_DENY_JOIN:
+        if (fromHost) {
+            MusHostId = kNone;
+            PendingJoin = 0;
+            CloseWindow(kGameRequestWindow);
+            OpenMessageWin(GameRequestName, GetText(258), "%s", GetText(299));
+        } else if (MusHost) {
+            const int k = WaitingJoiner(sender);
+            if (k < 1) return;
+            CloseWindow(FirstJoinWindow() + static_cast<DWORD>(k) - 1);
+            for (DWORD& r : MusSeatReservation)
+                if (r == sender) r = kNone;
+            MusPlayerJoin[k] = kNone;
+            --MusWaitingJoin;
+        }
+        return;
+    case REQUEST_MUS_QUIT:
+        if (!running || !seated) return;
+        HostLosesSeat(seat, sender);
+        SendMusQuitSeat(sender, seat);
+        ChatName(sender, 296);
+        return;
+    case MUS_QUIT:
+        if (!fromHost || a > 3) return;
+        if (!running) {
+            LeaveBeforeTheTable();
+        } else if (b == MusHostId) {
+            HostLeftMessage();
+        } else {
+            ChatName(b, 296);
+            for (DWORD& id : MusPlayer)
+                if (id == b && id != OwnPlayerId) id = kNone;
+            if (IsPoker()) {
+                MusSeats[a].FreeSeatBet();
+                MusSeats[a].FreeSeatMoney();
+            }
+        }
+        return;
+    case MUS_ADD_WAITING_JOIN:
+        if (fromHost) ++MusWaitingJoin;
+        return;
+    case MUS_ADD_PLAYER:
+        if (!fromHost || b > 3) return;
+        --MusWaitingJoin;
+        SendPlain(MUS_ACK, MusHostId);
+        if (PosOf(b) != 0) MusPlayer[PosOf(b)] = a;
+        ChatName(a, 300);
+        if (IsPoker() && !MusSeats[b].money && !MusSeats[b].bet) CreaDineroJugador(static_cast<int>(b), 11, 11, 11, 0, 0, 0);
+        return;
+    case MUS_REFRESH_PLAYER:
+        if (fromHost && b <= 3 && PosOf(b) != 0) MusPlayer[PosOf(b)] = a;
+        return;
+    case MUS_DEL_PLAYER:
+        if (!fromHost || !running || b > 3) return;
+        if (PosOf(b) != 0) MusPlayer[PosOf(b)] = kNone;
+        ChatName(a, 296);
+        if (IsPoker()) {
+            MusSeats[b].FreeSeatBet();
+            MusSeats[b].FreeSeatMoney();
+        }
+        return;
+    case MUS_REQUEST_CHAT: {
+        if (!running || !seated) return;
+        const char* line = TextAt(p, size, 4);
+        if (!line) return;
+        SendMusChat(seat, sender, line);
+        if (const char* name = NameOf(sender)) ChatPrintf(6, "<%s> %s", name, line);
+        return;
+    }
+    case MUS_CHAT: {
+        if (!fromHost) return;
+        const char* line = TextAt(p, size, 12);
+        if (!line) return;
+        if (const char* name = NameOf(b)) ChatPrintf(6, "<%s> %s", name, line);
+        return;
+    }
+    case MUS_ACK:
+    case MUS_ACK_NEW_GAME:
+        if (seated) --MusWaitingPlayers;
+        return;
+    default:
+        // The moves of the play: not taken at this table yet.
+        ClientDebugLog("(Mus) message %u from %u not taken", static_cast<unsigned>(type), static_cast<unsigned>(sender));
+        return;
+    }
+}
+
+void PlayerLeftRoom(DWORD id) {
+    if (!MusTableRunning) {
+        if (id == MusHostId && MusHostId != kNone && !MusHost) LeaveBeforeTheTable();
+        return;
+    }
+    if (id == OwnPlayerId) {
+        ClientDebugLog("(Mus) Conexion interrumpida");
+        MusLeaveTable = 1;
+        return;
+    }
+    if (!MusHost && id == MusHostId) {
+        HostLeftMessage();
+        return;
+    }
+    if (MusHost) {
+        const int seat = SeatOf(id);
+        const int k = WaitingJoiner(id);
+        if (seat >= 1) {
+            HostLosesSeat(seat, id);
+            ToOthers(kNone, [&](DWORD to) { SendPair(MUS_DEL_PLAYER, to, id, static_cast<DWORD>(seat)); });
+        } else if (k >= 1) {
+            for (DWORD& r : MusSeatReservation)
+                if (r == id) r = kNone;
+            MusPlayerJoin[k] = kNone;
+            CloseWindow(FirstJoinWindow() + static_cast<DWORD>(k) - 1);
+            --MusWaitingJoin;
+        } else {
+            return;
+        }
+    }
+    ChatName(id, 296);
+}
+
+void OpenTable(bool poker) {
+    if (game_status != BRENMOOR) return;
+    MusNumPlayer = 0;
+    MusHost = 1;
+    MusHostId = OwnPlayerId;
+    game_status = poker ? POKER : MUS;
+    MiniGameKind = poker ? 4 : 3;
+    EndWorldLoop = 1;
+    for (int k = 0; k < 4; ++k) MusPlayer[k] = MusPlayerJoin[k] = MusSeatReservation[k] = kNone;
+    MusPlayer[0] = OwnPlayerId;
+    MusPlayers = 1;
+    MusWaitingPlayers = MusWaitingJoin = 0;
+    if (poker) {
+        PokerInHand[0] = 1;
+        PokerInHand[1] = PokerInHand[2] = PokerInHand[3] = 0;
+        PokerPlayersInHand = 1;
+    }
+}
+
+// Hosts (no name) or asks to join the named player's table.
+void JoinOrHost(const char* hostName, bool poker) {
+    if (game_status != BRENMOOR) {
+        ChatPrintf(0, "%s", GetText(32));
+        return;
+    }
+    if (BoardGameOpponentSet() || CardTableHostSet()) return;
+    SendStaticPosition();
+    std::snprintf(GameRequestName, sizeof GameRequestName, "%s", GetText(poker ? 34 : 33));
+    if (!hostName || !*hostName) {
+        ClientDebugLog("   Sent OpenHost to Server");
+        poker ? OpenHostPoker() : OpenHostMus();
+        return;
+    }
+    RefreshNetPlayerIds();
+    for (DWORD i = 0; i < NetPlayerIdCount; ++i) {
+        const NetPlayerRecord* r = GetNetPlayerRecord(NetPlayerIds[i]);
+        if (!r || strcasecmp(r->nick, hostName) != 0) continue;
+        const PlayerCom* actor = r->entity ? GetPlayerCom(r->entity) : nullptr;
+        const WORD table = actor && actor->player ? actor->player->actionId : 0;
+        if (!table || table == 0xFFFF) return;
+        MusHostNumber = table;
+        NotifyGame(WM_MUS_REQUEST_JOIN, r->id, 0, 0);
+        return;
+    }
+}
+
+void SendOpenHost(BYTE code) {
+    std::vector<BYTE> b{code};
+    SendGamePayload(NETCMD_SENDSERVER, ClientGamePacket::MINIGAME150, b);
+}
+
+}  // namespace
+
+// ---- Opening and joining through the room server ----
+
+void JoinOrHostMus(const char* hostName) { JoinOrHost(hostName, false); }
+void JoinOrHostPoker(const char* hostName) { JoinOrHost(hostName, true); }
+void OpenHostMus() { SendOpenHost(1); }
+void OpenHostPoker() { SendOpenHost(0); }
+void SendHostJoinedMus() {
+    std::vector<BYTE> b{static_cast<BYTE>(MusJoinedKind == 4 ? 0 : 1), static_cast<BYTE>(MusHostNumber & 0xFF),
+                        static_cast<BYTE>(MusHostNumber >> 8)};
+    SendGamePayload(NETCMD_SENDSERVER, ClientGamePacket::MINIGAME151, b);
+}
+void SendCloseHostMus() {
+    std::vector<BYTE> b;
+    SendGamePayload(NETCMD_SENDSERVER, ClientGamePacket::MINIGAME152, b);
+}
+
+bool CardTableHostSet() { return MusHostId != kNone; }
+bool IsJoinPendingMus() { return PendingJoin && MusHostId != kNone; }
+
+void CancelJoinMus() {
+    SendMusDenyJoinTo(MusHostId);
+    PendingJoin = 0;
+    MusHostId = kNone;
+}
+
+void QuitMus() {
+    if (!MusTableRunning) {
+        if (MusHostId != kNone) LeaveBeforeTheTable();
+        return;
+    }
+    if (MusHost)
+        SendMusQuit(MusHostId);
+    else
+        SendMusRequestQuit();
+    MusLeaveTable = 1;
+}
+
+void OnJoinRequestButtonMus(DWORD window, int control) {
+    if (window < 23 || window > 25 || !MusHost) return;
+    const int k = static_cast<int>(window) - 22;
+    if (MusPlayerJoin[k] == kNone) return;
+    if (control == 7) {
+        const int seat = MusSeatReservation[1] == kNone ? 1 : (MusSeatReservation[3] == kNone ? 3 : -1);
+        if (seat < 0)
+            ChatPrintf(0, "%s", GetText(306));
+        else
+            TakeSeat(k, seat);
+    } else if (control == 9) {
+        if (MusSeatReservation[2] == kNone)
+            TakeSeat(k, 2);
+        else
+            ChatPrintf(0, "%s", GetText(305));
+    } else if (control == 8) {
+        RefuseJoiner(k);
+    }
+}
+
+void OnJoinRequestButtonPoker(DWORD window, int control) {
+    if (window < 26 || window > 28 || !MusHost) return;
+    const int k = static_cast<int>(window) - 25;
+    if (MusPlayerJoin[k] == kNone) return;
+    if (control == 9) {
+        for (int seat : {2, 1, 3})
+            if (MusSeatReservation[seat] == kNone) {
+                TakeSeat(k, seat);
+                return;
+            }
+        ChatPrintf(0, "%s", GetText(307));
+    } else if (control == 10) {
+        RefuseJoiner(k);
+    }
+}
+
+DWORD CardTableProc(HWND, UINT message, WPARAM wParam, DWORD_PTR data, DWORD) {
+    switch (message) {
+    case EVENT_GAME_INITHOST_POKER:
+    case EVENT_GAME_INITHOST_MUS:
+        if (game_status != BRENMOOR) return 1;
+        OpenTable(message == EVENT_GAME_INITHOST_POKER);
+        ClientDebugLog("(Mus) host of a %s table", message == EVENT_GAME_INITHOST_POKER ? "Poker" : "Mus");
+        return 0;
+    case EVENT_GAME_JOIN_MUSPOKER:
+        if (MusHostId == kNone || MusHost || (MusJoinedKind != 3 && MusJoinedKind != 4)) return 1;
+        MiniGameKind = static_cast<BYTE>(MusJoinedKind);
+        MusNumPlayer = static_cast<int>(MusJoinedSeat & 3);
+        EndWorldLoop = 1;
+        MusWaitingJoin = 0;
+        game_status = MusJoinedKind == 4 ? POKER : MUS;
+        ClientDebugLog("(Mus) joined seat %d", MusNumPlayer);
+        return 0;
+    case WM_MUS_REQUEST_JOIN: {
+        const auto host = static_cast<DWORD>(wParam);
+        if (MusHostId != kNone || host == OwnPlayerId || host == kNone || game_status != BRENMOOR) return 1;
+        MusHostId = host;
+        CloseWindow(kGameRequestWindow);
+        OpenGameRequestWin();
+        PendingJoin = 1;
+        SendMusRequestJoin();
+        return 0;
+    }
+    case NETMSG_PLAYERLEFT:
+        PlayerLeftRoom(static_cast<DWORD>(wParam));
+        return 1;
+    case NETMSG_PLAYERPACKET: {
+        const auto* block = reinterpret_cast<const NetPacketBlock*>(data);
+        if (block && block->type > 6499 && block->type < 7000)
+            OnPeerMessage(block->type, static_cast<DWORD>(wParam), block->data, block->size);
+        return 1;
+    }
+    default: return 1;
+    }
+}
+
+// ---- Senders ----
+
+void SendMusRequestJoin() { SendPlain(MUS_REQUEST_JOIN, MusHostId); }
+void SendMusLetsJoin(int k) {
+    if (k < 1 || k > 3) return;
+    SendPair(MUS_LETS_JOIN, MusPlayerJoin[k], IsPoker() ? 4 : 3, static_cast<DWORD>(MusJoinSeat[k]));
+}
+void SendMusPlayerReady() { SendPlain(MUS_PLAYER_READY, MusHostId); }
+void SendMusDenyJoin() { SendMusDenyJoinTo(MusHostId); }
+void SendMusDenyJoinTo(DWORD id) { SendPlain(MUS_DENY_JOIN, id); }
+void SendMusRequestQuit() { SendPlain(REQUEST_MUS_QUIT, MusHostId); }
+void SendMusQuit(DWORD leavingId) { SendMusQuitSeat(leavingId, 0); }
+void SendMusQuitSeat(DWORD leavingId, int seat) {
+    ToOthers(kNone, [&](DWORD to) { SendPair(MUS_QUIT, to, static_cast<DWORD>(seat), leavingId); });
+    if (leavingId == MusHostId)
+        for (int k = 1; k < 4; ++k)
+            if (MusPlayerJoin[k] != kNone) SendPair(MUS_QUIT, MusPlayerJoin[k], static_cast<DWORD>(seat), leavingId);
+    if (IsPoker() && leavingId != OwnPlayerId && seat >= 0 && seat < 4) {
+        MusSeats[seat].FreeSeatBet();
+        MusSeats[seat].FreeSeatMoney();
+    }
+}
+
+void SendMusChat(int seat, DWORD speaker, const char* text) {
+    if (!text) return;
+    ToOthers(speaker, [&](DWORD to) {
+        std::vector<BYTE> b = Head();
+        PutU32(b, static_cast<DWORD>(seat));
+        PutU32(b, speaker);
+        b.insert(b.end(), text, text + std::strlen(text) + 1);
+        b.insert(b.end(), 3, 0);
+        Send(MUS_CHAT, to, b);
+    });
+}
+
+void SendMusRequestChat(const char* text) {
+    if (!text) return;
+    std::vector<BYTE> b = Head();
+    b.insert(b.end(), text, text + std::strlen(text) + 1);
+    b.insert(b.end(), 3, 0);
+    Send(MUS_REQUEST_CHAT, MusHostId, b);
+}
+
+void SendMusGameInfo(int k) {
+    if (k < 1 || k > 3) return;
+    const bool poker = IsPoker();
+    const int slots = poker ? 5 : 4;
+    std::vector<BYTE> b = Head();
+    for (int seat = 0; seat < 4; ++seat)
+        for (int slot = 0; slot < slots; ++slot) {
+            const TableObject* card = MusSeats[seat].hand[slot];
+            b.push_back(card && card->number >= 0 ? static_cast<BYTE>(card->number) : 255);
+            b.push_back(card ? static_cast<BYTE>(card->flags & 0xFF) : 0);
+        }
+    if (!poker) {
+        for (const Amarraco& stone : MusStones) b.push_back(static_cast<BYTE>(stone.place));
+    } else {
+        for (int seat = 0; seat < 4; ++seat) {
+            const CoinSet* money = MusSeats[seat].money;
+            const CoinSet* bet = MusSeats[seat].bet;
+            if (!money && !bet) {
+                b.insert(b.end(), {255, 0, 0, 0, 0, 0});
+                continue;
+            }
+            for (int c = 0; c < 3; ++c) b.push_back(money ? static_cast<BYTE>(money->counts[c]) : 0);
+            for (int c = 0; c < 3; ++c) b.push_back(bet ? static_cast<BYTE>(bet->counts[c]) : 0);
+        }
+    }
+    b.push_back(static_cast<BYTE>(MusDeck.count));
+    b.push_back(static_cast<BYTE>(MusPile.count));
+    b.push_back(static_cast<BYTE>(EstadoJuego));
+    b.push_back(0);
+    Send(poker ? POKER_SEND_GAME_INFO : MUS_SEND_GAME_INFO, MusPlayerJoin[k], b);
+}
+
+void SendMusGameInfoReceived(DWORD type) { SendPlain(type, MusHostId); }
+
+bool CardTableSlotPath(int slot, char* out, unsigned size) {
+    if (!out || size == 0 || slot < 0 || slot > 7 || (MiniGameKind != 3 && MiniGameKind != 4)) return false;
+    const int n = std::snprintf(out, size, MiniGameKind == 3 ? "Partidas\\Mus\\slot%d.game" : "Partidas\\Poker\\slot%d.game",
+                                slot);
+    return n > 0 && static_cast<unsigned>(n) < size;
+}
