@@ -136,7 +136,7 @@ protected:
     // Ana hosts, Bruno sits down in the opponent's seat (1).
     void SeatBruno() {
         client(0).Command("table mus");
-        ASSERT_TRUE(server_.WaitForLine("cardtable open Ana 1 ", kEventMs));
+        ASSERT_TRUE(server_.WaitForLine("minigame host Ana 1 ", kEventMs));
         ASSERT_TRUE(client(0).WaitForLine("status 3", kEventMs)) << "Ana's table never started";
         client(1).Command("table mus Ana");
         ASSERT_TRUE(client(1).WaitForLine("done table mus Ana", kEventMs));
@@ -144,7 +144,7 @@ protected:
         for (int tries = 0; tries < 200 && State(0).waiting != 1; ++tries)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         client(0).Command("table accept 7");
-        ASSERT_TRUE(server_.WaitForLine("cardtable join Bruno ", kEventMs));
+        ASSERT_TRUE(server_.WaitForLine("minigame join Bruno ", kEventMs));
         ASSERT_TRUE(client(1).WaitForLine("status 3", kEventMs)) << "Bruno's table never started";
         for (int tries = 0; tries < 200 && State(0).players[1] <= 0; ++tries)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -214,14 +214,14 @@ TEST_F(CardTableRunTest, ATableOpensSeatsAPlayerDropsHostileMessagesAndCloses) {
     // Bruno leaves: his seat is free again, he is back in the room.
     client(1).Command("table leave");
     ASSERT_TRUE(client(1).WaitForLine("status 0", kEventMs));
-    EXPECT_TRUE(server_.WaitForLine("cardtable close Bruno", kEventMs));
+    EXPECT_TRUE(server_.WaitForLine("minigame close Bruno", kEventMs));
     for (int tries = 0; tries < 100 && State(0).players[1] != -1; ++tries)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(State(0).players[1], -1);
     // Ana leaves too.
     client(0).Command("table leave");
     ASSERT_TRUE(client(0).WaitForLine("status 0", kEventMs));
-    EXPECT_TRUE(server_.WaitForLine("cardtable close Ana", kEventMs));
+    EXPECT_TRUE(server_.WaitForLine("minigame close Ana", kEventMs));
     const TableState closed = State(0);
     EXPECT_EQ(closed.running, 0);
     EXPECT_EQ(closed.host, 0);

@@ -864,8 +864,8 @@ bool RunRelationsCommand(const std::string& verb, std::istringstream& in, const 
 // ---- The shop and supply windows ----
 // "money" ("money <n>"), "modal" ("modal <window type>", 0 none), "listclick
 // <window> <object id>" (that object's line of the window's list clicked, as
-// the list's click event does) and "button <slot>" (the modal window's button
-// of that slot clicked with the mouse). False for another verb.
+// the list's click event does); the modal windows' "button <slot>" is the
+// trade commands'. False for another verb.
 bool RunSupplyCommand(const std::string& verb, std::istringstream& in, const std::string& line) {
     if (verb == "money") {
         g_run->steps.push_back([] { Tell("money " + std::to_string(ClientMoney())); });
@@ -884,17 +884,6 @@ bool RunSupplyCommand(const std::string& verb, std::istringstream& in, const std
             return true;
         }
         GameWinEvent(win, nullptr, box, item, kWinListItem, 7, 0, 0);
-    } else if (verb == "button") {
-        unsigned slot = 0;
-        in >> slot;
-        if (slot >= MenuButtonCount || MenuButtons[slot].kind == 0) {
-            Tell("refused " + line);
-            return true;
-        }
-        // At the button's middle by its alignment (1 centred on x, 2 ending at x).
-        const CheckButton& b = MenuButtons[slot];
-        const int x = b.align == 1 ? b.x : b.align == 2 ? b.x - b.width / 2 : b.x + b.width / 2;
-        QueueClick(x, b.y + b.height / 2);
     } else {
         return false;
     }

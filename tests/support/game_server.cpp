@@ -160,9 +160,6 @@ struct GameServerSession::State {
     std::map<DWORD, StandInRoomContent> live;  // each room's content as it is now
     std::map<DWORD, std::vector<DWORD>> multichats;  // host -> its members, host first
     std::map<DWORD, LootLeft> loots;  // a corpse's loot by its unique id, once opened
-    // Card table: the action id of each open Mus or Poker table, by its host.
-    std::map<DWORD, WORD> cardTables;
-    WORD nextCardTable = 0x3000;
     DWORD startTick = 0;
     bool vanished = false;  // told to disappear: the serving loop ends
     // The players' agendas and their packets.
@@ -818,8 +815,6 @@ struct GameServerSession::State {
         SendOthers(p.mapId, 0, ServerGamePacket::PLAYERSTATUS, Write(s));
     }
     WORD ChatActionId(DWORD host) const { return static_cast<WORD>(kChatActionBase + (host & 0xff)); }
-    // Card table: a new action id for a host's table.
-    WORD state_cardTable(DWORD host) { return cardTables[host] = nextCardTable++; }
 
     // PLAYERINFOREQUEST: the asked player's id, class, experience (0: the
     // stand-in keeps none), worn armour and the name of its room as the text.
@@ -1052,29 +1047,6 @@ struct GameServerSession::State {
             Report("aggression " + p.nick + " " + std::to_string(mob) + " " + std::to_string(action));
             break;
         }
-        // Card table: opening (150, game code 1 Mus, 0 Poker), joining (151, the
-        // code and the host's table number) and closing (152) a table answer
-        // with the player's status to its room: host 6 Mus, 8 Poker with a new
-        // action id; joined 5, 7 with the host's; 0 after closing.
-        case ClientGamePacket::MINIGAME150:
-            if (b.size >= 1 && (b.data[0] == 0 || b.data[0] == 1)) {
-                const WORD table = state_cardTable(id);
-                Report("cardtable open " + p.nick + " " + std::to_string(b.data[0]) + " " + std::to_string(table));
-                ActivityStatus(id, p, b.data[0] == 1 ? 6 : 8, table, 0);
-            }
-            break;
-        case ClientGamePacket::MINIGAME151:
-            if (b.size >= 3 && (b.data[0] == 0 || b.data[0] == 1)) {
-                const WORD table = static_cast<WORD>(b.data[1] | b.data[2] << 8);
-                Report("cardtable join " + p.nick + " " + std::to_string(table));
-                ActivityStatus(id, p, b.data[0] == 1 ? 5 : 7, table, 0);
-            }
-            break;
-        case ClientGamePacket::MINIGAME152:
-            cardTables.erase(id);
-            Report("cardtable close " + p.nick);
-            ActivityStatus(id, p, 0, 0, 0);
-            break;
         default:
             for (std::size_t i = 0; i < kWornSlots; ++i) {
                 if (b.type == kSlots[i].wear) Wear(id, p, i, b);
