@@ -173,7 +173,13 @@ struct GameServerSession::State {
                              return StandInTrades::Holdings{it->second.nick, it->second.mapId, &it->second.inventory,
                                                             &it->second.money};
                          },
-                         [this](WORD id) { return Object(id); }, kStandInBankSize, kStandInBankBags};
+                         [this](WORD id) { return Object(id); },
+                         [this](DWORD player, BYTE status, DWORD host) {
+                             auto it = players.find(player);
+                             if (it != players.end() && it->second.mapId)
+                                 ActivityStatus(player, it->second, status, status ? ChatActionId(host) : WORD{0}, 0);
+                         },
+                         kStandInBankSize, kStandInBankBags};
 
     State(const GameServerScript& s, GameServerLink& l) : script(s), link(l), startTick(l.Now()) {
         for (const StandInRoom& r : script.rooms) {
