@@ -62,7 +62,7 @@ protected:
                             {kBag, "una bolsa", 7, 0, 1, 10, 1},
                             {kShrinkingBag, "una bolsa rota", 7, 0, 1, -5, 1},
                             {kHugeBag, "una bolsa sin fondo", 7, 0, 1, 0x7fffffff, 1},
-                            {kRing, "un anillo", 19, 0, 1, 0, 1, 1},
+                            {kRing, "un anillo", 19, 0, 1, 0, 1, 3},  // unique, not storable
                             {kAnvil, "un yunque", 1, 0, 1, 0, 255}});
         Packets.clear();
         GamePacketSinkHook = [](UINT, WORD type, const BYTE* data, std::size_t size) {
@@ -218,6 +218,50 @@ TEST_F(TradeBankTest, ConfirmedMovesKeepTheBankCopyOutsideTheRecord) {
     EXPECT_EQ(ClientBankCopy().size(), 2u);
     EXPECT_EQ(FindInvItem(InventoryItems, kPotion)->count, 5u);
     EXPECT_EQ(CurrentBankCounters().used, 2);
+}
+
+// The first bag stored while the objects show switches to the bags view
+// (view button 2 normal, 3 disabled), and money stored switches back.
+TEST_F(TradeBankTest, AStoredBagShowsTheBagsView) {
+    NewInvItem(&InventoryItems, &InventoryItemCount, kBag, 0, 1);
+    ASSERT_NO_FATAL_FAILURE(OpenBank());
+    EXPECT_EQ(MenuButtons[2].state, 2);
+    EXPECT_EQ(MenuButtons[3].state, 0);
+    std::vector<BYTE> p = Slot(kBag, 1);
+    NetMsg_SocialPacket(ServerGamePacket::BANKINSERTED, p.data(), static_cast<DWORD>(p.size()));
+    EXPECT_EQ(MenuButtons[2].state, 0);
+    EXPECT_EQ(MenuButtons[3].state, 2);
+    EXPECT_EQ(CurrentBankCounters().capacity, 30);
+    EXPECT_EQ(CurrentBankCounters().bags, 1);
+    ASSERT_NE(BankStoredListBox, nullptr);
+    EXPECT_EQ(BankStoredListBox->itemCount, 1u);  // the bag, no money line
+    p = Slot(1, 10);
+    NetMsg_SocialPacket(ServerGamePacket::BANKINSERTED, p.data(), static_cast<DWORD>(p.size()));
+    EXPECT_EQ(MenuButtons[2].state, 2);
+    EXPECT_EQ(BankStoredListBox->itemCount, 1u);  // the money line, the bag not shown
+    EXPECT_EQ(BankMoney, 10u);
+}
+
+// A container refuses an object that cannot be stored (text 926) and a
+// unique object the player holds already (text 1019): no amount window.
+TEST_F(TradeBankTest, AContainerRefusesWhatItMayNotTakeOrGive) {
+    NewInvItem(&InventoryItems, &InventoryItemCount, kRing, 0, 1);
+    NewInvItem(&OtherItems, &OtherItemCount, kRing, 0, 1);
+    ASSERT_NO_FATAL_FAILURE(OpenBank(2));
+    ASSERT_NE(BankInventoryListBox, nullptr);
+    ListBoxItem* held = BankInventoryListBox->items->next;  // after the money line
+    ASSERT_NE(held, nullptr);
+    OnBankInventoryClick(BankInventoryListBox, held);
+    OnBankStoredClick(BankStoredListBox, BankStoredListBox->items);
+    EXPECT_EQ(FindWin(kAmountWin), nullptr);
+    EXPECT_EQ(FindWin(kMoneyAmountWin), nullptr);
+    std::vector<std::string> lines;
+    const WindowRec* strip = FindWin(kAuxChatWin);
+    for (const ListBoxItem* i = strip && strip->listBoxes ? strip->listBoxes->items : nullptr; i; i = i->next)
+        lines.emplace_back(reinterpret_cast<const char*>(i->data));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find(GetText(926)), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find("Ya tienes"), std::string::npos) << lines[1];
 }
 
 // What the server sends is checked: a short or unknown slot is dropped, an

@@ -178,7 +178,13 @@ struct GameServerSession::State {
                              return StandInTrades::Holdings{it->second.nick, it->second.mapId, &it->second.inventory,
                                                             &it->second.money};
                          },
-                         [this](WORD id) { return Object(id); }, kStandInBankSize, kStandInBankBags};
+                         [this](WORD id) { return Object(id); },
+                         [this](DWORD player, BYTE status, DWORD host) {
+                             auto it = players.find(player);
+                             if (it != players.end() && it->second.mapId)
+                                 ActivityStatus(player, it->second, status, status ? ChatActionId(host) : WORD{0}, 0);
+                         },
+                         kStandInBankSize, kStandInBankBags};
     // The shops, quest givers and combinators, on the players' inventories and money.
     StandInSupplies shops{script.objects, script.content,
                              [this](DWORD player, WORD type, const std::vector<BYTE>& payload) {

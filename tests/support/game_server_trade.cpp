@@ -13,6 +13,8 @@ namespace C = ClientGamePacket;
 constexpr WORD kMoney = standin_object::kMoney;
 // MULTICHATCLOSED reasons: completed, cancelled by another player, cancelled by oneself.
 constexpr WORD kCompleted = 0, kOtherCancelled = 2, kSelfCancelled = 3;
+// The players' statuses while they trade or bet.
+constexpr BYTE kJoinMarket = 13, kHostMarket = 14, kJoinBet = 19, kHostBet = 20;
 
 template <class T>
 std::vector<BYTE> Write(const T& record) {
@@ -133,6 +135,8 @@ void StandInTrades::Invite(DWORD player, DWORD other, bool bet) {
         m.bet = bet;
         m.players = {other, player};
         SendAll(m, bet ? S::MULTIBETOPENED : S::PRIVATEMARKETOPENED, Write(MarketOpenedPacket{other, {player}, {}}));
+        status_(other, bet ? kHostBet : kHostMarket, other);
+        status_(player, bet ? kJoinBet : kJoinMarket, other);
         return report_(what + "opened " + o->nick + " " + h->nick);
     }
     invitations_[player] = other;
@@ -182,6 +186,7 @@ void StandInTrades::Complete(Market& m) {
         report_("market completed " + std::to_string(m.offers.size()));
         const DWORD host = m.players[0];
         SendAll(m, S::MULTICHATCLOSED, Write(MultiChatClosedPacket{host, kCompleted}));
+        Ended(m, 0);
         markets_.erase(host);
         return;
     }
@@ -216,7 +221,13 @@ void StandInTrades::Close(DWORD player, DWORD host, bool left) {
     }
     const std::optional<Holdings> h = holdings_(player);
     report_(std::string(m.bet ? "bet" : "market") + (m.completed ? " ended " : " cancelled ") + (h ? h->nick : "?"));
+    Ended(m, left ? player : 0);
     markets_.erase(it);
+}
+
+void StandInTrades::Ended(const Market& m, DWORD left) {
+    for (DWORD p : m.players)
+        if (p != left) status_(p, 0, 0);
 }
 
 void StandInTrades::Left(DWORD player) {

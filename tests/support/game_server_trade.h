@@ -39,10 +39,14 @@ public:
     };
     using HoldingsFn = std::function<std::optional<Holdings>(DWORD player)>;
     using ObjectFn = std::function<const StandInObjectType*(WORD id)>;
+    // A player's status shown to its room: hosting (14 market, 20 bet) or
+    // joining (13, 19) the activity of a host, 0 once it ended.
+    using StatusFn = std::function<void(DWORD player, BYTE status, DWORD host)>;
 
-    StandInTrades(SendFn send, ReportFn report, HoldingsFn holdings, ObjectFn object, WORD baseBankSize, WORD maxBags)
+    StandInTrades(SendFn send, ReportFn report, HoldingsFn holdings, ObjectFn object, StatusFn status,
+                  WORD baseBankSize, WORD maxBags)
         : send_(std::move(send)), report_(std::move(report)), holdings_(std::move(holdings)),
-          object_(std::move(object)), baseBankSize_(baseBankSize), maxBags_(maxBags) {}
+          object_(std::move(object)), status_(std::move(status)), baseBankSize_(baseBankSize), maxBags_(maxBags) {}
 
     // A client packet (already checked by the packet table): true when it was
     // one of these (a close or chat line of another chat, and a supply packet
@@ -79,6 +83,8 @@ private:
     void Press(DWORD player, DWORD host);
     void Close(DWORD player, DWORD host, bool left);
     void Complete(Market& m);
+    // The market's players free again (all but one that left).
+    void Ended(const Market& m, DWORD left);
     void SendAll(const Market& m, WORD type, const std::vector<BYTE>& payload) const;
     // Units into or out of the player's holdings (money by id 1); false when not held.
     bool Take(const Holdings& h, WORD id, DWORD count, DWORD* value);
@@ -90,6 +96,7 @@ private:
     ReportFn report_;
     HoldingsFn holdings_;
     ObjectFn object_;
+    StatusFn status_;
     WORD baseBankSize_, maxBags_;
     std::map<DWORD, DWORD> invitations_;  // inviter -> the player invited (a market: + bet flag below)
     std::map<DWORD, bool> invitedToBet_;
