@@ -411,8 +411,6 @@ void NewGameAD() {
     FichaMoviendose = MovimientoSolicitado = PermisoParaMover = PieceSel = CajaAbierta = 0;
     PieceIndex = FichaCajaSel = PiezaComida = -1;
     NewHistorialAD();
-    const BYTE queens[2] = {PieceBoxInfo[15].inBox, PieceBoxInfo[31].inBox};
-    (void)queens;
     BuildBoxPlacesAD();
     for (auto& row : Casillas)
         for (Casilla& c : row) c.piece = -1;
@@ -494,8 +492,6 @@ void MousePickAD() {
     if (leftPressed && hoverAllowed && !ConsoleOpen) {
         if (!CajaAbierta && v == kBoxAreaValue) {
             Play(ADClickSample);
-            bool carried = false;
-            for (int n = 0; n < kBoardPieces; ++n) carried = carried || (n == FichaCajaSel && PieceShownAD(n));
             if (FichaCajaSel == -1) {
                 if (!PieceSel) {
                     CajaAbierta = 1;
@@ -507,7 +503,6 @@ void MousePickAD() {
                 ShowPieceAD(FichaCajaSel, false);
                 FichaCajaSel = -1;
             }
-            (void)carried;
             SetHidden(SelectionModel, true);
             PieceSel = 0;
             PieceIndex = -1;

@@ -540,6 +540,11 @@ bool BoardGameOpponentSet() { return ADOpponentId != kNone; }
 bool IsJoinPendingAD() { return PendingJoin && !ADRunning && ADOpponentId != kNone; }
 
 void QuitAD() {
+    // The board screen ends at once, as every screen does when the link is lost.
+    if (game_status == AJEDREZ || game_status == DAMAS) {
+        EndADFlag = 1;
+        game_status = BRENMOOR;
+    }
     if (ADRunning) {
         ADQuit = 1;
         SendADQuit();
