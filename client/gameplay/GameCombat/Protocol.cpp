@@ -276,6 +276,20 @@ bool IsCombatItem(const InvItem* item) {
     return cls == 1 || cls == 2 || cls == 4;
 }
 
+int FighterTeam(int record) {
+    if (record < 0 || record >= kFighterRecords || !CombatPlayers[record].used()) return -1;
+    return CombatPlayers[record].entry.team;
+}
+int FighterHitPoints(int record) {
+    if (record == kLocalFighter) return static_cast<std::int32_t>(RecordU32(kHitPointsAt));
+    return record >= 0 && record < kFighterRecords ? CombatPlayers[record].entry.hitPoints : 0;
+}
+int FighterMaxHitPoints(int record) {
+    if (record == kLocalFighter) return static_cast<std::int32_t>(RecordU32(kMaxHitPointsAt));
+    return record >= 0 && record < kFighterRecords ? CombatPlayers[record].entry.maxHitPoints : 0;
+}
+bool HasTurnPlan() { return TurnActions != nullptr; }
+
 // ---- The turn plan ----
 
 void AddTurnAction(int target, WORD object, int page, int entryId) {
