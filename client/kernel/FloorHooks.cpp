@@ -181,13 +181,21 @@ void InstallHoverTextHooks() {
     HoverTextGame.hotZoneLabel = [] { return HotZoneLabel; };
 }
 
-// Card table: the room server's answers for Mus and Poker reach the card
-// table's procedure as posted game events (host 5007 Poker, 5008 Mus; 5010
-// the join).
-void PostCardTableEvent(int event) {
-    if (event == 5007 || event == 5008 || event == 5010) {
-        NotifyGame(static_cast<UINT>(event), 0, 0, 0);
-        return;
+// The room server's answers for the mini-games reach their procedures as
+// game events: the board games' (host 5005 checkers, 5006 chess; 5009 the
+// join) posted to the main window, the card table's (host 5007 Poker, 5008
+// Mus; 5010 the join) through the game notifications.
+void PostMiniGameEvent(int event) {
+    switch (event) {
+    case 5005:
+    case 5006:
+    case 5009:
+        if (PostMessageA(MainWindow, static_cast<UINT>(event), 0, 0)) return;
+        break;
+    case 5007:
+    case 5008:
+    case 5010: NotifyGame(static_cast<UINT>(event), 0, 0, 0); return;
+    default: break;
     }
     ClientDebugLog("Game event %d not posted", event);
 }
@@ -212,7 +220,7 @@ void InstallFloorHooks() {
     InstallWorldHooks();
     InstallHoverTextHooks();
     // Card table and ambient sound.
-    ActorStatusWorld.notifyGame = PostCardTableEvent;
+    ActorStatusWorld.notifyGame = PostMiniGameEvent;
     GameComWorld.ambientFading = SoundEnvFadingOut;
 }
 
