@@ -501,11 +501,15 @@ TEST_F(BoxActions, TheTicketOfficeAsksForTheBank300MsAfterItsBoxUse) {
         OpenTaquilla(0);
         EXPECT_EQ(TaquillaTime, pending) << advance;
     }
+    // Once the time passed, the bank is asked for (55).
+    ASSERT_EQ(Sent.size(), 2u);
+    EXPECT_EQ(Sent[1].type, 55);
     // A value other than 0: the bank at once, no box use.
     TaquillaTime = 7;
     ExecuteUsarBox(&r.Box(0, 1));
     EXPECT_EQ(TaquillaTime, 0u);
-    EXPECT_EQ(Sent.size(), 1u);
+    ASSERT_EQ(Sent.size(), 3u);
+    EXPECT_EQ(Sent[2].type, 55);
 }
 
 TEST_F(BoxActions, SupplyBoxesOpenOnTheServerOrAreSearched) {

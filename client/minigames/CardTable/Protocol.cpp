@@ -554,6 +554,11 @@ void CancelJoinMus() {
 }
 
 void QuitMus() {
+    // The table's screen ends at once, as every screen does when the link is lost.
+    if (game_status == MUS || game_status == POKER) {
+        EndMusFlag = 1;
+        game_status = BRENMOOR;
+    }
     if (!MusTableRunning) {
         if (MusHostId != kNone) LeaveBeforeTheTable();
         return;
