@@ -9,9 +9,7 @@
 void SendADChat(const char* text);
 
 // Joins the named player's chess or checkers table, or hosts one (no name).
-// Seam (owner: BoardGame): does nothing.
 void JoinOrHostAjedrez(const char* hostName);
-// Seam (owner: BoardGame): does nothing.
 void JoinOrHostDamas(const char* hostName);
 
 // -- One screen (AJEDREZ/DAMAS): cleared by the kernel before the loop --

@@ -162,7 +162,7 @@ protected:
         ASSERT_TRUE(host) << "the table was not opened";
         ASSERT_TRUE(client(0).WaitForLine("status " + std::string(code == 2 ? "1" : "2"), kEventMs));
         ASSERT_TRUE(client(0).WaitForLine("done board host", kEventMs));
-        client(1).Command("board join Ana " + *host);
+        client(1).Command("board joinat " + game + " Ana");
         ASSERT_TRUE(client(0).WaitForLine("adpacket 6001 " + std::to_string(bruno_), kEventMs));
         client(0).Command("board accept");
         ASSERT_TRUE(client(0).WaitForLine("done board accept", kEventMs));

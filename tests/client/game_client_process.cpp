@@ -1058,6 +1058,20 @@ void WaitBoardIdle(DWORD until) {
     g_run->steps.push_front([until] { WaitBoardIdle(until); });
 }
 
+// Joins the named host's chess or checkers table as the player's click on it
+// does, once the host's status, with its table's number, has reached this
+// client (until then a frame at a time, up to `until`).
+void JoinTableWhenOpen(const std::string& game, const std::string& nick, DWORD until) {
+    const NetPlayerRecord* h = GetNetPlayerRecord(FindPlayerIdByName(nick.c_str()));
+    const PlayerCom* actor = h && h->entity ? GetPlayerCom(h->entity) : nullptr;
+    const WORD table = actor && actor->player ? actor->player->actionId : 0;
+    if ((!table || table == 0xFFFF) && static_cast<int>(GetTickCount() - until) < 0) {
+        g_run->steps.push_front([game, nick, until] { JoinTableWhenOpen(game, nick, until); });
+        return;
+    }
+    game == "checkers" ? JoinOrHostDamas(nick.c_str()) : JoinOrHostAjedrez(nick.c_str());
+}
+
 // After the client's own procedures: every board-game message that reaches
 // it, "adpacket <type> <sender> <payload hex>".
 DWORD WatchBoardPackets(HWND, UINT message, WPARAM wParam, DWORD_PTR data, DWORD) {
@@ -1080,7 +1094,9 @@ void WatchBoard() {
     Tell("board opponent " + std::to_string(static_cast<int>(told)));
 }
 
-// "board host chess|checkers", "board join <nick> <host number>", "board
+// "board host chess|checkers" (a table hosted as the console's command and a
+// game set do), "board joinat chess|checkers <nick>" (the host's table
+// clicked), "board join <nick> <host number>", "board
 // accept" (the join question's accept button), "board click <i> <j>" (the
 // square clicked where the square map has it), "board box" (the box area
 // clicked), "board boxpiece <n>" (the open box's cell of piece n clicked),
@@ -1100,7 +1116,13 @@ bool RunBoardCommand(const std::string& verb, std::istringstream& in, const std:
     if (what == "host") {
         std::string game;
         in >> game;
-        game == "checkers" ? OpenHostDamas() : OpenHostAjedrez();
+        game == "checkers" ? JoinOrHostDamas(nullptr) : JoinOrHostAjedrez(nullptr);
+    } else if (what == "joinat") {
+        // As a click on the host's table, once the host's status (its table's number) reached this client.
+        std::string game, nick;
+        in >> game >> nick;
+        const DWORD until = GetTickCount() + 30000;
+        r.steps.push_back([game, nick, until] { JoinTableWhenOpen(game, nick, until); });
     } else if (what == "join") {
         std::string nick;
         unsigned number = 0;
