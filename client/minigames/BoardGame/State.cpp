@@ -22,6 +22,7 @@
 #include "client/kernel/Brenmoor.h"
 #include "client/kernel/LoadingScreen.h"
 #include "client/minigames/BoardGame.h"
+#include "client/gameplay/SoundEnv.h"
 #include "client/minigames/BoardGame/BoardGameState.h"
 #include "client/minigames/MiniGames.h"
 #include "client/net/GameNetworkConnect.h"
@@ -482,6 +483,7 @@ void TearDownBoardAD() {
 }
 
 int InitAD() {
+    StopAmbientSounds();
     ResetAD();
     SetLoadingProgressTotal(kLoadingSteps);
     DrawLoadingScreen(nullptr, nullptr, GetText(13), 6, 320, 410, 1, 0, 0);
@@ -585,6 +587,7 @@ int EndAD() {
     ADRunning = 0;
     ADOpponentId = OponenteADJoin = 0xFFFFFFFFu;
     ADHost = 0;
+    ResumeAmbientSounds();
     MouseState.LeftClick = 0;
     InterfaceMode = SavedInterfaceModeAD;
     CloseAllPanels();
