@@ -35,8 +35,6 @@ void SendJoinFight(WORD actionId, BYTE team) {
     w.u8(team);
     SendGamePayload(NETCMD_SENDSERVER, ClientGamePacket::JOINFIGHT, w.bytesOut());
 }
-void MoveCombatCamera(int) {}
-int ReloadCombatZone(const char*) { return 1; }
 
 BYTE EndCombateFlag = 0;
 
@@ -44,10 +42,6 @@ WORLD CombatWorld;
 ZONE* CombatZone = nullptr;
 int CharacterLightSlot = -1;
 
-// No arenas and no fighters until combat mode is built.
-void InitCombatArenaTable() {}
-void FreeCombatArenaTable() {}
-void LoadCombatModels() {}
 
 // The combat screen is not built yet.
 int InitCombate() { return 1; }
@@ -82,24 +76,12 @@ void NetMsg_JoinedToFight(const BYTE*, DWORD) {}
 void NetMsg_FighterJoined(const BYTE*, DWORD) {}
 void NetMsg_FightNotice(const BYTE*, DWORD) {}
 void NetMsg_FightString(const BYTE*, DWORD) {}
-void NetMsg_ObjectStolen(const BYTE*, DWORD) {}
-void NetMsg_FailedToSteal(const BYTE*, DWORD) {}
-void NetMsg_StealNotice(const BYTE*, DWORD) {}
-void ReleaseEntityPlace(PlayerCom*) {}
 
 #include <cstdlib>
 
 #include "client/net/GameComs.h"
 #include "client/services/log.h"
 
-BYTE CombatEvent_CALLBACK(PlayerCom*, GameCom* command, int phase) {
-    if (phase != GCS_DESTROY) return 1;
-    if (command) {
-        std::free(reinterpret_cast<void*>(command->data));
-        command->data = 0;
-    }
-    return 0;
-}
 
 // The skill list window is not built yet.
 void OpenSkillListWindow(int, int) {}
