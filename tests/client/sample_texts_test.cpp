@@ -157,6 +157,9 @@ const TextUse kTextUses[] = {
     {943, "%c%c%s%s%s%s%c%s%s"},  // colour letter, mark, name, class, ending, nickname, colour, level, equipment
     {944, "%c%c%s%s%s%s"},        // colour letter, mark, name, class, level, equipment
     {945, ""},
+    // combat: the thefts, the options wheel's labels and the head markers' lines
+    {364, "%s%s"}, {365, "%d%s%s"}, {366, "%s"}, {367, "%s"}, {368, "%s"}, {722, ""}, {723, ""},
+    {758, ""}, {759, ""}, {760, ""}, {761, ""}, {762, ""}, {763, ""}, {764, ""}, {765, ""}, {766, ""},
 };
 
 // Directives the client's own date formatting writes (Spanish names made by the

@@ -183,6 +183,8 @@ bool SampleArt(std::vector<ArtFile>& files, std::string* error) {
     for (ArtFile& f : AgendaArt()) files.push_back(std::move(f));
     for (ArtFile& f : PanelArt()) files.push_back(std::move(f));
     for (ArtFile& f : ActionArt()) files.push_back(std::move(f));
+    // The combat options wheel.
+    for (ArtFile& f : CombatArt()) files.push_back(std::move(f));
     return true;
 }
 

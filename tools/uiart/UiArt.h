@@ -85,6 +85,8 @@ std::vector<ArtFile> AgendaArt();
 std::vector<ArtFile> PanelArt();
 // The time bar of the timed actions and the hot-zone window's background.
 std::vector<ArtFile> ActionArt();
+// The combat options wheel: its icons, the bare hand and its hit mask.
+std::vector<ArtFile> CombatArt();
 // Every interface file: fonts, cursor sheet, window art, start-up pictures. False (with an error) when a font face is missing.
 bool SampleArt(std::vector<ArtFile>& files, std::string* error);
 

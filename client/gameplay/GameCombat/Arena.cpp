@@ -296,12 +296,11 @@ const char* GetCombatArenaForRoom(const char* room) {
 
 void DropCombatArenaForRoom(const char* loadName) {
     if (!CombatZone || GetCombatArenaForRoom(loadName) == CombatArenaName) return;
-    WORLD* keep = ActiveWorld;
     ActiveWorld = &CombatWorld;
     delete CombatZone;
     CombatZone = nullptr;
     CombatArenaName = nullptr;
-    ActiveWorld = keep == &CombatWorld ? &BrenmoorWorld : &BrenmoorWorld;
+    ActiveWorld = &BrenmoorWorld;
 }
 
 // ---- The arena zone ----
