@@ -193,6 +193,8 @@ void InitCombatCamera();
 
 void LoadCombatFX();
 void UpdateCombatEffects();
+// The turn marker over the fighter whose turn it is; the arrivals' fades ended.
+void UpdateCombatMarks();
 void CombatSceneFrame();
 
 // Numbers rising over the fighters' heads.

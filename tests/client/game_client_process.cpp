@@ -61,6 +61,9 @@
 #include "platform/testing.h"
 #include "platform/window.h"
 #include "room_entry.h"
+
+// The combat commands; false for another verb (combat_run_commands.cpp).
+bool RunCombatCommand(const std::string& verb, void (*tell)(const std::string&));
 #include "sample_game.h"
 
 namespace {
@@ -825,6 +828,7 @@ void RunCommand(const std::string& line) {
     } else if (verb == "quit") {
         QuitGame();  // as the console's quit command, from whatever screen runs
     } else if (RunRelationsCommand(verb, in, line)) {
+    } else if (RunCombatCommand(verb, Tell)) {  // the combat commands (combat_run_commands.cpp)
     } else {
         return Tell("unknown " + line);
     }

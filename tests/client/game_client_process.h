@@ -63,6 +63,8 @@
 // over its figure, -1 without one>"), "agenda <nick> <category>" (the agenda's
 // line of the nick clicked in that category's column and confirmed; "refused"
 // when the nick is not in the agenda).
+// Combat: "arena" (a scripted fight start: the own figure and up to three of
+// the room's mobs placed in the arena, the options wheel open; "arena <mobs>").
 
 #include <sys/types.h>
 

@@ -649,11 +649,18 @@ void LoadCombatFX() {
     TurnMarker = fx;
 }
 
-void UpdateCombatEffects() {
+void UpdateCombatMarks() {
     if (TurnMarker && TurnMarker->model && ValidRecord(TurnFighter)) {
         if (ENTITY* e = FighterPlaces[TurnFighter].entity)
             TurnMarker->model->position = VECTOR(e->position.x, e->position.y + 3.7f, e->position.z);
     }
+    // A fade's effect loops its keys: the arrival's fade ends once it has run its second.
+    for (FighterPlace& f : FighterPlaces)
+        if (f.entity && f.entity->fadeEffect && f.entity->fadeEffect->wrapped) EndEntityFade(f.entity);
+}
+
+void UpdateCombatEffects() {
+    UpdateCombatMarks();
     UpdateAllFx();
     UpdateParticleSystems();
     PurgeParticleSystems();
