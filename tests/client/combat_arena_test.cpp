@@ -380,8 +380,11 @@ protected:
     }
     void TearDown() override {
         FreeRoom(RoomActors::All);
+        while (EntityList.head) DeleteEntity(EntityList.head);
         ClientEntity = nullptr;
-        SetUp();
+        for (auto& side : CombatTeamSlots)
+            for (TeamSlot& s : side) s = TeamSlot{};
+        for (FighterPlace& f : FighterPlaces) f = FighterPlace{};
         for (ANIMATION& a : anims_) a.name = nullptr;
         CombatRunning = 0;
         FightOver = 0;
@@ -539,11 +542,10 @@ TEST_F(CombatEventsTest, AWeaponWithoutAnAnimationSetAndAnEntityWithoutModelPlay
 
 TEST_F(CombatEventsTest, ALeavingCharacterGivesItsPlaceBack) {
     PlayerCom* mob = target_->actor;
-    auto* data = new MobData;
+    MobData* data = mob->mob;
     data->botStatus = 16;
     data->actionId = 77;
     data->statusByte = 3;
-    mob->mob = data;
     ReleaseEntityPlace(mob);
     EXPECT_EQ(data->botStatus, 0);
     EXPECT_EQ(data->actionId, 0);

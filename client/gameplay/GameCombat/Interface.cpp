@@ -489,10 +489,10 @@ void InitCombatInterfaceOptions() {
 void FreeCombatInterface() {
     CombatInterfaceOptions.Clear();
     for (BLOCK*& image : CombatImages) {
-        delete image;
+        if (image) FreeBlock(image);
         image = nullptr;
     }
-    delete FistImage;
+    if (FistImage) FreeBlock(FistImage);
     FistImage = nullptr;
     delete[] CombatMask;
     CombatMask = nullptr;
