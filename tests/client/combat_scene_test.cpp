@@ -262,7 +262,15 @@ TEST_F(CombatSceneTest, AFightPlacesTheFourSidesInTheArenaAndGivesThemBackToTheR
     SaveFramePng(std::filesystem::path(shots ? shots : BuildFolder().string() + "/shots") / "combat_arena.png");
     EXPECT_EQ(sum, 771244761u) << "the stored frame";
 
+    // A fighter who escaped is shown by the hen on its slot.
+    CreateFighterHen(48);
+    ASSERT_NE(FighterPlaces[48].hen, nullptr);
+    EXPECT_EQ(FighterPlaces[48].hen->world, &CombatWorld);
+    EXPECT_NEAR(FighterPlaces[48].hen->position.z, CombatZone->scene->FindDummy("D01")->position.z, 0.01);
+    EXPECT_NE(FighterPlaces[48].henShadow, nullptr);
+
     RemoveAllFighterEntities();
+    EXPECT_EQ(FighterPlaces[48].hen, nullptr);
     EXPECT_EQ(others_[1]->model->world, &BrenmoorWorld);
     EXPECT_NEAR(others_[1]->position.x, roomPlace.x, 0.01);
     EXPECT_NEAR(others_[1]->position.z, roomPlace.z, 0.01);

@@ -173,6 +173,19 @@ void PlaceEntity(ENTITY* e, const float* p) {
 
 float Length(const float* v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
 
+// A skinned model loaded into a world (shown or not by the flags); null when it does not load.
+COMPLEX* LoadSkinned(WORLD* world, const char* path, std::uint32_t flags) {
+    if (!world) return nullptr;
+    auto* model = MemNew<SKINNEDCOMPLEX>("GameCombat", __LINE__);
+    if (!model) return nullptr;
+    if (!model->Load(path, flags)) {
+        MemDelete(model);
+        return nullptr;
+    }
+    world->AddComplex(model);
+    return model;
+}
+
 void FreeCombatModels() {
     for (COMPLEX*& m : BloodModels) m = nullptr;
     HenTemplate = ShadowTemplate = nullptr;
@@ -339,7 +352,7 @@ void LoadCombatModels() {
         BloodModels[i]->flags &= ~1u;
     }
     const char kHen[] = "data\\bots\\gallina.qln";
-    HenTemplate = CombatWorld.LoadComplex(kHen, 0x200);
+    HenTemplate = LoadSkinned(&CombatWorld, kHen, 0x200);
     if (!HenTemplate) Fatal14(kHen);
     HenTemplate->flags &= ~1u;
     std::snprintf(path, sizeof path, "%sSHADOW.QLN", "GFX\\FX\\");
@@ -495,13 +508,10 @@ void RemoveAllFighterEntities() {
     for (int i = 0; i < kLocalFighter; ++i) RemoveFighterEntity(i);
     for (int i = 0; i < kFighterRecords; ++i) {
         FighterPlace& f = FighterPlaces[i];
-        if (f.hen) {
-            if (f.hen->world) f.hen->world->RemoveComplex(f.hen);
-            delete f.hen;
-        }
-        if (f.henShadow) {
-            if (f.henShadow->world) f.henShadow->world->RemoveComplex(f.henShadow);
-            delete f.henShadow;
+        for (COMPLEX* model : {f.hen, f.henShadow}) {
+            if (!model) continue;
+            if (model->world) model->world->RemoveComplex(model);
+            MemDelete(model);
         }
         f = FighterPlace{};
     }
@@ -566,7 +576,7 @@ void CreateFighterHen(int record) {
     GetSlotPosition(team, f.slot, at);
     GetSlotLookPoint(team, f.slot, look);
     if (at[0] == kCombatUnset) return;
-    COMPLEX* hen = ActiveWorld ? ActiveWorld->LoadComplex("data\\bots\\gallina.qln", 0x200 | 1) : nullptr;
+    COMPLEX* hen = LoadSkinned(ActiveWorld, "data\\bots\\gallina.qln", 0x200 | 1);
     if (!hen) Fatal14("data\\bots\\gallina.qln");
     float heading = std::atan2(look[0] - at[0], look[2] - at[2]);
     if (heading < 0) heading += kFullCircle;
