@@ -156,6 +156,8 @@ extern BYTE CombatRunning;
 // The room's zone and world kept while the arena is the current zone.
 extern ZONE* CombatRoomZone;
 extern WORLD* CombatRoomWorld;
+// The characters' light slot of the room, put back when the fight ends.
+extern int CombatRoomLightSlot;
 
 // The arena table: the first entry for the room (case ignored), marked used,
 // gives its own copy of the arena name; else the shared default "COMBATEVISITAS".

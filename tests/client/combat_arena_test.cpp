@@ -649,3 +649,41 @@ TEST_F(StealTest, AStolenStackMovesFromTheVictimToTheThiefAndMoneyOrBadPacketsCh
 }
 
 }  // namespace
+
+namespace {
+
+// The wheel's mask file: sizes bounded before they size the buffer, a short
+// file refused; both end the game as a missing file does.
+class CombatMaskFileTest : public WindowSetTest {
+protected:
+    void WriteMask(std::uint32_t w, std::uint32_t h, std::size_t bytes) {
+        std::string s(8, '\0');
+        plat::StoreU32(s.data(), w);
+        plat::StoreU32(s.data() + 4, h);
+        s.append(bytes, '\x01');
+        Write("DATA/NUEVO/INTERFACECOMBATE/RuedaCombate.dat", s);
+    }
+    void TearDown() override {
+        FreeCombatInterface();
+        WindowSetTest::TearDown();
+    }
+};
+
+TEST_F(CombatMaskFileTest, AWellMadeMaskLoadsAndBadSizesOrAShortFileEndTheGame) {
+    WriteMask(3, 2, 6);
+    LoadCombatMask();
+    ASSERT_NE(CombatMask, nullptr);
+    EXPECT_EQ(CombatMaskWidth, 3);
+    EXPECT_EQ(CombatMaskHeight, 2);
+    EXPECT_EQ(CombatMask[5], 1);
+    const struct {
+        std::uint32_t w, h;
+        std::size_t bytes;
+    } bad[] = {{3, 2, 5}, {0, 2, 0}, {5000, 5000, 16}, {0x10000, 0x10000, 0}};
+    for (const auto& b : bad) {
+        WriteMask(b.w, b.h, b.bytes);
+        EXPECT_EXIT(LoadCombatMask(), ::testing::ExitedWithCode(1), "RuedaCombate") << b.w << "x" << b.h;
+    }
+}
+
+}  // namespace

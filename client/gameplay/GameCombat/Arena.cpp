@@ -50,6 +50,7 @@ TeamSlot CombatTeamSlots[kCombatSides][kSideSlots];
 BYTE CombatRunning = 0;
 ZONE* CombatRoomZone = nullptr;
 WORLD* CombatRoomWorld = nullptr;
+int CombatRoomLightSlot = -1;
 const char* CombatArenaName = nullptr;
 CombatCameraState CombatCamera;
 HeadMarker* HeadMarkers = nullptr;
@@ -118,7 +119,6 @@ COMPLEX* ShadowTemplate = nullptr;
 ANIMATION* HenAnimation = nullptr;
 Fx* TurnMarker = nullptr;
 int CombatLightSlot = -1;
-int RoomLightSlot = -1;
 
 [[noreturn]] void Fatal115(const char* where) { AbortGame(GetText(6), GetFormat(115, "%s"), where); }
 [[noreturn]] void Fatal14(const char* file) { AbortGame(GetText(6), GetFormat(14, "%s"), file); }
@@ -361,11 +361,14 @@ void LoadCombatModels() {
     const char kHenAnimation[] = "data\\animaciones\\gallinanim.qln";
     HenAnimation = LoadQLNAnimation(&CombatWorld, kHenAnimation);
     if (!HenAnimation) Fatal14(kHenAnimation);
-    // The arena light; the fighters are lit through its hardware slot during a fight.
+    // The arena light; its hardware slot lights the characters until the
+    // main world's start-up sets its own.
     if (LIGHT* light = CombatWorld.AddLight(150.0f, -240.0f, -300.0f)) light->SetColor(200, 200, 200, 1.0f);
-    if (RENDER* render = CurrentRender)
+    if (RENDER* render = CurrentRender) {
         CombatLightSlot = render->SetLight(COLOR(0.9f, 0.9f, 0.9f, 1.0f), COLOR(0.1f, 0.1f, 0.1f, 1.0f),
                                            COLOR(0.1f, 0.1f, 0.1f, 1.0f), VECTOR(150.0f, -240.0f, -300.0f));
+        CharacterLightSlot = CombatLightSlot;
+    }
     ActiveWorld = keep;
 }
 
@@ -379,7 +382,7 @@ void InitCombat3D() {
     FreeHeadMarkers();
     CombatRoomZone = CurZone;
     CombatRoomWorld = ActiveWorld;
-    RoomLightSlot = CharacterLightSlot;
+    CombatRoomLightSlot = CharacterLightSlot;
     ActiveWorld = &CombatWorld;
     if (CurrentRender) CurrentRender->world = &CombatWorld;
     if (CurrentVideo)
@@ -403,7 +406,6 @@ void InitCombat3D() {
     InitCombatInterface();
     ResetCombatOptionMarks();
     InitCombatCamera();
-    if (CombatLightSlot >= 0) CharacterLightSlot = CombatLightSlot;
     CombatRunning = 1;
     InsertAllFighters();
 }
