@@ -327,8 +327,9 @@ void CombatActionJoin(ENTITY* entity, float x, float y, float z, float fx, float
 extern float ReleasedPlacePoint[3];
 
 // ---- The fight protocol's state the arena reads ----
-// Seam (owner: GameCombat fight protocol): stand-ins in GameCombat/FightStandIns.cpp
-// until the fight protocol's records are merged.
+// Defined by the stand-ins of GameCombat/FightStandIns.cpp until the fight
+// protocol's records are merged.
+// Seam (owner: GameCombat fight protocol): the globals and accessors to the end of this block.
 extern BYTE TeamOrder[4];
 extern int TurnFighter;
 extern BYTE FightOver;

@@ -28,7 +28,11 @@
 #include "ZRN2Library/ZRN2.h"
 #include "WQBLibrary/Login.h"
 #include "WQBLibrary/LoginClient.h"
+#include "Orvane/AppFrame.h"
 #include "client/frontend/Menu.h"
+#include "client/gameplay/GameCombat.h"
+#include "client/gameplay/GameCombat/FightStandIns.h"
+#include "client/toolkit/GameMouse.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/kernel/ConsoleCommand.h"
 #include "client/net/GameComs.h"
@@ -61,9 +65,6 @@
 #include "platform/testing.h"
 #include "platform/window.h"
 #include "room_entry.h"
-
-// The combat commands; false for another verb (combat_run_commands.cpp).
-bool RunCombatCommand(const std::string& verb, void (*tell)(const std::string&));
 #include "sample_game.h"
 
 namespace {
@@ -665,6 +666,52 @@ bool RunRelationsCommand(const std::string& verb, std::istringstream& in, const 
     return true;
 }
 
+// ---- The combat commands ----
+
+// "arena": a scripted fight start until the stand-in server scripts fights:
+// the own figure takes side A and up to three of the room's mobs sides B to D
+// in the stand-in fighter table, the arena is built as the combat screen's
+// start builds it, and each frame of the world after it also draws the options
+// wheel open on its commands in the middle of the screen.
+StateFunc ArenaWorldFrame = nullptr;
+
+// The world's frame with the wheel drawn over it, as the combat screen draws it.
+int ArenaFrame() {
+    UpdateCombatMarks();
+    const int result = ArenaWorldFrame ? ArenaWorldFrame() : 1;
+    DrawFighterNameLabels();
+    DrawHeadMarkers();
+    CombatInterfaceOptions.Track(MouseState.X, MouseState.Y, false, 7);
+    return result;
+}
+
+// The combat commands; false for another verb.
+bool RunCombatCommand(const std::string& verb) {
+    if (verb != "arena") return false;
+    if (!ClientEntity || CombatRunning) {
+        Tell("refused arena");
+        return true;
+    }
+    ClearStandInFighters();
+    for (FighterPlace& f : FighterPlaces) f = FighterPlace{};
+    SetStandInFighter(kLocalFighter, {0, 30, 40});
+    int team = 1;
+    for (PlayerCom* a = FirstPlayerCom(); a && team <= 3; a = NextPlayerCom(a)) {
+        if (a->kind != PLAYERCOM_MOB || !a->entity) continue;
+        SetStandInFighter(16 * team, {team, 20, 40});
+        FighterPlaces[16 * team].entity = a->entity;
+        ++team;
+    }
+    InitCombat3D();
+    TurnFighter = kLocalFighter;
+    CombatInterfaceOptions.Open(1, 320, 240);
+    // The loop runs the frame it took when the world's loop began.
+    ArenaWorldFrame = CurrentFrame;
+    CurrentFrame = ArenaFrame;
+    Tell("arena " + std::to_string(team - 1));
+    return true;
+}
+
 void RunCommand(const std::string& line) {
     ClientRun& r = *g_run;
     std::istringstream in(line);
@@ -828,7 +875,7 @@ void RunCommand(const std::string& line) {
     } else if (verb == "quit") {
         QuitGame();  // as the console's quit command, from whatever screen runs
     } else if (RunRelationsCommand(verb, in, line)) {
-    } else if (RunCombatCommand(verb, Tell)) {  // the combat commands (combat_run_commands.cpp)
+    } else if (RunCombatCommand(verb)) {
     } else {
         return Tell("unknown " + line);
     }
