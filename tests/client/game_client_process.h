@@ -66,6 +66,8 @@
 // ("money <n>"), "modal" ("modal <window type>", 0 none), "listclick <window>
 // <object id>" (the object's line of that window's list clicked) and "button
 // <slot>" (the modal window's button of that slot clicked with the mouse).
+// Combat: "arena" (a scripted fight start: the own figure and up to three of
+// the room's mobs placed in the arena, the options wheel open; "arena <mobs>").
 
 #include <sys/types.h>
 

@@ -189,6 +189,9 @@ const TextUse kTextUses[] = {
     {994, "%s"}, {995, ""}, {996, "%s"}, {997, "%s"}, {998, "%s"}, {999, "%s"}, {1000, "%s%d"}, {1001, "%s"},
     {1002, "%s"}, {1003, "%d"}, {1004, "%d"}, {1005, "%s%s"}, {1006, "%s%s"}, {1007, "%s%s"}, {1008, "%s%s"},
     {1009, "%s%d"}, {1053, ""},
+    // combat: the thefts and the head markers' lines
+    {364, "%s%s"}, {365, "%d%s%s"}, {366, "%s"}, {367, "%s"}, {368, "%s"},
+    {758, ""}, {759, ""}, {760, ""}, {761, ""}, {762, ""}, {763, ""}, {764, ""}, {766, ""},
 };
 
 // Directives the client's own date formatting writes (Spanish names made by the

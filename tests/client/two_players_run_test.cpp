@@ -955,3 +955,46 @@ TEST_F(TwoPlayersRunTest, AShopAnAnvilAndAQuestChangeWhatAnaHoldsAsTheServerSays
     EXPECT_TRUE(server_.WaitForLine("closesupply Ana 5", kEventMs));
     ASSERT_NO_FATAL_FAILURE(BackInTheRoom());
 }
+
+// ---- Combat ----
+
+// Under X, Ana in the sample room starts a scripted fight (until the stand-in
+// server scripts fights): the arena replaces the room, with her figure and the
+// room's mobs on their sides and the options wheel open in the middle. The
+// screenshot stays in the build's test-artefacts folder.
+TEST_F(TwoPlayersRunTest, UnderXAFightShowsTheArenaWithItsFightersAndTheWheel) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    ASSERT_EQ(std::system("command -v import >/dev/null"), 0);
+    display_.emplace("640x480x24");
+    ASSERT_TRUE(display_->ok());
+    GameServerScript script;
+    script.content = SampleRoomContent();
+    ASSERT_NO_FATAL_FAILURE(StartServers(script));
+    ASSERT_NO_FATAL_FAILURE(StartClient(kAna, true));
+    ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(0, kAna));
+    for (const char* id : {"7001 ", "7002 "})
+        ASSERT_TRUE(client(0).WaitForLine(std::string("npcat ") + id, kEventMs)) << id << "got no figure";
+    const Path artefacts = BuildFolder() / "test-artefacts";
+    std::filesystem::create_directories(artefacts);
+    const std::vector<unsigned char> room = XScreenshot(artefacts / "combat-x-room.png");
+    client(0).Command("arena");
+    const std::optional<std::string> placed = client(0).WaitForLine("arena ", kEventMs);
+    ASSERT_TRUE(placed);
+    EXPECT_GE(std::atoi(placed->c_str()), 2) << "the room's mobs take sides";
+    ASSERT_TRUE(client(0).WaitForLine("done arena", kEventMs));
+    // The fighters fade in over a second.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const std::vector<unsigned char> arena = XScreenshot(artefacts / "combat-x-arena.png");
+    ASSERT_EQ(arena.size(), 640u * 480u * 3u);
+    ASSERT_EQ(room.size(), arena.size());
+    // The wheel's green icons in the middle of the screen.
+    int green = 0, changed = 0;
+    for (int y = 166; y < 166 + 148; ++y)
+        for (int x = 259; x < 259 + 122; ++x) {
+            const std::size_t k = (std::size_t(y) * 640 + x) * 3;
+            if (arena[k + 1] > 80 && arena[k + 1] > arena[k] + 40 && arena[k + 1] > arena[k + 2] + 40) ++green;
+        }
+    for (std::size_t k = 0; k < arena.size(); ++k) changed += arena[k] != room[k];
+    EXPECT_GT(green, 200) << "no wheel on the X screen";
+    EXPECT_GT(changed, static_cast<int>(arena.size() / 2)) << "the arena did not replace the room";
+}
