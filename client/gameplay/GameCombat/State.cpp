@@ -105,6 +105,14 @@ bool AnyFighterQueue(WORD onlyType) {
     return false;
 }
 
+// A fight-event command (types 30 to 41) still queued on the own figure.
+bool FightEventsQueued() {
+    const PlayerCom* actor = ClientEntity ? GetPlayerCom(ClientEntity) : nullptr;
+    for (const GameCom* c = actor ? actor->head : nullptr; c; c = c->next)
+        if (c->type >= 30 && c->type <= 41) return true;
+    return false;
+}
+
 void DrawHealthBar(int x, int y, int fill, WORD back, WORD front) {
     if (!BackBlock || !BackBlock->surface) return;
     DrawRect(BackBlock->surface, x - 1, y - 1, x + 50, y + 4, Rgb16(0, 0, 0));
@@ -213,7 +221,9 @@ int FrameCombate() {
     DrawTextInput(0);
     DrawMouseCursor();
     UpdateNetState();
-    if (FightOver && !AnyFighterQueue(GC_KEEPDEAD)) EndCombateFlag = 1;
+    // The screen's end empties the fighters' queues: the fight's closing
+    // events (experience, money, loot) queued on the own figure run first.
+    if (FightOver && !AnyFighterQueue(GC_KEEPDEAD) && !FightEventsQueued()) EndCombateFlag = 1;
     return EndCombateFlag ? 0 : 1;
 }
 
