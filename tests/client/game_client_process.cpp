@@ -541,7 +541,8 @@ void QueueClick(int x, int y, std::function<void()> beforePress = {}) {
     for (int i = 0; i < 30; ++i) r.steps.push_back([] { ::usleep(10000); });
 }
 
-// "mouse <x> <y>", "click <x> <y>" (screen points), "clickfloor <x> <z>" (the
+// "mouse <x> <y>", "click <x> <y>", "rclick <x> <y>" (a right click; screen
+// points), "clickfloor <x> <z>" (the
 // room's floor point at the own figure's height, clicked where the camera shows
 // it, then "at" where the figure stops; refused when the scenery hides it), "clickbox <name>" (the current
 // camera's box of that name clicked at its first polygon point or its
@@ -555,6 +556,14 @@ int RunMouseCommand(const std::string& verb, std::istringstream& in, const std::
         int x = 0, y = 0;
         in >> x >> y;
         QueueClick(x, y);
+    } else if (verb == "rclick") {
+        int x = 0, y = 0;
+        in >> x >> y;
+        ClientRun& r = *g_run;
+        r.steps.push_back([x, y] { plat::MouseMoveInput(MainWindow, x, y); });
+        r.steps.push_back([x, y] { plat::MouseButtonInput(MainWindow, plat::MouseButton::Right, true, x, y); });
+        r.steps.push_back([x, y] { plat::MouseButtonInput(MainWindow, plat::MouseButton::Right, false, x, y); });
+        for (int i = 0; i < 10; ++i) r.steps.push_back([] { ::usleep(10000); });
     } else if (verb == "clickfloor") {
         float x = 0, z = 0;
         in >> x >> z;

@@ -56,7 +56,7 @@
 // hot-zone window of the activity that player hosts: "hotzone <kind> <involved>
 // <lines>"), "hotzone join" (its join button clicked), "quit". The mouse in the room, as injected input: "mouse
 // <x> <y>" (the pointer moved), "click <x> <y>" (a left click at a screen
-// point), "clickfloor <x> <z>" (the floor point clicked where the camera shows
+// point), "rclick <x> <y>" (a right click), "clickfloor <x> <z>" (the floor point clicked where the camera shows
 // it; "at" when the figure stops) and "clickbox <name>" (the current camera's
 // box of that name clicked). The relations: "relation <nick>" ("relation <nick> <category> <colour>
 // <letter> <friend|stranger> label <pixels of the name's colour in the label

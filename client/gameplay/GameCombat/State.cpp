@@ -659,7 +659,9 @@ void CombatTargetInput() {
     } else if (HoverFighterEntity == ClientEntity && (ChoiceKind == 1 || ChoiceKind == 4)) {
         HoverFighterEntity = nullptr;  // weapons and specials never reach the own figure
     }
-    if (!MouseState.LeftDown && MouseState.LeftClick) {
+    // A click acts on its press, as the mouse procedure reports it (the
+    // release clears both flags); the press flag is consumed.
+    if (MouseState.LeftDown && MouseState.LeftClick) {
         MouseState.LeftClick = 0;
         if (ChosenTarget != -1 && ChoiceKind > 0) {
             const WORD object = SelectedObject ? static_cast<WORD>(SelectedObject->id) : 0;
@@ -674,15 +676,15 @@ void CombatTargetInput() {
             }
         }
     }
-    if (!MouseState.RightDown && MouseState.RightClick) {
+    if (MouseState.RightDown && MouseState.RightClick) {
         MouseState.RightClick = 0;
         CombatInterfaceOptions.Open(1, MouseState.X, MouseState.Y);
     }
 }
 
 void CombatPlayerInput() {
-    const BYTE left = !MouseState.LeftDown && MouseState.LeftClick;
-    const BYTE right = !MouseState.RightDown && MouseState.RightClick;
+    const BYTE left = MouseState.LeftDown && MouseState.LeftClick;
+    const BYTE right = MouseState.RightDown && MouseState.RightClick;
     if (left) MouseState.LeftClick = 0;
     if (right) MouseState.RightClick = 0;
     if (right) CombatInterfaceOptions.Open(0, 0, 0);
