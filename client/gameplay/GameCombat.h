@@ -192,8 +192,6 @@ void SendFightAttack(BYTE targetSlot, WORD object, BYTE mode);  // 131
 bool IsInCombat();
 void EnterCombatState();
 void ResetFightState();
-// The team byte of a used record, -1 for a free one.
-int FighterTeam(int record);
 // The record of a fight slot: the first used one (255 never matches); -1 none.
 int FindFighterBySlot(BYTE slot);
 // 64 for LocalSlot, else FindFighterBySlot.
@@ -446,8 +444,6 @@ void InitCombatInterface();
 void InitCombatInterfaceOptions();
 void FreeCombatInterface();
 void AddWeaponOption(WORD objectId);
-// The page the wheel starts on for the remembered weapon (1 hand or weapon, 2, 3).
-extern int StartPage;
 void ResetCombatOptionMarks();
 void RefreshWeaponOptionMarks();
 

@@ -46,11 +46,6 @@ DWORD EventBytes(WORD type) {
 constexpr int kAnimJoin = 22, kAnimStill = 23;
 constexpr DWORD kPlayForever = 0xFFFFFFFF;
 
-// The hit points of a record's fighter entry, 0 outside the table.
-int HitPointsOf(int record) {
-    return record >= 0 && record < kFighterRecords ? CombatPlayers[record].entry.hitPoints : 0;
-}
-
 ENTITY* EntityOf(int record) {
     return record >= 0 && record < kFighterRecords ? CombatPlayers[record].entity : nullptr;
 }
@@ -197,7 +192,7 @@ BYTE CombatAni_CALLBACK(PlayerCom* actor, GameCom* command, int phase) {
             AddHeadMarker(e, d->markerValue, d->markerKind, d->markerFlags);
             d->markerValue = 0;
             const int record = FindFighterByEntity(e);
-            if (record >= 0) CombatPlayers[record].previousHitPoints = HitPointsOf(record);
+            if (record >= 0) CombatPlayers[record].previousHitPoints = FighterHitPoints(record);
         }
         return 0;
     }
@@ -230,7 +225,7 @@ void PlayAttackAnimations(int attacker, int damaged, WORD objectId, int damage, 
         const float* dFace = hand ? pa : (target != damaged ? pt : pa);
         if (damage == 0) {
             CombatAni(d, set.dodge, 1, dFace, set.dodgeSound, 0, 0, 0, 0, 1, 1);
-        } else if (HitPointsOf(damaged) == 0) {
+        } else if (FighterHitPoints(damaged) == 0) {
             CombatAni(d, set.death, IsOwnEntity(d) ? 1 : kPlayForever, dFace, set.hitSound, -damage, result, flags,
                       weaponBroke, 1, 0);
             if (d)
@@ -271,7 +266,7 @@ void PlayEffectAnimations(int attacker, int target, BYTE result, int amount, WOR
         return;
     }
     if (result != 14 || !t) return;
-    if (HitPointsOf(target) == 0) {
+    if (FighterHitPoints(target) == 0) {
         CombatAni(t, 44, IsOwnEntity(t) ? 1 : kPlayForever, kNoFace, -1, -amount, 14, flags, 0, 1, 0);
         NewGC_KEEPDEAD(t, 1, 10, -1, 10, static_cast<DWORD>(-amount), 14, flags, 0, 1);
     } else {

@@ -27,7 +27,6 @@
 
 CombatInterfaceOptionsClass CombatInterfaceOptions;
 BLOCK* CombatImages[kCombatImages] = {};
-int StartPage = 1;
 BYTE* CombatMask = nullptr;
 int CombatMaskWidth = 0, CombatMaskHeight = 0;
 
@@ -506,7 +505,7 @@ void ResetCombatOptionMarks() {
     FirstActionPending = 1;
     LastEnemyWeapon = -1;
     CombatInterfaceOptions.ClearMarks();
-    if (!TurnActions) CombatInterfaceOptions.MarkUsed(1, 6);
+    if (!HasTurnPlan()) CombatInterfaceOptions.MarkUsed(1, 6);
     if (CombatInterfaceOptions.GetCount(3) == 0 || SkillOf(17) == -1) CombatInterfaceOptions.MarkUsed(1, 3);
     RefreshWeaponOptionMarks();
     for (int skill : {11, 13, 16})

@@ -251,11 +251,6 @@ void ResetFightState() {
     LocalKnockedOut = 0;
 }
 
-int FighterTeam(int record) {
-    if (record < 0 || record >= kFighterRecords || !CombatPlayers[record].used()) return -1;
-    return CombatPlayers[record].entry.team;
-}
-
 int FindFighterBySlot(BYTE slot) {
     if (slot == kFreeFightSlot) return -1;  // free records carry 255
     for (int i = 0; i < kFighterRecords; ++i)
