@@ -247,6 +247,15 @@ void CombatPlayerInput();
 void CombatCameraKeys();
 void UpdateCombatEdgeScroll();
 
+// What the arena, wheel and events parts read of the fighter table and the turn.
+// The team of a record (-1 free), its hit points and maximum; a turn plan exists.
+int FighterTeam(int record);
+int FighterHitPoints(int record);
+int FighterMaxHitPoints(int record);
+bool HasTurnPlan();
+// The wheel's first page for the chosen object (the wheel sets it; kept between fights).
+extern int StartPage;
+
 // Narration: lines of 512 bytes at most, printed on channel 0.
 void PrintAttackNarration(int attacker, WORD object, int damage, BYTE result, WORD flags, BYTE hitPlace);
 void FormatAttackNarration(int attacker, WORD object, int damage, BYTE result, WORD flags, BYTE hitPlace,

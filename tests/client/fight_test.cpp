@@ -201,6 +201,12 @@ TEST_F(FightTest, ADuelFillsTheTableAndMarksTheOpponentAsJoining) {
     EXPECT_EQ(CombatPlayers[bo].entity, bo_->entity);
     EXPECT_STREQ(CombatPlayers[bo].nameLabel.text.Text(), "Bo");
     EXPECT_EQ(TurnFighter, bo);
+    EXPECT_EQ(FighterTeam(bo), 1);
+    EXPECT_EQ(FighterTeam(0), -1);  // a free record
+    EXPECT_EQ(FighterHitPoints(bo), 30);
+    EXPECT_EQ(FighterHitPoints(kLocalFighter), 25);
+    EXPECT_EQ(FighterMaxHitPoints(kLocalFighter), 40);
+    EXPECT_FALSE(HasTurnPlan());
     EXPECT_EQ(TeamOrder[0], 0);
     EXPECT_EQ(TeamOrder[1], 1);
     EXPECT_EQ(NewChat(), std::vector<std::string>{Ch0(GetText(316))});

@@ -329,7 +329,7 @@ TEST_F(GameActionsTest, ATheftFillsTheBarOnTheClockAndEndsWithItsRequest) {
         if (kind == kTimedStealMob) {
             EXPECT_EQ(SentLines(), (std::vector<std::string>{"222: 04 03 02 01"}));
         } else {
-            EXPECT_NE(NewLog().find("SendStealPlayer [167772162]"), std::string::npos);
+            EXPECT_EQ(SentLines(), (std::vector<std::string>{"161: 02 00 00 0a"}));
         }
     }
 }

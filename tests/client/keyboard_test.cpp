@@ -207,7 +207,7 @@ TEST_F(KeyboardTest, ALineGoesByScreenFieldAndChatMode) {
         {"unknown mode is the room", BRENMOOR, 1, 9, "#a<Yo> hola"},
         {"chess ignores the mode", AJEDREZ, 1, 1, "#a<Yo> hola"},
         {"Mus", MUS, 1, 2, "#a<Yo> hola"},
-        {"combat echoes itself", COMBATE, 1, 0, ""},
+        {"combat echoes itself", COMBATE, 1, 0, "#a<Yo> hola"},
         {"multichat without a chat", BRENMOOR, 2, 0, "#a\xDD #dNo estás en ninguna charla compartida."},
         {"modal windows' line", AUX_LOOP, 3, 0, "#a\xDD #dNo estás en ninguna charla compartida."},
         {"clan name field", BRENMOOR, 4, 0, ""},

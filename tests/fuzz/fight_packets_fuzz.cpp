@@ -2,7 +2,9 @@
 // player's attacks, turn passes and frames of the actors in between: fights
 // joined over each other, fighters joining, escaping and dropping out, blows
 // on slots nobody holds, teams and slots outside their tables, short and long
-// payloads. Nothing may crash, leak or write past the fighter table.
+// payloads. Nothing may crash, leak or write past the fighter table. (A
+// player joining knocked out needs a figure made from its looks, which ends
+// the game when it cannot be made, as it must: those entries join standing.)
 //
 // Input: records of a pick byte, a length byte and that many payload bytes.
 // Picks 0..3: JOINEDTOFIGHT, FIGHTERJOINED, 126, FIGHTSTRING; 4..15: the fight
@@ -41,7 +43,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t length = data[at + 1];
         at += 2;
         const std::size_t n = length < size - at ? length : size - at;
-        const std::vector<BYTE> payload(data + at, data + at + n);
+        std::vector<BYTE> payload(data + at, data + at + n);
+        // A player who joins knocked out gets a figure made from its looks, and
+        // a figure that cannot be made ends the game by design: the target has
+        // no models to make one from, so such entries join standing instead.
+        if (pick == 0 || pick == 1)
+            for (std::size_t e = pick == 0 ? 7 : 0; e + 40 <= payload.size(); e += 40)
+                if (payload[e + 1] == 0 && payload[e + 33] == 1) payload[e + 33] = 0;
         at += n;
         const BYTE* p = payload.data();
         const DWORD count = static_cast<DWORD>(payload.size());

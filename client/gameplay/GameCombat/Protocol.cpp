@@ -5,6 +5,7 @@
 #include "client/gameplay/GameCombat.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -98,6 +99,12 @@ int TruncatedGain(float v) {
     return static_cast<int>(v);
 }
 
+// new - old of two hit-point values from the server, kept within an int.
+int Gain(std::int32_t now, std::int32_t old) {
+    const std::int64_t d = static_cast<std::int64_t>(now) - old;
+    return d > INT32_MAX ? INT32_MAX : d < INT32_MIN ? INT32_MIN : static_cast<int>(d);
+}
+
 void SendEmpty(WORD type) { SendGamePayload(NETCMD_SENDSERVER, type, {}); }
 
 template <class T>
@@ -142,7 +149,7 @@ void ApplyHitPoints(int index, int newHp, int& damage, bool animateBar, BYTE equ
         } else {
             const int old = me.entry.hitPoints;
             me.previousHitPoints = animateBar ? old : newHp;
-            if (newHp >= old) damage = newHp - old;
+            if (newHp >= old) damage = Gain(newHp, old);
             me.entry.hitPoints = newHp;
             SetRecordU32(kHitPointsAt, static_cast<DWORD>(newHp));
         }
@@ -173,7 +180,7 @@ void ApplyHitPoints(int index, int newHp, int& damage, bool animateBar, BYTE equ
         }
     } else {
         f.previousHitPoints = animateBar ? f.entry.hitPoints : newHp;
-        if (newHp >= f.entry.hitPoints) damage = newHp - f.entry.hitPoints;
+        if (newHp >= f.entry.hitPoints) damage = Gain(newHp, f.entry.hitPoints);
         f.entry.hitPoints = newHp;
     }
 }
@@ -278,6 +285,20 @@ bool IsCombatItem(const InvItem* item) {
     const BYTE cls = ClassOf(item->id);
     return cls == 1 || cls == 2 || cls == 4;
 }
+
+int FighterTeam(int record) {
+    if (record < 0 || record >= kFighterRecords || !CombatPlayers[record].used()) return -1;
+    return CombatPlayers[record].entry.team;
+}
+int FighterHitPoints(int record) {
+    if (record == kLocalFighter) return static_cast<std::int32_t>(RecordU32(kHitPointsAt));
+    return record >= 0 && record < kFighterRecords ? CombatPlayers[record].entry.hitPoints : 0;
+}
+int FighterMaxHitPoints(int record) {
+    if (record == kLocalFighter) return static_cast<std::int32_t>(RecordU32(kMaxHitPointsAt));
+    return record >= 0 && record < kFighterRecords ? CombatPlayers[record].entry.maxHitPoints : 0;
+}
+bool HasTurnPlan() { return TurnActions != nullptr; }
 
 // ---- The turn plan ----
 

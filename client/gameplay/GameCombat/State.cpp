@@ -62,6 +62,7 @@ int TurnCountdown = 0;
 DWORD TurnTimerStart = 0, TurnTimerInterval = 0;
 float CombatFrameSeconds = 0;
 int ChoiceKind = 1;
+int StartPage = 1;
 int ChoiceSpecial = -1;
 int ChosenTarget = -1;
 ENTITY* HoverFighterEntity = nullptr;

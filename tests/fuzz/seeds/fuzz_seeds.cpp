@@ -18,6 +18,7 @@
 #include "WQBLibrary/Quopak.h"
 #include "WQBLibrary/UpdateFiles.h"
 #include "ZRN2Library/Wire.h"
+#include "client/gameplay/GameCombat/FightPackets.h"
 #include "client/net/GameNetworkBox.h"
 #include "client/net/GameNetworkPackets.h"
 #include "client/net/GameNetworkPackets/GamePackets.h"
@@ -358,6 +359,43 @@ void GameSeeds() {
          std::string(1, '\0') + Le16(ServerGamePacket::BOTMOVESINROOM) + std::string(1, '\0') +
              std::string(1, static_cast<char>(moveBytes.size())) + moveBytes + std::string("\3\0\0\0\0", 5));
     Seed("actor_status_fuzz", "statuses", std::string("\0\1\2\0\3\3\5\1\0\2\5\0\0\0\4\1\7\377\377\1", 20));
+    // fight_packets: a duel joined (the client is id 1), a turn, a blow, a
+    // joiner, the own attack, an escape and the end; records of pick, length, payload.
+    {
+        const auto record = [](std::uint8_t pick, const std::vector<BYTE>& payload) {
+            return std::string(1, static_cast<char>(pick)) + static_cast<char>(payload.size()) +
+                   std::string(payload.begin(), payload.end());
+        };
+        const auto fighter = [](BYTE slot, DWORD id, BYTE team) {
+            FighterEntryRecord e;
+            e.slot = slot;
+            e.netId = id;
+            e.team = team;
+            e.maxHitPoints = e.hitPoints = 30;
+            e.actionPoints = 4;
+            e.attacks = 2;
+            return e;
+        };
+        JoinedToFightPacket join;
+        join.fightId = 1;
+        join.entries = {fighter(0, 1, 0), fighter(1, 2, 1)};
+        join.names = {{"Ana"}, {"Bo"}};
+        join.seconds = {{""}, {""}};
+        std::vector<BYTE> b, t, a, j, e;
+        WritePacket(join, b);
+        WritePacket(TurnPassedPacket{0, 0, 4, 2, 0x11}, t);
+        AttackDonePacket hit;
+        hit.target = 1;
+        hit.damage = 12;
+        hit.newHitPoints = 18;
+        hit.result = 1;
+        WritePacket(hit, a);
+        WritePacket(FighterJoinedPacket{fighter(2, 3, 2), "Cy", ""}, j);
+        WritePacket(FightExperiencePacket{50.0f, 0, 0, 110, 30, 1, 0, 0}, e);
+        Seed("fight_packets_fuzz", "duel",
+             record(0, b) + record(5, t) + record(16, {2, 0}) + record(6, a) + record(1, j) + record(19, {}) +
+                 record(4, {1}) + record(9, {0}) + record(10, e) + record(19, {}));
+    }
     // game_server: join, a good definition, initial params, pass a door, leave.
     Seed("game_server_fuzz", "walk", std::string("\0\1\4\1\1\5\1\10\20\30\40\6\1\1\1\1", 16));
     // game_server: join, a definition with 102 x 5, 101 and 93 and 101 worn,
