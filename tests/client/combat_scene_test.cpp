@@ -279,6 +279,32 @@ TEST_F(CombatSceneTest, AFightPlacesTheFourSidesInTheArenaAndGivesThemBackToTheR
     SaveFramePng(std::filesystem::path(shots ? shots : BuildFolder().string() + "/shots") / "combat_arena.png");
     EXPECT_EQ(sum, 771244761u) << "the stored frame";
 
+    // A blow of the bare hand that hits: the number rises over the target when
+    // its hit animation reaches frame 10, and the target's health bar drops then.
+    FreeHeadMarkers();
+    FighterPlaces[16].previousHitPoints = 40;
+    SetStandInFighter(16, {1, 28, 40});
+    PlayAttackAnimations(kLocalFighter, 16, 0, 12, 0, 0, 0, 16);
+    ENTITY* target = FighterPlaces[16].entity;
+    ASSERT_FALSE(IsGameComStackEmpty(target));
+    int shownAt = -1, barAt = -1, frames = 0;
+    for (; frames < 400 && !IsGameComStackEmpty(target); ++frames) {
+        plat::AdvanceTestClock(20);
+        GetTimer();
+        UpdatePlayerComs();
+        CombatSceneFrame();
+        const AnimState* st = target->model->animState;
+        if (shownAt < 0 && CountHeadMarkers() > 0) {
+            shownAt = static_cast<int>(st->current);
+            EXPECT_EQ(HeadMarkers->value, -12);
+            EXPECT_EQ(HeadMarkers->font, 27);
+        }
+        if (barAt < 0 && FighterPlaces[16].previousHitPoints == 28) barAt = shownAt;
+    }
+    EXPECT_LT(frames, 400) << "the blow's commands end";
+    EXPECT_GE(shownAt, 10) << "the number waits for frame 10";
+    EXPECT_EQ(barAt, shownAt) << "the bar drops with the number";
+
     // A fighter who escaped is shown by the hen on its slot.
     CreateFighterHen(48);
     ASSERT_NE(CombatPlayers[48].hen, nullptr);
