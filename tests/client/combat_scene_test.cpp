@@ -282,10 +282,10 @@ TEST_F(CombatSceneTest, AFightPlacesTheFourSidesInTheArenaAndGivesThemBackToTheR
     // A blow of the bare hand that hits: the number rises over the target when
     // its hit animation reaches frame 10, and the target's health bar drops then.
     FreeHeadMarkers();
-    FighterPlaces[16].previousHitPoints = 40;
-    SetStandInFighter(16, {1, 28, 40});
+    CombatPlayers[16].previousHitPoints = 40;
+    SetFighter(16, 1, 28, 40);
     PlayAttackAnimations(kLocalFighter, 16, 0, 12, 0, 0, 0, 16);
-    ENTITY* target = FighterPlaces[16].entity;
+    ENTITY* target = CombatPlayers[16].entity;
     ASSERT_FALSE(IsGameComStackEmpty(target));
     int shownAt = -1, barAt = -1, frames = 0;
     for (; frames < 400 && !IsGameComStackEmpty(target); ++frames) {
@@ -299,7 +299,7 @@ TEST_F(CombatSceneTest, AFightPlacesTheFourSidesInTheArenaAndGivesThemBackToTheR
             EXPECT_EQ(HeadMarkers->value, -12);
             EXPECT_EQ(HeadMarkers->font, 27);
         }
-        if (barAt < 0 && FighterPlaces[16].previousHitPoints == 28) barAt = shownAt;
+        if (barAt < 0 && CombatPlayers[16].previousHitPoints == 28) barAt = shownAt;
     }
     EXPECT_LT(frames, 400) << "the blow's commands end";
     EXPECT_GE(shownAt, 10) << "the number waits for frame 10";
