@@ -1,6 +1,6 @@
 #pragma once
-// Combat mode. Until it is built this module holds what the chat line and the
-// toolkit call in a fight, and the arena's world the main game prepares.
+// Combat mode: the fight protocol, the COMBATE screen and its turns, the
+// narration, the arena scene, the options wheel and the combat events.
 
 #include "Orvane/World.h"
 #include "platform/types.h"
@@ -16,12 +16,10 @@ void SendOpenFightBot(DWORD botId);
 // Packet 122: the client joins the fight of an activity on a side.
 void SendJoinFight(WORD actionId, BYTE team);
 // Moves the combat camera one step: 1 towards its near end, 2 towards its far end.
-// Seam (owner: GameCombat): does nothing.
 void MoveCombatCamera(int direction);
 // Deletes the combat zone, loads the arena of that name into a new zone with
 // LoadZone("Combate", 8, arena, 1), makes it the combat and the current zone
 // and selects its camera 0; 0 when the arena could not be loaded.
-// Seam (owner: GameCombat): loads nothing and returns 1.
 int ReloadCombatZone(const char* arena);
 
 // -- One screen (COMBATE): cleared by the kernel before the loop --
@@ -57,11 +55,8 @@ extern ZONE* CombatZone;
 extern int CharacterLightSlot;
 
 // The arenas of the rooms, and the fighters' models.
-// Seam (owner: GameCombat): does nothing.
 void InitCombatArenaTable();
-// Seam (owner: GameCombat): does nothing.
 void FreeCombatArenaTable();
-// Seam (owner: GameCombat): does nothing.
 void LoadCombatModels();
 
 // ---- Experience ----------------------------------------------------------------------------------
@@ -82,19 +77,13 @@ void NetMsg_JoinedToFight(const BYTE* data, DWORD size);
 void NetMsg_FighterJoined(const BYTE* data, DWORD size);
 void NetMsg_FightNotice(const BYTE* data, DWORD size);
 void NetMsg_FightString(const BYTE* data, DWORD size);
-// Seam (owner: GameCombat): does nothing.
 void NetMsg_ObjectStolen(const BYTE* data, DWORD size);
-// Seam (owner: GameCombat): does nothing.
 void NetMsg_FailedToSteal(const BYTE* data, DWORD size);
-// Seam (owner: GameCombat): does nothing.
 void NetMsg_StealNotice(const BYTE* data, DWORD size);
 // A mob's place in the arena given up.
-// Seam (owner: GameCombat): does nothing.
 void ReleaseEntityPlace(PlayerCom* actor);
 // The callback of the combat event commands (types 30 to 41); phase 3 frees
 // the command's copy of the packet.
-// Seam (owner: GameCombat): ready with the arena or the fight's end; runs the
-// event's handler when it starts, ends at once, frees the packet copy.
 BYTE CombatEvent_CALLBACK(PlayerCom* actor, GameCom* command, int phase);
 
 // The character's skill list window (window 64) at x, y.
@@ -104,14 +93,16 @@ void OpenSkillListWindow(int x, int y);
 void SendStealPlayer(DWORD playerId);
 
 // ==== The fight protocol, the COMBATE screen's turns and the narration ======
-// (parts GameCombat/Protocol, State and Narration)
+// (GameCombat/Protocol.cpp, State.cpp and Narration.cpp)
 
 #include "Orvane/math3d.h"
 #include "client/gameplay/GameCombat/FightPackets.h"
 #include "client/toolkit/CheckButton.h"
 
+struct ANIMATION;
 struct BLOCK;
 class COMPLEX;
+class SKINNEDCOMPLEX;
 struct InvItem;
 
 constexpr int kFighterRecords = 65;  // 0..63 the others by team (16 each), 64 the local player
@@ -133,7 +124,7 @@ struct CombatPlayer {
     BLOCK* nameTexture = nullptr;    // above the head (players)
     BYTE created = 0;                // 1: the entity was made for the fight
     float roomPosition[3] = {};      // restored when it leaves the arena
-    int arenaSlot = 0;               // 0..15 on its team's side
+    int arenaSlot = -1;              // 0..15 on its team's side, -1 none
     int knockedOut = 0;
     BYTE joinFlag = 0;               // play the joining animation when placed
     int previousHitPoints = 0;       // for the health bar
@@ -242,6 +233,10 @@ FightItem* FindFightItem(FightItem* first, DWORD object);
 void SelectFightItem(FightItem* item);
 void RememberSelectedObject();
 void FreeFightItems(FightItem*& head, DWORD& count);
+// Tears down what InitCombat3D built: hens, name textures, the fighters'
+// entities, the turn marker, the markers, the turn plan; the room's zone,
+// world, light slot and camera back.
+void FreeCombat3D();
 void DrawCombatHud();
 void DrawCombatStatusIcons();
 void DrawFighterLabel();
@@ -274,74 +269,213 @@ DWORD GetAmmunitionCount(const FightItem* item);
 DWORD GetCombatItemCount(WORD object);
 void ConsumeAmmunition(WORD object);
 
-// ---- Seams of the arena, interface and events parts, as the turns call them ----
-// Seam (owner: GameCombat): returns true.
-bool InitCombat3D();
-// Tears down what InitCombat3D built (entities, hens, markers, the room zone back).
-// Seam (owner: GameCombat): does nothing.
-void FreeCombat3D();
-// Seam (owner: GameCombat): does nothing.
-void CombatSceneFrame();
-// Seam (owner: GameCombat): keeps the entity where it is.
-void InsertEntityInCombat3D(int index, int knockedOut);
-// Seam (owner: GameCombat): does nothing.
-void CreateFighterHen(int index);
-// The fighter's entity leaves the arena (escaped, dropped).
-// Seam (owner: GameCombat): forgets the entity.
-void RemoveFighterEntity(int index);
-// Record 0..63 of an entity, -1 none.
-// Seam (owner: GameCombat): looks through the records.
+// ==== The arena, the options wheel and the combat events (GameCombat/Arena.cpp,
+// GameCombat/Interface.cpp, GameCombat/Events.cpp) ====
+
+// The "unset" value of a slot point and of the saved camera position.
+constexpr float kCombatUnset = 2147450880.0f;
+constexpr int kCombatSides = 4, kSideSlots = 16;
+
+// The four sides of 16 slots.
+struct TeamSlot {
+    int fighter = -1;
+    float position[3] = {kCombatUnset, kCombatUnset, kCombatUnset};
+    float lookPoint[3] = {kCombatUnset, kCombatUnset, kCombatUnset};
+};
+extern TeamSlot CombatTeamSlots[kCombatSides][kSideSlots];
+// A team's side through TeamOrder, or -1.
+int SideOfTeam(int team);
+void SetSlotFighter(int team, int slot, int record);
+int GetSlotFighter(int team, int slot);
+void SetSlotPosition(int team, int slot, const float* p);
+void GetSlotPosition(int team, int slot, float* out);
+void SetSlotLookPoint(int team, int slot, const float* p);
+void GetSlotLookPoint(int team, int slot, float* out);
+int FindFreeSlot(int team);
+// Reads the slot points from the dummies A01..D16 and A_01..D_16 of the zone's scene.
+void InitSlotsCombat3D(ZONE* zone);
+
+// The combat-world-in-use flag: set while the arena is shown.
+extern BYTE CombatRunning;
+// The room's zone and world kept while the arena is the current zone.
+extern ZONE* CombatRoomZone;
+extern int CombatRoomCamera;  // the room zone's camera, -1 none
+extern WORLD* CombatRoomWorld;
+// The characters' light slot of the room, put back when the fight ends.
+extern int CombatRoomLightSlot;
+
+// The arena table: the first entry for the room (case ignored), marked used,
+// gives its own copy of the arena name; else the shared default "COMBATEVISITAS".
+void AddCombatArena(const char* room, const char* arena);
+const char* GetCombatArenaForRoom(const char* room);
+// The arena name the loaded arena zone was loaded for (an entry's own copy), or null.
+extern const char* CombatArenaName;
+// Room loading: deletes the arena zone when the new room's arena is another entry.
+void DropCombatArenaForRoom(const char* loadName);
+
+// Builds the arena scene of a fight (the COMBATE screen's init).
+void InitCombat3D();
+void InsertEntityInCombat3D(int record, BYTE knockedOut);
+void CreateEntityInCombat3D(int record, BYTE knockedOut);
+void InsertAllFighters();
+void RemoveFighterEntity(int record);
+void DestroyFighterEntity(int record);
+void RemoveAllFighterEntities();
 int FindFighterByEntity(const ENTITY* entity);
-// Seam (owner: GameCombat): does nothing.
-void DrawEntityNameLabel(ENTITY* entity);
-// Seam (owner: GameCombat): does nothing.
-void DrawFighterNameLabels();
-// Seam (owner: GameCombat): does nothing.
-void UpdateHeadMarkers();
-// Seam (owner: GameCombat): does nothing.
-void DrawHeadMarkers();
-// The pan offset of the combat camera, null without one; the camera follows it.
-// Seam (owner: GameCombat): null.
-VECTOR* CombatCameraPan();
-// Seam (owner: GameCombat): does nothing.
+// The arena's side of the entity deletion hook (RemoveEntityFromCombat): the
+// fighter's slot freed, the entity back in the main world.
+void ReleaseFighterSlotOfEntity(ENTITY* entity);
+void CreateFighterHen(int record);
+void FaceEntityTowards(ENTITY* entity, const float* point);
+void MoveEntityToWorld(ENTITY* entity, WORLD* world);
+
+// The combat camera.
+struct CombatCameraState {
+    float point[3] = {}, pan[3] = {}, step[3] = {}, nearEnd[3] = {}, farEnd[3] = {};
+    float panMin[3] = {-600, -300, 0}, panMax[3] = {1000, 300, 0};
+    float saved[3] = {kCombatUnset, kCombatUnset, kCombatUnset};
+};
+extern CombatCameraState CombatCamera;
+void InitCombatCamera();
+// The pan offset moved by the screen edges, then the camera placed at its point plus the pan.
 void ApplyCombatCameraPan();
-// The options wheel: its page (0 closed), opened on a page at a point (page 0 closes).
+
+void LoadCombatFX();
+// Destroys the turn marker LoadCombatFX made.
+void FreeCombatFX();
+void UpdateCombatEffects();
+// The turn marker over the fighter whose turn it is; the arrivals' fades ended.
+void UpdateCombatMarks();
+void CombatSceneFrame();
+
+// Numbers rising over the fighters' heads.
+struct HeadMarker {
+    float head[3] = {};
+    float rise = 0, timeLeft = 2.0f;
+    int value = 0;
+    BYTE kind = 0;
+    WORD flags = 0;
+    int font = 24;
+    HeadMarker* prev = nullptr;
+    HeadMarker* next = nullptr;
+};
+extern HeadMarker* HeadMarkers;
+void AddHeadMarker(ENTITY* entity, int value, BYTE kind, WORD flags);
+void UpdateHeadMarkers(float dt);
+void DrawHeadMarkers();
+void FreeHeadMarkers();
+void RemoveHeadMarker(HeadMarker* marker);
+int CountHeadMarkers();
+
+// The actor's name texture of an entity, centred over its head.
+void DrawEntityNameLabel(ENTITY* entity);
+// A record's own name texture over its entity's or its hen's head.
+void DrawFighterNameLabel(int record);
+void DrawFighterNameLabels();
+void EnsurePlayerComLabel(PlayerCom* actor);
+// Buff particles on an entity: kind 2 good, 3 bad.
+void LaunchBuffParticles(ENTITY* entity, int kind);
+int GetCenteredTextX(int font, const char* text, int width);
+
+// ---- The options wheel ----
+struct CommandOption {
+    BYTE used = 0;
+    WORD id = 0;
+    BLOCK* images[4] = {};  // green off, green on, red off, red on
+    CommandOption* prev = nullptr;
+    CommandOption* next = nullptr;
+};
+struct ObjectOption {
+    BYTE used = 0;
+    WORD id = 0;  // 0 the bare hand
+    BLOCK* image = nullptr;
+    ObjectOption* prev = nullptr;
+    ObjectOption* next = nullptr;
+};
 struct OptionHit {
-    int page = 0, id = 0, place = 0;
+    int page = 0;
+    WORD id = 0;
+    WORD place = 0;  // 1..6
     BYTE used = 0;
 };
-// Seam (owner: GameCombat): 0.
-int CombatOptionsPage();
-// Seam (owner: GameCombat): keeps the page.
-void OpenCombatOptions(int page, int x, int y);
-// Seam (owner: GameCombat): does nothing.
-void MarkCombatOptionUsed(int page, int id);
-// Seam (owner: GameCombat): nothing under the mouse.
-OptionHit TrackCombatOptions(int x, int y, int click, int points);
-// Seam (owner: GameCombat): nothing under the mouse.
-OptionHit HitTestCombatOptions(int x, int y);
-// The wheel's left and top, the size of interface image n.
-// Seam (owner: GameCombat): zeros.
-void CombatOptionsPlace(int* left, int* top, int image, int* width, int* height);
-// Seam (owner: GameCombat): does nothing.
-void DrawCombatOptionById(int page, int id, int x, int y);
-// Seam (owner: GameCombat): does nothing.
-void DrawCombatObjectEntry(BLOCK* image, int x, int y);
-// Seam (owner: GameCombat): does nothing.
-void ResetCombatOptionMarks();
-// Seam (owner: GameCombat): does nothing.
-void RefreshWeaponOptionMarks();
-// Seam (owner: GameCombat): does nothing.
-void AddWeaponOption(WORD object);
-// Seam (owner: GameCombat): does nothing.
-void RemoveCombatOptionObject(WORD object);
-// Seam (owner: GameCombat): does nothing.
+constexpr int kCombatImages = 48;
+
+class CombatInterfaceOptionsClass {
+public:
+    bool Init(BYTE* mask, int width, int height, BLOCK** images);
+    void Clear();
+    void AddCommand(const CommandOption& option);
+    int AddSpecial(const CommandOption& option);
+    void AddWeapon(const ObjectOption& option);
+    void AddChemical(const ObjectOption& option);
+    void RemoveObject(WORD id);
+    void ClearMarks();
+    void MarkUsed(int page, int id);
+    bool Open(int page, int x, int y);
+    int GetCount(int page) const;
+    void Draw(int number);
+    OptionHit HoverEntry(int place, bool click);
+    void DrawEntryById(int page, int id, int x, int y);
+    void DrawObjectEntry(const ObjectOption* entry, int x, int y);
+    OptionHit Track(int mx, int my, bool click, int number);
+    OptionHit HitTest(int mx, int my) const;
+    // The entry k steps after the page's first shown one (wrapping), or null.
+    const void* EntryAt(int page, int k) const;
+
+    BYTE initialised = 0;
+    int page = 0;
+    BYTE* mask = nullptr;
+    int left = 0, top = 0, width = 0, height = 0;
+    BLOCK** images = nullptr;
+    int places[6][2] = {};
+    int counts[5] = {};
+    CommandOption* commands[5] = {};  // pages 1 and 4
+    CommandOption* firstShownCommand[5] = {};
+    ObjectOption* objects[5] = {};    // pages 2 and 3
+    ObjectOption* firstShownObject[5] = {};
+
+private:
+    int MaskAt(int mx, int my) const;
+    void DrawPlace(int place, const void* entry, bool highlighted);
+};
+// -- The program: cleared at exit (its lists each fight's end) --
+extern CombatInterfaceOptionsClass CombatInterfaceOptions;
+// -- One fight: loaded by InitCombatInterface, freed by FreeCombatInterface --
+extern BLOCK* CombatImages[kCombatImages];
+extern BYTE* CombatMask;
+extern int CombatMaskWidth, CombatMaskHeight;
+// The mask value of a red byte of the wheel's bitmap (the tool's rule).
+BYTE CombatMaskValue(BYTE red);
+// Writes the mask file from the wheel's bitmap (a tool; the client never calls it).
+void CreateCombatMaskFile();
+void LoadCombatMask();
+void InitCombatInterface();
+void InitCombatInterfaceOptions();
 void FreeCombatInterface();
-// The attack's and the effects' animations, blood and markers.
-// Seam (owner: GameCombat): does nothing.
-void PlayAttackAnimations(int attacker, int damaged, WORD object, int damage, BYTE result, WORD flags,
+void AddWeaponOption(WORD objectId);
+void ResetCombatOptionMarks();
+void RefreshWeaponOptionMarks();
+
+// ---- Combat events and animations ----
+struct FightAniData {
+    ANIMATION* animation = nullptr;
+    DWORD playFlags = 0;
+    BYTE wait = 0;
+    int effect = -1, effectFrame = 0;
+    int soundSet = -1, soundFrame = 10;
+    int markerValue = 0;
+    BYTE markerKind = 0;
+    WORD markerFlags = 0;
+    BYTE breakSound = 0;
+    float face[3] = {kCombatUnset, 0, 0};
+};
+void CombatAni(ENTITY* entity, DWORD animation, DWORD playFlags, const float* face, int soundSet, int markerValue,
+               BYTE markerKind, WORD markerFlags, BYTE breakSound, BYTE ready, BYTE wait);
+BYTE CombatAni_CALLBACK(PlayerCom* actor, GameCom* command, int phase);
+void PlayAttackAnimations(int attacker, int damaged, WORD objectId, int damage, BYTE result, WORD flags,
                           BYTE weaponBroke, int target);
-// Seam (owner: GameCombat): does nothing.
 void PlayEffectAnimations(int attacker, int target, BYTE result, int amount, WORD flags);
-// The combat world is in use (the arena is up).
-extern BYTE CombatRunning;
+void CombatActionJoin(ENTITY* entity, float x, float y, float z, float fx, float fy, float fz, BYTE join);
+// The point ReleaseEntityPlace chose from a mob's action zone (nothing reads it).
+extern float ReleasedPlacePoint[3];
+

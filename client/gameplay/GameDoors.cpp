@@ -72,8 +72,12 @@ void QueueOrDrop(ENTITY* entity, GameCom* command, GameComCallback callback) {
 
 }  // namespace
 
-void UseRoomWorld() {}
-void UseCombatWorld() {}
+void UseRoomWorld() {
+    if (CombatRunning && CombatRoomZone) CurZone = CombatRoomZone;
+}
+void UseCombatWorld() {
+    if (CombatRunning && CombatZone) CurZone = CombatZone;
+}
 
 ZoneDoor* GetZoneDoor(BYTE doorIndex) {
     ZONE* zone = GetCurZone();

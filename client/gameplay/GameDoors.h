@@ -20,12 +20,10 @@ struct CloseDoorData {
 // Sub-ids of OPENDOOR and CLOSEDOOR: a character leaving (0) or entering (6).
 constexpr WORD kDoorLeaving = 0, kDoorEntering = 6;
 
-// While a fight runs, the room's zone (UseRoomWorld) or the arena's
-// (UseCombatWorld) becomes the current zone; outside a fight nothing. The
-// fight does not keep its room zone yet.
-// Seam (owner: GameDoors): does nothing.
+// While a fight runs (the arena in use), the room's zone kept by the fight
+// (UseRoomWorld) or the arena's (UseCombatWorld) becomes the current zone;
+// outside a fight nothing.
 void UseRoomWorld();
-// Seam (owner: GameDoors): does nothing.
 void UseCombatWorld();
 
 // Door n of the current zone, or null (no zone, an index beyond its doors).

@@ -10,6 +10,7 @@
 #include "client/frontend/GeneradorDePersonajes.h"
 #include "client/frontend/Menu.h"
 #include "client/gameplay/GameCombat.h"
+#include "client/gameplay/GameDoors.h"
 #include "client/gameplay/GameInterface.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/gameplay/GameSound.h"
@@ -153,6 +154,10 @@ void InstallWorldHooks() {
     WorldGame.playerBelowHalfHealth = IsPlayerBelowHalfHealth;
     WorldGame.fighterBelowHalfHealth = IsFighterBelowHalfHealth;
     WorldGame.removeFromCombat = RemoveEntityFromCombat;
+    // The arena's zone swap for a room entity's walk during a fight.
+    WorldGame.combatRunning = [] { return CombatRunning != 0; };
+    WorldGame.useRoomWorld = UseRoomWorld;
+    WorldGame.useCombatWorld = UseCombatWorld;
     WorldGame.createHead = GameCreateHead;
     WorldGame.releaseAspectImages = ReleaseAspectImages;
     WorldGame.aspectAnimSet = GetAspectAnimSet;

@@ -101,12 +101,15 @@ int DefaultDeathPose(const ENTITY* e, int* frame, int* holdFrame) {
 void DefaultHoldAnimation(ENTITY* e) {
     if (e->model) e->model->animState->playState = 3;
 }
-// The buff particles are the combat screen's; until it exists only the blood shows.
+// A death's blood, or the arena's buff particles.
 void DefaultDeathEffect(ENTITY* e, int effect) {
     if (effect == 1) AddBloodDrops(e);
+    else LaunchBuffParticles(e, effect);
 }
-// The head markers are the combat screen's; until it exists none is shown.
-void DefaultHeadMarker(ENTITY*, DWORD, int, WORD) {}
+// The arena's rising number over the dying character.
+void DefaultHeadMarker(ENTITY* e, DWORD value, int kind, WORD flags) {
+    AddHeadMarker(e, static_cast<std::int32_t>(value), static_cast<BYTE>(kind), flags);
+}
 
 template <class T>
 T* DataOf(const GameCom* command) {

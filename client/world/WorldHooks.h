@@ -70,6 +70,12 @@ struct WorldHooks {
     bool (*fighterBelowHalfHealth)(const ENTITY* entity) = nullptr;
     // A deleted entity leaves the fight (RemoveEntityFromCombat).
     void (*removeFromCombat)(ENTITY* entity) = nullptr;
+    // The arena is in use (CombatRunning); false without a hook.
+    bool (*combatRunning)() = nullptr;
+    // The room's zone or the arena's becomes the current zone during a fight
+    // (UseRoomWorld, UseCombatWorld).
+    void (*useRoomWorld)() = nullptr;
+    void (*useCombatWorld)() = nullptr;
 
     // ---- The character generator's models ----
     // The three levels of a player's head and body from its appearance (CreateHeadFromAspect).

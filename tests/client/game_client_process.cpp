@@ -28,8 +28,11 @@
 #include "ZRN2Library/ZRN2.h"
 #include "WQBLibrary/Login.h"
 #include "WQBLibrary/LoginClient.h"
+#include "Orvane/AppFrame.h"
 #include "client/frontend/Menu.h"
 #include "client/gameplay/GameAuxLoop.h"
+#include "client/gameplay/GameCombat.h"
+#include "client/toolkit/GameMouse.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/kernel/ConsoleCommand.h"
 #include "client/minigames/BoardGame.h"
@@ -547,7 +550,8 @@ void QueueClick(int x, int y, std::function<void()> beforePress = {}) {
     for (int i = 0; i < 30; ++i) r.steps.push_back([] { ::usleep(10000); });
 }
 
-// "mouse <x> <y>", "click <x> <y>" (screen points), "clickfloor <x> <z>" (the
+// "mouse <x> <y>", "click <x> <y>", "rclick <x> <y>" (a right click; screen
+// points), "clickfloor <x> <z>" (the
 // room's floor point at the own figure's height, clicked where the camera shows
 // it, then "at" where the figure stops; refused when the scenery hides it), "clickbox <name>" (the current
 // camera's box of that name clicked at its first polygon point or its
@@ -561,6 +565,14 @@ int RunMouseCommand(const std::string& verb, std::istringstream& in, const std::
         int x = 0, y = 0;
         in >> x >> y;
         QueueClick(x, y);
+    } else if (verb == "rclick") {
+        int x = 0, y = 0;
+        in >> x >> y;
+        ClientRun& r = *g_run;
+        r.steps.push_back([x, y] { plat::MouseMoveInput(MainWindow, x, y); });
+        r.steps.push_back([x, y] { plat::MouseButtonInput(MainWindow, plat::MouseButton::Right, true, x, y); });
+        r.steps.push_back([x, y] { plat::MouseButtonInput(MainWindow, plat::MouseButton::Right, false, x, y); });
+        for (int i = 0; i < 10; ++i) r.steps.push_back([] { ::usleep(10000); });
     } else if (verb == "clickfloor") {
         float x = 0, z = 0;
         in >> x >> z;
@@ -1211,6 +1223,61 @@ bool RunBoardCommand(const std::string& verb, std::istringstream& in, const std:
     return true;
 }
 
+// ---- The combat commands ----
+
+// "arena": a scripted fight start without a server's fight: the own figure
+// takes side A and up to three of the room's mobs sides B to D in the fighter
+// table, the arena is built as the combat screen's start builds it, and each
+// frame of the world after it also draws the options wheel open on its
+// commands in the middle of the screen.
+StateFunc ArenaWorldFrame = nullptr;
+
+// The world's frame with the wheel drawn over it, as the combat screen draws it.
+int ArenaFrame() {
+    UpdateCombatMarks();
+    const int result = ArenaWorldFrame ? ArenaWorldFrame() : 1;
+    DrawFighterNameLabels();
+    DrawHeadMarkers();
+    CombatInterfaceOptions.Track(MouseState.X, MouseState.Y, false, 7);
+    return result;
+}
+
+// The combat commands; false for another verb.
+bool RunCombatCommand(const std::string& verb) {
+    if (verb != "arena") return false;
+    if (!ClientEntity || CombatRunning) {
+        Tell("refused arena");
+        return true;
+    }
+    ResetFightState();
+    for (BYTE& t : TeamOrder) t = 255;
+    // A record of the table: its fight slot, team and hit points.
+    const auto enter = [](int record, BYTE team, int hitPoints, int maxHitPoints) {
+        CombatPlayer& f = CombatPlayers[record];
+        f.entry.slot = static_cast<BYTE>(record == kLocalFighter ? 0 : record);
+        f.entry.team = team;
+        f.entry.hitPoints = hitPoints;
+        f.entry.maxHitPoints = maxHitPoints;
+        f.previousHitPoints = hitPoints;
+    };
+    enter(kLocalFighter, 0, 30, 40);
+    int team = 1;
+    for (PlayerCom* a = FirstPlayerCom(); a && team <= 3; a = NextPlayerCom(a)) {
+        if (a->kind != PLAYERCOM_MOB || !a->entity) continue;
+        enter(16 * team, static_cast<BYTE>(team), 20, 40);
+        CombatPlayers[16 * team].entity = a->entity;
+        ++team;
+    }
+    InitCombat3D();
+    TurnFighter = kLocalFighter;
+    CombatInterfaceOptions.Open(1, 320, 240);
+    // The loop runs the frame it took when the world's loop began.
+    ArenaWorldFrame = CurrentFrame;
+    CurrentFrame = ArenaFrame;
+    Tell("arena " + std::to_string(team - 1));
+    return true;
+}
+
 void RunCommand(const std::string& line) {
     ClientRun& r = *g_run;
     std::istringstream in(line);
@@ -1381,6 +1448,7 @@ void RunCommand(const std::string& line) {
     } else if (RunFightCommand(verb, in, line)) {
     } else if (RunBoardCommand(verb, in, line)) {
     } else if (RunCardTableCommand(verb, in, line)) {
+    } else if (RunCombatCommand(verb)) {
     } else {
         return Tell("unknown " + line);
     }

@@ -56,7 +56,7 @@
 // hot-zone window of the activity that player hosts: "hotzone <kind> <involved>
 // <lines>"), "hotzone join" (its join button clicked), "quit". The mouse in the room, as injected input: "mouse
 // <x> <y>" (the pointer moved), "click <x> <y>" (a left click at a screen
-// point), "clickfloor <x> <z>" (the floor point clicked where the camera shows
+// point), "rclick <x> <y>" (a right click), "clickfloor <x> <z>" (the floor point clicked where the camera shows
 // it; "at" when the figure stops) and "clickbox <name>" (the current camera's
 // box of that name clicked). The relations: "relation <nick>" ("relation <nick> <category> <colour>
 // <letter> <friend|stranger> label <pixels of the name's colour in the label
@@ -66,6 +66,8 @@
 // ("money <n>"), "modal" ("modal <window type>", 0 none), "listclick <window>
 // <object id>" (the object's line of that window's list clicked) and "button
 // <slot>" (the modal window's button of that slot clicked with the mouse).
+// Combat: "arena" (a scripted fight start: the own figure and up to three of
+// the room's mobs placed in the arena, the options wheel open; "arena <mobs>").
 
 #include <sys/types.h>
 

@@ -955,3 +955,97 @@ TEST_F(TwoPlayersRunTest, AShopAnAnvilAndAQuestChangeWhatAnaHoldsAsTheServerSays
     EXPECT_TRUE(server_.WaitForLine("closesupply Ana 5", kEventMs));
     ASSERT_NO_FATAL_FAILURE(BackInTheRoom());
 }
+
+// ---- Combat ----
+
+// Under X, Ana in the sample room starts a scripted fight (until the stand-in
+// server scripts fights): the arena replaces the room, with her figure and the
+// room's mobs on their sides and the options wheel open in the middle. The
+// screenshot stays in the build's test-artefacts folder.
+TEST_F(TwoPlayersRunTest, UnderXAFightShowsTheArenaWithItsFightersAndTheWheel) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    ASSERT_EQ(std::system("command -v import >/dev/null"), 0);
+    display_.emplace("640x480x24");
+    ASSERT_TRUE(display_->ok());
+    GameServerScript script;
+    script.content = SampleRoomContent();
+    ASSERT_NO_FATAL_FAILURE(StartServers(script));
+    ASSERT_NO_FATAL_FAILURE(StartClient(kAna, true));
+    ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(0, kAna));
+    for (const char* id : {"7001 ", "7002 "})
+        ASSERT_TRUE(client(0).WaitForLine(std::string("npcat ") + id, kEventMs)) << id << "got no figure";
+    const Path artefacts = BuildFolder() / "test-artefacts";
+    std::filesystem::create_directories(artefacts);
+    const std::vector<unsigned char> room = XScreenshot(artefacts / "combat-x-room.png");
+    client(0).Command("arena");
+    const std::optional<std::string> placed = client(0).WaitForLine("arena ", kEventMs);
+    ASSERT_TRUE(placed);
+    EXPECT_GE(std::atoi(placed->c_str()), 2) << "the room's mobs take sides";
+    ASSERT_TRUE(client(0).WaitForLine("done arena", kEventMs));
+    // The fighters fade in over a second.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const std::vector<unsigned char> arena = XScreenshot(artefacts / "combat-x-arena.png");
+    ASSERT_EQ(arena.size(), 640u * 480u * 3u);
+    ASSERT_EQ(room.size(), arena.size());
+    // The wheel's green icons in the middle of the screen.
+    int green = 0, changed = 0;
+    for (int y = 166; y < 166 + 148; ++y)
+        for (int x = 259; x < 259 + 122; ++x) {
+            const std::size_t k = (std::size_t(y) * 640 + x) * 3;
+            if (arena[k + 1] > 80 && arena[k + 1] > arena[k] + 40 && arena[k + 1] > arena[k + 2] + 40) ++green;
+        }
+    for (std::size_t k = 0; k < arena.size(); ++k) changed += arena[k] != room[k];
+    EXPECT_GT(green, 200) << "no wheel on the X screen";
+    EXPECT_GT(changed, static_cast<int>(arena.size() / 2)) << "the arena did not replace the room";
+}
+
+// Under X, Ana fights the wolf of the sample room through the stand-in
+// server: the arena replaces the room and, in her turn, a right click opens
+// the options wheel around the pointer over the fighters; she then flees and
+// the room comes back. The screenshot stays in the build's test-artefacts folder.
+TEST_F(TwoPlayersRunTest, UnderXAFightAgainstTheWolfShowsTheArenaAndTheWheelInHerTurn) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    ASSERT_EQ(std::system("command -v import >/dev/null"), 0);
+    display_.emplace("640x480x24");
+    ASSERT_TRUE(display_->ok());
+    GameServerScript script;
+    script.content = SampleRoomContent();
+    ASSERT_NO_FATAL_FAILURE(StartServers(script));
+    ASSERT_NO_FATAL_FAILURE(StartClient(kAna, true));
+    ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(0, kAna));
+    ASSERT_TRUE(client(0).WaitForLine("npcat 7001 ", kEventMs)) << "the wolf got no figure";
+    const Path artefacts = BuildFolder() / "test-artefacts";
+    std::filesystem::create_directories(artefacts);
+    const std::vector<unsigned char> room = XScreenshot(artefacts / "fight-x-room.png");
+    client(0).Command("fightmob 7001");
+    ASSERT_TRUE(server_.WaitForLine("fight 1 open Ana", kEventMs)) << "the fight against the wolf never opened";
+    ASSERT_TRUE(client(0).WaitForLine("status 14", kEventMs));
+    bool herTurn = false;
+    for (int i = 0; i < 100 && !herTurn; ++i) {
+        client(0).Command("fightstate");
+        const std::optional<std::string> state = client(0).WaitForLine("fight turn ", kEventMs);
+        herTurn = state && state->rfind("64 points 4 attacks 2", 0) == 0 && state->find("queue 0") != std::string::npos;
+        if (!herTurn) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(herTurn) << "Ana's turn never came";
+    // The fighters fade in over a second; then the wheel opens around the pointer.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    client(0).Command("rclick 320 240");
+    ASSERT_TRUE(client(0).WaitForLine("done rclick 320 240", kEventMs));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const std::vector<unsigned char> fight = XScreenshot(artefacts / "fight-x-arena-wheel.png");
+    ASSERT_EQ(fight.size(), 640u * 480u * 3u);
+    ASSERT_EQ(room.size(), fight.size());
+    int green = 0, changed = 0;
+    for (int y = 166; y < 166 + 148; ++y)
+        for (int x = 259; x < 259 + 122; ++x) {
+            const std::size_t k = (std::size_t(y) * 640 + x) * 3;
+            if (fight[k + 1] > 80 && fight[k + 1] > fight[k] + 40 && fight[k + 1] > fight[k + 2] + 40) ++green;
+        }
+    for (std::size_t k = 0; k < fight.size(); ++k) changed += fight[k] != room[k];
+    EXPECT_GT(green, 200) << "no wheel on the X screen";
+    EXPECT_GT(changed, static_cast<int>(fight.size() / 2)) << "the arena did not replace the room";
+    client(0).Command("flee");
+    EXPECT_TRUE(server_.WaitForLine("fight escaped Ana", kEventMs));
+    EXPECT_TRUE(client(0).WaitForLine("status 0", kEventMs)) << "Ana never left the combat screen";
+}

@@ -133,6 +133,56 @@ std::string DropTexture(int size) {
     return s;
 }
 
+std::string TintedDropTexture(int size, int r, int g, int b) {
+    std::string s;
+    s += '\0';
+    s += '\0';
+    s += '\x02';
+    s.append(5, '\0');
+    Put16(s, 0), Put16(s, 0);
+    Put16(s, static_cast<unsigned>(size)), Put16(s, static_cast<unsigned>(size));
+    s += '\x20';
+    s += '\x08';
+    const float c = (static_cast<float>(size) - 1) / 2;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const float d = std::hypot(static_cast<float>(x) - c, static_cast<float>(y) - c) / (c + 0.5f);
+            const float a = d >= 1 ? 0 : 1 - d * d;
+            s += static_cast<char>(b), s += static_cast<char>(g), s += static_cast<char>(r);
+            s += static_cast<char>(static_cast<int>(255 * a));
+        }
+    return s;
+}
+
+qln::Model Hen() {
+    qln::Model m;
+    m.materials.push_back({0, "GALLINA", {0.95f, 0.92f, 0.85f, 1}, {}});
+    qln::Object o;
+    o.name = "GALLINA";
+    // Beak 0, the body's four corners (floor left and right, back left and
+    // right), then the tail's tip raised behind.
+    o.vertices = {{0, 22, -14}, {-9, 0, 4}, {9, 0, 4}, {-7, 24, 4}, {7, 24, 4}, {0, 30, 16}};
+    o.polygons = {{{0, 3, 4}, 0, {}}, {{0, 1, 3}, 0, {}}, {{0, 4, 2}, 0, {}}, {{0, 2, 1}, 0, {}},
+                  {{1, 2, 4}, 0, {}}, {{1, 4, 3}, 0, {}}, {{3, 4, 5}, 0, {}}, {{4, 3, 5}, 0, {}}};
+    o.min = {-9, 0, -14};
+    o.max = {9, 30, 16};
+    o.transform = qln::Transform{};
+    m.objects.push_back(o);
+    return m;
+}
+
+qln::Model HenPeck(int frames) {
+    qln::Model m;
+    m.animationOnly = true;
+    qln::Object o;
+    o.name = "GALLINA";
+    o.max = {9, 30, 16};
+    o.transform = qln::Transform{};
+    for (int f = 0; f < frames; ++f) o.keys.push_back({qln::Quat{}, {0, f % 4 < 2 ? 0.0f : 2.0f, 0}});
+    m.objects.push_back(o);
+    return m;
+}
+
 namespace {
 
 // The 54-byte header of a bottom-up 24-bit BMP image of width x height.
@@ -201,7 +251,7 @@ bool WriteFxArt(const Sink& sink) {
               model("GFX\\HSC\\OCTOGONO.QLN", FlatRing("OCTOGONO", 8, 0, 30, 1, 1, 1)) &&
               model("GFX\\HSC\\PlantillaCoger.QLN", PickupTemplate(50, 4)) &&
               sink("GFX", "GFX\\TEXTURAS\\GOTASANGRE.TGA", DropTexture(16));
-    for (int n = 1; ok && n <= 4; ++n)
+    for (int n = 1; ok && n <= 5; ++n)
         ok = model("GFX\\FX\\SANGRE" + std::to_string(n) + ".QLN",
                    Textured(FlatRing("sangre", 5 + n, 0, 6 + 2 * static_cast<float>(n), 1, 1, 1), "SANGRE.BMP"));
     ok = ok && sink("GFX", "GFX\\TEXTURAS\\SANGRE.BMP", SplatBitmap(32));
@@ -216,6 +266,11 @@ bool WriteFxArt(const Sink& sink) {
         ok = ok && sink("GFX", std::string("GFX\\FX\\") + icon.name + ".BMP", IconBitmap(41, 30, icon.r, icon.g, icon.b));
     // The rat's run is asked for by its bare name: the search path's folder of
     // the bots (DATA\BOTS) finds it beside the rat's model.
+    // The arena's buff particles and the hen shown for a fighter who left.
+    ok = ok && sink("GFX", "GFX\\TEXTURAS\\PARTICLEBUFFGOOD.TGA", TintedDropTexture(16, 80, 255, 120)) &&
+         sink("GFX", "GFX\\TEXTURAS\\PARTICLEBUFFBAD.TGA", TintedDropTexture(16, 255, 70, 200)) &&
+         sink("DATA", "DATA\\BOTS\\gallina.qln", qln::Write(Hen())) &&
+         sink("DATA", "DATA\\ANIMACIONES\\gallinanim.qln", qln::Write(HenPeck(12)));
     return ok && sink("DATA", "DATA\\BOTS\\RATA.QLN", qln::Write(Rat())) &&
            sink("DATA", "DATA\\BOTS\\RATA_CORRER.QLN", qln::Write(RatRun(10, 2)));
 }

@@ -36,6 +36,14 @@ qln::Model Rat();
 // displacement.
 qln::Model RatRun(int frames, float step);
 
+// The arena's buff particle: DropTexture's soft disc in one colour.
+std::string TintedDropTexture(int size, int r, int g, int b);
+// The hen that stands in the arena for a fighter who escaped or dropped out:
+// one object "GALLINA" on y = 0, its beak towards -z; its pecking "gallinanim"
+// of frames keys bobbing the object.
+qln::Model Hen();
+qln::Model HenPeck(int frames);
+
 // The lever of the sample rooms' boxes ("palanca.pcx"): kLeverFrames frames of
 // kLeverFrameWidth x kLeverFrameHeight side by side, the handle from left to
 // right, on magenta (the frames' colour key).

@@ -507,7 +507,18 @@ bool BakeRoom(const Room& r, const FileSink& sink, std::string* error) {
         return true;
     };
     const std::string& R = r.name;
-    if (!put("GFX", "GFX\\HSC\\" + R + ".QLN", qln::Write(SceneModel(r)))) return false;
+    const std::string scenePrefix = r.scenePack == "GFX" ? "" : r.scenePack + "\\";
+    if (!put(r.scenePack, scenePrefix + "GFX\\HSC\\" + R + ".QLN", qln::Write(SceneModel(r)))) return false;
+    for (const ExtraModel& x : r.extras) {
+        qln::Model m;
+        const Colour& c = r.materials[static_cast<std::size_t>(x.material)].colour;
+        m.materials.push_back({0, r.materials[static_cast<std::size_t>(x.material)].name,
+                               {static_cast<float>(c.r) / 255.0f, static_cast<float>(c.g) / 255.0f,
+                                static_cast<float>(c.b) / 255.0f, 1.0f},
+                               {}});
+        m.objects.push_back(MeshObject("P" + x.name, BoxQuads(x.lo, x.hi, 0)));
+        if (!put(r.scenePack, scenePrefix + "GFX\\HSC\\" + x.name + ".QLN", qln::Write(m))) return false;
+    }
     for (std::size_t i = 0; i < r.cameras.size(); ++i) {
         // Files of camera n = index + 1; the cameras are taken by letter.
         const auto camera = std::find_if(r.cameras.begin(), r.cameras.end(),

@@ -160,6 +160,13 @@ public:
             ok = s.Count() == 8 && s.Word(&l.name) && IsName(l.name, 31) && s.Point(&l.position) && s.Rgb(&l.colour) &&
                  s.Number(&l.radius) && l.radius > 0;
             if (ok) r_.lights.push_back(l);
+        } else if (k == "scene") {
+            ok = s.Count() == 1 && s.Word(&r_.scenePack) && (r_.scenePack == "GFX" || r_.scenePack == "GFX4");
+        } else if (k == "extra") {
+            ExtraModel x;
+            ok = s.Count() == 8 && s.Word(&x.name) && IsName(x.name, 31) && MaterialOf(s, &x.material) &&
+                 s.Point(&x.lo) && s.Point(&x.hi) && x.lo.x < x.hi.x && x.lo.y < x.hi.y && x.lo.z < x.hi.z;
+            if (ok) r_.extras.push_back(x);
         } else if (k == "dummy") {
             Dummy d;
             ok = s.Count() == 4 && s.Word(&d.name) && IsName(d.name, 31) && s.Point(&d.position);

@@ -81,8 +81,20 @@ struct Door {
     float IntoZ() const;
 };
 
+// A separate model beside the scene (an arena's extra): one box, written as
+// its own file in the scene's folder.
+struct ExtraModel {
+    std::string name;
+    int material = 0;
+    Vec3 lo, hi;
+};
+
 struct Room {
     std::string name;
+    // The pack the scene and its extras go to; "GFX4" puts them under
+    // GFX4\GFX\HSC\ in GFX4 (the arena's scene).
+    std::string scenePack = "GFX";
+    std::vector<ExtraModel> extras;
     float nearZ = 25, farZ = 7000;  // the client's view distances
     Colour backdrop{0, 0, 0};
     Colour ambient{80, 80, 80};

@@ -118,6 +118,9 @@ run_tool fxart "$stage" > /dev/null
 # The interface pictures, drawn by program, read through the packs: the fonts,
 # the cursor sheet and the window images (DATA\FONTS\font_b8.pcx in DATA.PAK).
 ASAN_OPTIONS=detect_leaks=0 run_tool uiart "$stage" > /dev/null
+# The combat wheel's hit mask is read from disk, not through the packs.
+mkdir -p "$game/data/nuevo/InterfaceCombate"
+mv -f "$stage/DATA/DATA/NUEVO/INTERFACECOMBATE/RuedaCombate.dat" "$game/data/nuevo/InterfaceCombate/RuedaCombate.dat"
 
 # The object pictures, one for every type of the stand-in game server's
 # catalogue (DATA\OBJETOS\<graphic>.PCX in DATA.PAK).

@@ -189,8 +189,8 @@ bool SampleArt(std::vector<ArtFile>& files, std::string* error) {
     for (ArtFile& f : ShopArt())
         if (std::none_of(files.begin(), files.end(), [&](const ArtFile& g) { return g.name == f.name; }))
             files.push_back(std::move(f));
-    // The clan windows and the level-up window.
-    for (auto art : {ClanArt, LevelUpArt})
+    // The clan windows, the level-up window and the combat options wheel.
+    for (auto art : {ClanArt, LevelUpArt, CombatArt})
         for (ArtFile& f : art())
             if (std::none_of(files.begin(), files.end(), [&](const ArtFile& g) { return g.name == f.name; }))
                 files.push_back(std::move(f));

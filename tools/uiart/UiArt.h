@@ -93,6 +93,8 @@ std::vector<ArtFile> ShopArt();
 std::vector<ArtFile> ClanArt();
 // The level-up window's background and points pictures.
 std::vector<ArtFile> LevelUpArt();
+// The combat options wheel: its icons, the bare hand and its hit mask.
+std::vector<ArtFile> CombatArt();
 // Every interface file: fonts, cursor sheet, window art, start-up pictures. False (with an error) when a font face is missing.
 bool SampleArt(std::vector<ArtFile>& files, std::string* error);
 

@@ -118,7 +118,7 @@ bool ReadFight(const BYTE* data, DWORD size, T& record, const char* name) {
 // An entry the client can place: a slot that names a fighter, a team of the four, a known state.
 bool ValidEntry(const FighterEntryRecord& e) { return e.slot != kFreeFightSlot && e.team < kFightTeams && e.state <= 4; }
 
-void SetMarkUsed(int page, int id) { MarkCombatOptionUsed(page, id); }
+void SetMarkUsed(int page, int id) { CombatInterfaceOptions.MarkUsed(page, id); }
 
 void FirstActionStep() {
     if (!FirstActionPending) return;
@@ -248,6 +248,9 @@ void ResetFightState() {
         f.hen = f.henShadow = nullptr;
         f.nameTexture = nullptr;
         f.knockedOut = 0;
+        f.created = 0;
+        f.joinFlag = 0;
+        f.arenaSlot = -1;
     }
     LastEnemyWeapon = -1;
     FightOver = 0;
@@ -368,7 +371,7 @@ void RunTurnAction() {
     }
     if (last) {
         SendFightPassTurn();
-        OpenCombatOptions(0, 0, 0);
+        CombatInterfaceOptions.Open(0, 0, 0);
     }
 }
 
@@ -592,7 +595,7 @@ void NetMsg_AttackDone(const BYTE* data, DWORD size) {
         if (PendingAttackObject && a.heldAfter != used) {
             weaponBroke = 1;
             RemoveOneInventoryUnit(used);
-            if (!FindInvItem(InventoryItems, used)) RemoveCombatOptionObject(used);
+            if (!FindInvItem(InventoryItems, used)) CombatInterfaceOptions.RemoveObject(used);
             if (a.heldAfter == 0) {
                 ChatPrintf(0, GetFormat(815, "%s"), NameOf(used));
             } else if (IsValidObjectId(a.heldAfter)) {
@@ -635,7 +638,7 @@ void NetMsg_FightTurnPassed(const BYTE* data, DWORD size) {
     TurnPassedPacket p;
     if (!ReadFight(data, size, p, "FIGHTTURNPASSED")) return;
     ClientDebugLog("Received FIGHTTURNPASSED");
-    OpenCombatOptions(0, 0, 0);
+    CombatInterfaceOptions.Open(0, 0, 0);
     PasaTurno(p.slot, p.actionPoints, p.attacks, p.flags);
 }
 
@@ -789,8 +792,7 @@ void SendStealPlayer(DWORD playerId) {
 
 void RemoveEntityFromCombat(ENTITY* entity) {
     if (!entity) return;
-    for (CombatPlayer& f : CombatPlayers)
-        if (f.entity == entity) f.entity = nullptr;
+    ReleaseFighterSlotOfEntity(entity);
     if (HoverFighterEntity == entity) HoverFighterEntity = nullptr;
 }
 

@@ -44,7 +44,11 @@
 #include "client/windows/ItemLists.h"
 #include "client/windows/MessageWin.h"
 #include "client/windows/ObjectRows.h"
+#include "Orvane/Complex.h"
+#include "Orvane/Memory.h"
 #include "client/world/Detect2D.h"
+#include "client/world/blood.h"
+#include "client/world/particle.h"
 #include "client/world/entity.h"
 #include "client/world/zone.h"
 #include "platform/byteorder.h"
@@ -102,6 +106,14 @@ bool AnyFighterQueue(WORD onlyType) {
     return false;
 }
 
+// A fight-event command (types 30 to 41) still queued on the own figure.
+bool FightEventsQueued() {
+    const PlayerCom* actor = ClientEntity ? GetPlayerCom(ClientEntity) : nullptr;
+    for (const GameCom* c = actor ? actor->head : nullptr; c; c = c->next)
+        if (c->type >= 30 && c->type <= 41) return true;
+    return false;
+}
+
 void DrawHealthBar(int x, int y, int fill, WORD back, WORD front) {
     if (!BackBlock || !BackBlock->surface) return;
     DrawRect(BackBlock->surface, x - 1, y - 1, x + 50, y + 4, Rgb16(0, 0, 0));
@@ -112,6 +124,22 @@ void DrawHealthBar(int x, int y, int fill, WORD back, WORD front) {
 
 void DrawText(int font, int x, int y, const char* text) {
     if (BackBlock) PrintFontTextShadow(font, BackBlock, x, y, text, 0, 1);
+}
+
+// An object's image on the wheel's highlighted background.
+void DrawObjectImage(BLOCK* image, int x, int y) {
+    ObjectOption entry;
+    entry.image = image;
+    CombatInterfaceOptions.DrawObjectEntry(&entry, x, y);
+}
+
+// The wheel's left and top, and the size of its interface image n.
+void WheelPlace(int* left, int* top, int image, int* width, int* height) {
+    *left = CombatInterfaceOptions.left;
+    *top = CombatInterfaceOptions.top;
+    const BLOCK* b = image >= 0 && image < kCombatImages ? CombatImages[image] : nullptr;
+    *width = b ? b->width : 0;
+    *height = b ? b->height : 0;
 }
 
 }  // namespace
@@ -153,7 +181,8 @@ int InitCombate() {
     if (!selected) SelectFightItem(nullptr);
     TurnCountdown = TurnSeconds();
     RestartTurnTimer();
-    return InitCombat3D() ? 1 : 0;
+    InitCombat3D();
+    return 1;
 }
 
 int FrameCombate() {
@@ -164,7 +193,7 @@ int FrameCombate() {
     first = false;
     CombatFrameSeconds = static_cast<float>(now - previous) / 1000.0f;
     previous = now;
-    UpdateHeadMarkers();
+    UpdateHeadMarkers(CombatFrameSeconds);
     WorldFrameEmbedded = 1;
     UseRoomWorld();
     MainWorldFrame();
@@ -193,8 +222,41 @@ int FrameCombate() {
     DrawTextInput(0);
     DrawMouseCursor();
     UpdateNetState();
-    if (FightOver && !AnyFighterQueue(GC_KEEPDEAD)) EndCombateFlag = 1;
+    // The screen's end empties the fighters' queues: the fight's closing
+    // events (experience, money, loot) queued on the own figure run first.
+    if (FightOver && !AnyFighterQueue(GC_KEEPDEAD) && !FightEventsQueued()) EndCombateFlag = 1;
     return EndCombateFlag ? 0 : 1;
+}
+
+void FreeCombat3D() {
+    FreeParticleSystems();
+    FreeBloodSplats();
+    for (CombatPlayer& f : CombatPlayers) {
+        for (COMPLEX** model : {&f.hen, &f.henShadow}) {
+            if (!*model) continue;
+            if ((*model)->world) (*model)->world->RemoveComplex(*model);
+            MemDelete(*model);
+            *model = nullptr;
+        }
+        if (f.nameTexture) FreeBlock(f.nameTexture);
+        f.nameTexture = nullptr;
+    }
+    RemoveAllFighterEntities();
+    FreeCombatFX();
+    FreeHeadMarkers();
+    FreeTurnActions();
+    CharacterLightSlot = CombatRoomLightSlot;
+    if (CombatRoomZone) CurZone = CombatRoomZone;
+    CombatRoomZone = nullptr;
+    SetActiveWorldMain();
+    if (CurZone && CombatRoomCamera >= 0) CurZone->SetZoneCamera(CombatRoomCamera);
+    // The room's colour bytes back, chosen as the zone frame chooses them.
+    if (CurZone && ActiveWorld) {
+        const std::uint32_t c = (CurZone->flags & 1) ? CurZone->bgColour : CurZone->bgColourAlt;
+        ActiveWorld->ambient[1] = static_cast<std::uint8_t>(c >> 16);
+        ActiveWorld->ambient[2] = static_cast<std::uint8_t>(c >> 8);
+        ActiveWorld->ambient[3] = static_cast<std::uint8_t>(c);
+    }
 }
 
 int EndCombate() {
@@ -327,11 +389,11 @@ void InitCombatOptionMarks(int index, BYTE points, BYTE attacks, WORD flags) {
         TreacheryAllowed = ReserveAllowed = 1;
         if (!(flags & 1)) {
             TreacheryAllowed = 0;
-            MarkCombatOptionUsed(4, 13);
+            CombatInterfaceOptions.MarkUsed(4, 13);
         }
         if (!(flags & 16)) {
             ReserveAllowed = 0;
-            MarkCombatOptionUsed(4, 1001);
+            CombatInterfaceOptions.MarkUsed(4, 1001);
         }
         EscapeBlocked = (flags >> 1) & 1;
         TurnFlag2 = (flags >> 2) & 1;
@@ -415,11 +477,11 @@ void FreeFightItems(FightItem*& head, DWORD& count) {
 void DrawCombatHud() {
     if (LastEnemyWeapon != -1) {
         if (LastEnemyWeapon == 0) {
-            DrawCombatObjectEntry(FistImage, 580, 10);
+            DrawObjectImage(FistImage, 580, 10);
         } else if (const ObjectInfoEntry* o = Info(static_cast<WORD>(LastEnemyWeapon))) {
             auto* record = const_cast<ObjectInfoEntry*>(o);
             if (!record->image) LoadObjectImage(record);
-            DrawCombatObjectEntry(record->image, 580, 10);
+            DrawObjectImage(record->image, 580, 10);
         }
     }
     float at[2];
@@ -463,24 +525,24 @@ void DrawCombatHud() {
     DrawText(24, 75, y, number);
     DrawText(20, 59, y - h20, GetText(769));
     if (ChoiceSpecial == 11 || ChoiceSpecial == 13 || ChoiceSpecial == 16) {
-        DrawCombatOptionById(4, ChoiceSpecial, 120, 10);
+        CombatInterfaceOptions.DrawEntryById(4, ChoiceSpecial, 120, 10);
         return;
     }
     WORD id = SelectedObject ? static_cast<WORD>(SelectedObject->id) : 0;
     const ObjectInfoEntry* o = Info(id);
     int type = o ? o->objectClass : 1;
     WORD hovered = 0;
-    if (CombatOptionsPage() != 0) {
-        const OptionHit hit = HitTestCombatOptions(MouseState.X, MouseState.Y);
+    if (CombatInterfaceOptions.page != 0) {
+        const OptionHit hit = CombatInterfaceOptions.HitTest(MouseState.X, MouseState.Y);
         if (hit.page == 2 || hit.page == 3) {
             hovered = static_cast<WORD>(hit.id);
             id = hovered;
             type = hit.page == 2 ? 1 : 2;
         }
     }
-    DrawCombatOptionById(type == 1 ? 2 : 3, id, 120, 10);
+    CombatInterfaceOptions.DrawEntryById(type == 1 ? 2 : 3, id, 120, 10);
     int w = 0, h = 0, left = 0, top = 0;
-    CombatOptionsPlace(&left, &top, 0, &w, &h);
+    WheelPlace(&left, &top, 0, &w, &h);
     if (hovered) DescribeItem(hovered, 130 + w, 10, 0);
     else if (id && MouseState.X > 120 && MouseState.X < 120 + w && MouseState.Y > 10 && MouseState.Y < 10 + h)
         DescribeItem(id, 130 + w, 10, 0);
@@ -528,7 +590,7 @@ void DrawOptionTooltip(int place, const char* text) {
     if (place < 1 || place > 6 || !text) return;
     const int w = GetTextWidth(20, text), h = GetFontLineHeight(20) + 2;
     int left = 0, top = 0, iw = 0, ih = 0;
-    CombatOptionsPlace(&left, &top, 0, &iw, &ih);
+    WheelPlace(&left, &top, 0, &iw, &ih);
     iw += 10;
     ih += 10;
     static const int kX[] = {0, 0, 41, 82, 82, 41};
@@ -577,7 +639,7 @@ void UpdateTargetCursor() {
 
 void CombatTargetInput() {
     if (TurnFighter != kLocalFighter) return;
-    if (CombatOptionsPage() != 0) return CombatPlayerInput();
+    if (CombatInterfaceOptions.page != 0) return CombatPlayerInput();
     const float point[2] = {static_cast<float>(MouseState.X), static_cast<float>(MouseState.Y)};
     HoverFighterEntity = PickEntityAtScreen(point, 0, nullptr);
     const int index = HoverFighterEntity ? FindFighterByEntity(HoverFighterEntity) : -1;
@@ -598,7 +660,9 @@ void CombatTargetInput() {
     } else if (HoverFighterEntity == ClientEntity && (ChoiceKind == 1 || ChoiceKind == 4)) {
         HoverFighterEntity = nullptr;  // weapons and specials never reach the own figure
     }
-    if (!MouseState.LeftDown && MouseState.LeftClick) {
+    // A click acts on its press, as the mouse procedure reports it (the
+    // release clears both flags); the press flag is consumed.
+    if (MouseState.LeftDown && MouseState.LeftClick) {
         MouseState.LeftClick = 0;
         if (ChosenTarget != -1 && ChoiceKind > 0) {
             const WORD object = SelectedObject ? static_cast<WORD>(SelectedObject->id) : 0;
@@ -613,19 +677,19 @@ void CombatTargetInput() {
             }
         }
     }
-    if (!MouseState.RightDown && MouseState.RightClick) {
+    if (MouseState.RightDown && MouseState.RightClick) {
         MouseState.RightClick = 0;
-        OpenCombatOptions(1, MouseState.X, MouseState.Y);
+        CombatInterfaceOptions.Open(1, MouseState.X, MouseState.Y);
     }
 }
 
 void CombatPlayerInput() {
-    const BYTE left = !MouseState.LeftDown && MouseState.LeftClick;
-    const BYTE right = !MouseState.RightDown && MouseState.RightClick;
+    const BYTE left = MouseState.LeftDown && MouseState.LeftClick;
+    const BYTE right = MouseState.RightDown && MouseState.RightClick;
     if (left) MouseState.LeftClick = 0;
     if (right) MouseState.RightClick = 0;
-    if (right) OpenCombatOptions(0, 0, 0);
-    const OptionHit hit = TrackCombatOptions(MouseState.X, MouseState.Y, left, ActionPoints);
+    if (right) CombatInterfaceOptions.Open(0, 0, 0);
+    const OptionHit hit = CombatInterfaceOptions.Track(MouseState.X, MouseState.Y, left != 0, ActionPoints);
     static const struct { int page, id, tip; } kTips[] = {
         {1, 2, 770}, {1, 3, 771}, {1, 4, 772}, {1, 5, 360}, {1, 6, 773},  {4, 16, 776},
         {4, 11, 775}, {4, 13, 765}, {4, 1000, 774}, {4, 1001, 1053},
@@ -635,20 +699,20 @@ void CombatPlayerInput() {
     if (left && hit.page && !hit.used) {
         switch (hit.page) {
         case 1:
-            if (hit.id >= 2 && hit.id <= 4) OpenCombatOptions(hit.id, MouseState.X, MouseState.Y);
+            if (hit.id >= 2 && hit.id <= 4) CombatInterfaceOptions.Open(hit.id, MouseState.X, MouseState.Y);
             else if (hit.id == 5) {
                 SendFightPassTurn();
-                OpenCombatOptions(0, 0, 0);
+                CombatInterfaceOptions.Open(0, 0, 0);
             } else if (hit.id == 6) {
                 ResetTurnSelection();
-                OpenCombatOptions(0, 0, 0);
+                CombatInterfaceOptions.Open(0, 0, 0);
             }
             break;
         case 2:
             ChoiceKind = 1;
             SelectFightItem(FindFightItem(FightItemList, static_cast<DWORD>(hit.id)));
             ChoiceSpecial = -1;
-            OpenCombatOptions(0, 0, 0);
+            CombatInterfaceOptions.Open(0, 0, 0);
             break;
         case 3: {
             const ObjectInfoEntry* o = Info(static_cast<WORD>(hit.id));
@@ -656,7 +720,7 @@ void CombatPlayerInput() {
             else if (o && o->objectClass == 4) ChoiceKind = 3;
             SelectFightItem(FindFightItem(FightItemList, static_cast<DWORD>(hit.id)));
             ChoiceSpecial = -1;
-            OpenCombatOptions(0, 0, 0);
+            CombatInterfaceOptions.Open(0, 0, 0);
             break;
         }
         case 4:
@@ -669,12 +733,12 @@ void CombatPlayerInput() {
             } else if (hit.id == 1001) {
                 SendFightAttack(0, 0, 4);
             }
-            OpenCombatOptions(0, 0, 0);
+            CombatInterfaceOptions.Open(0, 0, 0);
             break;
         default: break;
         }
     }
-    if (CombatOptionsPage() == 0) {
+    if (CombatInterfaceOptions.page == 0) {
         SetMouseCursor(0, 0, 0);
         EdgeCursor = 0;
     }
@@ -691,28 +755,30 @@ void CombatCameraKeys() {
 }
 
 void UpdateCombatEdgeScroll() {
-    VECTOR* pan = CombatCameraPan();
-    if (!pan) return;
+    if (!CombatWorld.currentCamera) return;
+    float* pan = CombatCamera.pan;
+    const float* lo = CombatCamera.panMin;
+    const float* hi = CombatCamera.panMax;
     const int x = MouseState.X, y = MouseState.Y;
     const bool leftEdge = x < 10, rightEdge = x > 630, top = y < 10, bottom = y > 470;
     int cursor = 0;
-    const auto clamp = [](float v, float lo, float hi) { return v < lo ? lo : v > hi ? hi : v; };
+    const auto clamp = [](float v, float a, float b) { return v < a ? a : v > b ? b : v; };
     if (leftEdge || rightEdge) {
         if (bottom) {
-            pan->y = clamp(pan->y - 20.0f, -300.0f, 300.0f);
+            pan[1] = clamp(pan[1] - 20.0f, lo[1], hi[1]);
             cursor = leftEdge ? 12 : 10;
         } else if (top) {
-            pan->y = clamp(pan->y + 20.0f, -300.0f, 300.0f);
+            pan[1] = clamp(pan[1] + 20.0f, lo[1], hi[1]);
             cursor = leftEdge ? 6 : 8;
         } else {
             cursor = leftEdge ? 5 : 9;
         }
-        pan->x = leftEdge ? clamp(pan->x - 20.0f, -600.0f, 1000.0f) : clamp(pan->x + 20.0f, -600.0f, 1000.0f);
+        pan[0] = clamp(pan[0] + (leftEdge ? -20.0f : 20.0f), lo[0], hi[0]);
     } else if (bottom) {
-        pan->y = clamp(pan->y - 20.0f, -300.0f, 300.0f);
+        pan[1] = clamp(pan[1] - 20.0f, lo[1], hi[1]);
         cursor = 11;
     } else if (top) {
-        pan->y = clamp(pan->y + 20.0f, -300.0f, 300.0f);
+        pan[1] = clamp(pan[1] + 20.0f, lo[1], hi[1]);
         cursor = 7;
     }
     if (cursor) {

@@ -394,6 +394,8 @@ void LoadNetRoom(WORD roomId, BYTE accessMask, const char* loadName, const char*
     ClientDebugLog("Loading new zone...");
     auto* zone = new ZONE;
     if (!zone->LoadZone(loadName, 0, nullptr, 0)) RoomLoadFailed("... Could not LoadZone at LoadNetRoom");
+    // A kept arena of another table entry goes; the next fight loads its own.
+    DropCombatArenaForRoom(loadName);
     StartPing();
     if (ENTITY* entity = ClientEntity) {
         if (explicitPosition) {

@@ -293,7 +293,25 @@ VECTOR NearestOfTwoPoints(const VECTOR& from, const VECTOR& a, const VECTOR& b) 
     return da.x * da.x + da.y * da.y + da.z * da.z < db.x * db.x + db.y * db.y + db.z * db.z ? a : b;
 }
 
+namespace {
+// During a fight a walk of an entity left in the room is planned on the room's
+// zone; the arena's zone is current again on every return.
+struct RoomWalkScope {
+    explicit RoomWalkScope(const ENTITY* e)
+        : active(WorldGame.combatRunning && WorldGame.combatRunning() && e->model && e->model->world == &BrenmoorWorld) {
+        if (active && WorldGame.useRoomWorld) WorldGame.useRoomWorld();
+    }
+    ~RoomWalkScope() {
+        if (active && WorldGame.useCombatWorld) WorldGame.useCombatWorld();
+    }
+    RoomWalkScope(const RoomWalkScope&) = delete;
+    RoomWalkScope& operator=(const RoomWalkScope&) = delete;
+    bool active;
+};
+}  // namespace
+
 std::int32_t ENTITY::GO(const VECTOR& target, std::int32_t walkStatus, std::uint32_t go) {
+    const RoomWalkScope roomWalk(this);
     if (walkStatus == STOP) {
         LogPrintf("%s", "\nFATAL ERROR: GO WITH STATUS STOP!!!!!");
         walkStatus = WALK;
