@@ -616,9 +616,13 @@ int RunMouseCommand(const std::string& verb, std::istringstream& in, const std::
             Tell("refused " + line + " on camera " + std::to_string(c) + (box ? " without a place" : ""));
             return 2;
         }
+        // The outline's middle (the mean of its points), well inside it: a
+        // corner lies on its edge, where the pick may miss it.
         const bool polygon = box->pointCount && box->points;
-        const int x = polygon ? static_cast<int>(box->points[0].x) : box->rect.x + box->rect.width / 2;
-        const int y = polygon ? static_cast<int>(box->points[0].y) : box->rect.y + box->rect.height / 2;
+        float mx = 0, my = 0;
+        for (BYTE k = 0; polygon && k < box->pointCount; ++k) mx += box->points[k].x, my += box->points[k].y;
+        const int x = polygon ? static_cast<int>(mx / box->pointCount) : box->rect.x + box->rect.width / 2;
+        const int y = polygon ? static_cast<int>(my / box->pointCount) : box->rect.y + box->rect.height / 2;
         // What the pointer rests on before the press: the box's name ("hover none" when nothing).
         QueueClick(x, y, [] {
             const char* hovered = HoveredBox && HoveredBox->name ? HoveredBox->name : "none";

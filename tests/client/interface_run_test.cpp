@@ -98,9 +98,17 @@ TEST_F(InterfaceRunTest, APlayerWalksByClickingTheFloorAndOpensTheChestByClickin
     // A click on the chest's box: the figure walks to it and opens its supply.
     // (The start point's camera shows the other half of the cell: the walk
     // above brought the camera that shows the chest.)
-    client_->Command("clickbox cofre");
-    EXPECT_TRUE(client_->WaitForLine("hover cofre", kEventMs)) << "the pointer does not rest on the chest";
-    ASSERT_TRUE(client_->WaitForLine("done clickbox", kEventMs));
+    // A figure walking by can stand in front of the chest when the pointer
+    // comes (the pick then finds no box and the click walks there): the
+    // click is made again, at most three times, until the pointer rests on it.
+    bool onTheChest = false;
+    for (int attempt = 0; attempt < 3 && !onTheChest; ++attempt) {
+        client_->Command("clickbox cofre");
+        const std::optional<std::string> hover = client_->WaitForLine("hover ", kEventMs);
+        ASSERT_TRUE(client_->WaitForLine("done clickbox", kEventMs));
+        onTheChest = hover && *hover == "cofre";
+    }
+    EXPECT_TRUE(onTheChest) << "the pointer does not rest on the chest";
     EXPECT_TRUE(server_.WaitForLine("opensupply Ana 1001 opened 1", kEventMs));
     EXPECT_TRUE(client_->WaitForLine("supply 1 25 1", kEventMs));
 }
