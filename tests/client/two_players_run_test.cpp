@@ -958,10 +958,10 @@ TEST_F(TwoPlayersRunTest, AShopAnAnvilAndAQuestChangeWhatAnaHoldsAsTheServerSays
 
 // ---- Combat ----
 
-// Under X, Ana in the sample room starts a scripted fight (until the stand-in
-// server scripts fights): the arena replaces the room, with her figure and the
-// room's mobs on their sides and the options wheel open in the middle. The
-// screenshot stays in the build's test-artefacts folder.
+// Under X, Ana in the sample room starts a scripted fight (the test client's
+// arena command, no server's fight): the arena replaces the room, with her
+// figure and the room's mobs on their sides and the options wheel open in the
+// middle. The screenshot stays in the build's test-artefacts folder.
 TEST_F(TwoPlayersRunTest, UnderXAFightShowsTheArenaWithItsFightersAndTheWheel) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
     ASSERT_EQ(std::system("command -v import >/dev/null"), 0);
