@@ -1017,8 +1017,13 @@ TEST_F(TwoPlayersRunTest, UnderXAFightAgainstTheWolfShowsTheArenaAndTheWheelInHe
     const Path artefacts = BuildFolder() / "test-artefacts";
     std::filesystem::create_directories(artefacts);
     const std::vector<unsigned char> room = XScreenshot(artefacts / "fight-x-room.png");
-    client(0).Command("fightmob 7001");
-    ASSERT_TRUE(server_.WaitForLine("fight 1 open Ana", kEventMs)) << "the fight against the wolf never opened";
+    // The wolf walks about: a walk to it that misses it is tried again.
+    bool opened = false;
+    for (int i = 0; i < 5 && !opened; ++i) {
+        client(0).Command("fightmob 7001");
+        opened = server_.WaitForLine("fight 1 open Ana", kEventMs / 5).has_value();
+    }
+    ASSERT_TRUE(opened) << "the fight against the wolf never opened";
     ASSERT_TRUE(client(0).WaitForLine("status 14", kEventMs));
     bool herTurn = false;
     for (int i = 0; i < 100 && !herTurn; ++i) {
