@@ -2,8 +2,8 @@
 // each frame the server's blow, its narration and its hit points, the turn
 // passing to the next fighter, the queued fight events drained from the own
 // figure's stack, the turn's countdown and the target cursor. Told as time per
-// frame and as a share of a 60 Hz frame in percent (share_of_60Hz_pct). The arena's scene,
-// its animations and effects are not drawn here: they come with the arena.
+// frame and as a share of a 60 Hz frame in percent (share_of_60Hz_pct). The arena's scene
+// is not built nor drawn here, and the figures have no animations for the blows to play.
 
 #include <benchmark/benchmark.h>
 

@@ -1239,8 +1239,8 @@ StateFunc ArenaWorldFrame = nullptr;
 // The world's frame with the wheel drawn over it, as the combat screen draws it.
 int ArenaFrame() {
     UpdateCombatMarks();
+    // The world's frame draws the actors' labels already.
     const int result = ArenaWorldFrame ? ArenaWorldFrame() : 1;
-    DrawFighterNameLabels();
     DrawHeadMarkers();
     CombatInterfaceOptions.Track(MouseState.X, MouseState.Y, false, 7);
     return result;

@@ -958,10 +958,10 @@ TEST_F(TwoPlayersRunTest, AShopAnAnvilAndAQuestChangeWhatAnaHoldsAsTheServerSays
 
 // ---- Combat ----
 
-// Under X, Ana in the sample room starts a scripted fight (until the stand-in
-// server scripts fights): the arena replaces the room, with her figure and the
-// room's mobs on their sides and the options wheel open in the middle. The
-// screenshot stays in the build's test-artefacts folder.
+// Under X, Ana in the sample room starts a scripted fight (the test client's
+// arena command, no server's fight): the arena replaces the room, with her
+// figure and the room's mobs on their sides and the options wheel open in the
+// middle. The screenshot stays in the build's test-artefacts folder.
 TEST_F(TwoPlayersRunTest, UnderXAFightShowsTheArenaWithItsFightersAndTheWheel) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
     ASSERT_EQ(std::system("command -v import >/dev/null"), 0);
@@ -1017,8 +1017,13 @@ TEST_F(TwoPlayersRunTest, UnderXAFightAgainstTheWolfShowsTheArenaAndTheWheelInHe
     const Path artefacts = BuildFolder() / "test-artefacts";
     std::filesystem::create_directories(artefacts);
     const std::vector<unsigned char> room = XScreenshot(artefacts / "fight-x-room.png");
-    client(0).Command("fightmob 7001");
-    ASSERT_TRUE(server_.WaitForLine("fight 1 open Ana", kEventMs)) << "the fight against the wolf never opened";
+    // The wolf walks about: a walk to it that misses it is tried again.
+    bool opened = false;
+    for (int i = 0; i < 5 && !opened; ++i) {
+        client(0).Command("fightmob 7001");
+        opened = server_.WaitForLine("fight 1 open Ana", kEventMs / 5).has_value();
+    }
+    ASSERT_TRUE(opened) << "the fight against the wolf never opened";
     ASSERT_TRUE(client(0).WaitForLine("status 14", kEventMs));
     bool herTurn = false;
     for (int i = 0; i < 100 && !herTurn; ++i) {
