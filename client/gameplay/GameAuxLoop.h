@@ -69,20 +69,21 @@ constexpr DWORD kFirstAuxWindowType = 4, kAuxWindowTypeCount = 10;
 extern AuxWindowSteps AuxWindowTable[kAuxWindowTypeCount];
 const AuxWindowSteps* GetAuxWindowSteps(DWORD type);
 
-// ---- The window types' steps whose content is not built yet ----
-// Each shows an empty framed window with a close button ("Cerrar"); the
-// button, Escape or a server's answer (CloseAuxWindow) return to the world.
-// The strip of the type is shown by the init and closed by the exit.
+// ---- The window types' steps ----
+// An empty framed window with a close button ("Cerrar"); the button, Escape
+// or a server's answer (CloseAuxWindow) return to the world. No type runs it
+// now that every type is built; the tests draw their frames over it.
 void InitEmptyAuxWindow();
 void FrameEmptyAuxWindow();
 void EndEmptyAuxWindow();
+// Each type's init, frame and exit, in the type's own part; the strip of the
+// type is shown by the init and closed by the exit.
 void InitTradeWindow();
 void FrameTradeWindow();
 void EndTradeWindow();
 void InitBankWindow();
 void FrameBankWindow();
 void EndBankWindow();
-// Seam (owner: GameAuxLoop): the empty framed window.
 void InitClanCreateWindow();
 void FrameClanCreateWindow();
 void EndClanCreateWindow();
