@@ -958,6 +958,29 @@ TEST_F(TwoPlayersRunTest, AShopAnAnvilAndAQuestChangeWhatAnaHoldsAsTheServerSays
 
 // ---- Combat ----
 
+namespace {
+
+// The options wheel's green icon pixels in the middle of a 640 x 480 RGB
+// screenshot, where the combat screen opens it.
+int WheelGreenPixels(const std::vector<unsigned char>& shot) {
+    int green = 0;
+    for (int y = 166; y < 166 + 148; ++y)
+        for (int x = 259; x < 259 + 122; ++x) {
+            const std::size_t k = (std::size_t(y) * 640 + x) * 3;
+            if (shot[k + 1] > 80 && shot[k + 1] > shot[k] + 40 && shot[k + 1] > shot[k + 2] + 40) ++green;
+        }
+    return green;
+}
+
+// The bytes that differ between two screenshots of one size.
+int ChangedBytes(const std::vector<unsigned char>& before, const std::vector<unsigned char>& after) {
+    int changed = 0;
+    for (std::size_t k = 0; k < after.size(); ++k) changed += after[k] != before[k];
+    return changed;
+}
+
+}  // namespace
+
 // Under X, Ana in the sample room starts a scripted fight (the test client's
 // arena command, no server's fight): the arena replaces the room, with her
 // figure and the room's mobs on their sides and the options wheel open in the
@@ -988,13 +1011,7 @@ TEST_F(TwoPlayersRunTest, UnderXAFightShowsTheArenaWithItsFightersAndTheWheel) {
     ASSERT_EQ(arena.size(), 640u * 480u * 3u);
     ASSERT_EQ(room.size(), arena.size());
     // The wheel's green icons in the middle of the screen.
-    int green = 0, changed = 0;
-    for (int y = 166; y < 166 + 148; ++y)
-        for (int x = 259; x < 259 + 122; ++x) {
-            const std::size_t k = (std::size_t(y) * 640 + x) * 3;
-            if (arena[k + 1] > 80 && arena[k + 1] > arena[k] + 40 && arena[k + 1] > arena[k + 2] + 40) ++green;
-        }
-    for (std::size_t k = 0; k < arena.size(); ++k) changed += arena[k] != room[k];
+    const int green = WheelGreenPixels(arena), changed = ChangedBytes(room, arena);
     EXPECT_GT(green, 200) << "no wheel on the X screen";
     EXPECT_GT(changed, static_cast<int>(arena.size() / 2)) << "the arena did not replace the room";
 }
@@ -1041,13 +1058,7 @@ TEST_F(TwoPlayersRunTest, UnderXAFightAgainstTheWolfShowsTheArenaAndTheWheelInHe
     const std::vector<unsigned char> fight = XScreenshot(artefacts / "fight-x-arena-wheel.png");
     ASSERT_EQ(fight.size(), 640u * 480u * 3u);
     ASSERT_EQ(room.size(), fight.size());
-    int green = 0, changed = 0;
-    for (int y = 166; y < 166 + 148; ++y)
-        for (int x = 259; x < 259 + 122; ++x) {
-            const std::size_t k = (std::size_t(y) * 640 + x) * 3;
-            if (fight[k + 1] > 80 && fight[k + 1] > fight[k] + 40 && fight[k + 1] > fight[k + 2] + 40) ++green;
-        }
-    for (std::size_t k = 0; k < fight.size(); ++k) changed += fight[k] != room[k];
+    const int green = WheelGreenPixels(fight), changed = ChangedBytes(room, fight);
     EXPECT_GT(green, 200) << "no wheel on the X screen";
     EXPECT_GT(changed, static_cast<int>(fight.size() / 2)) << "the arena did not replace the room";
     client(0).Command("flee");
