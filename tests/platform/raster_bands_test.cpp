@@ -318,13 +318,22 @@ TEST_F(DrawingThreads, ASceneDrawnInBatchesChangesNoPixel) {
     for (int threads : {2, 16}) EXPECT_EQ(DrawLongScene(threads), one) << threads << " threads";
 }
 
+// Under the leak checker a child ends with _exit: the checker's exit-time scan
+// takes every allocator lock, and one may have been held by a parent's thread
+// at the fork, which the child then waits on for ever.
+#if defined(__SANITIZE_ADDRESS__)
+[[noreturn]] void EndChild(int code) { std::_Exit(code); }
+#else
+[[noreturn]] void EndChild(int code) { std::exit(code); }
+#endif
+
 // A child made by fork() has only the forking thread: it must draw (on that
 // thread) and end without waiting for the parent's drawing threads.
 TEST_F(DrawingThreads, AForkedChildDrawsAloneAndEnds) {
     GTEST_FLAG_SET(death_test_style, "fast");
     const auto one = DrawScene(1);
     ASSERT_EQ(DrawScene(16), one);  // the parent's drawing threads exist now
-    EXPECT_EXIT(std::exit(DrawScene(16) == one ? 0 : 1), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(EndChild(DrawScene(16) == one ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
