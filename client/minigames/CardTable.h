@@ -248,6 +248,22 @@ void RequestShowCardsMus();
 // Seam (owner: CardTable): does nothing.
 void RequestGivePotMus();
 // The table saved into or loaded from a slot file.
+// A peer message past its size, sender and role checks, for the steps of the
+// play and of the felt. seat: the sender's seat at the host (-1 elsewhere);
+// seated: the host knows the sender at a seat 1-3.
+struct PeerMessage {
+    DWORD type, sender;
+    const BYTE* payload;
+    DWORD size;
+    bool fromHost;
+    int seat;
+    bool seated, running;
+};
+// Seam (owner: CardTable): takes the moves, cards, start and new-game messages; false: not one of them.
+bool OnPlayMessage(const PeerMessage& m);
+// Seam (owner: CardTable): takes the deck, stone and coin messages; false: not one of them.
+bool OnFeltMessage(const PeerMessage& m);
+
 // Seam (owner: CardTable): does nothing.
 void SaveGameMus(const char* file);
 // Seam (owner: CardTable): does nothing.

@@ -83,5 +83,8 @@ void RequestDiscardMus() {}
 void CancelDiscardMus() {}
 void RequestShowCardsMus() {}
 void RequestGivePotMus() {}
+bool OnPlayMessage(const PeerMessage&) { return false; }
+bool OnFeltMessage(const PeerMessage&) { return false; }
+
 void SaveGameMus(const char*) {}
 void LoadGameMus(const char*) {}

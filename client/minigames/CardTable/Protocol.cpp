@@ -435,10 +435,13 @@ void OnPeerMessage(DWORD type, DWORD transport, const BYTE* p, DWORD size) {
     case MUS_ACK_NEW_GAME:
         if (seated) --MusWaitingPlayers;
         return;
-    default:
-        // The moves of the play: not taken at this table yet.
+    default: {
+        // The moves of the play and of the felt have their own steps.
+        const PeerMessage m{type, sender, p, size, fromHost, seat, seated, running};
+        if (OnPlayMessage(m) || OnFeltMessage(m)) return;
         ClientDebugLog("(Mus) message %u from %u not taken", static_cast<unsigned>(type), static_cast<unsigned>(sender));
         return;
+    }
     }
 }
 
