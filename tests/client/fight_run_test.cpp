@@ -6,8 +6,7 @@
 // her on guard); a fight whose other fighter leaves the server ends for the
 // one left. Ana alone fights the wolf of the first room (her blows, the
 // wolf's on the server's fight clock, its fall, the experience, money and
-// loot). The arena's
-// scene is not drawn yet: the fighters keep their room figures.
+// loot). After each fight the figures walk where the floor is clicked.
 
 #include <gtest/gtest.h>
 
@@ -122,6 +121,20 @@ protected:
         }
         return all;
     }
+    // A click on the room's floor after a fight: the own figure walks there
+    // (at the ordinary pace: the fight's experience leaves the carrying
+    // capacity as it was) and the room is told of the walk.
+    void WalksWhereTheFloorIsClicked(int i, const char* nick, float x, float z) {
+        client(i).Command("clickfloor " + std::to_string(x) + " " + std::to_string(z));
+        ASSERT_TRUE(client(i).WaitForLine("done clickfloor", kEventMs));
+        const std::optional<std::string> at = client(i).WaitForLine("at ", kEventMs);
+        ASSERT_TRUE(at) << nick << "'s figure did not walk";
+        float ax = 0, az = 0;
+        ASSERT_TRUE(ReadPoint(*at, ax, az));
+        EXPECT_NEAR(ax, x, 8.0f) << nick << " stopped at " << *at;
+        EXPECT_NEAR(az, z, 8.0f) << nick << " stopped at " << *at;
+        EXPECT_TRUE(server_.WaitForLine(std::string("room ") + nick + " 10 ok", kEventMs)) << nick << "'s walk was not sent";
+    }
     // Waits until the client's fight state line holds a text.
     bool WaitForFightState(int i, const std::string& text) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventMs);
@@ -188,6 +201,9 @@ TEST_F(FightRunTest, ADuelWithAnEscapeTwoTheftsAndAFighterWhoLeaves) {
         for (const char* line : {"¡Comienza la pelea!", "Golpeas a Bruno en", "¡Tu equipo gana la pelea!"})
             EXPECT_NE(chat.find(line), std::string::npos) << "no \"" << line << "\" in Ana's chat:\n" << chat;
     }
+    // Both figures walk in the room again: the winner's and the one who fled.
+    ASSERT_NO_FATAL_FAILURE(WalksWhereTheFloorIsClicked(0, "Ana", -15, -40));
+    ASSERT_NO_FATAL_FAILURE(WalksWhereTheFloorIsClicked(1, "Bruno", -35, -20));
 
     // ---- Bruno steals from Ana: her first object, then she is on guard ----
     client(1).Command("steal Ana");
@@ -253,6 +269,7 @@ TEST_F(FightRunTest, TheWolfFallsAndLeavesExperienceMoneyAndLoot) {
     const std::optional<std::string> inventory = client(0).WaitForLine("inventory", kEventMs);
     ASSERT_TRUE(inventory);
     EXPECT_NE(inventory->find(" 2:1"), std::string::npos) << *inventory;
+    ASSERT_NO_FATAL_FAILURE(WalksWhereTheFloorIsClicked(0, "Ana", -15, -40));
 }
 
 }  // namespace

@@ -1142,6 +1142,8 @@ StandInFights::Hooks GameServerSession::State::FightHooks() {
         out.maxHitPoints = static_cast<std::int32_t>(p.maxHitPoints);
         out.classIndex = p.classIndex;
         out.money = p.money;
+        out.capacity = p.field334;
+        out.byte336 = p.field336;
         return true;
     };
     h.mob = [this](DWORD mapId, DWORD mob, WORD& aspectId) {

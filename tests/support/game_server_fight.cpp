@@ -349,6 +349,9 @@ void StandInFights::CheckEnd(Fight& f) {
             e.money = static_cast<std::int32_t>(money);
             e.maxHitPoints = x.maxHitPoints;
             e.levelChanged = LevelFromExperience(xp) != LevelFromExperience(before);
+            // The client writes these two into the character's record: the values it has.
+            e.record334 = facts.capacity;
+            e.record336 = facts.byte336;
             hooks_.send(x.id, ServerGamePacket::EXP, Write(e));
             hooks_.settle(x.id, x.hitPoints, money);
             if (!looter) looter = &x;

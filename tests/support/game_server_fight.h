@@ -29,6 +29,8 @@ public:
         std::int32_t hitPoints = 0, maxHitPoints = 0;
         BYTE classIndex = 0;
         DWORD money = 0;
+        WORD capacity = 0;  // the record's u16 at 334 and byte at 336, which EXP sets again
+        BYTE byte336 = 0;
     };
     struct Hooks {
         std::function<void(DWORD player, WORD type, const std::vector<BYTE>& payload)> send;
