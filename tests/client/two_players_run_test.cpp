@@ -1061,6 +1061,18 @@ TEST_F(TwoPlayersRunTest, UnderXAFightAgainstTheWolfShowsTheArenaAndTheWheelInHe
     const int green = WheelGreenPixels(fight), changed = ChangedBytes(room, fight);
     EXPECT_GT(green, 200) << "no wheel on the X screen";
     EXPECT_GT(changed, static_cast<int>(fight.size() / 2)) << "the arena did not replace the room";
+    // The countdown's orange words in the upper right corner end on the screen:
+    // none of their pixels reach its last three columns.
+    int words = 0, atEdge = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 540; x < 640; ++x) {
+            const std::size_t k = (std::size_t(y) * 640 + x) * 3;
+            const bool orange = fight[k] > 230 && fight[k + 1] > 120 && fight[k + 1] < 180 && fight[k + 2] < 40;
+            words += orange;
+            atEdge += orange && x >= 637;
+        }
+    EXPECT_GT(words, 100) << "no countdown words in the upper right corner";
+    EXPECT_EQ(atEdge, 0) << "the countdown's words are cut at the screen's right edge";
     client(0).Command("flee");
     EXPECT_TRUE(server_.WaitForLine("fight escaped Ana", kEventMs));
     EXPECT_TRUE(client(0).WaitForLine("status 0", kEventMs)) << "Ana never left the combat screen";

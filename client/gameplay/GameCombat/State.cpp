@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "Orvane/AppFrame.h"
 #include "Orvane/Video.h"
@@ -514,8 +515,13 @@ void DrawCombatHud() {
     int x = 630 - GetTextWidth(23, "88"), y = h18 + 2;
     std::snprintf(number, sizeof number, "%02d", TurnCountdown);
     DrawText(23, x, y, number);
-    DrawText(18, x - 6, y - h18, GetText(767));
-    DrawText(18, x - 6, y + h23, GetText(768));
+    // The countdown's two words start 6 pixels left of it; a word too wide to
+    // end on the screen there ends 4 pixels short of its right edge instead.
+    const int right = (BackBlock ? BackBlock->width : 640) - 4;
+    for (const auto& [text, top] : {std::pair{767, y - h18}, std::pair{768, y + h23}}) {
+        const char* word = GetText(text);
+        DrawText(18, std::min(x - 6, right - GetTextWidth(18, word)), top, word);
+    }
     std::snprintf(number, sizeof number, "%02d", ActionPoints);
     DrawText(23, 10, y, number);
     DrawText(18, 4, y - h18, GetText(722));
