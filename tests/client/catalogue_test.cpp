@@ -5,12 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "client/frontend/GeneradorDePersonajes.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/services/random.h"
+#include "client/world/entity.h"
+#include "client/world/sys_entity.h"
 #include "client_fixture.h"
 #include "tools/tff/TffWriter.h"
 
@@ -191,6 +196,25 @@ TEST_F(CatalogueTest, AnimationAttributesTakeTheFirstLineOfEachSection) {
         EXPECT_EQ(a.switch2, c.want.switch2) << c.slot;
     }
     EXPECT_STREQ(EntityAnimNames[39], EntityAnimNames[31]);
+}
+
+// The sample folder's attributes: every animation a walking status plays
+// takes its root motion, so that the figure moves while it plays. Without
+// it the wounded or overloaded walk (a player below half health after a
+// fight) plays on the spot and the figure never reaches the clicked point.
+TEST_F(CatalogueTest, TheSamplesWalksOfEveryKindTakeTheirRootMotion) {
+    const std::filesystem::path file =
+        std::filesystem::path(SAMPLE_TEXTS).parent_path().parent_path() / "config" / "animsatribs.txt";
+    std::ifstream in(file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(text.empty()) << file;
+    Write("DATA/CONFIG/animsatribs.txt", text);
+    LoadAnimsAtribs();
+    for (const int status : {WALK, BACKWALK, RUN, RUNFAST, STATUS_WALKFUCKED}) {
+        const int slot = StatusAnimationSlot(status);
+        ASSERT_GE(slot, 0) << EntityStatusNames[status];
+        EXPECT_TRUE(AnimAttribs[slot].switch1) << EntityStatusNames[status] << " plays " << EntityAnimNames[slot];
+    }
 }
 
 TEST_F(CatalogueTest, LayerListsNameTheirImagesAfterTheFirstDash) {
