@@ -22,34 +22,12 @@
 #include <string>
 #include <vector>
 
-#include "game_client_process.h"
-#include "game_folder.h"
-#include "game_server.h"
-#include "login_accounts.h"
-#include "login_server.h"
-#include "sample_game.h"
+#include "client_run.h"
 #include "tools/boardart/BoardArt.h"
-#include "x_display.h"
 
 namespace {
 
-constexpr unsigned kStartMs = 240000, kEventMs = 60000;
-
-struct Player {
-    const char* account;
-    const char* password;
-    const char* nick;
-};
-constexpr Player kAna{"anabel", "albaclara", "Ana"};
-constexpr Player kBruno{"brunito", "bosque12", "Bruno"};
-
-std::string Accounts(DWORD gameNumber) {
-    std::string text;
-    for (const Player& p : {kAna, kBruno})
-        text += std::string("cuenta ") + p.account + " " + HashLoginPassword(p.password, "muestra") + "\npersonaje 0 " +
-                p.nick + " 1 0 0 " + std::to_string(gameNumber) + "\n";
-    return text;
-}
+using namespace clientrun;
 
 std::string Hex(const std::vector<BYTE>& bytes) {
     static const char* const kHex = "0123456789abcdef";
@@ -90,70 +68,16 @@ int At(const Board& b, int i, int j) { return b.squares.size() == 64 ? b.squares
 // A piece's box flag or kind as told ('?' for a board that was not told).
 char Flag(const std::string& flags, int n) { return flags.size() == 32 ? flags[n] : '?'; }
 
-class BoardGamesRunTest : public ::testing::Test {
+class BoardGamesRunTest : public RunTest {
 protected:
-    void SetUp() override {
-        for (auto& folder : folders_) {
-            folder.emplace();
-            CopySampleGame(*folder);
-        }
-    }
-    void TearDown() override {
-        for (std::size_t i = 0; i < clients_.size(); ++i) {
-            clients_[i]->Command("quit");
-            const int code = clients_[i]->Finish(60000);
-            EXPECT_EQ(code, 0) << "client " << i << " did not end clean";
-            if (code != 0 || HasFailure()) {
-                std::printf("---- client %zu reported:\n", i);
-                for (const std::string& line : clients_[i]->Lines()) std::printf("  %s\n", line.c_str());
-                std::printf("---- its standard error (end):\n%s\n", clients_[i]->ErrorTail().c_str());
-            }
-        }
-        clients_.clear();
-        login_.reset();
-        if (server_.serverNumber()) {
-            EXPECT_EQ(server_.Finish(), 0);
-        }
-        if (HasFailure())
-            for (const std::string& line : server_.Lines()) std::printf("server: %s\n", line.c_str());
-        folders_[1].reset();
-        folders_[0].reset();
-        display_.reset();
-    }
-
-    void StartServers() {
-        ASSERT_TRUE(server_.Start(GameServerScript{}, 900000));
-        LoginScript login;
-        std::string error;
-        ASSERT_TRUE(ParseAccountFile(Accounts(server_.serverNumber()), login.accounts, error)) << error;
-        login.classTable = BuildClassTable(SampleClassTable());
-        login.servers = {{server_.serverNumber(), {1, 100, "Brenmoor I", "127.0.0.1"}}};
-        login_.emplace();
-        ASSERT_TRUE(login_->Start(login));
-    }
-    void StartClient(const Player& p, bool display = false) {
-        const std::size_t i = clients_.size();
-        GameClientPlan plan;
-        plan.game = folders_[i]->game();
-        plan.windows = folders_[i]->windows();
-        plan.account = p.account;
-        plan.password = p.password;
-        plan.loginNumber = login_->serverNumber();
-        plan.gameNumber = server_.serverNumber();
-        plan.display = display;
-        clients_.push_back(std::make_unique<GameClientProcess>());
-        clients_.back()->Start(plan);
-    }
+    void StartServers() { RunTest::StartServers(GameServerScript{}, {kAna, kBruno}, 900000); }
     // In the first room; the player's network id as the server gave it.
     void EnterFirstRoom(int i, const Player& p, DWORD& id) {
         const auto joined = server_.WaitForLine(std::string("joined ") + p.nick + " ", kStartMs);
         ASSERT_TRUE(joined) << p.nick << " never joined";
         id = static_cast<DWORD>(std::stoul(*joined));
-        ASSERT_TRUE(server_.WaitForLine(std::string("entered ") + p.nick + " 1 CELDA_A", kStartMs));
-        ASSERT_TRUE(client(i).WaitForLine("room ", kStartMs)) << p.nick << "'s room never ran";
-        ASSERT_TRUE(client(i).WaitForLine("net 3", kEventMs));
+        ASSERT_NO_FATAL_FAILURE(RunTest::EnterFirstRoom(i, p));
     }
-    GameClientProcess& client(int i) { return *clients_[i]; }
 
     // Ana hosts a game (chess or checkers) and Bruno joins it.
     void HostAndJoin(const std::string& game, BYTE code) {
@@ -206,12 +130,7 @@ protected:
         return BothIdle();
     }
 
-    std::optional<TempGameFolder> folders_[2];
-    GameServerProcess server_;
-    std::optional<LoginServerProcess> login_;
-    std::vector<std::unique_ptr<GameClientProcess>> clients_;
     DWORD ana_ = 0, bruno_ = 0;
-    std::optional<PrivateXDisplay> display_;
 };
 
 BYTE Sq(int i, int j) { return static_cast<BYTE>(i * 8 + j); }
@@ -395,20 +314,6 @@ TEST_F(BoardGamesRunTest, TwoPlayersPlayChessAndCheckersThroughTheServer) {
     ASSERT_TRUE(client(0).WaitForLine("board opponent -1", kEventMs));
     client(0).Command("board leave");
     ASSERT_TRUE(client(0).WaitForLine("status 0", kEventMs));
-}
-
-// The X server's screen as RGB bytes, and kept as a PNG.
-std::vector<unsigned char> XScreenshot(const std::filesystem::path& png) {
-    std::vector<unsigned char> rgb;
-    if (FILE* pipe = popen("import -window root -depth 8 rgb:-", "r")) {
-        unsigned char buffer[65536];
-        std::size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) rgb.insert(rgb.end(), buffer, buffer + n);
-        pclose(pipe);
-    }
-    const int saved = std::system(("import -window root '" + png.string() + "' 2>/dev/null").c_str());
-    (void)saved;
-    return rgb;
 }
 
 // Under X, on the SDL backend: a chess table hosted alone shows the board

@@ -12,121 +12,36 @@
 #include <cstdlib>
 #include <thread>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "client/gameplay/ClanWindows.h"
-#include "game_client_process.h"
-#include "game_folder.h"
-#include "game_server.h"
-#include "login_accounts.h"
-#include "login_server.h"
-#include "sample_game.h"
-#include "x_display.h"
+#include "client_run.h"
 
 namespace {
 
+using namespace clientrun;
 using Path = std::filesystem::path;
 
-constexpr unsigned kStartMs = 240000;
-constexpr unsigned kEventMs = 60000;
-
-struct Player {
-    const char* account;
-    const char* password;
-    const char* nick;
-    int experience;
-};
 constexpr Player kAna{"anabel", "albaclara", "Ana", 2400};  // level 5: she may found a clan
-constexpr Player kBruno{"brunito", "bosque12", "Bruno", 0};
 
-std::string Accounts(DWORD gameNumber) {
-    std::string text;
-    for (const Player& p : {kAna, kBruno})
-        text += std::string("cuenta ") + p.account + " " + HashLoginPassword(p.password, "muestra") + "\npersonaje 0 " +
-                p.nick + " 1 0 " + std::to_string(p.experience) + " " + std::to_string(gameNumber) + "\n";
-    return text;
-}
-
-class ClanRunTest : public ::testing::Test {
+class ClanRunTest : public RunTest {
 protected:
-    void SetUp() override {
-        for (auto& folder : folders_) {
-            folder.emplace();
-            CopySampleGame(*folder);
-        }
-    }
-    void TearDown() override {
-        for (std::size_t i = 0; i < clients_.size(); ++i) {
-            clients_[i]->Command("quit");
-            const int code = clients_[i]->Finish(60000);
-            EXPECT_EQ(code, 0) << "client " << i << " did not end clean";
-            if (code != 0 || HasFailure()) {
-                std::printf("---- client %zu reported:\n", i);
-                for (const std::string& line : clients_[i]->Lines()) std::printf("  %s\n", line.c_str());
-                std::printf("---- its standard error (end):\n%s\n", clients_[i]->ErrorTail().c_str());
-                std::ifstream log(folders_[i]->game() / "networkdebug.txt", std::ios::binary);
-                std::string text((std::istreambuf_iterator<char>(log)), std::istreambuf_iterator<char>());
-                if (text.size() > 12000) text.erase(0, text.size() - 12000);
-                std::printf("---- its debug log (end):\n%s\n", text.c_str());
-            }
-        }
-        clients_.clear();
-        login_.reset();
-        EXPECT_EQ(server_.Finish(), 0);
-        if (HasFailure())
-            for (const std::string& line : server_.Lines()) std::printf("server: %s\n", line.c_str());
-        folders_[1].reset();
-        folders_[0].reset();
-        display_.reset();
-    }
-    void StartServers() {
-        ASSERT_TRUE(server_.Start(GameServerScript{}, 600000));
-        LoginScript login;
-        std::string error;
-        ASSERT_TRUE(ParseAccountFile(Accounts(server_.serverNumber()), login.accounts, error)) << error;
-        login.classTable = BuildClassTable(SampleClassTable());
-        login.servers = {{server_.serverNumber(), {1, 100, "Brenmoor I", "127.0.0.1"}}};
-        login_.emplace();
-        ASSERT_TRUE(login_->Start(login));
-    }
-    void StartClient(const Player& p, bool display = false) {
-        const std::size_t i = clients_.size();
-        GameClientPlan plan;
-        plan.game = folders_[i]->game();
-        plan.windows = folders_[i]->windows();
-        plan.account = p.account;
-        plan.password = p.password;
-        plan.loginNumber = login_->serverNumber();
-        plan.gameNumber = server_.serverNumber();
-        plan.display = display;
-        clients_.push_back(std::make_unique<GameClientProcess>());
-        clients_.back()->Start(plan);
-    }
     void EnterFirstRoom(int i, const Player& p) {
-        ASSERT_TRUE(clients_[i]->WaitForLine("status 11", kStartMs)) << p.nick << " never reached the character choice";
-        ASSERT_TRUE(server_.WaitForLine(std::string("entered ") + p.nick + " 1 CELDA_A", kStartMs));
-        ASSERT_TRUE(clients_[i]->WaitForLine("room ", kStartMs)) << p.nick << "'s room never ran";
-        ASSERT_TRUE(clients_[i]->WaitForLine("net 3", kEventMs));
+        ASSERT_TRUE(client(i).WaitForLine("status 11", kStartMs)) << p.nick << " never reached the character choice";
+        ASSERT_NO_FATAL_FAILURE(RunTest::EnterFirstRoom(i, p));
     }
     // Both clients in the first room, each seeing the other.
     void Meet(bool anaOnX = false) {
-        ASSERT_NO_FATAL_FAILURE(StartServers());
+        ASSERT_NO_FATAL_FAILURE(StartServers(GameServerScript{}, {kAna, kBruno}));
         ASSERT_NO_FATAL_FAILURE(StartClient(kAna, anaOnX));
         ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(0, kAna));
         ASSERT_NO_FATAL_FAILURE(StartClient(kBruno));
         ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(1, kBruno));
         ASSERT_TRUE(client(0).WaitForLine("sees Bruno ", kEventMs));
         ASSERT_TRUE(client(1).WaitForLine("sees Ana ", kEventMs));
-    }
-    // A command and its "done" line.
-    void Do(int i, const std::string& command) {
-        client(i).Command(command);
-        ASSERT_TRUE(client(i).WaitForLine("done " + command, kEventMs)) << command;
     }
     std::string Clan(int i) {
         client(i).Command("clan");
@@ -162,14 +77,6 @@ protected:
         EXPECT_NE(created->find(" fee 100 "), std::string::npos) << *created;
         ASSERT_TRUE(client(0).WaitForLine("aux 0", kEventMs)) << "CLAN_CREATED did not close the window";
     }
-
-    GameClientProcess& client(int i) { return *clients_[i]; }
-
-    std::optional<TempGameFolder> folders_[2];
-    GameServerProcess server_;
-    std::optional<LoginServerProcess> login_;
-    std::vector<std::unique_ptr<GameClientProcess>> clients_;
-    std::optional<PrivateXDisplay> display_;
 };
 
 TEST_F(ClanRunTest, AClanIsFoundedJoinedHandedOverAndDissolvedAndALevelUpIsSpent) {

@@ -13,113 +13,31 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "game_client_process.h"
-#include "game_folder.h"
-#include "game_server.h"
-#include "login_accounts.h"
-#include "login_server.h"
+#include "client_run.h"
 #include "pcx_writer.h"
-#include "sample_game.h"
+#include "room_content.h"
 
 namespace {
 
+using namespace clientrun;
 using Path = std::filesystem::path;
 
-constexpr unsigned kStartMs = 240000;
-constexpr unsigned kEventMs = 60000;
-
-struct Player {
-    const char* account;
-    const char* password;
-    const char* nick;
-};
-constexpr Player kAna{"anabel", "albaclara", "Ana"};
-constexpr Player kBruno{"brunito", "bosque12", "Bruno"};
-
-std::string Accounts(DWORD gameNumber) {
-    std::string text;
-    for (const Player& p : {kAna, kBruno})
-        text += std::string("cuenta ") + p.account + " " + HashLoginPassword(p.password, "muestra") + "\npersonaje 0 " +
-                p.nick + " 1 0 0 " + std::to_string(gameNumber) + "\n";
-    return text;
-}
-
-class FightRunTest : public ::testing::Test {
+class FightRunTest : public RunTest {
 protected:
     void SetUp() override {
+        RunTest::SetUp();
         for (auto& folder : folders_) {
-            folder.emplace();
-            CopySampleGame(*folder);
             // The bare hand's picture of the combat screen (the arena's pictures come with the arena).
             const Path fist = folder->game() / "data" / "nuevo" / "InterfaceCombate";
             std::filesystem::create_directories(fist);
             std::ofstream(fist / "pu\xc3\xb1o.pcx", std::ios::binary)
                 << WritePcx24(32, 32, std::vector<std::uint32_t>(32 * 32, 0x00c08040));
         }
-    }
-    void TearDown() override {
-        for (std::size_t i = 0; i < clients_.size(); ++i) {
-            if (!left_[i]) clients_[i]->Command("quit");
-            const int code = clients_[i]->Finish(60000);
-            EXPECT_EQ(code, 0) << "client " << i << " did not end clean";
-            if (code != 0 || HasFailure()) {
-                std::printf("---- client %zu reported:\n", i);
-                for (const std::string& line : clients_[i]->Lines()) std::printf("  %s\n", line.c_str());
-                std::printf("---- its standard error (end):\n%s\n", clients_[i]->ErrorTail().c_str());
-            }
-        }
-        clients_.clear();
-        login_.reset();
-        EXPECT_EQ(server_.Finish(), 0);
-        if (HasFailure())
-            for (const std::string& line : server_.Lines()) std::printf("server: %s\n", line.c_str());
-        folders_[1].reset();
-        folders_[0].reset();
-    }
-
-    void StartServers(const GameServerScript& script) {
-        ASSERT_TRUE(server_.Start(script, 600000));
-        LoginScript login;
-        std::string error;
-        ASSERT_TRUE(ParseAccountFile(Accounts(server_.serverNumber()), login.accounts, error)) << error;
-        login.classTable = BuildClassTable(SampleClassTable());
-        login.servers = {{server_.serverNumber(), {1, 100, "Brenmoor I", "127.0.0.1"}}};
-        login_.emplace();
-        ASSERT_TRUE(login_->Start(login));
-    }
-    void StartClient(const Player& p) {
-        const std::size_t i = clients_.size();
-        GameClientPlan plan;
-        plan.game = folders_[i]->game();
-        plan.windows = folders_[i]->windows();
-        plan.account = p.account;
-        plan.password = p.password;
-        plan.loginNumber = login_->serverNumber();
-        plan.gameNumber = server_.serverNumber();
-        clients_.push_back(std::make_unique<GameClientProcess>());
-        clients_.back()->Start(plan);
-    }
-    void EnterFirstRoom(int i, const Player& p) {
-        ASSERT_TRUE(server_.WaitForLine(std::string("entered ") + p.nick + " 1 CELDA_A", kStartMs)) << p.nick;
-        ASSERT_TRUE(clients_[i]->WaitForLine("room ", kStartMs)) << p.nick << "'s room never ran";
-        ASSERT_TRUE(clients_[i]->WaitForLine("net 3", kEventMs));
-    }
-    GameClientProcess& client(int i) { return *clients_[i]; }
-    // The chat lines a client gained since the last call, as one text.
-    std::string Chat(int i) {
-        client(i).Command("chat");
-        std::string all;
-        while (auto line = client(i).WaitForLine("", 5000)) {
-            if (line->rfind("done chat", 0) == 0) break;
-            if (line->rfind("chat ", 0) == 0) all += line->substr(5) + "\n";
-        }
-        return all;
     }
     // A click on the room's floor after a fight: the own figure walks there
     // (at the ordinary pace: the fight's experience leaves the carrying
@@ -148,11 +66,6 @@ protected:
         return false;
     }
 
-    std::optional<TempGameFolder> folders_[2];
-    GameServerProcess server_;
-    std::optional<LoginServerProcess> login_;
-    std::vector<std::unique_ptr<GameClientProcess>> clients_;
-    bool left_[2] = {false, false};
 };
 
 TEST_F(FightRunTest, ADuelWithAnEscapeTwoTheftsAndAFighterWhoLeaves) {
@@ -219,7 +132,7 @@ TEST_F(FightRunTest, ADuelWithAnEscapeTwoTheftsAndAFighterWhoLeaves) {
     ASSERT_TRUE(client(0).WaitForLine("status 14", kEventMs));
     ASSERT_TRUE(client(1).WaitForLine("status 14", kEventMs));
     client(1).Command("quit");
-    left_[1] = true;
+    Left(1);
     ASSERT_TRUE(server_.WaitForLine("fight dropped Bruno", kEventMs));
     ASSERT_TRUE(server_.WaitForLine("fight 2 end 1", kEventMs));
     ASSERT_TRUE(client(0).WaitForLine("status 0", kEventMs)) << "Ana's fight did not end when Bruno left";
@@ -236,8 +149,7 @@ TEST_F(FightRunTest, TheWolfFallsAndLeavesExperienceMoneyAndLoot) {
     ASSERT_NO_FATAL_FAILURE(StartClient(kAna));
     ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(0, kAna));
     Chat(0);
-    client(0).Command("fightmob 7001");
-    ASSERT_TRUE(server_.WaitForLine("fight 1 open Ana", kEventMs)) << "the fight against the wolf never opened";
+    ASSERT_TRUE(EngageMob(0, 7001, "fight 1 open Ana")) << "the fight against the wolf never opened";
     ASSERT_TRUE(client(0).WaitForLine("status 14", kEventMs));
     ASSERT_TRUE(WaitForFightState(0, "fight turn 64 points 4 attacks 2"));
     client(0).Command("attack 1");

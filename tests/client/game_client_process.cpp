@@ -68,6 +68,7 @@
 #include "client/windows/MessageWin.h"
 #include "client/windows/WornEquipment.h"
 #include "client/windows/HotZoneWin.h"
+#include "client/world/Detect2D.h"
 #include "client/world/entity.h"
 #include "client/world/zone.h"
 // Card table commands.
@@ -550,12 +551,56 @@ void QueueClick(int x, int y, std::function<void()> beforePress = {}) {
     for (int i = 0; i < 30; ++i) r.steps.push_back([] { ::usleep(10000); });
 }
 
+// A screen point of a room box that no figure (but the own one, which the
+// pick skips) nor door covers: the outline's middle (the mean of its points,
+// well inside it: a corner lies on its edge, where the pick may miss it) or
+// the rectangle's centre when free, else the free point of the box nearest to
+// it on a 4-pixel grid. False (the middle given) when figures cover it all.
+bool FreePointOfBox(const RoomBox& box, int& x, int& y) {
+    const bool polygon = box.pointCount && box.points;
+    std::vector<Point2D> outline;
+    float mx = 0, my = 0, l = 1e9f, t = 1e9f, r = -1e9f, b = -1e9f;
+    for (BYTE k = 0; polygon && k < box.pointCount; ++k) {
+        const Point2D p{static_cast<float>(box.points[k].x), static_cast<float>(box.points[k].y)};
+        outline.push_back(p);
+        mx += p.x, my += p.y;
+        l = std::min(l, p.x), t = std::min(t, p.y), r = std::max(r, p.x), b = std::max(b, p.y);
+    }
+    if (polygon) {
+        mx /= box.pointCount, my /= box.pointCount;
+    } else {
+        l = static_cast<float>(box.rect.x), t = static_cast<float>(box.rect.y);
+        r = l + static_cast<float>(box.rect.width) - 1, b = t + static_cast<float>(box.rect.height) - 1;
+        mx = static_cast<float>(box.rect.x + box.rect.width / 2), my = static_cast<float>(box.rect.y + box.rect.height / 2);
+    }
+    x = static_cast<int>(mx), y = static_cast<int>(my);
+    const auto inside = [&](float px, float py) {
+        return polygon ? PointInPolygon2D(outline.data(), static_cast<int>(outline.size()), px, py)
+                       : px >= l && px <= r && py >= t && py <= b;
+    };
+    const auto uncovered = [](float px, float py) {
+        const float point[2] = {px, py};
+        return !PickEntityAtScreen(point, PICK_NEAREST, ClientEntity) && !PickZoneDoorAtScreen(point, PICK_NEAREST);
+    };
+    if (uncovered(static_cast<float>(x), static_cast<float>(y))) return true;
+    float best = 1e18f;
+    bool found = false;
+    for (float py = t + 2; py <= b - 2; py += 4)
+        for (float px = l + 2; px <= r - 2; px += 4) {
+            const float d = (px - mx) * (px - mx) + (py - my) * (py - my);
+            if (d >= best || !inside(px, py) || !uncovered(px, py)) continue;
+            best = d, found = true;
+            x = static_cast<int>(px), y = static_cast<int>(py);
+        }
+    return found;
+}
+
 // "mouse <x> <y>", "click <x> <y>", "rclick <x> <y>" (a right click; screen
 // points), "clickfloor <x> <z>" (the
 // room's floor point at the own figure's height, clicked where the camera shows
 // it, then "at" where the figure stops; refused when the scenery hides it), "clickbox <name>" (the current
-// camera's box of that name clicked at its first polygon point or its
-// rectangle's centre). 0 for another verb, 1 done, 2 refused.
+// camera's box of that name clicked at a point no figure covers, FreePointOfBox).
+// 0 for another verb, 1 done, 2 refused.
 int RunMouseCommand(const std::string& verb, std::istringstream& in, const std::string& line) {
     if (verb == "mouse") {
         int x = 0, y = 0;
@@ -616,17 +661,29 @@ int RunMouseCommand(const std::string& verb, std::istringstream& in, const std::
             Tell("refused " + line + " on camera " + std::to_string(c) + (box ? " without a place" : ""));
             return 2;
         }
-        // The outline's middle (the mean of its points), well inside it: a
-        // corner lies on its edge, where the pick may miss it.
-        const bool polygon = box->pointCount && box->points;
-        float mx = 0, my = 0;
-        for (BYTE k = 0; polygon && k < box->pointCount; ++k) mx += box->points[k].x, my += box->points[k].y;
-        const int x = polygon ? static_cast<int>(mx / box->pointCount) : box->rect.x + box->rect.width / 2;
-        const int y = polygon ? static_cast<int>(my / box->pointCount) : box->rect.y + box->rect.height / 2;
-        // What the pointer rests on before the press: the box's name ("hover none" when nothing).
-        QueueClick(x, y, [] {
-            const char* hovered = HoveredBox && HoveredBox->name ? HoveredBox->name : "none";
-            Tell(std::string("hover ") + hovered + (MouseOverWin ? " over a window" : ""));
+        // The point is chosen on the frame the click starts from: a figure
+        // drawn over part of the box (a corpse lying before it) takes the
+        // pointer there, so a player aims at the part left free.
+        g_run->steps.push_back([name, c, line] {
+            const ZONE* now = GetCurZone();
+            RoomBox* found = nullptr;
+            if (now && now->currentCamera == c && ActiveNetRoom && ActiveNetRoom->cameras && c < ActiveNetRoom->cameraCount) {
+                CameraBoxes& camera = ActiveNetRoom->cameras[c];
+                for (WORD i = 0; camera.boxes && i < camera.count && !found; ++i)
+                    if (camera.boxes[i].name && name == camera.boxes[i].name) found = &camera.boxes[i];
+            }
+            if (!found) return Tell("refused " + line + " (the camera changed)");
+            int x = 0, y = 0;
+            const bool free = FreePointOfBox(*found, x, y);
+            std::deque<std::function<void()>> rest;
+            rest.swap(g_run->steps);
+            // What the pointer rests on before the press: the box's name ("hover none" when nothing).
+            QueueClick(x, y, [free] {
+                const char* hovered = HoveredBox && HoveredBox->name ? HoveredBox->name : "none";
+                Tell(std::string("hover ") + hovered + (MouseOverWin ? " over a window" : "") +
+                     (free ? "" : " (figures over the whole box)"));
+            });
+            for (auto& step : rest) g_run->steps.push_back(std::move(step));
         });
     } else {
         return 0;
@@ -1308,6 +1365,32 @@ void RunCommand(const std::string& line) {
         ClientGotoDoor(static_cast<BYTE>(index), WALK);
     } else if (verb == "hide" || verb == "show") {
         SetOthersShown(verb == "show");
+    } else if (verb == "where") {
+        // Where a mob's figure (or the own one, "own") stands now: "where <id> <x> <z>".
+        std::string which;
+        in >> which;
+        r.steps.push_back([which, line] {
+            const ENTITY* e = nullptr;
+            if (which == "own") {
+                e = ClientEntity;
+            } else {
+                PlayerCom* mob = GetMobPlayerCom(static_cast<DWORD>(std::strtoul(which.c_str(), nullptr, 10)));
+                e = mob ? PlayerComEntity(mob) : nullptr;
+            }
+            if (!e) return Tell("refused " + line);
+            Tell("where " + which + " " + Point(e->position));
+        });
+    } else if (verb == "npcturn") {
+        // A mob's figure turned to a heading (degrees), as a corpse laid at random may lie.
+        unsigned id = 0;
+        float degrees = 0;
+        in >> id >> degrees;
+        PlayerCom* mob = GetMobPlayerCom(id);
+        ENTITY* e = mob ? PlayerComEntity(mob) : nullptr;
+        if (!e || !e->model) return Tell("refused " + line);
+        const VECTOR angles = e->model->angles;
+        e->model->SetRotation(angles.x, degrees * 0.017453292f, angles.z);
+        e->model->UpdateFrame();
     } else if (verb == "figures") {
         // After frames that have posed every figure placed so far.
         for (int i = 0; i < 3; ++i) r.steps.push_back([] {});

@@ -58,7 +58,9 @@
 // <x> <y>" (the pointer moved), "click <x> <y>" (a left click at a screen
 // point), "rclick <x> <y>" (a right click), "clickfloor <x> <z>" (the floor point clicked where the camera shows
 // it; "at" when the figure stops) and "clickbox <name>" (the current camera's
-// box of that name clicked). The relations: "relation <nick>" ("relation <nick> <category> <colour>
+// box of that name clicked where no figure covers it), "npcturn <id> <degrees>"
+// (that mob's figure turned to the heading), "where <id>" ("where <id> <x> <z>",
+// where that mob's figure, or the own one for "own", stands now). The relations: "relation <nick>" ("relation <nick> <category> <colour>
 // <letter> <friend|stranger> label <pixels of the name's colour in the label
 // over its figure, -1 without one>"), "agenda <nick> <category>" (the agenda's
 // line of the nick clicked in that category's column and confirmed; "refused"

@@ -18,39 +18,16 @@
 #include <thread>
 #include <vector>
 
-#include "game_client_process.h"
-#include "game_folder.h"
-#include "game_server.h"
-#include "login_accounts.h"
-#include "login_server.h"
-#include "sample_game.h"
-#include "x_display.h"
+#include "client_run.h"
 
 namespace {
 
-constexpr unsigned kStartMs = 240000;
-constexpr unsigned kEventMs = 60000;
-
-struct Player {
-    const char* account;
-    const char* password;
-    const char* nick;
-};
-constexpr Player kAna{"anabel", "albaclara", "Ana"};
-constexpr Player kBruno{"brunito", "bosque12", "Bruno"};
+using namespace clientrun;
 
 // The container of the first room: supply 4 (type 4) behind unique id 1004,
 // holding 15 coins and a sword at first.
 constexpr WORD kContainerSupply = 4;
 constexpr DWORD kContainerUnique = 1004;
-
-std::string Accounts(DWORD gameNumber) {
-    std::string text;
-    for (const Player& p : {kAna, kBruno})
-        text += std::string("cuenta ") + p.account + " " + HashLoginPassword(p.password, "muestra") + "\npersonaje 0 " +
-                p.nick + " 1 0 0 " + std::to_string(gameNumber) + "\n";
-    return text;
-}
 
 GameServerScript TradeScript() {
     GameServerScript script;
@@ -68,71 +45,20 @@ GameServerScript TradeScript() {
     return script;
 }
 
-class TradeRunTest : public ::testing::Test {
+class TradeRunTest : public RunTest {
 protected:
-    void SetUp() override {
-        for (auto& folder : folders_) {
-            folder.emplace();
-            CopySampleGame(*folder);
-        }
-    }
-    void TearDown() override {
-        for (std::size_t i = 0; i < clients_.size(); ++i) {
-            clients_[i]->Command("quit");
-            const int code = clients_[i]->Finish(60000);
-            EXPECT_EQ(code, 0) << "client " << i << " did not end clean";
-            if (code != 0 || HasFailure()) {
-                std::printf("---- client %zu reported:\n", i);
-                for (const std::string& line : clients_[i]->Lines()) std::printf("  %s\n", line.c_str());
-                std::printf("---- its standard error (end):\n%s\n", clients_[i]->ErrorTail().c_str());
-            }
-        }
-        clients_.clear();
-        login_.reset();
-        EXPECT_EQ(server_.Finish(), 0);
-        if (HasFailure())
-            for (const std::string& line : server_.Lines()) std::printf("server: %s\n", line.c_str());
-        folders_[1].reset();
-        folders_[0].reset();
-        display_.reset();
-    }
-
-    void StartServers() {
-        ASSERT_TRUE(server_.Start(TradeScript(), 600000));
-        LoginScript login;
-        std::string error;
-        ASSERT_TRUE(ParseAccountFile(Accounts(server_.serverNumber()), login.accounts, error)) << error;
-        login.classTable = BuildClassTable(SampleClassTable());
-        login.servers = {{server_.serverNumber(), {1, 100, "Brenmoor I", "127.0.0.1"}}};
-        login_.emplace();
-        ASSERT_TRUE(login_->Start(login));
-    }
+    void StartServers() { RunTest::StartServers(TradeScript()); }
     void Enter(const Player& p, bool display = false) {
-        const std::size_t i = clients_.size();
-        GameClientPlan plan;
-        plan.game = folders_[i]->game();
-        plan.windows = folders_[i]->windows();
-        plan.account = p.account;
-        plan.password = p.password;
-        plan.loginNumber = login_->serverNumber();
-        plan.gameNumber = server_.serverNumber();
-        plan.display = display;
-        clients_.push_back(std::make_unique<GameClientProcess>());
-        clients_.back()->Start(plan);
-        GameClientProcess& c = *clients_.back();
+        const int i = static_cast<int>(clients_.size());
+        ASSERT_NO_FATAL_FAILURE(StartClient(p, display));
+        GameClientProcess& c = client(i);
         ASSERT_TRUE(c.WaitForLine("status 11", kStartMs)) << p.nick << " never reached the character choice";
         ASSERT_TRUE(server_.WaitForLine(std::string("entered ") + p.nick + " 1 CELDA_A", kStartMs));
         ASSERT_TRUE(c.WaitForLine("status 0", kStartMs));
         ASSERT_TRUE(c.WaitForLine("room ", kStartMs)) << p.nick << "'s room never ran";
         ASSERT_TRUE(c.WaitForLine("net 3", kEventMs));
     }
-    GameClientProcess& client(int i) { return *clients_[i]; }
 
-    // A command the client carries out ("done <command>").
-    void Do(int i, const std::string& command) {
-        client(i).Command(command);
-        ASSERT_TRUE(client(i).WaitForLine("done " + command, kEventMs)) << command;
-    }
     // An object or money placed through the amount window: the line clicked, the amount typed.
     void Amount(int i, const std::string& click, unsigned amount) {
         ASSERT_NO_FATAL_FAILURE(Do(i, click));
@@ -158,27 +84,7 @@ protected:
     void ExpectInventory(int i, const std::string& expected) {
         EXPECT_EQ(Until(i, "inventory", "inventory", expected), expected);
     }
-
-    std::optional<TempGameFolder> folders_[2];
-    GameServerProcess server_;
-    std::optional<LoginServerProcess> login_;
-    std::vector<std::unique_ptr<GameClientProcess>> clients_;
-    std::optional<PrivateXDisplay> display_;
 };
-
-// The X server's screen as RGB bytes, kept as a PNG too.
-std::vector<unsigned char> XScreenshot(const std::filesystem::path& png) {
-    std::vector<unsigned char> rgb;
-    if (FILE* pipe = popen("import -window root -depth 8 rgb:-", "r")) {
-        unsigned char buffer[65536];
-        std::size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) rgb.insert(rgb.end(), buffer, buffer + n);
-        pclose(pipe);
-    }
-    const int saved = std::system(("import -window root '" + png.string() + "' 2>/dev/null").c_str());
-    (void)saved;
-    return rgb;
-}
 
 // Pixels of a box of a 640-wide RGB screen brighter than a level (text and marks).
 int BrightPixels(const std::vector<unsigned char>& rgb, int x0, int y0, int x1, int y1, int level) {

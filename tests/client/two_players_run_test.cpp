@@ -26,104 +26,20 @@
 #include <vector>
 
 #include "client/net/GameNetworkPackets/GamePackets.h"
-#include "game_client_process.h"
-#include "game_folder.h"
-#include "game_server.h"
-#include "login_accounts.h"
-#include "login_server.h"
-#include "sample_game.h"
-#include "x_display.h"
+#include "client_run.h"
 
 namespace {
 
+using namespace clientrun;
 using Path = std::filesystem::path;
-
-// Generous: a sanitized client starts slowly on a loaded machine. They only bound a hang.
-constexpr unsigned kStartMs = 240000;
-constexpr unsigned kEventMs = 60000;
 
 std::string ReadFile(const Path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-struct Player {
-    const char* account;
-    const char* password;
-    const char* nick;
-};
-constexpr Player kAna{"anabel", "albaclara", "Ana"};  // names and passwords of six or more
-constexpr Player kBruno{"brunito", "bosque12", "Bruno"};
-
-// Two accounts with one character each on the game server of that number.
-std::string Accounts(DWORD gameNumber) {
-    std::string text;
-    for (const Player& p : {kAna, kBruno})
-        text += std::string("cuenta ") + p.account + " " + HashLoginPassword(p.password, "muestra") + "\npersonaje 0 " + p.nick + " 1 0 0 " +
-                std::to_string(gameNumber) + "\n";
-    return text;
-}
-
-class TwoPlayersRunTest : public ::testing::Test {
+class TwoPlayersRunTest : public RunTest {
 protected:
-    void SetUp() override {
-        // Every copy is made before the first process starts.
-        for (auto& folder : folders_) {
-            folder.emplace();
-            CopySampleGame(*folder);
-        }
-    }
-    void TearDown() override {
-        for (std::size_t i = 0; i < clients_.size(); ++i) {
-            clients_[i]->Command("quit");
-            const int code = clients_[i]->Finish(60000);
-            EXPECT_EQ(code, 0) << "client " << i << " did not end clean";
-            if (code != 0 || HasFailure()) {
-                std::printf("---- client %zu reported:\n", i);
-                for (const std::string& line : clients_[i]->Lines()) std::printf("  %s\n", line.c_str());
-                std::printf("---- its standard error (end):\n%s\n", clients_[i]->ErrorTail().c_str());
-            }
-        }
-        clients_.clear();
-        // The login server, forked after the game server, holds the game
-        // server's command pipe too: it goes first, so the pipe's end is seen.
-        login_.reset();
-        // A fault of the server under the sanitizers shows in its exit code.
-        EXPECT_EQ(server_.Finish(), 0);
-        if (HasFailure())
-            for (const std::string& line : server_.Lines()) std::printf("server: %s\n", line.c_str());
-        folders_[1].reset();
-        folders_[0].reset();
-        // The X server goes last: a client whose display vanished could not quit as a player does.
-        display_.reset();
-    }
-
-    // The servers (forked before any thread of the test).
-    void StartServers(const GameServerScript& script) {
-        ASSERT_TRUE(server_.Start(script, 600000));
-        LoginScript login;
-        std::string error;
-        ASSERT_TRUE(ParseAccountFile(Accounts(server_.serverNumber()), login.accounts, error)) << error;
-        login.classTable = BuildClassTable(SampleClassTable());
-        login.servers = {{server_.serverNumber(), {1, 100, "Brenmoor I", "127.0.0.1"}}};
-        login_.emplace();
-        ASSERT_TRUE(login_->Start(login));
-    }
-    // A client for the player in the next game folder.
-    void StartClient(const Player& p, bool display = false) {
-        const std::size_t i = clients_.size();
-        ASSERT_LT(i, std::size(folders_));
-        GameClientPlan plan;
-        plan.game = folders_[i]->game();
-        plan.windows = folders_[i]->windows();
-        plan.account = p.account;
-        plan.password = p.password;
-        plan.loginNumber = login_->serverNumber();
-        plan.gameNumber = server_.serverNumber();
-        plan.display = display;
-        clients_.push_back(std::make_unique<GameClientProcess>());
-        clients_.back()->Start(plan);
-    }
     // The client has logged in, chosen its character and left the login
     // server for the game server, which has offered it the first room.
     void ReachGameServer(int i, const Player& p) {
@@ -136,19 +52,8 @@ protected:
     // Waits until the client's first room runs; the server saw it enter.
     void EnterFirstRoom(int i, const Player& p) {
         ASSERT_NO_FATAL_FAILURE(ReachGameServer(i, p));
-        ASSERT_TRUE(server_.WaitForLine(std::string("entered ") + p.nick + " 1 CELDA_A", kStartMs));
-        ASSERT_TRUE(clients_[i]->WaitForLine("room ", kStartMs)) << p.nick << "'s room never ran";
-        ASSERT_TRUE(clients_[i]->WaitForLine("net 3", kEventMs));  // taken, so later ones are found
+        ASSERT_NO_FATAL_FAILURE(RunTest::EnterFirstRoom(i, p));
     }
-
-    GameClientProcess& client(int i) { return *clients_[i]; }
-    Path game(int i) const { return folders_[i]->game(); }
-
-    std::optional<TempGameFolder> folders_[2];
-    GameServerProcess server_;
-    std::optional<LoginServerProcess> login_;
-    std::vector<std::unique_ptr<GameClientProcess>> clients_;
-    std::optional<PrivateXDisplay> display_;
 };
 
 // Waits for a file to hold a text (the client writes it as the line arrives).
@@ -235,20 +140,6 @@ TEST_F(TwoPlayersRunTest, ASilentServerShowsLinkProblemsAndThenTheLinkIsLost) {
     EXPECT_TRUE(client(0).WaitForLine("net 2", kEventMs)) << "the link was not given up";
     EXPECT_TRUE(client(0).WaitForLine("status 15", kEventMs));
     server_.Resume();
-}
-
-// The X server's screen (the client's full screen) as RGB bytes, and kept as a PNG.
-std::vector<unsigned char> XScreenshot(const Path& png) {
-    std::vector<unsigned char> rgb;
-    if (FILE* pipe = popen("import -window root -depth 8 rgb:-", "r")) {
-        unsigned char buffer[65536];
-        std::size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) rgb.insert(rgb.end(), buffer, buffer + n);
-        pclose(pipe);
-    }
-    const int saved = std::system(("import -window root '" + png.string() + "' 2>/dev/null").c_str());
-    (void)saved;
-    return rgb;
 }
 
 // Under X, Bruno's client on the SDL backend: with Ana standing in the cell,
@@ -1034,13 +925,7 @@ TEST_F(TwoPlayersRunTest, UnderXAFightAgainstTheWolfShowsTheArenaAndTheWheelInHe
     const Path artefacts = BuildFolder() / "test-artefacts";
     std::filesystem::create_directories(artefacts);
     const std::vector<unsigned char> room = XScreenshot(artefacts / "fight-x-room.png");
-    // The wolf walks about: a walk to it that misses it is tried again.
-    bool opened = false;
-    for (int i = 0; i < 5 && !opened; ++i) {
-        client(0).Command("fightmob 7001");
-        opened = server_.WaitForLine("fight 1 open Ana", kEventMs / 5).has_value();
-    }
-    ASSERT_TRUE(opened) << "the fight against the wolf never opened";
+    ASSERT_TRUE(EngageMob(0, 7001, "fight 1 open Ana")) << "the fight against the wolf never opened";
     ASSERT_TRUE(client(0).WaitForLine("status 14", kEventMs));
     bool herTurn = false;
     for (int i = 0; i < 100 && !herTurn; ++i) {
