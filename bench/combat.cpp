@@ -84,6 +84,7 @@
 #include "tools/fxart/FxArt.h"
 #include "tools/uiart/UiArt.h"
 #include "video_session.h"
+#include "machine.h"
 
 namespace {
 
@@ -93,18 +94,6 @@ constexpr char kSet[] = "Guardia1";
 constexpr WORD kPotion = 5;          // a chemical object thrown at another fighter
 constexpr int kFramesPerTurn = 30;   // a second of frames at 30 a second
 constexpr int kFrameMs = 33;
-
-double ProcessCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
-}
-
-int MachineThreads() {
-    const char* env = std::getenv("BRENMOOR_RASTER_THREADS");
-    const int n = env ? std::atoi(env) : static_cast<int>(std::thread::hardware_concurrency());
-    return n >= 1 ? n : 1;
-}
 
 // The records of the four fighters: the local player on side A, one on each other side.
 constexpr int kRecords[4] = {kLocalFighter, 16, 32, 48};

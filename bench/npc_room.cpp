@@ -81,6 +81,7 @@
 
 #ifdef HAVE_OSMESA
 #include "gl_device.h"
+#include "machine.h"
 #endif
 
 namespace {
@@ -88,20 +89,6 @@ namespace {
 constexpr int kBoxes = 10;
 constexpr int kMostCharacters = 119;
 constexpr int kDrawnCharacters = 100;
-
-// CPU time of all the process's threads so far, in milliseconds.
-double ProcessCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
-}
-
-// The machine's drawing threads: BRENMOOR_RASTER_THREADS, else one a processor.
-int MachineThreads() {
-    const char* env = std::getenv("BRENMOOR_RASTER_THREADS");
-    const int n = env ? std::atoi(env) : static_cast<int>(std::thread::hardware_concurrency());
-    return n >= 1 ? n : 1;
-}
 
 // The sample's NPC types: one mob type on the Lobo model set.
 std::vector<BYTE> NPCTable() {
