@@ -818,10 +818,10 @@ TEST_F(EntityRoomTest, ADeadWolfIsPickedOnItsDrawnBodyAndNotBesideIt) {
     Frame(0);
     const std::vector<std::uint16_t> empty = BlockPixels(BackBlock);
     const int w = BackBlock->width, h = BackBlock->height;
-    for (const float degrees : {0.0f, 90.0f, 259.0f, 315.0f}) {
+    for (const float degrees : {0.0f, 90.0f, 180.0f, 259.0f, 315.0f}) {
         SCOPED_TRACE(degrees);
         const float heading = degrees * 3.14159265f / 180.0f;
-        const float p[3] = {-40.0f, 0.0f, -20.0f};
+        const float p[3] = {-100.0f, 0.0f, -70.0f};
         ENTITY* e = CloneEntity(&wolf, p);
         ASSERT_NE(e, nullptr);
         e->animSet = slots_;
@@ -854,7 +854,6 @@ TEST_F(EntityRoomTest, ADeadWolfIsPickedOnItsDrawnBodyAndNotBesideIt) {
                 if (y < h - 1) n = std::min(n, near[static_cast<std::size_t>((y + 1) * w + x)] + 1);
             }
         // The middle of the lying trunk, in the model's frame: on the centre line, 36 ahead.
-        const float c = std::cos(heading), s = std::sin(heading);
         const VECTOR trunk = VECTOR(0.0f, 12.0f, -36.0f) * e->model->matrix;
         const std::vector<float> onBody = Screen(trunk.x, trunk.y, trunk.z);
         const int bx = static_cast<int>(onBody[0]), by = static_cast<int>(onBody[1]);
@@ -870,7 +869,7 @@ TEST_F(EntityRoomTest, ADeadWolfIsPickedOnItsDrawnBodyAndNotBesideIt) {
                 if (PickEntityAtScreen(at, PICK_NEAREST, nullptr) == e) ++picked;
             }
         EXPECT_GT(clear, 1000);
-        EXPECT_EQ(picked, 0) << "clicks 24 px or more beside the corpse (heading " << c << ", " << s << ")";
+        EXPECT_EQ(picked, 0) << "clicks 24 px or more beside the corpse";
         DeleteEntity(e);
     }
     for (SKINNEDCOMPLEX*& level : wolf.lod) MemDelete(level), level = nullptr;
