@@ -803,6 +803,79 @@ TEST_F(EntityRoomTest, ACorpseLaidDownInTheRoomIsHeldByItsDyingCommand) {
     EXPECT_GE(static_cast<int>(s.current), hold);
 }
 
+// A dead wolf is picked where the frame draws it, whichever way it lies: a
+// click on its trunk finds it, and no click well clear of every pixel it
+// drew does (the hit box of a lying figure reaches far ahead of its model).
+TEST_F(EntityRoomTest, ADeadWolfIsPickedOnItsDrawnBodyAndNotBesideIt) {
+    ModelAnimSet wolf;
+    wolf.name = StrDup("Lobo");
+    for (int i = 0; i < 3; ++i) {
+        auto* level = MemNew<SKINNEDCOMPLEX>("entity_test", __LINE__);
+        ASSERT_EQ(level->Load(("DATA\\BOTS\\Lobo_" + std::to_string(i) + ".QLN").c_str(), 0), 1);
+        wolf.lod[i] = level;
+    }
+    EntityShadowsOn = 0;
+    Frame(0);
+    const std::vector<std::uint16_t> empty = BlockPixels(BackBlock);
+    const int w = BackBlock->width, h = BackBlock->height;
+    for (const float degrees : {0.0f, 90.0f, 180.0f, 259.0f, 315.0f}) {
+        SCOPED_TRACE(degrees);
+        const float heading = degrees * 3.14159265f / 180.0f;
+        const float p[3] = {-100.0f, 0.0f, -70.0f};
+        ENTITY* e = CloneEntity(&wolf, p);
+        ASSERT_NE(e, nullptr);
+        e->animSet = slots_;
+        e->model->SetRotation(0.0f, heading, 0.0f);
+        e->Status = COMBAT_SLASH_KO;
+        Frame(0);
+        Frame(33);
+        AnimState& d = *e->model->animState;
+        ASSERT_EQ(d.animation, slots_[ANIM_SLASH_DEATH]);
+        d.playState = 3;
+        d.SetFrame(static_cast<float>(std::min(80, slots_[ANIM_SLASH_DEATH]->frameCount - 1)));
+        Frame(0);
+        const std::vector<std::uint16_t> drawn = BlockPixels(BackBlock);
+        // The distance of every pixel from the nearest one the corpse drew (city blocks).
+        std::vector<int> near(drawn.size(), 1 << 20);
+        int body = 0;
+        for (std::size_t k = 0; k < drawn.size(); ++k)
+            if (drawn[k] != empty[k]) near[k] = 0, ++body;
+        ASSERT_GT(body, 200) << "the corpse is drawn";
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                int& n = near[static_cast<std::size_t>(y * w + x)];
+                if (x > 0) n = std::min(n, near[static_cast<std::size_t>(y * w + x - 1)] + 1);
+                if (y > 0) n = std::min(n, near[static_cast<std::size_t>((y - 1) * w + x)] + 1);
+            }
+        for (int y = h - 1; y >= 0; --y)
+            for (int x = w - 1; x >= 0; --x) {
+                int& n = near[static_cast<std::size_t>(y * w + x)];
+                if (x < w - 1) n = std::min(n, near[static_cast<std::size_t>(y * w + x + 1)] + 1);
+                if (y < h - 1) n = std::min(n, near[static_cast<std::size_t>((y + 1) * w + x)] + 1);
+            }
+        // The middle of the lying trunk, in the model's frame: on the centre line, 36 ahead.
+        const VECTOR trunk = VECTOR(0.0f, 12.0f, -36.0f) * e->model->matrix;
+        const std::vector<float> onBody = Screen(trunk.x, trunk.y, trunk.z);
+        const int bx = static_cast<int>(onBody[0]), by = static_cast<int>(onBody[1]);
+        ASSERT_TRUE(bx >= 0 && bx < w && by >= 0 && by < h);
+        EXPECT_EQ(near[static_cast<std::size_t>(by * w + bx)], 0) << "the trunk's middle is drawn";
+        EXPECT_EQ(PickEntityAtScreen(onBody.data(), PICK_NEAREST, nullptr), e) << "a click on the trunk";
+        int clear = 0, picked = 0;
+        for (int y = 0; y < h; y += 3)
+            for (int x = 0; x < w; x += 3) {
+                if (near[static_cast<std::size_t>(y * w + x)] < 24) continue;
+                ++clear;
+                const float at[2] = {static_cast<float>(x), static_cast<float>(y)};
+                if (PickEntityAtScreen(at, PICK_NEAREST, nullptr) == e) ++picked;
+            }
+        EXPECT_GT(clear, 1000);
+        EXPECT_EQ(picked, 0) << "clicks 24 px or more beside the corpse";
+        DeleteEntity(e);
+    }
+    for (SKINNEDCOMPLEX*& level : wolf.lod) MemDelete(level), level = nullptr;
+    StrFree(&wolf.name);
+}
+
 TEST_F(EntityRoomTest, OutOfRangePointsCountsAndSlotsAreRefused) {
     ENTITY* e = Make(-100.0f, -50.0f);
     ASSERT_NE(e, nullptr);

@@ -263,9 +263,10 @@ StandInContent SampleRoomContent() {
     cell.mobs = {
         // In the back corner, facing the start point.
         {7001, 500, 0, 180.0f, 0.0f, 130.0f, 40.0f, 3003, 3},
-        // Before the bunk's ramp: a corpse lies turned at random, and its label
-        // stays off the others' figures whichever way it lies.
-        {7002, 500, 24, -14.0f, 0.0f, 44.0f, 0.0f, 3004, 3},
+        // Left of the bunk's ramp: a corpse lies turned at random, reaching up
+        // to 96 ahead of its place, and stays above the chat panel with its
+        // label off the others' figures whichever way it lies.
+        {7002, 500, 24, -56.0f, 0.0f, 60.0f, 0.0f, 3004, 3},
     };
     StandInBox taquilla{"TAQUILLA", 0, StandInBoxRect{40, 120, 80, 100}, {}, {{{{100, 0}}, 0}}, std::nullopt};
     StandInBox cofre{"cofre", 0, StandInBoxRect{420, 300, 60, 40}, {}, {{{{var1, 1}, {0, 1001}}, 0}},

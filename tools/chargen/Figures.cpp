@@ -21,6 +21,8 @@ const PixelRect kTorsoPixels{0, 0, 128, 112}, kArmPixels{0, 112, 128, 176}, kFor
 namespace {
 
 constexpr float kPi = 3.14159265f;
+// How far a corpse lies ahead of where it stood (see the wolf's box).
+constexpr float kCorpseReach = 38.0f;
 constexpr int kParents[kFigureBones] = {-1, kRoot, kPelvis, kSpine, kSpine, kLeftUpperArm, kSpine, kRightUpperArm,
                                         kPelvis, kLeftThigh, kPelvis, kRightThigh};
 
@@ -239,7 +241,15 @@ qln::Model WolfBody(int level, const std::string& material, const std::string& t
         p.push_back(Uniform(lower, {x - 3, 0, -29}, {x + 3, 4, -24}, 0, dark));
         p.push_back(Uniform(calfBone, {x - 3, 0, 17}, {x + 3, 4, 22}, 0, dark));
     }
-    return Skinned(WolfSkeleton(), p, {MaterialOf(0, material, texture)});
+    qln::Model m = Skinned(WolfSkeleton(), p, {MaterialOf(0, material, texture)});
+    // A lying figure's hit box reaches 3.2 times the box's forward end ahead.
+    // The box runs from the trunk's front (-30, not the nose's -58) to the
+    // hind legs (24, not the tail's 62): the dead wolf, carried 38 forward by
+    // its death pose, lies from -96 to 24, just where its hit box does; a
+    // standing wolf is still picked by its trunk and legs.
+    m.objects[0].min.z = -30.0f;
+    m.objects[0].max.z = 62.0f - kCorpseReach;
+    return m;
 }
 
 qln::Model HeadModel(const std::string& clothes, const std::string& face, const std::string& clothesTexture,
@@ -393,7 +403,8 @@ Pose PoseAt(Kind kind, const std::string& name, int index, float t, int frame) {
             break;
         }
         case Kind::Sleep:
-            s.rootTurn = AboutX(1.5707963f);
+            // On the back with the head ahead (-z): a lying figure's hit box reaches forward.
+            s.rootTurn = Mul(AboutY(kPi), AboutX(1.5707963f));
             s.root.y = 9.0f;
             s.swing[kLeftThigh] = 0.3f, s.swing[kLeftCalf] = -0.6f;
             s.spread[kLeftUpperArm] = 0.3f, s.spread[kRightUpperArm] = -0.3f;
@@ -401,9 +412,12 @@ Pose PoseAt(Kind kind, const std::string& name, int index, float t, int frame) {
             break;
         case Kind::Death: {
             // Struck, then down on the side over the first part; the pose is held from there on.
+            // The wolf's trunk comes to lie on the model's centre line and reaches
+            // forward (-z), where a corpse's hit box lies: the roll carries the
+            // trunk's height (y 38..64) to x -64..-38, hence the shift by 51.
             const float fall = Smooth(static_cast<float>(frame) / 18.0f);
             s.rootTurn = AboutZ(1.5707963f * fall);
-            s.root.y = 12.0f * fall;
+            s.root = {51.0f * fall, 12.0f * fall, -kCorpseReach * fall};
             s.swing[kSpine] = 0.25f * std::sin(kPi * std::min(1.0f, static_cast<float>(frame) / 18.0f));
             s.spread[kLeftUpperArm] = 0.9f * fall, s.spread[kRightUpperArm] = -0.5f * fall;
             s.swing[kLeftForearm] = s.swing[kRightForearm] = 0.6f * fall;
