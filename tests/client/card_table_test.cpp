@@ -438,6 +438,35 @@ TEST_F(CardProtocolTest, HostileMessagesChangeNothing) {
     EXPECT_EQ(SentMessages.back().to, 55u);
 }
 
+// A joiner waiting for the host's answer cannot seat itself: its ready and
+// received messages before the answer get no table info and no seat, not
+// even the seat an earlier joiner of its waiting slot was given.
+TEST_F(CardProtocolTest, AJoinerTheHostHasNotAnsweredCannotSeatItself) {
+    Deliver(MUS_REQUEST_JOIN, kBruno, Payload({kBruno}));
+    OnJoinRequestButtonMus(23, 9);  // Bruno, of waiting slot 1, takes the partner's seat 2
+    Deliver(MUS_GAME_INFO_RECEIVED, kBruno, Payload({kBruno}));
+    ASSERT_EQ(MusPlayer[2], kBruno);
+    constexpr DWORD kEve = 66;
+    Deliver(MUS_REQUEST_JOIN, kEve, Payload({kEve}));
+    ASSERT_EQ(MusPlayerJoin[1], kEve) << "seat 1 is free: Eve waits in slot 1";
+    SentMessages.clear();
+    Deliver(MUS_PLAYER_READY, kEve, Payload({kEve}));
+    Deliver(MUS_GAME_INFO_RECEIVED, kEve, Payload({kEve}));
+    EXPECT_EQ(Count(MUS_SEND_GAME_INFO), 0) << "the table went to a joiner nobody accepted";
+    EXPECT_EQ(MusPlayer[1], kNone);
+    EXPECT_EQ(MusPlayer[2], kBruno) << "Eve took Bruno's seat";
+    EXPECT_EQ(MusPlayers, 2);
+    EXPECT_EQ(MusWaitingJoin, 1) << "Eve still waits for the answer";
+    // Once the host gives her the opponent's seat, she sits down.
+    OnJoinRequestButtonMus(23, 7);
+    Deliver(MUS_PLAYER_READY, kEve, Payload({kEve}));
+    EXPECT_EQ(Count(MUS_SEND_GAME_INFO), 1);
+    Deliver(MUS_GAME_INFO_RECEIVED, kEve, Payload({kEve}));
+    EXPECT_EQ(MusPlayer[1], kEve);
+    EXPECT_EQ(MusPlayer[2], kBruno);
+    EXPECT_EQ(MusWaitingJoin, 0);
+}
+
 TEST_F(CardProtocolTest, AGuestDropsBadOffersAndBadTableInfo) {
     OwnPlayerId = kBruno;
     MusHost = 0;

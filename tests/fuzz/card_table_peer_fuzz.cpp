@@ -8,8 +8,9 @@
 // the waiting joiner, 6 a stranger), bit 3 puts another id in the payload's
 // sender field (bits 4-6 pick it); length 255 takes the rest of the input. A
 // record from 255 runs the table's per-frame steps instead. After every
-// message each card is in at most one place, no coin count is negative, the
-// piles hold what they can and the host keeps its seat.
+// message each card is in at most one place (a hand slot, or the host's
+// deck or pile), no coin count is negative, the piles hold what they can and
+// the host keeps its seat.
 
 #include <cstdint>
 #include <cstdlib>
@@ -53,6 +54,9 @@ void SetUpTable(BYTE setup) {
     MiniGameKind = poker ? 4 : 3;
     MusDeckSize = poker ? 52 : 40;
     MusHandSize = poker ? 5 : 4;
+    MusNumPlayer = ownSeat;
+    // As the table's start leaves it, then seated as below.
+    ResetMusTable();
     ClearTable();
     MusTableRunning = 1;
     MusLeaveTable = 0;
@@ -69,6 +73,7 @@ void SetUpTable(BYTE setup) {
     for (int seat = 0; seat < 4; ++seat) {
         MusPlayer[joiner ? MusPosOfSeat[seat] : seat] = kIds[seat];
         MusPlayerJoin[seat] = MusSeatReservation[seat] = kNone;
+        MusJoinSeat[seat] = 0;
         if (seat) MusSeatReservation[seat] = kIds[seat];
         PokerInHand[seat] = 1;
     }
@@ -119,9 +124,12 @@ void Check() {
                 for (int c : set->counts)
                     if (c < 0) std::abort();
     }
+    // The host's piles hold its cards; another player's only show its counts
+    // (its cards are dealt by number).
     for (const GrupoCartas* pile : {&MusDeck, &MusPile}) {
         if (pile->count < 0 || pile->count > kGroupSlots) std::abort();
-        for (int i = 0; i < pile->count; ++i) count(pile->slots[i]);
+        if (MusHost)
+            for (int i = 0; i < pile->count; ++i) count(pile->slots[i]);
     }
     for (const Amarraco& stone : MusStones)
         if (stone.place < -1 || stone.place > 4) std::abort();

@@ -102,6 +102,16 @@ int WaitingJoiner(DWORD id) {
         if (MusPlayerJoin[k] == id) return k;
     return -1;
 }
+// The waiting joiner k that the host gave a seat (its window's button), else
+// -1: the table info and the seat go only to a joiner the host accepted, not
+// to one that sends its ready and received messages before the answer (it
+// would take the seat an earlier joiner of slot k was given).
+int AcceptedJoiner(DWORD id) {
+    const int k = WaitingJoiner(id);
+    if (k < 1) return -1;
+    const int seat = MusJoinSeat[k];
+    return seat >= 1 && seat <= 3 && MusSeatReservation[seat] == id ? k : -1;
+}
 void CloseWindow(DWORD id) {
     if (WindowRec* w = FindWin(id)) CloseWin(w);
 }
@@ -336,7 +346,7 @@ void OnPeerMessage(DWORD type, DWORD transport, const BYTE* p, DWORD size) {
         SendHostJoinedMus();
         return;
     case MUS_PLAYER_READY: {
-        const int k = MusHost && running ? WaitingJoiner(sender) : -1;
+        const int k = MusHost && running ? AcceptedJoiner(sender) : -1;
         if (k >= 1) SendMusGameInfo(k);
         return;
     }
@@ -351,7 +361,7 @@ void OnPeerMessage(DWORD type, DWORD transport, const BYTE* p, DWORD size) {
         return;
     case MUS_GAME_INFO_RECEIVED:
     case POKER_GAME_INFO_RECEIVED_SITOUT: {
-        const int k = MusHost && running ? WaitingJoiner(sender) : -1;
+        const int k = MusHost && running ? AcceptedJoiner(sender) : -1;
         if (k >= 1) SeatJoiner(k, type);
         return;
     }
