@@ -545,7 +545,7 @@ void CardTablePeerSeeds() {
     }
     MusPacketSinkHook = nullptr;
     MusHost = 0;
-    game_status = 0;
+    game_status = BRENMOOR;
 }
 
 }  // namespace
