@@ -636,6 +636,9 @@ DWORD CardTableProc(HWND, UINT message, WPARAM wParam, DWORD_PTR data, DWORD) {
         SendMusRequestJoin();
         return 0;
     }
+    case WM_MUS_REASK_CARD:
+    case WM_MUS_REASK_CARDS:
+    case WM_MUS_REFLIP_CARD: return OnPlayWindowMessage(message, wParam, data);
     case NETMSG_PLAYERLEFT:
         PlayerLeftRoom(static_cast<DWORD>(wParam));
         return 1;
