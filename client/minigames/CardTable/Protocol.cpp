@@ -210,10 +210,18 @@ void ReadGameInfo(DWORD type, const BYTE* p, DWORD size) {
             const BYTE flags = p[5 + (seat * slots + slot) * 2];
             const VECTOR& from = MusDeckPlace[PosMazoInicial & 3];
             MusSeats[seat].DealCard(slot, card, from.x, from.y, from.z);
-            card->flags = (flags & (CARD_FACE_UP | CARD_HELD));
+            CompleteCardMotion(seat, slot);
+            card->ClearFlags(CARD_DEALING);
+            // A card laid down or turned up gets there from its held place at once.
+            if (!(flags & CARD_HELD)) {
+                if (flags & CARD_FACE_UP)
+                    TurnCardAnim(seat, slot);
+                else
+                    FlipHandCard(seat, slot);
+                CompleteCardMotion(seat, slot);
+            }
             if (poker) PokerInHand[0] = 0;
         }
-    UpdateTableCards(1e9f, 1e9f);
     MusDeckCount = p[tail];
     MusPileCount = p[tail + 1];
     EstadoJuego = p[tail + 2];
