@@ -117,8 +117,8 @@ void HostRequestMove(const PeerMessage& m) {
     const DWORD arg2 = plat::LoadU32(m.payload + 12);
     const auto seat = static_cast<DWORD>(m.seat);
     if (action == MOVE_DISCARD) {
-        // Counted once a player, and only while a hand is played.
-        if (EstadoJuego == 3 && !MusDiscardWish[seat]) {
+        // Counted once a player of the hand, and only while a hand is played.
+        if (EstadoJuego == 3 && !MusDiscardWish[seat] && (!IsPoker() || PokerInHand[seat])) {
             MusDiscardWish[seat] = 1;
             ++JugadorSeDescarta;
         }
@@ -350,6 +350,12 @@ void RepostFlipCards() {
         return;
     }
     if (!IsPoker()) PokerPlayersInHand = MusPlayers;
+    // A player who left no longer wishes.
+    for (int s = 1; s < 4; ++s)
+        if (MusDiscardWish[s] && MusPlayer[s] == kNone) {
+            MusDiscardWish[s] = 0;
+            if (JugadorSeDescarta > 0) --JugadorSeDescarta;
+        }
     // The discard phase once every player of the hand has asked for it.
     if (JugadorSeDescarta <= 0 || JugadorSeDescarta != PokerPlayersInHand) return;
     ClearDiscardWishes();
