@@ -24,6 +24,8 @@
 #include "client/kernel/Brenmoor.h"
 #include "client/minigames/CardTable.h"
 #include "client/services/random.h"
+#include "client/toolkit/CheckButton.h"
+#include "client/windows/HudPanels.h"
 #include "platform/testing.h"
 #include "tools/tableart/TableArt.h"
 #include "video_session.h"
@@ -527,7 +529,7 @@ TEST_F(CardPlayTest, AGuestsDeckCountsNeverWrap) {
     }
 }
 
-TEST_F(CardPlayTest, TheHostDropsBadRequestsAndTheBarFollowsTheState) {
+TEST_F(CardPlayTest, TheHostDropsBadRequestsAndHoldsMovesWhileAJoinerWaits) {
     ASSERT_NO_FATAL_FAILURE(Build(MUS, 0, {kHost, kBruno}));
     struct Case {
         const char* what;
@@ -573,6 +575,52 @@ TEST_F(CardPlayTest, TheHostDropsBadRequestsAndTheBarFollowsTheState) {
     Deliver(MUS_REQUEST_MOVE, kBruno, Words({kBruno, MOVE_COLLECT, 0, 0, 0}));
     EXPECT_TRUE(Outbox.empty());
     MusWaitingJoin = 0;
+}
+
+// The bar's buttons 1-8 by the table state: "n" usable, "d" disabled, "=" as it was.
+TEST(CardBarTest, TheButtonsFollowTheTableState) {
+    SlidePanel bar{};
+    CheckButton buttons[9];
+    bar.buttons = buttons;
+    bar.buttonCount = 9;
+    SlidePanel* const saved = SlidePanels[6];
+    SlidePanels[6] = &bar;
+    const struct {
+        GameStatus game;
+        int state, waitingJoin;
+        bool host, inHand;
+        const char* states;  // buttons 1 to 8
+    } cases[] = {
+        {MUS, 6, 0, true, true, "nddddndd"},   {MUS, 3, 0, true, true, "dnnnnnnn"},
+        {MUS, 3, 0, false, true, "dnnnnn=="},  {MUS, 3, 1, true, true, "dddddddd"},
+        {MUS, 1, 0, true, true, "dddddddd"},   {MUS, 8, 0, false, true, "dddddddd"},
+        {POKER, 3, 0, false, false, "dddddd=="}, {POKER, 6, 0, false, false, "dddddddd"},
+        {POKER, 6, 0, false, true, "nddddndd"},
+    };
+    for (const auto& c : cases) {
+        game_status = c.game;
+        EstadoJuego = c.state;
+        MusWaitingJoin = c.waitingJoin;
+        MusHost = c.host;
+        PokerInHand[0] = c.inHand;
+        // Disabled, then hovered, before the step: "as it was" keeps either.
+        for (const BYTE before : {BYTE{2}, BYTE{1}}) {
+            for (CheckButton& b : buttons) b.state = before;
+            UpdateMusBarButtons();
+            for (int b = 1; b <= 8; ++b) {
+                const char want = c.states[b - 1];
+                const BYTE expected = want == 'd' ? 2 : (want == '=' ? before : (before == 2 ? 0 : 1));
+                EXPECT_EQ(buttons[b].state, expected) << c.game << " state " << c.state << " button " << b;
+            }
+            EXPECT_EQ(buttons[0].state, before) << "the leave button is never changed";
+        }
+    }
+    bar.buttons = nullptr;
+    SlidePanels[6] = saved;
+    game_status = BRENMOOR;
+    EstadoJuego = 0;
+    MusWaitingJoin = 0;
+    MusHost = 0;
 }
 
 }  // namespace
