@@ -170,6 +170,9 @@ void SendMusGameInfoReceived(DWORD type);
 // Where the card table's packets go; tests set it (null: the network library).
 using MusPacketSink = void (*)(DWORD type, DWORD playerId, const BYTE* data, DWORD size);
 extern MusPacketSink MusPacketSinkHook;
+// Sends one card-table packet to a player (through the sink when set); a
+// packet to the own player comes back through the message pump.
+void SendMusPacket(DWORD type, DWORD to, const BYTE* data, DWORD size);
 
 // The card table's saved games: "Partidas\Mus\slot%d.game" or
 // "Partidas\Poker\slot%d.game" by MiniGameKind (3 or 4); false for another

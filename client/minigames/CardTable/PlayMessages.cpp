@@ -5,7 +5,6 @@
 // indexes a hand or MusAllCards; a message that fails is dropped with a log
 // line (a guest still answers the host, so that the host does not wait for it).
 
-#include <cstdlib>
 #include <vector>
 
 #include "KVDLibrary/KVD.h"
@@ -48,22 +47,7 @@ void Drop(const PeerMessage& m, const char* why) {
 }
 
 void Send(DWORD type, DWORD to, const std::vector<BYTE>& payload) {
-    if (to == kNone || to == 0) return;
-    if (MusPacketSinkHook) {
-        MusPacketSinkHook(type, to, payload.data(), static_cast<DWORD>(payload.size()));
-        return;
-    }
-    // The network library sends nothing to the own player (it is not in its own
-    // player list): the host's copy is posted back as the server's relay would
-    // deliver it, at the next pass of the message pump.
-    if (to == OwnPlayerId) {
-        NetPacketBlock* block = NewNetPacketBlock(type, payload.data(), static_cast<DWORD>(payload.size()));
-        if (block && !NotifyGame(NETMSG_PLAYERPACKET, OwnPlayerId, reinterpret_cast<DWORD_PTR>(block), GameConnection))
-            std::free(block);
-        return;
-    }
-    NetworkCommand(NETCMD_SENDPLAYER, type, reinterpret_cast<DWORD_PTR>(payload.data()), payload.size(),
-                   GameConnection, to);
+    SendMusPacket(type, to, payload.data(), static_cast<DWORD>(payload.size()));
 }
 std::vector<BYTE> Payload(std::initializer_list<DWORD> words) {
     std::vector<BYTE> b;

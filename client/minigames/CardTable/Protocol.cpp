@@ -6,6 +6,7 @@
 // waiting joiner); the moves of the play are the table's own steps.
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 #include <vector>
@@ -52,13 +53,7 @@ bool IsPoker() { return game_status == POKER; }
 DWORD FirstJoinWindow() { return IsPoker() ? 26 : 23; }
 
 void Send(DWORD type, DWORD to, std::vector<BYTE>& payload) {
-    if (to == kNone || to == 0) return;
-    if (MusPacketSinkHook) {
-        MusPacketSinkHook(type, to, payload.data(), static_cast<DWORD>(payload.size()));
-        return;
-    }
-    NetworkCommand(NETCMD_SENDPLAYER, type, reinterpret_cast<DWORD_PTR>(payload.data()), payload.size(),
-                   GameConnection, to);
+    SendMusPacket(type, to, payload.data(), static_cast<DWORD>(payload.size()));
 }
 void PutU32(std::vector<BYTE>& b, DWORD v) {
     for (int i = 0; i < 4; ++i) b.push_back(static_cast<BYTE>(v >> (8 * i)));
@@ -553,6 +548,24 @@ void SendHostJoinedMus() {
 void SendCloseHostMus() {
     std::vector<BYTE> b;
     SendGamePayload(NETCMD_SENDSERVER, ClientGamePacket::MINIGAME152, b);
+}
+
+void SendMusPacket(DWORD type, DWORD to, const BYTE* data, DWORD size) {
+    if (to == kNone || to == 0 || !data) return;
+    if (MusPacketSinkHook) {
+        MusPacketSinkHook(type, to, data, size);
+        return;
+    }
+    // The network library sends nothing to the own player (it is not in its own
+    // player list): the host's copy is posted back as the server's relay would
+    // deliver it, at the next pass of the message pump.
+    if (to == OwnPlayerId) {
+        NetPacketBlock* block = NewNetPacketBlock(type, data, size);
+        if (block && !NotifyGame(NETMSG_PLAYERPACKET, OwnPlayerId, reinterpret_cast<DWORD_PTR>(block), GameConnection))
+            std::free(block);
+        return;
+    }
+    NetworkCommand(NETCMD_SENDPLAYER, type, reinterpret_cast<DWORD_PTR>(data), size, GameConnection, to);
 }
 
 bool CardTableHostSet() { return MusHostId != kNone; }
