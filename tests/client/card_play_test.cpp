@@ -94,6 +94,10 @@ protected:
         MusDeck = GrupoCartas(40);
         MusPile = GrupoCartas(40);
         MusWorld.Delete();
+        // The world's models went with it: no record keeps pointing at them.
+        for (COMPLEX*& coin : FlyingCoin) coin = nullptr;
+        for (Amarraco& stone : MusStones) stone = Amarraco();
+        MusDummiesModel = MusDeckDummies = MusStoneDummies = nullptr;
         if (MusFeltImage) FreeBlock(MusFeltImage);
         if (MusFeltDepth) FreeBlock(MusFeltDepth);
         MusFeltImage = MusFeltDepth = nullptr;
