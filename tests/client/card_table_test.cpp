@@ -213,6 +213,10 @@ protected:
         if (ownLibrary_) DefaultMatLibPtr = nullptr;
         for (TableObject*& card : MusAllCards) delete card, card = nullptr;
         MusWorld.Delete();
+        // The world's models went with it: no record keeps pointing at them.
+        for (COMPLEX*& coin : FlyingCoin) coin = nullptr;
+        for (Amarraco& stone : MusStones) stone = Amarraco();
+        MusDummiesModel = MusDeckDummies = MusStoneDummies = nullptr;
         if (MusFeltImage) FreeBlock(MusFeltImage);
         if (MusFeltDepth) FreeBlock(MusFeltDepth);
         MusFeltImage = MusFeltDepth = nullptr;

@@ -7,39 +7,7 @@
 
 void UpdateInputMus() {}
 
-void UpdateTableCards(float, float) {
-    // Every moving card reaches the end of its motion at once.
-    for (Jugador& seat : MusSeats)
-        for (TableObject* card : seat.hand) {
-            if (!card || !card->IsMoving()) continue;
-            card->moveProgress = card->moveTotal;
-            card->turnProgress = card->turnTotal;
-            if (card->model) {
-                card->model->position = card->model->position + card->moveTotal;
-                card->model->ClearBlending();
-            }
-            card->ClearFlags(CARD_DEALING);
-        }
-}
-
-void MusHostStep() {}
-void DrawMusPlayerNames() {}
 void UpdatePokerTable() {}
-void LoadMusSounds() {}
-void ReleaseMusSounds() {}
-
-void CollectDiscards() {
-    for (Jugador& seat : MusSeats)
-        for (int slot = 0; slot < 5; ++slot)
-            if (TableObject* card = seat.hand[slot]) {
-                seat.hand[slot] = nullptr;
-                MusDeck.PushCard(card);
-            }
-    MusDeck.Shuffle();
-    MusDeckCount = MusDeck.count;
-    MusPileCount = MusPile.count;
-}
-
 VECTOR StonePoint(int place) {
     const VECTOR& at = MusStonePlace[place < 0 || place > 4 ? 4 : place];
     const float dx = static_cast<float>(Random16() % 71) - 35.0f;
@@ -75,16 +43,16 @@ void ReleaseCoinSet(CoinSet*) {}
 bool CoinFlying() { return false; }
 void StepFlyingCoin(float) {}
 
-void RequestDealMus() {}
-void SendMusAskCards() {}
-void NewHandMus() {}
-void SendMusAskNewGame() {}
-void RequestDiscardMus() {}
-void CancelDiscardMus() {}
-void RequestShowCardsMus() {}
-void RequestGivePotMus() {}
-bool OnPlayMessage(const PeerMessage&) { return false; }
 bool OnFeltMessage(const PeerMessage&) { return false; }
 
 void SaveGameMus(const char*) {}
 void LoadGameMus(const char*) {}
+
+// The pot of the play (until the coins are built): only the counts move.
+void BetIntoMoney(Jugador& bettor, Jugador& receiver) {
+    if (!bettor.bet || !receiver.money) return;
+    for (int k = 0; k < 3; ++k) {
+        receiver.money->counts[k] += bettor.bet->counts[k];
+        bettor.bet->counts[k] = 0;
+    }
+}

@@ -6,6 +6,7 @@
 // waiting joiner); the moves of the play are the table's own steps.
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 #include <vector>
@@ -52,13 +53,7 @@ bool IsPoker() { return game_status == POKER; }
 DWORD FirstJoinWindow() { return IsPoker() ? 26 : 23; }
 
 void Send(DWORD type, DWORD to, std::vector<BYTE>& payload) {
-    if (to == kNone || to == 0) return;
-    if (MusPacketSinkHook) {
-        MusPacketSinkHook(type, to, payload.data(), static_cast<DWORD>(payload.size()));
-        return;
-    }
-    NetworkCommand(NETCMD_SENDPLAYER, type, reinterpret_cast<DWORD_PTR>(payload.data()), payload.size(),
-                   GameConnection, to);
+    SendMusPacket(type, to, payload.data(), static_cast<DWORD>(payload.size()));
 }
 void PutU32(std::vector<BYTE>& b, DWORD v) {
     for (int i = 0; i < 4; ++i) b.push_back(static_cast<BYTE>(v >> (8 * i)));
@@ -220,10 +215,18 @@ void ReadGameInfo(DWORD type, const BYTE* p, DWORD size) {
             const BYTE flags = p[5 + (seat * slots + slot) * 2];
             const VECTOR& from = MusDeckPlace[PosMazoInicial & 3];
             MusSeats[seat].DealCard(slot, card, from.x, from.y, from.z);
-            card->flags = (flags & (CARD_FACE_UP | CARD_HELD));
+            CompleteCardMotion(seat, slot);
+            card->ClearFlags(CARD_DEALING);
+            // A card laid down or turned up gets there from its held place at once.
+            if (!(flags & CARD_HELD)) {
+                if (flags & CARD_FACE_UP)
+                    TurnCardAnim(seat, slot);
+                else
+                    FlipHandCard(seat, slot);
+                CompleteCardMotion(seat, slot);
+            }
             if (poker) PokerInHand[0] = 0;
         }
-    UpdateTableCards(1e9f, 1e9f);
     MusDeckCount = p[tail];
     MusPileCount = p[tail + 1];
     EstadoJuego = p[tail + 2];
@@ -557,6 +560,24 @@ void SendCloseHostMus() {
     SendGamePayload(NETCMD_SENDSERVER, ClientGamePacket::MINIGAME152, b);
 }
 
+void SendMusPacket(DWORD type, DWORD to, const BYTE* data, DWORD size) {
+    if (to == kNone || to == 0 || !data) return;
+    if (MusPacketSinkHook) {
+        MusPacketSinkHook(type, to, data, size);
+        return;
+    }
+    // The network library sends nothing to the own player (it is not in its own
+    // player list): the host's copy is posted back as the server's relay would
+    // deliver it, at the next pass of the message pump.
+    if (to == OwnPlayerId) {
+        NetPacketBlock* block = NewNetPacketBlock(type, data, size);
+        if (block && !NotifyGame(NETMSG_PLAYERPACKET, OwnPlayerId, reinterpret_cast<DWORD_PTR>(block), GameConnection))
+            std::free(block);
+        return;
+    }
+    NetworkCommand(NETCMD_SENDPLAYER, type, reinterpret_cast<DWORD_PTR>(data), size, GameConnection, to);
+}
+
 bool CardTableHostSet() { return MusHostId != kNone; }
 bool IsJoinPendingMus() { return PendingJoin && MusHostId != kNone; }
 
@@ -646,6 +667,9 @@ DWORD CardTableProc(HWND, UINT message, WPARAM wParam, DWORD_PTR data, DWORD) {
         SendMusRequestJoin();
         return 0;
     }
+    case WM_MUS_REASK_CARD:
+    case WM_MUS_REASK_CARDS:
+    case WM_MUS_REFLIP_CARD: return OnPlayWindowMessage(message, wParam, data);
     case NETMSG_PLAYERLEFT:
         PlayerLeftRoom(static_cast<DWORD>(wParam));
         return 1;
