@@ -5,8 +5,6 @@
 #include "client/minigames/CardTable.h"
 #include "client/services/random.h"
 
-void UpdateInputMus() {}
-
 void UpdateTableCards(float, float) {
     // Every moving card reaches the end of its motion at once.
     for (Jugador& seat : MusSeats)
@@ -24,7 +22,6 @@ void UpdateTableCards(float, float) {
 
 void MusHostStep() {}
 void DrawMusPlayerNames() {}
-void UpdatePokerTable() {}
 void LoadMusSounds() {}
 void ReleaseMusSounds() {}
 
@@ -40,41 +37,6 @@ void CollectDiscards() {
     MusPileCount = MusPile.count;
 }
 
-VECTOR StonePoint(int place) {
-    const VECTOR& at = MusStonePlace[place < 0 || place > 4 ? 4 : place];
-    const float dx = static_cast<float>(Random16() % 71) - 35.0f;
-    const float dz = static_cast<float>(Random16() % 71) - 35.0f;
-    return {at.x + dx, at.y, at.z + dz};
-}
-
-void ScatterStones(int place) {
-    if (place < 0 || place > 4) return;
-    for (Amarraco& stone : MusStones) {
-        stone.place = place;
-        if (!stone.model) continue;
-        stone.model->position = StonePoint(place);
-        stone.target = stone.model->position;
-        stone.direction = stone.spin = {0, 0, 0};
-    }
-}
-
-void CreaDineroJugador(int seat, int mb, int ms, int mg, int bb, int bs, int bg) {
-    if (seat < 0 || seat > 3) return;
-    MusSeats[seat].CreateMoney(mb, ms, mg, 0);
-    MusSeats[seat].CreateBet(bb, bs, bg, 0);
-}
-
-bool BuildBetCoins(CoinSet* set, int a, int b, int c, int) {
-    if (!set) return false;
-    set->counts[0] = a, set->counts[1] = b, set->counts[2] = c;
-    set->built = 1;
-    return true;
-}
-bool BuildMoneyCoins(CoinSet* set, int a, int b, int c, int d) { return BuildBetCoins(set, a, b, c, d); }
-void ReleaseCoinSet(CoinSet*) {}
-bool CoinFlying() { return false; }
-void StepFlyingCoin(float) {}
-
 void RequestDealMus() {}
 void SendMusAskCards() {}
 void NewHandMus() {}
@@ -84,7 +46,7 @@ void CancelDiscardMus() {}
 void RequestShowCardsMus() {}
 void RequestGivePotMus() {}
 bool OnPlayMessage(const PeerMessage&) { return false; }
-bool OnFeltMessage(const PeerMessage&) { return false; }
 
-void SaveGameMus(const char*) {}
-void LoadGameMus(const char*) {}
+// The play's requests the felt calls (the card click, the start after a load).
+void RequestFlipCardMus(int, int) {}
+void StartTableAfterLoad() {}
