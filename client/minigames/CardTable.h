@@ -285,6 +285,8 @@ extern int MusHeldStone, MusGrabOrigin;
 extern int MusCoinKind;
 extern VECTOR FlyingCoinTarget, FlyingCoinDirection;
 
+// Nothing held, no coin flying, the mouse latches clear (the table's reset).
+void ResetMusFelt();
 void HandleMouseMus();
 void GrabDeckMus();
 void GrabStoneOrCoinMus();

@@ -43,6 +43,18 @@ void HoldCoin(int kind, int origin) {
 
 void UpdateInputMus() { HandleMouseMus(); }
 
+void ResetMusFelt() {
+    MiniGameLeftHeld = MiniGameLeftPressed = MiniGameLeftReleased = 0;
+    MiniGameRightHeld = MiniGameRightPressed = MiniGameRightReleased = 0;
+    MusPickPoint = MusGrabOffset = {0, 0, 0};
+    MusDeckHeld = MusPieceHeld = 0;
+    MusHeldDeck = MusHeldPiece = nullptr;
+    MusHeldStone = -1;
+    MusGrabOrigin = 0;
+    MusCoinKind = 0;
+    FlyingCoinDirection = {0, 0, 0};
+}
+
 void HandleMouseMus() {
     MiniGameLeftPressed = MiniGameLeftReleased = MiniGameRightPressed = MiniGameRightReleased = 0;
     const int x = MouseState.X, y = MouseState.Y;

@@ -47,6 +47,17 @@ void ReadGroup(GrupoCartas& group, const BYTE* in) {
         if (in[i] != kEmpty) group.PushCard(MusAllCards[in[i]]);
 }
 
+// A dealt card at the end of its move at once, opaque (the table info's way).
+void CompleteAtOnce(TableObject* card) {
+    card->moveProgress = card->moveTotal;
+    card->turnProgress = card->turnTotal;
+    if (card->model) {
+        card->model->position = card->model->position + card->moveTotal;
+        card->model->ClearBlending();
+    }
+    card->ClearFlags(CARD_DEALING);
+}
+
 bool Refuse(const char* what, unsigned value) {
     ClientDebugLog("#dERROR #aSaved card table: %s %u does not read", what, value);
     return false;
@@ -148,12 +159,10 @@ void LoadGameMus(const char* file) {
             if (at[0] == kEmpty) continue;
             TableObject* card = MusAllCards[at[0]];
             MusSeats[seat].DealCard(static_cast<int>(slot), card, from.x, from.y, from.z);
-            if (card->model) card->model->ClearBlending();
-            card->ClearFlags(CARD_DEALING);
+            CompleteAtOnce(card);
             // A held card, a laid-down one and a face-up one come back as they were.
             card->flags = (card->flags & ~(CARD_FACE_UP | CARD_HELD)) | (at[1] & (CARD_FACE_UP | CARD_HELD));
         }
-    UpdateTableCards(1e9f, 1e9f);
     if (!poker) {
         for (int s = 0; s < kMusStones; ++s) {
             Amarraco& stone = MusStones[s];
