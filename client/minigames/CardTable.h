@@ -180,8 +180,7 @@ void SendMusPacket(DWORD type, DWORD to, const BYTE* data, DWORD size);
 bool CardTableSlotPath(int slot, char* out, unsigned size);
 
 // ---- The card-table play (rules, hands, coins): the table's own steps ----
-// The table's input step while the pointer drives it (mode 5).
-// Seam (owner: CardTable): does nothing.
+// The table's input step while the pointer drives it (mode 5): the mouse step.
 void UpdateInputMus();
 // The moving hand cards advance by the frame's move and turn factors; their
 // arrivals drive the table state.
@@ -190,8 +189,7 @@ void UpdateTableCards(float moveFactor, float turnFactor);
 void MusHostStep();
 // The names of the players at screen positions 1 to 3 over the felt.
 void DrawMusPlayerNames();
-// Poker: the coin hover text.
-// Seam (owner: CardTable): does nothing.
+// Poker: the coin hover text (the value of the stack set under the pointer).
 void UpdatePokerTable();
 // The table's sounds: the menu's hover and click samples while FX is on.
 void LoadMusSounds();
@@ -199,26 +197,22 @@ void ReleaseMusSounds();
 // The discarded hand cards leave the hands; the host shuffles the discard
 // pile back into the deck, a guest moves its pile count into the deck count.
 void CollectDiscards();
-// The stones thrown at random free points of a place (4: the centre).
-// Seam (owner: CardTable): every stone put at random near the place.
+// Every stone put at once at a random free point of a place (4: the centre), at rest.
 void ScatterStones(int place);
-// A free point of a stone place for a thrown stone.
-// Seam (owner: CardTable): a random point within 35 of the place.
+// A free random point of a stone place 0-4 for a thrown stone (another place: the centre's).
 VECTOR StonePoint(int place);
-// Poker: a seat's coins (money bronze, silver, gold; bet bronze, silver, gold).
-// Seam (owner: CardTable): the seat's two coin sets with their counts.
+// Poker: a seat's new coin sets (money bronze, silver, gold; bet bronze,
+// silver, gold); a seat outside 0-3 gets nothing, a set that cannot be made ends the game.
 void CreaDineroJugador(int seat, int mb, int ms, int mg, int bb, int bs, int bg);
-// The builders and the release of a seat's coin sets.
-// Seam (owner: CardTable): keeps the counts a, b, c; true.
+// The builders of a seat's coin sets: the stacks loaded into the table's
+// world, the counts a (bronze), b (silver), c (gold) shown (d unused); false
+// without a set. A model that does not load leaves its stack and the later ones null.
 bool BuildBetCoins(CoinSet* set, int a, int b, int c, int d);
-// Seam (owner: CardTable): keeps the counts a, b, c; true.
 bool BuildMoneyCoins(CoinSet* set, int a, int b, int c, int d);
-// Seam (owner: CardTable): does nothing.
+// The set's stacks taken out of the table's world and freed.
 void ReleaseCoinSet(CoinSet* set);
 // Poker: the loose coin in flight.
-// Seam (owner: CardTable): false.
 bool CoinFlying();
-// Seam (owner: CardTable): does nothing.
 void StepFlyingCoin(float step);
 
 // ---- The card-table bar of the HUD ----
@@ -252,12 +246,13 @@ struct PeerMessage {
 };
 // Takes the moves, cards, start and new-game messages; false: not one of them.
 bool OnPlayMessage(const PeerMessage& m);
-// Seam (owner: CardTable): takes the deck, stone and coin messages; false: not one of them.
+// Takes the deck, stone and coin messages (6517-6522); false: not one of them.
 bool OnFeltMessage(const PeerMessage& m);
 
-// Seam (owner: CardTable): does nothing.
+// The table written to a slot file (atomically); nothing for a null path.
 void SaveGameMus(const char* file);
-// Seam (owner: CardTable): does nothing.
+// The host reads a slot file back into the table; a file whose fields do not
+// read (sizes, card numbers, places, counts) changes nothing.
 void LoadGameMus(const char* file);
 
 // ---- The play: the table's state, its move actions, the hand cards' moves
@@ -371,5 +366,83 @@ using MusPostSink = bool (*)(UINT message, WPARAM wParam, DWORD_PTR lParam);
 extern MusPostSink MusPostHook;
 // Poker: the bettor's bet goes into the receiver's money (counts added, the
 // money in its display form), then the bet is cleared (counts 0, stacks hidden).
-// Seam (owner: CardTable): adds the counts and zeroes the bet's.
 void BetIntoMoney(Jugador& bettor, Jugador& receiver);
+// ---- The felt under the hand: mouse, deck, stones and coins (card felt) ----
+// The mini-games' mouse latches of the table (the right button's hold is the
+// board game's MiniGameRightHeld).
+extern BYTE MiniGameLeftHeld, MiniGameLeftPressed, MiniGameLeftReleased;
+extern BYTE MiniGameRightPressed, MiniGameRightReleased;
+// The table point under the pointer while the left button is down; what is
+// added to it to place the held thing.
+extern VECTOR MusPickPoint, MusGrabOffset;
+// The grab: the deck's pile model, the held stone's or coin's model, the held
+// stone (-1 none), where the held thing came from (stone place, or coin area 0 money, 4 bet).
+extern BYTE MusDeckHeld, MusPieceHeld;
+extern COMPLEX* MusHeldDeck;
+extern COMPLEX* MusHeldPiece;
+extern int MusHeldStone, MusGrabOrigin;
+// Poker: the kind of the held or flying coin; where it flies and its unit direction.
+extern int MusCoinKind;
+extern VECTOR FlyingCoinTarget, FlyingCoinDirection;
+
+// Nothing held, no coin flying, the mouse latches clear (the table's reset).
+void ResetMusFelt();
+void HandleMouseMus();
+void GrabDeckMus();
+void GrabStoneOrCoinMus();
+void FollowMouse(COMPLEX* model);
+// Whether the pointer lies inside the screen outline of the model's box.
+bool IsMouseOverModel(COMPLEX* model);
+void ClickOwnHandCard();
+void GrabDeckOrDropMus();
+void GrabStoneOrCoinOrDropMus();
+void DropStoneOrCoinMus();
+void DropDeckMus();
+// The host right after seating a joiner: the deck taken where it lies and dropped.
+void RedropDeckMus();
+int DeckDropPlace();
+int StoneOrCoinDropTarget(int stone);
+void FlyCoinTo(const VECTOR& point);
+// The 2D geometry of the pointer test: points are x, y pairs.
+float PseudoAngle(const float* p, const float* q);
+int ConvexHull2D(float (*points)[2], int n);
+bool PointInConvexPolygon(const float (*points)[2], int n, float x, float y);
+
+// Coin sets: counts change by kind 0 bronze, 1 silver, 2 gold (another kind:
+// nothing); a subtraction that would leave a negative count is refused (false).
+void BetSetPosition(CoinSet* set, const VECTOR& base, const VECTOR& step);
+void MoneySetPosition(CoinSet* set, const VECTOR& base, const VECTOR& step);
+void BetAdd(CoinSet* set, int kind, int n);
+bool BetSubtract(CoinSet* set, int kind, int n);
+void BetClear(CoinSet* set);
+void BetUpdate(CoinSet* set);
+void MoneyAdd(CoinSet* set, int kind, int n);
+bool MoneySubtract(CoinSet* set, int kind, int n);
+void MoneyUpdate(CoinSet* set);
+// A set's value: gold x 100 + silver x 10 + bronze.
+int CoinSetValue(const CoinSet* set);
+// The kind whose stack lies under the pointer, -1 none; highlight draws it translucent.
+int PickBetStack(CoinSet* set, bool highlight);
+int PickMoneyStack(CoinSet* set, bool highlight);
+void ClearBetHighlight(CoinSet* set);
+void ClearMoneyHighlight(CoinSet* set);
+
+// Senders of the felt's messages.
+void SendMusDropDeck(int place);
+void SendMusMoveDeck(DWORD dropper, int place);
+void SendMusDropStone(int place, int stone);
+void SendMusMoveStone(DWORD dropper, int place, int stone);
+void SendMusDropCoin(int seat, int area, int kind);
+void SendMusMoveCoin(DWORD dropper, int seat, int area, int kind);
+
+// The table blocks of a saved game (the sizes of the Mus and Poker blocks).
+constexpr unsigned kMusSaveBlockSize = 156, kPokerSaveBlockSize = 168;
+// Writes the current table's block; false for another size.
+bool WriteCardTableSaveBlock(BYTE* out, unsigned size);
+// Checks a block before it touches the table: card numbers once each and in
+// the deck, flags, stone places 0-4, counts; false (logged) when one does not read.
+bool CheckCardTableSaveBlock(const BYTE* block, unsigned size, bool poker);
+// The host's table info (MUS_SEND_GAME_INFO or POKER_SEND_GAME_INFO) to one player.
+void SendCardTableInfoTo(DWORD to);
+// After a load with other players seated: MUS_START to every seat, each awaited (StartTable).
+void StartTableAfterLoad();

@@ -103,6 +103,7 @@ void ResetMusTable() {
     // Forgets, without freeing, the cards they held (EndMus frees them).
     MusDeck = GrupoCartas(MusDeckSize);
     MusPile = GrupoCartas(MusDeckSize);
+    ResetMusFelt();
 }
 
 int InitMus() {

@@ -265,6 +265,8 @@ void SeatJoiner(int k, DWORD type) {
         PokerInHand[seat] = 1;
         ++PokerPlayersInHand;
     }
+    // Every seated player, the new one too, learns where the deck lies.
+    RedropDeckMus();
 }
 
 // A seated player leaves the host's table.
@@ -727,7 +729,10 @@ void SendMusRequestChat(const char* text) {
 }
 
 void SendMusGameInfo(int k) {
-    if (k < 1 || k > 3) return;
+    if (k >= 1 && k <= 3) SendCardTableInfoTo(MusPlayerJoin[k]);
+}
+
+void SendCardTableInfoTo(DWORD to) {
     const bool poker = IsPoker();
     const int slots = poker ? 5 : 4;
     std::vector<BYTE> b = Head();
@@ -755,7 +760,7 @@ void SendMusGameInfo(int k) {
     b.push_back(static_cast<BYTE>(MusPile.count));
     b.push_back(static_cast<BYTE>(EstadoJuego));
     b.push_back(0);
-    Send(poker ? POKER_SEND_GAME_INFO : MUS_SEND_GAME_INFO, MusPlayerJoin[k], b);
+    Send(poker ? POKER_SEND_GAME_INFO : MUS_SEND_GAME_INFO, to, b);
 }
 
 void SendMusGameInfoReceived(DWORD type) { SendPlain(type, MusHostId); }

@@ -496,6 +496,20 @@ void SoundEnvSeeds() {
     Seed("card_table_fuzz", "chat", message(0, 2, 6524, std::string("hola\0\0\0\0", 8)));
     Seed("card_table_fuzz", "info", message(1, 1, 6537, std::string(56, '\xFF')));
     Seed("card_table_fuzz", "lets", message(2, 1, 6505, std::string("\3\0\0\0\1\0\0\0", 8)));
+    // Card table saved games: the game and seating byte, then the slot file
+    // (header, description, the Mus or Poker block of empty hands, the deck in order).
+    const auto save = [](char pick, bool poker) {
+        std::string block(poker ? 168 : 156, '\xFF');
+        const std::size_t deck = poker ? 64 : 52;
+        for (int i = 0; i < (poker ? 52 : 40); ++i) block[deck + i] = static_cast<char>(i);
+        if (!poker)
+            for (int s = 0; s < 20; ++s) block[32 + s] = static_cast<char>(s % 5);
+        else
+            for (int k = 0; k < 24; ++k) block[40 + k] = static_cast<char>(k % 6 == 0 ? 11 : k);
+        return std::string{pick, 1, 5, 0, 0, 0} + "1/2 3" + block;
+    };
+    Seed("card_save_fuzz", "mus", save(0, false));
+    Seed("card_save_fuzz", "poker", save(3, true));
 }
 
 // The card table's stream target (card_table_peer_fuzz): the messages the
