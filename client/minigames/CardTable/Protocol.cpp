@@ -207,6 +207,8 @@ void ReadGameInfo(DWORD type, const BYTE* p, DWORD size) {
         }
     for (Jugador& seat : MusSeats)
         for (int slot = 0; slot < 5; ++slot) seat.RemoveCard(slot);
+    // Poker: a joiner plays the hand unless cards are already out (then it sits it out).
+    if (poker) PokerInHand[0] = 1;
     for (int seat = 0; seat < 4; ++seat)
         for (int slot = 0; slot < slots; ++slot) {
             const BYTE n = p[4 + (seat * slots + slot) * 2];
