@@ -1,8 +1,14 @@
 #include "card_table_commands.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
+#include "Orvane/AppFrame.h"
+#include "Orvane/Camera.h"
+#include "Orvane/Complex.h"
+#include "Orvane/World.h"
+#include "Orvane/math3d.h"
 #include "ZRN2Library/ZRN2.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/gameplay/Panels.h"
@@ -12,6 +18,8 @@
 #include "client/net/GameNetworkConnect.h"
 #include "client/toolkit/CheckButton.h"
 #include "client/windows/HudPanels.h"
+#include "platform/input.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -146,7 +154,7 @@ int SendStorm(DWORD target) {
         {MUS_ALLOW_MOVE, 7, 99, 0, 0},         {MUS_ALLOW_MOVE, 1, 0, 5, 0},        {MUS_FLIP_CARD, 1, 9, 9, 0},
         {MUS_FLIP_CARD, 1, kNone, 0, 0},       {MUS_FLIP_CARD, 1, 0, 5, 0},         {MUS_FLIP_CARD, 1, 0, kNone, 0},
         {MUS_GIVE_CARD, 5, 9, 9, 300},         {MUS_GIVE_CARD, 5, 0, 0, kNone},     {MUS_ASK_CARD, 0, 9, 9},
-        {MUS_GIVE_CARDS, 9, 0, 1, 2, 3, 4},    {MUS_GIVE_CARDS, 0, 200, 201, 52, 40, 255},
+        {MUS_GIVE_CARDS, 9, 0, 1, 2, 3, 4},    {MUS_GIVE_CARDS, 0, 200, 201, 52, 53, 255},
         {MUS_DROP_DECK, 9},                    {MUS_DROP_DECK, kNone},              {MUS_DROP_DECK, 0x80000000u},
         {MUS_MOVE_DECK, 4},                    {MUS_DROP_STONE, 5, 0},              {MUS_DROP_STONE, 0, 20},
         {MUS_DROP_STONE, 255, 255},            {MUS_DROP_STONE, kNone, 3},          {MUS_DROP_STONE, 2, kNone},
@@ -202,10 +210,11 @@ int SendStorm(DWORD target) {
     return sent;
 }
 
-// The card bar's button n as the pointer clicks it.
+// The card bar's button n as the pointer clicks it once the bar slid in
+// (refused while the table disables it).
 bool ClickBarButton(int n) {
     SlidePanel* p = SlidePanels[6];
-    if (!p || !p->shown || !p->buttons || n < 0 || n >= p->buttonCount || p->buttons[n].state == 2) return false;
+    if (!p || !p->buttons || n < 0 || n >= p->buttonCount || p->buttons[n].state == 2) return false;
     SlidePanel* const keptPanel = CurrentPanel;
     const int keptNumber = CurrentPanelNumber;
     const int keptCurrent = p->current;
@@ -217,6 +226,70 @@ bool ClickBarButton(int n) {
     CurrentPanel = keptPanel;
     CurrentPanelNumber = keptNumber;
     return true;
+}
+
+// Where a model shows on the screen: the middle of its box's corners as the
+// table's camera projects them ("-" when hidden, unless asked, or off the camera).
+std::string ScreenPoint(COMPLEX* model, bool evenHidden = false) {
+    const CAMERA* camera = MusWorld.currentCamera;
+    if (!model || !camera || (!evenHidden && !(model->flags & COMPLEX_ACTIVE))) return "-";
+    model->UpdateMatrix();
+    BBOX box, placed;
+    for (int i = 0; i < 8; ++i) box.corner[i] = model->localBox[i];
+    box.Transform(model->matrix, placed);
+    float sx = 0, sy = 0;
+    for (int i = 0; i < 8; ++i) {
+        float x = 0, y = 0;
+        camera->ProjectXY(placed.corner[i], &x, &y);
+        if (!std::isfinite(x) || !std::isfinite(y)) return "-";
+        sx += x, sy += y;
+    }
+    return std::to_string(static_cast<int>(sx / 8)) + "," + std::to_string(static_cast<int>(sy / 8));
+}
+std::string PointOf(const VECTOR& at) {
+    const CAMERA* camera = MusWorld.currentCamera;
+    if (!camera) return "-";
+    float x = 0, y = 0;
+    camera->ProjectXY(at, &x, &y);
+    return std::to_string(static_cast<int>(x)) + "," + std::to_string(static_cast<int>(y));
+}
+
+// "tablewhere hand <slot:x,y>... money <stack:x,y>... bet <stack:x,y>...
+// deck <x,y> stones <stone:x,y>... places <place:x,y>...": where the own
+// hand's cards, the own coin stacks, the deck, the stones and the stone
+// places show on the screen.
+std::string Where() {
+    const Jugador& own = MusSeats[MusNumPlayer & 3];
+    std::string line = "tablewhere hand";
+    for (int slot = 0; slot < MusHandSize && slot < 5; ++slot)
+        line += " " + std::to_string(slot) + ":" + ScreenPoint(own.hand[slot] ? own.hand[slot]->model : nullptr);
+    // An empty bet hides its stacks; a coin dropped where they stand joins it.
+    for (const auto& [name, set] : {std::pair{" money", own.money}, std::pair{" bet", own.bet}}) {
+        line += name;
+        for (int i = 0; i < 7; ++i)
+            line += " " + std::to_string(i) + ":" + ScreenPoint(set ? set->stacks[i] : nullptr, set == own.bet);
+    }
+    line += " deck " + ScreenPoint(MusDeck.model) + " stones";
+    for (int i = 0; i < kMusStones; ++i) line += " " + std::to_string(i) + ":" + ScreenPoint(MusStones[i].model);
+    line += " places";
+    for (int p = 0; p < 5; ++p) line += " " + std::to_string(p) + ":" + PointOf(MusStonePlace[p]);
+    return line;
+}
+
+// A drag with the left button, a frame a step: pressed at the first point,
+// moved to the second, released there.
+void Drag(const CardTableStep& step, int x1, int y1, int x2, int y2) {
+    step([x1, y1] { plat::MouseMoveInput(MainWindow, x1, y1); });
+    step([x1, y1] { plat::MouseButtonInput(MainWindow, plat::MouseButton::Left, true, x1, y1); });
+    for (int i = 0; i < 3; ++i) step([] {});
+    constexpr int kSteps = 12;
+    for (int i = 1; i <= kSteps; ++i) {
+        const int x = x1 + (x2 - x1) * i / kSteps, y = y1 + (y2 - y1) * i / kSteps;
+        step([x, y] { plat::MouseMoveInput(MainWindow, x, y); });
+    }
+    for (int i = 0; i < 3; ++i) step([] {});
+    step([x2, y2] { plat::MouseButtonInput(MainWindow, plat::MouseButton::Left, false, x2, y2); });
+    for (int i = 0; i < 5; ++i) step([] {});
 }
 
 }  // namespace
@@ -236,6 +309,12 @@ bool RunCardTableRunCommand(const std::string& what, std::istringstream& in, con
         step([n, tell, line] {
             if (!ClickBarButton(n)) tell("refused " + line);
         });
+    } else if (what == "where") {
+        step([tell] { tell(Where()); });
+    } else if (what == "drag") {
+        int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        in >> x1 >> y1 >> x2 >> y2;
+        Drag(step, x1, y1, x2, y2);
     } else if (what == "storm") {
         std::string nick;
         in >> nick;

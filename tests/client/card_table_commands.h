@@ -10,6 +10,13 @@
 //                          button is disabled)
 //   "table storm <nick>"   malformed card-table messages to that player ->
 //                          "table storm sent <n>"
+//   "table where"          -> "tablewhere ..." where the own hand's cards, the
+//                          own coin stacks, the deck, the stones and the stone
+//                          places show on the screen ("x,y"; "-" hidden; the
+//                          bet's stacks also while hidden)
+//   "table drag <x1> <y1> <x2> <y2>"  the left button pressed at the first
+//                          point, the pointer moved to the second, released
+//   (a card is clicked with the client's "click <x> <y>")
 //
 // The own part: "status <s> host <h> running <r> seat <n> waiting <w>
 // awaited <a>". The shared part, by seat in the host's numbering (so every

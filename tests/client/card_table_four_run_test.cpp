@@ -70,6 +70,11 @@ struct Dump {
     std::string shared;               // the part every seated client must agree on
     long state = -1;
     long seats[4] = {0, 0, 0, 0};
+    long deck = -1, pile = -1;
+    int cards[4][5] = {{-1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1}, {-1, -1, -1, -1, -1}};
+    int flags[4][5] = {};
+    int inHand[4] = {0, 0, 0, 0};
+    int money[4][3] = {}, bet[4][3] = {};
     std::string line;
     bool ok = false;
 };
@@ -86,7 +91,58 @@ Dump ReadDump(const std::string& rest) {
     shared >> word >> d.state >> word;
     for (long& s : d.seats) shared >> s;
     d.ok = word == "seats" && d.own.size() == 6;
+    std::string w;
+    shared >> w >> d.deck >> w >> d.pile >> w;
+    // hands: "<seat>:<card>/<flags>,..." with "-" for an empty slot
+    for (int seat = 0; seat < 4 && shared >> w; ++seat) {
+        std::istringstream slots(w.substr(w.find(':') + 1));
+        std::string one;
+        for (int slot = 0; slot < 5 && std::getline(slots, one, ','); ++slot) {
+            if (one == "-") continue;
+            d.cards[seat][slot] = std::atoi(one.c_str());
+            d.flags[seat][slot] = std::atoi(one.c_str() + one.find('/') + 1);
+            ++d.inHand[seat];
+        }
+    }
+    // coins: "<seat>:<money b.s.g>/<bet b.s.g>"
+    if (shared >> w && w == "coins")
+        for (int seat = 0; seat < 4 && shared >> w; ++seat) {
+            const std::string sets = w.substr(w.find(':') + 1);
+            const std::size_t slash = sets.find('/');
+            for (int part = 0; part < 2; ++part) {
+                const std::string set = part ? sets.substr(slash + 1) : sets.substr(0, slash);
+                if (set == "-") continue;
+                int* out = part ? d.bet[seat] : d.money[seat];
+                std::sscanf(set.c_str(), "%d.%d.%d", &out[0], &out[1], &out[2]);
+            }
+        }
     return d;
+}
+
+// A money or bet set's value: gold 100, silver 10, bronze 1.
+int Value(const int* c) { return c[0] + 10 * c[1] + 100 * c[2]; }
+
+// A "tablewhere" line: screen points by name ("hand", "money", "bet",
+// "stones", "places") and index; the deck's under index 0 of "deck".
+using Points = std::map<std::string, std::map<int, std::pair<int, int>>>;
+Points ReadWhere(const std::string& rest) {
+    Points out;
+    std::istringstream in(rest);
+    std::string group, w;
+    while (in >> w) {
+        const std::size_t colon = w.find(':');
+        const std::size_t comma = w.find(',');
+        if (comma == std::string::npos && w != "-") {
+            group = w;
+            continue;
+        }
+        if (w == "-") continue;
+        const int index = colon == std::string::npos ? 0 : std::atoi(w.c_str());
+        const std::string xy = colon == std::string::npos ? w : w.substr(colon + 1);
+        if (xy == "-" || xy.find(',') == std::string::npos) continue;
+        out[group][index] = {std::atoi(xy.c_str()), std::atoi(xy.c_str() + xy.find(',') + 1)};
+    }
+    return out;
 }
 
 std::vector<BYTE> Words(std::initializer_list<DWORD> words) {
@@ -279,7 +335,7 @@ protected:
             {6516, Words({ana, 7, bruno})},            {6516, Words({ana, kNone, ana})},
             {6528, Words({ana, carla, 9})},            {6528, Words({ana, carla, kNone})},
             {6529, Words({ana, carla, 4})},            {6530, Words({ana, carla, kNone})},
-            {6514, Words({ana, 9, 0, 1, 2, 3, 4})},    {6514, Words({ana, 0, 200, 201, 52, 40, 300})},
+            {6514, Words({ana, 9, 0, 1, 2, 3, 4})},    {6514, Words({ana, 0, 200, 201, 52, 53, 300})},
             {6514, Words({ana, kNone, 1, kNone, kNone, kNone, kNone})},
             {6513, Words({ana, 5, 9, 9, 300})},        {6513, Words({ana, 5, 0, 0, kNone})},
             {6508, Words({ana, 1, 9, 9, 0})},          {6508, Words({ana, 1, 0, 5, 0})},
@@ -372,6 +428,75 @@ protected:
         }
     }
 
+    // The four clients' tables, polled until they agree and the host's
+    // satisfies pred (up to about a minute); printed as the table after `move`.
+    template <class Pred>
+    Dump AfterMove(const std::string& move, Pred pred) {
+        std::vector<Dump> dumps;
+        for (int tries = 0; tries < 120; ++tries) {
+            dumps.clear();
+            for (int i = 0; i < 4; ++i) dumps.push_back(DumpOf(i));
+            bool same = true;
+            for (const Dump& d : dumps) same = same && d.shared == dumps[0].shared;
+            if (same && pred(dumps[0])) {
+                std::printf("[table] after %s: %s\n", move.c_str(), dumps[0].shared.c_str());
+                return dumps[0];
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        for (int i = 0; i < 4; ++i)
+            ADD_FAILURE() << "after " << move << ", " << kPlayers[i].nick << ": " << dumps[i].line;
+        return dumps[0];
+    }
+    Points Where(int i) {
+        client(i).Command("table where");
+        const std::optional<std::string> line = client(i).WaitForLine("tablewhere ", kEventMs);
+        EXPECT_TRUE(line) << kPlayers[i].nick << " told no screen points";
+        return line ? ReadWhere(*line) : Points{};
+    }
+    // The host awaits no answers: a move asked for now is not dropped.
+    void AtRest() {
+        const Dump d = WaitDump(kAna, [](const Dump& x) { return x.own.at("awaited") == 0 && x.own.at("waiting") == 0; });
+        ASSERT_EQ(d.own.at("awaited"), 0) << "the host still awaits answers";
+    }
+    // A button of the card bar pressed; a disabled one fails the test.
+    void Button(int i, int n) {
+        ASSERT_NO_FATAL_FAILURE(AtRest());
+        const std::string command = "table button " + std::to_string(n);
+        client(i).Command(command);
+        ASSERT_TRUE(client(i).WaitForLine("done " + command, kEventMs)) << kPlayers[i].nick << "'s button " << n;
+        for (const std::string& line : client(i).Lines())
+            ASSERT_NE(line, "refused " + command) << kPlayers[i].nick << "'s button " << n << " is disabled";
+    }
+    void Press(int i, const std::string& command) {
+        client(i).Command(command);
+        ASSERT_TRUE(client(i).WaitForLine("done " + command, kEventMs)) << kPlayers[i].nick << ": " << command;
+    }
+    // The own card of a slot clicked where it shows.
+    void ClickCard(int i, int slot) {
+        ASSERT_NO_FATAL_FAILURE(AtRest());
+        const Points at = Where(i);
+        ASSERT_TRUE(at.count("hand") && at.at("hand").count(slot)) << kPlayers[i].nick << "'s card " << slot;
+        const auto [x, y] = at.at("hand").at(slot);
+        Press(i, "click " + std::to_string(x) + " " + std::to_string(y));
+    }
+    // A coin of a kind dragged from the own money to the own bet.
+    void BetCoin(int i, int kind) {
+        ASSERT_NO_FATAL_FAILURE(AtRest());
+        const Points at = Where(i);
+        // The money's stacks: bronze 0-1, silver 2-3, gold 4-6; the bet's one a kind.
+        const int first[3] = {0, 2, 4}, last[3] = {1, 3, 6};
+        int from = -1;
+        for (int k = first[kind]; k <= last[kind] && at.count("money"); ++k)
+            if (at.at("money").count(k)) from = k;
+        ASSERT_GE(from, 0) << kPlayers[i].nick << " shows no money stack of kind " << kind;
+        ASSERT_TRUE(at.count("bet") && at.at("bet").count(kind)) << kPlayers[i].nick << "'s bet stack " << kind;
+        const auto [x1, y1] = at.at("money").at(from);
+        const auto [x2, y2] = at.at("bet").at(kind);
+        Press(i, "table drag " + std::to_string(x1) + " " + std::to_string(y1) + " " + std::to_string(x2) + " " +
+                     std::to_string(y2));
+    }
+
     GameClientProcess& client(int i) { return *clients_[i]; }
 
     std::optional<TempGameFolder> folders_[4];
@@ -457,6 +582,134 @@ TEST_F(CardTableFourRunTest, FourAtAPokerTableGetTheirCoinsAndWithstandHostilePe
     ASSERT_NO_FATAL_FAILURE(HostilePeers(true));
     EXPECT_NE(Agreed({kAna, kBruno, kCarla, kDario}).shared.find(" 0:11.11.11/"), std::string::npos)
         << "coins taken from empty bets reached the host's money";
+}
+
+// A round of Mus at four: the host deals, two players lay down cards for the
+// discard, everybody asks for it, the laid-down cards go and the gaps are
+// dealt again, a hand is turned up, the pot (no coins at Mus) changes
+// nothing, a new hand gathers the cards back into the deck.
+TEST_F(CardTableFourRunTest, FourPlayARoundOfMus) {
+    ASSERT_NO_FATAL_FAILURE(StartFour());
+    ASSERT_NO_FATAL_FAILURE(SeatFour(false));
+    const auto full = [](const Dump& d) {
+        for (int seat = 0; seat < 4; ++seat)
+            if (d.inHand[seat] != 4) return false;
+        return true;
+    };
+    ASSERT_NO_FATAL_FAILURE(Button(kAna, 1));
+    Dump d = AfterMove("the deal", [&](const Dump& x) { return x.state == 3 && full(x); });
+    ASSERT_EQ(d.state, 3) << "the hand never started";
+    EXPECT_EQ(d.deck, 40 - 16);
+    EXPECT_EQ(d.pile, 0);
+    for (int seat = 0; seat < 4; ++seat)
+        for (int slot = 0; slot < 4; ++slot) EXPECT_EQ(d.flags[seat][slot], 2) << "dealt cards are held";
+
+    // Bruno lays down his first card, Carla her second and third.
+    ASSERT_NO_FATAL_FAILURE(ClickCard(kBruno, 0));
+    d = AfterMove("Bruno's flip", [](const Dump& x) { return x.flags[1][0] == 0; });
+    EXPECT_EQ(d.flags[1][0], 0) << "Bruno's card is not laid down";
+    ASSERT_NO_FATAL_FAILURE(ClickCard(kCarla, 1));
+    ASSERT_NO_FATAL_FAILURE(ClickCard(kCarla, 2));
+    d = AfterMove("Carla's flips", [](const Dump& x) { return x.flags[2][1] == 0 && x.flags[2][2] == 0; });
+    const int discarded[3] = {d.cards[1][0], d.cards[2][1], d.cards[2][2]};
+
+    // Everybody asks for the discard: the laid-down cards go to the pile and
+    // their slots are dealt again from the deck.
+    for (int i = 0; i < 4; ++i) ASSERT_NO_FATAL_FAILURE(Button(i, 4));
+    d = AfterMove("the discard", [&](const Dump& x) { return x.state == 3 && full(x) && x.pile == 3; });
+    EXPECT_EQ(d.pile, 3);
+    EXPECT_EQ(d.deck, 40 - 16 - 3);
+    for (int seat = 0; seat < 4; ++seat)
+        for (int slot = 0; slot < 4; ++slot)
+            for (int gone : discarded) EXPECT_NE(d.cards[seat][slot], gone) << "a discarded card is still in a hand";
+
+    // Dario turns up his hand.
+    ASSERT_NO_FATAL_FAILURE(Button(kDario, 5));
+    d = AfterMove("Dario's show", [](const Dump& x) {
+        for (int slot = 0; slot < 4; ++slot)
+            if (x.flags[3][slot] != 1) return false;
+        return true;
+    });
+    for (int slot = 0; slot < 4; ++slot) EXPECT_EQ(d.flags[3][slot], 1) << "Dario's card " << slot << " is not face up";
+    for (int slot = 0; slot < 4; ++slot) EXPECT_EQ(d.flags[0][slot], 2) << "Ana's hand stays hidden";
+
+    // The pot at Mus: no coins, nothing changes.
+    const std::string before = d.shared;
+    ASSERT_NO_FATAL_FAILURE(Button(kCarla, 6));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    d = AfterMove("the pot", [](const Dump&) { return true; });
+    EXPECT_EQ(d.shared, before);
+
+    // A new hand: every card back in the deck, between hands again.
+    ASSERT_NO_FATAL_FAILURE(Button(kAna, 2));
+    d = AfterMove("the new hand", [](const Dump& x) { return x.state == 6; });
+    EXPECT_EQ(d.state, 6);
+    EXPECT_EQ(d.deck, 40);
+    EXPECT_EQ(d.pile, 0);
+    for (int seat = 0; seat < 4; ++seat) EXPECT_EQ(d.inHand[seat], 0) << "seat " << seat;
+}
+
+// A hand of Poker at four: the deal, bets with coins dragged from each
+// player's money to its bet, every hand turned up, the pot to Carla, and a
+// new hand.
+TEST_F(CardTableFourRunTest, FourPlayAHandOfPoker) {
+    ASSERT_NO_FATAL_FAILURE(StartFour());
+    ASSERT_NO_FATAL_FAILURE(SeatFour(true));
+    const auto full = [](const Dump& x) {
+        for (int seat = 0; seat < 4; ++seat)
+            if (x.inHand[seat] != 5) return false;
+        return true;
+    };
+    ASSERT_NO_FATAL_FAILURE(Button(kAna, 1));
+    Dump d = AfterMove("the deal", [&](const Dump& x) { return x.state == 3 && full(x); });
+    ASSERT_EQ(d.state, 3) << "the hand never started";
+    EXPECT_EQ(d.deck, 52 - 20);
+    int total = 0;
+    for (int seat = 0; seat < 4; ++seat) total += Value(d.money[seat]) + Value(d.bet[seat]);
+    EXPECT_EQ(total, 4 * 1221) << "11 coins of each kind a seat";
+
+    // Bets: Bruno a bronze coin, Carla a silver, Dario a gold, Ana a bronze.
+    const struct {
+        int player, kind;
+    } bets[] = {{kBruno, 0}, {kCarla, 1}, {kDario, 2}, {kAna, 0}};
+    const int unit[3] = {1, 10, 100};
+    for (const auto& b : bets) {
+        const int seat = seatOf_[b.player];
+        const int betBefore = Value(d.bet[seat]);
+        ASSERT_NO_FATAL_FAILURE(BetCoin(b.player, b.kind));
+        d = AfterMove(std::string(kPlayers[b.player].nick) + "'s bet",
+                      [&](const Dump& x) { return Value(x.bet[seat]) == betBefore + unit[b.kind]; });
+        EXPECT_EQ(Value(d.bet[seat]), betBefore + unit[b.kind]) << kPlayers[b.player].nick << "'s bet";
+        EXPECT_EQ(Value(d.money[seat]), 1221 - Value(d.bet[seat])) << kPlayers[b.player].nick << "'s money";
+    }
+
+    // Every player turns up the hand, one after another (a move asked for
+    // while the host awaits the answers to the last one is dropped).
+    for (int i = 0; i < 4; ++i) {
+        const int seat = seatOf_[i];
+        ASSERT_NO_FATAL_FAILURE(Button(i, 5));
+        d = AfterMove(std::string(kPlayers[i].nick) + "'s show", [seat](const Dump& x) {
+            for (int slot = 0; slot < 5; ++slot)
+                if (x.flags[seat][slot] != 1) return false;
+            return true;
+        });
+        for (int slot = 0; slot < 5; ++slot) EXPECT_EQ(d.flags[seat][slot], 1) << kPlayers[i].nick << "'s card " << slot;
+    }
+
+    // Carla takes the pot: every bet goes into her money.
+    ASSERT_NO_FATAL_FAILURE(Button(kCarla, 6));
+    const int carla = seatOf_[kCarla];
+    d = AfterMove("the pot", [&](const Dump& x) { return Value(x.money[carla]) == 1221 - 10 + 112; });
+    EXPECT_EQ(Value(d.money[carla]), 1221 - 10 + 112) << "Carla's money after the pot";
+    for (int seat = 0; seat < 4; ++seat) EXPECT_EQ(Value(d.bet[seat]), 0) << "seat " << seat << "'s bet";
+    total = 0;
+    for (int seat = 0; seat < 4; ++seat) total += Value(d.money[seat]) + Value(d.bet[seat]);
+    EXPECT_EQ(total, 4 * 1221) << "the pot made or lost money";
+
+    ASSERT_NO_FATAL_FAILURE(Button(kAna, 2));
+    d = AfterMove("the new hand", [](const Dump& x) { return x.state == 6; });
+    EXPECT_EQ(d.deck, 52);
+    for (int seat = 0; seat < 4; ++seat) EXPECT_EQ(d.inHand[seat], 0) << "seat " << seat;
 }
 
 // Under X, Bruno's client on the SDL backend: the Mus table with four players.
