@@ -712,7 +712,8 @@ TEST_F(CardTableFourRunTest, FourPlayAHandOfPoker) {
     for (int seat = 0; seat < 4; ++seat) EXPECT_EQ(d.inHand[seat], 0) << "seat " << seat;
 }
 
-// Under X, Bruno's client on the SDL backend: the Mus table with four players.
+// Under X, Bruno's client on the SDL backend: the Mus table with four
+// players, the hands dealt, the other three players' names over the felt.
 TEST_F(CardTableFourRunTest, UnderXTheMusTableOfFourIsShown) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
     ASSERT_EQ(std::system("command -v import >/dev/null"), 0);
@@ -720,6 +721,12 @@ TEST_F(CardTableFourRunTest, UnderXTheMusTableOfFourIsShown) {
     ASSERT_TRUE(display_->ok());
     ASSERT_NO_FATAL_FAILURE(StartFour(kBruno));
     ASSERT_NO_FATAL_FAILURE(SeatFour(false));
+    // Dealt, with one of Bruno's cards laid down.
+    ASSERT_NO_FATAL_FAILURE(Button(kAna, 1));
+    AfterMove("the deal", [](const Dump& x) { return x.state == 3; });
+    ASSERT_NO_FATAL_FAILURE(ClickCard(kBruno, 1));
+    AfterMove("Bruno's flip", [](const Dump& x) { return x.flags[1][1] == 0; });
+    client(kBruno).Command("mouse 600 300");  // the pointer out of the way
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     const Path artefacts = BuildFolder() / "test-artefacts";
     std::filesystem::create_directories(artefacts);

@@ -7,10 +7,11 @@
 // "from" picks the transport's sender (low 3 bits: ids 1-4 of seats 0-3, 5
 // the waiting joiner, 6 a stranger), bit 3 puts another id in the payload's
 // sender field (bits 4-6 pick it); length 255 takes the rest of the input. A
-// record from 255 runs the table's per-frame steps instead. After every
-// message each card is in at most one place (a hand slot, or the host's
-// deck or pile), no coin count is negative, the piles hold what they can and
-// the host keeps its seat.
+// record from 255 runs the table's per-frame steps instead (the cards move,
+// the host serves, the messages the table posted itself are delivered).
+// After every message each card is in at most one place (a hand slot, or the
+// host's deck or pile), no coin count is negative, the piles hold what they
+// can and the host keeps its seat.
 
 #include <cstdint>
 #include <cstdlib>
@@ -35,6 +36,19 @@ TableObject Cards[kGroupSlots];
 
 void Sink(DWORD, DWORD, const BYTE*, DWORD) {}
 
+// The window messages the table posts itself, delivered by the next frame.
+struct Posted {
+    UINT message;
+    WPARAM wParam;
+    DWORD_PTR lParam;
+};
+std::vector<Posted> PostedMessages;
+bool Post(UINT message, WPARAM wParam, DWORD_PTR lParam) {
+    if (PostedMessages.size() >= 64) return false;
+    PostedMessages.push_back({message, wParam, lParam});
+    return true;
+}
+
 void ClearTable() {
     CloseAllWins();
     for (Jugador& seat : MusSeats) {
@@ -47,6 +61,7 @@ void ClearTable() {
 }
 
 void SetUpTable(BYTE setup) {
+    PostedMessages.clear();
     ClearTable();
     const bool joiner = setup & 1, poker = setup & 2;
     const int ownSeat = joiner ? 1 + ((setup >> 2) & 3) % 3 : 0;
@@ -143,10 +158,9 @@ void Frame() {
     if (MusWaitingPlayers < 0) MusWaitingPlayers = 0;
     if (MusWaitingJoin < 0) MusWaitingJoin = 0;
     if (MusHost && MusWaitingJoin == 0) MusHostStep();
-    for (int seat = 0; seat < 4; ++seat) {
-        CardTableProc(nullptr, WM_MUS_REASK_CARDS, static_cast<WPARAM>(seat), 0, 0);
-        CardTableProc(nullptr, WM_MUS_REFLIP_CARD, static_cast<WPARAM>(seat), 0, 0);
-    }
+    std::vector<Posted> posted;
+    posted.swap(PostedMessages);
+    for (const Posted& p : posted) CardTableProc(nullptr, p.message, p.wParam, p.lParam, 0);
 }
 
 }  // namespace
@@ -157,6 +171,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     LogEnabled = 0;
     DebugLogFlag = 0;
     MusPacketSinkHook = Sink;
+    MusPostHook = Post;
     return 0;
 }
 
