@@ -545,6 +545,25 @@ TEST_F(CardPlayTest, AJoinerLaysTheHostsTableOutAtOnce) {
     EXPECT_EQ(MusDeckCount, 37);
 }
 
+TEST_F(CardPlayTest, APokerGuestGetsFiveCardsAndPlaysTheNextHand) {
+    ASSERT_NO_FATAL_FAILURE(Build(POKER, 2, {kHost, kBruno, kCarla}));
+    PokerInHand[0] = 0;  // it joined during a hand
+    Deliver(MUS_GIVE_CARDS, kHost, Words({kHost, 2, 51, 13, 0, 26, 39}));
+    EXPECT_EQ(CardsIn(2), 5);
+    EXPECT_EQ(MusSeats[2].hand[0]->number, 51) << "the 13 of suit O";
+    EXPECT_EQ(MusDeckCount, 47);
+    Deliver(MUS_GIVE_CARDS, kHost, Words({kHost, 1, 52, kNone, kNone, kNone, kNone}));
+    EXPECT_EQ(CardsIn(1), 0) << "card 52 is past the Poker deck";
+    RunCards();
+    Outbox.clear();
+    Deliver(MUS_NEW_GAME, kHost, Words({kHost}));
+    EXPECT_EQ(Take(MUS_ACK_NEW_GAME).size(), 1u);
+    EXPECT_EQ(PokerInHand[0], 1) << "the next hand is its own";
+    RunCards();
+    EXPECT_EQ(EstadoJuego, 5);
+    EXPECT_EQ(MusDeckCount, 52);
+}
+
 TEST_F(CardPlayTest, AGuestsDeckCountsNeverWrap) {
     ASSERT_NO_FATAL_FAILURE(Build(MUS, 1, {kHost, kBruno}));
     const struct {
