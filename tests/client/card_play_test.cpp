@@ -519,6 +519,51 @@ TEST_F(CardPlayTest, AGuestExecutesWhatTheHostAllowsAndDropsBadCards) {
     EXPECT_EQ(MusPileCount, 0);
 }
 
+TEST_F(CardPlayTest, AJoinerLaysTheHostsTableOutAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(Build(MUS, 1, {kHost, kBruno}));
+    std::vector<BYTE> info = Words({kHost});
+    info.resize(kMusGameInfoSize, 0);
+    for (int i = 4; i < 36; i += 2) info[static_cast<unsigned>(i)] = 255;
+    const int seat1 = 4 + 1 * 4 * 2;  // seat 1's four slots
+    info[seat1 + 0] = 5, info[seat1 + 1] = CARD_HELD;
+    info[seat1 + 2] = 6, info[seat1 + 3] = 0;  // laid down
+    info[seat1 + 4] = 7, info[seat1 + 5] = CARD_FACE_UP;
+    for (int i = 36; i < 56; ++i) info[static_cast<unsigned>(i)] = 4;
+    info[56] = 37, info[57] = 0, info[58] = 3;
+    Deliver(MUS_SEND_GAME_INFO, kHost, info);
+    EXPECT_EQ(Take(MUS_GAME_INFO_RECEIVED).size(), 1u);
+    EXPECT_FALSE(AnyHandCardMoving()) << "every card is in place at once";
+    const Jugador& own = MusSeats[1];
+    ExpectAt(own.hand[0], own.firstRow[0], "held");
+    EXPECT_EQ(own.hand[0]->flags, CARD_HELD);
+    ExpectAt(own.hand[1], own.secondRow[1], "laid down");
+    EXPECT_EQ(own.hand[1]->flags, 0u);
+    ExpectAt(own.hand[2], own.firstRow[2], "turned up where it was held");
+    EXPECT_EQ(own.hand[2]->flags, CARD_FACE_UP);
+    EXPECT_EQ(own.hand[3], nullptr);
+    EXPECT_EQ(EstadoJuego, 3);
+    EXPECT_EQ(MusDeckCount, 37);
+}
+
+TEST_F(CardPlayTest, APokerGuestGetsFiveCardsAndPlaysTheNextHand) {
+    ASSERT_NO_FATAL_FAILURE(Build(POKER, 2, {kHost, kBruno, kCarla}));
+    PokerInHand[0] = 0;  // it joined during a hand
+    Deliver(MUS_GIVE_CARDS, kHost, Words({kHost, 2, 51, 13, 0, 26, 39}));
+    EXPECT_EQ(CardsIn(2), 5);
+    EXPECT_EQ(MusSeats[2].hand[0]->number, 51) << "the 13 of suit O";
+    EXPECT_EQ(MusDeckCount, 47);
+    Deliver(MUS_GIVE_CARDS, kHost, Words({kHost, 1, 52, kNone, kNone, kNone, kNone}));
+    EXPECT_EQ(CardsIn(1), 0) << "card 52 is past the Poker deck";
+    RunCards();
+    Outbox.clear();
+    Deliver(MUS_NEW_GAME, kHost, Words({kHost}));
+    EXPECT_EQ(Take(MUS_ACK_NEW_GAME).size(), 1u);
+    EXPECT_EQ(PokerInHand[0], 1) << "the next hand is its own";
+    RunCards();
+    EXPECT_EQ(EstadoJuego, 5);
+    EXPECT_EQ(MusDeckCount, 52);
+}
+
 TEST_F(CardPlayTest, AGuestsDeckCountsNeverWrap) {
     ASSERT_NO_FATAL_FAILURE(Build(MUS, 1, {kHost, kBruno}));
     const struct {
