@@ -385,6 +385,12 @@ TEST_F(CardFeltTest, APokerCoinLeavesItsStackAtOnceAndFliesToTheOtherArea) {
     for (int i = 0; i < 1000 && CoinFlying(); ++i) StepFlyingCoin(2);
     EXPECT_EQ(money->counts[2], 10);
     EXPECT_EQ(Count(MUS_DROP_COIN), 0);
+    // A stack model without height is shown but never scaled: no division by its zero extent.
+    COMPLEX* flat = bet->stacks[0];
+    flat->max.y = flat->min.y;
+    BetAdd(bet, 0, 4);
+    EXPECT_TRUE(flat->flags & COMPLEX_ACTIVE);
+    EXPECT_TRUE(std::isfinite(flat->size.y) && std::isfinite(flat->max.y));
 }
 
 TEST_F(CardFeltTest, TheHostRelaysDropsAndRefusesBadOnes) {
