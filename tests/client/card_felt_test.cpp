@@ -96,6 +96,16 @@ TEST(CoinCountsTest, BetsChangeAndNeverGoBelowZero) {
     money.money = 1;
     EXPECT_FALSE(MoneySubtract(&money, 1, 1));
     EXPECT_FALSE(MoneySubtract(nullptr, 1, 1));
+    // The pot: a seat's bet into another's money, the bet emptied.
+    Jugador bettor, winner;
+    bettor.CreateBet(4, 1, 2, 0);
+    winner.CreateMoney(11, 11, 11, 0);
+    BetIntoMoney(bettor, winner);
+    EXPECT_EQ(CoinSetValue(bettor.bet), 0);
+    EXPECT_EQ(CoinSetValue(winner.money), 1221 + 214);
+    Jugador empty;
+    BetIntoMoney(empty, winner);  // no bet: nothing
+    EXPECT_EQ(CoinSetValue(winner.money), 1435);
 }
 
 // ---- Geometry and stone places ----
