@@ -426,6 +426,9 @@ int PickBetStack(CoinSet* set, bool highlight);
 int PickMoneyStack(CoinSet* set, bool highlight);
 void ClearBetHighlight(CoinSet* set);
 void ClearMoneyHighlight(CoinSet* set);
+// Poker's pot: the bettor's bet goes into the receiver's money (counts added,
+// the money in its display form), then the bet is cleared (counts 0, stacks hidden).
+void BetIntoMoney(Jugador& bettor, Jugador& receiver);
 
 // Senders of the felt's messages.
 void SendMusDropDeck(int place);

@@ -96,6 +96,16 @@ TEST(CoinCountsTest, BetsChangeAndNeverGoBelowZero) {
     money.money = 1;
     EXPECT_FALSE(MoneySubtract(&money, 1, 1));
     EXPECT_FALSE(MoneySubtract(nullptr, 1, 1));
+    // The pot: a seat's bet into another's money, the bet emptied.
+    Jugador bettor, winner;
+    bettor.CreateBet(4, 1, 2, 0);
+    winner.CreateMoney(11, 11, 11, 0);
+    BetIntoMoney(bettor, winner);
+    EXPECT_EQ(CoinSetValue(bettor.bet), 0);
+    EXPECT_EQ(CoinSetValue(winner.money), 1221 + 214);
+    Jugador empty;
+    BetIntoMoney(empty, winner);  // no bet: nothing
+    EXPECT_EQ(CoinSetValue(winner.money), 1435);
 }
 
 // ---- Geometry and stone places ----
@@ -385,6 +395,12 @@ TEST_F(CardFeltTest, APokerCoinLeavesItsStackAtOnceAndFliesToTheOtherArea) {
     for (int i = 0; i < 1000 && CoinFlying(); ++i) StepFlyingCoin(2);
     EXPECT_EQ(money->counts[2], 10);
     EXPECT_EQ(Count(MUS_DROP_COIN), 0);
+    // A stack model without height is shown but never scaled: no division by its zero extent.
+    COMPLEX* flat = bet->stacks[0];
+    flat->max.y = flat->min.y;
+    BetAdd(bet, 0, 4);
+    EXPECT_TRUE(flat->flags & COMPLEX_ACTIVE);
+    EXPECT_TRUE(std::isfinite(flat->size.y) && std::isfinite(flat->max.y));
 }
 
 TEST_F(CardFeltTest, TheHostRelaysDropsAndRefusesBadOnes) {

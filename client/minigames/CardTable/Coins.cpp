@@ -293,6 +293,12 @@ void ClearBetHighlight(CoinSet* set) {
 }
 void ClearMoneyHighlight(CoinSet* set) { ClearBetHighlight(set); }
 
+void BetIntoMoney(Jugador& bettor, Jugador& receiver) {
+    if (!bettor.bet || !receiver.money) return;
+    for (int k = 0; k < 3; ++k) MoneyAdd(receiver.money, k, bettor.bet->counts[k]);
+    BetClear(bettor.bet);
+}
+
 void CreaDineroJugador(int seat, int mb, int ms, int mg, int bb, int bs, int bg) {
     if (seat < 0 || seat > 3) return;
     static const SeatPlacement kPlaces[4] = {
