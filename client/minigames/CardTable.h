@@ -364,9 +364,6 @@ DWORD OnPlayWindowMessage(UINT message, WPARAM wParam, DWORD_PTR lParam);
 // Where the play's window messages are posted; tests set it (null: NotifyGame).
 using MusPostSink = bool (*)(UINT message, WPARAM wParam, DWORD_PTR lParam);
 extern MusPostSink MusPostHook;
-// Poker: the bettor's bet goes into the receiver's money (counts added, the
-// money in its display form), then the bet is cleared (counts 0, stacks hidden).
-void BetIntoMoney(Jugador& bettor, Jugador& receiver);
 // ---- The felt under the hand: mouse, deck, stones and coins (card felt) ----
 // The mini-games' mouse latches of the table (the right button's hold is the
 // board game's MiniGameRightHeld).
