@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -300,6 +301,7 @@ protected:
             const Dump d = Agreed(seated);
             for (int k = 0; k <= i; ++k) EXPECT_EQ(d.seats[seats[k]], ids_[k]) << "seat " << seats[k] << " after " << i;
             std::printf("[table] %s seated: %s\n", kPlayers[i].nick, d.shared.c_str());
+            Record(std::string(kPlayers[i].nick) + " seated: " + d.shared);
         }
         seatOf_[kAna] = 0;
         for (int i = 1; i < 4; ++i) seatOf_[i] = seats[i];
@@ -440,6 +442,7 @@ protected:
             for (const Dump& d : dumps) same = same && d.shared == dumps[0].shared;
             if (same && pred(dumps[0])) {
                 std::printf("[table] after %s: %s\n", move.c_str(), dumps[0].shared.c_str());
+                Record("after " + move + ": " + dumps[0].shared);
                 return dumps[0];
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -447,6 +450,16 @@ protected:
         for (int i = 0; i < 4; ++i)
             ADD_FAILURE() << "after " << move << ", " << kPlayers[i].nick << ": " << dumps[i].line;
         return dumps[0];
+    }
+    // The tables after each move, kept beside the screenshots
+    // (test-artefacts/card-table-four-<test>.txt).
+    void Record(const std::string& line) {
+        const Path artefacts = BuildFolder() / "test-artefacts";
+        std::filesystem::create_directories(artefacts);
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::ofstream out(artefacts / ("card-table-four-" + test + ".txt"), recorded_ ? std::ios::app : std::ios::trunc);
+        out << line << "\n";
+        recorded_ = true;
     }
     Points Where(int i) {
         client(i).Command("table where");
@@ -507,6 +520,7 @@ protected:
     bool serversStarted_ = false;
     long ids_[4] = {0, 0, 0, 0};
     int seatOf_[4] = {0, 0, 0, 0};
+    bool recorded_ = false;
 };
 
 TEST_F(CardTableFourRunTest, FourAtAMusTableChatWithstandHostilePeersLeaveAndLoseTheirLink) {
