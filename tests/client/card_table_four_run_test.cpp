@@ -76,6 +76,7 @@ struct Dump {
     int flags[4][5] = {};
     int inHand[4] = {0, 0, 0, 0};
     int money[4][3] = {}, bet[4][3] = {};
+    int stones[20] = {};
     std::string line;
     bool ok = false;
 };
@@ -105,8 +106,11 @@ Dump ReadDump(const std::string& rest) {
             ++d.inHand[seat];
         }
     }
+    shared >> w;
+    if (w == "stones")
+        for (int& place : d.stones) shared >> place;
     // coins: "<seat>:<money b.s.g>/<bet b.s.g>"
-    if (shared >> w && w == "coins")
+    if (w == "coins")
         for (int seat = 0; seat < 4 && shared >> w; ++seat) {
             const std::string sets = w.substr(w.find(':') + 1);
             const std::size_t slash = sets.find('/');
@@ -600,8 +604,8 @@ TEST_F(CardTableFourRunTest, FourAtAPokerTableGetTheirCoinsAndWithstandHostilePe
 
 // A round of Mus at four: the host deals, two players lay down cards for the
 // discard, everybody asks for it, the laid-down cards go and the gaps are
-// dealt again, a hand is turned up, the pot (no coins at Mus) changes
-// nothing, a new hand gathers the cards back into the deck.
+// dealt again, the host scores a stone, a hand is turned up, the pot (no
+// coins at Mus) changes nothing, a new hand gathers the cards back into the deck.
 TEST_F(CardTableFourRunTest, FourPlayARoundOfMus) {
     ASSERT_NO_FATAL_FAILURE(StartFour());
     ASSERT_NO_FATAL_FAILURE(SeatFour(false));
@@ -636,6 +640,27 @@ TEST_F(CardTableFourRunTest, FourPlayARoundOfMus) {
     for (int seat = 0; seat < 4; ++seat)
         for (int slot = 0; slot < 4; ++slot)
             for (int gone : discarded) EXPECT_NE(d.cards[seat][slot], gone) << "a discarded card is still in a hand";
+
+    // Ana scores: she drags a stone from the middle to her stone place.
+    ASSERT_NO_FATAL_FAILURE(AtRest());
+    {
+        const Points at = Where(kAna);
+        ASSERT_TRUE(at.count("stones") && at.at("stones").count(0)) << "stone 0 is not on the screen";
+        ASSERT_TRUE(at.count("places") && at.at("places").count(0));
+        const auto [x1, y1] = at.at("stones").at(0);
+        const auto [x2, y2] = at.at("places").at(0);
+        Press(kAna, "table drag " + std::to_string(x1) + " " + std::to_string(y1) + " " + std::to_string(x2) + " " +
+                        std::to_string(y2));
+    }
+    d = AfterMove("Ana's stone", [](const Dump& x) {
+        int moved = 0;
+        for (int place : x.stones) moved += place == 0;
+        return moved == 1;
+    });
+    int atPlace0 = 0, inMiddle = 0;
+    for (int place : d.stones) atPlace0 += place == 0, inMiddle += place == 4;
+    EXPECT_EQ(atPlace0, 1) << "one stone at Ana's place";
+    EXPECT_EQ(inMiddle, 19);
 
     // Dario turns up his hand.
     ASSERT_NO_FATAL_FAILURE(Button(kDario, 5));
