@@ -170,6 +170,9 @@ void SendMusGameInfoReceived(DWORD type);
 // Where the card table's packets go; tests set it (null: the network library).
 using MusPacketSink = void (*)(DWORD type, DWORD playerId, const BYTE* data, DWORD size);
 extern MusPacketSink MusPacketSinkHook;
+// Sends one card-table packet to a player (through the sink when set); a
+// packet to the own player comes back through the message pump.
+void SendMusPacket(DWORD type, DWORD to, const BYTE* data, DWORD size);
 
 // The card table's saved games: "Partidas\Mus\slot%d.game" or
 // "Partidas\Poker\slot%d.game" by MiniGameKind (3 or 4); false for another
@@ -177,49 +180,39 @@ extern MusPacketSink MusPacketSinkHook;
 bool CardTableSlotPath(int slot, char* out, unsigned size);
 
 // ---- The card-table play (rules, hands, coins): the table's own steps ----
-// The table's input step while the pointer drives it (mode 5).
-// Seam (owner: CardTable): does nothing.
+// The table's input step while the pointer drives it (mode 5): the mouse step.
 void UpdateInputMus();
-// The moving hand cards advance: completes each card's motion at once.
-// Seam (owner: CardTable): completes every moving card at once.
+// The moving hand cards advance by the frame's move and turn factors; their
+// arrivals drive the table state.
 void UpdateTableCards(float moveFactor, float turnFactor);
-// The host's per-frame step by state and the bar's buttons.
-// Seam (owner: CardTable): does nothing.
+// The host's per-frame step by state, then the card requests and flips served.
 void MusHostStep();
 // The names of the players at screen positions 1 to 3 over the felt.
-// Seam (owner: CardTable): does nothing.
 void DrawMusPlayerNames();
-// Poker: the coin hover text.
-// Seam (owner: CardTable): does nothing.
+// Poker: the coin hover text (the value of the stack set under the pointer).
 void UpdatePokerTable();
-// The table's sounds.
-// Seam (owner: CardTable): does nothing.
+// The table's sounds: the menu's hover and click samples while FX is on.
 void LoadMusSounds();
-// Seam (owner: CardTable): does nothing.
 void ReleaseMusSounds();
-// The host gathers every card into the deck and shuffles it.
-// Seam (owner: CardTable): the hands emptied into the deck, shuffled.
+// The discarded hand cards leave the hands; the host shuffles the discard
+// pile back into the deck, a guest moves its pile count into the deck count.
 void CollectDiscards();
-// The stones thrown at random free points of a place (4: the centre).
-// Seam (owner: CardTable): every stone put at random near the place.
+// Every stone put at once at a random free point of a place (4: the centre), at rest.
 void ScatterStones(int place);
-// A free point of a stone place for a thrown stone.
-// Seam (owner: CardTable): a random point within 35 of the place.
+// A free random point of a stone place 0-4 for a thrown stone (another place: the centre's).
 VECTOR StonePoint(int place);
-// Poker: a seat's coins (money bronze, silver, gold; bet bronze, silver, gold).
-// Seam (owner: CardTable): the seat's two coin sets with their counts.
+// Poker: a seat's new coin sets (money bronze, silver, gold; bet bronze,
+// silver, gold); a seat outside 0-3 gets nothing, a set that cannot be made ends the game.
 void CreaDineroJugador(int seat, int mb, int ms, int mg, int bb, int bs, int bg);
-// The builders and the release of a seat's coin sets.
-// Seam (owner: CardTable): keeps the counts a, b, c; true.
+// The builders of a seat's coin sets: the stacks loaded into the table's
+// world, the counts a (bronze), b (silver), c (gold) shown (d unused); false
+// without a set. A model that does not load leaves its stack and the later ones null.
 bool BuildBetCoins(CoinSet* set, int a, int b, int c, int d);
-// Seam (owner: CardTable): keeps the counts a, b, c; true.
 bool BuildMoneyCoins(CoinSet* set, int a, int b, int c, int d);
-// Seam (owner: CardTable): does nothing.
+// The set's stacks taken out of the table's world and freed.
 void ReleaseCoinSet(CoinSet* set);
 // Poker: the loose coin in flight.
-// Seam (owner: CardTable): false.
 bool CoinFlying();
-// Seam (owner: CardTable): does nothing.
 void StepFlyingCoin(float step);
 
 // ---- The card-table bar of the HUD ----
@@ -227,25 +220,17 @@ void StepFlyingCoin(float step);
 extern BYTE MusLeaveTable;
 // Set while the player chose to discard (the discard button then cancels).
 extern BYTE QuieroDescartarme;
-// The host deals; a guest asks for cards.
-// Seam (owner: CardTable): does nothing.
+// The host deals (not in state 4); a guest asks for cards.
 void RequestDealMus();
-// Seam (owner: CardTable): does nothing.
 void SendMusAskCards();
 // The host starts a new hand; a guest asks for a new game.
-// Seam (owner: CardTable): does nothing.
 void NewHandMus();
-// Seam (owner: CardTable): does nothing.
 void SendMusAskNewGame();
 // The discard asked for, or cancelled.
-// Seam (owner: CardTable): does nothing.
 void RequestDiscardMus();
-// Seam (owner: CardTable): does nothing.
 void CancelDiscardMus();
-// The cards shown; the pot taken.
-// Seam (owner: CardTable): does nothing.
+// The own hand turned up (every slot full, none moving); the pot taken.
 void RequestShowCardsMus();
-// Seam (owner: CardTable): does nothing.
 void RequestGivePotMus();
 // The table saved into or loaded from a slot file.
 // A peer message past its size, sender and role checks, for the steps of the
@@ -259,15 +244,205 @@ struct PeerMessage {
     int seat;
     bool seated, running;
 };
-// Seam (owner: CardTable): takes the moves, cards, start and new-game messages; false: not one of them.
+// Takes the moves, cards, start and new-game messages; false: not one of them.
 bool OnPlayMessage(const PeerMessage& m);
-// Seam (owner: CardTable): takes the deck, stone and coin messages; false: not one of them.
+// Takes the deck, stone and coin messages (6517-6522); false: not one of them.
 bool OnFeltMessage(const PeerMessage& m);
 
-// Seam (owner: CardTable): does nothing.
+// The table written to a slot file (atomically); nothing for a null path.
 void SaveGameMus(const char* file);
-// Seam (owner: CardTable): does nothing.
+// The host reads a slot file back into the table; a file whose fields do not
+// read (sizes, card numbers, places, counts) changes nothing.
 void LoadGameMus(const char* file);
-// -- One hand (the card table): set while the players choose their discards --
-// Panel 6 shows its discard button (4) only while it is set, its cancel (3) otherwise.
-extern BYTE CardDiscardPhase;
+
+// ---- The play: the table's state, its move actions, the hand cards' moves
+// and their messages (the host relays every move and counts the answers) ----
+struct SAMPLE;
+// A move action: sender id, action, arg1, arg2, arg3 (the layout of the
+// payloads of MUS_REQUEST_MOVE, MUS_ALLOW_MOVE, MUS_FLIP_CARD, MUS_GIVE_CARD).
+struct MusMoveRecord {
+    DWORD sender, action, arg1, arg2, arg3;
+};
+enum MoveAction : DWORD {
+    MOVE_FLIP_CARD = 1,
+    MOVE_DEAL = 2,
+    MOVE_DISCARD = 3,
+    MOVE_TURN_UP = 4,
+    MOVE_GIVE_CARD = 5,
+    MOVE_COLLECT = 6,
+    MOVE_POT = 7,
+};
+// -- One table screen (ResetMusPlay at each start) --
+// The last move action built or received.
+extern MusMoveRecord MusMove;
+// Host: the card requests per seat (the seat waits) and per hand slot.
+struct CardRequest {
+    BYTE seatWaits;
+    BYTE slotWants[5];
+};
+extern CardRequest QuiereCarta[4];
+// Host: the pending flips, at most 32, the last served first.
+constexpr int kMusFlipQueueSize = 32;
+struct FlipRequest {
+    int seat, slot;
+};
+extern FlipRequest MusFlipQueue[kMusFlipQueueSize];
+extern int MusFlipCount;
+// Host: players who asked for the discard phase; a new hand or the deal asked for.
+extern int JugadorSeDescarta;
+// Host: which seats asked for the discard phase (each counted once).
+extern BYTE MusDiscardWish[4];
+extern BYTE MusNuevoJuegoPedido, MusRepartirPedido;
+// Host: the seats whose MUS_START is still unanswered (1, 2: refused, to be
+// sent again), and a refused start's resends: at most kMusStartResends per
+// seat, one per kMusStartResendMs from the time of the refusal.
+extern BYTE MusStartAwaited[4];
+extern int MusStartResends[4];
+extern DWORD MusStartResendAt[4];
+constexpr int kMusStartResends = 40;
+constexpr DWORD kMusStartResendMs = 250;
+// The flip sample (the menu hover) and the deck sample (the menu click); null with FX off.
+extern SAMPLE* MusCardSample;
+extern SAMPLE* MusDeckSample;
+
+// The play's state back to the table's start (called by ResetMusTable).
+void ResetMusPlay();
+// Executes a move action on this client's table.
+void ExecuteMusAction(const MusMoveRecord& move);
+// The phase operations of the move actions.
+void DealRound();
+void DiscardRound();
+void TurnCardAnim(int seat, int slot);
+void GivePot(int seat);
+void NewHandTable();
+// True while a card of a hand is moving.
+bool AnyHandCardMoving();
+// The bar's buttons 1-8 by the joiners waiting and the table state.
+void UpdateMusBarButtons();
+// Requests of the host's own table and of the card click.
+void RequestCollectDiscardsMus();
+void RequestFlipCardMus(int seat, int slot);
+// Host: MUS_START to every seated player, the host included, each awaited.
+void StartTable();
+// Host: a seat answered its MUS_START (or gave up refusing it): the last
+// answer moves the table on from state 2, 5 or 8. False: none was awaited.
+bool MusStartAnswered(int seat);
+
+// The hand cards' moves (a seat 0-3 and a slot of the hand; others do nothing).
+// A flip: held -> laid down, laid down or face up -> held.
+void FlipHandCard(int seat, int slot);
+// A moving card jumps to the end of its move and turn.
+void CompleteCardMotion(int seat, int slot);
+// A card dealt into a slot (its card goes to the discard pile first): a guest
+// deals the given number, the host the deck's top. The card number dealt, -1 none.
+int GiveCard(int seat, int slot, int number);
+// A guest's deck and pile counts when a card is dealt.
+void CountDealtCard();
+
+// Senders of the play's messages (the move senders copy MusMove). The host's
+// senders to the others count one awaited answer for each player.
+void SendMusRequestMove();
+void SendMusAllowMove();
+void SendMusAck();
+void SendMusFlipCard();
+void SendMusGiveCard();
+void SendMusGiveCards(int seat);
+void SendMusUndiscard();
+void SendMusNewGame();
+void SendMusAckNewGame();
+void SendMusStart(int seat);
+void SendMusAckStart();
+void SendMusAllPlayersReady();
+void SendMusDenyStart();
+// Host: the card requests and the flips, served from its frame.
+void MarkCardRequest(int seat, int slot);
+void RepostCardRequests();
+void QueueFlipCard(int seat, int slot);
+void RepostFlipCards();
+// The table's own window messages 6501-6503: 0 served, 1 passed on.
+DWORD OnPlayWindowMessage(UINT message, WPARAM wParam, DWORD_PTR lParam);
+// Where the play's window messages are posted; tests set it (null: NotifyGame).
+using MusPostSink = bool (*)(UINT message, WPARAM wParam, DWORD_PTR lParam);
+extern MusPostSink MusPostHook;
+// ---- The felt under the hand: mouse, deck, stones and coins (card felt) ----
+// The mini-games' mouse latches of the table (the right button's hold is the
+// board game's MiniGameRightHeld).
+extern BYTE MiniGameLeftHeld, MiniGameLeftPressed, MiniGameLeftReleased;
+extern BYTE MiniGameRightPressed, MiniGameRightReleased;
+// The table point under the pointer while the left button is down; what is
+// added to it to place the held thing.
+extern VECTOR MusPickPoint, MusGrabOffset;
+// The grab: the deck's pile model, the held stone's or coin's model, the held
+// stone (-1 none), where the held thing came from (stone place, or coin area 0 money, 4 bet).
+extern BYTE MusDeckHeld, MusPieceHeld;
+extern COMPLEX* MusHeldDeck;
+extern COMPLEX* MusHeldPiece;
+extern int MusHeldStone, MusGrabOrigin;
+// Poker: the kind of the held or flying coin; where it flies and its unit direction.
+extern int MusCoinKind;
+extern VECTOR FlyingCoinTarget, FlyingCoinDirection;
+
+// Nothing held, no coin flying, the mouse latches clear (the table's reset).
+void ResetMusFelt();
+void HandleMouseMus();
+void GrabDeckMus();
+void GrabStoneOrCoinMus();
+void FollowMouse(COMPLEX* model);
+// Whether the pointer lies inside the screen outline of the model's box.
+bool IsMouseOverModel(COMPLEX* model);
+void ClickOwnHandCard();
+void GrabDeckOrDropMus();
+void GrabStoneOrCoinOrDropMus();
+void DropStoneOrCoinMus();
+void DropDeckMus();
+// The host right after seating a joiner: the deck taken where it lies and dropped.
+void RedropDeckMus();
+int DeckDropPlace();
+int StoneOrCoinDropTarget(int stone);
+void FlyCoinTo(const VECTOR& point);
+// The 2D geometry of the pointer test: points are x, y pairs.
+float PseudoAngle(const float* p, const float* q);
+int ConvexHull2D(float (*points)[2], int n);
+bool PointInConvexPolygon(const float (*points)[2], int n, float x, float y);
+
+// Coin sets: counts change by kind 0 bronze, 1 silver, 2 gold (another kind:
+// nothing); a subtraction that would leave a negative count is refused (false).
+void BetSetPosition(CoinSet* set, const VECTOR& base, const VECTOR& step);
+void MoneySetPosition(CoinSet* set, const VECTOR& base, const VECTOR& step);
+void BetAdd(CoinSet* set, int kind, int n);
+bool BetSubtract(CoinSet* set, int kind, int n);
+void BetClear(CoinSet* set);
+void BetUpdate(CoinSet* set);
+void MoneyAdd(CoinSet* set, int kind, int n);
+bool MoneySubtract(CoinSet* set, int kind, int n);
+void MoneyUpdate(CoinSet* set);
+// A set's value: gold x 100 + silver x 10 + bronze.
+int CoinSetValue(const CoinSet* set);
+// The kind whose stack lies under the pointer, -1 none; highlight draws it translucent.
+int PickBetStack(CoinSet* set, bool highlight);
+int PickMoneyStack(CoinSet* set, bool highlight);
+void ClearBetHighlight(CoinSet* set);
+void ClearMoneyHighlight(CoinSet* set);
+// Poker's pot: the bettor's bet goes into the receiver's money (counts added,
+// the money in its display form), then the bet is cleared (counts 0, stacks hidden).
+void BetIntoMoney(Jugador& bettor, Jugador& receiver);
+
+// Senders of the felt's messages.
+void SendMusDropDeck(int place);
+void SendMusMoveDeck(DWORD dropper, int place);
+void SendMusDropStone(int place, int stone);
+void SendMusMoveStone(DWORD dropper, int place, int stone);
+void SendMusDropCoin(int seat, int area, int kind);
+void SendMusMoveCoin(DWORD dropper, int seat, int area, int kind);
+
+// The table blocks of a saved game (the sizes of the Mus and Poker blocks).
+constexpr unsigned kMusSaveBlockSize = 156, kPokerSaveBlockSize = 168;
+// Writes the current table's block; false for another size.
+bool WriteCardTableSaveBlock(BYTE* out, unsigned size);
+// Checks a block before it touches the table: card numbers once each and in
+// the deck, flags, stone places 0-4, counts; false (logged) when one does not read.
+bool CheckCardTableSaveBlock(const BYTE* block, unsigned size, bool poker);
+// The host's table info (MUS_SEND_GAME_INFO or POKER_SEND_GAME_INFO) to one player.
+void SendCardTableInfoTo(DWORD to);
+// After a load with other players seated: MUS_START to every seat, each awaited (StartTable).
+void StartTableAfterLoad();

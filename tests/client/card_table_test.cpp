@@ -213,6 +213,10 @@ protected:
         if (ownLibrary_) DefaultMatLibPtr = nullptr;
         for (TableObject*& card : MusAllCards) delete card, card = nullptr;
         MusWorld.Delete();
+        // The world's models went with it: no record keeps pointing at them.
+        for (COMPLEX*& coin : FlyingCoin) coin = nullptr;
+        for (Amarraco& stone : MusStones) stone = Amarraco();
+        MusDummiesModel = MusDeckDummies = MusStoneDummies = nullptr;
         if (MusFeltImage) FreeBlock(MusFeltImage);
         if (MusFeltDepth) FreeBlock(MusFeltDepth);
         MusFeltImage = MusFeltDepth = nullptr;
@@ -436,6 +440,35 @@ TEST_F(CardProtocolTest, HostileMessagesChangeNothing) {
     Deliver(MUS_REQUEST_JOIN, 55, Payload({55}));
     ASSERT_EQ(Count(MUS_DENY_JOIN), 1);
     EXPECT_EQ(SentMessages.back().to, 55u);
+}
+
+// A joiner waiting for the host's answer cannot seat itself: its ready and
+// received messages before the answer get no table info and no seat, not
+// even the seat an earlier joiner of its waiting slot was given.
+TEST_F(CardProtocolTest, AJoinerTheHostHasNotAnsweredCannotSeatItself) {
+    Deliver(MUS_REQUEST_JOIN, kBruno, Payload({kBruno}));
+    OnJoinRequestButtonMus(23, 9);  // Bruno, of waiting slot 1, takes the partner's seat 2
+    Deliver(MUS_GAME_INFO_RECEIVED, kBruno, Payload({kBruno}));
+    ASSERT_EQ(MusPlayer[2], kBruno);
+    constexpr DWORD kEve = 66;
+    Deliver(MUS_REQUEST_JOIN, kEve, Payload({kEve}));
+    ASSERT_EQ(MusPlayerJoin[1], kEve) << "seat 1 is free: Eve waits in slot 1";
+    SentMessages.clear();
+    Deliver(MUS_PLAYER_READY, kEve, Payload({kEve}));
+    Deliver(MUS_GAME_INFO_RECEIVED, kEve, Payload({kEve}));
+    EXPECT_EQ(Count(MUS_SEND_GAME_INFO), 0) << "the table went to a joiner nobody accepted";
+    EXPECT_EQ(MusPlayer[1], kNone);
+    EXPECT_EQ(MusPlayer[2], kBruno) << "Eve took Bruno's seat";
+    EXPECT_EQ(MusPlayers, 2);
+    EXPECT_EQ(MusWaitingJoin, 1) << "Eve still waits for the answer";
+    // Once the host gives her the opponent's seat, she sits down.
+    OnJoinRequestButtonMus(23, 7);
+    Deliver(MUS_PLAYER_READY, kEve, Payload({kEve}));
+    EXPECT_EQ(Count(MUS_SEND_GAME_INFO), 1);
+    Deliver(MUS_GAME_INFO_RECEIVED, kEve, Payload({kEve}));
+    EXPECT_EQ(MusPlayer[1], kEve);
+    EXPECT_EQ(MusPlayer[2], kBruno);
+    EXPECT_EQ(MusWaitingJoin, 0);
 }
 
 TEST_F(CardProtocolTest, AGuestDropsBadOffersAndBadTableInfo) {

@@ -75,6 +75,7 @@
 #include "ZRN2Library/ZRN2.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/minigames/CardTable.h"
+#include "card_table_commands.h"
 #include "net_peer.h"
 #include "platform/backend.h"
 #include "platform/byteorder.h"
@@ -911,6 +912,10 @@ bool RunCardTableCommand(const std::string& verb, std::istringstream& in, const 
         r.steps.push_back(SendHostileTableMessages);
     } else if (what == "state") {
         r.steps.push_back(TellTable);
+    } else if (RunCardTableRunCommand(
+                   what, in, line, [](std::function<void()> step) { g_run->steps.push_back(std::move(step)); },
+                   [](const std::string& text) { Tell(text); })) {
+        // The four-player run's commands (card_table_commands.h).
     } else {
         Tell("unknown " + line);
     }

@@ -192,6 +192,8 @@ const TextUse kTextUses[] = {
     // the card table: join requests, seating, leaving
     {294, ""}, {295, ""}, {296, ""}, {298, "%s"}, {299, ""}, {300, ""}, {301, ""}, {302, ""}, {303, ""},
     {304, ""}, {305, ""}, {306, ""}, {307, ""},
+    // the card felt: the value of the coins under the pointer
+    {293, "%d"},
     // combat: the thefts and the head markers' lines
     {364, "%s%s"}, {365, "%d%s%s"}, {366, "%s"}, {367, "%s"}, {368, "%s"},
     {758, ""}, {759, ""}, {760, ""}, {761, ""}, {762, ""}, {763, ""}, {764, ""}, {766, ""},

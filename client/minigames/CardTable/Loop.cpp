@@ -45,7 +45,6 @@ int MusSavedInterfaceMode = 1;
 int PosMazoInicial = 0;
 BYTE MusLeaveTable = 0;
 BYTE QuieroDescartarme = 0;
-BYTE CardDiscardPhase = 0;
 
 namespace {
 
@@ -85,8 +84,7 @@ void ResetMusTable() {
         MusSeatAtPos[k] = (MusNumPlayer + k) & 3;
         MusPosOfSeat[(MusNumPlayer + k) & 3] = k;
     }
-    QuieroDescartarme = 0;
-    CardDiscardPhase = 0;
+    ResetMusPlay();
     HoveredButton = -1;
     EstadoJuego = 6;
     MusSavedInterfaceMode = InterfaceMode;
@@ -105,6 +103,7 @@ void ResetMusTable() {
     // Forgets, without freeing, the cards they held (EndMus frees them).
     MusDeck = GrupoCartas(MusDeckSize);
     MusPile = GrupoCartas(MusDeckSize);
+    ResetMusFelt();
 }
 
 int InitMus() {
@@ -164,6 +163,7 @@ int FrameMus() {
     WorldFrameEmbedded = 0;
     const float move = TableAnimStep * 1.5f, turn = TableAnimStep * 1.5f;
     UpdateTableCards(move, turn);
+    UpdateMusBarButtons();
     if (MusHost) {
         if (MusWaitingPlayers < 0) MusWaitingPlayers = 0;
         if (MusWaitingJoin < 0) MusWaitingJoin = 0;

@@ -87,10 +87,14 @@ public:
     bool IsMoving() const;
 };
 
-// A seat's coin set (the coins themselves belong to the card-table play).
+// A seat's coin set, its bet or its money: the counts and the stacks that show
+// them (CardTable/Coins.cpp).
 struct CoinSet {
     int counts[3] = {0, 0, 0};  // bronze, silver, gold
     int built = 0;
+    int money = 0;            // 1: the money (stacks bronze 0-1, silver 2-3, gold 4-6); 0: the bet (one a kind)
+    COMPLEX* stacks[7] = {};  // owned; null when its model did not load
+    float coinHeight = 0.0f;  // one coin's height
 };
 
 class Jugador {

@@ -6,6 +6,7 @@
 // waiting joiner); the moves of the play are the table's own steps.
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
 #include <vector>
@@ -52,13 +53,7 @@ bool IsPoker() { return game_status == POKER; }
 DWORD FirstJoinWindow() { return IsPoker() ? 26 : 23; }
 
 void Send(DWORD type, DWORD to, std::vector<BYTE>& payload) {
-    if (to == kNone || to == 0) return;
-    if (MusPacketSinkHook) {
-        MusPacketSinkHook(type, to, payload.data(), static_cast<DWORD>(payload.size()));
-        return;
-    }
-    NetworkCommand(NETCMD_SENDPLAYER, type, reinterpret_cast<DWORD_PTR>(payload.data()), payload.size(),
-                   GameConnection, to);
+    SendMusPacket(type, to, payload.data(), static_cast<DWORD>(payload.size()));
 }
 void PutU32(std::vector<BYTE>& b, DWORD v) {
     for (int i = 0; i < 4; ++i) b.push_back(static_cast<BYTE>(v >> (8 * i)));
@@ -101,6 +96,16 @@ int WaitingJoiner(DWORD id) {
     for (int k = 1; k < 4; ++k)
         if (MusPlayerJoin[k] == id) return k;
     return -1;
+}
+// The waiting joiner k that the host gave a seat (its window's button), else
+// -1: the table info and the seat go only to a joiner the host accepted, not
+// to one that sends its ready and received messages before the answer (it
+// would take the seat an earlier joiner of slot k was given).
+int AcceptedJoiner(DWORD id) {
+    const int k = WaitingJoiner(id);
+    if (k < 1) return -1;
+    const int seat = MusJoinSeat[k];
+    return seat >= 1 && seat <= 3 && MusSeatReservation[seat] == id ? k : -1;
 }
 void CloseWindow(DWORD id) {
     if (WindowRec* w = FindWin(id)) CloseWin(w);
@@ -202,6 +207,8 @@ void ReadGameInfo(DWORD type, const BYTE* p, DWORD size) {
         }
     for (Jugador& seat : MusSeats)
         for (int slot = 0; slot < 5; ++slot) seat.RemoveCard(slot);
+    // Poker: a joiner plays the hand unless cards are already out (then it sits it out).
+    if (poker) PokerInHand[0] = 1;
     for (int seat = 0; seat < 4; ++seat)
         for (int slot = 0; slot < slots; ++slot) {
             const BYTE n = p[4 + (seat * slots + slot) * 2];
@@ -210,10 +217,18 @@ void ReadGameInfo(DWORD type, const BYTE* p, DWORD size) {
             const BYTE flags = p[5 + (seat * slots + slot) * 2];
             const VECTOR& from = MusDeckPlace[PosMazoInicial & 3];
             MusSeats[seat].DealCard(slot, card, from.x, from.y, from.z);
-            card->flags = (flags & (CARD_FACE_UP | CARD_HELD));
+            CompleteCardMotion(seat, slot);
+            card->ClearFlags(CARD_DEALING);
+            // A card laid down or turned up gets there from its held place at once.
+            if (!(flags & CARD_HELD)) {
+                if (flags & CARD_FACE_UP)
+                    TurnCardAnim(seat, slot);
+                else
+                    FlipHandCard(seat, slot);
+                CompleteCardMotion(seat, slot);
+            }
             if (poker) PokerInHand[0] = 0;
         }
-    UpdateTableCards(1e9f, 1e9f);
     MusDeckCount = p[tail];
     MusPileCount = p[tail + 1];
     EstadoJuego = p[tail + 2];
@@ -252,6 +267,8 @@ void SeatJoiner(int k, DWORD type) {
         PokerInHand[seat] = 1;
         ++PokerPlayersInHand;
     }
+    // Every seated player, the new one too, learns where the deck lies.
+    RedropDeckMus();
 }
 
 // A seated player leaves the host's table.
@@ -336,7 +353,7 @@ void OnPeerMessage(DWORD type, DWORD transport, const BYTE* p, DWORD size) {
         SendHostJoinedMus();
         return;
     case MUS_PLAYER_READY: {
-        const int k = MusHost && running ? WaitingJoiner(sender) : -1;
+        const int k = MusHost && running ? AcceptedJoiner(sender) : -1;
         if (k >= 1) SendMusGameInfo(k);
         return;
     }
@@ -351,7 +368,7 @@ void OnPeerMessage(DWORD type, DWORD transport, const BYTE* p, DWORD size) {
         return;
     case MUS_GAME_INFO_RECEIVED:
     case POKER_GAME_INFO_RECEIVED_SITOUT: {
-        const int k = MusHost && running ? WaitingJoiner(sender) : -1;
+        const int k = MusHost && running ? AcceptedJoiner(sender) : -1;
         if (k >= 1) SeatJoiner(k, type);
         return;
     }
@@ -547,6 +564,24 @@ void SendCloseHostMus() {
     SendGamePayload(NETCMD_SENDSERVER, ClientGamePacket::MINIGAME152, b);
 }
 
+void SendMusPacket(DWORD type, DWORD to, const BYTE* data, DWORD size) {
+    if (to == kNone || to == 0 || !data) return;
+    if (MusPacketSinkHook) {
+        MusPacketSinkHook(type, to, data, size);
+        return;
+    }
+    // The network library sends nothing to the own player (it is not in its own
+    // player list): the host's copy is posted back as the server's relay would
+    // deliver it, at the next pass of the message pump.
+    if (to == OwnPlayerId) {
+        NetPacketBlock* block = NewNetPacketBlock(type, data, size);
+        if (block && !NotifyGame(NETMSG_PLAYERPACKET, OwnPlayerId, reinterpret_cast<DWORD_PTR>(block), GameConnection))
+            std::free(block);
+        return;
+    }
+    NetworkCommand(NETCMD_SENDPLAYER, type, reinterpret_cast<DWORD_PTR>(data), size, GameConnection, to);
+}
+
 bool CardTableHostSet() { return MusHostId != kNone; }
 bool IsJoinPendingMus() { return PendingJoin && MusHostId != kNone; }
 
@@ -636,6 +671,9 @@ DWORD CardTableProc(HWND, UINT message, WPARAM wParam, DWORD_PTR data, DWORD) {
         SendMusRequestJoin();
         return 0;
     }
+    case WM_MUS_REASK_CARD:
+    case WM_MUS_REASK_CARDS:
+    case WM_MUS_REFLIP_CARD: return OnPlayWindowMessage(message, wParam, data);
     case NETMSG_PLAYERLEFT:
         PlayerLeftRoom(static_cast<DWORD>(wParam));
         return 1;
@@ -693,7 +731,10 @@ void SendMusRequestChat(const char* text) {
 }
 
 void SendMusGameInfo(int k) {
-    if (k < 1 || k > 3) return;
+    if (k >= 1 && k <= 3) SendCardTableInfoTo(MusPlayerJoin[k]);
+}
+
+void SendCardTableInfoTo(DWORD to) {
     const bool poker = IsPoker();
     const int slots = poker ? 5 : 4;
     std::vector<BYTE> b = Head();
@@ -721,7 +762,7 @@ void SendMusGameInfo(int k) {
     b.push_back(static_cast<BYTE>(MusPile.count));
     b.push_back(static_cast<BYTE>(EstadoJuego));
     b.push_back(0);
-    Send(poker ? POKER_SEND_GAME_INFO : MUS_SEND_GAME_INFO, MusPlayerJoin[k], b);
+    Send(poker ? POKER_SEND_GAME_INFO : MUS_SEND_GAME_INFO, to, b);
 }
 
 void SendMusGameInfoReceived(DWORD type) { SendPlain(type, MusHostId); }

@@ -19,6 +19,9 @@
 #include "WQBLibrary/UpdateFiles.h"
 #include "ZRN2Library/Wire.h"
 #include "client/gameplay/GameCombat/FightPackets.h"
+#include "client/gameplay/GameKeyboard.h"
+#include "client/kernel/Brenmoor.h"
+#include "client/minigames/CardTable.h"
 #include "client/net/GameNetworkBox.h"
 #include "client/net/GameNetworkPackets.h"
 #include "client/net/GameNetworkPackets/GamePackets.h"
@@ -493,6 +496,93 @@ void SoundEnvSeeds() {
     Seed("card_table_fuzz", "chat", message(0, 2, 6524, std::string("hola\0\0\0\0", 8)));
     Seed("card_table_fuzz", "info", message(1, 1, 6537, std::string(56, '\xFF')));
     Seed("card_table_fuzz", "lets", message(2, 1, 6505, std::string("\3\0\0\0\1\0\0\0", 8)));
+    // Card table saved games: the game and seating byte, then the slot file
+    // (header, description, the Mus or Poker block of empty hands, the deck in order).
+    const auto save = [](char pick, bool poker) {
+        std::string block(poker ? 168 : 156, '\xFF');
+        const std::size_t deck = poker ? 64 : 52;
+        for (int i = 0; i < (poker ? 52 : 40); ++i) block[deck + i] = static_cast<char>(i);
+        if (!poker)
+            for (int s = 0; s < 20; ++s) block[32 + s] = static_cast<char>(s % 5);
+        else
+            for (int k = 0; k < 24; ++k) block[40 + k] = static_cast<char>(k % 6 == 0 ? 11 : k);
+        return std::string{pick, 1, 5, 0, 0, 0} + "1/2 3" + block;
+    };
+    Seed("card_save_fuzz", "mus", save(0, false));
+    Seed("card_save_fuzz", "poker", save(3, true));
+}
+
+// The card table's stream target (card_table_peer_fuzz): the messages the
+// client's own senders write, caught on their way out, as records from the
+// sending seat's id; one seed a receiver (the host at a Mus and at a Poker
+// table, a joiner at seat 1 of each).
+std::vector<std::string> CaughtMusPackets;
+void CatchMusPacket(DWORD type, DWORD, const BYTE* data, DWORD size) {
+    if (size < 4 || type < 6500 || type > 6544) return;
+    const DWORD sender = data[0] | data[1] << 8 | data[2] << 16 | static_cast<DWORD>(data[3]) << 24;
+    const std::size_t length = size - 4 < 254 ? size - 4 : 254;
+    std::string record{static_cast<char>(sender >= 1 && sender <= 5 ? sender - 1 : 5),
+                       static_cast<char>(type - 6500), static_cast<char>(length)};
+    CaughtMusPackets.push_back(record + std::string(reinterpret_cast<const char*>(data) + 4, length));
+}
+void CardTablePeerSeeds() {
+    MusPacketSinkHook = CatchMusPacket;
+    for (int poker = 0; poker < 2; ++poker) {
+        game_status = poker ? POKER : MUS;
+        for (int k = 0; k < 4; ++k) MusPlayer[k] = MusPlayerJoin[k] = static_cast<DWORD>(k + 1);
+        MusJoinSeat[1] = 1;
+        // A joiner at seat 1 (id 2) to its host: what the host reads.
+        OwnPlayerId = 2;
+        MusHostId = 1;
+        MusHost = 0;
+        CaughtMusPackets.clear();
+        SendMusRequestJoin();
+        SendMusPlayerReady();
+        SendMusGameInfoReceived(MUS_GAME_INFO_RECEIVED);
+        SendMusRequestChat("Envido 100%s");
+        MusMove = {2, MOVE_DEAL, 0, 0, 0};
+        SendMusRequestMove();
+        MusMove = {2, MOVE_FLIP_CARD, 1, 0, 0};
+        SendMusFlipCard();
+        SendMusAck();
+        SendMusAckStart();
+        SendMusDenyStart();
+        SendMusAskCards();
+        SendMusAskNewGame();
+        SendMusUndiscard();
+        SendMusDropDeck(2);
+        SendMusDropStone(1, 3);
+        SendMusDropCoin(1, 4, 0);
+        SendMusRequestQuit();
+        std::string host(1, static_cast<char>(poker ? 2 : 0));
+        for (const std::string& r : CaughtMusPackets) host += r;
+        host += std::string("\xFF\0\0", 3);
+        Seed("card_table_peer_fuzz", poker ? "to-poker-host" : "to-mus-host", host);
+        // The host (id 1) to the joiner at seat 1: what a joiner reads.
+        OwnPlayerId = 1;
+        MusHost = 1;
+        CaughtMusPackets.clear();
+        SendMusLetsJoin(1);
+        SendMusGameInfo(1);
+        SendMusChat(2, 3, "Quiero");
+        MusMove = {1, MOVE_FLIP_CARD, 1, 0, 0};
+        SendMusAllowMove();
+        MusMove = {1, MOVE_GIVE_CARD, 1, 3, 7};
+        SendMusGiveCard();
+        SendMusStart(1);
+        SendMusAllPlayersReady();
+        SendMusNewGame();
+        SendMusMoveDeck(3, 2);
+        SendMusMoveStone(3, 1, 3);
+        SendMusMoveCoin(3, 1, 4, 0);
+        SendMusQuitSeat(3, 2);
+        std::string joiner(1, static_cast<char>(poker ? 3 : 1));
+        for (const std::string& r : CaughtMusPackets) joiner += r;
+        Seed("card_table_peer_fuzz", poker ? "to-poker-joiner" : "to-mus-joiner", joiner);
+    }
+    MusPacketSinkHook = nullptr;
+    MusHost = 0;
+    game_status = BRENMOOR;
 }
 
 }  // namespace
@@ -510,5 +600,6 @@ int main(int argc, char** argv) {
     GameSeeds();
     ClanSeeds();
     SoundEnvSeeds();
+    CardTablePeerSeeds();
     return Failures ? 1 : 0;
 }

@@ -1,0 +1,178 @@
+// The card table under the mouse: once a table frame, the point of the felt
+// under the pointer, picking up and dragging the deck, a stone or a coin while
+// the left button is held, putting it down on release, the card click, and
+// the bar that slides in from the top edge.
+
+#include <cmath>
+
+#include "Orvane/Camera.h"
+#include "Orvane/Complex.h"
+#include "Orvane/World.h"
+#include "Orvane/math3d.h"
+#include "client/gameplay/Panels.h"
+#include "client/kernel/Brenmoor.h"
+#include "client/minigames/BoardGame.h"
+#include "client/minigames/CardTable.h"
+#include "client/toolkit/CustomWin.h"
+#include "client/toolkit/GameMouse.h"
+
+BYTE MiniGameLeftHeld = 0, MiniGameLeftPressed = 0, MiniGameLeftReleased = 0;
+BYTE MiniGameRightPressed = 0, MiniGameRightReleased = 0;
+VECTOR MusPickPoint{0, 0, 0}, MusGrabOffset{0, 0, 0};
+
+namespace {
+
+constexpr float kStoneReach = 30.0f;
+
+bool IsPoker() { return game_status == POKER; }
+float Distance(const VECTOR& a, const VECTOR& b) { return (a - b).Length(); }
+bool Shown(const COMPLEX* m) { return m && (m->flags & COMPLEX_ACTIVE); }
+
+void HoldCoin(int kind, int origin) {
+    COMPLEX* coin = FlyingCoin[kind];
+    if (!coin) return;
+    MusHeldPiece = coin;
+    FollowMouse(coin);
+    coin->flags |= COMPLEX_ACTIVE;
+    MusPieceHeld = 1;
+    MusGrabOrigin = origin;
+    MusCoinKind = kind;
+}
+
+}  // namespace
+
+void UpdateInputMus() { HandleMouseMus(); }
+
+void ResetMusFelt() {
+    MiniGameLeftHeld = MiniGameLeftPressed = MiniGameLeftReleased = 0;
+    MiniGameRightHeld = MiniGameRightPressed = MiniGameRightReleased = 0;
+    MusPickPoint = MusGrabOffset = {0, 0, 0};
+    MusDeckHeld = MusPieceHeld = 0;
+    MusHeldDeck = MusHeldPiece = nullptr;
+    MusHeldStone = -1;
+    MusGrabOrigin = 0;
+    MusCoinKind = 0;
+    FlyingCoinDirection = {0, 0, 0};
+}
+
+void HandleMouseMus() {
+    MiniGameLeftPressed = MiniGameLeftReleased = MiniGameRightPressed = MiniGameRightReleased = 0;
+    const int x = MouseState.X, y = MouseState.Y;
+    if (!ConsoleOpen && !BusyCursor && y < 10) OpenPanel(6, 0);
+    if (MouseState.LeftDown) {
+        if (const CAMERA* camera = MusWorld.currentCamera)
+            camera->PickPoint(static_cast<float>(x), static_cast<float>(y), MusPickPoint, MusFeltDepth);
+        MusPickPoint.y = MusTableHeight;
+        if (MusWaitingJoin == 0 && (EstadoJuego == 3 || EstadoJuego == 6)) {
+            GrabDeckOrDropMus();
+            GrabStoneOrCoinOrDropMus();
+        }
+        if (!MiniGameLeftHeld) {
+            MiniGameLeftPressed = MiniGameLeftHeld = 1;
+            // The deck taken by this press is no card click.
+            if (!MusHeldPiece && !MusHeldDeck && !QuieroDescartarme && EstadoJuego == 3 && MusWaitingJoin == 0)
+                ClickOwnHandCard();
+        }
+    } else {
+        MusPickPoint = {0, 0, 0};
+        DropDeckMus();
+        DropStoneOrCoinMus();
+        if (MiniGameLeftHeld) {
+            MiniGameLeftReleased = 1;
+            MiniGameLeftHeld = 0;
+        }
+    }
+    if (MouseState.RightDown && !MiniGameRightHeld) {
+        MiniGameRightPressed = MiniGameRightHeld = 1;
+    } else if (!MouseState.RightDown && MiniGameRightHeld) {
+        MiniGameRightReleased = 1;
+        MiniGameRightHeld = 0;
+    }
+}
+
+void GrabDeckMus() {
+    COMPLEX* pile = MusDeck.model;
+    if (!Shown(pile) || !IsMouseOverModel(pile)) return;
+    MusGrabOffset = {pile->position.x - MusPickPoint.x, 0, pile->position.z - MusPickPoint.z};
+    MusHeldDeck = pile;
+    MusDeckHeld = 1;
+    const int place = DeckDropPlace();
+    if (place >= 0) PosMazoInicial = place;
+}
+
+void GrabStoneOrCoinMus() {
+    if (!IsPoker()) {
+        int place = -1;
+        for (int p = 0; p < 5 && place < 0; ++p)
+            if (Distance(MusStonePlace[p], MusPickPoint) < kStoneReach) place = p;
+        if (place < 0) return;
+        int nearest = -1;
+        float best = 1000000.0f;
+        for (int i = 0; i < kMusStones; ++i) {
+            if (!MusStones[i].model) continue;
+            const float d = Distance(MusStones[i].model->position, MusPickPoint);
+            if (d < best) best = d, nearest = i;
+        }
+        if (nearest < 0) return;
+        Amarraco& stone = MusStones[nearest];
+        if (stone.IsMoving() || Distance(stone.model->position, MusStonePlace[place]) >= kStoneReach) return;
+        MusHeldStone = nearest;
+        MusGrabOffset = {0, 0, 2};
+        MusHeldPiece = stone.model;
+        MusPieceHeld = 1;
+        const int origin = StoneOrCoinDropTarget(nearest);
+        MusGrabOrigin = origin >= 0 ? origin : place;
+        return;
+    }
+    if (CoinFlying()) return;
+    MusGrabOffset = {0, 0, 2};
+    Jugador& own = MusSeats[MusNumPlayer & 3];
+    if (own.bet) {
+        const int kind = PickBetStack(own.bet, false);
+        if (kind >= 0 && FlyingCoin[kind]) {
+            // The coin leaves the bet at once, before it is dropped anywhere.
+            if (!BetSubtract(own.bet, kind, 1)) return;
+            HoldCoin(kind, 4);
+            return;
+        }
+    }
+    if (own.money) {
+        const int kind = PickMoneyStack(own.money, false);
+        if (kind < 0 || !FlyingCoin[kind] || !MoneySubtract(own.money, kind, 1)) return;
+        HoldCoin(kind, 0);
+    }
+}
+
+void FollowMouse(COMPLEX* model) {
+    if (!model) return;
+    MusPickPoint.y = model->position.y;
+    model->position = MusPickPoint + MusGrabOffset;
+}
+
+bool IsMouseOverModel(COMPLEX* model) {
+    const CAMERA* camera = MusWorld.currentCamera;
+    if (!model || !camera) return false;
+    // The placement as it stands now: a model moved this frame is tested where it is.
+    model->frameStamp = FrameState.frameStamp + 1;
+    model->UpdateMatrix();
+    BBOX box, placed;
+    for (int i = 0; i < 8; ++i) box.corner[i] = model->localBox[i];
+    box.Transform(model->matrix, placed);
+    float points[9][2];
+    for (int i = 0; i < 8; ++i) {
+        camera->ProjectXY(placed.corner[i], &points[i][0], &points[i][1]);
+        if (!std::isfinite(points[i][0]) || !std::isfinite(points[i][1])) return false;
+    }
+    const int n = ConvexHull2D(points, 8) + 1;
+    if (n < 3) return false;
+    return PointInConvexPolygon(points, n, static_cast<float>(MouseState.X), static_cast<float>(MouseState.Y));
+}
+
+void ClickOwnHandCard() {
+    const Jugador& own = MusSeats[MusNumPlayer & 3];
+    for (int k = 0; k < MusHandSize && k < 5; ++k) {
+        TableObject* card = own.hand[k];
+        if (card && !card->IsMoving() && Shown(card->model) && IsMouseOverModel(card->model))
+            RequestFlipCardMus(MusNumPlayer, k);
+    }
+}
