@@ -22,8 +22,6 @@
 
 BYTE SupplyTransferPending = 0;
 
-void DrawInventoryPanelRow(ListBox*, ListBoxItem*, int, int) {}
-
 DWORD LevelUpFreeSkillPoints = 0;
 DWORD LevelUpPendingSkills[kLevelUpSkills] = {};
 BLOCK* SkillBarEmptyImage = nullptr;

@@ -228,7 +228,6 @@ const char* UpperText(const char* text, char* out, std::size_t size);
 void DrawBankStoredItem(ListBox* listBox, ListBoxItem* item);
 void DrawBankInventoryRow(ListBox* listBox, ListBoxItem* item, int x, int y);
 void DrawBankStoredRow(ListBox* listBox, ListBoxItem* item, int x, int y);
-// Seam (owner: GameAuxLoop): does nothing.
 void DrawInventoryPanelRow(ListBox* listBox, ListBoxItem* item, int x, int y);
 // The shop's rows: picture, short name, class, price (what the vendor pays
 // in 33, asks in 34), the count or the object's values; the highlight under

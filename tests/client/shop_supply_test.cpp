@@ -397,6 +397,22 @@ TEST_F(ShopSupplyWindowTest, GivingSendsTheListSortedAndTheCloseGivesBackTheRest
     EXPECT_EQ(Lines(InventoryItems), (std::vector<ItemLine>{{kPotion, 3, 0}, {kTonic, 1, 0}, {kHelmet, 1, 0}}));
 }
 
+// The give list's line under the pointer is highlighted and becomes the
+// object whose description the modal frame draws.
+TEST_F(ShopSupplyWindowTest, TheGiveListsLineUnderThePointerIsTheHoveredObject) {
+    AddInv(kHelmet, 1, 0);
+    ASSERT_NO_FATAL_FAILURE(Open(kCombinatorId, {}));
+    OnSupplyInventoryClick(SupplyInventoryListBox, LineOf(SupplyInventoryListBox, kHelmet));
+    AcceptAmount(1);
+    ListBoxItem* line = LineOf(SupplyGoodsListBox, kHelmet);
+    ASSERT_NE(line, nullptr);
+    HoveredObjectId = 0;
+    DrawInventoryPanelRow(SupplyGoodsListBox, nullptr, 279, 80);
+    EXPECT_EQ(HoveredObjectId, 0u);
+    DrawInventoryPanelRow(SupplyGoodsListBox, line, 279, 80);
+    EXPECT_EQ(HoveredObjectId, kHelmet);
+}
+
 // A quest's delivery: its answer's supplies text and the reward.
 TEST_F(ShopSupplyWindowTest, AQuestDeliveryBringsItsReward) {
     const std::vector<BYTE> texts = [] {

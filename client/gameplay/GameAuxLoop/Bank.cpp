@@ -759,6 +759,15 @@ void DrawBankStoredRow(ListBox* listBox, ListBoxItem* item, int x, int y) {
     HoveredObjectId = e->id;
 }
 
+// The supply window's give list (19): the same highlight, its own row drawn again.
+void DrawInventoryPanelRow(ListBox* listBox, ListBoxItem* item, int x, int y) {
+    const auto* e = item ? reinterpret_cast<const InvItem*>(item->data) : nullptr;
+    if (!e) return;
+    HoverFrame(e->id, x, y, 245);
+    DrawSupplyGoodsRow(listBox, item, BackBlock, x, y);
+    HoveredObjectId = e->id;
+}
+
 // ---- The window's steps ----
 
 void InitBankWindow() {
