@@ -20,6 +20,7 @@
 #include "Orvane/Video3D.h"
 #include "Orvane/World.h"
 #include "ZRN2Library/ZRN2.h"
+#include "card_table_fixture.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/minigames/BoardGame.h"
@@ -28,7 +29,6 @@
 #include "client/toolkit/GameMouse.h"
 #include "platform/rand.h"
 #include "tools/tableart/TableArt.h"
-#include "video_session.h"
 
 namespace {
 
@@ -172,62 +172,14 @@ void Catch(DWORD type, DWORD to, const BYTE* data, DWORD size) {
                           static_cast<DWORD>(data[i + 3]) << 24);
     SentFelt.push_back(s);
 }
-std::vector<BYTE> Payload(std::initializer_list<DWORD> words) {
-    std::vector<BYTE> b;
-    for (DWORD w : words)
-        for (int i = 0; i < 4; ++i) b.push_back(static_cast<BYTE>(w >> (8 * i)));
-    return b;
-}
 
-class CardFeltTest : public ::testing::Test {
+class CardFeltTest : public CardTableFixture {
 protected:
     static constexpr DWORD kHost = 11, kBruno = 22, kCarla = 33;
     void SetUp() override {
-        ASSERT_TRUE(session_.started());
-        ASSERT_EQ(Video3D.Init(), 1);
-        ASSERT_TRUE(tableart::WriteTableArt([this](const std::string&, const std::string& name, const std::string& bytes) {
-            std::string path = name;
-            for (char& c : path)
-                if (c == '\\') c = '/';
-            session_.folder().Write(path, bytes);
-            return true;
-        }));
-        PackSet.Add("LOOSE");
-        if (!DefaultMatLibPtr) DefaultMatLibPtr = ownLibrary_ = MemNew<MATLIB>("card felt", __LINE__);
+        ASSERT_NO_FATAL_FAILURE(CardTableFixture::SetUp());
         MusPacketSinkHook = Catch;
         SentFelt.clear();
-    }
-    void TearDown() override {
-        for (Jugador& s : MusSeats) {
-            s.FreeSeatBet(), s.FreeSeatMoney();
-            for (TableObject*& c : s.hand) c = nullptr;
-        }
-        for (TableObject*& card : MusAllCards) delete card, card = nullptr;
-        MusWorld.Delete();
-        if (MusFeltImage) FreeBlock(MusFeltImage);
-        if (MusFeltDepth) FreeBlock(MusFeltDepth);
-        MusFeltImage = MusFeltDepth = nullptr;
-        for (Amarraco& s : MusStones) s = Amarraco();
-        for (COMPLEX*& c : FlyingCoin) c = nullptr;
-        MusDeck = GrupoCartas(40);
-        MusPile = GrupoCartas(40);
-        SearchPath.Remove(folder_.c_str());
-        if (ownLibrary_) DefaultMatLibPtr = nullptr;
-        MusPacketSinkHook = nullptr;
-        MusDeckHeld = MusPieceHeld = 0;
-        MusHeldDeck = MusHeldPiece = nullptr;
-        MusHeldStone = -1;
-        FlyingCoinDirection = {0, 0, 0};
-        MouseState.LeftDown = 0;
-        MiniGameLeftHeld = 0;
-        game_status = BRENMOOR;
-        MusHost = 0;
-        MusHostId = kNone;
-        MusTableRunning = 0;
-        MusNumPlayer = 0;
-        OwnPlayerId = 0;
-        PackSet.Clear();
-        ReleaseVideo3D();
     }
     // The table of a game seen from a seat, the host or a guest, with Bruno (seat 1) and Carla (seat 2).
     void Build(GameStatus status, int seat, bool host) {
@@ -237,8 +189,7 @@ protected:
         MusHost = host;
         OwnPlayerId = host ? kHost : (seat == 1 ? kBruno : kCarla);
         MusHostId = kHost;
-        folder_ = std::string("DATA\\JUEGOS\\") + (status == POKER ? "Poker" : "Mus") + "\\";
-        SearchPath.Add(folder_.c_str());
+        AddSearchFolder(std::string("DATA\\JUEGOS\\") + (status == POKER ? "Poker" : "Mus") + "\\");
         ResetMusTable();
         ASSERT_EQ(CreateWorldMus(), 1);
         ASSERT_NE(MusWorld.currentCamera, nullptr);
@@ -265,19 +216,13 @@ protected:
         HandleMouseMus();
     }
     static void Deliver(DWORD type, DWORD from, std::initializer_list<DWORD> words) {
-        std::vector<BYTE> p = Payload(words);
-        NetPacketBlock* block = NewNetPacketBlock(type, p.data(), static_cast<DWORD>(p.size()));
-        CardTableProc(nullptr, NETMSG_PLAYERPACKET, from, reinterpret_cast<DWORD_PTR>(block), 0);
-        std::free(block);
+        DeliverToTable(type, from, PackWords(words));
     }
     static int Count(DWORD type) {
         int n = 0;
         for (const Sent& s : SentFelt) n += s.type == type;
         return n;
     }
-    VideoSession session_;
-    std::string folder_;
-    MATLIB* ownLibrary_ = nullptr;
 };
 
 TEST_F(CardFeltTest, TheDeckFollowsThePointerAndLandsAtTheNearestPlace) {

@@ -20,6 +20,7 @@
 #include "Orvane/Video3D.h"
 #include "Orvane/World.h"
 #include "ZRN2Library/ZRN2.h"
+#include "card_table_fixture.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/minigames/CardTable.h"
@@ -28,7 +29,6 @@
 #include "client/windows/HudPanels.h"
 #include "platform/testing.h"
 #include "tools/tableart/TableArt.h"
-#include "video_session.h"
 
 namespace {
 
@@ -48,72 +48,20 @@ std::vector<Sent> Outbox;
 void Catch(DWORD type, DWORD to, const BYTE* data, DWORD size) {
     Outbox.push_back({type, to, std::vector<BYTE>(data, data + size)});
 }
-struct Posted {
-    UINT message;
-    WPARAM w;
-    DWORD_PTR l;
-};
-std::vector<Posted> Posts;
+std::vector<PostedMessage> Posts;
 bool CatchPost(UINT message, WPARAM w, DWORD_PTR l) {
     Posts.push_back({message, w, l});
     return true;
 }
-std::vector<BYTE> Words(std::initializer_list<DWORD> words) {
-    std::vector<BYTE> b;
-    for (DWORD w : words)
-        for (int i = 0; i < 4; ++i) b.push_back(static_cast<BYTE>(w >> (8 * i)));
-    return b;
-}
 
-class CardPlayTest : public ::testing::Test {
+class CardPlayTest : public CardTableFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(session_.started());
-        ASSERT_EQ(Video3D.Init(), 1);
-        ASSERT_TRUE(tableart::WriteTableArt([this](const std::string&, const std::string& name, const std::string& bytes) {
-            std::string path = name;
-            for (char& c : path)
-                if (c == '\\') c = '/';
-            session_.folder().Write(path, bytes);
-            return true;
-        }));
-        PackSet.Add("LOOSE");
-        if (!DefaultMatLibPtr) DefaultMatLibPtr = ownLibrary_ = MemNew<MATLIB>("card play", __LINE__);
+        ASSERT_NO_FATAL_FAILURE(CardTableFixture::SetUp());
         MusPacketSinkHook = Catch;
         MusPostHook = CatchPost;
         Outbox.clear();
         Posts.clear();
-    }
-    void TearDown() override {
-        MusPacketSinkHook = nullptr;
-        MusPostHook = nullptr;
-        if (ownLibrary_) DefaultMatLibPtr = nullptr;
-        for (Jugador& s : MusSeats)
-            for (TableObject*& c : s.hand) c = nullptr;
-        for (TableObject*& card : MusAllCards) delete card, card = nullptr;
-        MusDeck = GrupoCartas(40);
-        MusPile = GrupoCartas(40);
-        MusWorld.Delete();
-        // The world's models went with it: no record keeps pointing at them.
-        for (COMPLEX*& coin : FlyingCoin) coin = nullptr;
-        for (Amarraco& stone : MusStones) stone = Amarraco();
-        MusDummiesModel = MusDeckDummies = MusStoneDummies = nullptr;
-        if (MusFeltImage) FreeBlock(MusFeltImage);
-        if (MusFeltDepth) FreeBlock(MusFeltDepth);
-        MusFeltImage = MusFeltDepth = nullptr;
-        for (Jugador& s : MusSeats) s.FreeSeatBet(), s.FreeSeatMoney();
-        for (const std::string& f : folders_) SearchPath.Remove(f.c_str());
-        MusTableRunning = 0;
-        MusHost = 0;
-        MusHostId = kNone;
-        MusNumPlayer = 0;
-        MusWaitingPlayers = MusWaitingJoin = 0;
-        for (int k = 0; k < 4; ++k) MusPlayer[k] = kNone;
-        game_status = BRENMOOR;
-        OwnPlayerId = 0;
-        PackSet.Clear();
-        ReleaseVideo3D();
-        plat::UseRealClock();
     }
     // A table of `players` (host first), seen from `seat`, its scene built.
     void Build(GameStatus status, int seat, std::vector<DWORD> players) {
@@ -123,9 +71,8 @@ protected:
         OwnPlayerId = players[static_cast<unsigned>(seat)];
         MusHostId = kHost;
         const std::string game = status == POKER ? "Poker" : "Mus";
-        folders_[0] = "DATA\\JUEGOS\\" + game + "\\";
-        folders_[1] = "DATA\\JUEGOS\\" + game + "\\texturas\\";
-        for (const std::string& f : folders_) SearchPath.Add(f.c_str());
+        AddSearchFolder("DATA\\JUEGOS\\" + game + "\\");
+        AddSearchFolder("DATA\\JUEGOS\\" + game + "\\texturas\\");
         MusPlayers = 0;
         for (int k = 0; k < 4; ++k) MusPlayer[k] = kNone;
         // The host's table is by seat, a guest's by screen position.
@@ -143,10 +90,7 @@ protected:
         MusTableRunning = 1;
     }
     static DWORD Deliver(DWORD type, DWORD transport, const std::vector<BYTE>& payload) {
-        NetPacketBlock* block = NewNetPacketBlock(type, payload.data(), static_cast<DWORD>(payload.size()));
-        const DWORD r = CardTableProc(nullptr, NETMSG_PLAYERPACKET, transport, reinterpret_cast<DWORD_PTR>(block), 0);
-        std::free(block);
-        return r;
+        return DeliverToTable(type, transport, payload);
     }
     // The host's messages to itself come back through the server; the others' stay in the outbox.
     void Bounce() {
@@ -164,16 +108,16 @@ protected:
     }
     // The posted window messages through the card table's procedure.
     static void Pump() {
-        std::vector<Posted> now;
+        std::vector<PostedMessage> now;
         now.swap(Posts);
-        for (const Posted& p : now) CardTableProc(nullptr, p.message, p.w, p.l, 0);
+        for (const PostedMessage& p : now) CardTableProc(nullptr, p.message, p.wParam, p.lParam, 0);
     }
     // Every guest answers `type` for each message of `asked` it was sent.
     void Answer(DWORD asked, DWORD type) {
         std::vector<DWORD> from;
         for (const Sent& s : Outbox)
             if (s.type == asked && s.to != OwnPlayerId) from.push_back(s.to);
-        for (DWORD id : from) Deliver(type, id, Words({id}));
+        for (DWORD id : from) Deliver(type, id, PackWords({id}));
     }
     // Frames of the cards' step until none moves.
     static int RunCards() {
@@ -215,9 +159,6 @@ protected:
         ASSERT_EQ(MusWaitingPlayers, 0);
         Outbox.clear();
     }
-    VideoSession session_;
-    std::string folders_[2];
-    MATLIB* ownLibrary_ = nullptr;
 };
 
 TEST_F(CardPlayTest, TheHostDealsEveryHandThroughTheRelayAndTheStartGate) {
@@ -230,7 +171,7 @@ TEST_F(CardPlayTest, TheHostDealsEveryHandThroughTheRelayAndTheStartGate) {
     Bounce();
     const std::vector<Sent> allowed = Take(MUS_ALLOW_MOVE);
     ASSERT_EQ(allowed.size(), 3u) << "to every other seated player";
-    EXPECT_EQ(allowed[0].data, Words({kHost, MOVE_DEAL, 0, 0, 0}));
+    EXPECT_EQ(allowed[0].data, PackWords({kHost, MOVE_DEAL, 0, 0, 0}));
     EXPECT_EQ(MusWaitingPlayers, 3);
     EXPECT_EQ(EstadoJuego, 1);
     for (int s = 0; s < 4; ++s) EXPECT_TRUE(QuiereCarta[s].seatWaits) << s;
@@ -272,7 +213,7 @@ TEST_F(CardPlayTest, TheHostDealsEveryHandThroughTheRelayAndTheStartGate) {
     EXPECT_EQ(EstadoJuego, 3);
     EXPECT_EQ(Take(MUS_ALL_PLAYERS_READY).size(), 3u);
     // A second confirmation from the same player counts for nothing.
-    Deliver(MUS_ACK_START, kBruno, Words({kBruno}));
+    Deliver(MUS_ACK_START, kBruno, PackWords({kBruno}));
     EXPECT_EQ(MusWaitingPlayers, 0);
 }
 
@@ -285,12 +226,12 @@ TEST_F(CardPlayTest, FlipsAreQueuedOnceAndOnlyForTheSendersOwnHand) {
         std::vector<BYTE> payload;
         int queued;
     } cases[] = {
-        {"Bruno's own slot 2", Words({kBruno, 1, 1, 2, 0}), 1},
-        {"the same card again", Words({kBruno, 1, 1, 2, 0}), 1},
-        {"another seat's card", Words({kBruno, 1, 2, 0, 0}), 1},
-        {"a slot outside the hand", Words({kBruno, 1, 1, 4, 0}), 1},
-        {"a slot far outside", Words({kBruno, 1, 1, 0x80000000u, 0}), 1},
-        {"too short", Words({kBruno, 1, 1, 2}), 1},
+        {"Bruno's own slot 2", PackWords({kBruno, 1, 1, 2, 0}), 1},
+        {"the same card again", PackWords({kBruno, 1, 1, 2, 0}), 1},
+        {"another seat's card", PackWords({kBruno, 1, 2, 0, 0}), 1},
+        {"a slot outside the hand", PackWords({kBruno, 1, 1, 4, 0}), 1},
+        {"a slot far outside", PackWords({kBruno, 1, 1, 0x80000000u, 0}), 1},
+        {"too short", PackWords({kBruno, 1, 1, 2}), 1},
     };
     for (const auto& c : cases) {
         Deliver(MUS_FLIP_CARD, kBruno, c.payload);
@@ -301,7 +242,7 @@ TEST_F(CardPlayTest, FlipsAreQueuedOnceAndOnlyForTheSendersOwnHand) {
     Pump();
     const std::vector<Sent> allowed = Take(MUS_ALLOW_MOVE);
     ASSERT_EQ(allowed.size(), 3u);
-    EXPECT_EQ(allowed[0].data, Words({kHost, MOVE_FLIP_CARD, 1, 2, 0}));
+    EXPECT_EQ(allowed[0].data, PackWords({kHost, MOVE_FLIP_CARD, 1, 2, 0}));
     EXPECT_EQ(card->flags & CARD_HELD, 0u) << "laid down";
     RunCards();
     ExpectAt(card, MusSeats[1].secondRow[2], "a laid-down card in the second row");
@@ -333,15 +274,15 @@ TEST_F(CardPlayTest, ADiscardRoundStartsWhenEveryPlayerAskedAndRefillsTheHands) 
     RequestDiscardMus();
     EXPECT_EQ(QuieroDescartarme, 1);
     Bounce();
-    for (DWORD id : {kBruno, kBruno, kCarla}) Deliver(MUS_REQUEST_MOVE, id, Words({id, MOVE_DISCARD, 0, 0, 0}));
+    for (DWORD id : {kBruno, kBruno, kCarla}) Deliver(MUS_REQUEST_MOVE, id, PackWords({id, MOVE_DISCARD, 0, 0, 0}));
     EXPECT_EQ(JugadorSeDescarta, 3);
-    Deliver(MUS_UNDISCARD, kCarla, Words({kCarla}));
-    Deliver(MUS_UNDISCARD, kCarla, Words({kCarla}));
+    Deliver(MUS_UNDISCARD, kCarla, PackWords({kCarla}));
+    Deliver(MUS_UNDISCARD, kCarla, PackWords({kCarla}));
     EXPECT_EQ(JugadorSeDescarta, 2);
     EXPECT_TRUE(Take(MUS_ALLOW_MOVE).empty()) << "a wish is only counted";
     MusHostStep();
     EXPECT_EQ(EstadoJuego, 3);
-    for (DWORD id : {kCarla, kDario}) Deliver(MUS_REQUEST_MOVE, id, Words({id, MOVE_DISCARD, 0, 0, 0}));
+    for (DWORD id : {kCarla, kDario}) Deliver(MUS_REQUEST_MOVE, id, PackWords({id, MOVE_DISCARD, 0, 0, 0}));
     MusHostStep();
     EXPECT_EQ(Take(MUS_ALLOW_MOVE).size(), 3u);
     EXPECT_EQ(JugadorSeDescarta, 0);
@@ -384,14 +325,14 @@ TEST_F(CardPlayTest, TurnUpPotAndNewHandInPoker) {
     // Bruno turns up his hand, naming another seat: the host takes the sender's.
     FlipHandCard(1, 0);
     RunCards();
-    Deliver(MUS_REQUEST_MOVE, kBruno, Words({kBruno, MOVE_TURN_UP, 0, 0, 0}));
+    Deliver(MUS_REQUEST_MOVE, kBruno, PackWords({kBruno, MOVE_TURN_UP, 0, 0, 0}));
     std::vector<Sent> allowed = Take(MUS_ALLOW_MOVE);
     ASSERT_EQ(allowed.size(), 1u);
     EXPECT_EQ(allowed[0].Word(2), 1u);
     for (int slot = 0; slot < 5; ++slot) EXPECT_TRUE(MusSeats[1].hand[slot]->flags & CARD_FACE_UP) << slot;
     EXPECT_FALSE(MusSeats[0].hand[0]->flags & CARD_FACE_UP);
     // A move while Bruno's answer is awaited is dropped.
-    Deliver(MUS_REQUEST_MOVE, kBruno, Words({kBruno, MOVE_POT, 0, 0, 0}));
+    Deliver(MUS_REQUEST_MOVE, kBruno, PackWords({kBruno, MOVE_POT, 0, 0, 0}));
     EXPECT_EQ(Take(MUS_ALLOW_MOVE).size(), 1u);
     Answer(MUS_ALLOW_MOVE, MUS_ACK);
     RunCards();
@@ -402,7 +343,7 @@ TEST_F(CardPlayTest, TurnUpPotAndNewHandInPoker) {
     MusSeats[0].money->counts[0] = 8;
     MusSeats[1].money->counts[2] = 9;
     Outbox.clear();
-    Deliver(MUS_REQUEST_MOVE, kBruno, Words({kBruno, MOVE_POT, 0, 0, 0}));
+    Deliver(MUS_REQUEST_MOVE, kBruno, PackWords({kBruno, MOVE_POT, 0, 0, 0}));
     EXPECT_EQ(MusSeats[1].money->counts[0], 11 + 3);
     EXPECT_EQ(MusSeats[1].money->counts[2], 9 + 2);
     EXPECT_EQ(MusSeats[0].bet->counts[0], 0);
@@ -436,8 +377,8 @@ TEST_F(CardPlayTest, ARefusedStartIsResentAtAPaceAndABoundedNumberOfTimes) {
     int resent = 0;
     for (int round = 0; round < 200 && EstadoJuego == 2; ++round) {
         Outbox.clear();
-        Deliver(MUS_DENY_START, kBruno, Words({kBruno}));
-        Deliver(MUS_DENY_START, kBruno, Words({kBruno}));  // a second refusal adds nothing
+        Deliver(MUS_DENY_START, kBruno, PackWords({kBruno}));
+        Deliver(MUS_DENY_START, kBruno, PackWords({kBruno}));  // a second refusal adds nothing
         MusHostStep();
         EXPECT_TRUE(Take(MUS_START).empty()) << "not at once";
         plat::AdvanceTestClock(kMusStartResendMs);
@@ -452,12 +393,12 @@ TEST_F(CardPlayTest, ARefusedStartIsResentAtAPaceAndABoundedNumberOfTimes) {
 TEST_F(CardPlayTest, AGuestExecutesWhatTheHostAllowsAndDropsBadCards) {
     ASSERT_NO_FATAL_FAILURE(Build(MUS, 2, {kHost, kBruno, kCarla}));
     EXPECT_EQ(MusDeckCount, 40);
-    Deliver(MUS_ALLOW_MOVE, kHost, Words({kHost, MOVE_DEAL, 0, 0, 0}));
+    Deliver(MUS_ALLOW_MOVE, kHost, PackWords({kHost, MOVE_DEAL, 0, 0, 0}));
     EXPECT_EQ(EstadoJuego, 1);
     ASSERT_EQ(Take(MUS_ACK).size(), 1u);
     EXPECT_EQ(Outbox.back().to, kHost);
     Outbox.clear();
-    Deliver(MUS_GIVE_CARDS, kHost, Words({kHost, 2, 0, 1, 2, 3, kNone}));
+    Deliver(MUS_GIVE_CARDS, kHost, PackWords({kHost, 2, 0, 1, 2, 3, kNone}));
     EXPECT_EQ(CardsIn(2), 4);
     EXPECT_EQ(MusDeckCount, 36);
     EXPECT_EQ(Take(MUS_ACK).size(), 1u);
@@ -468,21 +409,21 @@ TEST_F(CardPlayTest, AGuestExecutesWhatTheHostAllowsAndDropsBadCards) {
         bool answered;
     };
     const std::vector<Case> cases = {
-        {"seat 4", MUS_GIVE_CARDS, kHost, Words({kHost, 4, 5, kNone, kNone, kNone, kNone}), true},
-        {"slot 4 of a Mus hand", MUS_GIVE_CARDS, kHost, Words({kHost, 1, kNone, kNone, kNone, kNone, 5}), true},
-        {"card 40 of a Mus deck", MUS_GIVE_CARDS, kHost, Words({kHost, 1, 40, kNone, kNone, kNone, kNone}), true},
-        {"card 255", MUS_GIVE_CARDS, kHost, Words({kHost, 1, 255, kNone, kNone, kNone, kNone}), true},
-        {"a card already in a hand", MUS_GIVE_CARDS, kHost, Words({kHost, 1, 3, kNone, kNone, kNone, kNone}), true},
-        {"cards too short", MUS_GIVE_CARDS, kHost, Words({kHost, 1, 5, kNone}), false},
-        {"cards from a player", MUS_GIVE_CARDS, kBruno, Words({kBruno, 1, 5, kNone, kNone, kNone, kNone}), false},
-        {"one card, slot 9", MUS_GIVE_CARD, kHost, Words({kHost, 5, 1, 9, 6}), true},
-        {"one card, card -2", MUS_GIVE_CARD, kHost, Words({kHost, 5, 1, 0, 0xFFFFFFFEu}), true},
-        {"a flip of seat 7", MUS_ALLOW_MOVE, kHost, Words({kHost, MOVE_FLIP_CARD, 7, 0, 0}), true},
-        {"a flip of slot 4", MUS_ALLOW_MOVE, kHost, Words({kHost, MOVE_FLIP_CARD, 2, 4, 0}), true},
-        {"a turn-up of seat 5", MUS_ALLOW_MOVE, kHost, Words({kHost, MOVE_TURN_UP, 5, 0, 0}), true},
-        {"action 99", MUS_ALLOW_MOVE, kHost, Words({kHost, 99, 0, 0, 0}), true},
-        {"a move from a player", MUS_ALLOW_MOVE, kBruno, Words({kBruno, MOVE_FLIP_CARD, 2, 0, 0}), false},
-        {"a move in the host's name", MUS_ALLOW_MOVE, kBruno, Words({kHost, MOVE_FLIP_CARD, 2, 0, 0}), false},
+        {"seat 4", MUS_GIVE_CARDS, kHost, PackWords({kHost, 4, 5, kNone, kNone, kNone, kNone}), true},
+        {"slot 4 of a Mus hand", MUS_GIVE_CARDS, kHost, PackWords({kHost, 1, kNone, kNone, kNone, kNone, 5}), true},
+        {"card 40 of a Mus deck", MUS_GIVE_CARDS, kHost, PackWords({kHost, 1, 40, kNone, kNone, kNone, kNone}), true},
+        {"card 255", MUS_GIVE_CARDS, kHost, PackWords({kHost, 1, 255, kNone, kNone, kNone, kNone}), true},
+        {"a card already in a hand", MUS_GIVE_CARDS, kHost, PackWords({kHost, 1, 3, kNone, kNone, kNone, kNone}), true},
+        {"cards too short", MUS_GIVE_CARDS, kHost, PackWords({kHost, 1, 5, kNone}), false},
+        {"cards from a player", MUS_GIVE_CARDS, kBruno, PackWords({kBruno, 1, 5, kNone, kNone, kNone, kNone}), false},
+        {"one card, slot 9", MUS_GIVE_CARD, kHost, PackWords({kHost, 5, 1, 9, 6}), true},
+        {"one card, card -2", MUS_GIVE_CARD, kHost, PackWords({kHost, 5, 1, 0, 0xFFFFFFFEu}), true},
+        {"a flip of seat 7", MUS_ALLOW_MOVE, kHost, PackWords({kHost, MOVE_FLIP_CARD, 7, 0, 0}), true},
+        {"a flip of slot 4", MUS_ALLOW_MOVE, kHost, PackWords({kHost, MOVE_FLIP_CARD, 2, 4, 0}), true},
+        {"a turn-up of seat 5", MUS_ALLOW_MOVE, kHost, PackWords({kHost, MOVE_TURN_UP, 5, 0, 0}), true},
+        {"action 99", MUS_ALLOW_MOVE, kHost, PackWords({kHost, 99, 0, 0, 0}), true},
+        {"a move from a player", MUS_ALLOW_MOVE, kBruno, PackWords({kBruno, MOVE_FLIP_CARD, 2, 0, 0}), false},
+        {"a move in the host's name", MUS_ALLOW_MOVE, kBruno, PackWords({kHost, MOVE_FLIP_CARD, 2, 0, 0}), false},
     };
     for (const Case& c : cases) {
         Outbox.clear();
@@ -494,24 +435,24 @@ TEST_F(CardPlayTest, AGuestExecutesWhatTheHostAllowsAndDropsBadCards) {
     }
     // The start gate: refused while cards fly, confirmed once they are in.
     Outbox.clear();
-    Deliver(MUS_START, kHost, Words({kHost}));
+    Deliver(MUS_START, kHost, PackWords({kHost}));
     EXPECT_EQ(Take(MUS_DENY_START).size(), 1u);
     RunCards();
     EXPECT_EQ(EstadoJuego, 2);
-    Deliver(MUS_START, kHost, Words({kHost}));
+    Deliver(MUS_START, kHost, PackWords({kHost}));
     EXPECT_EQ(Take(MUS_ACK_START).size(), 1u);
-    Deliver(MUS_ALL_PLAYERS_READY, kBruno, Words({kBruno}));
+    Deliver(MUS_ALL_PLAYERS_READY, kBruno, PackWords({kBruno}));
     EXPECT_EQ(EstadoJuego, 2) << "only the host moves the table on";
-    Deliver(MUS_ALL_PLAYERS_READY, kHost, Words({kHost}));
+    Deliver(MUS_ALL_PLAYERS_READY, kHost, PackWords({kHost}));
     EXPECT_EQ(EstadoJuego, 3);
     // A flip the host allows, seen from seat 2: the own hand lies at screen position 0.
-    Deliver(MUS_ALLOW_MOVE, kHost, Words({kHost, MOVE_FLIP_CARD, 2, 1, 0}));
+    Deliver(MUS_ALLOW_MOVE, kHost, PackWords({kHost, MOVE_FLIP_CARD, 2, 1, 0}));
     RunCards();
     ExpectAt(MusSeats[2].hand[1], MusSeats[2].secondRow[1], "laid down");
     EXPECT_FLOAT_EQ(MusSeats[2].secondRow[1].z - MusSeats[2].firstRow[1].z, 27) << "the own row offset";
     // A new hand: the guest counts the old cards back into its deck.
     Outbox.clear();
-    Deliver(MUS_NEW_GAME, kHost, Words({kHost}));
+    Deliver(MUS_NEW_GAME, kHost, PackWords({kHost}));
     EXPECT_EQ(Take(MUS_ACK_NEW_GAME).size(), 1u);
     RunCards();
     EXPECT_EQ(EstadoJuego, 5);
@@ -521,7 +462,7 @@ TEST_F(CardPlayTest, AGuestExecutesWhatTheHostAllowsAndDropsBadCards) {
 
 TEST_F(CardPlayTest, AJoinerLaysTheHostsTableOutAtOnce) {
     ASSERT_NO_FATAL_FAILURE(Build(MUS, 1, {kHost, kBruno}));
-    std::vector<BYTE> info = Words({kHost});
+    std::vector<BYTE> info = PackWords({kHost});
     info.resize(kMusGameInfoSize, 0);
     for (int i = 4; i < 36; i += 2) info[static_cast<unsigned>(i)] = 255;
     const int seat1 = 4 + 1 * 4 * 2;  // seat 1's four slots
@@ -548,15 +489,15 @@ TEST_F(CardPlayTest, AJoinerLaysTheHostsTableOutAtOnce) {
 TEST_F(CardPlayTest, APokerGuestGetsFiveCardsAndPlaysTheNextHand) {
     ASSERT_NO_FATAL_FAILURE(Build(POKER, 2, {kHost, kBruno, kCarla}));
     PokerInHand[0] = 0;  // it joined during a hand
-    Deliver(MUS_GIVE_CARDS, kHost, Words({kHost, 2, 51, 13, 0, 26, 39}));
+    Deliver(MUS_GIVE_CARDS, kHost, PackWords({kHost, 2, 51, 13, 0, 26, 39}));
     EXPECT_EQ(CardsIn(2), 5);
     EXPECT_EQ(MusSeats[2].hand[0]->number, 51) << "the 13 of suit O";
     EXPECT_EQ(MusDeckCount, 47);
-    Deliver(MUS_GIVE_CARDS, kHost, Words({kHost, 1, 52, kNone, kNone, kNone, kNone}));
+    Deliver(MUS_GIVE_CARDS, kHost, PackWords({kHost, 1, 52, kNone, kNone, kNone, kNone}));
     EXPECT_EQ(CardsIn(1), 0) << "card 52 is past the Poker deck";
     RunCards();
     Outbox.clear();
-    Deliver(MUS_NEW_GAME, kHost, Words({kHost}));
+    Deliver(MUS_NEW_GAME, kHost, PackWords({kHost}));
     EXPECT_EQ(Take(MUS_ACK_NEW_GAME).size(), 1u);
     EXPECT_EQ(PokerInHand[0], 1) << "the next hand is its own";
     RunCards();
@@ -586,17 +527,17 @@ TEST_F(CardPlayTest, TheHostDropsBadRequestsAndHoldsMovesWhileAJoinerWaits) {
         std::vector<BYTE> payload;
     };
     const std::vector<Case> cases = {
-        {"a deal of a stranger", MUS_REQUEST_MOVE, kCarla, Words({kCarla, MOVE_DEAL, 0, 0, 0})},
-        {"a move too short", MUS_REQUEST_MOVE, kBruno, Words({kBruno, MOVE_DEAL, 0, 0})},
-        {"action 5", MUS_REQUEST_MOVE, kBruno, Words({kBruno, MOVE_GIVE_CARD, 0, 0, 0})},
-        {"action 99", MUS_REQUEST_MOVE, kBruno, Words({kBruno, 99, 0, 0, 0})},
-        {"a turn-up between hands", MUS_REQUEST_MOVE, kBruno, Words({kBruno, MOVE_TURN_UP, 0, 0, 0})},
-        {"a flip between hands", MUS_FLIP_CARD, kBruno, Words({kBruno, 1, 1, 0, 0})},
-        {"a move relayed to the host", MUS_ALLOW_MOVE, kBruno, Words({kBruno, MOVE_DEAL, 0, 0, 0})},
-        {"cards given to the host", MUS_GIVE_CARDS, kBruno, Words({kBruno, 0, 1, 2, 3, 4, kNone})},
-        {"a card asked for seat 6", MUS_ASK_CARD, kBruno, Words({kBruno, 0, 6, 0})},
-        {"a card asked for slot 5", MUS_ASK_CARD, kBruno, Words({kBruno, 0, 1, 5})},
-        {"a start confirmed unasked", MUS_ACK_START, kBruno, Words({kBruno})},
+        {"a deal of a stranger", MUS_REQUEST_MOVE, kCarla, PackWords({kCarla, MOVE_DEAL, 0, 0, 0})},
+        {"a move too short", MUS_REQUEST_MOVE, kBruno, PackWords({kBruno, MOVE_DEAL, 0, 0})},
+        {"action 5", MUS_REQUEST_MOVE, kBruno, PackWords({kBruno, MOVE_GIVE_CARD, 0, 0, 0})},
+        {"action 99", MUS_REQUEST_MOVE, kBruno, PackWords({kBruno, 99, 0, 0, 0})},
+        {"a turn-up between hands", MUS_REQUEST_MOVE, kBruno, PackWords({kBruno, MOVE_TURN_UP, 0, 0, 0})},
+        {"a flip between hands", MUS_FLIP_CARD, kBruno, PackWords({kBruno, 1, 1, 0, 0})},
+        {"a move relayed to the host", MUS_ALLOW_MOVE, kBruno, PackWords({kBruno, MOVE_DEAL, 0, 0, 0})},
+        {"cards given to the host", MUS_GIVE_CARDS, kBruno, PackWords({kBruno, 0, 1, 2, 3, 4, kNone})},
+        {"a card asked for seat 6", MUS_ASK_CARD, kBruno, PackWords({kBruno, 0, 6, 0})},
+        {"a card asked for slot 5", MUS_ASK_CARD, kBruno, PackWords({kBruno, 0, 1, 5})},
+        {"a start confirmed unasked", MUS_ACK_START, kBruno, PackWords({kBruno})},
     };
     for (const Case& c : cases) {
         Outbox.clear();
@@ -609,7 +550,7 @@ TEST_F(CardPlayTest, TheHostDropsBadRequestsAndHoldsMovesWhileAJoinerWaits) {
         EXPECT_EQ(CardsIn(0) + CardsIn(1), 0) << c.what;
     }
     // A guest's deal request waits for the host's frame; the host then deals.
-    Deliver(MUS_ASK_CARDS, kBruno, Words({kBruno}));
+    Deliver(MUS_ASK_CARDS, kBruno, PackWords({kBruno}));
     EXPECT_EQ(MusRepartirPedido, 1);
     MusHostStep();
     EXPECT_EQ(MusRepartirPedido, 0);
@@ -621,7 +562,7 @@ TEST_F(CardPlayTest, TheHostDropsBadRequestsAndHoldsMovesWhileAJoinerWaits) {
     Outbox.clear();
     MusHostStep();
     Pump();
-    Deliver(MUS_REQUEST_MOVE, kBruno, Words({kBruno, MOVE_COLLECT, 0, 0, 0}));
+    Deliver(MUS_REQUEST_MOVE, kBruno, PackWords({kBruno, MOVE_COLLECT, 0, 0, 0}));
     EXPECT_TRUE(Outbox.empty());
     MusWaitingJoin = 0;
 }

@@ -30,40 +30,25 @@
 #include <vector>
 
 #include "card_table_commands.h"
-#include "game_client_process.h"
-#include "game_folder.h"
-#include "game_server.h"
-#include "login_accounts.h"
-#include "login_server.h"
+#include "card_table_wire.h"
+#include "client_run.h"
 #include "sample_game.h"
-#include "x_display.h"
 
 namespace {
 
-using Path = std::filesystem::path;
+using clientrun::ArtefactPath;
+using clientrun::kEventMs;
+using clientrun::kStartMs;
+using clientrun::Player;
+using clientrun::XScreenshot;
 
-constexpr unsigned kStartMs = 240000;
-constexpr unsigned kEventMs = 60000;
 constexpr DWORD kNone = 0xFFFFFFFFu;
 
-struct Player {
-    const char* account;
-    const char* password;
-    const char* nick;
-};
 constexpr Player kPlayers[4] = {{"anabel", "albaclara", "Ana"},
                                 {"brunito", "bosque12", "Bruno"},
                                 {"carlita", "cielo77", "Carla"},
                                 {"dariete", "duna9090", "Dario"}};
 enum { kAna, kBruno, kCarla, kDario };
-
-std::string Accounts(DWORD gameNumber) {
-    std::string text;
-    for (const Player& p : kPlayers)
-        text += std::string("cuenta ") + p.account + " " + HashLoginPassword(p.password, "muestra") + "\npersonaje 0 " +
-                p.nick + " 1 0 0 " + std::to_string(gameNumber) + "\n";
-    return text;
-}
 
 // A "tabledump" line read back.
 struct Dump {
@@ -150,75 +135,17 @@ Points ReadWhere(const std::string& rest) {
     return out;
 }
 
-std::vector<BYTE> Words(std::initializer_list<DWORD> words) {
-    std::vector<BYTE> b;
-    for (DWORD w : words)
-        for (int i = 0; i < 4; ++i) b.push_back(static_cast<BYTE>(w >> (8 * i)));
-    return b;
-}
-
-class CardTableFourRunTest : public ::testing::Test {
+class CardTableFourRunTest : public clientrun::RunTest {
 protected:
-    void SetUp() override {
-        for (auto& folder : folders_) {
-            folder.emplace();
-            CopySampleGame(*folder);
-        }
-    }
-    void TearDown() override {
-        for (std::size_t i = 0; i < clients_.size(); ++i) {
-            clients_[i]->Command("quit");
-            const int code = clients_[i]->Finish(60000);
-            EXPECT_EQ(code, 0) << kPlayers[i].nick << " did not end clean";
-            if (code != 0 || HasFailure()) {
-                std::printf("---- %s reported:\n", kPlayers[i].nick);
-                for (const std::string& line : clients_[i]->Lines()) std::printf("  %s\n", line.c_str());
-                std::printf("---- its standard error (end):\n%s\n", clients_[i]->ErrorTail().c_str());
-            }
-        }
-        clients_.clear();
-        login_.reset();
-        if (serversStarted_) {
-            EXPECT_EQ(server_.Finish(), 0);
-        }
-        if (HasFailure())
-            for (const std::string& line : server_.Lines()) std::printf("server: %s\n", line.c_str());
-        // The folders change the current folder: the last made goes first.
-        for (int i = 3; i >= 0; --i) folders_[i].reset();
-        display_.reset();
-    }
-    void StartServers() {
-        ASSERT_TRUE(server_.Start(GameServerScript{}, 900000));
-        serversStarted_ = true;
-        LoginScript login;
-        std::string error;
-        ASSERT_TRUE(ParseAccountFile(Accounts(server_.serverNumber()), login.accounts, error)) << error;
-        login.classTable = BuildClassTable(SampleClassTable());
-        login.servers = {{server_.serverNumber(), {1, 100, "Brenmoor I", "127.0.0.1"}}};
-        login_.emplace();
-        ASSERT_TRUE(login_->Start(login));
-    }
+    CardTableFourRunTest() : RunTest(4) {}
     // The four clients (one of them on the SDL backend when asked) into the first room.
     void StartFour(int displayed = -1) {
-        ASSERT_NO_FATAL_FAILURE(StartServers());
+        ASSERT_NO_FATAL_FAILURE(
+            StartServers(GameServerScript{}, {kPlayers[0], kPlayers[1], kPlayers[2], kPlayers[3]}, 900000));
+        for (int i = 0; i < 4; ++i) ASSERT_NO_FATAL_FAILURE(StartClient(kPlayers[i], i == displayed));
         for (int i = 0; i < 4; ++i) {
-            GameClientPlan plan;
-            plan.game = folders_[i]->game();
-            plan.windows = folders_[i]->windows();
-            plan.account = kPlayers[i].account;
-            plan.password = kPlayers[i].password;
-            plan.loginNumber = login_->serverNumber();
-            plan.gameNumber = server_.serverNumber();
-            plan.display = i == displayed;
-            clients_.push_back(std::make_unique<GameClientProcess>());
-            clients_.back()->Start(plan);
-        }
-        for (int i = 0; i < 4; ++i) {
-            const char* nick = kPlayers[i].nick;
-            ASSERT_TRUE(client(i).WaitForLine("status 7", kStartMs)) << nick << " never left the login";
-            ASSERT_TRUE(server_.WaitForLine(std::string("entered ") + nick + " 1 CELDA_A", kStartMs));
-            ASSERT_TRUE(client(i).WaitForLine("room ", kStartMs)) << nick << "'s room never ran";
-            ASSERT_TRUE(client(i).WaitForLine("net 3", kEventMs));
+            ASSERT_TRUE(client(i).WaitForLine("status 7", kStartMs)) << kPlayers[i].nick << " never left the login";
+            ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(i, kPlayers[i]));
         }
         for (int i = 1; i < 4; ++i)
             ASSERT_TRUE(client(i).WaitForLine("sees Ana ", kEventMs)) << kPlayers[i].nick << " never saw Ana";
@@ -338,30 +265,30 @@ protected:
         const DWORD stranger = 424242;
         // "From the host" to the joiner Bruno: host-only messages out of range.
         const std::vector<std::pair<WORD, std::vector<BYTE>>> toJoiner = {
-            {6516, Words({ana, 7, bruno})},            {6516, Words({ana, kNone, ana})},
-            {6528, Words({ana, carla, 9})},            {6528, Words({ana, carla, kNone})},
-            {6529, Words({ana, carla, 4})},            {6530, Words({ana, carla, kNone})},
-            {6514, Words({ana, 9, 0, 1, 2, 3, 4})},    {6514, Words({ana, 0, 200, 201, 52, 53, 300})},
-            {6514, Words({ana, kNone, 1, kNone, kNone, kNone, kNone})},
-            {6513, Words({ana, 5, 9, 9, 300})},        {6513, Words({ana, 5, 0, 0, kNone})},
-            {6508, Words({ana, 1, 9, 9, 0})},          {6508, Words({ana, 1, 0, 5, 0})},
-            {6508, Words({ana, 1, kNone, kNone, 0})},  {6508, Words({ana, 4, 7, 0, 0})},
-            {6508, Words({ana, 7, 99, 0, 0})},         {6508, Words({ana, 99, 0, 0, 0})},
-            {6508, Words({ana, 5, 9, 9, 9})},          {6518, Words({ana, 9})},
-            {6518, Words({ana, kNone})},               {6520, Words({ana, 5, 0})},
-            {6520, Words({ana, 0, 20})},               {6520, Words({ana, 255, 255})},
-            {6520, Words({ana, kNone, kNone})},        {6522, Words({ana, 9, 0, 0})},
-            {6522, Words({ana, 0, 4, 7})},             {6522, Words({ana, kNone, 4, 0})},
-            {6522, Words({ana, 0, 0, 0})},             {6522, Words({ana, 1, 0, 1})},
-            {6522, Words({ana, 2, 0, 2})},             {6522, Words({ana, 3, 0, 0})},
-            {6505, Words({ana, 9, 7})},                {6532, Words({ana})},
-            {6525, Words({ana, 2, carla, 0x25252525, 0x25252525})},
-            {6537, Words({ana})},                      {6538, Words({ana})},
+            {6516, PackWords({ana, 7, bruno})},            {6516, PackWords({ana, kNone, ana})},
+            {6528, PackWords({ana, carla, 9})},            {6528, PackWords({ana, carla, kNone})},
+            {6529, PackWords({ana, carla, 4})},            {6530, PackWords({ana, carla, kNone})},
+            {6514, PackWords({ana, 9, 0, 1, 2, 3, 4})},    {6514, PackWords({ana, 0, 200, 201, 52, 53, 300})},
+            {6514, PackWords({ana, kNone, 1, kNone, kNone, kNone, kNone})},
+            {6513, PackWords({ana, 5, 9, 9, 300})},        {6513, PackWords({ana, 5, 0, 0, kNone})},
+            {6508, PackWords({ana, 1, 9, 9, 0})},          {6508, PackWords({ana, 1, 0, 5, 0})},
+            {6508, PackWords({ana, 1, kNone, kNone, 0})},  {6508, PackWords({ana, 4, 7, 0, 0})},
+            {6508, PackWords({ana, 7, 99, 0, 0})},         {6508, PackWords({ana, 99, 0, 0, 0})},
+            {6508, PackWords({ana, 5, 9, 9, 9})},          {6518, PackWords({ana, 9})},
+            {6518, PackWords({ana, kNone})},               {6520, PackWords({ana, 5, 0})},
+            {6520, PackWords({ana, 0, 20})},               {6520, PackWords({ana, 255, 255})},
+            {6520, PackWords({ana, kNone, kNone})},        {6522, PackWords({ana, 9, 0, 0})},
+            {6522, PackWords({ana, 0, 4, 7})},             {6522, PackWords({ana, kNone, 4, 0})},
+            {6522, PackWords({ana, 0, 0, 0})},             {6522, PackWords({ana, 1, 0, 1})},
+            {6522, PackWords({ana, 2, 0, 2})},             {6522, PackWords({ana, 3, 0, 0})},
+            {6505, PackWords({ana, 9, 7})},                {6532, PackWords({ana})},
+            {6525, PackWords({ana, 2, carla, 0x25252525, 0x25252525})},
+            {6537, PackWords({ana})},                      {6538, PackWords({ana})},
         };
         for (const auto& [type, payload] : toJoiner) server_.SendPlayer("Bruno", type, ana, payload);
         // Table info from the host with cards outside the deck or twice.
         for (WORD type : {WORD{6537}, WORD{6538}}) {
-            std::vector<BYTE> info = Words({ana});
+            std::vector<BYTE> info = PackWords({ana});
             info.resize(type == 6537 ? 60 : 72, 255);
             info[4] = 200;
             server_.SendPlayer("Bruno", type, ana, info);
@@ -370,33 +297,33 @@ protected:
         }
         // "From Carla" (seated) to the host Ana.
         const std::vector<std::pair<WORD, std::vector<BYTE>>> toHost = {
-            {6507, Words({carla, 1, 0, 99, 0})},     {6507, Words({carla, 1, 0, kNone, 0})},
-            {6507, Words({carla, 99, 0, 0, 0})},     {6507, Words({carla, 5, 9, 9, 9})},
-            {6512, Words({carla, 1, 9, 9, 0})},      {6512, Words({carla, 1, 0, 5, 0})},
-            {6512, Words({carla, 1, kNone, 0, 0})},  {6511, Words({carla, 0, 9, 9})},
-            {6511, Words({carla, 0, kNone, 0})},     {6517, Words({carla, 9})},
-            {6517, Words({carla, kNone})},           {6519, Words({carla, 5, 0})},
-            {6519, Words({carla, 0, 20})},           {6519, Words({carla, 255, 255})},
-            {6519, Words({carla, kNone, 1})},        {6521, Words({carla, 9, 4, 0})},
-            {6521, Words({carla, 0, 3, 0})},         {6521, Words({carla, 0, 4, 7})},
-            {6521, Words({carla, kNone, 0, 0})},     {6521, Words({carla, 0, 0, 0})},
-            {6521, Words({carla, 1, 0, 1})},         {6521, Words({carla, 2, 0, 2})},
-            {6521, Words({carla, 3, 0, 0})},         {6524, Words({carla, 0x25252525, 0x25252525})},
-            {6508, Words({carla, 2, 0, 0, 0})},      {6514, Words({carla, 1, 0, 1, 2, 3, 4})},
-            {6537, Words({carla})},
+            {6507, PackWords({carla, 1, 0, 99, 0})},     {6507, PackWords({carla, 1, 0, kNone, 0})},
+            {6507, PackWords({carla, 99, 0, 0, 0})},     {6507, PackWords({carla, 5, 9, 9, 9})},
+            {6512, PackWords({carla, 1, 9, 9, 0})},      {6512, PackWords({carla, 1, 0, 5, 0})},
+            {6512, PackWords({carla, 1, kNone, 0, 0})},  {6511, PackWords({carla, 0, 9, 9})},
+            {6511, PackWords({carla, 0, kNone, 0})},     {6517, PackWords({carla, 9})},
+            {6517, PackWords({carla, kNone})},           {6519, PackWords({carla, 5, 0})},
+            {6519, PackWords({carla, 0, 20})},           {6519, PackWords({carla, 255, 255})},
+            {6519, PackWords({carla, kNone, 1})},        {6521, PackWords({carla, 9, 4, 0})},
+            {6521, PackWords({carla, 0, 3, 0})},         {6521, PackWords({carla, 0, 4, 7})},
+            {6521, PackWords({carla, kNone, 0, 0})},     {6521, PackWords({carla, 0, 0, 0})},
+            {6521, PackWords({carla, 1, 0, 1})},         {6521, PackWords({carla, 2, 0, 2})},
+            {6521, PackWords({carla, 3, 0, 0})},         {6524, PackWords({carla, 0x25252525, 0x25252525})},
+            {6508, PackWords({carla, 2, 0, 0, 0})},      {6514, PackWords({carla, 1, 0, 1, 2, 3, 4})},
+            {6537, PackWords({carla})},
         };
         for (const auto& [type, payload] : toHost) server_.SendPlayer("Ana", type, carla, payload);
-        for (int i = 0; i < 40; ++i) server_.SendPlayer("Ana", 6534, carla, Words({carla}));
-        for (int i = 0; i < 10; ++i) server_.SendPlayer("Ana", 6509, carla, Words({carla}));
+        for (int i = 0; i < 40; ++i) server_.SendPlayer("Ana", 6534, carla, PackWords({carla}));
+        for (int i = 0; i < 10; ++i) server_.SendPlayer("Ana", 6509, carla, PackWords({carla}));
         // A stranger, at no seat, with moves only a seated player may ask for.
         for (WORD type : {WORD{6515}, WORD{6523}, WORD{6535}, WORD{6536}, WORD{6533}, WORD{6540}, WORD{6506}})
-            server_.SendPlayer("Ana", type, stranger, Words({stranger}));
-        server_.SendPlayer("Ana", 6507, stranger, Words({stranger, 2, 0, 0, 0}));
-        server_.SendPlayer("Ana", 6517, stranger, Words({stranger, 1}));
-        server_.SendPlayer("Ana", 6519, stranger, Words({stranger, 1, 3}));
-        server_.SendPlayer("Ana", 6521, stranger, Words({stranger, 0, 4, 0}));
+            server_.SendPlayer("Ana", type, stranger, PackWords({stranger}));
+        server_.SendPlayer("Ana", 6507, stranger, PackWords({stranger, 2, 0, 0, 0}));
+        server_.SendPlayer("Ana", 6517, stranger, PackWords({stranger, 1}));
+        server_.SendPlayer("Ana", 6519, stranger, PackWords({stranger, 1, 3}));
+        server_.SendPlayer("Ana", 6521, stranger, PackWords({stranger, 0, 4, 0}));
         // A huge chat line in the host's name, with printf's marks in it.
-        std::vector<BYTE> huge = Words({ana, 0, ana});
+        std::vector<BYTE> huge = PackWords({ana, 0, ana});
         huge.insert(huge.end(), 30000, 'B');
         for (char c : std::string("%s%n")) huge.push_back(static_cast<BYTE>(c));
         huge.insert(huge.end(), 4, 0);
@@ -458,10 +385,9 @@ protected:
     // The tables after each move, kept beside the screenshots
     // (test-artefacts/card-table-four-<test>.txt).
     void Record(const std::string& line) {
-        const Path artefacts = BuildFolder() / "test-artefacts";
-        std::filesystem::create_directories(artefacts);
         const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        std::ofstream out(artefacts / ("card-table-four-" + test + ".txt"), recorded_ ? std::ios::app : std::ios::trunc);
+        std::ofstream out(ArtefactPath("card-table-four-" + test + ".txt"),
+                          recorded_ ? std::ios::app : std::ios::trunc);
         out << line << "\n";
         recorded_ = true;
     }
@@ -514,14 +440,6 @@ protected:
                      std::to_string(y2));
     }
 
-    GameClientProcess& client(int i) { return *clients_[i]; }
-
-    std::optional<TempGameFolder> folders_[4];
-    GameServerProcess server_;
-    std::optional<LoginServerProcess> login_;
-    std::vector<std::unique_ptr<GameClientProcess>> clients_;
-    std::optional<PrivateXDisplay> display_;
-    bool serversStarted_ = false;
     long ids_[4] = {0, 0, 0, 0};
     int seatOf_[4] = {0, 0, 0, 0};
     bool recorded_ = false;
@@ -767,18 +685,7 @@ TEST_F(CardTableFourRunTest, UnderXTheMusTableOfFourIsShown) {
     AfterMove("Bruno's flip", [](const Dump& x) { return x.flags[1][1] == 0; });
     client(kBruno).Command("mouse 600 300");  // the pointer out of the way
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-    const Path artefacts = BuildFolder() / "test-artefacts";
-    std::filesystem::create_directories(artefacts);
-    const Path png = artefacts / "card-table-x-mus-four.png";
-    std::vector<unsigned char> rgb;
-    if (FILE* pipe = popen("import -window root -depth 8 rgb:-", "r")) {
-        unsigned char buffer[65536];
-        std::size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) rgb.insert(rgb.end(), buffer, buffer + n);
-        pclose(pipe);
-    }
-    const int saved = std::system(("import -window root '" + png.string() + "' 2>/dev/null").c_str());
-    (void)saved;
+    const std::vector<unsigned char> rgb = XScreenshot(ArtefactPath("card-table-x-mus-four.png"));
     ASSERT_EQ(rgb.size(), 640u * 480u * 3u);
     // Most of the middle is the Mus felt's green.
     int green = 0;

@@ -21,36 +21,12 @@
 #include <thread>
 #include <vector>
 
-#include "game_client_process.h"
-#include "game_folder.h"
-#include "game_server.h"
-#include "login_accounts.h"
-#include "login_server.h"
+#include "client_run.h"
 #include "sample_game.h"
-#include "x_display.h"
 
 namespace {
 
-using Path = std::filesystem::path;
-
-constexpr unsigned kStartMs = 240000;
-constexpr unsigned kEventMs = 60000;
-
-struct Player {
-    const char* account;
-    const char* password;
-    const char* nick;
-};
-constexpr Player kAna{"anabel", "albaclara", "Ana"};
-constexpr Player kBruno{"brunito", "bosque12", "Bruno"};
-
-std::string Accounts(DWORD gameNumber) {
-    std::string text;
-    for (const Player& p : {kAna, kBruno})
-        text += std::string("cuenta ") + p.account + " " + HashLoginPassword(p.password, "muestra") + "\npersonaje 0 " +
-                p.nick + " 1 0 0 " + std::to_string(gameNumber) + "\n";
-    return text;
-}
+using namespace clientrun;
 
 // The fields of a "table ..." line: status, host, running, seat, the four seats' ids, waiting.
 struct TableState {
@@ -67,65 +43,12 @@ TableState ReadTable(const std::string& rest) {
     return t;
 }
 
-class CardTableRunTest : public ::testing::Test {
+class CardTableRunTest : public RunTest {
 protected:
-    void SetUp() override {
-        for (auto& folder : folders_) {
-            folder.emplace();
-            CopySampleGame(*folder);
-        }
-    }
-    void TearDown() override {
-        for (std::size_t i = 0; i < clients_.size(); ++i) {
-            clients_[i]->Command("quit");
-            const int code = clients_[i]->Finish(60000);
-            EXPECT_EQ(code, 0) << "client " << i << " did not end clean";
-            if (code != 0 || HasFailure()) {
-                std::printf("---- client %zu reported:\n", i);
-                for (const std::string& line : clients_[i]->Lines()) std::printf("  %s\n", line.c_str());
-                std::printf("---- its standard error (end):\n%s\n", clients_[i]->ErrorTail().c_str());
-            }
-        }
-        clients_.clear();
-        login_.reset();
-        if (serversStarted_) {
-            EXPECT_EQ(server_.Finish(), 0);
-        }
-        if (HasFailure())
-            for (const std::string& line : server_.Lines()) std::printf("server: %s\n", line.c_str());
-        folders_[1].reset();
-        folders_[0].reset();
-        display_.reset();
-    }
-    void StartServers() {
-        ASSERT_TRUE(server_.Start(GameServerScript{}, 600000));
-        serversStarted_ = true;
-        LoginScript login;
-        std::string error;
-        ASSERT_TRUE(ParseAccountFile(Accounts(server_.serverNumber()), login.accounts, error)) << error;
-        login.classTable = BuildClassTable(SampleClassTable());
-        login.servers = {{server_.serverNumber(), {1, 100, "Brenmoor I", "127.0.0.1"}}};
-        login_.emplace();
-        ASSERT_TRUE(login_->Start(login));
-    }
-    void StartClient(const Player& p, bool display = false) {
-        const std::size_t i = clients_.size();
-        GameClientPlan plan;
-        plan.game = folders_[i]->game();
-        plan.windows = folders_[i]->windows();
-        plan.account = p.account;
-        plan.password = p.password;
-        plan.loginNumber = login_->serverNumber();
-        plan.gameNumber = server_.serverNumber();
-        plan.display = display;
-        clients_.push_back(std::make_unique<GameClientProcess>());
-        clients_.back()->Start(plan);
-    }
+    void StartServers() { ASSERT_NO_FATAL_FAILURE(RunTest::StartServers(GameServerScript{})); }
     void EnterFirstRoom(int i, const Player& p) {
-        ASSERT_TRUE(clients_[i]->WaitForLine("status 7", kStartMs)) << p.nick << " never left the login";
-        ASSERT_TRUE(server_.WaitForLine(std::string("entered ") + p.nick + " 1 CELDA_A", kStartMs));
-        ASSERT_TRUE(clients_[i]->WaitForLine("room ", kStartMs)) << p.nick << "'s room never ran";
-        ASSERT_TRUE(clients_[i]->WaitForLine("net 3", kEventMs));
+        ASSERT_TRUE(client(i).WaitForLine("status 7", kStartMs)) << p.nick << " never left the login";
+        ASSERT_NO_FATAL_FAILURE(RunTest::EnterFirstRoom(i, p));
     }
     TableState State(int i) {
         client(i).Command("table state");
@@ -150,15 +73,6 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 
-    GameClientProcess& client(int i) { return *clients_[i]; }
-    Path game(int i) const { return folders_[i]->game(); }
-
-    std::optional<TempGameFolder> folders_[2];
-    GameServerProcess server_;
-    std::optional<LoginServerProcess> login_;
-    std::vector<std::unique_ptr<GameClientProcess>> clients_;
-    std::optional<PrivateXDisplay> display_;
-    bool serversStarted_ = false;
 };
 
 TEST_F(CardTableRunTest, ATableOpensSeatsAPlayerDropsHostileMessagesAndCloses) {
@@ -243,18 +157,7 @@ TEST_F(CardTableRunTest, UnderXTheTableIsShown) {
     ASSERT_TRUE(client(1).WaitForLine("sees Ana ", kEventMs));
     ASSERT_NO_FATAL_FAILURE(SeatBruno());
     std::this_thread::sleep_for(std::chrono::milliseconds(2000));
-    const Path artefacts = BuildFolder() / "test-artefacts";
-    std::filesystem::create_directories(artefacts);
-    const Path png = artefacts / "card-table-x-mus.png";
-    std::vector<unsigned char> rgb;
-    if (FILE* pipe = popen("import -window root -depth 8 rgb:-", "r")) {
-        unsigned char buffer[65536];
-        std::size_t n;
-        while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) rgb.insert(rgb.end(), buffer, buffer + n);
-        pclose(pipe);
-    }
-    const int saved = std::system(("import -window root '" + png.string() + "' 2>/dev/null").c_str());
-    (void)saved;
+    const std::vector<unsigned char> rgb = XScreenshot(ArtefactPath("card-table-x-mus.png"));
     ASSERT_EQ(rgb.size(), 640u * 480u * 3u);
     // Above the chat panel: most of the middle is the Mus felt's green, with
     // the deck's red pile and the light stones lit on it.

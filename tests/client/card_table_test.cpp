@@ -20,6 +20,7 @@
 #include "Orvane/Video3D.h"
 #include "Orvane/World.h"
 #include "ZRN2Library/ZRN2.h"
+#include "card_table_fixture.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/minigames/BoardGame.h"
@@ -193,51 +194,15 @@ TEST_F(TableObjectsTest, StonesFlyToTheirTargetAndRest) {
 
 // ---- The scene from the sample art ----
 
-class CardSceneTest : public ::testing::Test {
+class CardSceneTest : public CardTableFixture {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(session_.started());
-        ASSERT_EQ(Video3D.Init(), 1);
-        ASSERT_TRUE(tableart::WriteTableArt([this](const std::string&, const std::string& name, const std::string& bytes) {
-            std::string path = name;
-            for (char& c : path)
-                if (c == '\\') c = '/';
-            session_.folder().Write(path, bytes);
-            return true;
-        }));
-        PackSet.Add("LOOSE");
-        // The engine's own material library, as its start-up makes it.
-        if (!DefaultMatLibPtr) DefaultMatLibPtr = ownLibrary_ = MemNew<MATLIB>("card scene", __LINE__);
-    }
-    void TearDown() override {
-        if (ownLibrary_) DefaultMatLibPtr = nullptr;
-        for (TableObject*& card : MusAllCards) delete card, card = nullptr;
-        MusWorld.Delete();
-        // The world's models went with it: no record keeps pointing at them.
-        for (COMPLEX*& coin : FlyingCoin) coin = nullptr;
-        for (Amarraco& stone : MusStones) stone = Amarraco();
-        MusDummiesModel = MusDeckDummies = MusStoneDummies = nullptr;
-        if (MusFeltImage) FreeBlock(MusFeltImage);
-        if (MusFeltDepth) FreeBlock(MusFeltDepth);
-        MusFeltImage = MusFeltDepth = nullptr;
-        for (Jugador& s : MusSeats) s.FreeSeatBet(), s.FreeSeatMoney();
-        SearchPath.Remove(folders_[0].c_str());
-        SearchPath.Remove(folders_[1].c_str());
-        game_status = BRENMOOR;
-        MusHost = 0;
-        MusNumPlayer = 0;
-        PackSet.Clear();
-        ReleaseVideo3D();
-    }
     void Build(GameStatus status, int seat, bool host) {
         game_status = status;
         MusNumPlayer = seat;
         MusHost = host;
         const std::string game = status == POKER ? "Poker" : "Mus";
-        folders_[0] = "DATA\\JUEGOS\\" + game + "\\";
-        folders_[1] = "DATA\\JUEGOS\\" + game + "\\texturas\\";
-        SearchPath.Add(folders_[0].c_str());
-        SearchPath.Add(folders_[1].c_str());
+        AddSearchFolder("DATA\\JUEGOS\\" + game + "\\");
+        AddSearchFolder("DATA\\JUEGOS\\" + game + "\\texturas\\");
         ResetMusTable();
         ASSERT_EQ(CreateWorldMus(), 1);
     }
@@ -245,9 +210,6 @@ protected:
         const TableObject* card = MusAllCards[number];
         return card && card->model && card->model->objects && card->model->objects->name ? card->model->objects->name : "";
     }
-    VideoSession session_;
-    std::string folders_[2];
-    MATLIB* ownLibrary_ = nullptr;
 };
 
 TEST_F(CardSceneTest, MusCardsStonesPlacesAndCamera) {
@@ -314,12 +276,6 @@ std::vector<Sent> SentMessages;
 void Catch(DWORD type, DWORD to, const BYTE* data, DWORD size) {
     SentMessages.push_back({type, to, std::vector<BYTE>(data, data + size)});
 }
-std::vector<BYTE> Payload(std::initializer_list<DWORD> words) {
-    std::vector<BYTE> b;
-    for (DWORD w : words)
-        for (int i = 0; i < 4; ++i) b.push_back(static_cast<BYTE>(w >> (8 * i)));
-    return b;
-}
 
 class CardProtocolTest : public ::testing::Test {
 protected:
@@ -349,10 +305,7 @@ protected:
     }
     // A player packet as the library delivers it: from `transport`, the payload's own sender inside.
     static DWORD Deliver(DWORD type, DWORD transport, const std::vector<BYTE>& payload) {
-        NetPacketBlock* block = NewNetPacketBlock(type, payload.data(), static_cast<DWORD>(payload.size()));
-        const DWORD r = CardTableProc(nullptr, NETMSG_PLAYERPACKET, transport, reinterpret_cast<DWORD_PTR>(block), 0);
-        std::free(block);
-        return r;
+        return DeliverToTable(type, transport, payload);
     }
     static int Count(DWORD type) {
         int n = 0;
@@ -362,29 +315,29 @@ protected:
 };
 
 TEST_F(CardProtocolTest, TheHostSeatsAJoinerThroughItsWindowAndTheTableInfo) {
-    Deliver(MUS_REQUEST_JOIN, kBruno, Payload({kBruno}));
+    Deliver(MUS_REQUEST_JOIN, kBruno, PackWords({kBruno}));
     EXPECT_EQ(MusPlayerJoin[1], kBruno);
     EXPECT_EQ(MusWaitingJoin, 1);
     ASSERT_NE(FindWin(23), nullptr) << "the join-request window of waiting slot 1";
     OnJoinRequestButtonMus(23, 7);  // the opponent's seat
     ASSERT_EQ(Count(MUS_LETS_JOIN), 1);
-    EXPECT_EQ(SentMessages.back().data, Payload({kHost, 3, 1}));
+    EXPECT_EQ(SentMessages.back().data, PackWords({kHost, 3, 1}));
     EXPECT_EQ(FindWin(23), nullptr);
-    Deliver(MUS_PLAYER_READY, kBruno, Payload({kBruno}));
+    Deliver(MUS_PLAYER_READY, kBruno, PackWords({kBruno}));
     ASSERT_EQ(Count(MUS_SEND_GAME_INFO), 1);
     EXPECT_EQ(SentMessages.back().data.size(), kMusGameInfoSize);
-    Deliver(MUS_GAME_INFO_RECEIVED, kBruno, Payload({kBruno}));
+    Deliver(MUS_GAME_INFO_RECEIVED, kBruno, PackWords({kBruno}));
     EXPECT_EQ(MusPlayer[1], kBruno);
     EXPECT_EQ(MusPlayers, 2);
     EXPECT_EQ(MusWaitingJoin, 0);
     // A chat line is relayed unchanged, percent signs and all, to the others but the speaker.
-    Deliver(MUS_REQUEST_JOIN, kCarla, Payload({kCarla}));
+    Deliver(MUS_REQUEST_JOIN, kCarla, PackWords({kCarla}));
     ASSERT_NE(FindWin(24), nullptr) << "slot 1's seat is taken: the second waiting slot";
     OnJoinRequestButtonMus(24, 9);  // the partner's seat
-    Deliver(MUS_GAME_INFO_RECEIVED, kCarla, Payload({kCarla}));
+    Deliver(MUS_GAME_INFO_RECEIVED, kCarla, PackWords({kCarla}));
     EXPECT_EQ(MusPlayer[2], kCarla);
     SentMessages.clear();
-    std::vector<BYTE> chat = Payload({kBruno});
+    std::vector<BYTE> chat = PackWords({kBruno});
     for (char c : std::string("100%s%n")) chat.push_back(static_cast<BYTE>(c));
     chat.insert(chat.end(), {0, 0, 0, 0});
     Deliver(MUS_REQUEST_CHAT, kBruno, chat);
@@ -392,7 +345,7 @@ TEST_F(CardProtocolTest, TheHostSeatsAJoinerThroughItsWindowAndTheTableInfo) {
     EXPECT_EQ(SentMessages.back().to, kCarla);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(SentMessages.back().data.data() + 12)), "100%s%n");
     // The seated player leaves.
-    Deliver(REQUEST_MUS_QUIT, kBruno, Payload({kBruno}));
+    Deliver(REQUEST_MUS_QUIT, kBruno, PackWords({kBruno}));
     EXPECT_EQ(MusPlayer[1], kNone);
     EXPECT_EQ(MusPlayers, 2);
 }
@@ -405,22 +358,22 @@ TEST_F(CardProtocolTest, HostileMessagesChangeNothing) {
         DWORD type, transport;
         std::vector<BYTE> payload;
     };
-    std::vector<BYTE> noNul = Payload({kBruno});
+    std::vector<BYTE> noNul = PackWords({kBruno});
     noNul.insert(noNul.end(), 20, 'x');
-    std::vector<BYTE> info = Payload({kHost});
+    std::vector<BYTE> info = PackWords({kHost});
     info.resize(kMusGameInfoSize, 0);
     const std::vector<Case> cases = {
-        {"a forged sender", REQUEST_MUS_QUIT, kCarla, Payload({kBruno})},
-        {"in the host's own name", REQUEST_MUS_QUIT, kBruno, Payload({kHost})},
+        {"a forged sender", REQUEST_MUS_QUIT, kCarla, PackWords({kBruno})},
+        {"in the host's own name", REQUEST_MUS_QUIT, kBruno, PackWords({kHost})},
         {"shorter than its sender", REQUEST_MUS_QUIT, kBruno, {1, 2}},
-        {"a quit only the host sends", MUS_QUIT, kBruno, Payload({kBruno, 1, kBruno})},
-        {"not seated", REQUEST_MUS_QUIT, kCarla, Payload({kCarla})},
+        {"a quit only the host sends", MUS_QUIT, kBruno, PackWords({kBruno, 1, kBruno})},
+        {"not seated", REQUEST_MUS_QUIT, kCarla, PackWords({kCarla})},
         {"a chat without its end", MUS_REQUEST_CHAT, kBruno, noNul},
         {"table info to the host", MUS_SEND_GAME_INFO, kBruno, info},
-        {"an unknown type", 6999, kBruno, Payload({kBruno})},
-        {"an ack from a stranger", MUS_ACK, kCarla, Payload({kCarla})},
-        {"the table received from no joiner", MUS_GAME_INFO_RECEIVED, kCarla, Payload({kCarla})},
-        {"a player ready from no joiner", MUS_PLAYER_READY, kCarla, Payload({kCarla})},
+        {"an unknown type", 6999, kBruno, PackWords({kBruno})},
+        {"an ack from a stranger", MUS_ACK, kCarla, PackWords({kCarla})},
+        {"the table received from no joiner", MUS_GAME_INFO_RECEIVED, kCarla, PackWords({kCarla})},
+        {"a player ready from no joiner", MUS_PLAYER_READY, kCarla, PackWords({kCarla})},
     };
     for (const Case& c : cases) {
         SentMessages.clear();
@@ -437,7 +390,7 @@ TEST_F(CardProtocolTest, HostileMessagesChangeNothing) {
     // A fourth joiner while the three seats and waiting slots are taken is refused at once.
     MusPlayer[2] = kCarla;
     MusPlayer[3] = 44;
-    Deliver(MUS_REQUEST_JOIN, 55, Payload({55}));
+    Deliver(MUS_REQUEST_JOIN, 55, PackWords({55}));
     ASSERT_EQ(Count(MUS_DENY_JOIN), 1);
     EXPECT_EQ(SentMessages.back().to, 55u);
 }
@@ -446,16 +399,16 @@ TEST_F(CardProtocolTest, HostileMessagesChangeNothing) {
 // received messages before the answer get no table info and no seat, not
 // even the seat an earlier joiner of its waiting slot was given.
 TEST_F(CardProtocolTest, AJoinerTheHostHasNotAnsweredCannotSeatItself) {
-    Deliver(MUS_REQUEST_JOIN, kBruno, Payload({kBruno}));
+    Deliver(MUS_REQUEST_JOIN, kBruno, PackWords({kBruno}));
     OnJoinRequestButtonMus(23, 9);  // Bruno, of waiting slot 1, takes the partner's seat 2
-    Deliver(MUS_GAME_INFO_RECEIVED, kBruno, Payload({kBruno}));
+    Deliver(MUS_GAME_INFO_RECEIVED, kBruno, PackWords({kBruno}));
     ASSERT_EQ(MusPlayer[2], kBruno);
     constexpr DWORD kEve = 66;
-    Deliver(MUS_REQUEST_JOIN, kEve, Payload({kEve}));
+    Deliver(MUS_REQUEST_JOIN, kEve, PackWords({kEve}));
     ASSERT_EQ(MusPlayerJoin[1], kEve) << "seat 1 is free: Eve waits in slot 1";
     SentMessages.clear();
-    Deliver(MUS_PLAYER_READY, kEve, Payload({kEve}));
-    Deliver(MUS_GAME_INFO_RECEIVED, kEve, Payload({kEve}));
+    Deliver(MUS_PLAYER_READY, kEve, PackWords({kEve}));
+    Deliver(MUS_GAME_INFO_RECEIVED, kEve, PackWords({kEve}));
     EXPECT_EQ(Count(MUS_SEND_GAME_INFO), 0) << "the table went to a joiner nobody accepted";
     EXPECT_EQ(MusPlayer[1], kNone);
     EXPECT_EQ(MusPlayer[2], kBruno) << "Eve took Bruno's seat";
@@ -463,9 +416,9 @@ TEST_F(CardProtocolTest, AJoinerTheHostHasNotAnsweredCannotSeatItself) {
     EXPECT_EQ(MusWaitingJoin, 1) << "Eve still waits for the answer";
     // Once the host gives her the opponent's seat, she sits down.
     OnJoinRequestButtonMus(23, 7);
-    Deliver(MUS_PLAYER_READY, kEve, Payload({kEve}));
+    Deliver(MUS_PLAYER_READY, kEve, PackWords({kEve}));
     EXPECT_EQ(Count(MUS_SEND_GAME_INFO), 1);
-    Deliver(MUS_GAME_INFO_RECEIVED, kEve, Payload({kEve}));
+    Deliver(MUS_GAME_INFO_RECEIVED, kEve, PackWords({kEve}));
     EXPECT_EQ(MusPlayer[1], kEve);
     EXPECT_EQ(MusPlayer[2], kBruno);
     EXPECT_EQ(MusWaitingJoin, 0);
@@ -479,8 +432,8 @@ TEST_F(CardProtocolTest, AGuestDropsBadOffersAndBadTableInfo) {
     game_status = BRENMOOR;
     PendingJoin = 1;
     // An offer of seat 7 is refused, as is one from another player.
-    Deliver(MUS_LETS_JOIN, kHost, Payload({kHost, 3, 7}));
-    Deliver(MUS_LETS_JOIN, kCarla, Payload({kCarla, 3, 1}));
+    Deliver(MUS_LETS_JOIN, kHost, PackWords({kHost, 3, 7}));
+    Deliver(MUS_LETS_JOIN, kCarla, PackWords({kCarla, 3, 1}));
     EXPECT_EQ(Count(MUS_DENY_JOIN), 2);
     EXPECT_EQ(PendingJoin, 1);
     // Table info: a card out of the deck or twice is dropped, not dealt.
@@ -491,7 +444,7 @@ TEST_F(CardProtocolTest, AGuestDropsBadOffersAndBadTableInfo) {
     MusAllCards[1] = &cards[1];
     SentMessages.clear();
     for (BYTE bad : {BYTE{40}, BYTE{0}}) {
-        std::vector<BYTE> info = Payload({kHost});
+        std::vector<BYTE> info = PackWords({kHost});
         info.resize(kMusGameInfoSize, 255);
         info[4] = 0;  // seat 0 slot 0: card 0
         info[6] = bad;  // seat 0 slot 1: card 40 (outside the Mus deck) or card 0 again

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <vector>
 
+#include "../client/card_table_wire.h"
 #include "Orvane/Login.h"
 #include "ZRN2Library/ZRN2.h"
 #include "client/gameplay/GameKeyboard.h"
@@ -37,12 +38,7 @@ TableObject Cards[kGroupSlots];
 void Sink(DWORD, DWORD, const BYTE*, DWORD) {}
 
 // The window messages the table posts itself, delivered by the next frame.
-struct Posted {
-    UINT message;
-    WPARAM wParam;
-    DWORD_PTR lParam;
-};
-std::vector<Posted> PostedMessages;
+std::vector<PostedMessage> PostedMessages;
 bool Post(UINT message, WPARAM wParam, DWORD_PTR lParam) {
     if (PostedMessages.size() >= 64) return false;
     PostedMessages.push_back({message, wParam, lParam});
@@ -158,9 +154,9 @@ void Frame() {
     if (MusWaitingPlayers < 0) MusWaitingPlayers = 0;
     if (MusWaitingJoin < 0) MusWaitingJoin = 0;
     if (MusHost && MusWaitingJoin == 0) MusHostStep();
-    std::vector<Posted> posted;
+    std::vector<PostedMessage> posted;
     posted.swap(PostedMessages);
-    for (const Posted& p : posted) CardTableProc(nullptr, p.message, p.wParam, p.lParam, 0);
+    for (const PostedMessage& p : posted) CardTableProc(nullptr, p.message, p.wParam, p.lParam, 0);
 }
 
 }  // namespace

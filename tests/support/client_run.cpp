@@ -32,6 +32,12 @@ std::vector<unsigned char> XScreenshot(const std::filesystem::path& png) {
     return rgb;
 }
 
+std::filesystem::path ArtefactPath(const std::string& name) {
+    const std::filesystem::path artefacts = BuildFolder() / "test-artefacts";
+    std::filesystem::create_directories(artefacts);
+    return artefacts / name;
+}
+
 RunTest::RunTest(std::size_t clients) : folders_(clients), left_(clients, false) {}
 
 void RunTest::SetUp() {

@@ -45,6 +45,10 @@ std::string Accounts(const std::vector<Player>& players, DWORD gameNumber);
 // The X server's whole screen as 8-bit RGB bytes, kept as a PNG too.
 std::vector<unsigned char> XScreenshot(const std::filesystem::path& png);
 
+// A file of that name in the build's test-artefacts folder (made if missing),
+// where screenshots and records stay for a look after the run.
+std::filesystem::path ArtefactPath(const std::string& name);
+
 class RunTest : public ::testing::Test {
 protected:
     // The number of clients (each gets its game folder).
