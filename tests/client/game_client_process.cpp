@@ -402,9 +402,12 @@ void WatchStrip() {
 // What the running room holds besides the players.
 void WatchContent() {
     ClientRun& r = *g_run;
-    if (game_status != BRENMOOR || !RoomRunning || NetState != 3 || !ClientEntity) return;
+    if (!RoomRunning || NetState != 3 || !ClientEntity) return;
+    // A box action may open a modal window (the ticket office its bank) in
+    // the frame it changes a variable: the variables are watched there too.
+    if (game_status == BRENMOOR || game_status == AUX_LOOP) WatchVars();
+    if (game_status != BRENMOOR) return;
     WatchNPCs();
-    WatchVars();
     WatchLoot();
     // Registered once the game runs, so it comes after the client's own procedures.
     if (!r.supplyProc) r.supplyProc = RegisterProc(WatchSupplies);
