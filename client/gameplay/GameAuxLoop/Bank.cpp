@@ -743,29 +743,32 @@ void DrawBankStoredItem(ListBox* listBox, ListBoxItem* item) {
     DrawStoredRow(listBox, item, item ? item->image : nullptr, 0, 0);
 }
 
-void DrawBankInventoryRow(ListBox* listBox, ListBoxItem* item, int x, int y) {
+namespace {
+
+// A list line under the pointer: its highlight of the given width, the line
+// drawn again over it, and its object the one the modal frame describes.
+void HoverObjectRow(ListBox* listBox, ListBoxItem* item, int x, int y, int width,
+                    void (*draw)(ListBox*, ListBoxItem*, BLOCK*, int, int)) {
     const auto* e = item ? reinterpret_cast<const InvItem*>(item->data) : nullptr;
     if (!e) return;
-    HoverFrame(e->id, x, y, 169);
-    DrawTradeInventoryRow(listBox, item, BackBlock, x, y);
+    HoverFrame(e->id, x, y, width);
+    draw(listBox, item, BackBlock, x, y);
     HoveredObjectId = e->id;
+}
+
+}  // namespace
+
+void DrawBankInventoryRow(ListBox* listBox, ListBoxItem* item, int x, int y) {
+    HoverObjectRow(listBox, item, x, y, 169, DrawTradeInventoryRow);
 }
 
 void DrawBankStoredRow(ListBox* listBox, ListBoxItem* item, int x, int y) {
-    const auto* e = item ? reinterpret_cast<const InvItem*>(item->data) : nullptr;
-    if (!e) return;
-    HoverFrame(e->id, x, y, 245);
-    DrawStoredRow(listBox, item, BackBlock, x, y);
-    HoveredObjectId = e->id;
+    HoverObjectRow(listBox, item, x, y, 245, DrawStoredRow);
 }
 
-// The supply window's give list (19): the same highlight, its own row drawn again.
+// The supply window's give list (19).
 void DrawInventoryPanelRow(ListBox* listBox, ListBoxItem* item, int x, int y) {
-    const auto* e = item ? reinterpret_cast<const InvItem*>(item->data) : nullptr;
-    if (!e) return;
-    HoverFrame(e->id, x, y, 245);
-    DrawSupplyGoodsRow(listBox, item, BackBlock, x, y);
-    HoveredObjectId = e->id;
+    HoverObjectRow(listBox, item, x, y, 245, DrawSupplyGoodsRow);
 }
 
 // ---- The window's steps ----
