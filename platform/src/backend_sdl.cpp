@@ -20,11 +20,6 @@
 #include "platform/input.h"
 #include "platform/threads.h"
 
-// From raster.h, whose enumerators X11's macros (None, Always) would break.
-namespace plat::raster {
-void Rest();
-}
-
 namespace plat::detail {
 
 namespace {
@@ -429,7 +424,6 @@ private:
         const auto interval = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate));
         auto now = Clock::now();
         if (now < host.nextShow) {
-            plat::raster::Rest();
             std::this_thread::sleep_until(host.nextShow);
             now = host.nextShow;
         }

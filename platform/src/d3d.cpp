@@ -10,10 +10,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <deque>
 #include <climits>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -199,13 +201,16 @@ private:
 
 // ---- Recorded draw calls --------------------------------------------------------------
 
-// One primitive of a draw call: a triangle, a line or a point, by its
-// vertices' places in the call's vertex list (kNoVertex for an index out of range).
-constexpr std::uint32_t kNoVertex = 0xFFFFFFFF;
+// One primitive of a draw call (the call's kind: a triangle, a line or a
+// point) by its vertices' places in the call's vertex list, kNoVertex for an
+// index out of range. A call has fewer than 65535 vertices, so the places fit
+// 16 bits: a frame's primitives are written by the recording thread and read
+// by the drawing threads, and small ones cost less to pass between them.
+constexpr std::uint16_t kNoVertex = 0xFFFF;
 struct Prim {
-    enum Kind : std::uint8_t { Point = 1, Line = 2, Triangle = 3 } kind;
-    std::uint32_t v[3];
+    std::uint16_t v[3];
 };
+enum class PrimKind : std::uint8_t { Point, Line, Triangle };
 
 // A draw call or a clear, with everything it needs to draw later: its state,
 // texture levels and target as pointers into surface memory (surfaces are
@@ -220,7 +225,8 @@ struct Recorded {
     bool clear = false;
     // A draw call.
     bool transformed = false;
-    bool triangles = false;
+    bool triangles = false;  // kind is Triangle
+    PrimKind kind = PrimKind::Triangle;
     plat::raster::ViewportMap map{};
     Layout layout{};
     std::vector<BYTE> raw;      // transformed: the vertices' bytes
@@ -233,43 +239,51 @@ struct Recorded {
 };
 
 // The i-th vertex the call keeps.
-Vertex VertexOf(const Recorded& r, std::uint32_t i) {
+Vertex VertexOf(const Recorded& r, std::size_t i) {
     return r.transformed ? ReadTransformed(r.layout, r.raw.data() + static_cast<std::size_t>(i) * r.layout.stride) : r.verts[i];
 }
 
-// The primitives of a stream as the primitive type assembles them, of a call
-// of vertexCount vertices that keeps those from `first` on.
-void Assemble(Recorded& r, D3DPRIMITIVETYPE type, const WORD* indices, DWORD count, DWORD vertexCount, DWORD first) {
-    auto at = [&](DWORD i) -> std::uint32_t {
-        const DWORD k = indices ? indices[i] : i;
-        return k < vertexCount ? k - first : kNoVertex;
-    };
-    auto add = [&](Prim::Kind kind, DWORD a, DWORD b, DWORD c) { r.prims.push_back({kind, {at(a), at(b), at(c)}}); };
+// The primitives of a stream as the primitive type assembles them; at(i)
+// gives the place in the call's kept vertices of the stream's i-th vertex
+// (kNoVertex for none).
+template <class At>
+void AssembleWith(Recorded& r, D3DPRIMITIVETYPE type, DWORD count, At at) {
+    auto add = [&](DWORD a, DWORD b, DWORD c) { r.prims.push_back({{at(a), at(b), at(c)}}); };
     r.triangles = type >= D3DPT_TRIANGLELIST;
+    r.kind = r.triangles ? PrimKind::Triangle : type == D3DPT_POINTLIST ? PrimKind::Point : PrimKind::Line;
     switch (type) {
     case D3DPT_POINTLIST:
-        for (DWORD i = 0; i < count; ++i) add(Prim::Point, i, i, i);
+        for (DWORD i = 0; i < count; ++i) add(i, i, i);
         break;
     case D3DPT_LINELIST:
-        for (DWORD i = 0; i + 1 < count; i += 2) add(Prim::Line, i, i + 1, i + 1);
+        for (DWORD i = 0; i + 1 < count; i += 2) add(i, i + 1, i + 1);
         break;
     case D3DPT_LINESTRIP:
-        for (DWORD i = 0; i + 1 < count; ++i) add(Prim::Line, i, i + 1, i + 1);
+        for (DWORD i = 0; i + 1 < count; ++i) add(i, i + 1, i + 1);
         break;
     case D3DPT_TRIANGLELIST:
-        for (DWORD i = 0; i + 2 < count; i += 3) add(Prim::Triangle, i, i + 1, i + 2);
+        r.prims.reserve(r.prims.size() + count / 3);
+        for (DWORD i = 0; i + 2 < count; i += 3) add(i, i + 1, i + 2);
         break;
     case D3DPT_TRIANGLESTRIP:
         // Every second triangle is turned round so that all keep the strip's winding.
         for (DWORD i = 0; i + 2 < count; ++i) {
-            if (i & 1) add(Prim::Triangle, i + 1, i, i + 2);
-            else add(Prim::Triangle, i, i + 1, i + 2);
+            if (i & 1) add(i + 1, i, i + 2);
+            else add(i, i + 1, i + 2);
         }
         break;
     case D3DPT_TRIANGLEFAN:
-        for (DWORD i = 1; i + 1 < count; ++i) add(Prim::Triangle, 0, i, i + 1);
+        for (DWORD i = 1; i + 1 < count; ++i) add(0, i, i + 1);
         break;
     }
+}
+
+// The primitives of a call that keeps its vertices from `first` on.
+void Assemble(Recorded& r, D3DPRIMITIVETYPE type, const WORD* indices, DWORD count, DWORD vertexCount, DWORD first) {
+    AssembleWith(r, type, count, [&](DWORD i) -> std::uint16_t {
+        const DWORD k = indices ? indices[i] : i;
+        return k < vertexCount ? static_cast<std::uint16_t>(k - first) : kNoVertex;
+    });
 }
 
 // Clears the rows [top, bottom) of a recorded clear's rectangles.
@@ -291,21 +305,21 @@ void DrawClear(const Recorded& r, int top, int bottom) {
 
 // Draws one primitive of a recorded call; triangles is the call's resolved state.
 void DrawPrim(const Recorded& r, const Prim& p, plat::raster::Triangles* triangles) {
-    for (std::uint32_t k : p.v)
+    for (std::uint16_t k : p.v)
         if (k == kNoVertex) return;
     const Vertex a = VertexOf(r, p.v[0]);
     auto visible = [&](const Vertex& v) { return r.transformed || (v.w > 0 && v.z >= 0 && v.z <= v.w); };
     auto screen = [&](const Vertex& v) { return r.transformed ? v : plat::raster::Project(r.map, v); };
-    switch (p.kind) {
-    case Prim::Point:
+    switch (r.kind) {
+    case PrimKind::Point:
         if (visible(a)) plat::raster::DrawPoint(r.state, r.target, screen(a));
         break;
-    case Prim::Line: {
+    case PrimKind::Line: {
         const Vertex b = VertexOf(r, p.v[1]);
         if (visible(a) && visible(b)) plat::raster::DrawLine(r.state, r.target, screen(a), screen(b));
         break;
     }
-    case Prim::Triangle:
+    case PrimKind::Triangle:
         if (r.transformed) triangles->Draw(a, VertexOf(r, p.v[1]), VertexOf(r, p.v[2]));
         else triangles->DrawClip(r.map, a, r.verts[p.v[1]], r.verts[p.v[2]]);
         break;
@@ -319,24 +333,27 @@ void DrawRecorded(const Recorded& r) {
     for (const Prim& p : r.prims) DrawPrim(r, p, triangles ? &*triangles : nullptr);
 }
 
-// Draw calls waiting for the drawing threads: every primitive and clear in
-// submission order with the rows it may touch, and the estimated work of each
-// strip of rows. A flush cuts the strips into runs of about equal work, one a
-// thread, and each run is one thread's band of rows: it goes through the
-// entries in order and draws those that reach its rows. A primitive is so set
-// up once a run it touches, and the calling thread only lists it. (More,
-// shorter runs balance no better and cost more set-ups: the threads take the
-// runs in turn, and one that wakes late finds its run drawn by another.)
+// Draw calls waiting for the drawing threads. The target is cut into bands of
+// rows of fixed height, and every draw call and clear is listed, in
+// submission order, in each band whose rows it may touch. Calls are recorded
+// into a batch; a batch of enough work is published to the drawing threads
+// while the caller records the next. A band is drawn by one thread at a time,
+// batch after batch in order, so every pixel sees the calls in submission
+// order whatever the number of threads. Bands are not tied to threads: a
+// thread takes any band with batches left to draw, so a thread that is slow
+// (or not running, on a busy machine) holds up only the band it has, and the
+// next batch is drawn in a band as soon as that band is done with the last.
 std::atomic<bool> g_splitSmallScenes{false};  // SplitSmallScenes
 
 class Pending {
 public:
-    static constexpr int kStripRows = 8;
+    static constexpr int kBandRows = 24;
+    static constexpr int kMaxBands = 256;  // rows past the last band's top are its own
 
     // An empty record, one drawn before where there is one: its lists keep
-    // their memory, so a draw call does not allocate again.
+    // their memory, so a draw call does not allocate again (caller only).
     std::unique_ptr<Recorded> Take() {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(caller_);
         if (spare_.empty()) return std::make_unique<Recorded>();
         std::unique_ptr<Recorded> r = std::move(spare_.back());
         spare_.pop_back();
@@ -344,109 +361,206 @@ public:
     }
 
     // Keeps r, or draws it at once when one thread draws. A long queue is drawn
-    // before it grows further; a queue of enough work goes to the drawing
-    // threads while the caller records the next.
+    // before it grows further; a batch of enough work is published to the
+    // drawing threads while the caller records the next.
     void Add(std::unique_ptr<Recorded> r) {
         if (plat::raster::Threads() <= 1) {
             Flush();
             DrawRecorded(*r);
-            std::lock_guard<std::mutex> lock(mutex_);
+            std::lock_guard<std::mutex> lock(caller_);
             return Keep(std::move(r));
         }
-        bool full = false, ready = false;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            const auto index = static_cast<std::uint32_t>(list_.size());
-            const int strips = (std::max(r->target.height, 1) + kStripRows - 1) / kStripRows;
-            if (static_cast<int>(work_.size()) < strips + 1) work_.resize(static_cast<std::size_t>(strips) + 1, 0.0f);
-            if (r->clear) {
-                float top = INFINITY, bottom = -INFINITY, pixels = 0;
-                for (const D3DRECT& q : r->rects) {
-                    top = std::min(top, static_cast<float>(q.y1));
-                    bottom = std::max(bottom, static_cast<float>(q.y2));
-                    pixels += static_cast<float>(q.x2 - q.x1) * static_cast<float>(q.y2 - q.y1);
-                }
-                if (!r->rects.empty()) List({index, kClearRef, top, bottom}, pixels * kClearShare, strips);
-            } else {
-                for (std::uint32_t i = 0; i < r->prims.size(); ++i) ListPrim(index, i, *r, strips);
+        std::unique_lock<std::mutex> lock(caller_);
+        const auto index = static_cast<std::uint32_t>(recording_.records.size());
+        if (r->clear) {
+            LONG top = INT_MAX, bottom = INT_MIN;
+            float pixels = 0;
+            for (const D3DRECT& q : r->rects) {
+                top = std::min(top, q.y1);
+                bottom = std::max(bottom, q.y2);
+                pixels += static_cast<float>(q.x2 - q.x1) * static_cast<float>(q.y2 - q.y1);
             }
-            size_ += r->raw.size() / 16 + r->verts.size() + r->prims.size() + r->rects.size();
-            full = size_ > kMaxSize;
-            ready = listedWork_ >= kBatchWork;
-            list_.push_back(std::move(r));
+            if (!r->rects.empty()) List(index, static_cast<float>(top), static_cast<float>(bottom), pixels * kClearShare, *r);
+        } else if (!r->prims.empty()) {
+            ListDraw(index, *r);
         }
-        if (full) Flush();
-        else if (ready) Submit();
+        size_ += r->raw.size() / 16 + r->verts.size() + r->prims.size() + r->rects.size();
+        recording_.records.push_back(std::move(r));
+        if (size_ > kMaxSize) {
+            lock.unlock();
+            return Flush();
+        }
+        if (recordingWork_ >= kBatchWork) Publish();
     }
 
     // Draws everything kept, on every thread, and returns when it is drawn.
     void Flush() {
-        std::lock_guard<std::mutex> flushing(flushing_);
-        FinishBatch();
-        if (!TakeBatch()) return;
-        Cut(plat::raster::Threads());
-        plat::raster::ForEachTask(static_cast<int>(runs_.size()) - 1, DrawRunOf, this);
-        KeepBatch();
+        std::lock_guard<std::mutex> lock(caller_);
+        const bool small = !jobRunning_ && published_.load(std::memory_order_relaxed) == drawnAll_ &&
+                           recordingWork_ < (g_splitSmallScenes.load(std::memory_order_relaxed) ? kSplitRunWork : 2 * kRunWork);
+        if (!recording_.records.empty()) Publish(false);
+        if (published_.load(std::memory_order_relaxed) == drawnAll_) return;
+        if (small) {
+            // A quiet frame's few calls: waking a thread costs more than drawing them here.
+            Drain(0, false);
+        } else {
+            closing_.store(true, std::memory_order_seq_cst);
+            if (jobRunning_) {
+                Wake(true);
+                Drain(0, false);
+                plat::raster::FinishTasks();
+            } else {
+                const int tasks = std::clamp(static_cast<int>(flushWork_ / kRunWork), 1, plat::raster::Threads());
+                plat::raster::ForEachTask(tasks, DrainTask, this);
+            }
+            jobRunning_ = false;
+            closing_.store(false, std::memory_order_relaxed);
+        }
+        Recycle();
+        drawnAll_ = published_.load(std::memory_order_relaxed);
+        flushWork_ = 0;
+    }
+
+    // Draws everything published so far and ends the drawing threads' job, so
+    // that other tasks can have them.
+    void Settle() {
+        std::lock_guard<std::mutex> lock(caller_);
+        if (!jobRunning_) return;
+        closing_.store(true, std::memory_order_seq_cst);
+        Wake(true);
+        Drain(0, false);
+        plat::raster::FinishTasks();
+        jobRunning_ = false;
+        closing_.store(false, std::memory_order_relaxed);
     }
 
 private:
-    // Hands everything kept to the drawing threads and returns at once: the
-    // caller records on meanwhile. Batches are drawn one after the other, so
-    // every pixel still sees the calls in submission order. While the batch
-    // before is still being drawn the calls are kept on, so a caller that
-    // records faster than the threads draw makes fewer, larger batches.
-    void Submit() {
-        std::lock_guard<std::mutex> flushing(flushing_);
-        if (inFlight_ && !plat::raster::TasksFinished()) return;
-        FinishBatch();
-        if (!TakeBatch()) return;
-        Cut(plat::raster::Threads() - 1);  // the caller draws none of it
-        plat::raster::StartTasks(static_cast<int>(runs_.size()) - 1, DrawRunOf, this);
-        inFlight_ = true;
-    }
-
-    // Waits for the batch Submit handed out (flushing_ held).
-    void FinishBatch() {
-        if (!inFlight_) return;
-        plat::raster::FinishTasks();
-        inFlight_ = false;
-        KeepBatch();
-    }
-
-    // Makes the kept entries the batch to draw; false when there are none (flushing_ held).
-    bool TakeBatch() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (list_.empty()) return false;
-        drawing_.swap(list_);
-        entries_.swap(drawingEntries_);
-        work_.swap(drawingWork_);
-        size_ = 0;
-        listedWork_ = 0;
-        return true;
-    }
-
-    // Keeps the drawn batch's records for later draw calls (flushing_ held).
-    void KeepBatch() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            for (auto& r : drawing_) Keep(std::move(r));
-        }
-        drawing_.clear();
-        drawingEntries_.clear();
-        std::fill(drawingWork_.begin(), drawingWork_.end(), 0.0f);
-    }
-
-    static void DrawRunOf(void* self, int run) { static_cast<Pending*>(self)->DrawRun(run); }
-
-    // A primitive (or a clear, prim kClearRef) of a record and the rows it may
-    // touch, NaN when they are known only after clipping.
-    struct Entry {
-        std::uint32_t record, prim;
-        float top, bottom;
+    struct Batch {
+        std::vector<std::unique_ptr<Recorded>> records;
+        std::vector<std::uint32_t> bands[kMaxBands];  // each band's records, by their place in records
+        int used = 0;  // bands that hold entries: 0 to used - 1
     };
+    static constexpr std::size_t kMaxSize = std::size_t{1} << 20;
     static constexpr std::size_t kMaxSpare = 256;
+    // Batches published and not yet drawn in every band.
+    static constexpr int kSlots = 16;
+    // The estimated work of a primitive, in pixels: its set-up, then half its
+    // bounding box (a cleared pixel costs a quarter).
+    static constexpr float kSetupWork = 24.0f, kClearShare = 0.25f;
+    // About a third of a millisecond of drawing: less is not worth waking a thread for.
+    static constexpr double kRunWork = 65536;
+    static constexpr double kSplitRunWork = 8192;  // what SplitSmallScenes asks for
+    // The work of a batch published while recording goes on.
+    static constexpr double kBatchWork = 4 * kRunWork;
 
-    // Empties a drawn record and keeps it for a later draw call (mutex_ held).
+    static int BandOf(float row) {
+        if (!(row >= 0.0f)) return 0;
+        return std::min(static_cast<int>(row) / kBandRows, kMaxBands - 1);
+    }
+
+    // Lists a record in the bands of rows [top - 1, bottom + 1] (the margin the
+    // rasteriser's rounding needs) held to the target, or in all the target's
+    // bands when its rows are not known (NaN).
+    void List(std::uint32_t record, float top, float bottom, float work, const Recorded& r) {
+        const int last = BandOf(static_cast<float>(std::max(r.target.height, 1) - 1));
+        int first = 0, end = last;
+        if (std::isfinite(top) && std::isfinite(bottom)) {
+            const float lo = std::max(top - 1.0f, 0.0f), hi = std::min(bottom + 1.0f, static_cast<float>(r.target.height - 1));
+            if (lo > hi) return;  // wholly above or below the target: drawn by no one
+            first = BandOf(lo);
+            end = BandOf(hi);
+        }
+        for (int b = first; b <= end; ++b) recording_.bands[b].push_back(record);
+        recording_.used = std::max(recording_.used, end + 1);
+        recordingWork_ += work;
+    }
+    // Lists a draw call once, in the bands of its vertices' rows: each band
+    // then passes over the call's primitives that lie wholly outside it.
+    // Vertices in clip space, or not all finite, leave the rows to the
+    // rasteriser's clipping: the call goes to every band.
+    void ListDraw(std::uint32_t record, const Recorded& r) {
+        float top = INFINITY, bottom = -INFINITY, left = INFINITY, right = -INFINITY;
+        if (r.transformed) {
+            const std::size_t stride = r.layout.stride;
+            for (const BYTE *v = r.raw.data(), *end = v + r.raw.size(); v < end; v += stride) {
+                const float x = ReadFloat(v), y = ReadFloat(v + 4);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+                left = std::min(left, x), right = std::max(right, x);
+                if (!std::isfinite(y) || !std::isfinite(x)) {
+                    top = bottom = NAN;
+                    break;
+                }
+            }
+        } else {
+            top = bottom = NAN;
+        }
+        const bool known = std::isfinite(top);
+        const float width = known ? std::clamp(right - left, 1.0f, static_cast<float>(r.target.width))
+                                  : static_cast<float>(r.target.width);
+        const float rows = known ? std::min(bottom - top, static_cast<float>(r.target.height)) + 1.0f
+                                 : static_cast<float>(r.target.height);
+        // The estimate: each primitive's set-up, and a part of the call's box.
+        const float work = kSetupWork * static_cast<float>(r.prims.size()) + 0.5f * width * rows;
+        List(record, top, bottom, work, r);
+    }
+
+    // Hands the batch recorded so far to the drawing threads (caller_ held);
+    // with start, wakes them for it unless their job is still running.
+    void Publish(bool start = true) {
+        const std::uint64_t number = published_.load(std::memory_order_relaxed);
+        // The slot's last batch must be drawn in every band before it is reused.
+        if (number >= static_cast<std::uint64_t>(kSlots)) WaitForBand(number - kSlots + 1);
+        Batch& slot = slots_[number % kSlots];
+        RecycleSlot(slot);
+        std::swap(slot.records, recording_.records);
+        for (int b = 0; b < recording_.used; ++b) slot.bands[b].swap(recording_.bands[b]);
+        slot.used = recording_.used;
+        recording_.used = 0;
+        // A band new to the drawing starts at this batch: it has drawn none of the slots' older ones.
+        for (int b = bandsInUse_.load(std::memory_order_relaxed); b < slot.used; ++b)
+            drawn_[b].store(number, std::memory_order_relaxed);
+        if (slot.used > bandsInUse_.load(std::memory_order_relaxed)) bandsInUse_.store(slot.used, std::memory_order_release);
+        published_.store(number + 1, std::memory_order_seq_cst);
+        flushWork_ += recordingWork_;
+        recordingWork_ = 0;
+        size_ = 0;
+        if (!start) return;
+        if (jobRunning_ && !plat::raster::TasksFinished()) {  // its threads take the batch
+            // Wake one only when all sleep: a thread still drawing takes the batch, and wakes more if it needs them.
+            if (sleepers_.load(std::memory_order_seq_cst) >= plat::raster::Threads() - 1) Wake(false);
+            return;
+        }
+        if (jobRunning_) plat::raster::FinishTasks();
+        // A batch is worth several threads, and the job lingers for the batches after it: all of them.
+        plat::raster::StartTasks(plat::raster::Threads() - 1, DrainTask, this);
+        jobRunning_ = true;
+    }
+
+    // Waits until every band has drawn the first `count` batches, drawing on
+    // the caller meanwhile (caller_ held).
+    void WaitForBand(std::uint64_t count) {
+        for (;;) {
+            bool done = true;
+            const int used = bandsInUse_.load(std::memory_order_relaxed);
+            for (int b = 0; b < used && done; ++b) done = drawn_[b].load(std::memory_order_acquire) >= count;
+            if (done) return;
+            Drain(0, false);
+        }
+    }
+
+    // Moves the records of a drawn batch to the spares and empties its bands (caller_ held).
+    void RecycleSlot(Batch& slot) {
+        for (auto& r : slot.records) Keep(std::move(r));
+        slot.records.clear();
+        for (int b = 0; b < slot.used; ++b) slot.bands[b].clear();
+        slot.used = 0;
+    }
+    // Recycles every slot, all drawn (caller_ held).
+    void Recycle() {
+        for (Batch& slot : slots_) RecycleSlot(slot);
+    }
+
+    // Empties a drawn record and keeps it for a later draw call (caller_ held).
     void Keep(std::unique_ptr<Recorded> r) {
         if (spare_.size() >= kMaxSpare) return;
         r->clear = r->transformed = r->triangles = false;
@@ -458,120 +572,124 @@ private:
         spare_.push_back(std::move(r));
     }
 
-    static constexpr std::uint32_t kClearRef = 0xFFFFFFFF;
-    static constexpr std::size_t kMaxSize = std::size_t{1} << 20;
-    // The estimated work of a primitive, in pixels: its set-up, then half its
-    // bounding box (a cleared pixel costs a quarter).
-    static constexpr float kSetupWork = 24.0f, kClearShare = 0.25f;
-    static constexpr double kRunWork = 65536;
-    static constexpr double kSplitRunWork = 8192;  // what SplitSmallScenes asks for
-    // The work of a batch handed to the threads while recording goes on:
-    // enough for fifteen runs.
-    static constexpr double kBatchWork = 15 * kRunWork;
-
-    // Lists an entry and spreads its work evenly over the strips of its rows
-    // (with a row of margin each way, as the rasteriser's rounding needs), or
-    // over all of them when its rows are not known. work_ holds each strip's
-    // work as differences from the strip before, so this is two additions.
-    void List(const Entry& e, float work, int strips) {
-        int first = 0, last = strips - 1;
-        if (std::isfinite(e.top) && std::isfinite(e.bottom)) {
-            const float lo = std::max(e.top - 1.0f, 0.0f), hi = std::min(e.bottom + 1.0f, static_cast<float>(strips * kStripRows));
-            if (lo > hi) return;  // wholly above or below the target: drawn by no one
-            first = static_cast<int>(lo) / kStripRows;
-            last = std::min(static_cast<int>(hi) / kStripRows, strips - 1);
-        }
-        entries_.push_back(e);
-        listedWork_ += work;
-        const float share = work / static_cast<float>(last - first + 1);
-        work_[static_cast<std::size_t>(first)] += share;
-        work_[static_cast<std::size_t>(last) + 1] -= share;
+    static void DrainTask(void* self, int task) {
+        Pending& p = *static_cast<Pending*>(self);
+        p.Drain(task * 7, true);
     }
-    void ListPrim(std::uint32_t record, std::uint32_t prim, const Recorded& r, int strips) {
-        float top = INFINITY, bottom = -INFINITY, left = INFINITY, right = -INFINITY;
-        if (r.transformed) {
-            for (std::uint32_t k : r.prims[prim].v) {
-                if (k == kNoVertex) return;  // drawn by no one
-                const BYTE* v = r.raw.data() + static_cast<std::size_t>(k) * r.layout.stride;
-                const float x = ReadFloat(v), y = ReadFloat(v + 4);
-                if (!std::isfinite(y) || !std::isfinite(x)) {
-                    top = bottom = NAN;  // left to the rasteriser's clipping, in every run
-                    break;
-                }
-                top = std::min(top, y);
-                bottom = std::max(bottom, y);
-                left = std::min(left, x);
-                right = std::max(right, x);
+
+    // Draws bands with batches left, starting the search at band `start`,
+    // until none is left. A drawing thread (wait) then sleeps until the next
+    // batch comes or the caller flushes: spinning would take the processor
+    // from the caller, which records the calls everyone waits for. A thread
+    // that finds more bands to draw than it can take wakes more sleepers, so
+    // the caller wakes a thread only when none is awake.
+    void Drain(int start, bool wait) {
+        for (;;) {
+            const std::uint64_t seen = published_.load(std::memory_order_acquire);
+            bool drew = false;
+            const int used = bandsInUse_.load(std::memory_order_acquire);
+            for (int i = 0; i < used; ++i) {
+                const int b = (start + i) % used;
+                if (!Claimable(b)) continue;
+                if (busy_[b].exchange(true, std::memory_order_acquire)) continue;
+                if (sleepers_.load(std::memory_order_relaxed) > 0) WakeIfMore(b, used);
+                DrainBand(b);
+                drew = true;
             }
-        } else {
-            top = bottom = NAN;  // clip space: rows known only after projecting
+            if (drew) continue;
+            if (!wait || closing_.load(std::memory_order_acquire)) return;
+            std::unique_lock<std::mutex> lock(sleep_);
+            sleepers_.fetch_add(1, std::memory_order_seq_cst);
+            wake_.wait(lock, [&] {
+                return published_.load(std::memory_order_seq_cst) != seen || closing_.load(std::memory_order_seq_cst);
+            });
+            sleepers_.fetch_sub(1, std::memory_order_relaxed);
         }
-        const bool known = std::isfinite(top);
-        const float width = known ? std::clamp(right - left, 1.0f, static_cast<float>(r.target.width))
-                                  : static_cast<float>(r.target.width);
-        const float rows = known ? std::min(bottom - top, static_cast<float>(r.target.height)) + 1.0f
-                                 : static_cast<float>(r.target.height);
-        List({record, prim, top, bottom}, kSetupWork + 0.5f * width * rows, strips);
     }
 
-    // Cuts the strips into at most `most` runs of about equal work, and of
-    // at least kRunWork each, about a third of a millisecond (waking a
-    // thread for less costs more than it saves: a quiet room's frame is drawn
-    // by the caller alone): runs_ holds the first strip of each and, last,
-    // the number of strips.
-    void Cut(int most) {
-        const int strips = std::max(static_cast<int>(drawingWork_.size()) - 1, 1);
-        double total = 0;
-        for (int s = 0; s < strips; ++s) {  // the differences become each strip's work
-            if (s > 0) drawingWork_[static_cast<std::size_t>(s)] += drawingWork_[static_cast<std::size_t>(s) - 1];
-            total += drawingWork_[static_cast<std::size_t>(s)];
-        }
-        const double least = g_splitSmallScenes.load(std::memory_order_relaxed) ? kSplitRunWork : kRunWork;
-        most = std::clamp(std::min(most, static_cast<int>(total / least)), 1, strips);
-        runs_.assign(1, 0);
-        double sum = 0;
-        for (int s = 0; s + 1 < strips; ++s) {
-            sum += drawingWork_[static_cast<std::size_t>(s)];
-            if (static_cast<int>(runs_.size()) < most && sum >= total * static_cast<double>(runs_.size()) / most)
-                runs_.push_back(s + 1);
-        }
-        runs_.push_back(strips);
+    bool Claimable(int b) const {
+        return drawn_[b].load(std::memory_order_acquire) < published_.load(std::memory_order_acquire) &&
+               !busy_[b].load(std::memory_order_relaxed);
+    }
+    // Wakes a sleeper for each band other than `taken` left to draw, up to
+    // two: the threads a batch needs wake in a few steps, each waking thread
+    // paying for the wakes it makes.
+    void WakeIfMore(int taken, int used) {
+        int left = 0;
+        for (int b = 0; b < used && left < 2; ++b)
+            if (b != taken && Claimable(b)) ++left;
+        for (int i = 0; i < left; ++i) Wake(false);
+    }
+    void Wake(bool all) {
+        { std::lock_guard<std::mutex> lock(sleep_); }
+        if (all) wake_.notify_all();
+        else wake_.notify_one();
     }
 
-    void DrawRun(int run) {
-        const int top = runs_[static_cast<std::size_t>(run)] * kStripRows;
-        const int bottom = runs_[static_cast<std::size_t>(run) + 1] * kStripRows;
-        const float reachTop = static_cast<float>(top) - 1.0f, reachBottom = static_cast<float>(bottom) + 1.0f;
+    // Draws band b's batches until none is left (busy_[b] held on entry; let go on return).
+    void DrainBand(int b) {
+        std::uint64_t d = drawn_[b].load(std::memory_order_relaxed);
+        for (;;) {
+            while (d < published_.load(std::memory_order_acquire)) {
+                const Batch& batch = slots_[d % kSlots];
+                if (b < batch.used) DrawBand(batch, b);
+                drawn_[b].store(++d, std::memory_order_release);
+            }
+            busy_[b].store(false, std::memory_order_seq_cst);
+            // A batch published after the last look, while no one held the band.
+            if (published_.load(std::memory_order_seq_cst) <= d) return;
+            if (busy_[b].exchange(true, std::memory_order_acquire)) return;
+            d = drawn_[b].load(std::memory_order_relaxed);
+        }
+    }
+
+    void DrawBand(const Batch& batch, int b) {
+        const int top = b * kBandRows, bottom = b == kMaxBands - 1 ? INT_MAX : top + kBandRows;
         plat::raster::SetRowBand(top, bottom);
-        const Recorded* current = nullptr;
-        std::optional<plat::raster::Triangles> triangles;
-        for (const Entry& e : drawingEntries_) {
-            // Outside the run's rows, with the margin the listing gave (NaN rows are in every run).
-            if (e.bottom < reachTop || e.top >= reachBottom) continue;
-            const Recorded& r = *drawing_[e.record];
-            if (e.prim == kClearRef) {
+        const float reachTop = static_cast<float>(top) - 1.0f, reachBottom = static_cast<float>(bottom) + 1.0f;
+        for (std::uint32_t record : batch.bands[b]) {
+            const Recorded& r = *batch.records[record];
+            if (r.clear) {
                 DrawClear(r, top, bottom);
                 continue;
             }
-            if (&r != current) {
-                current = &r;
-                triangles.reset();
-                if (r.triangles) triangles.emplace(r.state, r.target);
+            std::optional<plat::raster::Triangles> triangles;
+            for (const Prim& p : r.prims) {
+                // Screen-space vertices wholly above or below the band: nothing to set up (NaN rows go on).
+                if (r.transformed && p.v[0] != kNoVertex && p.v[1] != kNoVertex && p.v[2] != kNoVertex) {
+                    const std::size_t stride = r.layout.stride;
+                    const float y0 = ReadFloat(r.raw.data() + p.v[0] * stride + 4);
+                    const float y1 = ReadFloat(r.raw.data() + p.v[1] * stride + 4);
+                    const float y2 = ReadFloat(r.raw.data() + p.v[2] * stride + 4);
+                    if ((y0 < reachTop && y1 < reachTop && y2 < reachTop) ||
+                        (y0 > reachBottom && y1 > reachBottom && y2 > reachBottom))
+                        continue;
+                }
+                if (r.triangles && !triangles) triangles.emplace(r.state, r.target);
+                DrawPrim(r, p, triangles ? &*triangles : nullptr);
             }
-            DrawPrim(r, r.prims[e.prim], triangles ? &*triangles : nullptr);
         }
-        triangles.reset();
         plat::raster::ClearRowBand();
     }
 
-    std::mutex mutex_, flushing_;
-    std::vector<std::unique_ptr<Recorded>> list_, drawing_, spare_;
-    std::vector<Entry> entries_, drawingEntries_;  // in submission order
-    std::vector<float> work_, drawingWork_;        // each strip's estimated work, as differences
-    std::vector<int> runs_;
+    std::mutex caller_;  // the recording side: one caller at a time
+    Batch recording_;
+    std::vector<std::unique_ptr<Recorded>> spare_;
     std::size_t size_ = 0;
-    double listedWork_ = 0;  // the estimated work of the entries kept
-    bool inFlight_ = false;  // a batch of Submit is being drawn (flushing_ held)
+    double recordingWork_ = 0;  // the estimated work of the batch being recorded
+    double flushWork_ = 0;      // of the batches published since the last flush
+    bool jobRunning_ = false;   // the drawing threads have a job of DrainTask (caller_ held)
+    std::uint64_t drawnAll_ = 0;  // batches drawn in every band as of the last flush
+
+    Batch slots_[kSlots];
+    std::atomic<std::uint64_t> published_{0};
+    std::atomic<int> bandsInUse_{0};
+    std::atomic<bool> closing_{false};
+    std::atomic<std::uint64_t> drawn_[kMaxBands] = {};
+    std::atomic<bool> busy_[kMaxBands] = {};
+    std::mutex sleep_;  // drawing threads sleep on wake_ for the next batch
+    std::condition_variable wake_;
+    std::atomic<int> sleepers_{0};
 };
 
 Pending& ThePending() {
@@ -1125,6 +1243,8 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, DWORD fvf, const BYTE* data, DWORD v
     }
     std::unique_ptr<Recorded> r = Record(f);
     r->transformed = l.transformed;
+    r->map = {static_cast<float>(viewport_.dwX), static_cast<float>(viewport_.dwY), static_cast<float>(viewport_.dwWidth),
+              static_cast<float>(viewport_.dwHeight), viewport_.dvMinZ, viewport_.dvMaxZ};
     if (l.transformed) {
         r->layout = l;
         r->raw.assign(data + static_cast<std::size_t>(first) * l.stride, data + (static_cast<std::size_t>(last) + 1) * l.stride);
@@ -1133,8 +1253,6 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, DWORD fvf, const BYTE* data, DWORD v
         r->verts.reserve(last - first + 1);
         for (DWORD i = first; i <= last; ++i) r->verts.push_back(ReadVertex(l, data + static_cast<std::size_t>(i) * l.stride, wvp));
     }
-    r->map = {static_cast<float>(viewport_.dwX), static_cast<float>(viewport_.dwY), static_cast<float>(viewport_.dwWidth),
-              static_cast<float>(viewport_.dwHeight), viewport_.dvMinZ, viewport_.dvMaxZ};
     Assemble(*r, type, indices, count, vertexCount, first);
     ThePending().Add(std::move(r));
     return DD_OK;
@@ -1184,6 +1302,7 @@ void SetDrawingThreads(int n) {
 int DrawingThreads() { return plat::raster::Threads(); }
 
 void ForEachDrawingTask(int tasks, void (*work)(void* context, int task), void* context) {
+    ThePending().Settle();  // the drawing threads' job ends first: one job at a time
     plat::raster::ForEachTask(tasks, work, context);
 }
 

@@ -127,9 +127,6 @@ void StartTasks(int tasks, void (*work)(void* context, int task), void* context)
 void FinishTasks();
 // Whether the tasks StartTasks started are all done (true when none are).
 bool TasksFinished();
-// Tells the drawing threads that no drawing comes for a while (the program
-// waits for the display), so none keeps watching for it.
-void Rest();
 
 // Turns the eight-pixel loop on (the default) or off, so tests can compare its
 // pixels with those of the pixel-by-pixel loop.

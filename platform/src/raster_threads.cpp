@@ -31,9 +31,6 @@ int FromMachine() {
     return n == 0 ? 1 : static_cast<int>(std::min<unsigned>(n, kMaxThreads));
 }
 
-// Counts the program's rests (Rest): a watching worker sleeps at once.
-std::atomic<unsigned> g_rests{0};
-
 // Workers wait for a job and take its tasks from a shared ticket until none is
 // left; the caller takes tasks too. The caller waits for the tasks alone, not
 // for the workers: on a busy machine a worker may wake long after the others
@@ -41,14 +38,10 @@ std::atomic<unsigned> g_rests{0};
 // the job's number beside the next task, so a worker that wakes late can never
 // take a task of a later job with the earlier job's work.
 //
-// Waking a sleeping thread is slow (a system call for the waker, and on a
-// virtual machine often milliseconds before an idle processor runs it), so a
-// worker that has just drawn a large job keeps watching for the next one a
-// while before it sleeps: the jobs of one busy frame come a few milliseconds
-// apart. After a small job it sleeps at once, and when the program rests (a
-// paced present waits for the display) it stops watching. Only as many
-// sleepers are woken as the job has tasks beyond the watching workers and the
-// caller.
+// A worker sleeps as soon as it finds no task: one that spins takes the
+// processor from the threads with work (on a virtual machine, from the other
+// virtual processors too). Only as many sleepers are woken as the job has
+// tasks beyond the caller.
 class Pool {
 public:
     int threads() const { return static_cast<int>(workers_.size()) + 1; }
@@ -99,13 +92,10 @@ private:
         void* context = nullptr;
     };
 
-    static constexpr std::chrono::microseconds kCallerWatch{3000};
-    static constexpr std::chrono::microseconds kWorkerWatch{6000};
-    // A job of at least this many tasks is a busy frame's: its workers watch for the next.
-    static constexpr int kBusyTasks = 4;
+    static constexpr std::chrono::microseconds kCallerWatch{300};
 
-    // Makes job the current one and wakes as many sleepers as `helpers` less
-    // the workers watching; returns the job's number.
+    // Makes job the current one and wakes as many sleepers as `helpers`;
+    // returns the job's number.
     std::uint32_t Post(const Job& job, int helpers) {
         std::uint32_t number = 0;
         int sleepers = 0;
@@ -118,7 +108,7 @@ private:
             generation_.fetch_add(1, std::memory_order_release);
             sleepers = sleeping_;
         }
-        const int wanted = std::min(helpers, static_cast<int>(workers_.size())) - watching_.load(std::memory_order_relaxed);
+        const int wanted = std::min(helpers, static_cast<int>(workers_.size()));
         const int wake = std::min(wanted, sleepers);
         if (wake > 0 && wake == sleepers) wake_.notify_all();
         else
@@ -146,20 +136,7 @@ private:
     }
 
     void Serve(std::uint64_t seen) {
-        bool busy = false;  // the last job was a large one
         for (;;) {
-            if (busy) {
-                watching_.fetch_add(1, std::memory_order_relaxed);
-                const auto until = std::chrono::steady_clock::now() + kWorkerWatch;
-                // Yielding gives the processor to anyone else who needs it.
-                const unsigned rest = g_rests.load(std::memory_order_relaxed);
-                while (generation_.load(std::memory_order_acquire) == seen && g_rests.load(std::memory_order_relaxed) == rest &&
-                       std::chrono::steady_clock::now() < until) {
-                    Pause();
-                    std::this_thread::yield();
-                }
-                watching_.fetch_sub(1, std::memory_order_relaxed);
-            }
             Job job;
             std::uint32_t number = 0;
             {
@@ -172,7 +149,6 @@ private:
                 job = job_;
                 number = static_cast<std::uint32_t>(seen);
             }
-            busy = job.tasks >= kBusyTasks;
             Take(job, number);
         }
     }
@@ -202,7 +178,6 @@ private:
     Job job_;
     std::atomic<std::uint64_t> ticket_{0};
     std::atomic<int> done_{0};
-    std::atomic<int> watching_{0};  // workers watching for the next job
     int sleeping_ = 0;              // workers asleep on wake_ (mutex_ held)
     bool waiting_ = false;          // the caller sleeps on finished_ (mutex_ held)
     int started_ = 0;               // tasks of the job Start handed out, until Finish
@@ -283,8 +258,6 @@ void StartTasks(int tasks, void (*work)(void* context, int task), void* context)
     ReadyPool(threads).Start(tasks, work, context);
     g_inFlight = true;
 }
-
-void Rest() { g_rests.fetch_add(1, std::memory_order_relaxed); }
 
 bool TasksFinished() {
     if (g_forkedChild.load(std::memory_order_relaxed)) return true;

@@ -290,16 +290,57 @@ protected:
         EXPECT_EQ(dev_->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_LVERTEX, v, 3, 0), DD_OK);
     }
 
-    std::vector<WORD> Pixels() {
+    // A screen-tall target of many bands and a scene of small models, far more
+    // batches than the drawing threads keep at once, with tasks of other work
+    // handed to the threads in the middle of it and the target read back
+    // half-way and at the end.
+    std::vector<std::vector<WORD>> DrawTallScene(int threads) {
+        constexpr int kW = 160, kH = 480, kCalls = 4800;
+        plat::SetDrawingThreads(threads);
+        IDirectDrawSurface7* tall = MakeSurface(kW, kH, DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE, nullptr);
+        DDPIXELFORMAT z{sizeof(DDPIXELFORMAT), DDPF_ZBUFFER, 0, {16}, {0}, {0xFFFF}, {0}, 0};
+        IDirectDrawSurface7* depth = MakeSurface(kW, kH, DDSCAPS_ZBUFFER, &z);
+        EXPECT_EQ(tall->AddAttachedSurface(depth), DD_OK);
+        EXPECT_EQ(dev_->SetRenderTarget(tall, 0), DD_OK);
+        EXPECT_EQ(dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x102030, 1.0f, 0), DD_OK);
+        std::mt19937 rng(123);
+        auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+        std::vector<std::vector<WORD>> frames;
+        std::atomic<int> tasksRun{0};
+        for (int call = 0; call < kCalls; ++call) {
+            dev_->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, call % 4 == 0);
+            // A model: triangles about one place, sharing vertices through indices.
+            const float cx = uniform(-20.0f, kW + 20.0f), cy = uniform(-20.0f, kH + 20.0f);
+            D3DTLVERTEX v[12];
+            for (D3DTLVERTEX& p : v)
+                p = {cx + uniform(-40.0f, 40.0f), cy + uniform(-40.0f, 40.0f), uniform(0.0f, 1.0f), 1.0f,
+                     static_cast<D3DCOLOR>(rng()), 0xFF000000u, 0.0f, 0.0f};
+            WORD indices[30];
+            for (WORD& i : indices) i = static_cast<WORD>(rng() % 12);
+            EXPECT_EQ(dev_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v, 12, indices, 30, 0), DD_OK);
+            if (call == 1700) {
+                plat::ForEachDrawingTask(8, [](void* n, int) { static_cast<std::atomic<int>*>(n)->fetch_add(1); }, &tasksRun);
+                EXPECT_EQ(tasksRun.load(), 8);
+            }
+            if (call == kCalls / 2 || call == kCalls - 1) frames.push_back(Pixels(tall, kW, kH));
+        }
+        EXPECT_EQ(dev_->SetRenderTarget(target_, 0), DD_OK);
+        depth->Release();
+        tall->Release();
+        return frames;
+    }
+
+    std::vector<WORD> Pixels(IDirectDrawSurface7* surface = nullptr, int w = W, int h = H) {
+        if (!surface) surface = target_;
         DDSURFACEDESC2 d{};
         d.dwSize = 124;
-        EXPECT_EQ(target_->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
+        EXPECT_EQ(surface->Lock(nullptr, &d, DDLOCK_WAIT, nullptr), DD_OK);
         std::vector<WORD> out;
-        for (int y = 0; y < H; ++y) {
+        for (int y = 0; y < h; ++y) {
             const auto* row = reinterpret_cast<const WORD*>(static_cast<const BYTE*>(d.lpSurface) + y * d.lPitch);
-            out.insert(out.end(), row, row + W);
+            out.insert(out.end(), row, row + w);
         }
-        target_->Unlock(nullptr);
+        surface->Unlock(nullptr);
         return out;
     }
 };
@@ -316,6 +357,13 @@ TEST_F(DrawingThreads, ASceneDrawnInBatchesChangesNoPixel) {
     ASSERT_EQ(one.size(), 2u);
     EXPECT_NE(one[0], one[1]);
     for (int threads : {2, 16}) EXPECT_EQ(DrawLongScene(threads), one) << threads << " threads";
+}
+
+TEST_F(DrawingThreads, ATallSceneOfManyBatchesChangesNoPixel) {
+    const auto one = DrawTallScene(1);
+    ASSERT_EQ(one.size(), 2u);
+    EXPECT_NE(one[0], one[1]);
+    for (int threads : {2, 16}) EXPECT_EQ(DrawTallScene(threads), one) << threads << " threads";
 }
 
 // Under the leak checker a child ends with _exit: the checker's exit-time scan
