@@ -209,6 +209,9 @@ private:
 constexpr std::uint16_t kNoVertex = 0xFFFF;
 struct Prim {
     std::uint16_t v[3];
+    // The bands of rows (of the drawing threads) it may touch: all, unless its
+    // screen-space vertices were looked at when recorded.
+    std::uint8_t firstBand = 0, lastBand = 0xFF;
 };
 enum class PrimKind : std::uint8_t { Point, Line, Triangle };
 
@@ -458,50 +461,79 @@ private:
         return std::min(static_cast<int>(row) / kBandRows, kMaxBands - 1);
     }
 
-    // Lists a record in the bands of rows [top - 1, bottom + 1] (the margin the
-    // rasteriser's rounding needs) held to the target, or in all the target's
-    // bands when its rows are not known (NaN).
+    // The bands of rows [top - 1, bottom + 1] (the margin the rasteriser's
+    // rounding needs) held to the target, or all the target's bands when its
+    // rows are not known (NaN); false when the rows miss the target.
+    static bool BandsOf(float top, float bottom, const Recorded& r, int* first, int* last) {
+        *first = 0, *last = BandOf(static_cast<float>(std::max(r.target.height, 1) - 1));
+        if (!std::isfinite(top) || !std::isfinite(bottom)) return true;
+        const float lo = std::max(top - 1.0f, 0.0f), hi = std::min(bottom + 1.0f, static_cast<float>(r.target.height - 1));
+        if (lo > hi) return false;
+        *first = BandOf(lo), *last = BandOf(hi);
+        return true;
+    }
+
+    // Lists a record in the bands of rows [top, bottom], as BandsOf holds them.
     void List(std::uint32_t record, float top, float bottom, float work, const Recorded& r) {
-        const int last = BandOf(static_cast<float>(std::max(r.target.height, 1) - 1));
-        int first = 0, end = last;
-        if (std::isfinite(top) && std::isfinite(bottom)) {
-            const float lo = std::max(top - 1.0f, 0.0f), hi = std::min(bottom + 1.0f, static_cast<float>(r.target.height - 1));
-            if (lo > hi) return;  // wholly above or below the target: drawn by no one
-            first = BandOf(lo);
-            end = BandOf(hi);
-        }
-        for (int b = first; b <= end; ++b) recording_.bands[b].push_back(record);
-        recording_.used = std::max(recording_.used, end + 1);
+        int first = 0, last = 0;
+        if (BandsOf(top, bottom, r, &first, &last)) ListBands(record, first, last, work);
+    }
+    void ListBands(std::uint32_t record, int first, int last, float work) {
+        for (int b = first; b <= last; ++b) recording_.bands[b].push_back(record);
+        recording_.used = std::max(recording_.used, last + 1);
         recordingWork_ += work;
     }
-    // Lists a draw call once, in the bands of its vertices' rows: each band
-    // then passes over the call's primitives that lie wholly outside it.
-    // Vertices in clip space, or not all finite, leave the rows to the
-    // rasteriser's clipping: the call goes to every band.
-    void ListDraw(std::uint32_t record, const Recorded& r) {
-        float top = INFINITY, bottom = -INFINITY, left = INFINITY, right = -INFINITY;
+
+    // Lists a draw call once, in the bands its primitives reach, and marks
+    // each primitive with its own bands, read now while the call's vertices
+    // are fresh in this thread's cache: a drawing thread then passes over the
+    // primitives of other bands without reading their vertices. Vertices in
+    // clip space, or not all finite, leave the rows to the rasteriser's
+    // clipping: the primitive goes to every band.
+    void ListDraw(std::uint32_t record, Recorded& r) {
+        int first = INT_MAX, last = -1;
+        float left = INFINITY, right = -INFINITY, top = INFINITY, bottom = -INFINITY;
+        int all = -1;
         if (r.transformed) {
             const std::size_t stride = r.layout.stride;
-            for (const BYTE *v = r.raw.data(), *end = v + r.raw.size(); v < end; v += stride) {
-                const float x = ReadFloat(v), y = ReadFloat(v + 4);
-                top = std::min(top, y), bottom = std::max(bottom, y);
-                left = std::min(left, x), right = std::max(right, x);
-                if (!std::isfinite(y) || !std::isfinite(x)) {
-                    top = bottom = NAN;
-                    break;
+            for (Prim& p : r.prims) {
+                if (p.v[0] == kNoVertex || p.v[1] == kNoVertex || p.v[2] == kNoVertex) {
+                    p.firstBand = 1, p.lastBand = 0;  // drawn by no one
+                    continue;
                 }
+                float y[3], x[3];
+                for (int i = 0; i < 3; ++i) {
+                    const BYTE* v = r.raw.data() + static_cast<std::size_t>(p.v[i]) * stride;
+                    x[i] = ReadFloat(v), y[i] = ReadFloat(v + 4);
+                }
+                const float lo = std::min({y[0], y[1], y[2]}), hi = std::max({y[0], y[1], y[2]});
+                int pf = 0, pl = 0;
+                if (!BandsOf(lo, hi, r, &pf, &pl)) {
+                    p.firstBand = 1, p.lastBand = 0;  // wholly above or below the target
+                    continue;
+                }
+                p.firstBand = static_cast<std::uint8_t>(pf), p.lastBand = static_cast<std::uint8_t>(pl);
+                first = std::min(first, pf), last = std::max(last, pl);
+                if (!std::isfinite(lo) || !std::isfinite(hi)) {
+                    all = pl;
+                    continue;
+                }
+                top = std::min(top, lo), bottom = std::max(bottom, hi);
+                left = std::min({left, x[0], x[1], x[2]}), right = std::max({right, x[0], x[1], x[2]});
             }
         } else {
-            top = bottom = NAN;
+            BandsOf(NAN, NAN, r, &first, &last);
+            all = last;
         }
-        const bool known = std::isfinite(top);
+        if (last < first) return;  // no primitive reaches the target
+        const bool known = all < 0 && std::isfinite(left) && std::isfinite(right);
         const float width = known ? std::clamp(right - left, 1.0f, static_cast<float>(r.target.width))
                                   : static_cast<float>(r.target.width);
         const float rows = known ? std::min(bottom - top, static_cast<float>(r.target.height)) + 1.0f
                                  : static_cast<float>(r.target.height);
         // The estimate: each primitive's set-up, and a part of the call's box.
         const float work = kSetupWork * static_cast<float>(r.prims.size()) + 0.5f * width * rows;
-        List(record, top, bottom, work, r);
+        ListBands(record, first, last, work);
     }
 
     // Hands the batch recorded so far to the drawing threads (caller_ held);
@@ -646,7 +678,6 @@ private:
     void DrawBand(const Batch& batch, int b) {
         const int top = b * kBandRows, bottom = b == kMaxBands - 1 ? INT_MAX : top + kBandRows;
         plat::raster::SetRowBand(top, bottom);
-        const float reachTop = static_cast<float>(top) - 1.0f, reachBottom = static_cast<float>(bottom) + 1.0f;
         for (std::uint32_t record : batch.bands[b]) {
             const Recorded& r = *batch.records[record];
             if (r.clear) {
@@ -655,16 +686,7 @@ private:
             }
             std::optional<plat::raster::Triangles> triangles;
             for (const Prim& p : r.prims) {
-                // Screen-space vertices wholly above or below the band: nothing to set up (NaN rows go on).
-                if (r.transformed && p.v[0] != kNoVertex && p.v[1] != kNoVertex && p.v[2] != kNoVertex) {
-                    const std::size_t stride = r.layout.stride;
-                    const float y0 = ReadFloat(r.raw.data() + p.v[0] * stride + 4);
-                    const float y1 = ReadFloat(r.raw.data() + p.v[1] * stride + 4);
-                    const float y2 = ReadFloat(r.raw.data() + p.v[2] * stride + 4);
-                    if ((y0 < reachTop && y1 < reachTop && y2 < reachTop) ||
-                        (y0 > reachBottom && y1 > reachBottom && y2 > reachBottom))
-                        continue;
-                }
+                if (b < p.firstBand || b > p.lastBand) continue;
                 if (r.triangles && !triangles) triangles.emplace(r.state, r.target);
                 DrawPrim(r, p, triangles ? &*triangles : nullptr);
             }
