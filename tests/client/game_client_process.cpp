@@ -1408,9 +1408,18 @@ void RunCommand(const std::string& line) {
     } else if (verb == "usebox") {
         std::string name;
         std::getline(in >> std::ws, name);
-        RoomBox* box = FindRoomBox(name);
-        if (!box) return Tell("refused " + line);
-        UseBoxObject(box, 0, 3);
+        if (!FindRoomBox(name)) return Tell("refused " + line);
+        // Used once the own figure has faded back in after a trade or a bet, as
+        // a player sees it: the walk to the box cleans the figure's command
+        // stack, and a fade-in cleaned before it ran leaves the figure unable to walk.
+        struct Use {
+            static void Try(const std::string& name, int left) {
+                if (left > 0 && ClientEntity && FindGameCom(ClientEntity, GC_ENABLE))
+                    return g_run->steps.push_front([name, left] { Try(name, left - 1); });
+                if (RoomBox* box = FindRoomBox(name)) UseBoxObject(box, 0, 3);
+            }
+        };
+        r.steps.push_back([name] { Use::Try(name, 600); });
     } else if (verb == "hostile") {
         // As a hostile player: every packet id only the server may send, to the
         // room and to the named player, each with the smallest payload of zeros
