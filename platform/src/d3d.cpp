@@ -10,7 +10,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -228,7 +227,6 @@ struct Recorded {
     bool clear = false;
     // A draw call.
     bool transformed = false;
-    bool triangles = false;  // kind is Triangle
     PrimKind kind = PrimKind::Triangle;
     plat::raster::ViewportMap map{};
     Layout layout{};
@@ -246,14 +244,15 @@ Vertex VertexOf(const Recorded& r, std::size_t i) {
     return r.transformed ? ReadTransformed(r.layout, r.raw.data() + static_cast<std::size_t>(i) * r.layout.stride) : r.verts[i];
 }
 
-// The primitives of a stream as the primitive type assembles them; at(i)
-// gives the place in the call's kept vertices of the stream's i-th vertex
-// (kNoVertex for none).
-template <class At>
-void AssembleWith(Recorded& r, D3DPRIMITIVETYPE type, DWORD count, At at) {
+// The primitives of a stream as the primitive type assembles them, of a call
+// of vertexCount vertices that keeps those from `first` on.
+void Assemble(Recorded& r, D3DPRIMITIVETYPE type, const WORD* indices, DWORD count, DWORD vertexCount, DWORD first) {
+    auto at = [&](DWORD i) -> std::uint16_t {
+        const DWORD k = indices ? indices[i] : i;
+        return k < vertexCount ? static_cast<std::uint16_t>(k - first) : kNoVertex;
+    };
     auto add = [&](DWORD a, DWORD b, DWORD c) { r.prims.push_back({{at(a), at(b), at(c)}}); };
-    r.triangles = type >= D3DPT_TRIANGLELIST;
-    r.kind = r.triangles ? PrimKind::Triangle : type == D3DPT_POINTLIST ? PrimKind::Point : PrimKind::Line;
+    r.kind = type >= D3DPT_TRIANGLELIST ? PrimKind::Triangle : type == D3DPT_POINTLIST ? PrimKind::Point : PrimKind::Line;
     switch (type) {
     case D3DPT_POINTLIST:
         for (DWORD i = 0; i < count; ++i) add(i, i, i);
@@ -279,14 +278,6 @@ void AssembleWith(Recorded& r, D3DPRIMITIVETYPE type, DWORD count, At at) {
         for (DWORD i = 1; i + 1 < count; ++i) add(0, i, i + 1);
         break;
     }
-}
-
-// The primitives of a call that keeps its vertices from `first` on.
-void Assemble(Recorded& r, D3DPRIMITIVETYPE type, const WORD* indices, DWORD count, DWORD vertexCount, DWORD first) {
-    AssembleWith(r, type, count, [&](DWORD i) -> std::uint16_t {
-        const DWORD k = indices ? indices[i] : i;
-        return k < vertexCount ? static_cast<std::uint16_t>(k - first) : kNoVertex;
-    });
 }
 
 // Clears the rows [top, bottom) of a recorded clear's rectangles.
@@ -332,7 +323,7 @@ void DrawPrim(const Recorded& r, const Prim& p, plat::raster::Triangles* triangl
 void DrawRecorded(const Recorded& r) {
     if (r.clear) return DrawClear(r, INT_MIN, INT_MAX);
     std::optional<plat::raster::Triangles> triangles;
-    if (r.triangles) triangles.emplace(r.state, r.target);
+    if (r.kind == PrimKind::Triangle) triangles.emplace(r.state, r.target);
     for (const Prim& p : r.prims) DrawPrim(r, p, triangles ? &*triangles : nullptr);
 }
 
@@ -407,17 +398,14 @@ public:
             // A quiet frame's few calls: waking a thread costs more than drawing them here.
             Drain(0, false);
         } else {
-            closing_.store(true, std::memory_order_seq_cst);
             if (jobRunning_) {
-                Wake(true);
-                Drain(0, false);
-                plat::raster::FinishTasks();
+                EndJob();
             } else {
+                closing_.store(true, std::memory_order_seq_cst);
                 const int tasks = std::clamp(static_cast<int>(flushWork_ / kRunWork), 1, plat::raster::Threads());
                 plat::raster::ForEachTask(tasks, DrainTask, this);
+                closing_.store(false, std::memory_order_relaxed);
             }
-            jobRunning_ = false;
-            closing_.store(false, std::memory_order_relaxed);
         }
         Recycle();
         drawnAll_ = published_.load(std::memory_order_relaxed);
@@ -428,7 +416,13 @@ public:
     // that other tasks can have them.
     void Settle() {
         std::lock_guard<std::mutex> lock(caller_);
-        if (!jobRunning_) return;
+        if (jobRunning_) EndJob();
+    }
+
+private:
+    // Ends the drawing threads' job: they are told the caller is closing, the
+    // caller draws what is left beside them, and all have stopped on return (caller_ held).
+    void EndJob() {
         closing_.store(true, std::memory_order_seq_cst);
         Wake(true);
         Drain(0, false);
@@ -437,7 +431,6 @@ public:
         closing_.store(false, std::memory_order_relaxed);
     }
 
-private:
     struct Batch {
         std::vector<std::unique_ptr<Recorded>> records;
         std::vector<std::uint32_t> bands[kMaxBands];  // each band's records, by their place in records
@@ -493,7 +486,7 @@ private:
     void ListDraw(std::uint32_t record, Recorded& r) {
         int first = INT_MAX, last = -1;
         float left = INFINITY, right = -INFINITY, top = INFINITY, bottom = -INFINITY;
-        int all = -1;
+        bool unknownRows = false;  // some primitive goes to every band
         if (r.transformed) {
             const std::size_t stride = r.layout.stride;
             for (Prim& p : r.prims) {
@@ -515,7 +508,7 @@ private:
                 p.firstBand = static_cast<std::uint8_t>(pf), p.lastBand = static_cast<std::uint8_t>(pl);
                 first = std::min(first, pf), last = std::max(last, pl);
                 if (!std::isfinite(lo) || !std::isfinite(hi)) {
-                    all = pl;
+                    unknownRows = true;
                     continue;
                 }
                 top = std::min(top, lo), bottom = std::max(bottom, hi);
@@ -523,10 +516,10 @@ private:
             }
         } else {
             BandsOf(NAN, NAN, r, &first, &last);
-            all = last;
+            unknownRows = true;
         }
         if (last < first) return;  // no primitive reaches the target
-        const bool known = all < 0 && std::isfinite(left) && std::isfinite(right);
+        const bool known = !unknownRows && std::isfinite(left) && std::isfinite(right);
         const float width = known ? std::clamp(right - left, 1.0f, static_cast<float>(r.target.width))
                                   : static_cast<float>(r.target.width);
         const float rows = known ? std::min(bottom - top, static_cast<float>(r.target.height)) + 1.0f
@@ -595,7 +588,7 @@ private:
     // Empties a drawn record and keeps it for a later draw call (caller_ held).
     void Keep(std::unique_ptr<Recorded> r) {
         if (spare_.size() >= kMaxSpare) return;
-        r->clear = r->transformed = r->triangles = false;
+        r->clear = r->transformed = false;
         r->texture.levels.clear();
         r->raw.clear();
         r->verts.clear();
@@ -687,7 +680,7 @@ private:
             std::optional<plat::raster::Triangles> triangles;
             for (const Prim& p : r.prims) {
                 if (b < p.firstBand || b > p.lastBand) continue;
-                if (r.triangles && !triangles) triangles.emplace(r.state, r.target);
+                if (r.kind == PrimKind::Triangle && !triangles) triangles.emplace(r.state, r.target);
                 DrawPrim(r, p, triangles ? &*triangles : nullptr);
             }
         }
@@ -1265,8 +1258,6 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, DWORD fvf, const BYTE* data, DWORD v
     }
     std::unique_ptr<Recorded> r = Record(f);
     r->transformed = l.transformed;
-    r->map = {static_cast<float>(viewport_.dwX), static_cast<float>(viewport_.dwY), static_cast<float>(viewport_.dwWidth),
-              static_cast<float>(viewport_.dwHeight), viewport_.dvMinZ, viewport_.dvMaxZ};
     if (l.transformed) {
         r->layout = l;
         r->raw.assign(data + static_cast<std::size_t>(first) * l.stride, data + (static_cast<std::size_t>(last) + 1) * l.stride);
@@ -1275,6 +1266,8 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, DWORD fvf, const BYTE* data, DWORD v
         r->verts.reserve(last - first + 1);
         for (DWORD i = first; i <= last; ++i) r->verts.push_back(ReadVertex(l, data + static_cast<std::size_t>(i) * l.stride, wvp));
     }
+    r->map = {static_cast<float>(viewport_.dwX), static_cast<float>(viewport_.dwY), static_cast<float>(viewport_.dwWidth),
+              static_cast<float>(viewport_.dwHeight), viewport_.dvMinZ, viewport_.dvMaxZ};
     Assemble(*r, type, indices, count, vertexCount, first);
     ThePending().Add(std::move(r));
     return DD_OK;
