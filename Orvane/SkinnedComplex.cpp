@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <new>
+#include <thread>
 
 #include "Orvane/ComplexQln.h"
 #include "Orvane/Login.h"
@@ -230,32 +231,62 @@ void SKINNEDCOMPLEX::SkinInto(D3DTLVERTEX* out) {
     }
 }
 
-void SKINNEDCOMPLEX::Skin() {
-    hasSkinned_ = false;
+bool SKINNEDCOMPLEX::SkinOwn() {
     OBJECT* mesh = objects;
-    if (!mesh || !mesh->transformed.Get() || mesh->vertexCount <= 0) return;
+    if (!mesh || !mesh->transformed.Get() || mesh->vertexCount <= 0) return false;
     // Vertices no group owns keep what the shared list holds, as Render draws them.
     if (skinned_.size() != static_cast<std::size_t>(mesh->vertexCount)) {
         const D3DTLVERTEX* shared = mesh->transformed.Get();
         skinned_.assign(shared, shared + mesh->vertexCount);
     }
     SkinInto(skinned_.data());
-    hasSkinned_ = true;
+    return true;
 }
 
-void SkinAll(SKINNEDCOMPLEX* const* instances, int count) {
+void SKINNEDCOMPLEX::Skin() { skinState_.store(SkinOwn() ? kSkinned : kNotSkinned, std::memory_order_release); }
+
+void SKINNEDCOMPLEX::TakeQueuedSkin() {
+    int queued = kQueued;
+    if (skinState_.compare_exchange_strong(queued, kSkinning, std::memory_order_acq_rel)) Skin();
+}
+
+bool SKINNEDCOMPLEX::AwaitSkin() {
+    int state = skinState_.load(std::memory_order_acquire);
+    if (state == kQueued) {
+        TakeQueuedSkin();
+        state = skinState_.load(std::memory_order_acquire);
+    }
+    // A drawing thread is at it: it touches nothing else, and ends soon.
+    for (int spins = 0; state == kSkinning; ++spins) {
+        if (spins < 64) {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        } else {
+            std::this_thread::yield();
+        }
+        state = skinState_.load(std::memory_order_acquire);
+    }
+    return state == kSkinned;
+}
+
+void StartSkinning(SKINNEDCOMPLEX* const* instances, int count) {
     if (count <= 0) return;
     if (count == 1) {
         if (instances[0]) instances[0]->Skin();
         return;
     }
-    plat::ForEachDrawingTask(
+    for (int i = 0; i < count; ++i)
+        if (instances[i]) instances[i]->skinState_.store(SKINNEDCOMPLEX::kQueued, std::memory_order_relaxed);
+    plat::StartDrawingTasks(
         count,
         [](void* list, int i) {
-            if (SKINNEDCOMPLEX* c = static_cast<SKINNEDCOMPLEX* const*>(list)[i]) c->Skin();
+            if (SKINNEDCOMPLEX* c = static_cast<SKINNEDCOMPLEX* const*>(list)[i]) c->TakeQueuedSkin();
         },
         const_cast<SKINNEDCOMPLEX**>(instances));
 }
+
+void FinishSkinning() { plat::FinishDrawingTasks(); }
 
 void SKINNEDCOMPLEX::Render() {
     OBJECT* mesh = objects;
@@ -269,9 +300,9 @@ void SKINNEDCOMPLEX::Render() {
     if (mesh->blending == 0) SetZWriteEnable(1);
     else if (static_cast<float>(alpha) <= depthWriteAlphaLimit) SetZWriteEnable(0);
 
-    if (out && hasSkinned_ && skinned_.size() == static_cast<std::size_t>(mesh->vertexCount)) out = skinned_.data();
+    if (out && AwaitSkin() && skinned_.size() == static_cast<std::size_t>(mesh->vertexCount)) out = skinned_.data();
     else if (out) SkinInto(out);
-    hasSkinned_ = false;
+    skinState_.store(kNotSkinned, std::memory_order_relaxed);
 
     for (int s = 0; out && s < mesh->subObjectCount; ++s) {
         const TextureSlot& slot = mesh->slots[s];

@@ -2,6 +2,7 @@
 // The skinned model instance: a complex whose first mesh is deformed by a
 // hierarchy of vertex groups (bones), each owning one range of its vertices.
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -64,6 +65,14 @@ public:
     // vertex list, which the next Render draws instead of skinning again.
     // Touches only this instance, so instances may be skinned at once.
     void Skin();
+
+    // Where the instance's skinning for the next Render stands: queued by
+    // StartSkinning, then taken by one thread (a drawing thread, or Render
+    // when none has begun it).
+    enum SkinState : int { kNotSkinned, kQueued, kSkinning, kSkinned };
+    std::atomic<int> skinState_{kNotSkinned};
+    // Skins the instance when it is queued and no thread has taken it yet.
+    void TakeQueuedSkin();
     COMPLEX* Clone() override;
     void LinkClonedParents(COMPLEX* copy) override;
     // Loads the model and takes over the vertex groups its file carries.
@@ -74,14 +83,22 @@ private:
     // Skins, lights and writes the first mesh's vertices to out.
     void SkinInto(D3DTLVERTEX* out);
     std::vector<D3DTLVERTEX> skinned_;  // what Skin made, for the Render that follows
-    bool hasSkinned_ = false;
+    // Skin into skinned_; false when the instance has no mesh to skin.
+    bool SkinOwn();
+    // Whether skinned_ holds this frame's vertices, once the thread that took
+    // a queued skinning is done (taking it here when none has).
+    bool AwaitSkin();
     // The bone's matrix relative to its parent for this frame.
     MATRIX BoneMatrix(const VertexGroup& g, const AnimState& s) const;
 };
 
-// Skins count instances (Skin) on the drawing threads at once; each comes out
-// as skinned alone. Null entries are skipped.
-void SkinAll(SKINNEDCOMPLEX* const* instances, int count);
+// Starts skinning count instances (Skin) on the drawing threads, beside the
+// drawing, and returns at once; each instance's Render waits for its own (or
+// skins it itself when no thread has begun it), and each comes out as skinned
+// alone. Null entries are skipped. FinishSkinning must follow, before the
+// list changes or an instance goes.
+void StartSkinning(SKINNEDCOMPLEX* const* instances, int count);
+void FinishSkinning();
 
 // The vertex groups the last model read left for a skinned load to take.
 extern VertexGroup* PendingVertexGroups;

@@ -719,14 +719,14 @@ void WORLD::EndRender() {
 
 namespace {
 
-// Skins the draw list's skinned instances on the drawing threads, before their
-// draw calls go out one by one.
+// Starts skinning the draw list's skinned instances on the drawing threads,
+// ahead of their draw calls going out one by one.
 void SkinDrawList(COMPLEX* head) {
     static std::vector<SKINNEDCOMPLEX*> skinned;  // kept, so a frame does not allocate
     skinned.clear();
     for (COMPLEX* c = head; c; c = c->nextDraw)
         if (c->classId == kClassSkinned) skinned.push_back(static_cast<SKINNEDCOMPLEX*>(c));
-    SkinAll(skinned.data(), static_cast<int>(skinned.size()));
+    StartSkinning(skinned.data(), static_cast<int>(skinned.size()));
 }
 
 }  // namespace
@@ -770,6 +770,7 @@ void WORLD::RenderComplexes() {
     GetTimer();
     SkinDrawList(drawListHead);
     for (COMPLEX* c = drawListHead; c; c = c->nextDraw) c->Render();
+    FinishSkinning();
     // Deferred records come only from the software triangle path, which nothing calls.
     complexAlphaFirst = complexAlphaLast = nullptr;
 }

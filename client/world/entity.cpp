@@ -544,7 +544,7 @@ void RenderEntities() {
     if (!EntityShadowsOn || !ActiveWorld) return;
     SetCullModeCached(0);
     ActiveWorld->BeginRender();
-    // The shadows are posed in turn, skinned on the drawing threads at once, and drawn in turn.
+    // The shadows are posed in turn, skinned on the drawing threads while they are drawn in turn.
     static std::vector<SKINNEDCOMPLEX*> shadows;  // kept, so a frame does not allocate
     shadows.clear();
     for (ENTITY* e = EntityList.head; e; e = e->next) {
@@ -564,11 +564,12 @@ void RenderEntities() {
             continue;
         if (SKINNEDCOMPLEX* sk = PoseSkeletonShadow(e)) shadows.push_back(sk);
     }
-    SkinAll(shadows.data(), static_cast<int>(shadows.size()));
+    StartSkinning(shadows.data(), static_cast<int>(shadows.size()));
     for (SKINNEDCOMPLEX* sk : shadows) {
         sk->Render();
         sk->flags &= ~COMPLEX_ACTIVE;
     }
+    FinishSkinning();
     ActiveWorld->EndRender();
     SetCullModeCached(CurrentRender ? static_cast<DWORD>(CurrentRender->cullMode) : 0xFFFF);
 }

@@ -390,36 +390,72 @@ public:
     // Draws everything kept, on every thread, and returns when it is drawn.
     void Flush() {
         std::lock_guard<std::mutex> lock(caller_);
-        const bool small = !jobRunning_ && published_.load(std::memory_order_relaxed) == drawnAll_ &&
-                           recordingWork_ < (g_splitSmallScenes.load(std::memory_order_relaxed) ? kSplitRunWork : 2 * kRunWork);
-        if (!recording_.records.empty()) Publish(false);
-        if (published_.load(std::memory_order_relaxed) == drawnAll_) return;
-        if (small) {
-            // A quiet frame's few calls: waking a thread costs more than drawing them here.
-            Drain(0, false);
-        } else {
-            if (jobRunning_) {
-                EndJob();
-            } else {
-                closing_.store(true, std::memory_order_seq_cst);
-                const int tasks = std::clamp(static_cast<int>(flushWork_ / kRunWork), 1, plat::raster::Threads());
-                plat::raster::ForEachTask(tasks, DrainTask, this);
-                closing_.store(false, std::memory_order_relaxed);
-            }
-        }
+        if (!recording_.records.empty()) Publish(!Small());
+        const std::uint64_t count = published_.load(std::memory_order_relaxed);
+        if (count == drawnAll_) return;
+        WaitUntil([&] { return AllDrawn(count); }, true);
         Recycle();
-        drawnAll_ = published_.load(std::memory_order_relaxed);
-        flushWork_ = 0;
+        drawnAll_ = count;
     }
 
-    // Draws everything published so far and ends the drawing threads' job, so
-    // that other tasks can have them.
-    void Settle() {
+    // A scene is whole: what it drew goes to the drawing threads, unless it is
+    // too little to wake them for. Nothing waits for it here: whoever reads or
+    // changes a surface (a lock, a blit, a flip) flushes first, so the caller
+    // goes on with the next scene while the threads draw this one.
+    void SceneEnded() {
         std::lock_guard<std::mutex> lock(caller_);
-        if (jobRunning_) EndJob();
+        if (!recording_.records.empty() && !Small()) Publish();
+    }
+
+    // Starts work(context, task) for each task in [0, tasks) on the drawing
+    // threads, beside the drawing (nothing it draws reads what the tasks
+    // write: the calls' vertices were copied when recorded), and returns;
+    // with one thread they run here first. FinishTasks waits for them.
+    void StartTasks(int tasks, void (*work)(void* context, int task), void* context) {
+        std::lock_guard<std::mutex> lock(caller_);
+        FinishSide();
+        if (tasks <= 0) return;
+        if (plat::raster::Threads() <= 1) {
+            for (int t = 0; t < tasks; ++t) work(context, t);
+            return;
+        }
+        if (!JobAlive()) StartJob();
+        int sleepers = 0;
+        {
+            std::lock_guard<std::mutex> s(sleep_);
+            side_ = SideJob{work, context, tasks, side_.number + 1};
+            sideDone_.store(0, std::memory_order_relaxed);
+            sideTicket_.store(static_cast<std::uint64_t>(side_.number) << 32, std::memory_order_relaxed);
+            sideNumber_.store(side_.number, std::memory_order_seq_cst);
+            sleepers = sleepers_.load(std::memory_order_relaxed);
+        }
+        sideOpen_ = true;
+        // Each woken thread wakes up to two more while tasks are left.
+        for (int i = std::min({2, tasks, sleepers}); i > 0; --i) wake_.notify_one();
+    }
+    // Runs the started tasks no thread has begun, and returns when all are done.
+    void FinishTasks() {
+        std::lock_guard<std::mutex> lock(caller_);
+        FinishSide();
+    }
+
+    // Ends the drawing threads' job, drawing what is left first, so that the
+    // thread count can change.
+    void Stop() {
+        std::lock_guard<std::mutex> lock(caller_);
+        FinishSide();
+        if (JobAlive()) EndJob();
     }
 
 private:
+    // Whether nothing is published since the last flush and what is recorded
+    // is a quiet frame's few calls: waking a thread costs more than drawing
+    // them on the caller (caller_ held).
+    bool Small() const {
+        return published_.load(std::memory_order_relaxed) == drawnAll_ &&
+               recordingWork_ < (g_splitSmallScenes.load(std::memory_order_relaxed) ? kSplitRunWork : 2 * kRunWork);
+    }
+
     // Ends the drawing threads' job: they are told the caller is closing, the
     // caller draws what is left beside them, and all have stopped on return (caller_ held).
     void EndJob() {
@@ -429,6 +465,118 @@ private:
         plat::raster::FinishTasks();
         jobRunning_ = false;
         closing_.store(false, std::memory_order_relaxed);
+    }
+
+    // The drawing threads stay in their job from the first large batch on,
+    // asleep when there is nothing to draw, so that no frame pays for starting
+    // them. Another user of the threads may end the job (caller_ held).
+    void StartJob() {
+        if (plat::raster::Threads() <= 1) return;
+        plat::raster::StartTasks(plat::raster::Threads() - 1, DrainTask, this, StopTask);
+        jobRunning_ = true;
+    }
+    bool JobAlive() {
+        if (jobRunning_ && plat::raster::TasksFinished()) {  // ended by another user of the threads
+            jobRunning_ = false;
+            closing_.store(false, std::memory_order_relaxed);
+        }
+        return jobRunning_;
+    }
+    static void StopTask(void* self) {
+        Pending& p = *static_cast<Pending*>(self);
+        p.closing_.store(true, std::memory_order_seq_cst);
+        p.Wake(true);
+    }
+
+    // Whether every band has drawn the first count batches.
+    bool AllDrawn(std::uint64_t count) const {
+        const int used = bandsInUse_.load(std::memory_order_relaxed);
+        for (int b = 0; b < used; ++b)
+            if (drawn_[b].load(std::memory_order_seq_cst) < count) return false;
+        return true;
+    }
+    bool AnyClaimable() const {
+        const int used = bandsInUse_.load(std::memory_order_acquire);
+        for (int b = 0; b < used; ++b)
+            if (Claimable(b)) return true;
+        return false;
+    }
+
+    // The caller waits until done(): with draw, it draws bands that no thread
+    // has taken meanwhile. What is left is usually done within a few hundred
+    // microseconds and being woken is slow, so it watches that long first,
+    // then sleeps until a drawing thread tells it that it has finished
+    // something (caller_ held).
+    template <class Done>
+    void WaitUntil(const Done& done, bool draw) {
+        const auto until = std::chrono::steady_clock::now() + kCallerWatch;
+        for (;;) {
+            if (done()) return;
+            if (draw) {
+                Drain(0, false);
+                if (done()) return;
+            }
+            if (std::chrono::steady_clock::now() < until) {
+                Pause();
+                continue;
+            }
+            std::unique_lock<std::mutex> lock(sleep_);
+            callerWaiting_.store(true, std::memory_order_seq_cst);
+            finished_.wait(lock, [&] { return done() || (draw && AnyClaimable()); });
+            callerWaiting_.store(false, std::memory_order_relaxed);
+        }
+    }
+    static void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+        for (int i = 0; i < 16; ++i) __builtin_ia32_pause();
+#endif
+    }
+    // Tells a sleeping caller that a band or the side tasks are done.
+    void TellCaller() {
+        if (!callerWaiting_.load(std::memory_order_seq_cst)) return;
+        { std::lock_guard<std::mutex> lock(sleep_); }
+        finished_.notify_all();
+    }
+
+    // The caller's half of FinishTasks (caller_ held).
+    void FinishSide() {
+        if (!sideOpen_) return;
+        sideOpen_ = false;
+        SideJob job;
+        {
+            std::lock_guard<std::mutex> lock(sleep_);
+            job = side_;
+        }
+        RunSide(job);
+        WaitUntil([&] { return sideDone_.load(std::memory_order_seq_cst) == job.tasks; }, false);
+    }
+
+    // Side tasks: the job of StartTasks, taken by number from a ticket that
+    // holds the job's number beside its next task, so that a thread late to
+    // a job can never run a task of the next one.
+    struct SideJob {
+        void (*work)(void* context, int task) = nullptr;
+        void* context = nullptr;
+        int tasks = 0;
+        std::uint32_t number = 0;
+    };
+    // Runs tasks of job until none is left; true when it ran one. A thread
+    // that finds more tasks than threads awake wakes up to two sleepers.
+    bool RunSide(const SideJob& job) {
+        bool ran = false;
+        for (;;) {
+            std::uint64_t t = sideTicket_.load(std::memory_order_acquire);
+            int task = 0;
+            do {
+                task = static_cast<int>(t & 0xFFFFFFFFu);
+                if ((t >> 32) != job.number || task >= job.tasks) return ran;
+            } while (!sideTicket_.compare_exchange_weak(t, t + 1, std::memory_order_acq_rel, std::memory_order_acquire));
+            if (!ran && job.tasks - task > 2)
+                for (int i = std::min(2, sleepers_.load(std::memory_order_relaxed)); i > 0; --i) Wake(false);
+            ran = true;
+            job.work(job.context, task);
+            if (sideDone_.fetch_add(1, std::memory_order_seq_cst) + 1 == job.tasks) TellCaller();
+        }
     }
 
     struct Batch {
@@ -448,6 +596,7 @@ private:
     static constexpr double kSplitRunWork = 8192;  // what SplitSmallScenes asks for
     // The work of a batch published while recording goes on.
     static constexpr double kBatchWork = 4 * kRunWork;
+    static constexpr std::chrono::microseconds kCallerWatch{300};
 
     static int BandOf(float row) {
         if (!(row >= 0.0f)) return 0;
@@ -534,7 +683,10 @@ private:
     void Publish(bool start = true) {
         const std::uint64_t number = published_.load(std::memory_order_relaxed);
         // The slot's last batch must be drawn in every band before it is reused.
-        if (number >= static_cast<std::uint64_t>(kSlots)) WaitForBand(number - kSlots + 1);
+        if (number >= static_cast<std::uint64_t>(kSlots)) {
+            const std::uint64_t count = number - kSlots + 1;
+            WaitUntil([&] { return AllDrawn(count); }, true);
+        }
         Batch& slot = slots_[number % kSlots];
         RecycleSlot(slot);
         std::swap(slot.records, recording_.records);
@@ -546,31 +698,12 @@ private:
             drawn_[b].store(number, std::memory_order_relaxed);
         if (slot.used > bandsInUse_.load(std::memory_order_relaxed)) bandsInUse_.store(slot.used, std::memory_order_release);
         published_.store(number + 1, std::memory_order_seq_cst);
-        flushWork_ += recordingWork_;
         recordingWork_ = 0;
         size_ = 0;
         if (!start) return;
-        if (jobRunning_ && !plat::raster::TasksFinished()) {  // its threads take the batch
-            // Wake one only when all sleep: a thread still drawing takes the batch, and wakes more if it needs them.
-            if (sleepers_.load(std::memory_order_seq_cst) >= plat::raster::Threads() - 1) Wake(false);
-            return;
-        }
-        if (jobRunning_) plat::raster::FinishTasks();
-        // A batch is worth several threads, and the job lingers for the batches after it: all of them.
-        plat::raster::StartTasks(plat::raster::Threads() - 1, DrainTask, this);
-        jobRunning_ = true;
-    }
-
-    // Waits until every band has drawn the first `count` batches, drawing on
-    // the caller meanwhile (caller_ held).
-    void WaitForBand(std::uint64_t count) {
-        for (;;) {
-            bool done = true;
-            const int used = bandsInUse_.load(std::memory_order_relaxed);
-            for (int b = 0; b < used && done; ++b) done = drawn_[b].load(std::memory_order_acquire) >= count;
-            if (done) return;
-            Drain(0, false);
-        }
+        if (!JobAlive()) return StartJob();
+        // Wake one only when all sleep: a thread still drawing takes the batch, and wakes more if it needs them.
+        if (sleepers_.load(std::memory_order_seq_cst) >= plat::raster::Threads() - 1) Wake(false);
     }
 
     // Moves the records of a drawn batch to the spares and empties its bands (caller_ held).
@@ -603,13 +736,17 @@ private:
     }
 
     // Draws bands with batches left, starting the search at band `start`,
-    // until none is left. A drawing thread (wait) then sleeps until the next
-    // batch comes or the caller flushes: spinning would take the processor
-    // from the caller, which records the calls everyone waits for. A thread
-    // that finds more bands to draw than it can take wakes more sleepers, so
-    // the caller wakes a thread only when none is awake.
+    // until none is left. A drawing thread (wait) also runs side tasks, first,
+    // and then sleeps until the next batch or side job comes or the job ends:
+    // spinning would take the processor from the caller, which records the
+    // calls everyone waits for. A thread that finds more bands to draw than
+    // it can take wakes more sleepers, so the caller wakes a thread only when
+    // none is awake.
     void Drain(int start, bool wait) {
+        std::uint32_t sideSeen = 0;  // the last side job this thread took tasks of
+        std::uint32_t* side = wait ? &sideSeen : nullptr;
         for (;;) {
+            TakeSideTasks(side);
             const std::uint64_t seen = published_.load(std::memory_order_acquire);
             bool drew = false;
             const int used = bandsInUse_.load(std::memory_order_acquire);
@@ -617,8 +754,8 @@ private:
                 const int b = (start + i) % used;
                 if (!Claimable(b)) continue;
                 if (busy_[b].exchange(true, std::memory_order_acquire)) continue;
-                if (sleepers_.load(std::memory_order_relaxed) > 0) WakeIfMore(b, used);
-                DrainBand(b);
+                if (wait && sleepers_.load(std::memory_order_relaxed) > 0) WakeIfMore(b, used);
+                DrainBand(b, side);
                 drew = true;
             }
             if (drew) continue;
@@ -626,10 +763,24 @@ private:
             std::unique_lock<std::mutex> lock(sleep_);
             sleepers_.fetch_add(1, std::memory_order_seq_cst);
             wake_.wait(lock, [&] {
-                return published_.load(std::memory_order_seq_cst) != seen || closing_.load(std::memory_order_seq_cst);
+                return published_.load(std::memory_order_seq_cst) != seen || closing_.load(std::memory_order_seq_cst) ||
+                       sideNumber_.load(std::memory_order_seq_cst) != sideSeen;
             });
             sleepers_.fetch_sub(1, std::memory_order_relaxed);
         }
+    }
+
+    // A drawing thread runs the tasks of a side job it has not seen yet: the
+    // caller waits for them, so they go before the next batch of its band.
+    void TakeSideTasks(std::uint32_t* seen) {
+        if (!seen || sideNumber_.load(std::memory_order_acquire) == *seen) return;
+        SideJob job;
+        {
+            std::lock_guard<std::mutex> lock(sleep_);
+            job = side_;
+        }
+        *seen = job.number;
+        RunSide(job);
     }
 
     bool Claimable(int b) const {
@@ -652,17 +803,23 @@ private:
     }
 
     // Draws band b's batches until none is left (busy_[b] held on entry; let go on return).
-    void DrainBand(int b) {
+    // Side tasks are taken between batches, and sleepers woken for bands
+    // left waiting (side: the drawing thread's last side job, null on the caller).
+    void DrainBand(int b, std::uint32_t* side) {
         std::uint64_t d = drawn_[b].load(std::memory_order_relaxed);
         for (;;) {
             while (d < published_.load(std::memory_order_acquire)) {
                 const Batch& batch = slots_[d % kSlots];
                 if (b < batch.used) DrawBand(batch, b);
-                drawn_[b].store(++d, std::memory_order_release);
+                drawn_[b].store(++d, std::memory_order_seq_cst);
+                TakeSideTasks(side);
+                // Batches came for other bands meanwhile: a sleeper takes them.
+                if (side && sleepers_.load(std::memory_order_relaxed) > 0)
+                    WakeIfMore(b, bandsInUse_.load(std::memory_order_acquire));
             }
             busy_[b].store(false, std::memory_order_seq_cst);
             // A batch published after the last look, while no one held the band.
-            if (published_.load(std::memory_order_seq_cst) <= d) return;
+            if (published_.load(std::memory_order_seq_cst) <= d) return TellCaller();
             if (busy_[b].exchange(true, std::memory_order_acquire)) return;
             d = drawn_[b].load(std::memory_order_relaxed);
         }
@@ -692,7 +849,6 @@ private:
     std::vector<std::unique_ptr<Recorded>> spare_;
     std::size_t size_ = 0;
     double recordingWork_ = 0;  // the estimated work of the batch being recorded
-    double flushWork_ = 0;      // of the batches published since the last flush
     bool jobRunning_ = false;   // the drawing threads have a job of DrainTask (caller_ held)
     std::uint64_t drawnAll_ = 0;  // batches drawn in every band as of the last flush
 
@@ -705,6 +861,13 @@ private:
     std::mutex sleep_;  // drawing threads sleep on wake_ for the next batch
     std::condition_variable wake_;
     std::atomic<int> sleepers_{0};
+    std::condition_variable finished_;  // the caller sleeps on it (sleep_) for the threads to finish
+    std::atomic<bool> callerWaiting_{false};
+    SideJob side_;  // the latest job of StartTasks (sleep_ held)
+    bool sideOpen_ = false;  // it is not finished yet (caller_ held)
+    std::atomic<std::uint32_t> sideNumber_{0};  // its number, changed under sleep_
+    std::atomic<std::uint64_t> sideTicket_{0};  // its number << 32 | its next task
+    std::atomic<int> sideDone_{0};
 };
 
 Pending& ThePending() {
@@ -799,7 +962,7 @@ public:
     }
     HRESULT EndScene() override {
         if (scenes_ > 0) --scenes_;
-        if (scenes_ == 0) ThePending().Flush();  // the scene is whole: draw it now, on every thread
+        if (scenes_ == 0) ThePending().SceneEnded();
         return DD_OK;
     }
     HRESULT GetDirect3D(IDirect3D7** out) override {
@@ -1312,13 +1475,22 @@ namespace plat {
 
 void SetDrawingThreads(int n) {
     ThePending().Flush();
+    ThePending().Stop();
     plat::raster::SetThreads(n);
 }
 int DrawingThreads() { return plat::raster::Threads(); }
 
 void ForEachDrawingTask(int tasks, void (*work)(void* context, int task), void* context) {
-    ThePending().Settle();  // the drawing threads' job ends first: one job at a time
-    plat::raster::ForEachTask(tasks, work, context);
+    ThePending().StartTasks(tasks, work, context);
+    ThePending().FinishTasks();
+}
+
+void StartDrawingTasks(int tasks, void (*work)(void* context, int task), void* context) {
+    ThePending().StartTasks(tasks, work, context);
+}
+
+void FinishDrawingTasks() {
+    ThePending().FinishTasks();
 }
 
 void SplitSmallScenes(bool on) { g_splitSmallScenes = on; }

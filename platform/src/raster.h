@@ -111,7 +111,8 @@ void ClearRowBand();
 
 // Threads that draw a frame: 1 draws on the caller as each call comes; more
 // split the frame into row bands. 0 asks for one a processor (the default,
-// or BRENMOOR_RASTER_THREADS from the environment).
+// or BRENMOOR_RASTER_THREADS from the environment). A child made by fork()
+// has one.
 void SetThreads(int n);
 int Threads();
 // Runs work(context, task) once for each task in [0, tasks), on the drawing
@@ -121,9 +122,11 @@ void ForEachTask(int tasks, void (*work)(void* context, int task), void* context
 // Starts work(context, task) for each task in [0, tasks) on the drawing
 // threads and returns at once; FinishTasks draws on the caller the tasks no
 // thread has begun and returns when all are done.
-// The next StartTasks or ForEachTask waits for them first. With one thread
-// the tasks run on the caller before StartTasks returns.
-void StartTasks(int tasks, void (*work)(void* context, int task), void* context);
+// The next StartTasks or ForEachTask waits for them first, calling stop
+// (when given) to ask them to end. With one thread the tasks run on the
+// caller before StartTasks returns.
+void StartTasks(int tasks, void (*work)(void* context, int task), void* context,
+                void (*stop)(void* context) = nullptr);
 void FinishTasks();
 // Whether the tasks StartTasks started are all done (true when none are).
 bool TasksFinished();

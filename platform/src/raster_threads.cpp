@@ -210,6 +210,7 @@ void SetThreads(int n) {
 }
 
 int Threads() {
+    if (g_forkedChild.load(std::memory_order_relaxed)) return 1;
     std::lock_guard<std::mutex> lock(g_configMutex);
     if (g_threads == 0) g_threads = FromMachine();
     return g_threads;
@@ -219,11 +220,22 @@ namespace {
 
 std::mutex g_running;       // one job at a time
 bool g_inFlight = false;    // a job of StartTasks is running (g_running held to change)
+void (*g_stop)(void*) = nullptr;  // asks it to end
+void* g_stopContext = nullptr;
+
+// Ends the job of StartTasks, if one runs (g_running held).
+void EndStarted() {
+    if (!g_inFlight) return;
+    if (g_stop) g_stop(g_stopContext);
+    ThePool().Finish();
+    g_inFlight = false;
+    g_stop = nullptr;
+}
 
 // The pool sized for `threads`, with no job of StartTasks left running (g_running held).
 Pool& ReadyPool(int threads) {
+    EndStarted();
     Pool& pool = ThePool();
-    if (g_inFlight) pool.Finish(), g_inFlight = false;
     if (pool.threads() != threads) pool.Resize(threads - 1);
     return pool;
 }
@@ -241,22 +253,23 @@ void ForEachTask(int tasks, void (*work)(void* context, int task), void* context
     const int threads = Threads();
     std::lock_guard<std::mutex> lock(g_running);
     if (threads <= 1 || tasks <= 1) {
-        if (g_inFlight) ThePool().Finish(), g_inFlight = false;
+        EndStarted();
         return RunHere(tasks, work, context);
     }
     ReadyPool(threads).Run(tasks, work, context);
 }
 
-void StartTasks(int tasks, void (*work)(void* context, int task), void* context) {
+void StartTasks(int tasks, void (*work)(void* context, int task), void* context, void (*stop)(void* context)) {
     if (g_forkedChild.load(std::memory_order_relaxed)) return RunHere(tasks, work, context);
     const int threads = Threads();
     std::lock_guard<std::mutex> lock(g_running);
     if (threads <= 1 || tasks <= 0) {
-        if (g_inFlight) ThePool().Finish(), g_inFlight = false;
+        EndStarted();
         return RunHere(tasks, work, context);
     }
     ReadyPool(threads).Start(tasks, work, context);
     g_inFlight = true;
+    g_stop = stop, g_stopContext = context;
 }
 
 bool TasksFinished() {
@@ -268,7 +281,7 @@ bool TasksFinished() {
 void FinishTasks() {
     if (g_forkedChild.load(std::memory_order_relaxed)) return;
     std::lock_guard<std::mutex> lock(g_running);
-    if (g_inFlight) ThePool().Finish(), g_inFlight = false;
+    EndStarted();
 }
 
 }  // namespace plat::raster

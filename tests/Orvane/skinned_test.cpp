@@ -279,11 +279,12 @@ TEST(Skinned, SkinningAtOnceMatchesEachRender) {
     }
     for (int threads : {1, 16}) {
         plat::SetDrawingThreads(threads);
-        SkinAll(clones.data(), static_cast<int>(clones.size()));
+        StartSkinning(clones.data(), static_cast<int>(clones.size()));
         for (std::size_t i = 0; i < clones.size(); ++i) {
             clones[i]->Render();
             EXPECT_EQ(vertices(clones[i]), alone[i]) << threads << " threads, clone " << i;
         }
+        FinishSkinning();
     }
     plat::SetDrawingThreads(0);
 }

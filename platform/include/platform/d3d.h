@@ -154,8 +154,15 @@ void InstallSoftwareDevice();
 void SetDrawingThreads(int n);
 int DrawingThreads();
 // Runs work(context, task) once for each task in [0, tasks) on the drawing
-// threads and the caller, and returns when all are done. The tasks must not
-// touch each other's memory, nor call the device.
+// threads and the caller, beside the drawing of calls already made, and
+// returns when all are done. The tasks must not touch each other's memory,
+// nor the device or the surfaces it draws with.
 void ForEachDrawingTask(int tasks, void (*work)(void* context, int task), void* context);
+// The same in two halves: the tasks start on the drawing threads and the
+// caller goes on (with one thread they run before the call returns);
+// FinishDrawingTasks runs those no thread has begun and waits for the rest.
+// A second start finishes the first job.
+void StartDrawingTasks(int tasks, void (*work)(void* context, int task), void* context);
+void FinishDrawingTasks();
 
 }  // namespace plat
