@@ -289,6 +289,9 @@ void StartSkinning(SKINNEDCOMPLEX* const* instances, int count) {
 void FinishSkinning() { plat::FinishDrawingTasks(); }
 
 void SKINNEDCOMPLEX::Render() {
+    // After this no drawing thread touches the instance but for its state.
+    const bool skinned = AwaitSkin();
+    skinState_.store(kNotSkinned, std::memory_order_relaxed);
     OBJECT* mesh = objects;
     if (!mesh) return;
     const FRAMESTATE& f = FrameState;
@@ -300,9 +303,8 @@ void SKINNEDCOMPLEX::Render() {
     if (mesh->blending == 0) SetZWriteEnable(1);
     else if (static_cast<float>(alpha) <= depthWriteAlphaLimit) SetZWriteEnable(0);
 
-    if (out && AwaitSkin() && skinned_.size() == static_cast<std::size_t>(mesh->vertexCount)) out = skinned_.data();
+    if (out && skinned && skinned_.size() == static_cast<std::size_t>(mesh->vertexCount)) out = skinned_.data();
     else if (out) SkinInto(out);
-    skinState_.store(kNotSkinned, std::memory_order_relaxed);
 
     for (int s = 0; out && s < mesh->subObjectCount; ++s) {
         const TextureSlot& slot = mesh->slots[s];
@@ -348,6 +350,7 @@ void SKINNEDCOMPLEX::LinkClonedParents(COMPLEX* copy) {
 }
 
 void SKINNEDCOMPLEX::Delete() {
+    FinishSkinning();  // no drawing thread may still hold a skinning task of this instance
     COMPLEX::Delete();
     DeleteVertexGroups(vertexGroups, vertexGroupCount);
     vertexGroups = nullptr;

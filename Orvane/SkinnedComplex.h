@@ -95,8 +95,10 @@ private:
 // Starts skinning count instances (Skin) on the drawing threads, beside the
 // drawing, and returns at once; each instance's Render waits for its own (or
 // skins it itself when no thread has begun it), and each comes out as skinned
-// alone. Null entries are skipped. FinishSkinning must follow, before the
-// list changes or an instance goes.
+// alone. Null entries are skipped. FinishSkinning waits for every task to
+// have ended: the caller calls it before the list changes (late, so that no
+// frame waits for a thread the machine has paused), and an instance that
+// goes calls it itself.
 void StartSkinning(SKINNEDCOMPLEX* const* instances, int count);
 void FinishSkinning();
 

@@ -723,6 +723,7 @@ namespace {
 // ahead of their draw calls going out one by one.
 void SkinDrawList(COMPLEX* head) {
     static std::vector<SKINNEDCOMPLEX*> skinned;  // kept, so a frame does not allocate
+    FinishSkinning();
     skinned.clear();
     for (COMPLEX* c = head; c; c = c->nextDraw)
         if (c->classId == kClassSkinned) skinned.push_back(static_cast<SKINNEDCOMPLEX*>(c));
@@ -770,7 +771,6 @@ void WORLD::RenderComplexes() {
     GetTimer();
     SkinDrawList(drawListHead);
     for (COMPLEX* c = drawListHead; c; c = c->nextDraw) c->Render();
-    FinishSkinning();
     // Deferred records come only from the software triangle path, which nothing calls.
     complexAlphaFirst = complexAlphaLast = nullptr;
 }

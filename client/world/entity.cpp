@@ -546,6 +546,7 @@ void RenderEntities() {
     ActiveWorld->BeginRender();
     // The shadows are posed in turn, skinned on the drawing threads while they are drawn in turn.
     static std::vector<SKINNEDCOMPLEX*> shadows;  // kept, so a frame does not allocate
+    FinishSkinning();
     shadows.clear();
     for (ENTITY* e = EntityList.head; e; e = e->next) {
         DETAIL* model = e->model;
@@ -569,7 +570,6 @@ void RenderEntities() {
         sk->Render();
         sk->flags &= ~COMPLEX_ACTIVE;
     }
-    FinishSkinning();
     ActiveWorld->EndRender();
     SetCullModeCached(CurrentRender ? static_cast<DWORD>(CurrentRender->cullMode) : 0xFFFF);
 }

@@ -571,11 +571,12 @@ private:
                 task = static_cast<int>(t & 0xFFFFFFFFu);
                 if ((t >> 32) != job.number || task >= job.tasks) return ran;
             } while (!sideTicket_.compare_exchange_weak(t, t + 1, std::memory_order_acq_rel, std::memory_order_acquire));
+            job.work(job.context, task);
+            if (sideDone_.fetch_add(1, std::memory_order_seq_cst) + 1 == job.tasks) TellCaller();
+            // Waking is slow: only once the task is done, so that no one waits for it meanwhile.
             if (!ran && job.tasks - task > 2)
                 for (int i = std::min(2, sleepers_.load(std::memory_order_relaxed)); i > 0; --i) Wake(false);
             ran = true;
-            job.work(job.context, task);
-            if (sideDone_.fetch_add(1, std::memory_order_seq_cst) + 1 == job.tasks) TellCaller();
         }
     }
 
@@ -753,8 +754,9 @@ private:
             for (int i = 0; i < used; ++i) {
                 const int b = (start + i) % used;
                 if (!Claimable(b)) continue;
+                // Before the band is taken, so that no one waits for it while this thread wakes others.
+                if (wait && sleepers_.load(std::memory_order_relaxed) > 0) WakeIfMore(b, used, 2);
                 if (busy_[b].exchange(true, std::memory_order_acquire)) continue;
-                if (wait && sleepers_.load(std::memory_order_relaxed) > 0) WakeIfMore(b, used);
                 DrainBand(b, side);
                 drew = true;
             }
@@ -788,11 +790,11 @@ private:
                !busy_[b].load(std::memory_order_relaxed);
     }
     // Wakes a sleeper for each band other than `taken` left to draw, up to
-    // two: the threads a batch needs wake in a few steps, each waking thread
-    // paying for the wakes it makes.
-    void WakeIfMore(int taken, int used) {
+    // most: the threads a batch needs wake in a few steps, each waking
+    // thread paying for the wakes it makes.
+    void WakeIfMore(int taken, int used, int most) {
         int left = 0;
-        for (int b = 0; b < used && left < 2; ++b)
+        for (int b = 0; b < used && left < most; ++b)
             if (b != taken && Claimable(b)) ++left;
         for (int i = 0; i < left; ++i) Wake(false);
     }
@@ -815,7 +817,7 @@ private:
                 TakeSideTasks(side);
                 // Batches came for other bands meanwhile: a sleeper takes them.
                 if (side && sleepers_.load(std::memory_order_relaxed) > 0)
-                    WakeIfMore(b, bandsInUse_.load(std::memory_order_acquire));
+                    WakeIfMore(b, bandsInUse_.load(std::memory_order_acquire), 1);
             }
             busy_[b].store(false, std::memory_order_seq_cst);
             // A batch published after the last look, while no one held the band.
