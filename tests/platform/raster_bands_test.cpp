@@ -290,9 +290,11 @@ protected:
         EXPECT_EQ(dev_->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_LVERTEX, v, 3, 0), DD_OK);
     }
 
-    // A screen-tall target of many bands and a scene of small models, far more
-    // batches than the drawing threads keep at once, with tasks of other work
-    // handed to the threads in the middle of it and the target read back
+    // A screen-tall target of many bands and scenes of small models, far more
+    // batches than the drawing threads keep at once, ended every 300 calls
+    // (the threads draw a scene while the next is recorded), with tasks of
+    // other work handed to the threads in the middle of it (one job run at
+    // once, one that runs beside 600 draw calls) and the target read back
     // half-way and at the end.
     std::vector<std::vector<WORD>> DrawTallScene(int threads) {
         constexpr int kW = 160, kH = 480, kCalls = 4800;
@@ -307,7 +309,13 @@ protected:
         auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
         std::vector<std::vector<WORD>> frames;
         std::atomic<int> tasksRun{0};
+        std::vector<std::atomic<int>> runs(64);  // times each task of the second job ran
+        EXPECT_EQ(dev_->BeginScene(), DD_OK);
         for (int call = 0; call < kCalls; ++call) {
+            if (call % 300 == 299) {
+                EXPECT_EQ(dev_->EndScene(), DD_OK);
+                EXPECT_EQ(dev_->BeginScene(), DD_OK);
+            }
             dev_->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, call % 4 == 0);
             // A model: triangles about one place, sharing vertices through indices.
             const float cx = uniform(-20.0f, kW + 20.0f), cy = uniform(-20.0f, kH + 20.0f);
@@ -322,8 +330,18 @@ protected:
                 plat::ForEachDrawingTask(8, [](void* n, int) { static_cast<std::atomic<int>*>(n)->fetch_add(1); }, &tasksRun);
                 EXPECT_EQ(tasksRun.load(), 8);
             }
+            if (call == 2000) {
+                plat::StartDrawingTasks(static_cast<int>(runs.size()), [](void* r, int task) {
+                    (*static_cast<std::vector<std::atomic<int>>*>(r))[static_cast<std::size_t>(task)].fetch_add(1);
+                }, &runs);
+            }
+            if (call == 2600) {
+                plat::FinishDrawingTasks();
+                for (std::size_t t = 0; t < runs.size(); ++t) EXPECT_EQ(runs[t].load(), 1) << "task " << t;
+            }
             if (call == kCalls / 2 || call == kCalls - 1) frames.push_back(Pixels(tall, kW, kH));
         }
+        EXPECT_EQ(dev_->EndScene(), DD_OK);
         EXPECT_EQ(dev_->SetRenderTarget(target_, 0), DD_OK);
         depth->Release();
         tall->Release();
