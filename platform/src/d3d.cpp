@@ -341,7 +341,7 @@ std::atomic<bool> g_splitSmallScenes{false};  // SplitSmallScenes
 
 class Pending {
 public:
-    static constexpr int kBandRows = 24;
+    static constexpr int kBandRows = 12;
     static constexpr int kMaxBands = 256;  // rows past the last band's top are its own
 
     // An empty record, one drawn before where there is one: its lists keep
