@@ -30,14 +30,15 @@ public:
     bool present(HWND hwnd, const void* pixels, int width, int height, int pitch, PixelFormat format) override {
         const int bytesPerPixel = format == PixelFormat::Xrgb8888 ? 4 : 2;
         if (!pixels || width <= 0 || height <= 0 || pitch < width * bytesPerPixel) return false;
-        PresentedFrame frame{width, height, width * bytesPerPixel, format, {}};
+        // The window's last frame is overwritten in place: a frame allocates nothing.
+        std::lock_guard lock(mutex_);
+        PresentedFrame& frame = frames_[hwnd];
+        frame.width = width, frame.height = height, frame.pitch = width * bytesPerPixel, frame.format = format;
         frame.pixels.resize(static_cast<std::size_t>(frame.pitch) * static_cast<std::size_t>(height));
         for (int y = 0; y < height; ++y)
             std::memcpy(frame.pixels.data() + static_cast<std::size_t>(y) * frame.pitch,
                         static_cast<const std::uint8_t*>(pixels) + static_cast<std::size_t>(y) * pitch,
                         static_cast<std::size_t>(frame.pitch));
-        std::lock_guard lock(mutex_);
-        frames_[hwnd] = std::move(frame);
         return true;
     }
 

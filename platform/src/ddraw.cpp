@@ -414,23 +414,23 @@ HRESULT Surface::GetAttachedSurface(DDSCAPS2* caps, IDirectDrawSurface7** out) {
     if (!caps || !out) return DDERR_INVALIDPARAMS;
     *out = nullptr;
     // The next member of a chain follows this one; explicit attachments after.
-    std::vector<Surface*> candidates;
+    // Asked once a draw call (for the Z-buffer): nothing is allocated.
+    auto take = [&](Surface* s) {
+        if ((s->caps_ & caps->dwCaps) != caps->dwCaps) return false;
+        s->AddRef();
+        *out = s;
+        return true;
+    };
     const Surface* root = root_ ? root_ : this;
     const auto& chain = root->chain_;
     if (root == this) {
-        if (!chain.empty()) candidates.push_back(chain.front());
+        if (!chain.empty() && take(chain.front())) return DD_OK;
     } else {
         auto it = std::find(chain.begin(), chain.end(), this);
-        if (it != chain.end() && it + 1 != chain.end()) candidates.push_back(*(it + 1));
+        if (it != chain.end() && it + 1 != chain.end() && take(*(it + 1))) return DD_OK;
     }
-    candidates.insert(candidates.end(), attached_.begin(), attached_.end());
-    for (Surface* s : candidates) {
-        if ((s->caps_ & caps->dwCaps) == caps->dwCaps) {
-            s->AddRef();
-            *out = s;
-            return DD_OK;
-        }
-    }
+    for (Surface* s : attached_)
+        if (take(s)) return DD_OK;
     return DDERR_NOTFOUND;
 }
 
