@@ -451,6 +451,3 @@ void FreeHeldBlock(void** slot) {
     std::free(*slot);
     *slot = nullptr;
 }
-
-// The attribute words come with the object descriptions.
-const char* GetObjectAttributeText(WORD) { return ""; }

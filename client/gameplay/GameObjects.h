@@ -18,9 +18,6 @@ constexpr WORD kMoneyObjectId = 1;
 // False before the table is loaded, for id 0, ids past the table and records
 // without an id, a name or an image name; always true for money (1).
 bool IsValidObjectId(WORD id);
-// The attribute word of an object's narration (what its value changes).
-// Seam (owner: GameObjects): an empty text.
-const char* GetObjectAttributeText(WORD id);
 // The record of a valid id, or null.
 ObjectInfoEntry* FindObjectTypeInList(WORD id);
 // The name after the first blank with its first letter upper-cased; empty

@@ -306,7 +306,12 @@ ENTITY* PlayerComEntity(const PlayerCom* actor) { return actor ? actor->entity :
 BLOCK* PlayerComLabel(const PlayerCom* actor) { return actor ? actor->label : nullptr; }
 bool IsPlayerComDeadMob(const PlayerCom* actor) { return actor && actor->mob && actor->mob->corpse; }
 bool PlayerComHidesShadow(const PlayerCom* actor) { return actor && actor->vendor && actor->vendor->noShadow; }
-bool IsPlayerComWatchingMob(const PlayerCom* actor) { return actor && actor->mob && actor->mob->aggro; }
+bool IsPlayerComWatchingMob(const PlayerCom* actor) {
+    // A corpse watches no one (it never takes notice, so its cone would stay).
+    if (!actor || !actor->mob || !actor->mob->info || actor->mob->aggro || actor->mob->corpse) return false;
+    const NPCInfo& npc = *actor->mob->info;
+    return (npc.aggression == 2 || npc.aggression == 5) && IsMobAggressiveToClient(npc.level);
+}
 
 // ---- The command stack ----
 

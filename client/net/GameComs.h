@@ -161,10 +161,10 @@ BLOCK* PlayerComLabel(const PlayerCom* actor);
 // A mob that is a corpse; a vendor whose static data suppresses the skeleton shadow.
 bool IsPlayerComDeadMob(const PlayerCom* actor);
 bool PlayerComHidesShadow(const PlayerCom* actor);
-// A hostile mob watching the local player: its NPC data exists, it is aggressive
-// to the player by level, not engaged, and of NPC type 2 or 5. Until the NPC
-// information is built: a mob whose aggression byte is set.
-// Seam (owner: GameComs): true for a mob whose aggression byte is set.
+// A hostile mob watching out for the local player, whose view cone shows: its
+// NPC information exists, it is aggressive to the player by level, it has not
+// taken notice of the player yet (aggro flag clear), it is not a corpse, and
+// its aggression kind is 2 or 5.
 bool IsPlayerComWatchingMob(const PlayerCom* actor);
 
 // ---- The command stack ----

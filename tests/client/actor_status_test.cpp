@@ -551,6 +551,40 @@ TEST_F(ActorStatusTest, AMobLeavesAloneAPlayerWearingItsPacifyingObject) {
     type.info.name = nullptr;  // not the type's to free
 }
 
+// The view cone shows for a mob of aggression kind 2 or 5 that may take
+// notice of the player by level and has not yet.
+TEST_F(ActorStatusTest, AViewConeShowsForAWatchfulMobThatHasNotNoticedThePlayer) {
+    struct Case {
+        const char* what;
+        int kind, mobLevel, playerLevel;
+        BYTE aggro, corpse;
+        bool watching;
+    } cases[] = {
+        {"kind 2", 2, 10, 10, 0, 0, true},
+        {"kind 5", 5, 10, 15, 0, 0, true},
+        {"kind 0", 0, 10, 10, 0, 0, false},
+        {"kind 1", 1, 10, 10, 0, 0, false},
+        {"kind 3", 3, 10, 10, 0, 0, false},
+        {"kind 4", 4, 10, 10, 0, 0, false},
+        {"more than five levels below the player", 5, 10, 16, 0, 0, false},
+        {"it has noticed the player", 2, 10, 10, 1, 0, false},
+        {"a corpse", 5, 10, 10, 0, 1, false},
+    };
+    DWORD id = 0x0b000000;
+    for (const Case& c : cases) {
+        Level = c.playerLevel;
+        PlayerCom* mob = Mob(id++, c.mobLevel, c.kind, 30, 0);
+        mob->mob->aggro = c.aggro;
+        mob->mob->corpse = c.corpse;
+        EXPECT_EQ(IsPlayerComWatchingMob(mob), c.watching) << c.what;
+    }
+    PlayerCom* unknown = Mob(id++, 10, 2, 30, 0);
+    unknown->mob->info = nullptr;
+    EXPECT_FALSE(IsPlayerComWatchingMob(unknown)) << "no NPC information";
+    EXPECT_FALSE(IsPlayerComWatchingMob(own_)) << "a player";
+    EXPECT_FALSE(IsPlayerComWatchingMob(nullptr));
+}
+
 TEST_F(ActorStatusTest, AVendorMarkedSoCastsNoSkeletonShadow) {
     PlayerCom* vendor = AddPlayerCom(game_room::NewEntity(), PLAYERCOM_VENDOR, nullptr);
     ASSERT_NE(vendor, nullptr);

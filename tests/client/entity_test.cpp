@@ -1360,9 +1360,19 @@ TEST_F(MovementTest, OnlyWatchingMobsDrawTheirConesAndTheConeTurnsRedOnThePlayer
         DrawMobViewCones();
         return std::make_pair(before, Fnv(BlockPixels(BackBlock)));
     };
-    const auto [plain, notWatching] = shot();
-    EXPECT_EQ(plain, notWatching) << "a mob that does not watch draws nothing";
+    const auto [plain, unknown] = shot();
+    EXPECT_EQ(plain, unknown) << "a mob of no NPC information draws nothing";
+    NPCInfo info;
+    info.level = 10;
+    info.aggression = 3;  // looks at players only while they steal or search
+    actor->mob->info = &info;
+    const auto [plain3, kind3] = shot();
+    EXPECT_EQ(plain3, kind3) << "a mob that does not watch draws nothing";
+    info.aggression = 5;
     actor->mob->aggro = 1;
+    const auto [plain5, noticed] = shot();
+    EXPECT_EQ(plain5, noticed) << "a mob that has noticed the player watches no more";
+    actor->mob->aggro = 0;
     const auto [before, green] = shot();
     EXPECT_NE(before, green);
     EXPECT_EQ(mob->viewDistance, 180.0f) << "the drawn cone's values stay for the aggression test";
@@ -1370,6 +1380,7 @@ TEST_F(MovementTest, OnlyWatchingMobsDrawTheirConesAndTheConeTurnsRedOnThePlayer
     // The player steps in front of the mob's eyes.
     player->position = {mob->eye.x + mob->forward.x * 60.0f, player->position.y, mob->eye.z + mob->forward.z * 60.0f};
     EXPECT_EQ(IsPointSeenByEntity(mob, VECTOR{player->position.x, mob->eye.y, player->position.z}, 50.0f), 1u);
+    actor->mob->info = nullptr;
 }
 
 TEST_F(MovementTest, LightMapsTintCharactersAndTheirShadows) {

@@ -550,11 +550,14 @@ TEST_F(FightTest, TheNarrationPicksItsTemplateAndArguments) {
          Format(GetFormat(341, "%s%s%s%s%s%d"), "Cy", "Bo", head.c_str(), hand.c_str(), GetText(344), 9)},
         {"Cy on himself", cy, cy, bo, 0, 9, 1, 8,
          Format(GetFormat(630, "%s%s%s%s%s%d"), "Cy", "Bo", head.c_str(), hand.c_str(), GetText(631), 9)},
+        // The word after the amount is the narration's name of the object's kind.
         {"own medicine of 20 on oneself", kLocalFighter, kLocalFighter, kLocalFighter, kPotion, 0, 1, 0,
-         Format(GetFormat(825, "%s%d%s"), "una poción", 20, "")},
+         Format(GetFormat(825, "%s%d%s"), "una poción", 20, GetText(674))},
         {"Bo's poison of -15 on Cy", bo, cy, cy, kPoison, 0, 1, 0,
-         Format(GetFormat(830, "%s%s%s%d%s"), "Bo", "cy", "un veneno", 15, "")},
+         Format(GetFormat(830, "%s%s%s%d%s"), "Bo", "cy", "un veneno", 15, GetText(781))},
     };
+    ObjectInfo[kPotion].kind = 1;   // hit points
+    ObjectInfo[kPoison].kind = 10;  // numbs
     for (const Case& c : cases) {
         DamagedIndex = c.damaged;
         TargetIndex = c.target;
@@ -565,6 +568,7 @@ TEST_F(FightTest, TheNarrationPicksItsTemplateAndArguments) {
             FormatObjectNarration(c.attacker, c.object, c.damage, line, sizeof line);
         EXPECT_EQ(std::string(line), c.line) << c.what;
     }
+    ObjectInfo[kPotion].kind = ObjectInfo[kPoison].kind = 0;
     // The effects: by who struck whom.
     const struct {
         int attacker, damaged;

@@ -176,7 +176,7 @@ void FormatObjectNarration(int attacker, WORD object, int, char* buffer, std::si
     const ObjectInfoEntry* o = Info(object);
     if (!o) return;
     const int H = DamagedIndex, A = attacker;
-    const char* X = GetObjectAttributeText(object);
+    const char* X = GetObjectKindNarration(object);
     const int V = static_cast<std::int32_t>(o->value);
     // -V of the lowest value would not fit: it stays as it is.
     const int absV = V < 0 && V != INT32_MIN ? -V : V;
