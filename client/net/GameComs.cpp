@@ -309,8 +309,8 @@ bool PlayerComHidesShadow(const PlayerCom* actor) { return actor && actor->vendo
 bool IsPlayerComWatchingMob(const PlayerCom* actor) {
     // A corpse watches no one (it never takes notice, so its cone would stay).
     if (!actor || !actor->mob || !actor->mob->info || actor->mob->aggro || actor->mob->corpse) return false;
-    const NPCInfo& npc = *actor->mob->info;
-    return (npc.aggression == 2 || npc.aggression == 5) && IsMobAggressiveToClient(npc.level);
+    const int kind = MobAggressionKind(actor);
+    return (kind == 2 || kind == 5) && IsMobAggressiveToClient(MobLevel(actor));
 }
 
 // ---- The command stack ----

@@ -517,7 +517,7 @@ private:
                 if (done()) return;
             }
             if (std::chrono::steady_clock::now() < until) {
-                Pause();
+                plat::raster::Pause();
                 continue;
             }
             std::unique_lock<std::mutex> lock(sleep_);
@@ -525,11 +525,6 @@ private:
             finished_.wait(lock, [&] { return done() || (draw && AnyClaimable()); });
             callerWaiting_.store(false, std::memory_order_relaxed);
         }
-    }
-    static void Pause() {
-#if defined(__x86_64__) || defined(__i386__)
-        for (int i = 0; i < 16; ++i) __builtin_ia32_pause();
-#endif
     }
     // Tells a sleeping caller that a band or the side tasks are done.
     void TellCaller() {
@@ -542,11 +537,7 @@ private:
     void FinishSide() {
         if (!sideOpen_) return;
         sideOpen_ = false;
-        SideJob job;
-        {
-            std::lock_guard<std::mutex> lock(sleep_);
-            job = side_;
-        }
+        const SideJob job = side_;  // written by this thread alone
         RunSide(job);
         WaitUntil([&] { return sideDone_.load(std::memory_order_seq_cst) == job.tasks; }, false);
     }
@@ -560,16 +551,16 @@ private:
         int tasks = 0;
         std::uint32_t number = 0;
     };
-    // Runs tasks of job until none is left; true when it ran one. A thread
-    // that finds more tasks than threads awake wakes up to two sleepers.
-    bool RunSide(const SideJob& job) {
+    // Runs tasks of job until none is left. A thread that finds more tasks
+    // than threads awake wakes up to two sleepers.
+    void RunSide(const SideJob& job) {
         bool ran = false;
         for (;;) {
             std::uint64_t t = sideTicket_.load(std::memory_order_acquire);
             int task = 0;
             do {
                 task = static_cast<int>(t & 0xFFFFFFFFu);
-                if ((t >> 32) != job.number || task >= job.tasks) return ran;
+                if ((t >> 32) != job.number || task >= job.tasks) return;
             } while (!sideTicket_.compare_exchange_weak(t, t + 1, std::memory_order_acq_rel, std::memory_order_acquire));
             job.work(job.context, task);
             if (sideDone_.fetch_add(1, std::memory_order_seq_cst) + 1 == job.tasks) TellCaller();

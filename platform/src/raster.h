@@ -115,6 +115,12 @@ void ClearRowBand();
 // has one.
 void SetThreads(int n);
 int Threads();
+// A short wait for another thread, inside a spin loop.
+inline void Pause() {
+#if defined(__x86_64__) || defined(__i386__)
+    for (int i = 0; i < 16; ++i) __builtin_ia32_pause();
+#endif
+}
 // Runs work(context, task) once for each task in [0, tasks), on the drawing
 // threads and the caller; returns when every task is done (without waiting
 // for threads that have not woken by then).

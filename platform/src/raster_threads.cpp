@@ -121,7 +121,7 @@ private:
     // watches for them a while before it sleeps.
     void Wait(int tasks) {
         const auto until = std::chrono::steady_clock::now() + kCallerWatch;
-        while (done_.load(std::memory_order_acquire) != tasks && std::chrono::steady_clock::now() < until) Pause();
+        while (done_.load(std::memory_order_acquire) != tasks && std::chrono::steady_clock::now() < until) raster::Pause();
         if (done_.load(std::memory_order_acquire) == tasks) return;
         std::unique_lock<std::mutex> lock(mutex_);
         waiting_ = true;
@@ -129,11 +129,6 @@ private:
         waiting_ = false;
     }
 
-    static void Pause() {
-#if defined(__x86_64__) || defined(__i386__)
-        for (int i = 0; i < 16; ++i) __builtin_ia32_pause();
-#endif
-    }
 
     void Serve(std::uint64_t seen) {
         for (;;) {
