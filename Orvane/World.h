@@ -257,3 +257,15 @@ DeferredRecord* SortAlphaList(DeferredRecord* first);
 
 // The world the engine works on; a new complex or mesh takes its owner from it.
 extern WORLD* ActiveWorld;
+
+// Makes a world the active one for its lifetime and puts the one before back.
+class ActiveWorldScope {
+public:
+    explicit ActiveWorldScope(WORLD* world) : saved_(ActiveWorld) { ActiveWorld = world; }
+    ~ActiveWorldScope() { ActiveWorld = saved_; }
+    ActiveWorldScope(const ActiveWorldScope&) = delete;
+    ActiveWorldScope& operator=(const ActiveWorldScope&) = delete;
+
+private:
+    WORLD* saved_;
+};

@@ -236,6 +236,7 @@ enum : unsigned {
     L1MSG_LEAVE = 2030,
     L1MSG_FATAL = 2031,
     L1MSG_SERVERCLOSE = 2033,
+    L2MSG_FIRSTBLOCK = 2034,     // caller -> layer 2: a Request setting a server player's first block
 };
 
 class UdpLink;

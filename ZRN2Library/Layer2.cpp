@@ -723,6 +723,14 @@ void PlayerData(Request* r, bool server) {
     p->second.assign(r->block, r->block + s->secondSize);
 }
 
+void FirstBlock(Request* r) {
+    Layer2Session* s = FindSession(u32(r->a[3]));
+    Layer2Player* p = s && s->server ? s->Find(u32(r->a[1])) : nullptr;
+    if (!p || p->leaving) return;
+    p->first = r->data;
+    p->first.resize(s->firstSize);
+}
+
 void PingInterval(Request* r) {
     Layer2Session* s = FindSession(u32(r->a[2]));
     if (!s) return;
@@ -866,6 +874,11 @@ void HandleMessage(const MSG& msg) {
         HandleLayer1Data(d.get());
         return;
     }
+    if (m == L2MSG_FIRSTBLOCK) {
+        std::unique_ptr<Request> r(reinterpret_cast<Request*>(msg.lParam));
+        if (r) FirstBlock(r.get());
+        return;
+    }
     if (m == L2MSG_SENDROOM || m == L2MSG_SENDOTHER) {
         std::unique_ptr<SendRequest> q(reinterpret_cast<SendRequest*>(msg.lParam));
         HandleSend(q.get());
@@ -889,7 +902,7 @@ void HandleMessage(const MSG& msg) {
 void FreeQueuedMessage(const MSG& msg) {
     if (msg.message == L2MSG_SENDROOM || msg.message == L2MSG_SENDOTHER)
         delete reinterpret_cast<SendRequest*>(msg.lParam);
-    else if (msg.message >= NETCMD_START && msg.message <= NETMSG_RANGE_LAST)
+    else if (msg.message == L2MSG_FIRSTBLOCK || (msg.message >= NETCMD_START && msg.message <= NETMSG_RANGE_LAST))
         delete reinterpret_cast<Request*>(msg.lParam);
     else
         FreeLayerMessage(msg.message, msg.lParam);
@@ -974,12 +987,21 @@ Bytes DataArg(DWORD_PTR data, DWORD_PTR size) {
 // Start, shut down and the end at exit, which may come from any thread.
 std::mutex g_lifeMutex;
 
-// Ends the Layer2 thread, which closes every link and ends their threads. Lock held.
-void StopLayer2() {
+// How long an end at exit waits for the Layer2 thread: its goodbyes take at
+// most kGoodbyeTime, closing the links a moment more.
+constexpr DWORD kExitWaitMs = 4000;
+
+// Ends the Layer2 thread, which closes every link and ends their threads,
+// waiting at most waitMs for it (a shut down waits as long as it takes). A
+// thread that does not end in time is left running. Lock held.
+void StopLayer2(DWORD waitMs) {
     DebugLog("Killing Layer2 thread");
     for (int tries = 0; tries < 1000 && !PostThreadMessageA(g_threadId, WM_QUIT, 0, 0); ++tries) Sleep(0);
     DebugLog("Waiting for thread to terminate....");
-    WaitForSingleObject(g_thread, INFINITE);
+    if (WaitForSingleObject(g_thread, waitMs) != WAIT_OBJECT_0) {
+        DebugLog("Thread Layer2 did not end in time");
+        return;
+    }
     CloseHandle(g_thread);
     g_thread = nullptr;
     g_running = false;
@@ -987,18 +1009,20 @@ void StopLayer2() {
     StopClock();
 }
 
-// exit() without a shut down (Xlib calls it when the display is lost, from
-// inside whichever call met the loss) destroys the static tables of the
-// platform and of this library while the library's threads still use them:
-// they are ended first. The handler is registered after those tables exist,
-// so it runs before they are destroyed. No notification is posted from then
-// on, and those queued are left alone: taking them would run the display
-// backend again.
+// exit() without a shut down destroys the static tables of the platform and
+// of this library while the library's threads still use them: they are
+// ended first, for a bounded time. The handler is registered after those
+// tables exist, so it runs before they are destroyed. When Xlib ends the
+// process (the display is lost) it runs earlier, as an abrupt-exit handler
+// of the platform, and the atexit call that follows finds nothing to do and
+// takes no lock. It runs once. No notification is posted from then on, and
+// those queued are left alone: taking them would run the display backend
+// again.
 void EndAtExit() {
+    // The thread cannot wait for itself.
+    if (!g_running || GetCurrentThreadId() == g_threadId || g_endingAtExit.exchange(true)) return;
     std::lock_guard lock(g_lifeMutex);
-    if (!g_running || GetCurrentThreadId() == g_threadId) return;  // the thread cannot wait for itself
-    g_endingAtExit = true;
-    StopLayer2();
+    if (g_running) StopLayer2(kExitWaitMs);
 }
 
 DWORD Start(HWND window) {
@@ -1020,7 +1044,10 @@ DWORD Start(HWND window) {
     }
     SetThreadPriority(g_thread, THREAD_PRIORITY_ABOVE_NORMAL);
     static std::once_flag atExit;
-    std::call_once(atExit, [] { std::atexit(EndAtExit); });
+    std::call_once(atExit, [] {
+        std::atexit(EndAtExit);
+        AtAbruptExit(EndAtExit);
+    });
     NetLog(2, "<L2> Network SubSystem Fully Operational.");
     return 1;
 }
@@ -1029,7 +1056,7 @@ DWORD Shutdown() {
     {
         std::lock_guard lock(g_lifeMutex);
         if (!g_running) return 1;
-        StopLayer2();
+        StopLayer2(INFINITE);
     }
     // Notifications still queued for the window would never be dispatched
     // once the program stops pumping: what they carry is freed here (only the
@@ -1057,6 +1084,17 @@ DWORD SendSASRelayedPlayerPacket(DWORD type, const void* payload, DWORD size, DW
     if (size) AppendBytes(q->packet, static_cast<const u8*>(payload), size);
     PostSend(q);
     return 1;
+}
+
+DWORD SetSASFirstBlock(DWORD player, const void* block, DWORD size, DWORD session) {
+    if (!player || !block || !g_running) return 0;
+    auto* r = new Request;
+    r->a[1] = player;
+    r->a[3] = session;
+    r->data.assign(static_cast<const u8*>(block), static_cast<const u8*>(block) + size);
+    if (PostToLayer2(L2MSG_FIRSTBLOCK, r)) return 1;
+    delete r;
+    return 0;
 }
 
 NetPacketBlock* NewNetPacketBlock(DWORD type, const void* payload, DWORD size) {

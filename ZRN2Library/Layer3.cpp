@@ -81,7 +81,9 @@ void SetState(DWORD id, DWORD state) {
 }
 
 // The registry takes over the two data blocks of 1047 and 1065; with no such
-// session they are freed here, as nothing else will.
+// session they are freed here, as nothing else will. A player announced again
+// keeps its place and the procedures' data words (their records of it, which
+// would otherwise be lost); its name and blocks become the new ones.
 void AddPlayer(DWORD session, DWORD id, NetPlayerBlock* block) {
     if (!block) return;
     RegistrySession* s = FindSession(session);
@@ -89,13 +91,17 @@ void AddPlayer(DWORD session, DWORD id, NetPlayerBlock* block) {
         std::free(block->secondBlock);
         std::free(block->firstBlock);
     } else {
-        std::erase_if(s->players, [id](const auto& p) { return p->id == id; });
-        auto p = std::make_unique<RegistryPlayer>();
-        p->id = id;
+        RegistryPlayer* p = FindPlayer(s, id);
+        if (!p) {
+            s->players.push_back(std::make_unique<RegistryPlayer>());
+            p = s->players.back().get();
+            p->id = id;
+        }
+        std::free(p->secondBlock);
+        std::free(p->firstBlock);
         p->name = block->name ? block->name : "";
         p->secondBlock = block->secondBlock;
         p->firstBlock = block->firstBlock;
-        s->players.push_back(std::move(p));
     }
     block->secondBlock = block->firstBlock = nullptr;
     NotifyGame(NETMSG_PLAYERLISTCHANGED, session, 0, 0);

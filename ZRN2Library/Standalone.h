@@ -19,3 +19,11 @@ DWORD SendSASSystemMessage(DWORD player, const void* message, DWORD size, DWORD 
 // 9999, a payload longer than a packet, or a stopped library.
 DWORD SendSASRelayedPlayerPacket(DWORD type, const void* payload, DWORD size, DWORD player, DWORD sender,
                                  DWORD session);
+
+// Sets a player's first block on a server session (the block the players of
+// its room get with it in system message 2, which no request of the
+// standalone server sets: the game's servers keep each player's aspect
+// there), posted in order with the session's requests; a shorter block is
+// zero-filled, a longer one cut. 1 when posted; 0 for no player, no block or
+// a stopped library. A leaving or unknown player is left alone.
+DWORD SetSASFirstBlock(DWORD player, const void* block, DWORD size, DWORD session);

@@ -11,10 +11,11 @@
 // the frame between the two kinds of work; "all_cpu_ms" is the CPU time of all
 // the process's threads a frame, what the drawing threads cost in all.
 //
-// It runs at 10, 30 and 100 characters and at kMostCharacters, the most a
-// room holds today (with 120 the characters' materials no longer fit the
-// material library; raise it with that limit), each on one drawing thread and
-// on the machine's (BRENMOOR_RASTER_THREADS, else one a processor).
+// It runs at 10, 30, 100 and 300 characters (the crowd), each on one drawing
+// thread (threads:1), on the default count (threads:0: up to one a processor,
+// as many as the frames ask for, thread_count.h in platform/src) and on a
+// fixed one a processor (BRENMOOR_RASTER_THREADS, else the processor count);
+// "threads" is the mean count a frame was drawn with.
 //
 // BM_FullRoomDrawing/characters:100 draws the device calls of one such frame
 // again, recorded, over the room's picture and depth as the frame leaves them
@@ -27,7 +28,11 @@
 // Unless told otherwise, each benchmark runs three times with the runs of all
 // shuffled together. At the end the program prints the minimum, median and
 // maximum time of each benchmark's runs, and the ratios of medians: each
-// frame on one thread over the machine's threads, and Mesa's drawing over ours.
+// frame on one thread over the default count and over the fixed count, the
+// default's CPU time over one thread's, and Mesa's drawing over ours. Before
+// and after the runs it prints how many processors' worth the machine gave
+// (SpinTestProcessors). --spinners=N runs N processes that spin beside the
+// benchmarks all along (12 on a machine of 16 processors: a busy host).
 
 #include <benchmark/benchmark.h>
 
@@ -79,15 +84,16 @@
 #include "tools/chargen/CharacterArt.h"
 #include "video_session.h"
 
+#include "machine.h"
+#include "process_memory.h"
 #ifdef HAVE_OSMESA
 #include "gl_device.h"
-#include "machine.h"
 #endif
 
 namespace {
 
 constexpr int kBoxes = 10;
-constexpr int kMostCharacters = 119;
+constexpr int kMostCharacters = 300;  // the crowd
 constexpr int kDrawnCharacters = 100;
 
 // The sample's NPC types: one mob type on the Lobo model set.
@@ -279,11 +285,16 @@ void BM_FullRoomFrame(benchmark::State& state) {
         state.SkipWithError("the room, its actors or its boxes could not be made");
         return;
     }
-    // Two seconds first, so that everyone who can walks.
-    for (int i = 0; i < 60; ++i) room.Frame();
+    // Two seconds first, so that everyone who can walks (and the default
+    // count has settled on what the machine gives).
+    for (int i = 0; i < (state.range(1) == 0 ? 240 : 60); ++i) room.Frame();
     room.steps = room.drawing = {};
+    double threads = 0;
     const double cpu0 = ProcessCpuMs();
-    for (auto _ : state) room.Frame();
+    for (auto _ : state) {
+        threads += plat::DrawingThreads();
+        room.Frame();
+    }
     const double frames = static_cast<double>(state.iterations());
     state.counters["all_cpu_ms"] = (ProcessCpuMs() - cpu0) / frames;
     state.SetItemsProcessed(state.iterations() * (room.playerCount + room.mobCount));
@@ -292,13 +303,15 @@ void BM_FullRoomFrame(benchmark::State& state) {
     state.counters["boxes"] = kBoxes;
     state.counters["steps_ms"] = std::chrono::duration<double, std::milli>(room.steps).count() / frames;
     state.counters["draw_ms"] = std::chrono::duration<double, std::milli>(room.drawing).count() / frames;
-    state.counters["threads"] = plat::DrawingThreads();
+    state.counters["threads"] = threads / frames;
+    plat::SetDrawingThreads(0);
 }
 BENCHMARK(BM_FullRoomFrame)
     ->ArgNames({"characters", "threads"})
     ->Apply([](benchmark::internal::Benchmark* b) {
         for (int characters : {10, 30, kDrawnCharacters, kMostCharacters}) {
             b->Args({characters, 1});
+            b->Args({characters, 0});
             if (MachineThreads() > 1) b->Args({characters, MachineThreads()});
         }
     })
@@ -437,16 +450,45 @@ BENCHMARK(BM_FullRoomDrawing)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
+
+// The memory a crowd takes and gives back: the resident memory with a room of
+// ten characters ("quiet_mb"), with the crowd of kMostCharacters drawn on the
+// default threads ("crowd_mb"), and with ten again once the crowd's room has
+// gone ("after_mb"); "given_back" is the share of what the crowd took that
+// came back. Each room runs three seconds of frames at least (the client
+// gives memory back at most every few seconds).
+void BM_CrowdMemory(benchmark::State& state) {
+    plat::SetDrawingThreads(0);
+    auto residentWith = [](int characters) {
+        FullRoom room(characters);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        for (int i = 0; i < 90 || std::chrono::steady_clock::now() < until; ++i) room.Frame();
+        return std::make_pair(room.ok(), ResidentMb());
+    };
+    for (auto _ : state) {
+        const auto quiet = residentWith(10), crowd = residentWith(kMostCharacters), after = residentWith(10);
+        if (!quiet.first || !crowd.first || !after.first) return state.SkipWithError("a room could not be made");
+        state.counters["quiet_mb"] = quiet.second;
+        state.counters["crowd_mb"] = crowd.second;
+        state.counters["after_mb"] = after.second;
+        state.counters["given_back"] = crowd.second > quiet.second ? (crowd.second - after.second) / (crowd.second - quiet.second) : 1.0;
+    }
+}
+BENCHMARK(BM_CrowdMemory)->Iterations(1)->Unit(benchmark::kSecond);
+
 // Keeps the time per iteration of every run (each repetition) by name.
 class SummaryReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& r : runs)
-            if (r.run_type == Run::RT_Iteration && !r.error_occurred && r.iterations)
+            if (r.run_type == Run::RT_Iteration && !r.error_occurred && r.iterations) {
                 seconds[r.benchmark_name()].push_back(r.real_accumulated_time / static_cast<double>(r.iterations));
+                if (const auto it = r.counters.find("all_cpu_ms"); it != r.counters.end())
+                    cpu[r.benchmark_name()].push_back(it->second.value);
+            }
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, std::vector<double>> seconds;
+    std::map<std::string, std::vector<double>> seconds, cpu;  // by name: each run's time a frame, CPU ms a frame
 };
 
 double Median(std::vector<double> v) {
@@ -461,30 +503,61 @@ int main(int argc, char** argv) {
     // Mesa reads its thread count when its first context is made.
     setenv("LP_NUM_THREADS", std::to_string(MachineThreads()).c_str(), 1);
     setenv("GALLIUM_DRIVER", "llvmpipe", 1);
-    std::vector<char*> args(argv, argv + argc);
+    std::vector<char*> args;
     bool repetitions = false;
-    for (int i = 1; i < argc; ++i) repetitions = repetitions || std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0;
+    int spinners = 0;
+    for (int i = 0; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a.rfind("--spinners=", 0) == 0) {
+            spinners = std::atoi(a.c_str() + 11);
+            continue;
+        }
+        repetitions = repetitions || a.rfind("--benchmark_repetitions", 0) == 0;
+        args.push_back(argv[i]);
+    }
     char three[] = "--benchmark_repetitions=3", shuffled[] = "--benchmark_enable_random_interleaving=true";
     if (!repetitions) args.insert(args.begin() + 1, {three, shuffled});
     int count = static_cast<int>(args.size());
     args.push_back(nullptr);
     benchmark::Initialize(&count, args.data());
+    std::printf("The machine gives %.1f processors' worth (spin test of %u threads against one)\n", SpinTestProcessors(),
+                std::thread::hardware_concurrency());
     SummaryReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    {
+        const double one = SpinTestOne();
+        Spinners spinning(spinners);
+        // Against one thread alone before they spun: what the spinning processes leave.
+        if (spinning.count())
+            std::printf("With %d processes spinning beside: %.1f processors' worth left\n", spinning.count(),
+                        SpinTestProcessors(one));
+        benchmark::RunSpecifiedBenchmarks(&reporter);
+        if (spinning.count())
+            std::printf("With %d processes spinning beside, at the end: %.1f processors' worth left\n", spinning.count(),
+                        SpinTestProcessors(one));
+    }
     benchmark::Shutdown();
+    std::printf("The machine gives %.1f processors' worth at the end\n", SpinTestProcessors());
     std::printf("\nTime per frame over each benchmark's runs, min / median / max (ms):\n");
     for (const auto& [name, times] : reporter.seconds)
         std::printf("  %-62s %8.3f %8.3f %8.3f  (%zu runs)\n", name.c_str(), 1e3 * *std::min_element(times.begin(), times.end()),
                     1e3 * Median(times), 1e3 * *std::max_element(times.begin(), times.end()), times.size());
-    auto median = [&](const std::string& name) {
-        const auto it = reporter.seconds.find(name);
-        return it == reporter.seconds.end() ? 0.0 : Median(it->second);
+    auto medianOf = [](const std::map<std::string, std::vector<double>>& runs, const std::string& name) {
+        const auto it = runs.find(name);
+        return it == runs.end() ? 0.0 : Median(it->second);
     };
+    auto median = [&](const std::string& name) { return medianOf(reporter.seconds, name); };
     const std::string n = std::to_string(MachineThreads());
-    std::printf("Ratios of medians:\n");
+    std::printf("Ratios of medians%s:\n", spinners ? (" (" + std::to_string(spinners) + " processes spinning beside)").c_str() : "");
     for (int characters : {10, 30, kDrawnCharacters, kMostCharacters}) {
         const std::string frame = "BM_FullRoomFrame/characters:" + std::to_string(characters) + "/threads:";
-        const double one = median(frame + "1/real_time"), many = median(frame + n + "/real_time");
+        const double one = median(frame + "1/real_time"), chosen = median(frame + "0/real_time"),
+                     many = median(frame + n + "/real_time");
+        const double oneCpu = medianOf(reporter.cpu, frame + "1/real_time"),
+                     chosenCpu = medianOf(reporter.cpu, frame + "0/real_time");
+        if (one > 0 && chosen > 0)
+            std::printf("  %3d characters: frame time on 1 thread / default = %.2f, CPU default / 1 thread = %.2f"
+                        " (%.1f / %.1f ms)\n",
+                        characters, one / chosen, oneCpu > 0 ? chosenCpu / oneCpu : 0.0, chosenCpu, oneCpu);
         if (one > 0 && many > 0 && n != "1")
             std::printf("  %3d characters: frame time on 1 thread / on %s threads = %.2f\n", characters, n.c_str(), one / many);
     }

@@ -4,7 +4,8 @@
 // LP_NUM_THREADS, and each run reports it as "threads"; unset, a second run on
 // every processor follows the one-thread run): a 640 x 480 frame covered three
 // times by a grid of textured, Gouraud-shaded, perspective, Z-tested quads of 32,
-// 16, 8 and 4 pixels, with and without alpha blending. Small quads measure the
+// 16, 8 and 4 pixels, with and without alpha blending, point-sampled (and,
+// opaque, bilinear-filtered: the third argument). Small quads measure the
 // per-triangle cost, large ones the fill rate. After the runs the ratio of frame
 // times is printed for each size (above 1: ours is faster). Beside them, a frame
 // of a baked room with twenty characters through the client's room path and as
@@ -83,15 +84,17 @@ void Record(benchmark::State& state) {
                                                   benchmark::Counter::kIsRate);
 }
 
-// Arguments: the quad size in pixels, then 1 for alpha blending.
+// Arguments: the quad size in pixels, then 1 for alpha blending, then 1 for bilinear filtering.
 void Sizes(benchmark::internal::Benchmark* b) {
-    for (int cell : kCells)
-        for (int blend : {0, 1}) b->Args({cell, blend});
+    for (int cell : kCells) {
+        for (int blend : {0, 1}) b->Args({cell, blend, 0});
+        b->Args({cell, 0, 1});
+    }
 }
 
 void Ours(benchmark::State& state) {
     const int cell = static_cast<int>(state.range(0));
-    const bool blend = state.range(1) != 0;
+    const bool blend = state.range(1) != 0, linear = state.range(2) != 0;
     plat::InstallSoftwareDevice();
     plat::SetDrawingThreads(BenchThreads());
     void* out = nullptr;
@@ -136,6 +139,8 @@ void Ours(benchmark::State& state) {
     dev->SetRenderState(D3DRENDERSTATE_SRCBLEND, D3DBLEND_SRCALPHA);
     dev->SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_INVSRCALPHA);
     dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+    dev->SetTextureStageState(0, D3DTSS_MAGFILTER, linear ? D3DTFG_LINEAR : D3DTFG_POINT);
+    dev->SetTextureStageState(0, D3DTSS_MINFILTER, linear ? D3DTFN_LINEAR : D3DTFN_POINT);
     std::vector<D3DTLVERTEX> v = Workload(cell);
     // A draw call takes at most 65535 vertices: the frame goes in calls of whole triangles.
     constexpr std::size_t kCall = 65535 / 3 * 3;
@@ -169,7 +174,7 @@ BENCHMARK(Ours)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseRealTime();
 #ifdef HAVE_OSMESA
 void Mesa(benchmark::State& state) {
     const int cell = static_cast<int>(state.range(0));
-    const bool blend = state.range(1) != 0;
+    const bool blend = state.range(1) != 0, linear = state.range(2) != 0;
     setenv("LP_NUM_THREADS", std::to_string(BenchThreads()).c_str(), 1);
     setenv("GALLIUM_DRIVER", "llvmpipe", 1);
     OSMesaContext ctx = OSMesaCreateContextExt(OSMESA_RGB_565, 16, 0, 0, nullptr);
@@ -189,8 +194,8 @@ void Mesa(benchmark::State& state) {
     glBindTexture(GL_TEXTURE_2D, tex);
     const std::vector<WORD> pixels = TexturePixels();
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, kTex, kTex, 0, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, pixels.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, linear ? GL_LINEAR : GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glEnable(GL_TEXTURE_2D);
     glEnable(GL_DEPTH_TEST);
@@ -264,13 +269,14 @@ int main(int argc, char** argv) {
         }
         return 0.0;
     };
-    for (int blend : {0, 1})
+    for (const char* kind : {"0/0", "1/0", "0/1"})
         for (int cell : kCells) {
-            const std::string name = std::to_string(cell) + "/" + std::to_string(blend);
+            const std::string name = std::to_string(cell) + "/" + kind;
             const double ours = frame("Ours/" + name), mesa = frame("Mesa/" + name);
+            const char* what = kind[0] == '1' ? "blended " : kind[2] == '1' ? "bilinear" : "opaque  ";
             if (ours > 0 && mesa > 0)
-                std::printf("%s %2d-pixel quads on %d thread(s): Mesa frame time / ours = %.2f\n",
-                            blend ? "blended" : "opaque ", cell, BenchThreads(), mesa / ours);
+                std::printf("%s %2d-pixel quads on %d thread(s): Mesa frame time / ours = %.2f\n", what, cell,
+                            BenchThreads(), mesa / ours);
         }
     benchmark::Shutdown();
     // Mesa takes its thread count once a process: the comparison on every

@@ -1,10 +1,14 @@
 // The client's start-up on the sample game folder as a player gets it: the
-// whole process, from its exec to the main menu's first frame presented
-// (BRENMOOR_EXIT_AFTER_FIRST_FRAME=1 ends it there), timed from outside in
-// wall-clock time with the process's own CPU time beside it ("cpu_ms"); beside
-// it, reading the same packs' bytes from disk. BM_Ratio reports the start-up's
-// time over the reading's as "ratio" (and "cpu" in CPU time). Headless by
-// default; with a DISPLAY, the SDL backend's start-up runs too.
+// whole process of the folder's Brenmoorclient.exe, from its exec to the main
+// menu's first frame presented (BRENMOOR_EXIT_AFTER_FIRST_FRAME=1 ends it
+// there), timed from outside in wall-clock time with the process's own CPU
+// time beside it ("cpu_ms"); beside it, reading the same packs' bytes from
+// disk. BM_Ratio reports the start-up's time over the reading's as "ratio"
+// (and "cpu" in CPU time). Headless by default; with a DISPLAY, the SDL
+// backend's start-up runs too, and BM_BarePresentRatio runs it in turn with a
+// bare SDL2 program that shows one 640x480 frame as the backend does
+// (bench_sdl_first_present) and ends: "ratio" is the client's time over the
+// bare program's, the floor a start-up that shows a window cannot go under.
 // The sample folder is made by tools/sample-game/make.sh from this build.
 
 #include <benchmark/benchmark.h>
@@ -42,8 +46,8 @@ struct Run {
 
 double Seconds(const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; }
 
-// Runs the client in the sample folder until its first menu frame was shown.
-Run StartClient(const char* backend) {
+// Runs a program to its end, its output thrown away.
+Run RunProgram(const char* path, const char* name, const char* backend) {
     Run run;
     const auto t0 = Clock::now();
     const pid_t child = fork();
@@ -54,9 +58,9 @@ Run StartClient(const char* backend) {
             dup2(null, STDOUT_FILENO);
             dup2(null, STDERR_FILENO);
         }
-        setenv("BRENMOOR_BACKEND", backend, 1);
+        if (backend) setenv("BRENMOOR_BACKEND", backend, 1);
         setenv("BRENMOOR_EXIT_AFTER_FIRST_FRAME", "1", 1);
-        execl("./Brenmoorclient.exe", "Brenmoorclient.exe", static_cast<char*>(nullptr));
+        execl(path, name, static_cast<char*>(nullptr));
         _exit(127);
     }
     int status = 0;
@@ -66,6 +70,16 @@ Run StartClient(const char* backend) {
     run.cpuSeconds = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return run;
+}
+
+// Runs the client in the sample folder until its first menu frame was shown.
+Run StartClient(const char* backend) { return RunProgram("./Brenmoorclient.exe", "Brenmoorclient.exe", backend); }
+
+// The bare SDL2 program beside this one.
+Run FirstPresent() {
+    static const std::string path =
+        (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "bench_sdl_first_present").string();
+    return RunProgram(path.c_str(), "bench_sdl_first_present", nullptr);
 }
 
 double ThreadCpuSeconds() {
@@ -144,6 +158,26 @@ void BM_Ratio(benchmark::State& state) {
     state.counters["cpu"] = cpuStart / cpuRead;
 }
 BENCHMARK(BM_Ratio)->ArgName("sdl")->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The client's SDL start-up and the bare program's in turn within each iteration.
+void BM_BarePresentRatio(benchmark::State& state) {
+    Sample();
+    if (!std::getenv("DISPLAY")) return state.SkipWithError("no DISPLAY for the SDL backend");
+    double client = 0, bare = 0, cpuClient = 0, cpuBare = 0;
+    for (auto _ : state) {
+        const Run a = StartClient("sdl"), b = FirstPresent();
+        if (!a.ok || !b.ok) return state.SkipWithError("the client or the bare program did not end after its frame");
+        state.SetIterationTime(a.wallSeconds + b.wallSeconds);
+        client += a.wallSeconds, bare += b.wallSeconds;
+        cpuClient += a.cpuSeconds, cpuBare += b.cpuSeconds;
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["client_ms"] = 1000.0 * client / n;
+    state.counters["bare_ms"] = 1000.0 * bare / n;
+    state.counters["ratio"] = client / bare;
+    state.counters["cpu"] = cpuClient / cpuBare;
+}
+BENCHMARK(BM_BarePresentRatio)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 }  // namespace
 

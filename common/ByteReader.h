@@ -46,7 +46,8 @@ public:
     // A NUL-terminated text that must end inside the data; the NUL is consumed.
     bool text(std::string& out) {
         if (!ok_) return false;
-        const void* nul = std::memchr(cursor(), 0, remaining());
+        // Nothing to search when nothing remains (the data may then be null).
+        const void* nul = remaining() ? std::memchr(cursor(), 0, remaining()) : nullptr;
         if (!nul) {
             fail();
             return false;

@@ -8,7 +8,7 @@ packages=(
   zlib1g-dev libdeflate-dev libjpeg-dev libssl-dev
   libsdl2-dev libsdl2-ttf-dev libfreetype-dev libfontconfig-dev fontconfig
   fonts-dejavu-core fonts-liberation2
-  xvfb xauth xdotool x11-utils imagemagick
+  xvfb xserver-xephyr xauth xdotool x11-utils imagemagick
   libenet-dev libosmesa6-dev
 )
 

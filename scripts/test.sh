@@ -3,7 +3,10 @@
 # (its build and the sample game folder), as a player's first run does them;
 # then every test on both builds: the optimised one that players run (with the
 # benchmarks built, not run) and the one with AddressSanitizer and UBSan.
-# Window tests run on a virtual X display. Arguments go to both ctest runs.
+# Window tests run on a virtual X display. ctest runs one job a processor;
+# a test that runs whole clients takes a job slot for each (their PROCESSORS,
+# tests/CMakeLists.txt), so a loaded machine is not oversubscribed by the
+# tests themselves. Arguments go to both ctest runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -15,14 +18,21 @@ cmake --build --preset default -j "$(nproc)"
 cmake --preset asan
 cmake --build --preset asan -j "$(nproc)"
 
-xvfb-run -a -s "-screen 0 1024x768x24" ctest --preset default "$@" || optimised=$?
+xvfb-run -a -s "-screen 0 1024x768x24" ctest --preset default --parallel "$(nproc)" "$@" || optimised=$?
 if [ -n "${optimised:-}" ]; then echo "The optimised build's tests failed (above)."; fi
+# The names of the failed tests again at the end, where a truncated log still shows them.
+failed_tests() {
+    local log="build/$1/Testing/Temporary/LastTestsFailed.log"
+    if [ -s "$log" ]; then echo "Failed in the $1 build:"; sed 's/^/  /' "$log"; fi
+}
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 # Last, so the output ends with its summary.
 status=0
-xvfb-run -a -s "-screen 0 1024x768x24" ctest --preset asan "$@" || status=$?
+xvfb-run -a -s "-screen 0 1024x768x24" ctest --preset asan --parallel "$(nproc)" "$@" || status=$?
+if [ -n "${optimised:-}" ]; then failed_tests default; fi
+if [ "$status" -ne 0 ]; then failed_tests asan; fi
 if [ "$status" -eq 0 ] && [ -n "${optimised:-}" ]; then status=$optimised; fi
 exit "$status"

@@ -14,7 +14,7 @@ rm -rf "$reports"
 mkdir -p "$reports"
 export TSAN_OPTIONS="second_deadlock_stack=1:log_path=$reports/race"
 status=0
-xvfb-run -a -s "-screen 0 1024x768x24" ctest --preset tsan "$@" || status=$?
+xvfb-run -a -s "-screen 0 1024x768x24" ctest --preset tsan --parallel "$(nproc)" "$@" || status=$?
 if compgen -G "$reports/race*" > /dev/null; then
   cat "$reports"/race*
   echo "ThreadSanitizer reported the races above."

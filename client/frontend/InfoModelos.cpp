@@ -398,8 +398,9 @@ void MainPageKeys() {
 
 void DrawStatusLine() {
     ExpireLoginStatus();
-    if (LoginStatusText[0][0] && BackBlock)
-        PrintFontTextShadow(6, BackBlock, 320 - GetTextWidth(6, LoginStatusText[0]) / 2, 445, LoginStatusText[0], 1, 1);
+    if (!LoginStatusText[0][0] || !BackBlock) return;
+    UseFontOwnColours(6, LoginStatusText[0]);
+    PrintFontTextShadow(6, BackBlock, 320 - GetTextWidth(6, LoginStatusText[0]) / 2, 445, LoginStatusText[0], 1, 1);
 }
 
 }  // namespace
@@ -588,6 +589,8 @@ int IdleAnimForRoll(int r) {
     if (r < 1951) return 4;
     return 5;
 }
+
+std::string CharacterSlotName(int slot) { return SlotUsed(slot) ? RecordName(CharacterSlots[slot]) : std::string(); }
 
 int SlotAtPoint(int x, int y) {
     for (int s = 0; s < kChoiceSlots; ++s)

@@ -68,6 +68,8 @@ void ShowCharacterInfo(int slot);
 void RemoveCharacterSlot(int slot);
 // Moves the selection (highlight, panel, buttons with text).
 void SelectCharacterSlot(int slot);
+// The name of the character in a slot ("" for an empty one or a bad slot).
+std::string CharacterSlotName(int slot);
 // The slot whose picture area holds the point strictly inside, or -1.
 int SlotAtPoint(int x, int y);
 // Leaves the login server for a game server (null: the selected character's own).

@@ -282,7 +282,10 @@ int FrameMenu() {
             WorldFrameEmbedded = 0;
         }
         DrawOptionButtons();
-        if (HoveredButton < 0) UpdateOptionButtonsHover();
+        if (HoveredButton < 0)
+            UpdateOptionButtonsHover();
+        else
+            DropOptionHover();
         UpdateOptions();
         OnOptionsClick();
         break;

@@ -182,6 +182,9 @@ void UpdateOptions();
 void OnOptionsClick();
 void DrawOptionButtons();
 void UpdateOptionButtonsHover();
+// Forgets the entry under the pointer once the pointer is on a screen button,
+// so that a press there is the button's and not the entry's it came from.
+void DropOptionHover();
 void RestoreOptionSurfaces();
 void InitOptionEntry(OptionEntry& entry, DWORD kind, const char* section, const char* key);
 // texts: one caption for a yes/no entry, the value texts of a list; nothing for none or an empty first.

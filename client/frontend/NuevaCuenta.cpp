@@ -161,9 +161,11 @@ BYTE DrawServerChoiceItem(const GameWinEventArgs& e) {
     DrawRect(e.item->image->surface, 7, 5, 7 + 17 - 1, 5 + 15 - 1, Rgb16(8, 8, 8));
     std::string name = list.serverName;
     for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    UseFontOwnColours(lb->desc.font, name.c_str());
     PrintFontText(lb->desc.font, e.item->image, 30, 0, name.c_str(), 1, 0);
     char sum[16];
     std::snprintf(sum, sizeof sum, "%u", BlockSum(list));
+    UseFontOwnColours(lb->desc.font, sum);
     PrintFontText(lb->desc.font, e.item->image, 190, 0, sum, 1, 0);
     return 1;
 }
@@ -320,7 +322,10 @@ void OpenServerChoiceWin() {
         BlitClipped(book->surface, background->surface, 0, 0, book->width < 260 ? book->width : 260,
                     book->height < 220 ? book->height : 220, 0, 0, 0);
     if (book) FreeBlock(book);
-    if (background) PrintFontText(26, background, 4, 0, GetText(975), 1, 0);
+    if (background) {
+        UseFontOwnColours(26, GetText(975));
+        PrintFontText(26, background, 4, 0, GetText(975), 1, 0);
+    }
     WindowDesc* desc = NewWindowDesc(kServerChoiceWin, 77, 131, 260, 220, GameWinEvent);
     desc->background = background;
     desc->ownsBackground = background != nullptr;

@@ -126,6 +126,9 @@ void OpenMultiBetWindow();
 // The bank keeps its mode in BankWindowState; a mode other than 1 or 2 ends
 // the game when the window is built.
 void OpenBankWindow(int mode);
+// The bank window's money line of the inventory (window 16) or of the stored
+// objects (17) while it is open (else null), for the screen report.
+const InvItem* BankWindowMoneyLine(bool stored);
 // -- One screen: set by OpenBankWindow, overwritten by the next --
 // 1 while the bank's window is open, 2 while a container's is.
 extern BYTE BankWindowState;

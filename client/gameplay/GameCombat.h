@@ -448,6 +448,11 @@ extern int CombatMaskWidth, CombatMaskHeight;
 BYTE CombatMaskValue(BYTE red);
 // Writes the mask file from the wheel's bitmap (a tool; the client never calls it).
 void CreateCombatMaskFile();
+// Reads a mask file (u32 width, u32 height, one byte a pixel): false for a
+// missing or short file or sizes out of bounds; the bytes are the caller's
+// (delete[]) on success.
+bool ReadCombatMask(const char* file, BYTE*& bytes, int& width, int& height);
+// Loads the wheel's mask file; a file that does not read ends the game.
 void LoadCombatMask();
 void InitCombatInterface();
 void InitCombatInterfaceOptions();

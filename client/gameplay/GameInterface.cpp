@@ -48,6 +48,7 @@ BYTE PickedDoorId = 0;
 BYTE HoverAnimated = 0;
 ClickDetectorState ClickDetector;
 int LastPickKind = PICK_NONE;
+DWORD InterfaceClicks = 0;
 BLOCK* HotZoneLabel = nullptr;
 char LevelDifferenceText[256] = {};
 
@@ -217,7 +218,9 @@ void ProcessWorldHotkeys() {
             if (hit(d.key)) SendMSG_SETDESIRE(d.desire);
     }
     if (hit(VK_ESCAPE)) {
+        // Escape first leaves an action chosen on the HUD, as the right button does.
         if (IsInMultiChat()) CloseMultiChat();
+        else if (InterfaceAction >= 0) InterfaceAction = -1;
         else OpenCampWin(GetText(507), GetText(101), "%s", "   ");
         return;
     }

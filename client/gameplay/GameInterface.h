@@ -54,6 +54,8 @@ struct ClickDetectorState {
 extern ClickDetectorState ClickDetector;
 // The pick kind of the last click carried out (the move warnings are said once).
 extern int LastPickKind;
+// The clicks carried out so far (ProcessInterfaceClick), for the screen report.
+extern DWORD InterfaceClicks;
 // -- The program: rebuilt every frame (freed by FreeHotZoneLabel) --
 extern BLOCK* HotZoneLabel;
 // The level text of the last GetLevelDifferenceText.

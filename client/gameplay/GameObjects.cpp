@@ -108,11 +108,6 @@ void SendObjectPayload(WORD type, const InvItem* item, DWORD amount) {
     SendGamePayload(NETCMD_SENDSERVER, type, w.bytesOut());
 }
 
-ListBox* InventoryListBox() {
-    WindowRec* win = FindWin(kInventoryPanel);
-    return win ? win->listBoxes : nullptr;
-}
-
 // The use of one unit that an action waits for: its answer comes with the
 // pending action, so the rest of the action is forgotten.
 void UseForAction(InvItem* item) {
@@ -198,7 +193,9 @@ void UseUnits(InvItem* item, ListBoxItem* listItem) {
 }
 
 void StatsLine(int labelX, int valueX, int y, BLOCK* surface, const char* label, const char* value) {
+    UseFontOwnColours(20, label);
     PrintFontTextShadow(20, surface, labelX, y, label, 1, 1);
+    UseFontOwnColours(22, value);
     PrintFontTextShadow(22, surface, valueX, y, value, 1, 1);
 }
 
@@ -413,7 +410,7 @@ void OnObjectUsed(const ObjectUsedRecord& used) {
         return ClientDebugLog("Usado Objeto %d", used.id);
     }
     if (!consumed) return;
-    RemoveInvItemCount(&InventoryItems, &InventoryItemCount, InventoryListBox(), item, used.count);
+    RemoveInvItemCount(&InventoryItems, &InventoryItemCount, InventoryPanelListBox(), item, used.count);
     RefreshCharacterSheet();
     ClientDebugLog("Usado Objeto %d", used.id);
 }

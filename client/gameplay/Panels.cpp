@@ -357,8 +357,15 @@ BYTE OpenPanel(DWORD n, DWORD mode) {
     p->settled = 0;
     p->sliding = 1;
     p->mode = mode;
+    // No button is under the pointer until its hover says so: the button
+    // current when the panel last closed would take the release of the
+    // press that opened it (Aceptar of the save panel saving or loading at once).
+    p->current = -1;
     p->previous = static_cast<DWORD>(CurrentPanelNumber);
     p->openArg = p->parent = p->child = p->link = 0;
+    // No button is under the pointer until the panel's first hover: the one
+    // of its last opening would take the release of the press that opened it.
+    p->current = -1;
     switch (n) {
     case 1:
         p->y = 0;

@@ -23,6 +23,8 @@ extern BYTE PanelDragging;
 // The save and load panel's title and the frame around its chosen slot (0 to 7).
 extern BLOCK* SaveLoadTitleImage;
 extern BLOCK* SaveLoadSelectionImage;
+// The slot 0..7 chosen in panel 7, kept between openings: the one framed,
+// checked by the load mode and saved to or loaded from.
 extern BYTE SelectedSaveSlot;
 
 // Opens panel n (1 to 7) in a mode (panel 7: 1 save, 2 load); 0 makes no

@@ -38,6 +38,7 @@
 #include "client/gameplay/Panels.h"
 #include "client/kernel/ConsoleCommand.h"
 #include "client/kernel/config.h"
+#include "client/kernel/ScreenReport.h"
 #include "client/services/kernelvornhal.h"
 #include "client/services/log.h"
 #include "client/services/random.h"
@@ -272,6 +273,7 @@ void InitKernel() {
     LogVideoDriver();
     DrawStartupStep(5);
     InitializeMouse();
+    InstallScreenReport();
     DrawStartupStep(6);
     InitGameComs();
     DrawStartupStep(7);

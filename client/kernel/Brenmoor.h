@@ -175,6 +175,15 @@ void UpdateFrameTiming();
 // depth, the entities and effects, the room's render, the interface, the
 // windows and the network. 1 to stay, 0 when EndWorldLoop is set.
 int MainWorldFrame();
+// The main world's frame under another screen (a mini-game's, a fight's: the
+// embedded byte set): the room's world is the active one while it runs, so
+// the room's characters walk and turn and their actors' commands end (and
+// the screen's own figures are left to it); the screen's world is active
+// again after.
+void NestedWorldFrame();
+// A mini-game's network step after its own work, with the room's world
+// active as in NestedWorldFrame.
+void MiniGameNetState();
 // The current camera's background and overlays onto the back buffer, and its
 // depth into the Z-buffer (not when embedded, nor while the application is inactive).
 void DrawRoomView();

@@ -55,7 +55,8 @@ DWORD BracketNumber(const char* line) {
     return open ? static_cast<DWORD>(std::strtoul(open + 1, nullptr, 10)) : 0;
 }
 
-void ClearLeftButton() { MouseState.LeftDown = MouseState.LeftClick = 0; }
+// Both held flags of the left button, the screens' and the toolkit's.
+void ClearLeftButton() { MouseState.LeftDown = MouseState.LeftClick = MouseState.WinLeftDown = 0; }
 
 // The list items whose click means something to the game (the toolkit's ClickListItem).
 void GameListItemClicked(WindowRec* win, const char* text) {

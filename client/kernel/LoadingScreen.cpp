@@ -40,6 +40,7 @@ void DrawBackground(BLOCK* background) { DrawImage(background, 0, 0, 0); }
 
 void DrawLines(const char* line2, const char* line1, int font, int x, int y, int align) {
     if (!BackBlock) return;
+    for (const char* line : {line1, line2}) UseFontOwnColours(font, line);
     if (line1) PrintFontTextShadow(font, BackBlock, Aligned(x, GetTextWidth(font, line1), align), y, line1, 1, 1);
     if (line2)
         PrintFontTextShadow(font, BackBlock, Aligned(x, GetTextWidth(font, line2), align), y + 20, line2, 1, 1);
@@ -64,6 +65,7 @@ bool DrawIntegrityCheck() {
 
 void DrawStartupLayout(int progress) {
     const int y0 = 480 - GetFontLineHeight(1) - 15;
+    UseFontOwnColours(20, VersionString);
     PrintFontTextShadow(20, BackBlock, (640 - GetTextWidth(20, VersionString)) / 2, y0 - 20, VersionString, 1, 1);
     const WORD white = Rgb16(250, 250, 250);
     DrawRect(BackSurface(), 227, y0 - 3, 412, y0 + 10, white);

@@ -42,9 +42,8 @@ void SendADQuit();
 // Set while a game invitation waits for the player's answer.
 extern BYTE GameInvitationPending;
 
-// Releases the board scene's extra resources (after lost surfaces).
-void FreeWorldAD();
-// The board world's materials and images back after lost surfaces.
+// The board world's materials and images back after lost surfaces (the
+// kernel's surface restore calls it).
 void RestoreWorldAD();
 
 // Leaves the board game (the link was lost): the opponent is told, or a

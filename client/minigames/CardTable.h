@@ -388,6 +388,10 @@ void HandleMouseMus();
 void GrabDeckMus();
 void GrabStoneOrCoinMus();
 void FollowMouse(COMPLEX* model);
+// The screen outline of the model's box as the table's camera sees it: the
+// convex hull of its projected corners into points (room for 9), its count
+// returned (below 3: no outline).
+int ModelScreenOutline(COMPLEX* model, float (*points)[2]);
 // Whether the pointer lies inside the screen outline of the model's box.
 bool IsMouseOverModel(COMPLEX* model);
 void ClickOwnHandCard();

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkPackets/GamePackets.h"
 #include "client/services/log.h"
@@ -75,15 +77,6 @@ void MiniGameSaveDescription(const char* opponent, const char* own, char* out, s
 
 namespace {
 
-// Makes every folder of a game name's path that is missing.
-void MakeFoldersOf(const std::string& path) {
-    for (std::size_t at = path.find_first_of("\\/"); at != std::string::npos; at = path.find_first_of("\\/", at + 1)) {
-        const std::string folder = path.substr(0, at);
-        if (!folder.empty() && GetFileAttributesA(folder.c_str()) == INVALID_FILE_ATTRIBUTES)
-            CreateDirectoryA(folder.c_str(), nullptr);
-    }
-}
-
 bool ReadExactly(FILE* f, void* out, std::size_t size) { return !size || std::fread(out, 1, size, f) == size; }
 
 // Opens a save and reads its header: the description length, checked
@@ -116,8 +109,8 @@ FILE* OpenSave(const char* path, std::uint32_t& length) {
 bool WriteMiniGameSave(const char* path, const char* description, const void* block, std::size_t blockSize) {
     if (!path || !block) return false;
     const std::string target = path;
-    MakeFoldersOf(target);
-    const std::string temporary = target + ".tmp";
+    const std::string temporary = target + kMiniGameSaveTemporary;
+    // The game makes no folder: without its Partidas folder a save is not written.
     FILE* f = GameFileOpen(temporary.c_str(), "wb");
     if (!f) {
         ClientDebugLog("#dERROR #aSaved game %s cannot be written", path);
@@ -129,13 +122,29 @@ bool WriteMiniGameSave(const char* path, const char* description, const void* bl
                             static_cast<BYTE>(n >> 16), static_cast<BYTE>(n >> 24)};
     bool ok = std::fwrite(header, 1, 5, f) == 5 && std::fwrite(text.data(), 1, text.size(), f) == text.size() &&
               std::fwrite(block, 1, blockSize, f) == blockSize;
+    // On the disk before it replaces the slot, and the rename on the disk
+    // too: a crash leaves the old save or the new one, whole.
+    ok = std::fflush(f) == 0 && ok;
+    ok = fsync(fileno(f)) == 0 && ok;
     ok = std::fclose(f) == 0 && ok;
-    if (!ok || !MoveFileExA(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+    if (!ok ||
+        !MoveFileExA(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         ClientDebugLog("#dERROR #aSaved game %s not written", path);
         DeleteFileA(temporary.c_str());
         return false;
     }
     return true;
+}
+
+void RemoveStaleMiniGameSaves(BYTE kind) {
+    for (int slot = 0; slot < 8; ++slot) {
+        char path[64];
+        if (!MiniGameSavePath(kind, slot, path, sizeof path)) return;
+        const std::string temporary = std::string(path) + kMiniGameSaveTemporary;
+        if (GetFileAttributesA(temporary.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
+        ClientDebugLog("#dWARNING #aSaved game %s: an unfinished save removed", path);
+        DeleteFileA(temporary.c_str());
+    }
 }
 
 bool ReadMiniGameSave(const char* path, std::size_t maxDescription, char* description, std::size_t descriptionSize,

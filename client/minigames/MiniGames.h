@@ -34,10 +34,17 @@ bool MiniGameSavePath(BYTE kind, int slot, char* out, std::size_t size);
 // local time), then " - " and the opponent's name when given, then " - " and
 // the own name.
 void MiniGameSaveDescription(const char* opponent, const char* own, char* out, std::size_t size);
-// Writes header and block through a temporary file renamed over the slot (a
-// reader sees the old save or the new one); the folders of the path are made
-// when missing. False for a null path or a file that cannot be written.
+// What a save is written to before it replaces its slot: the slot's name and this.
+constexpr const char* kMiniGameSaveTemporary = ".tmp";
+// Writes header and block to the temporary, on the disk, then renamed over
+// the slot, the rename on the disk too (a reader, or the game after a crash,
+// finds the old save or the new one). The game makes no folder: a missing
+// Partidas folder means no save. False for a null path or a file that cannot
+// be written.
 bool WriteMiniGameSave(const char* path, const char* description, const void* block, std::size_t blockSize);
+// Removes the temporaries a save interrupted (a crash, a kill) left beside a
+// kind's slots.
+void RemoveStaleMiniGameSaves(BYTE kind);
 // Reads a save: at most maxDescription description bytes (a longer one is
 // refused: the block would not follow it), then exactly blockSize block
 // bytes. The description goes into the caller's buffer with its NUL (cut to

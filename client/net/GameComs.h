@@ -24,6 +24,7 @@ struct NPCInfo {
     char* name = nullptr;
     WORD level = 0;
     BYTE aggression = 0;
+    WORD service = 0;  // the service it offers, 0 none (37: the clan registrar)
 };
 
 struct PlayerData {

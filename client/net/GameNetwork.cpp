@@ -15,6 +15,7 @@
 #include "KVDLibrary/KVD.h"
 #include "Orvane/AppFrame.h"
 #include "Orvane/Video.h"
+#include "client/toolkit/GameFonts.h"
 #include "client/toolkit/GameInput.h"
 #include "client/gameplay/GameAuxLoop.h"
 #include "client/gameplay/GameKeyboard.h"
@@ -100,6 +101,7 @@ void FormatGameClock(DWORD gameTime, char* text, std::size_t size) {
 void DrawGameClock(int x, int y) {
     char text[16];
     FormatGameClock(GameTimeNow(), text, sizeof text);
+    UseFontOwnColours(15, text);
     PrintFontText(15, BackBlock, x, y, text, 0, 1);
 }
 
@@ -246,8 +248,13 @@ void InitializeClientPlayer() {
 }
 
 void CreateNetPlayerRecord(DWORD playerId) {
-    if (playerId == OwnPlayerId && ClientNetPlayer) {
-        SetPlayerData(GameProcKey(), playerId, reinterpret_cast<DWORD_PTR>(ClientNetPlayer), GameConnection);
+    // The client's own id takes the record InitializeClientPlayer made; before
+    // it there is none (a record made here would be lost when it replaces it).
+    if (playerId == OwnPlayerId) {
+        if (ClientNetPlayer)
+            SetPlayerData(GameProcKey(), playerId, reinterpret_cast<DWORD_PTR>(ClientNetPlayer), GameConnection);
+        else
+            ClientDebugLog("#dERROR #aThe client itself entered before its own record was made");
         return;
     }
     // A player announced twice keeps the record (and figure) it has.

@@ -200,6 +200,9 @@ const char* GetJoinIconText(const ActionZone* zone);
 int GetActionZonePlayerCount(const ActionZone* zone);
 // The even statuses 2 to 20.
 bool IsHostStatus(int status);
+// The language text naming the activity of a status 1 to 20 (hosting or
+// joining it alike: chess, checkers, Mus, ...), 0 for any other status.
+int ActivityStatusText(int status);
 
 ActionZone* AddActionZone(WORD actionId);
 ActionZone* FindActionZone(WORD actionId);
@@ -272,6 +275,8 @@ void UpdateMobAggression(PlayerCom* actor);
 struct MobAggressionHooks {
     // Aims the mob's head at a point with a reach; true when the point lies in its view.
     bool (*headSees)(ENTITY* mob, const VECTOR& point, float reach);
+    // True while a point is within the reach of the mob's sight (after headSees).
+    bool (*headReaches)(ENTITY* mob, const VECTOR& point, float reach);
     // The local player's level.
     int (*clientLevel)();
     // The timed action in progress (0 none, 1 theft from a player, 2 from a mob, 3 a box search).

@@ -387,10 +387,11 @@ DWORD ClientLoginProc(HWND, UINT message, WPARAM wParam, DWORD_PTR data, DWORD) 
         if (LoginState != 1 || LoginConnectMode != 0) return 1;
         const std::string host = Upper(LoginServerAddress);
         char line[kConnectingTextSize];
+        // The port is named only when the settings choose one, as while connecting.
         if (ClientPort)
-            std::snprintf(line, sizeof line, GetFormat(904, "%s"), host.c_str());
-        else
             std::snprintf(line, sizeof line, GetFormat(905, "%s:%u"), host.c_str(), static_cast<unsigned>(ClientPort));
+        else
+            std::snprintf(line, sizeof line, GetFormat(904, "%s"), host.c_str());
         SetConnectingText(1, line);
         SetConnectingText(2, GetText(561));
         DrawConnectingScreen(ForcedLoginLayout);
@@ -494,6 +495,7 @@ void ClearConnectingTexts() {
 namespace {
 
 void Centred(int font, int y, const char* text) {
+    UseFontOwnColours(font, text);
     PrintFontTextShadow(font, BackBlock, 320 - GetTextWidth(font, text) / 2, y, text, 1, 1);
 }
 
@@ -530,6 +532,7 @@ void DrawConnectingScreen(BYTE layout) {
     if (!ConnectingTexts[2][0]) {
         const std::string line = Upper(ConnectingTexts[1]);
         const int x = 320 - GetTextWidth(18, line.c_str()) / 2;
+        UseFontOwnColours(18, line.c_str());
         PrintFontTextShadow(18, BackBlock, x, y, line.c_str(), 1, 1);
         const DWORD now = GetTimer();
         if (now - SweepTick > 30) {
@@ -539,6 +542,7 @@ void DrawConnectingScreen(BYTE layout) {
         if (SweepPos && SweepPos <= line.size()) {
             int sx = x + GetTextWidth(18, line.substr(0, SweepPos).c_str());
             if (line[SweepPos - 1] == ' ') sx += 1 + GetTextWidth(20, " ");
+            UseFontOwnColours(20, line.c_str() + SweepPos);
             PrintFontTextShadow(20, BackBlock, sx, y, line.c_str() + SweepPos, 1, 1);
         }
         return;

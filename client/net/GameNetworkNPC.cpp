@@ -66,6 +66,7 @@ void ReadRecordTail(PacketReader& in, NPCType& t) {
         in.u8(skipped);
     }
     in.u16(t.value52);
+    t.info.service = t.value52;
     in.u16(t.pacifyingObject);
     in.u16(t.value56);
     in.u8(t.byte58);

@@ -28,7 +28,8 @@ struct NPCType {
     // A u16 on the wire: kept whole, a byte would wrap past 255.
     WORD entryCount = 0;
     NPCEntry* entries = nullptr;
-    WORD value52 = 0, pacifyingObject = 0, value56 = 0;
+    WORD value52 = 0;  // the service the NPC offers (NPCInfo::service)
+    WORD pacifyingObject = 0, value56 = 0;
     BYTE byte58 = 0;
     WORD value60 = 0;
 };

@@ -149,6 +149,13 @@ struct NetPlayerBlock;
 void NetMsg_PlayerEntered(DWORD playerId, const NetPlayerBlock* data);
 // 1048: a player left the client's room.
 void NetMsg_PlayerLeft(DWORD playerId);
+struct NetPlayerRecord;
+struct BLOCK;
+// One line of the room's player list at x, y of a surface: the list icon
+// filled by the player's status, the link-down icon, the nick in its
+// relation's colour (the own nick yellow); a player without a figure shows
+// its nick alone.
+void DrawPlayerListEntry(const NetPlayerRecord* player, BLOCK* surface, int x, int y);
 
 // The 42-byte definition block a player carries in the room.
 struct PlayerDefinitionBlock {

@@ -212,6 +212,26 @@ const char* GetFormat(int id, const char* conversions) {
     return conversions;
 }
 
+const char* GetAmountFormat(int id, const char* conversions) {
+    static std::string widened;
+    widened.clear();
+    for (const char* p = GetFormat(id, conversions); *p; ++p) {
+        widened += *p;
+        if (*p != '%') continue;
+        if (*++p == '%') {
+            widened += '%';
+            continue;
+        }
+        while (*p && std::strchr("-+ #0'.123456789", *p)) widened += *p++;
+        while (*p == 'h' || *p == 'l') ++p;
+        if (!*p) break;
+        if (std::strchr("diuc", *p)) widened += "llu";
+        else if (std::strchr("oxX", *p)) (widened += "ll") += *p;
+        else widened += *p;
+    }
+    return widened.c_str();
+}
+
 int FindTextId(const char* text, const TextTable& table, int count) {
     if (!text) return 0;
     const int n = std::min(count, static_cast<int>(table.size()));

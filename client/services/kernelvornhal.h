@@ -46,6 +46,11 @@ const char* GetText(int id);
 // not take the same arguments in the same order, the template itself is
 // returned (logged), so a text never formats arguments it was not given.
 const char* GetFormat(int id, const char* conversions);
+// GetFormat for amounts (money, counts): every whole-number conversion of the
+// chosen format widened to an unsigned 64-bit one (%d becomes %llu), so each
+// such argument is passed as unsigned long long and no amount prints
+// negative. The text lives until the next call.
+const char* GetAmountFormat(int id, const char* conversions);
 // True when a format's conversions take the same kinds of argument, in order,
 // as the template's (%d, %i, %c, %x, %u, %o alike; %s; %f, %e, %g alike; a '*'
 // takes an int). Formats with %n, positional or unknown conversions match nothing.

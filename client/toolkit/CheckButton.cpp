@@ -23,6 +23,7 @@ BLOCK* RenderTextImage(const char* text, int font, int colourCode) {
     BLOCK* image = NewFilledBlock(w, h, Rgb16(255, 0, 255), true);
     if (!image) return nullptr;
     if (!f->markup) {
+        UseFontOwnColours(font, text);
         PrintFontText(font, image, 0, 0, text, 1, 0);
     } else {
         SetFontColour(font, text, ButtonColour(colourCode));

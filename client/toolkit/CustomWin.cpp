@@ -144,6 +144,7 @@ void DrawBackdrop(WindowRec* win) {
     case 45: {
         DrawFrame(d.x, d.y, d.width, d.height, 0, 0, 0, 8, 3);
         const char* title = GetText(1037);
+        UseFontOwnColours(15, title);
         PrintFontText(15, BackBlock, d.x + 6 + (d.width - GetTextWidth(15, title)) / 2, d.y + 35, title, 0, 0);
         const int seconds = WinToolkit.campingSeconds ? WinToolkit.campingSeconds() : 0;
         const int left = seconds -
@@ -151,6 +152,7 @@ void DrawBackdrop(WindowRec* win) {
         if (left >= 0) {
             char text[256];
             std::snprintf(text, sizeof text, GetFormat(1038, "%d"), left);
+            UseFontOwnColours(20, text);
             PrintFontText(20, BackBlock, d.x + 6 + (d.width - GetTextWidth(20, text)) / 2, d.y + 58, text, 0, 0);
         }
         break;
@@ -181,6 +183,7 @@ void ShowControlState(WindowRec* win, WinControl* c, int state, int w, int h) {
     static constexpr int kTextFonts[3] = {15, 16, 13};
     if (c->text && c->image && c->ownsImage) {
         FillSurface(c->image->surface, Rgb16(0, 0, 0));
+        UseFontOwnColours(kTextFonts[state], c->text);
         PrintFontText(kTextFonts[state], c->image, 5, -4, c->text, 1, 0);
     }
     int entry = -1;
@@ -541,6 +544,7 @@ BYTE WinDefaultEvent(WindowRec* win, WinControl* control, ListBox* listBox, List
         if (type == 4 && listBox->desc.kind != 2 && listBox->desc.type == 0) {
             const int scroll = ScrollBarShown(listBox) ? listBox->up.width : 0;
             DrawFrame(x, y, listBox->desc.width - scroll, listBox->desc.lineHeight, 0, 0, 250, 128, 3);
+            UseFontOwnColours(listBox->desc.font, ItemText(listBox, item));
             PrintFontTextShadow(listBox->desc.font, BackBlock, x + 4, y - 1, ItemText(listBox, item), 1, 0);
             return 1;
         }
@@ -548,7 +552,10 @@ BYTE WinDefaultEvent(WindowRec* win, WinControl* control, ListBox* listBox, List
             const WORD magenta = Rgb16(255, 0, 255);
             ListBoxInvalidateItem(item);
             item->image = NewFilledBlock(listBox->desc.width, listBox->desc.lineHeight, magenta, true);
-            if (item->image) PrintFontText(listBox->desc.font, item->image, 4, -1, ItemText(listBox, item), 1, 0);
+            if (item->image) {
+                UseFontOwnColours(listBox->desc.font, ItemText(listBox, item));
+                PrintFontText(listBox->desc.font, item->image, 4, -1, ItemText(listBox, item), 1, 0);
+            }
             return 1;
         }
         if (type == 7) {
@@ -930,7 +937,7 @@ void ProcessWinMouse() {
         if (Pass.window != ModalWin) Pass.window = nullptr, Pass.control = nullptr, Pass.listBox = nullptr;
     }
     PointerMoved();
-    const BYTE down = MouseState.LeftDown;
+    const BYTE down = MouseState.WinLeftDown;
     if (Pass.leftHeld && !down)
         LeftReleased();
     else if (!Pass.leftHeld && down)

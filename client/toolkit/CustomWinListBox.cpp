@@ -381,10 +381,12 @@ void RenderListBox(ListBox* lb, BYTE layout) {
         if (lb->visibleLines > old && atEnd) {
             ShowLastPage(lb);
         } else if (lb->visibleLines < old && KeepListAtEnd) {
+            // A line of the view that no longer fits, the newest included,
+            // brings the last page back, so the shrunk list still follows.
             int lineY = 0;
             bool cut = false;
             for (ListBoxItem* i = lb->firstVisible; i && !cut; i = i->next, lineY += lh)
-                cut = lineY + lh >= lb->desc.height && i->next;
+                cut = lineY + lh >= lb->desc.height;
             if (cut) ShowLastPage(lb);
         }
         const bool noUp = lb->desc.height < lb->up.height;

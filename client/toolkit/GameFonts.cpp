@@ -76,6 +76,58 @@ bool LockImage(BLOCK* image, LockedImage& out) {
     return false;
 }
 
+// Keeps a copy of the keyed image: the pixels a glyph gets back when its own
+// colours are asked for.
+void KeepOwnPixels(BitmapFont& font) {
+    LockedImage img;
+    if (!font.image || !LockImage(font.image, img)) return;
+    font.own = static_cast<WORD*>(std::malloc(static_cast<std::size_t>(img.width) * img.height * sizeof(WORD)));
+    if (font.own)
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) font.own[static_cast<std::size_t>(y) * img.width + x] = img.At(x, y);
+    Unlock2DSurface(img.surface);
+}
+
+// Brings glyph c of a locked font image to a colour: its own pixels back for
+// the own colour, else every pixel that is not the transparent one. A colour
+// equal to the transparent one is drawn one step off it, or the glyph's
+// pixels would be lost for good.
+void RecolourGlyph(BitmapFont& f, LockedImage& img, int c, WORD colour) {
+    const WORD transparent = img.At(1, 1);
+    const bool own = colour == FontOwnColour();
+    const WORD ink = colour == transparent ? static_cast<WORD>(colour ^ 1) : colour;
+    for (int gy = 0; gy < f.glyphHeight[c]; ++gy)
+        for (int gx = 0; gx < f.glyphWidth[c]; ++gx) {
+            const int px = f.glyphX[c] + gx, py = f.glyphY[c] + gy;
+            if (px >= img.width || py >= img.height) continue;
+            if (own) {
+                if (f.own) img.Put(px, py, f.own[static_cast<std::size_t>(py) * img.width + px]);
+            } else if (img.At(px, py) != transparent) {
+                img.Put(px, py, ink);
+            }
+        }
+    f.glyphColour[c] = colour;
+}
+
+// Brings the glyphs of the characters of a text to a colour; false when the
+// image could not be locked.
+bool RecolourGlyphs(BitmapFont& f, const unsigned char* text, WORD colour) {
+    bool changed = false;
+    for (const unsigned char* p = text; *p; ++p)
+        if (f.glyphColour[*p] != colour) changed = true;
+    if (!changed) return true;
+    LockedImage img;
+    if (!LockImage(f.image, img)) return false;
+    for (const unsigned char* p = text; *p; ++p)
+        if (f.glyphColour[*p] != colour) RecolourGlyph(f, img, *p, colour);
+    Unlock2DSurface(img.surface);
+    f.image->Restore();
+    return true;
+}
+
+// Fonts 4 and 5 keep the colours of their image.
+bool KeepsItsColours(int font) { return font == 4 || font == 5; }
+
 }  // namespace
 
 BitmapFont* FontOf(int font) {
@@ -129,7 +181,10 @@ void FreeFonts() {
     TextShadowBand = nullptr;
     FreeInputHistory();
     if (Fonts) {
-        for (int i = 0; i < FontCount; ++i) FreeBlock(Fonts[i].image);
+        for (int i = 0; i < FontCount; ++i) {
+            FreeBlock(Fonts[i].image);
+            std::free(Fonts[i].own);
+        }
         std::free(Fonts);
     }
     Fonts = nullptr;
@@ -150,8 +205,9 @@ void LoadFont(const char* fileName, BYTE markup) {
     std::snprintf(font.name, sizeof font.name, "%s", fileName);
     font.image = image;
     font.surface = image->surface;
-    const WORD magenta = Rgb16(255, 0, 255);
-    for (WORD& c : font.glyphColour) c = magenta;
+    const WORD own = FontOwnColour();
+    for (WORD& c : font.glyphColour) c = own;
+    font.colour = own;
     font.markup = markup;
     LoadFontMetrics();
     font.glyphWidth[static_cast<BYTE>(' ')] += 3;
@@ -166,6 +222,7 @@ void LoadFontMetrics() {
     if (count < 0) AbortGame("ERROR", "Can't lock %s", LoadingFontName);
     if (count < kGlyphCount) AbortGame("ERROR", "%s overflowed 256 chars!(stopped at %d)", LoadingFontName, count);
     KeyGlyphCells(font);
+    KeepOwnPixels(font);
     ClientDebugLog("End scanning");
 }
 
@@ -214,34 +271,26 @@ void KeyGlyphCells(BitmapFont& font) {
     font.image->Restore();
 }
 
+WORD FontOwnColour() { return Rgb16(255, 0, 255); }
+
 void SetFontColour(int font, const char* text, WORD colour) {
-    if (font == 4 || font == 5 || !text) return;
+    if (KeepsItsColours(font) || !text) return;
     BitmapFont* f = FontOf(font);
     if (!f) return;
-    CurrentTextColour = colour;
-    const auto* s = reinterpret_cast<const unsigned char*>(text);
-    bool changed = false;
-    for (const unsigned char* p = s; *p; ++p)
-        if (f->glyphColour[*p] != colour) changed = true;
-    if (!changed) return;
-    LockedImage img;
-    if (!LockImage(f->image, img)) return;
-    const WORD transparent = img.At(1, 1);
-    // Glyph pixels in the transparent colour would be lost for good: such a
-    // colour is drawn one step off it.
-    const WORD ink = colour == transparent ? static_cast<WORD>(colour ^ 1) : colour;
-    for (const unsigned char* p = s; *p; ++p) {
-        const int c = *p;
-        if (f->glyphColour[c] == colour) continue;
-        for (int gy = 0; gy < f->glyphHeight[c]; ++gy)
-            for (int gx = 0; gx < f->glyphWidth[c]; ++gx) {
-                const int px = f->glyphX[c] + gx, py = f->glyphY[c] + gy;
-                if (img.At(px, py) != transparent) img.Put(px, py, ink);
-            }
-        f->glyphColour[c] = colour;
-    }
-    Unlock2DSurface(img.surface);
-    f->image->Restore();
+    // The own colours are no text colour: the drawing routines keep theirs.
+    if (colour != FontOwnColour()) CurrentTextColour = colour;
+    f->colour = colour;
+    RecolourGlyphs(*f, reinterpret_cast<const unsigned char*>(text), colour);
+}
+
+void UseFontOwnColours(int font, const char* text) { SetFontColour(font, text, FontOwnColour()); }
+
+void MatchGlyphColour(int font, unsigned char c) {
+    if (KeepsItsColours(font) || !Fonts || font < 0 || font >= FontCount) return;
+    BitmapFont& f = Fonts[font];
+    if (f.glyphColour[c] == f.colour) return;
+    const unsigned char one[2] = {c, 0};
+    RecolourGlyphs(f, one, f.colour);
 }
 
 void DrawTextSilhouette(int font, BLOCK* surface, const char* text, WORD colour) {

@@ -23,6 +23,8 @@ struct BitmapFont {
     int glyphTop[kGlyphCount];    // rows between the image's row 1 and the glyph's top
     WORD glyphColour[kGlyphCount];  // the colour the glyph's pixels have now
     BYTE markup;      // 1 for fonts 0 to 3: colour markup, recoloured text
+    WORD colour;      // the colour the font draws in: the last one asked for, or its own
+    WORD* own;        // the keyed image's pixels as loaded (its width a row): the font's own colours
 };
 
 // -- The program: made by InitializeFonts, freed by FreeFonts (ShutdownKernel);
@@ -55,8 +57,17 @@ int ScanGlyphCells(BitmapFont& font);
 void KeyGlyphCells(BitmapFont& font);
 // Reads the primary surface's packing into PixelFormat16 (555 or 565).
 void DetectPixelFormat();
-// Brings the glyphs of the text's characters to a colour (never fonts 4 and 5).
+// The glyph colour that stands for the font image's own colours: a font
+// starts in it, and asking for it puts the glyphs' own pixels back.
+WORD FontOwnColour();
+// Brings the glyphs of the text's characters to a colour (never fonts 4 and 5)
+// and makes it the colour the font draws in.
 void SetFontColour(int font, const char* text, WORD colour);
+// Draws the text's characters in the font's own colours from now on.
+void UseFontOwnColours(int font, const char* text);
+// Brings one glyph to the colour the font draws in, when another text left
+// it in another one: every glyph a text draws is in that one colour.
+void MatchGlyphColour(int font, unsigned char c);
 // Draws the shape of a text's glyphs (no markup) at 0, 0 of a surface in one
 // colour, leaving the font's own glyph colours as they are.
 void DrawTextSilhouette(int font, BLOCK* surface, const char* text, WORD colour);

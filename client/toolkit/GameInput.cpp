@@ -257,6 +257,11 @@ void SetInputText(const char* text) {
 
 BYTE IsTextInputActive() { return InputLine.active; }
 
+BYTE IsOverTextInput(int x, int y) {
+    const TextInputLine& l = InputLine;
+    return l.active && l.fieldX < x && x < l.fieldX + l.fieldWidth && l.fieldY < y && y < l.fieldY + kInputFieldClickHeight;
+}
+
 int FitForward(int font, int start) {
     const int n = Length();
     int i = std::max(start, 0), sum = 0;
@@ -508,6 +513,8 @@ void DrawGlyph(int font, BLOCK* destination, unsigned char c, int x, int y) {
     if (c == ' ' || !destination) return;
     const BitmapFont* f = FontOf(font);
     if (!f) return;
+    // A glyph another text left in another colour is drawn in the font's.
+    MatchGlyphColour(font, c);
     BlitClipped(f->surface, destination->surface, f->glyphX[c], f->glyphY[c], f->glyphWidth[c], f->glyphHeight[c], x,
                 y + f->glyphTop[c], 1);
 }

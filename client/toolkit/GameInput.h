@@ -12,6 +12,8 @@ constexpr int kInputLineSize = 512;
 constexpr int kHistorySlots = 10;
 constexpr int kWrappedLineCount = 30;
 constexpr int kWrappedLineSize = 512;
+// The height of a text field that takes the pointer's click, from its top.
+constexpr int kInputFieldClickHeight = 25;
 
 // -- The program: the key tables the keyboard procedure (GameKeyboard) keeps
 // and every screen polls, overwritten by each key, nothing to free --
@@ -95,6 +97,9 @@ void CreateInputLine(int font, int width, int x, int y);
 // Puts a text into the line, the caret behind its last visible character.
 void SetInputText(const char* text);
 BYTE IsTextInputActive();
+// 1 while the line is active and a point of the screen lies on its field,
+// where a click is meant for the line.
+BYTE IsOverTextInput(int x, int y);
 // One typed character (Windows-1252).
 void TypeChatChar(BYTE c);
 // The editing, history and scrolling keys held at a key-down.

@@ -56,16 +56,44 @@ struct ButtonRelease {
 };
 ButtonRelease LeftRelease, RightRelease, MiddleRelease;
 
-void Press(ButtonRelease& r) { r = {true, false}; }
+// A frame judges a press or a release where the pointer is, so a move that
+// comes after a change of a button, before a frame has seen the change (the
+// player lets go and moves on while a slow frame runs), waits until a frame
+// has seen it: else the release lands beside the button it was made on.
+struct PointerHold {
+    int frames = 0;      // frames still to see the pointer where it stands
+    bool moved = false;  // a move waits
+    DWORD data = 0;      // its position
+};
+PointerHold HeldMove;
+
+void HoldPointer(int frames) { HeldMove.frames = frames > HeldMove.frames ? frames : HeldMove.frames; }
+
+void MovePointer(DWORD_PTR data) {
+    MouseState.X = static_cast<int>(data & 0xFFFF);
+    MouseState.Y = static_cast<int>((data >> 16) & 0xFFFF);
+    MouseState.FX = static_cast<float>(MouseState.X);
+    MouseState.FY = static_cast<float>(MouseState.Y);
+}
+
+void Press(ButtonRelease& r) {
+    r = {true, false};
+    HoldPointer(1);
+}
 
 // True when the release may clear the flags now; else it waits for the frame.
+// Either way the frame that sees it sees the pointer where it was made.
 bool Release(ButtonRelease& r) {
-    if (!r.pressUnseen) return true;
+    if (!r.pressUnseen) {
+        HoldPointer(1);
+        return true;
+    }
     r.held = true;
+    HoldPointer(2);
     return false;
 }
 
-void ReleaseLeft() { MouseState.LeftDown = MouseState.LeftClick = MouseState.LeftDouble = 0; }
+void ReleaseLeft() { MouseState.LeftDown = MouseState.LeftClick = MouseState.LeftDouble = MouseState.WinLeftDown = 0; }
 void ReleaseRight() { MouseState.RightDown = MouseState.RightClick = 0; }
 void ReleaseMiddle() { MouseState.MiddleDown = MouseState.MiddleClick = 0; }
 
@@ -78,6 +106,8 @@ void MouseFrameDone() {
         if (r->held) release();
         *r = {};
     }
+    if (HeldMove.frames > 0 && --HeldMove.frames == 0 && HeldMove.moved) MovePointer(HeldMove.data);
+    if (HeldMove.frames == 0) HeldMove = {};
 }
 
 namespace {
@@ -203,20 +233,20 @@ void FreeMouse() {
 DWORD MouseProc(HWND, UINT message, WPARAM, DWORD_PTR data, DWORD) {
     switch (message) {
     case WM_MOUSEMOVE:
-        MouseState.X = static_cast<int>(data & 0xFFFF);
-        MouseState.Y = static_cast<int>((data >> 16) & 0xFFFF);
-        MouseState.FX = static_cast<float>(MouseState.X);
-        MouseState.FY = static_cast<float>(MouseState.Y);
+        if (HeldMove.frames > 0)
+            HeldMove.moved = true, HeldMove.data = static_cast<DWORD>(data);
+        else
+            MovePointer(data);
         break;
     case WM_LBUTTONDOWN:
-        MouseState.LeftDown = MouseState.LeftClick = 1;
+        MouseState.LeftDown = MouseState.LeftClick = MouseState.WinLeftDown = 1;
         Press(LeftRelease);
         break;
     case WM_LBUTTONUP:
         if (Release(LeftRelease)) ReleaseLeft();
         break;
     case WM_LBUTTONDBLCLK:
-        MouseState.LeftDown = MouseState.LeftClick = MouseState.LeftDouble = 1;
+        MouseState.LeftDown = MouseState.LeftClick = MouseState.LeftDouble = MouseState.WinLeftDown = 1;
         Press(LeftRelease);
         break;
     case WM_RBUTTONDOWN:

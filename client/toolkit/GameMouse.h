@@ -16,6 +16,11 @@ struct MouseStateRecord {
     BYTE LeftDown, MiddleDown, RightDown;     // 1 while held
     BYTE LeftClick, MiddleClick, RightClick;  // press latches: readers need Down and Click and clear Click
     BYTE LeftDouble;                          // a left double click until the next left release
+    // The window toolkit's own held flag of the left button, set and cleared
+    // with LeftDown: a screen that takes a press for its buttons clears
+    // LeftDown, and the toolkit's pass (run later in the same frame) still
+    // sees the press and the release on its lists and controls.
+    BYTE WinLeftDown;
 };
 // -- The program: overwritten by the mouse procedure, nothing to free --
 extern MouseStateRecord MouseState;
@@ -54,10 +59,11 @@ void InitializeMouse();
 // Unregisters MouseProc and frees the shapes.
 void FreeMouse();
 // Records pointer moves and button messages; always 1. A release that comes
-// before any frame has seen its press waits for MouseFrameDone.
+// before any frame has seen its press waits for MouseFrameDone, and a move
+// that comes after a button's change waits until a frame has seen the change.
 DWORD MouseProc(HWND window, UINT message, WPARAM wParam, DWORD_PTR data, DWORD session);
 // After each frame (the engine's frame-done call): the presses are seen, and
-// the releases held for them apply.
+// the releases and moves held for them apply.
 void MouseFrameDone();
 // Selects the shape (nothing when the shape and the animated flag are unchanged).
 void SetMouseCursor(BYTE shape, BYTE animated, BYTE startFrame);

@@ -15,6 +15,7 @@ HoverTextHooks HoverTextGame{};
 ENTITY* HoverTextEntity = nullptr;
 char HoverTextStore[kHoverTextMax + 1] = {};
 BLOCK* HoverSurface = nullptr;
+HoverTextPlace HoverTextDrawn = {};
 
 namespace {
 
@@ -146,6 +147,7 @@ void DrawHoverText() {
         if (y < cy + cursorHeight) y = cy + cursorHeight;
     }
     BlitClipped(HoverSurface->surface, BackBlock->surface, 0, 0, w, h, x, y, 1);
+    HoverTextDrawn = {x, y, w, h, 1};
 }
 
 // An untextured quad of the 3D device at the engine's 2D depth; the blend mode

@@ -37,6 +37,13 @@ extern ENTITY* HoverTextEntity;
 // The text shown, upper-cased, and its surface (magenta key), or null.
 extern char HoverTextStore[kHoverTextMax + 1];
 extern BLOCK* HoverSurface;
+// Where DrawHoverText last drew the hover surface (screen points); `drawn`
+// is set by each draw, and whoever reads the rectangle clears it.
+struct HoverTextPlace {
+    int x, y, w, h;
+    BYTE drawn;
+};
+extern HoverTextPlace HoverTextDrawn;
 
 // Upper case as the game's Spanish texts need it: a-z and the accented
 // letters of the Latin-1 page, whatever the C library's locale.

@@ -147,7 +147,7 @@ void InputManage::FocusAtMouse() {
     const int px = MouseState.X, py = MouseState.Y;
     for (int i = 0; i < count_; ++i) {
         const InputField& f = fields_[i];
-        if (i == focus_ || !(f.x < px && px < f.x + f.width && f.y < py && py < f.y + 25)) continue;
+        if (i == focus_ || !(f.x < px && px < f.x + f.width && f.y < py && py < f.y + kInputFieldClickHeight)) continue;
         SetFocus(i, 1);
         const int sound = RandomRange(5, 7);
         if (WinToolkit.typingSound) WinToolkit.typingSound(sound, false);

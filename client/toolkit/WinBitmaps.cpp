@@ -69,6 +69,7 @@ void PrintOnSlot(int slot, const char* text, const int fonts[3], int centreFont,
         BLOCK* image = ControlImageTable[slot][state];
         if (!image) continue;
         const int font = centreFont >= 0 ? centreFont : fonts[state];
+        UseFontOwnColours(fonts[state], text);
         PrintFontText(fonts[state], image, (image->width - GetTextWidth(font, text)) / 2, y, text, 1, 0);
     }
 }
@@ -190,9 +191,13 @@ void LayoutCaptionWin(WindowDesc* desc, const char* title, const char* text) {
         const int inner = width - PieceWidth(4) - PieceWidth(6);
         for (int i = 0; i < lines; ++i) {
             const int x = PieceWidth(4) + (inner - GetTextWidth(15, WrappedLines[i])) / 2;
+            UseFontOwnColours(15, WrappedLines[i]);
             PrintFontText(15, surface, x, PieceHeight(1) + 5 + i * (lineHeight + 2), WrappedLines[i], 1, 0);
         }
-        if (title) PrintFontText(20, surface, PieceWidth(1), 3, title, 1, 0);
+        if (title) {
+            UseFontOwnColours(20, title);
+            PrintFontText(20, surface, PieceWidth(1), 3, title, 1, 0);
+        }
     }
     desc->x = (640 - width) / 2;
     desc->y = (480 - height) / 2;

@@ -90,7 +90,10 @@ void BeginTimedAction() {
         label = GetText(274);
         a.seconds = ActionDuration(plat::LoadU16(ClientCharacter + kSkillAt));
     }
-    if (a.bar) PrintFontTextShadow(15, a.bar, 123 - GetTextWidth(15, label) / 2, 5, label, 1, 1);
+    if (a.bar) {
+        UseFontOwnColours(15, label);
+        PrintFontTextShadow(15, a.bar, 123 - GetTextWidth(15, label) / 2, 5, label, 1, 1);
+    }
     DrawTimeBar();
     a.millis = a.seconds > 0 ? static_cast<DWORD>(std::lround(a.seconds * 1000.0f)) : 0;
     a.start = GetTickCount();

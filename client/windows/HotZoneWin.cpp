@@ -82,6 +82,7 @@ void PrintIn(int font, BLOCK* surface, int x, int y, WORD colour, const char* te
 }
 
 void PrintCentred(int font, int x, int width, int y, const char* text) {
+    UseFontOwnColours(font, text);
     PrintFontText(font, BackBlock, x + (width - GetTextWidth(font, text)) / 2, y, text, 1, 1);
 }
 
@@ -144,6 +145,7 @@ void OpenHotZoneWin(ActionZone* zone) {
     }
     background->SetColorKey(0xff00ff);
     const char* title = GetText(104);
+    UseFontOwnColours(20, title);
     PrintFontText(20, background, 13, 4, title, 1, 1);
     const int w = background->width, h = background->height;
     FreeHotZoneLines(nullptr);
@@ -271,9 +273,11 @@ void DrawHotZoneWin(WindowRec* window) {
     const ActionZone* zone = data ? data->zone : nullptr;
     if (!zone) return;
     const char* activity = GetJoinIconText(zone->kind);
+    UseFontOwnColours(15, activity ? activity : "");
     PrintFontText(15, BackBlock, d.x + 75, d.y + 24, activity ? activity : "", 1, 1);
     char number[16];
     std::snprintf(number, sizeof number, "%d", static_cast<int>(zone->involved));
+    UseFontOwnColours(23, number);
     PrintFontText(23, BackBlock, d.x + 32, d.y + 24, number, 1, 1);
     int text = 0;
     const int capacity = CapacityOf(zone->kind, &text);
@@ -296,8 +300,11 @@ void DrawHotZoneEntryText(ListBox* listBox, ListBoxItem* item) {
     const HotZoneEntry* entry = EntryOf(item);
     if (!surface || !entry) return;
     if (!entry->entity) {
-        if (entry->code == kJoinLineCode || entry->code == kJoinLineCode + 1)
-            PrintFontText(15, surface, kTextX, 16, GetText(entry->code == kJoinLineCode ? 508 : 509), 1, 1);
+        if (entry->code == kJoinLineCode || entry->code == kJoinLineCode + 1) {
+            const char* join = GetText(entry->code == kJoinLineCode ? 508 : 509);
+            UseFontOwnColours(15, join);
+            PrintFontText(15, surface, kTextX, 16, join, 1, 1);
+        }
         return;
     }
     const PlayerCom* a = ActorOf(entry);

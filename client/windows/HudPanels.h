@@ -10,6 +10,8 @@
 
 struct BLOCK;
 struct CheckButton;
+struct ListBox;
+struct InvItem;
 
 // ---- The panels ----
 // An extra image drawn with a panel, in screen coordinates.
@@ -70,8 +72,6 @@ void GameWindowsFrame();
 // ---- The buttons ----
 // The click on the current panel's current button (reported by the run time).
 void HudBarButtonClick();
-// The selected save slot of panel 7 (0..7), kept between openings.
-extern BYTE SaveSlot;
 // The side windows closed (their flags cleared) and reopened by their flags.
 void CloseHudPanels();
 void ReopenHudPanels();
@@ -90,7 +90,13 @@ extern BYTE InventoryPanelOpen, PlayerListOpen, EquipmentPanelOpen;
 // The chat window's top before a side panel pushed it down (0 none).
 extern int SavedChatWinTop;
 void OpenInventoryPanel();
+// The inventory panel's money line while it is open (else null), for the screen report.
+const InvItem* InventoryPanelMoneyLine();
 void CloseInventoryPanel();
+// The inventory panel's list box (money line first, then the inventory), or
+// null while the panel is closed: a change of the inventory passes it on so
+// the open panel shows the change at once.
+ListBox* InventoryPanelListBox();
 void OpenEquipmentPanel();
 void CloseEquipmentPanel();
 void ToggleInventoryPanel();

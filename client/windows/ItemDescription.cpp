@@ -167,7 +167,10 @@ void FillBox(Box& box, WORD id, const ObjectInfoEntry& r) {
     FillClasses(box, r.allowedClasses);
 }
 
-void Print(int font, int x, int y, const char* text) { PrintFontText(font, BackBlock, x, y, text, 1, 0); }
+void Print(int font, int x, int y, const char* text) {
+    UseFontOwnColours(font, text);
+    PrintFontText(font, BackBlock, x, y, text, 1, 0);
+}
 
 // The label at the text's x, the value at the value column.
 void PrintSplit(const Line& line, int x, int valueX, int y, bool label) {
@@ -177,6 +180,8 @@ void PrintSplit(const Line& line, int x, int valueX, int y, bool label) {
 }
 
 }  // namespace
+
+ItemDescriptionPlace ItemDescriptionDrawn = {};
 
 void DescribeItem(WORD objectId, int x, int y, BYTE) {
     if (objectId == 0) {
@@ -198,6 +203,7 @@ void DescribeItem(WORD objectId, int x, int y, BYTE) {
     const int width = std::max(box.widestSingle, box.widestLabel + box.widestValue + 7) + 10;
     const int height = kLineHeight * box.lines + 10;
     DrawFrame(x, y, width, height, 0, 0, 0, 64, 3);
+    ItemDescriptionDrawn = {objectId, x, y, width, height, 1};
     DrawRect(BackBlock->surface, x, y, x + width - 1, y + height - 1, Rgb16(250, 250, 250));
     const int textX = x + 5, valueX = textX + labelColumn;
     int textY = y + 2;

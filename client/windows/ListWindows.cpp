@@ -24,6 +24,8 @@
 #include "client/kernel/Brenmoor.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"
+#include "client/net/GameNetworkComs.h"
+#include "client/net/GameNetworkPackets.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/windows/GameWinEvent.h"
 #include "client/windows/ChatWindow.h"
@@ -106,13 +108,31 @@ void RedrawPlayerItem(ListBoxItem* item) {
     RenderListBox(PlayerListBox, 1);
 }
 
-// A line of the panel: the player's nick in the list's font.
+// A line of the panel: the player's icons and nick.
 BYTE DrawPlayerLine(const GameWinEventArgs& e) {
     ListBox* lb = e.listBox;
     ListBoxInvalidateItem(e.item);
     e.item->image = NewFilledBlock(lb->desc.width, lb->desc.lineHeight, Rgb16(255, 0, 255), true);
+    DrawPlayerListEntry(RecordOf(e.item), e.item->image, 0, 0);
+    return 1;
+}
+
+// The line under the pointer: a blue band behind it, the line again, and to
+// its left a label naming the activity the player takes part in.
+BYTE HoverPlayerLine(const GameWinEventArgs& e) {
+    constexpr int kLabelFont = 25;
+    const ListBox* lb = e.listBox;
+    DrawFrame(e.x, e.y, lb->desc.width - (lb->up.width - 1), lb->desc.lineHeight, 0, 0, 250, 128, 3);
     const NetPlayerRecord* r = RecordOf(e.item);
-    if (e.item->image && r) PrintFontText(lb->desc.font, e.item->image, 4, 0, r->nick, 1, 0);
+    DrawPlayerListEntry(r, BackBlock, e.x, e.y);
+    const PlayerCom* actor = r && r->entity ? GetPlayerCom(r->entity) : nullptr;
+    const int text = actor && actor->player ? ActivityStatusText(actor->player->status & 0x7f) : 0;
+    if (!text) return 1;
+    const char* label = GetText(text);
+    const int w = GetTextWidth(kLabelFont, label);
+    DrawFrame(e.x - w - 5, e.y, w + 6, 14, 0, 0, 250, 128, 3);
+    SetFontColour(kLabelFont, label, Rgb16(252, 252, 252));
+    PrintFontTextShadow(kLabelFont, BackBlock, e.x - w - 3, e.y, label, 1, 1);
     return 1;
 }
 
@@ -149,6 +169,7 @@ BYTE ChooseChannel(const GameWinEventArgs& e) {
 
 constexpr GameWinRow kListRows[] = {
     {kWinListItem, 5, kPlayerListWin, kAnyControl, DrawPlayerLine},
+    {kWinListItem, 4, kPlayerListWin, kAnyControl, HoverPlayerLine},
     {kWinListItem, 7, kCharChoiceRoomWin, kAnyControl, ChooseChannel},
     {kWinListItem, 9, kPlayerListWin, kAnyControl, AddFriendFromList},
     {kWinDestroyed, kAnyType, kPlayerListWin, kAnyControl, ForgetPlayerList},
@@ -443,6 +464,8 @@ void CloseListWins(std::initializer_list<DWORD> ids) {
 }
 
 }  // namespace
+
+const InvItem* ListWindowsMoneyLine() { return ListMoneyLine; }
 
 void CreateTradeLists() {
     TradeInventoryListBox = HiddenListWin(kTradeInventoryWin, 27, 78, 184, 224, 2, 1, 56, 224);

@@ -10,6 +10,7 @@
 #include "platform/types.h"
 
 struct ENTITY;
+struct InvItem;
 struct GameWinRow;
 struct ListBox;
 struct NetPlayerRecord;
@@ -85,6 +86,8 @@ extern ListBox* SupplyQuestListBox;
 // Windows 13 (the money and the inventory), 14 (the offers) and 15 (the
 // players taking part), made hidden for the trade and dice-bet windows.
 void CreateTradeLists();
+// The money line of windows 13 and 18 while one is open (else null), for the screen report.
+const InvItem* ListWindowsMoneyLine();
 void DestroyTradeLists();
 // Windows 18 (the money and the inventory), 19 (the other side's items) and
 // 20 (the supply's quests), made hidden for the supply window.

@@ -368,6 +368,14 @@ void DrawCharacterSheetHeader(WindowRec*) {
     if (fill > 0) FillRect(back, 67, 103, fill, 7, Orange());
 }
 
+// The record offsets of the slots of controls 20 to 28.
+constexpr std::size_t kSlotAt[9] = {120, 130, 140, 150, 160, 180, 170, 292, 302};
+
+WORD WornInSlotControl(int control) {
+    const int i = control - 20;
+    return i >= 0 && i < 9 ? plat::LoadU16(ClientCharacter + kSlotAt[i]) : 0;
+}
+
 void DrawWornObjects() {
     WindowRec* w = FindWin(kEquipmentPanel);
     BLOCK* silhouette = MainBarImage(2);
@@ -376,12 +384,10 @@ void DrawWornObjects() {
     FillSurface(s->surface, Magenta());
     SetColorKey(s->surface, Magenta());
     Blit(silhouette, s, 0, 0, 1);
-    // Slot controls 20 to 28: head, chest, legs, feet, arms, waist, hands, shirt, trousers.
-    static constexpr std::size_t kSlotAt[9] = {120, 130, 140, 150, 160, 180, 170, 292, 302};
     const SlidePanel* bar = MainBar();
     const int top = bar ? bar->height : 0;
     for (int i = 0; i < 9; ++i) {
-        const WORD id = plat::LoadU16(ClientCharacter + kSlotAt[i]);
+        const WORD id = WornInSlotControl(20 + i);
         if (!id) continue;
         ObjectInfoEntry* record = FindObjectTypeInList(id);
         const WinControl* c = FindControlByType(w, static_cast<BYTE>(20 + i));
@@ -433,6 +439,7 @@ void DrawInventoryListOverlay(ListBox* listBox) {
     if (InventoryItemCount >= 2) return;
     const char* text = GetText(261);
     const int x = (116 - GetTextWidth(15, text)) / 2;
+    UseFontOwnColours(15, text);
     PrintFontText(15, listBox->image, x, 111, text, 1, 0);
     if (InventoryItemCount == 0) PrintFontText(15, listBox->image, x, 61, text, 1, 0);
 }

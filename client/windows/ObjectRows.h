@@ -28,6 +28,10 @@ void DrawCharacterFigure();
 void DrawWornObjects();
 // DrawWornObjects while the inventory and equipment panels are both open.
 void RefreshWornObjects();
+// The object worn in the slot of an equipment panel control (20 to 28: head,
+// chest, legs, feet, arms, waist, hands, shirt, trousers); 0 for an empty
+// slot or another control.
+WORD WornInSlotControl(int control);
 // The translucent frames behind the nine equipment slots.
 void DrawEquipmentSlotFrames(WindowRec* window);
 // The carrying capacity the bags of the inventory add (each line once).

@@ -88,6 +88,7 @@ WindowRec* BuildTextWin(const TextWinLayout& l, std::initializer_list<std::pair<
     BuildWinFrameSurface(desc);
     if (BLOCK* surface = desc->background) {
         const char* title = GetText(l.titleText);
+        UseFontOwnColours(l.titleFont, title);
         if (l.titleAt == TitleAt::Centred)
             PrintFontText(l.titleFont, surface, (width - GetTextWidth(l.titleFont, title)) / 2, -2, title, 1, 0);
         else
@@ -306,7 +307,10 @@ ListBoxDesc* OpenFramedListWin(DWORD id, const char* title, int width, int heigh
     WindowDesc* desc = NewWindowDesc(id, (640 - w) / 2, (480 - h) / 2, w, h, callback);
     desc->layer = 3;
     BuildWinFrameSurface(desc);
-    if (desc->background && title) PrintFontText(20, desc->background, FrameWidth(0), 3, title, 1, 0);
+    if (desc->background && title) {
+        UseFontOwnColours(20, title);
+        PrintFontText(20, desc->background, FrameWidth(0), 3, title, 1, 0);
+    }
     CreateWin(desc, nullptr);
     return NewTextListDesc(FrameLeft(), FrameTop(), width, height, style, 0, font);
 }

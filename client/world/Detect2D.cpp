@@ -239,11 +239,20 @@ bool IsInFrontOfDepth(const COMPLEX* model, float depth, float k) {
     return LastViewDepth - k * model->size.z <= depth;
 }
 
-OBJECT* PickEntityByModel(const ENTITY* e, const float* point) {
-    if (!e || !e->model || !point) return nullptr;
-    COMPLEX* model = e->model;
-    if (model->classId == kClassDetail) model = static_cast<DETAIL*>(model)->levelHead;
-    if (!model || model->classId != kClassSkinned) return nullptr;
+namespace {
+
+// The box an entity is picked by, in its model's space, and the model whose
+// matrix places it; false for an entity without a skinned model.
+bool EntityHitBox(const ENTITY* e, BBOX& box, const COMPLEX*& placed) {
+    if (!e || !e->model) return false;
+    const COMPLEX* model = e->model;
+    if (model->classId == kClassDetail) {
+        // The level drawn: only its placement follows the figure (a level not
+        // drawn keeps the place where it last was).
+        const DETAIL* detail = static_cast<const DETAIL*>(model);
+        model = detail->currentBand && detail->currentBand->model ? detail->currentBand->model : detail->levelHead;
+    }
+    if (!model || model->classId != kClassSkinned) return false;
     VECTOR lo = model->min, hi = model->max;
     lo.x *= 0.43f, hi.x *= 0.43f;
     const ANIMATION* playing = e->model->animState->animation;
@@ -252,9 +261,49 @@ OBJECT* PickEntityByModel(const ENTITY* e, const float* point) {
     else if (plays(ANIM_JUGAR1_A) || plays(ANIM_JUGAR1_B)) hi.y *= 0.43f, lo.z *= 3.2f;
     else if (plays(ANIM_DORMIR)) hi.y *= 0.43f, lo.z *= 3.2f;
     else if (IsEntityInDeathAnimation(e)) hi.y *= 0.33f, lo.z *= 3.2f;
-    BBOX box;
     box.FromMinMax(lo, hi);
+    placed = model;
+    return true;
+}
+
+}  // namespace
+
+OBJECT* PickEntityByModel(const ENTITY* e, const float* point) {
+    BBOX box;
+    const COMPLEX* model = nullptr;
+    if (!point || !EntityHitBox(e, box, model)) return nullptr;
     return Inside2DBox(box.corner, model->matrix, point) ? model->objects : nullptr;
+}
+
+namespace {
+
+// The screen rectangle of a box's 8 projected corners.
+void ScreenRect(const VECTOR* corners, const MATRIX& matrix, float out[4]) {
+    Point2D p[8];
+    ProjectBox2D(corners, matrix, p);
+    out[0] = out[2] = p[0].x;
+    out[1] = out[3] = p[0].y;
+    for (const Point2D& q : p) {
+        out[0] = std::min(out[0], q.x), out[2] = std::max(out[2], q.x);
+        out[1] = std::min(out[1], q.y), out[3] = std::max(out[3], q.y);
+    }
+}
+
+}  // namespace
+
+bool EntityScreenBox(const ENTITY* e, float out[4]) {
+    BBOX box;
+    const COMPLEX* model = nullptr;
+    if (!PickCamera() || !EntityHitBox(e, box, model) || e->model->world != ActiveWorld || !IsShown(e->model))
+        return false;
+    ScreenRect(box.corner, model->matrix, out);
+    return true;
+}
+
+bool DoorScreenBox(const ZoneDoor* door, float out[4]) {
+    if (!PickCamera() || !door || !IsShown(door->model)) return false;
+    ScreenRect(door->model->localBox, door->model->matrix, out);
+    return true;
 }
 
 ENTITY* PickEntityAtScreen(const float* point, int mode, const ENTITY* skip) { return PickEntity(point, mode, skip, -1); }

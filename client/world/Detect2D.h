@@ -39,6 +39,11 @@ ZoneDoor* PickZoneDoorAtScreen(const float* point, int mode);
 float GetObjectViewDepth(const COMPLEX* model);
 // The entity's model's first mesh when the point lies on its hit box, else null.
 OBJECT* PickEntityByModel(const ENTITY* entity, const float* point);
+// The screen rectangle (left, top, right, bottom) of the box an entity shown
+// in the active world is picked by; false when it has none.
+bool EntityScreenBox(const ENTITY* entity, float out[4]);
+// The same for a door of the current zone shown on screen: its model's box.
+bool DoorScreenBox(const ZoneDoor* door, float out[4]);
 // The door's mesh under the point (the door model set up for the test while it moves), or null.
 OBJECT* IsPointOnZoneDoor(ZoneDoor* door, const float* point);
 // The model's mesh under the point, the model left as it is; or null.

@@ -69,18 +69,6 @@ void ApplyLodPair(DETAIL* model, int level) {
     model->bands[2].far = kLodFar;
 }
 
-// Makes world active for its lifetime and puts the one before back.
-class ActiveWorldScope {
-public:
-    explicit ActiveWorldScope(WORLD* world) : saved_(ActiveWorld) { ActiveWorld = world; }
-    ~ActiveWorldScope() { ActiveWorld = saved_; }
-    ActiveWorldScope(const ActiveWorldScope&) = delete;
-    ActiveWorldScope& operator=(const ActiveWorldScope&) = delete;
-
-private:
-    WORLD* saved_;
-};
-
 // Creation steps 4 to 11 once the levels exist: model in the world, bands,
 // position, clock, list, shadows, hidden skeleton roots. False when a shadow
 // is missing (the caller deletes the entity).

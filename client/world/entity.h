@@ -314,6 +314,11 @@ void ComputeEntityGaze(ENTITY* entity);
 std::uint32_t IsPointInViewCone(const ENTITY* entity, const VECTOR& point);
 // The cone test of a point moved by tolerance towards the gaze line.
 std::uint32_t IsPointSeenByEntity(const ENTITY* entity, const VECTOR& point, float tolerance);
+// 1 while a point is within the reach of the entity's sight as its fields
+// stand: no farther from its eye, across the floor, than the view distance
+// and the tolerance, nor farther above or below than the cone's height and
+// the tolerance. A point beyond it is not seen whichever way the head turns.
+std::uint32_t IsPointWithinSightReach(const ENTITY* entity, const VECTOR& point, float tolerance);
 // The cone's triangle: apex (eye raised by 17) and the two far corners.
 void ViewConeTriangle(const ENTITY* entity, VECTOR out[3]);
 

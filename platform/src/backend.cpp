@@ -1,5 +1,6 @@
 // Backend choice and the headless backend: frames and message boxes are kept
 // for tests, input comes from tests through input.h.
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,8 +59,15 @@ public:
     std::deque<int> answers_;
 };
 
+// The backend in use, read without a lock once made: every message call asks
+// for it, some with another library's lock held (Xlib's, while it ends the
+// process from inside a call). The mutex guards making and replacing it.
+std::atomic<BackendImpl*> g_current{nullptr};
 std::mutex g_backendMutex;
-std::unique_ptr<BackendImpl> g_backend;
+struct BackendHolder {
+    std::unique_ptr<BackendImpl> backend;
+    ~BackendHolder() { g_current.store(nullptr); }
+} g_holder;
 Backend g_choice = Backend::Headless;
 
 Backend WantedBackend() {
@@ -76,16 +84,22 @@ HeadlessBackend* Headless() {
 
 }  // namespace
 
-BackendImpl& TheBackend() {
-    std::lock_guard lock(g_backendMutex);
-    if (!g_backend) {
-        if (WantedBackend() == Backend::Sdl) {
-            g_backend = MakeSdlBackend();
-            if (!g_backend) std::fprintf(stderr, "SDL2 backend unavailable, running headless\n");
-        }
-        if (!g_backend) g_backend = MakeHeadlessBackend();
+// Makes the wanted backend the one in use. Lock held.
+BackendImpl& MakeBackendLocked() {
+    std::unique_ptr<BackendImpl>& backend = g_holder.backend;
+    if (WantedBackend() == Backend::Sdl) {
+        backend = MakeSdlBackend();
+        if (!backend) std::fprintf(stderr, "SDL2 backend unavailable, running headless\n");
     }
-    return *g_backend;
+    if (!backend) backend = MakeHeadlessBackend();
+    g_current.store(backend.get(), std::memory_order_release);
+    return *backend;
+}
+
+BackendImpl& TheBackend() {
+    if (BackendImpl* backend = g_current.load(std::memory_order_acquire)) return *backend;
+    std::lock_guard lock(g_backendMutex);
+    return g_holder.backend ? *g_holder.backend : MakeBackendLocked();
 }
 
 std::unique_ptr<BackendImpl> MakeHeadlessBackend() { return std::make_unique<HeadlessBackend>(); }
@@ -111,16 +125,14 @@ void UseBackend(Backend backend) {
         Lock lock(StateMutex());
         anyWindow = !AllWindows().empty();
     }
-    {
-        std::lock_guard lock(g_backendMutex);
-        g_choice = backend;
-        if (anyWindow) return;
-        // Kept, not freed: another thread may still be inside the old one.
-        static std::vector<std::unique_ptr<BackendImpl>> retired;
-        if (g_backend) retired.push_back(std::move(g_backend));
-    }
+    std::lock_guard lock(g_backendMutex);
+    g_choice = backend;
+    if (anyWindow) return;
+    // Kept, not freed: another thread may still be inside the old one.
+    static std::vector<std::unique_ptr<BackendImpl>> retired;
+    if (g_holder.backend) retired.push_back(std::move(g_holder.backend));
     // Started now, so SDL belongs to the thread that chose it.
-    TheBackend();
+    MakeBackendLocked();
 }
 
 Backend ActiveBackend() { return TheBackend().kind(); }

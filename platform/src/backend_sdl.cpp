@@ -1,6 +1,7 @@
-// The SDL2 backend: one SDL window and software renderer per top-level window,
-// host events turned into input (input.h). SDL runs on the thread that chose
-// the backend; windows are created and pumped on that thread.
+// The SDL2 backend: one SDL window per top-level window, its frames written
+// into the window's surface (shown_frame.h), host events turned into input
+// (input.h). SDL runs on the thread that chose the backend; windows are
+// created and pumped on that thread.
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <dlfcn.h>
@@ -13,11 +14,18 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "internal.h"
+#include "frames.h"
+#include "pacer.h"
+#include "shown_frame.h"
 #include "platform/cp1252.h"
 #include "platform/input.h"
+#include "platform/testing.h"
 #include "platform/threads.h"
 
 namespace plat::detail {
@@ -66,15 +74,23 @@ UINT VirtualKey(const SDL_Keysym& key) {
     return code < kVirtualKeys.size() ? kVirtualKeys[code] : 0;
 }
 
+// How far a window's presents may run ahead of its display's cadence: the
+// client's loading screen shows a frame after each step of its start-up, and
+// a start-up is over in well under this.
+constexpr auto kRunAhead = std::chrono::milliseconds(333);
+
 struct HostWindow {
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
-    int textureWidth = 0, textureHeight = 0;
+    ShownFrame shown;          // what the window's surface shows
+    bool redraw = true;        // the next frame is written whole (the surface is new or was exposed)
+    ShownRect viewport{};      // where the last frame landed in the window
+    int frameWidth = 0, frameHeight = 0;
+    std::vector<std::uint32_t> scratch;  // the picture, for a surface that is not XRGB
     bool fullscreen = false;
+    int logicalWidth = 0, logicalHeight = 0;  // the presentation's size in full screen
     bool bordered = false;
     RECT windowed{};  // client area to return to from full screen
-    std::chrono::steady_clock::time_point nextShow{};  // the earliest time of the next present
+    FramePacer pacer{kRunAhead};
 };
 
 // Presents are paced to the display's refresh unless BRENMOOR_FRAME_PACING=0
@@ -87,35 +103,24 @@ bool FramePacing() {
     return pacing;
 }
 
-// 16-bit pixels to XRGB with each channel's top bits repeated below, so full
-// channels become 255 and the result does not depend on the renderer.
-const std::vector<std::uint32_t>& ExpansionTable(PixelFormat format) {
-    static const auto build = [](int greenBits) {
-        std::vector<std::uint32_t> table(65536);
-        const int redShift = 5 + greenBits;
-        auto expand = [](unsigned v, int bits) { return (v << (8 - bits)) | (v >> (2 * bits - 8)); };
-        for (unsigned p = 0; p < 65536; ++p) {
-            const unsigned r = (p >> redShift) & 31, g = (p >> 5) & ((1u << greenBits) - 1), b = p & 31;
-            table[p] = expand(r, 5) << 16 | expand(g, greenBits) << 8 | expand(b, 5);
-        }
-        return table;
-    };
-    static const std::vector<std::uint32_t> rgb565 = build(6), rgb555 = build(5);
-    return format == PixelFormat::Rgb565 ? rgb565 : rgb555;
-}
-
 // Xlib ends the process with exit(1) when the connection to the X server
-// breaks, from inside whichever call met the break. Its I/O error handler
-// notes the loss on the way, so that the backend's destruction during that
-// exit makes no X call: destroying a window would wait for an X event that
-// never comes. (The handler must not keep the process going: SDL would go on
-// using the dead connection.) Xlib is loaded by SDL, so its setter is looked
-// up there.
+// breaks, from inside whichever call met the break and with its own lock
+// held. Its I/O error handler notes the loss on the way, so that the
+// backend's destruction during that exit makes no X call: destroying a window
+// would wait for an X event that never comes. Before returning it has the
+// AtAbruptExit handlers end the program's threads (the network library's say
+// goodbye to their servers), waiting a bounded time and taking no lock of
+// ours under Xlib's. (The handler must not keep the process going: SDL would
+// go on using the dead connection.) Xlib is loaded by SDL, so its setter is
+// looked up there.
 std::atomic<bool> g_displayLost{false};
+constexpr DWORD kAbruptExitWaitMs = 5000;
 
 int NoteLostDisplay(Display*) {
     g_displayLost = true;
     std::fprintf(stderr, "The connection to the X display was lost\n");
+    if (!plat::RunAbruptExitHandlers(kAbruptExitWaitMs))
+        std::fprintf(stderr, "The program's threads did not end in time\n");
     return 0;
 }
 
@@ -164,8 +169,6 @@ public:
             std::fprintf(stderr, "SDL window not created: %s\n", SDL_GetError());
             return;
         }
-        // Software rendering: exact pixels at 1:1 and no GL driver needed.
-        host.renderer = SDL_CreateRenderer(host.window, -1, SDL_RENDERER_SOFTWARE);
         host.windowed = client;
         host.bordered = !(flags & SDL_WINDOW_BORDERLESS);
         windows_[hwnd] = host;
@@ -204,54 +207,54 @@ public:
         if (SDL_Window* window = find(hwnd)) SDL_SetWindowTitle(window, plat::Cp1252ToUtf8(title).c_str());
     }
 
+    // The frame goes into the window's surface in software: exact pixels at
+    // 1:1, no GL driver needed, and only what changed is written and shown.
     bool present(HWND hwnd, const void* pixels, int width, int height, int pitch, PixelFormat format) override {
         auto it = windows_.find(hwnd);
         const int bytesPerPixel = format == PixelFormat::Xrgb8888 ? 4 : 2;
-        if (!onSdlThread() || it == windows_.end() || !it->second.renderer || !pixels || width <= 0 ||
-            height <= 0 || pitch < width * bytesPerPixel)
+        if (!onSdlThread() || it == windows_.end() || !it->second.window || !pixels || width <= 0 || height <= 0 ||
+            pitch < width * bytesPerPixel)
             return false;
         HostWindow& host = it->second;
-        if (!host.texture || host.textureWidth != width || host.textureHeight != height) {
-            if (host.texture) SDL_DestroyTexture(host.texture);
-            host.texture = SDL_CreateTexture(host.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                             width, height);
-            host.textureWidth = width;
-            host.textureHeight = height;
-            if (!host.texture) return false;
+        SDL_Surface* surface = SDL_GetWindowSurface(host.window);
+        if (!surface || surface->w <= 0 || surface->h <= 0) return false;
+        const bool fit = host.fullscreen && host.logicalWidth > 0 && host.logicalHeight > 0;
+        host.viewport = FitViewport(width, height, surface->w, surface->h, fit);
+        host.frameWidth = width, host.frameHeight = height;
+        // Straight into the surface when it is XRGB, else through a picture converted by SDL.
+        const bool direct = surface->format->BytesPerPixel == 4 && surface->format->Rmask == 0xFF0000 &&
+                            surface->format->Gmask == 0xFF00 && surface->format->Bmask == 0xFF;
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+        std::uint32_t* picture = static_cast<std::uint32_t*>(surface->pixels);
+        int picturePitch = surface->pitch;
+        if (!direct) {
+            host.scratch.resize(static_cast<std::size_t>(surface->w) * surface->h);
+            picture = host.scratch.data(), picturePitch = surface->w * 4;
         }
-        void* texels = nullptr;
-        int texelPitch = 0;
-        if (format == PixelFormat::Xrgb8888) {
-            SDL_UpdateTexture(host.texture, nullptr, pixels, pitch);
-        } else if (SDL_LockTexture(host.texture, nullptr, &texels, &texelPitch) == 0) {
-            // Converted straight into the texture's memory: no copy between.
-            const auto& table = ExpansionTable(format);
-            for (int y = 0; y < height; ++y) {
-                const auto* row = reinterpret_cast<const std::uint16_t*>(static_cast<const std::uint8_t*>(pixels) +
-                                                                          static_cast<std::size_t>(y) * pitch);
-                auto* out = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(texels) +
-                                                             static_cast<std::size_t>(y) * texelPitch);
-                for (int x = 0; x < width; ++x) out[x] = table[row[x]];
-            }
-            SDL_UnlockTexture(host.texture);
-        } else {
+        const std::vector<ShownRect> written = host.shown.Show(pixels, width, height, pitch, format, picture, surface->w,
+                                                               surface->h, picturePitch, host.viewport, host.redraw);
+        host.redraw = false;
+        if (!direct)
+            for (const ShownRect& r : written)
+                SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_RGB888, picture + static_cast<std::size_t>(r.y) * surface->w + r.x,
+                                  picturePitch, surface->format->format,
+                                  static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::size_t>(r.y) * surface->pitch +
+                                      static_cast<std::size_t>(r.x) * surface->format->BytesPerPixel,
+                                  surface->pitch);
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        pace(host);
+        if (written.empty()) return true;
+        std::vector<SDL_Rect> rects;
+        for (const ShownRect& r : written) rects.push_back({r.x, r.y, r.w, r.h});
+        if (SDL_UpdateWindowSurfaceRects(host.window, rects.data(), static_cast<int>(rects.size())) != 0) {
+            host.redraw = true;  // the window is shown whole next time
             return false;
         }
-        // A frame that fills the window exactly leaves nothing to clear around it.
-        int outputWidth = 0, outputHeight = 0;
-        if (SDL_GetRendererOutputSize(host.renderer, &outputWidth, &outputHeight) != 0 || outputWidth != width ||
-            outputHeight != height) {
-            SDL_SetRenderDrawColor(host.renderer, 0, 0, 0, 255);
-            SDL_RenderClear(host.renderer);
-        }
-        SDL_RenderCopy(host.renderer, host.texture, nullptr, nullptr);
-        pace(host);
-        SDL_RenderPresent(host.renderer);
         return true;
     }
 
     // Full screen is a borderless window over the whole display: it needs no
-    // window manager and no mode change, and the renderer scales the frame.
+    // window manager and no mode change, and the frame is scaled to it.
     bool setFullscreen(HWND hwnd, int width, int height) override {
         auto it = windows_.find(hwnd);
         if (!onSdlThread() || it == windows_.end()) return false;
@@ -266,9 +269,10 @@ public:
             SDL_SetWindowBordered(host.window, host.bordered ? SDL_TRUE : SDL_FALSE);
             place(host.window, host.windowed);
         }
-        // The renderer letterboxes the presentation and maps the pointer back to it.
-        if (host.renderer)
-            SDL_RenderSetLogicalSize(host.renderer, host.fullscreen ? width : 0, host.fullscreen ? height : 0);
+        // The presentation is letterboxed into the display and the pointer mapped back to it.
+        host.logicalWidth = host.fullscreen ? width : 0;
+        host.logicalHeight = host.fullscreen ? height : 0;
+        host.redraw = true;
         return true;
     }
 
@@ -284,11 +288,29 @@ public:
 
     void pump() override {
         if (!onSdlThread()) return;
-        std::vector<SDL_Event> events;
         SDL_Event event;
+        // A queue that never runs empty lets them go after a while all the same:
+        // no key stays held.
+        const bool due = drained_ || SDL_TICKS_PASSED(SDL_GetTicks(), heldSince_ + kLongestHoldMs);
+        if (!due && !heldBack_.empty()) {
+            // Still the drain that held them back: what comes now waits behind them.
+            while (SDL_PollEvent(&event)) heldBack_.push_back(event);
+            return;
+        }
+        std::vector<SDL_Event> events;
+        if (due) {
+            events.swap(heldBack_);
+            pressedThisDrain_.clear();
+            drained_ = false;
+        }
         while (SDL_PollEvent(&event)) events.push_back(event);
         for (std::size_t i = 0; i < events.size(); ++i) {
             const SDL_Event& e = events[i];
+            if (!NotePress(e)) {
+                heldBack_.assign(events.begin() + static_cast<std::ptrdiff_t>(i), events.end());
+                heldSince_ = SDL_GetTicks();
+                return;
+            }
             switch (e.type) {
             case SDL_WINDOWEVENT: windowEvent(e.window); break;
             case SDL_KEYDOWN:
@@ -313,14 +335,20 @@ public:
                 if (HWND hwnd = handleOf(e.text.windowID)) TextInput(hwnd, plat::Utf8ToCp1252(e.text.text).c_str());
                 break;
             case SDL_MOUSEMOTION:
-                if (HWND hwnd = handleOf(e.motion.windowID)) MouseMoveInput(hwnd, e.motion.x, e.motion.y);
+                if (HWND hwnd = handleOf(e.motion.windowID)) {
+                    int x = e.motion.x, y = e.motion.y;
+                    toFrame(hwnd, &x, &y);
+                    MouseMoveInput(hwnd, x, y);
+                }
                 break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP: {
                 HWND hwnd = handleOf(e.button.windowID);
                 MouseButton button;
                 if (!hwnd || !ButtonOf(e.button.button, button)) break;
-                MouseButtonInput(hwnd, button, e.type == SDL_MOUSEBUTTONDOWN, e.button.x, e.button.y);
+                int x = e.button.x, y = e.button.y;
+                toFrame(hwnd, &x, &y);
+                MouseButtonInput(hwnd, button, e.type == SDL_MOUSEBUTTONDOWN, x, y);
                 break;
             }
             case SDL_MOUSEWHEEL: {
@@ -328,6 +356,7 @@ public:
                 if (!hwnd || e.wheel.y == 0) break;
                 int x = 0, y = 0;
                 SDL_GetMouseState(&x, &y);
+                toFrame(hwnd, &x, &y);
                 const int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
                 MouseWheelInput(hwnd, notches, x, y);
                 break;
@@ -395,8 +424,41 @@ public:
         if (SDL_Window* window = find(hwnd)) SDL_SetWindowGrab(window, clip ? SDL_TRUE : SDL_FALSE);
     }
 
+    void drainEnded() override {
+        if (onSdlThread()) drained_ = true;
+    }
+
 private:
     bool onSdlThread() const { return GetCurrentThreadId() == thread_; }
+
+    // Notes a key or button going down; false for the release of one that went
+    // down in this drain of the queue: it waits for the next drain (and all
+    // after it, to keep their order), so that a program polling its key
+    // tables once a frame sees a press however short, at any frame rate.
+    bool NotePress(const SDL_Event& e) {
+        switch (e.type) {
+        case SDL_KEYDOWN: pressedThisDrain_.insert(PressOf(e)); return true;
+        case SDL_MOUSEBUTTONDOWN: pressedThisDrain_.insert(PressOf(e)); return true;
+        case SDL_KEYUP:
+        case SDL_MOUSEBUTTONUP: return pressedThisDrain_.count(PressOf(e)) == 0;
+        default: return true;
+        }
+    }
+    static std::pair<bool, int> PressOf(const SDL_Event& e) {
+        const bool key = e.type == SDL_KEYDOWN || e.type == SDL_KEYUP;
+        return {key, key ? static_cast<int>(e.key.keysym.scancode) : static_cast<int>(e.button.button)};
+    }
+
+    // A point of a full-screen window in the presentation's pixels, as the frame shows it.
+    void toFrame(HWND hwnd, int* x, int* y) {
+        auto it = windows_.find(hwnd);
+        if (it == windows_.end() || !it->second.fullscreen || it->second.logicalWidth <= 0) return;
+        const HostWindow& host = it->second;
+        int w = 0, h = 0;
+        SDL_GetWindowSize(host.window, &w, &h);
+        const ShownRect v = FitViewport(host.logicalWidth, host.logicalHeight, w, h, true);
+        PictureToFrame(v, host.logicalWidth, host.logicalHeight, x, y);
+    }
 
     SDL_Window* find(HWND hwnd) {
         auto it = windows_.find(hwnd);
@@ -410,25 +472,23 @@ private:
         return nullptr;
     }
 
-    // The software renderer's window surface cannot wait for the vertical
+    // The window surface cannot wait for the vertical
     // blank: a window is shown at most once per refresh interval of its display
-    // (60 Hz when the display gives no rate), so that a program presenting in a
-    // loop sleeps instead of spinning.
+    // (60 Hz when the display gives no rate), past a short run ahead of that
+    // cadence, so that a program presenting in a loop sleeps instead of spinning.
     static void pace(HostWindow& host) {
         if (!FramePacing()) return;
         SDL_DisplayMode mode;
         const int display = SDL_GetWindowDisplayIndex(host.window);
         int rate = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0;
         if (rate <= 0 || rate > 1000) rate = 60;
-        using Clock = std::chrono::steady_clock;
+        using Clock = FramePacer::Clock;
         const auto interval = std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(1.0 / rate));
-        auto now = Clock::now();
-        if (now < host.nextShow) {
-            std::this_thread::sleep_until(host.nextShow);
-            now = host.nextShow;
-        }
-        // A late frame starts the cadence anew rather than hurrying the ones after it.
-        host.nextShow = now + interval;
+        const auto now = Clock::now();
+        const auto at = host.pacer.Show(now, interval);
+        if (at <= now) return;
+        NotePacedPresent();
+        std::this_thread::sleep_until(at);
     }
 
     static void place(SDL_Window* window, RECT client) {
@@ -451,11 +511,15 @@ private:
         if (!hwnd) return;
         const bool fullscreen = windows_[hwnd].fullscreen;
         switch (e.event) {
-        case SDL_WINDOWEVENT_EXPOSED: InvalidateRect(hwnd, nullptr, FALSE); break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            windows_[hwnd].redraw = true;
+            InvalidateRect(hwnd, nullptr, FALSE);
+            break;
         case SDL_WINDOWEVENT_MOVED:
             if (!fullscreen) HostMovedWindow(hwnd, e.data1, e.data2);
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
+            windows_[hwnd].redraw = true;
             if (!fullscreen) HostResizedWindow(hwnd, e.data1, e.data2);
             break;
         case SDL_WINDOWEVENT_MINIMIZED: HostMinimizedWindow(hwnd, true); break;
@@ -472,21 +536,27 @@ private:
     }
 
     static void release(HostWindow& host) {
-        if (host.texture) SDL_DestroyTexture(host.texture);
-        if (host.renderer) SDL_DestroyRenderer(host.renderer);
         if (host.window) SDL_DestroyWindow(host.window);
         host = {};
     }
 
     DWORD thread_;
     std::map<HWND, HostWindow> windows_;
+    // Events from a release onwards held back to the next drain, the keys and
+    // buttons pressed in this one, and whether the calling thread's queue ran
+    // empty since (the drain's end).
+    std::vector<SDL_Event> heldBack_;
+    std::set<std::pair<bool, int>> pressedThisDrain_;
+    bool drained_ = false;
+    Uint32 heldSince_ = 0;
+    static constexpr Uint32 kLongestHoldMs = 250;
     std::array<SDL_Cursor*, 5> cursors_{};
 };
 
 }  // namespace
 
 std::unique_ptr<BackendImpl> MakeSdlBackend() {
-    // The window surface of the software renderer stays in X memory: no GL
+    // The window surface stays in X memory: no GL
     // driver (and its threads) behind it.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Ctrl+C and SIGTERM end the program as they would any other; SDL's own

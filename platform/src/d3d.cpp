@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstring>
 #include <deque>
@@ -23,6 +25,8 @@
 
 #include "devices.h"
 #include "raster.h"
+#include "frames.h"
+#include "thread_count.h"
 
 namespace {
 
@@ -341,13 +345,20 @@ std::atomic<bool> g_splitSmallScenes{false};  // SplitSmallScenes
 
 class Pending {
 public:
-    static constexpr int kBandRows = 12;
+    // Bands are as tall as gives each drawing thread two or three of a
+    // 480-row target (12 rows on 16 threads): a triangle is set up again in
+    // each band it reaches, and fewer threads need fewer bands to share it.
+    static constexpr int kBandRowsByThreads = 192, kLeastBandRows = 12, kMostBandRows = 96;
+    static int BandRowsFor(int threads) {
+        return std::clamp(kBandRowsByThreads / std::max(threads, 1), kLeastBandRows, kMostBandRows);
+    }
     static constexpr int kMaxBands = 256;  // rows past the last band's top are its own
 
     // An empty record, one drawn before where there is one: its lists keep
     // their memory, so a draw call does not allocate again (caller only).
     std::unique_ptr<Recorded> Take() {
         std::lock_guard<std::mutex> lock(caller_);
+        ++taken_;
         if (spare_.empty()) return std::make_unique<Recorded>();
         std::unique_ptr<Recorded> r = std::move(spare_.back());
         spare_.pop_back();
@@ -358,7 +369,7 @@ public:
     // before it grows further; a batch of enough work is published to the
     // drawing threads while the caller records the next.
     void Add(std::unique_ptr<Recorded> r) {
-        if (plat::raster::Threads() <= 1) {
+        if (Drawing() <= 1) {
             Flush();
             DrawRecorded(*r);
             std::lock_guard<std::mutex> lock(caller_);
@@ -415,7 +426,7 @@ public:
         std::lock_guard<std::mutex> lock(caller_);
         FinishSide();
         if (tasks <= 0) return;
-        if (plat::raster::Threads() <= 1) {
+        if (Drawing() <= 1) {
             for (int t = 0; t < tasks; ++t) work(context, t);
             return;
         }
@@ -439,12 +450,51 @@ public:
         FinishSide();
     }
 
+    // The threads that draw now: the chosen count, at most the drawing threads.
+    int Drawing() const { return std::min(drawing_.load(std::memory_order_relaxed), plat::raster::Threads()); }
+
+    // A frame was shown (everything drawn): its work took wallMs since the
+    // last, the process cpuMs; paced when its present waited for the display.
+    // Unless the count is fixed, the next frames are drawn with the count the
+    // frames so far ask for.
+    void FrameShown(double wallMs, double cpuMs, bool paced) {
+        std::lock_guard<std::mutex> lock(caller_);
+        // Spare records beyond what this frame took go: a crowd's go when it has left.
+        if (spare_.size() > taken_) spare_.resize(taken_);
+        taken_ = 0;
+        const int most = plat::raster::Threads();
+        int next = most;
+        if (!plat::raster::ThreadsFixed() && most > 1) {
+            if (!chooser_ || chooserMost_ != most) chooser_.emplace(most), chooserMost_ = most;
+            chooser_->Frame(wallMs, cpuMs, paced);
+            next = chooser_->Count();
+        }
+        if (next == drawing_.load(std::memory_order_relaxed) && bandRows_ == BandRowsFor(next)) return;
+        // Bands change height only between frames, with nothing left to draw.
+        if (!recording_.records.empty() || published_.load(std::memory_order_relaxed) != drawnAll_) return;
+        {
+            std::lock_guard<std::mutex> s(sleep_);
+            drawing_.store(next, std::memory_order_seq_cst);
+            bandRows_ = BandRowsFor(next);
+        }
+        parked_.notify_all();  // those asked for now
+        wake_.notify_all();    // those no longer asked for go to rest
+    }
+
     // Ends the drawing threads' job, drawing what is left first, so that the
     // thread count can change.
     void Stop() {
         std::lock_guard<std::mutex> lock(caller_);
         FinishSide();
         if (JobAlive()) EndJob();
+    }
+    // After a change of the thread count (all drawn): every thread draws, and
+    // how many should is found anew.
+    void Restart() {
+        std::lock_guard<std::mutex> lock(caller_);
+        drawing_.store(INT_MAX, std::memory_order_relaxed);
+        bandRows_ = BandRowsFor(plat::raster::Threads());
+        chooser_.reset();
     }
 
 private:
@@ -461,6 +511,7 @@ private:
     void EndJob() {
         closing_.store(true, std::memory_order_seq_cst);
         Wake(true);
+        parked_.notify_all();
         Drain(0, false);
         plat::raster::FinishTasks();
         jobRunning_ = false;
@@ -486,6 +537,7 @@ private:
         Pending& p = *static_cast<Pending*>(self);
         p.closing_.store(true, std::memory_order_seq_cst);
         p.Wake(true);
+        p.parked_.notify_all();
     }
 
     // Whether every band has drawn the first count batches.
@@ -590,15 +642,15 @@ private:
     static constexpr double kBatchWork = 4 * kRunWork;
     static constexpr std::chrono::microseconds kCallerWatch{300};
 
-    static int BandOf(float row) {
+    int BandOf(float row) const {
         if (!(row >= 0.0f)) return 0;
-        return std::min(static_cast<int>(row) / kBandRows, kMaxBands - 1);
+        return std::min(static_cast<int>(row) / bandRows_, kMaxBands - 1);
     }
 
     // The bands of rows [top - 1, bottom + 1] (the margin the rasteriser's
     // rounding needs) held to the target, or all the target's bands when its
     // rows are not known (NaN); false when the rows miss the target.
-    static bool BandsOf(float top, float bottom, const Recorded& r, int* first, int* last) {
+    bool BandsOf(float top, float bottom, const Recorded& r, int* first, int* last) const {
         *first = 0, *last = BandOf(static_cast<float>(std::max(r.target.height, 1) - 1));
         if (!std::isfinite(top) || !std::isfinite(bottom)) return true;
         const float lo = std::max(top - 1.0f, 0.0f), hi = std::min(bottom + 1.0f, static_cast<float>(r.target.height - 1));
@@ -695,7 +747,7 @@ private:
         if (!start) return;
         if (!JobAlive()) return StartJob();
         // Wake one only when all sleep: a thread still drawing takes the batch, and wakes more if it needs them.
-        if (sleepers_.load(std::memory_order_seq_cst) >= plat::raster::Threads() - 1) Wake(false);
+        if (sleepers_.load(std::memory_order_seq_cst) >= Drawing() - 1) Wake(false);
     }
 
     // Moves the records of a drawn batch to the spares and empties its bands (caller_ held).
@@ -724,7 +776,7 @@ private:
 
     static void DrainTask(void* self, int task) {
         Pending& p = *static_cast<Pending*>(self);
-        p.Drain(task * 7, true);
+        p.Drain(task * 7, true, task);
     }
 
     // Draws bands with batches left, starting the search at band `start`,
@@ -734,10 +786,12 @@ private:
     // calls everyone waits for. A thread that finds more bands to draw than
     // it can take wakes more sleepers, so the caller wakes a thread only when
     // none is awake.
-    void Drain(int start, bool wait) {
+    void Drain(int start, bool wait, int worker = 0) {
         std::uint32_t sideSeen = 0;  // the last side job this thread took tasks of
         std::uint32_t* side = wait ? &sideSeen : nullptr;
         for (;;) {
+            // A worker beyond the count that draws now rests until more are asked for.
+            if (wait && worker + 1 >= Drawing() && !Park(worker)) return;
             TakeSideTasks(side);
             const std::uint64_t seen = published_.load(std::memory_order_acquire);
             bool drew = false;
@@ -757,7 +811,7 @@ private:
             sleepers_.fetch_add(1, std::memory_order_seq_cst);
             wake_.wait(lock, [&] {
                 return published_.load(std::memory_order_seq_cst) != seen || closing_.load(std::memory_order_seq_cst) ||
-                       sideNumber_.load(std::memory_order_seq_cst) != sideSeen;
+                       sideNumber_.load(std::memory_order_seq_cst) != sideSeen || worker + 1 >= Drawing();
             });
             sleepers_.fetch_sub(1, std::memory_order_relaxed);
         }
@@ -794,6 +848,13 @@ private:
         if (all) wake_.notify_all();
         else wake_.notify_one();
     }
+    // A drawing thread beyond the count rests until it is asked to draw or the
+    // job ends; false when it ends. It takes no wake meant for the others.
+    bool Park(int worker) {
+        std::unique_lock<std::mutex> lock(sleep_);
+        parked_.wait(lock, [&] { return worker + 1 < Drawing() || closing_.load(std::memory_order_seq_cst); });
+        return !closing_.load(std::memory_order_seq_cst);
+    }
 
     // Draws band b's batches until none is left (busy_[b] held on entry; let go on return).
     // Side tasks are taken between batches, and sleepers woken for bands
@@ -819,7 +880,7 @@ private:
     }
 
     void DrawBand(const Batch& batch, int b) {
-        const int top = b * kBandRows, bottom = b == kMaxBands - 1 ? INT_MAX : top + kBandRows;
+        const int top = b * bandRows_, bottom = b == kMaxBands - 1 ? INT_MAX : top + bandRows_;
         plat::raster::SetRowBand(top, bottom);
         for (std::uint32_t record : batch.bands[b]) {
             const Recorded& r = *batch.records[record];
@@ -840,6 +901,7 @@ private:
     std::mutex caller_;  // the recording side: one caller at a time
     Batch recording_;
     std::vector<std::unique_ptr<Recorded>> spare_;
+    std::size_t taken_ = 0;  // records taken since the last frame was shown
     std::size_t size_ = 0;
     double recordingWork_ = 0;  // the estimated work of the batch being recorded
     bool jobRunning_ = false;   // the drawing threads have a job of DrainTask (caller_ held)
@@ -859,6 +921,11 @@ private:
     SideJob side_;  // the latest job of StartTasks (sleep_ held)
     bool sideOpen_ = false;  // it is not finished yet (caller_ held)
     std::atomic<std::uint32_t> sideNumber_{0};  // its number, changed under sleep_
+    std::atomic<int> drawing_{INT_MAX};  // the threads that draw now (changed under sleep_), at most Threads()
+    int bandRows_ = kLeastBandRows;       // the bands' height (changed with nothing left to draw)
+    std::condition_variable parked_;      // threads beyond the count rest on it (sleep_)
+    std::optional<plat::detail::ThreadCountChooser> chooser_;  // the count's chooser (caller_ held)
+    int chooserMost_ = 0;
     std::atomic<std::uint64_t> sideTicket_{0};  // its number << 32 | its next task
     std::atomic<int> sideDone_{0};
 };
@@ -1470,8 +1537,9 @@ void SetDrawingThreads(int n) {
     ThePending().Flush();
     ThePending().Stop();
     plat::raster::SetThreads(n);
+    ThePending().Restart();
 }
-int DrawingThreads() { return plat::raster::Threads(); }
+int DrawingThreads() { return ThePending().Drawing(); }
 
 void ForEachDrawingTask(int tasks, void (*work)(void* context, int task), void* context) {
     ThePending().StartTasks(tasks, work, context);
@@ -1487,6 +1555,39 @@ void FinishDrawingTasks() {
 }
 
 void SplitSmallScenes(bool on) { g_splitSmallScenes = on; }
+
+namespace detail {
+
+namespace {
+
+using FrameClock = std::chrono::steady_clock;
+FrameClock::time_point g_frameStart{};  // the last present's return: the next frame's work began
+double g_frameCpu = -1;                 // the process's CPU time (ms) at the last frame's end
+std::atomic<bool> g_pacedPresent{false};
+
+double ProcessCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+}
+
+}  // namespace
+
+void FrameWorkDone() {
+    const FrameClock::time_point now = FrameClock::now();
+    GiveBackMemory(now);
+    const double cpu = ProcessCpuMs();
+    if (g_frameCpu >= 0 && g_frameStart != FrameClock::time_point{})
+        ThePending().FrameShown(std::chrono::duration<double, std::milli>(now - g_frameStart).count(), cpu - g_frameCpu,
+                                g_pacedPresent.exchange(false));
+    g_frameCpu = cpu;
+}
+
+void FramePresented() { g_frameStart = FrameClock::now(); }
+
+void NotePacedPresent() { g_pacedPresent.store(true); }
+
+}  // namespace detail
 
 void FlushDrawing() {
     if (!t_deviceLocking) ThePending().Flush();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "devices.h"
+#include "frames.h"
 #include "platform/gdi.h"
 #include "platform/testing.h"
 #include "present.h"
@@ -759,7 +760,9 @@ HRESULT Surface::Restore() {
 }
 
 void Surface::Show() {
-    if (!owner_) return;
+    // A frame's end for the drawing threads, shown or not (a program without a window).
+    plat::detail::FrameWorkDone();
+    if (!owner_) return plat::detail::FramePresented();
     const Surface* front = root_ ? root_ : this;
     plat::ShowPrimary(owner_->Window(), owner_->Exclusive(), front->clipper_ ? front->clipper_->Window() : nullptr,
                       front->pixels_.data(),
@@ -767,6 +770,7 @@ void Surface::Show() {
                       front->format_.dwRGBBitCount == 32 ? plat::ShownFormat::Xrgb8888
                       : front->format_.dwGBitMask == 0x3E0 ? plat::ShownFormat::Rgb555
                                                           : plat::ShownFormat::Rgb565);
+    plat::detail::FramePresented();
 }
 
 // ---- DirectDraw ------------------------------------------------------------

@@ -70,6 +70,15 @@ std::string parentOf(const std::string& hostPath) {
     return hostPath.substr(0, slash);
 }
 
+// Flushes a folder's entries to the disk; false when it cannot be.
+bool syncFolder(const std::string& hostPath) {
+    const int fd = open(hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = fsync(fd) == 0;
+    close(fd);
+    return ok;
+}
+
 // --- Folder listing cache ---------------------------------------------------
 // One listing per folder, keyed by the folder's identity (device and inode) and
 // checked against its modification and status-change times on every use: one
@@ -715,6 +724,11 @@ BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags) {
     if (rename(src.c_str(), dst.c_str()) != 0) return FALSE;
     plat::NoteGamePathChanged(src);
     plat::NoteGamePathChanged(dst);
+    if (flags & MOVEFILE_WRITE_THROUGH) {
+        // The folders' entries reach the disk: the one the file left and the one it entered.
+        const std::string left = parentOf(src), entered = parentOf(dst);
+        if (!syncFolder(entered) || (left != entered && !syncFolder(left))) return FALSE;
+    }
     return TRUE;
 }
 

@@ -163,6 +163,9 @@ public:
     virtual void pump() {}
     // Longest wait (ms) before the calling thread must pump again, -1 for none.
     virtual int pollInterval() { return -1; }
+    // The calling thread found its message queue empty: a program that polls
+    // its input once a frame runs that frame now.
+    virtual void drainEnded() {}
     virtual int messageBox(HWND owner, const std::string& text, const std::string& caption, UINT type) = 0;
     virtual void setCursor(bool /*visible*/, int /*stockIndex*/) {}
     virtual void clipCursor(HWND /*window*/, bool /*clip*/) {}

@@ -229,15 +229,21 @@ LRESULT SendMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
     if (!msg || !ValidFilter(hwnd)) return FALSE;
     TheBackend().pump();
-    Lock lock(StateMutex());
-    return Retrieve(lock, CurrentQueue(), msg, hwnd, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0)
-               ? TRUE
-               : FALSE;
+    {
+        Lock lock(StateMutex());
+        if (Retrieve(lock, CurrentQueue(), msg, hwnd, filterMin, filterMax, (removeFlags & PM_REMOVE) != 0))
+            return TRUE;
+    }
+    TheBackend().drainEnded();
+    return FALSE;
 }
 
 BOOL GetMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     if (!msg || !ValidFilter(hwnd)) return -1;
     for (;;) {
+        // A program that takes its messages one by one has handled every press
+        // it took: input held back for a polling program's frame is due.
+        TheBackend().drainEnded();
         TheBackend().pump();
         Lock lock(StateMutex());
         ThreadQueue& queue = CurrentQueue();
@@ -256,6 +262,7 @@ DWORD MsgWaitForMultipleObjects(DWORD count, const HANDLE*, BOOL, DWORD ms, DWOR
     using Clock = std::chrono::steady_clock;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ms == INFINITE ? 0 : ms);
     for (;;) {
+        TheBackend().drainEnded();
         TheBackend().pump();
         Lock lock(StateMutex());
         ThreadQueue& queue = CurrentQueue();

@@ -20,6 +20,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace plat::raster {
@@ -371,19 +372,23 @@ public:
     }
     // The span of the current row (empty when *xl > *xr); then steps to the next row.
     void Next(std::int64_t* xl, std::int64_t* xr) {
-        *xl = colFirst_, *xr = colLast_;
+        std::int64_t left = colFirst_, right = colLast_;
         for (Walk& w : w_) {
             if (w.side == 0) {
-                if (w.q < 0) *xr = *xl - 1;
+                if (w.q < 0) right = left - 1;
                 w.q += w.dq;
                 continue;
             }
-            if (w.side < 0) *xl = std::max(*xl, -w.q);  // c + k * px >= 0
-            else *xr = std::min(*xr, w.q);              // c - k * px >= 0
-            w.q += w.dq;
+            // Without branches: which bound an edge gives, and the remainder's
+            // carry, fall either way from edge to edge and row to row.
+            left = std::max(left, w.side < 0 ? -w.q : INT64_MIN);    // c + k * px >= 0
+            right = std::min(right, w.side > 0 ? w.q : INT64_MAX);  // c - k * px >= 0
             w.r += w.dr;
-            if (w.r >= w.k) ++w.q, w.r -= w.k;
+            const std::int64_t carry = static_cast<std::int64_t>(static_cast<std::uint64_t>(w.k - 1 - w.r) >> 63);
+            w.q += w.dq + carry;
+            w.r -= -carry & w.k;
         }
+        *xl = left, *xr = right;
     }
 
 private:
@@ -852,6 +857,12 @@ RASTER_INLINE void RowPair(const Level& l, const Consts& k, const RowStart& a, c
 #endif
 
 bool g_vectorSpans = true;
+// Whether spans go eight pixels at a time where they can (AVX2).
+#if defined(__x86_64__) && defined(__GNUC__)
+bool g_wideSpans = __builtin_cpu_supports("avx2");
+#else
+bool g_wideSpans = false;
+#endif
 
 // What the integer loop needs of a state and texture level, the same for every triangle.
 struct FastLevel {
@@ -1101,102 +1112,535 @@ void Spans(const PixelCtx& ctx, const Setup& t) {
 }
 
 #if defined(__SSE2__)
+namespace bilinear {
+
+// Four pixels of a row at once: lane i of each vector holds pixel i's value.
+struct Quad {
+    __m128 z, w, u, v, r, g, b, a, sr, sg, sb, fog;
+};
+
+RASTER_INLINE __m128 Select(__m128 mask, __m128 a, __m128 b) { return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b)); }
+RASTER_INLINE __m128i Select(__m128i mask, __m128i a, __m128i b) {
+    return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+}
+
+// The lanes where Passes(c, value, reference) holds, for 32-bit lanes.
+RASTER_INLINE __m128i PassesLanes(Compare c, __m128i value, __m128i reference) {
+    const __m128i all = _mm_set1_epi32(-1);
+    switch (c) {
+    case Compare::Never: return _mm_setzero_si128();
+    case Compare::Less: return _mm_cmplt_epi32(value, reference);
+    case Compare::Equal: return _mm_cmpeq_epi32(value, reference);
+    case Compare::LessEqual: return _mm_xor_si128(_mm_cmpgt_epi32(value, reference), all);
+    case Compare::Greater: return _mm_cmpgt_epi32(value, reference);
+    case Compare::NotEqual: return _mm_xor_si128(_mm_cmpeq_epi32(value, reference), all);
+    case Compare::GreaterEqual: return _mm_xor_si128(_mm_cmplt_epi32(value, reference), all);
+    case Compare::Always: return all;
+    }
+    return all;
+}
+
+// FloorToInt lane by lane: bounded to +-1e9 (NaN to the lower bound), truncated, one less below a fraction.
+RASTER_INLINE __m128i FloorToInts(__m128 f) {
+    f = _mm_min_ps(_mm_max_ps(f, _mm_set1_ps(-1.0e9f)), _mm_set1_ps(1.0e9f));
+    const __m128i i = _mm_cvttps_epi32(f);
+    return _mm_add_epi32(i, _mm_castps_si128(_mm_cmpgt_ps(_mm_cvtepi32_ps(i), f)));
+}
+
+// Clamp255 lane by lane: NaN and what is not above 0 give 0.
+RASTER_INLINE __m128i Clamp255s(__m128 f) {
+    return _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(f, _mm_setzero_ps()), _mm_set1_ps(255.0f)));
+}
+
+// std::clamp(f, 0, 1) lane by lane (NaN stays NaN).
+RASTER_INLINE __m128 Clamp01(__m128 f) {
+    const __m128 zero = _mm_setzero_ps(), one = _mm_set1_ps(1.0f);
+    f = Select(_mm_cmplt_ps(f, zero), zero, f);
+    return Select(_mm_cmplt_ps(one, f), one, f);
+}
+
+// The 32-bit lanes' values in [lo, hi].
+RASTER_INLINE __m128i ClampLanes(__m128i v, int lo, int hi) {
+    const __m128i l = _mm_set1_epi32(lo), h = _mm_set1_epi32(hi);
+    v = Select(_mm_cmplt_epi32(v, l), l, v);
+    return Select(_mm_cmpgt_epi32(v, h), h, v);
+}
+
+// The first n (1 to 4) 16-bit values from p in lanes 0 to n - 1, 0 in the others.
+// (Short groups lane by lane: a vector load of values just stored stalls.)
+RASTER_INLINE __m128i Load4(const std::uint16_t* p, int n) {
+    if (n == 4) return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    __m128i v = _mm_cvtsi32_si128(p[0]);
+    if (n > 1) v = _mm_insert_epi16(v, p[1], 1);
+    if (n > 2) v = _mm_insert_epi16(v, p[2], 2);
+    return v;
+}
+// Lanes 0 to n - 1 of 16-bit values to p.
+RASTER_INLINE void Store4(std::uint16_t* p, int n, __m128i v) {
+    if (n == 4) return _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
+    p[0] = static_cast<std::uint16_t>(_mm_extract_epi16(v, 0));
+    if (n > 1) p[1] = static_cast<std::uint16_t>(_mm_extract_epi16(v, 1));
+    if (n > 2) p[2] = static_cast<std::uint16_t>(_mm_extract_epi16(v, 2));
+}
+
+// A 5:6:5 texel's channels as floats.
+struct Channels {
+    __m128 r, g, b;
+};
+// Eight 5:6:5 texels' channels, expanded in 16-bit lanes, as floats: lanes 0-3 to lo, 4-7 to hi.
+RASTER_INLINE void Decode565(__m128i p, Channels& lo, Channels& hi) {
+    auto expand5 = [](__m128i v) { return _mm_or_si128(_mm_slli_epi16(v, 3), _mm_srli_epi16(v, 2)); };
+    const __m128i g6 = _mm_and_si128(_mm_srli_epi16(p, 5), _mm_set1_epi16(63));
+    const __m128i r = expand5(_mm_srli_epi16(p, 11)), b = expand5(_mm_and_si128(p, _mm_set1_epi16(31)));
+    const __m128i g = _mm_or_si128(_mm_slli_epi16(g6, 2), _mm_srli_epi16(g6, 4));
+    const __m128i zero = _mm_setzero_si128();
+    auto low = [&](__m128i v) { return _mm_cvtepi32_ps(_mm_unpacklo_epi16(v, zero)); };
+    auto high = [&](__m128i v) { return _mm_cvtepi32_ps(_mm_unpackhi_epi16(v, zero)); };
+    lo = {low(r), low(g), low(b)};
+    hi = {high(r), high(g), high(b)};
+}
+
+}  // namespace bilinear
+
 // Bilinear 5:6:5 textures on opaque triangles (the characters' usual state),
-// pixel by pixel as Spans<true, false> draws them: the same float operations
-// in the same order, the four channels of a texel in the lanes of one vector
-// (each lane computes what the scalar code computes for its channel), and the
-// state's choices made once a triangle instead of at every pixel.
+// as Spans<true, false> draws them: four pixels of a row at a time, each lane
+// doing for its pixel the float operations of the pixel loop in the same
+// order (the values stepped from pixel to pixel as that loop steps them), so
+// the pixels are the same; texel fetches, colour keys and the wrap of sizes
+// that are no power of two lane by lane. The state's choices are made once a
+// triangle instead of at every pixel.
 void LinearSpans(const PixelCtx& c, const Setup& t) {
+    using namespace bilinear;
     const State& s = *c.s;
     const Target& tg = *c.t;
     const TextureLevel& l = *c.level;
     const Texture& tex = *s.texture;
     const bool zTest = s.zEnable && tg.depth, zWrite = zTest && s.zWrite;
     const bool clamp = s.clampAddress, keyedTexture = tex.keyed, perspective = c.perspective;
-    const float width = static_cast<float>(l.width), height = static_cast<float>(l.height);
-    const bool needAlpha = s.alphaTest;
+    const bool masked = !clamp && c.maskX >= 0 && c.maskY >= 0;  // wrapped by masks
+    // Texel addresses by one multiply-add: masked sizes up to 32768 texels across, even pitches.
+    const int stride = l.pitch / 2;
+    const bool fastFetch = masked && l.pitch % 2 == 0 && stride < 32768 && l.width <= 32768 && l.height <= 32768;
+    const std::uint16_t* texels = reinterpret_cast<const std::uint16_t*>(l.pixels);
+    const __m128i texelStride = _mm_set1_epi32(static_cast<int>((static_cast<unsigned>(stride) << 16) | 1u));
+    const __m128 width = _mm_set1_ps(static_cast<float>(l.width)), height = _mm_set1_ps(static_cast<float>(l.height));
     // The colour operation's operands: the texture (true) or the diffuse colour.
     const bool x1 = s.colourArg1 == Arg::Texture, x2 = s.colourArg2 == Arg::Texture;
-    const Op op = s.colourOp;
-    const __m128 inv255 = _mm_set1_ps(1.0f / 255.0f), zero = _mm_setzero_ps(), top = _mm_set1_ps(255.0f),
-                 half = _mm_set1_ps(0.5f);
-    const __m128 fogColour = _mm_setr_ps(c.fog[0], c.fog[1], c.fog[2], 0.0f);
-    auto texel = [](std::uint32_t p) {
-        return _mm_cvtepi32_ps(_mm_setr_epi32(Expand5(p >> 11), Expand6((p >> 5) & 63), Expand5(p & 31), 255));
+    const bool a1 = s.alphaArg1 == Arg::Texture, a2 = s.alphaArg2 == Arg::Texture;
+    const __m128 inv255 = _mm_set1_ps(1.0f / 255.0f), one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f);
+    const __m128 c255 = _mm_set1_ps(255.0f);
+    const __m128 fogR = _mm_set1_ps(c.fog[0]), fogG = _mm_set1_ps(c.fog[1]), fogB = _mm_set1_ps(c.fog[2]);
+    const __m128i maskX = _mm_set1_epi32(c.maskX), maskY = _mm_set1_epi32(c.maskY);
+    const __m128i alphaRef = _mm_set1_epi32(s.alphaRef);
+    const __m128 ddx0 = _mm_loadu_ps(t.ddx + VZ), ddx1 = _mm_loadu_ps(t.ddx + VR), ddx2 = _mm_loadu_ps(t.ddx + VSR);
+    auto keyed = [&](std::uint32_t r) { return r >= tex.keyLow && r <= tex.keyHigh; };
+    auto combine = [](Op op, bool first, bool second, __m128 texture, __m128 diffuse, __m128 inv) {
+        switch (op) {
+        case Op::Disable: return diffuse;
+        case Op::Arg1: return first ? texture : diffuse;
+        case Op::Arg2: return second ? texture : diffuse;
+        case Op::Modulate: break;
+        }
+        return _mm_mul_ps(_mm_mul_ps(first ? texture : diffuse, second ? texture : diffuse), inv);
     };
-    auto shade = [&](int x, int y, const float* v) __attribute__((always_inline)) {
+
+    // The pixels [x, x + n) of row y (n at most 4), with q their values.
+    auto quad = [&](int x, int y, int n, const Quad& q) __attribute__((always_inline)) {
+        const __m128i lanes = _mm_setr_epi32(0, 1, 2, 3);
+        __m128i live = _mm_cmpgt_epi32(_mm_set1_epi32(n), lanes);
         std::uint16_t* zp = nullptr;
-        int zi = 0;
+        __m128i zi = _mm_setzero_si128();
         if (zTest) {
             zp = reinterpret_cast<std::uint16_t*>(tg.depth + static_cast<std::size_t>(y) * tg.depthPitch) + x;
-            zi = DepthValue(v[VZ]);
-            if (!Passes(s.zFunc, zi, *zp)) return;
+            // DepthValue: 0 unless above 0, 65535 from 1 on, else rounded.
+            const __m128i rounded = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(q.z, _mm_set1_ps(65535.0f)), half));
+            zi = _mm_and_si128(_mm_castps_si128(_mm_cmpgt_ps(q.z, _mm_setzero_ps())),
+                               Select(_mm_castps_si128(_mm_cmpge_ps(q.z, one)), _mm_set1_epi32(65535), rounded));
+            live = _mm_and_si128(live, PassesLanes(s.zFunc, zi, _mm_unpacklo_epi16(Load4(zp, n), _mm_setzero_si128())));
+            if (_mm_movemask_epi8(live) == 0) return;
         }
-        float u = v[VU], w = v[VV];
+        __m128 u = q.u, w = q.v;
         if (perspective) {
-            const float inv = 1.0f / v[VW];
-            u *= inv;
-            w *= inv;
+            const __m128 inv = _mm_div_ps(one, q.w);
+            u = _mm_mul_ps(u, inv);
+            w = _mm_mul_ps(w, inv);
         }
-        const float fu = u * width - 0.5f, fv = w * height - 0.5f;
-        const int x0 = FloorToInt(fu), y0 = FloorToInt(fv);
-        const float ax = fu - static_cast<float>(x0), ay = fv - static_cast<float>(y0);
-        const int xa = Wrap(x0, l.width, c.maskX, clamp), xb = Wrap(x0 + 1, l.width, c.maskX, clamp);
-        const std::uint16_t* ra = reinterpret_cast<const std::uint16_t*>(
-            l.pixels + static_cast<std::size_t>(Wrap(y0, l.height, c.maskY, clamp)) * l.pitch);
-        const std::uint16_t* rb = reinterpret_cast<const std::uint16_t*>(
-            l.pixels + static_cast<std::size_t>(Wrap(y0 + 1, l.height, c.maskY, clamp)) * l.pitch);
-        std::uint32_t raw[4] = {ra[xa], ra[xb], rb[xa], rb[xb]};
-        if (keyedTexture) {
-            auto keyed = [&](std::uint32_t r) { return r >= tex.keyLow && r <= tex.keyHigh; };
-            const std::uint32_t nearest = raw[(ax >= 0.5f ? 1 : 0) + (ay >= 0.5f ? 2 : 0)];
-            if (keyed(nearest)) return;
-            for (std::uint32_t& r : raw)
-                if (keyed(r)) r = nearest;
+        const __m128 fu = _mm_sub_ps(_mm_mul_ps(u, width), half), fv = _mm_sub_ps(_mm_mul_ps(w, height), half);
+        const __m128i x0 = FloorToInts(fu), y0 = FloorToInts(fv);
+        const __m128 ax = _mm_sub_ps(fu, _mm_cvtepi32_ps(x0)), ay = _mm_sub_ps(fv, _mm_cvtepi32_ps(y0));
+        const __m128i x1v = _mm_add_epi32(x0, _mm_set1_epi32(1)), y1v = _mm_add_epi32(y0, _mm_set1_epi32(1));
+        // Each lane's four texels, as 16-bit lanes: (xa, ya) and (xb, ya) of the
+        // four pixels in one vector, (xa, yb) and (xb, yb) in the other.
+        __m128i top, bottom;
+        if (fastFetch && !keyedTexture) {
+            // (x & maskX) + (y & maskY) * pitch, one multiply-add per pair of 16-bit halves.
+            auto at = [&](__m128i xs, __m128i ys) {
+                return _mm_madd_epi16(_mm_or_si128(_mm_and_si128(xs, maskX), _mm_slli_epi32(_mm_and_si128(ys, maskY), 16)),
+                                      texelStride);
+            };
+            alignas(16) std::int32_t o[4][4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(o[0]), at(x0, y0));
+            _mm_store_si128(reinterpret_cast<__m128i*>(o[1]), at(x1v, y0));
+            _mm_store_si128(reinterpret_cast<__m128i*>(o[2]), at(x0, y1v));
+            _mm_store_si128(reinterpret_cast<__m128i*>(o[3]), at(x1v, y1v));
+            const std::uint16_t* p = texels;
+            auto s16 = [&](int k, int i) { return static_cast<short>(p[o[k][i]]); };
+            top = _mm_setr_epi16(s16(0, 0), s16(0, 1), s16(0, 2), s16(0, 3), s16(1, 0), s16(1, 1), s16(1, 2), s16(1, 3));
+            bottom = _mm_setr_epi16(s16(2, 0), s16(2, 1), s16(2, 2), s16(2, 3), s16(3, 0), s16(3, 1), s16(3, 2), s16(3, 3));
+        } else {
+            alignas(16) std::int32_t xa[4], xb[4], ya[4], yb[4];
+            if (masked) {
+                _mm_store_si128(reinterpret_cast<__m128i*>(xa), _mm_and_si128(x0, maskX));
+                _mm_store_si128(reinterpret_cast<__m128i*>(xb), _mm_and_si128(x1v, maskX));
+                _mm_store_si128(reinterpret_cast<__m128i*>(ya), _mm_and_si128(y0, maskY));
+                _mm_store_si128(reinterpret_cast<__m128i*>(yb), _mm_and_si128(y1v, maskY));
+            } else if (clamp) {
+                _mm_store_si128(reinterpret_cast<__m128i*>(xa), ClampLanes(x0, 0, l.width - 1));
+                _mm_store_si128(reinterpret_cast<__m128i*>(xb), ClampLanes(x1v, 0, l.width - 1));
+                _mm_store_si128(reinterpret_cast<__m128i*>(ya), ClampLanes(y0, 0, l.height - 1));
+                _mm_store_si128(reinterpret_cast<__m128i*>(yb), ClampLanes(y1v, 0, l.height - 1));
+            } else {
+                _mm_store_si128(reinterpret_cast<__m128i*>(xa), x0);
+                _mm_store_si128(reinterpret_cast<__m128i*>(ya), y0);
+                for (int i = 0; i < 4; ++i) {
+                    xb[i] = Wrap(xa[i] + 1, l.width, c.maskX, false), xa[i] = Wrap(xa[i], l.width, c.maskX, false);
+                    yb[i] = Wrap(ya[i] + 1, l.height, c.maskY, false), ya[i] = Wrap(ya[i], l.height, c.maskY, false);
+                }
+            }
+            std::uint16_t raw[4][4];  // (xa, ya), (xb, ya), (xa, yb), (xb, yb) of each lane
+            for (int i = 0; i < 4; ++i) {
+                const auto* ra = reinterpret_cast<const std::uint16_t*>(l.pixels + static_cast<std::size_t>(ya[i]) * l.pitch);
+                const auto* rb = reinterpret_cast<const std::uint16_t*>(l.pixels + static_cast<std::size_t>(yb[i]) * l.pitch);
+                raw[0][i] = ra[xa[i]], raw[1][i] = ra[xb[i]], raw[2][i] = rb[xa[i]], raw[3][i] = rb[xb[i]];
+            }
+            if (keyedTexture) {
+                // The nearest texel decides keying; keyed neighbours take its colour so no key colour bleeds in.
+                alignas(16) float fx[4], fy[4];
+                alignas(16) std::int32_t out[4];
+                _mm_store_ps(fx, ax);
+                _mm_store_ps(fy, ay);
+                _mm_store_si128(reinterpret_cast<__m128i*>(out), live);
+                for (int i = 0; i < 4; ++i) {
+                    const std::uint16_t nearest = raw[(fx[i] >= 0.5f ? 1 : 0) + (fy[i] >= 0.5f ? 2 : 0)][i];
+                    if (keyed(nearest)) out[i] = 0;
+                    for (auto& k : raw)
+                        if (keyed(k[i])) k[i] = nearest;
+                }
+                live = _mm_load_si128(reinterpret_cast<const __m128i*>(out));
+                if (_mm_movemask_epi8(live) == 0) return;
+            }
+            std::memcpy(&top, raw[0], 16);
+            std::memcpy(&bottom, raw[2], 16);
         }
-        const float w0 = (1 - ax) * (1 - ay), w1 = ax * (1 - ay), w2 = (1 - ax) * ay, w3 = ax * ay;
-        const __m128 T = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(texel(raw[0]), _mm_set1_ps(w0)),
-                                                          _mm_mul_ps(texel(raw[1]), _mm_set1_ps(w1))),
-                                               _mm_mul_ps(texel(raw[2]), _mm_set1_ps(w2))),
-                                    _mm_mul_ps(texel(raw[3]), _mm_set1_ps(w3)));
-        const __m128 D = _mm_loadu_ps(v + VR);
-        __m128 src;
-        switch (op) {
-        case Op::Disable: src = D; break;
-        case Op::Arg1: src = x1 ? T : D; break;
-        case Op::Arg2: src = x2 ? T : D; break;
-        default: src = _mm_mul_ps(_mm_mul_ps(x1 ? T : D, x2 ? T : D), inv255); break;
+        const __m128 bx = _mm_sub_ps(one, ax), by = _mm_sub_ps(one, ay);
+        const __m128 w0 = _mm_mul_ps(bx, by), w1 = _mm_mul_ps(ax, by), w2 = _mm_mul_ps(bx, ay), w3 = _mm_mul_ps(ax, ay);
+        Channels k[4];
+        Decode565(top, k[0], k[1]);
+        Decode565(bottom, k[2], k[3]);
+        auto filter = [&](__m128 Channels::*ch) {
+            return _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(k[0].*ch, w0), _mm_mul_ps(k[1].*ch, w1)), _mm_mul_ps(k[2].*ch, w2)),
+                              _mm_mul_ps(k[3].*ch, w3));
+        };
+        const __m128 tr = filter(&Channels::r), tgn = filter(&Channels::g), tb = filter(&Channels::b);
+        __m128 sr = combine(s.colourOp, x1, x2, tr, q.r, inv255);
+        __m128 sg = combine(s.colourOp, x1, x2, tgn, q.g, inv255);
+        __m128 sb = combine(s.colourOp, x1, x2, tb, q.b, inv255);
+        if (s.alphaTest) {
+            // Every texel's alpha is 255.
+            const __m128 ta = _mm_add_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(c255, w0), _mm_mul_ps(c255, w1)), _mm_mul_ps(c255, w2)),
+                                         _mm_mul_ps(c255, w3));
+            const __m128 alpha = combine(s.alphaOp, a1, a2, ta, q.a, inv255);
+            live = _mm_and_si128(live, PassesLanes(s.alphaFunc, Clamp255s(alpha), alphaRef));
+            if (_mm_movemask_epi8(live) == 0) return;
         }
-        if (needAlpha) {
-            alignas(16) float tv[4];
-            _mm_store_ps(tv, T);
-            const float a = Combine(s.alphaOp, s.alphaArg1, s.alphaArg2, tv[3], v[VA]);
-            if (!Passes(s.alphaFunc, Clamp255(a), s.alphaRef)) return;
-        }
-        if (s.specular) src = _mm_add_ps(src, _mm_loadu_ps(v + VSR));
+        if (s.specular) sr = _mm_add_ps(sr, q.sr), sg = _mm_add_ps(sg, q.sg), sb = _mm_add_ps(sb, q.sb);
         if (s.fog) {
-            const float f = std::clamp(v[VFOG] * (1.0f / 255.0f), 0.0f, 1.0f);
-            src = _mm_add_ps(_mm_mul_ps(src, _mm_set1_ps(f)), _mm_mul_ps(fogColour, _mm_set1_ps(1.0f - f)));
+            const __m128 f = Clamp01(_mm_mul_ps(q.fog, inv255)), g = _mm_sub_ps(one, f);
+            sr = _mm_add_ps(_mm_mul_ps(sr, f), _mm_mul_ps(fogR, g));
+            sg = _mm_add_ps(_mm_mul_ps(sg, f), _mm_mul_ps(fogG, g));
+            sb = _mm_add_ps(_mm_mul_ps(sb, f), _mm_mul_ps(fogB, g));
         }
-        // Clamp255(src + 0.5): NaN and what is not above 0 give 0.
-        alignas(16) std::int32_t rgb[4];
-        _mm_store_si128(reinterpret_cast<__m128i*>(rgb),
-                        _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(_mm_add_ps(src, half), zero), top)));
+        const __m128i r8 = Clamp255s(_mm_add_ps(sr, half)), g8 = Clamp255s(_mm_add_ps(sg, half));
+        const __m128i b8 = Clamp255s(_mm_add_ps(sb, half));
+        // Pack lane by lane, then into 16-bit lanes: biased by 0x8000 so the signed pack keeps every value.
+        __m128i packed;
+        if (tg.rgb555)
+            packed = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_srli_epi32(r8, 3), 10), _mm_slli_epi32(_mm_srli_epi32(g8, 3), 5)),
+                                  _mm_srli_epi32(b8, 3));
+        else
+            packed = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(_mm_srli_epi32(r8, 3), 11), _mm_slli_epi32(_mm_srli_epi32(g8, 2), 5)),
+                                  _mm_srli_epi32(b8, 3));
+        const __m128i bias = _mm_set1_epi32(0x8000), bias16 = _mm_set1_epi16(static_cast<short>(0x8000));
+        auto narrow = [&](__m128i v) { return _mm_xor_si128(_mm_packs_epi32(_mm_sub_epi32(v, bias), _mm_setzero_si128()), bias16); };
+        const __m128i write = _mm_packs_epi32(live, live);  // 16-bit lanes 0-3
         std::uint16_t* cp = reinterpret_cast<std::uint16_t*>(tg.colour + static_cast<std::size_t>(y) * tg.colourPitch) + x;
-        *cp = Pack(rgb[0], rgb[1], rgb[2], tg.rgb555);
-        if (zWrite) *zp = static_cast<std::uint16_t>(zi);
+        Store4(cp, n, Select(write, narrow(packed), Load4(cp, n)));
+        if (zWrite) Store4(zp, n, Select(write, narrow(zi), Load4(zp, n)));
     };
-    alignas(16) float cur[kVals];
+
+    const bool extras = s.specular || s.fog;  // the specular colour and fog are read
     RowWalker rows(t);
     for (int py = t.rowFirst; py <= t.rowLast; ++py) {
         std::int64_t xl, xr;
         rows.Next(&xl, &xr);
         if (xl > xr) continue;
         const float dx = static_cast<float>(xl) - t.ox, dy = static_cast<float>(py) - t.oy;
+        alignas(16) float cur[kVals];
         for (int k = 0; k < kVals; ++k) cur[k] = t.base[k] + t.ddx[k] * dx + t.ddy[k] * dy;
-        for (int px = static_cast<int>(xl); px <= static_cast<int>(xr); ++px) {
-            shade(px, py, cur);
-            for (int k = 0; k < kVals; ++k) cur[k] += t.ddx[k];
+        __m128 c0 = _mm_load_ps(cur + VZ), c1 = _mm_load_ps(cur + VR), c2 = _mm_load_ps(cur + VSR);
+        for (int px = static_cast<int>(xl); px <= static_cast<int>(xr); px += 4) {
+            // Each pixel's values as the pixel loop steps them, one pixel after the other, then lanes by pixel.
+            __m128 p0[4], p1[4], p2[4];
+            for (int i = 0; i < 4; ++i) {
+                p0[i] = c0, p1[i] = c1, p2[i] = c2;
+                c0 = _mm_add_ps(c0, ddx0), c1 = _mm_add_ps(c1, ddx1), c2 = _mm_add_ps(c2, ddx2);
+            }
+            _MM_TRANSPOSE4_PS(p0[0], p0[1], p0[2], p0[3]);
+            _MM_TRANSPOSE4_PS(p1[0], p1[1], p1[2], p1[3]);
+            if (extras) _MM_TRANSPOSE4_PS(p2[0], p2[1], p2[2], p2[3]);
+            const Quad q{p0[0], p0[1], p0[2], p0[3], p1[0], p1[1], p1[2], p1[3], p2[0], p2[1], p2[2], p2[3]};
+            quad(px, py, std::min(4, static_cast<int>(xr) - px + 1), q);
+        }
+    }
+}
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// The same bilinear spans eight pixels at a time where the processor has
+// AVX2 (the lanes as above, twice as many; texels gathered), for textures
+// wrapped by masks or clamped and not colour-keyed.
+#define RASTER_WIDE __attribute__((target("avx2")))
+namespace wide {
+
+RASTER_WIDE RASTER_INLINE __m256i PassesLanes(Compare c, __m256i value, __m256i reference) {
+    const __m256i all = _mm256_set1_epi32(-1);
+    switch (c) {
+    case Compare::Never: return _mm256_setzero_si256();
+    case Compare::Less: return _mm256_cmpgt_epi32(reference, value);
+    case Compare::Equal: return _mm256_cmpeq_epi32(value, reference);
+    case Compare::LessEqual: return _mm256_xor_si256(_mm256_cmpgt_epi32(value, reference), all);
+    case Compare::Greater: return _mm256_cmpgt_epi32(value, reference);
+    case Compare::NotEqual: return _mm256_xor_si256(_mm256_cmpeq_epi32(value, reference), all);
+    case Compare::GreaterEqual: return _mm256_xor_si256(_mm256_cmpgt_epi32(reference, value), all);
+    case Compare::Always: return all;
+    }
+    return all;
+}
+
+RASTER_WIDE RASTER_INLINE __m256i FloorToInts(__m256 f) {
+    f = _mm256_min_ps(_mm256_max_ps(f, _mm256_set1_ps(-1.0e9f)), _mm256_set1_ps(1.0e9f));
+    const __m256i i = _mm256_cvttps_epi32(f);
+    return _mm256_add_epi32(i, _mm256_castps_si256(_mm256_cmp_ps(_mm256_cvtepi32_ps(i), f, _CMP_GT_OQ)));
+}
+
+RASTER_WIDE RASTER_INLINE __m256i Clamp255s(__m256 f) {
+    return _mm256_cvttps_epi32(_mm256_min_ps(_mm256_max_ps(f, _mm256_setzero_ps()), _mm256_set1_ps(255.0f)));
+}
+
+RASTER_WIDE RASTER_INLINE __m256 Clamp01(__m256 f) {
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1.0f);
+    f = _mm256_blendv_ps(f, zero, _mm256_cmp_ps(f, zero, _CMP_LT_OQ));
+    return _mm256_blendv_ps(f, one, _mm256_cmp_ps(one, f, _CMP_LT_OQ));
+}
+
+RASTER_WIDE RASTER_INLINE __m256 Combine(Op op, bool first, bool second, __m256 texture, __m256 diffuse, __m256 inv) {
+    switch (op) {
+    case Op::Disable: return diffuse;
+    case Op::Arg1: return first ? texture : diffuse;
+    case Op::Arg2: return second ? texture : diffuse;
+    case Op::Modulate: break;
+    }
+    return _mm256_mul_ps(_mm256_mul_ps(first ? texture : diffuse, second ? texture : diffuse), inv);
+}
+
+// The texels at 16-bit places `at` of a level whose bytes are whole 32-bit
+// words: each lane's word gathered, the half it names taken.
+RASTER_WIDE RASTER_INLINE __m256i Gather(const int* words, __m256i at) {
+    const __m256i word = _mm256_i32gather_epi32(words, _mm256_srli_epi32(at, 1), 4);
+    return _mm256_and_si256(_mm256_srlv_epi32(word, _mm256_slli_epi32(_mm256_and_si256(at, _mm256_set1_epi32(1)), 4)),
+                            _mm256_set1_epi32(0xFFFF));
+}
+
+// Four lanes and four more.
+RASTER_WIDE RASTER_INLINE __m256 Join(__m128 lo, __m128 hi) {
+    return _mm256_insertf128_ps(_mm256_castps128_ps256(lo), hi, 1);
+}
+
+struct Channels {
+    __m256 r, g, b;
+};
+RASTER_WIDE RASTER_INLINE Channels Decode565(__m256i p) {
+    const __m256i r5 = _mm256_srli_epi32(p, 11), g6 = _mm256_and_si256(_mm256_srli_epi32(p, 5), _mm256_set1_epi32(63));
+    const __m256i b5 = _mm256_and_si256(p, _mm256_set1_epi32(31));
+    return {_mm256_cvtepi32_ps(_mm256_or_si256(_mm256_slli_epi32(r5, 3), _mm256_srli_epi32(r5, 2))),
+            _mm256_cvtepi32_ps(_mm256_or_si256(_mm256_slli_epi32(g6, 2), _mm256_srli_epi32(g6, 4))),
+            _mm256_cvtepi32_ps(_mm256_or_si256(_mm256_slli_epi32(b5, 3), _mm256_srli_epi32(b5, 2)))};
+}
+
+RASTER_WIDE RASTER_INLINE __m256 Filter(__m256 t0, __m256 t1, __m256 t2, __m256 t3, __m256 w0, __m256 w1, __m256 w2,
+                                         __m256 w3) {
+    return _mm256_add_ps(_mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(t0, w0), _mm256_mul_ps(t1, w1)), _mm256_mul_ps(t2, w2)),
+                         _mm256_mul_ps(t3, w3));
+}
+
+// The first n (1 to 8) 16-bit values from p, as 32-bit lanes (0 beyond).
+RASTER_WIDE RASTER_INLINE __m256i Load8(const std::uint16_t* p, int n) {
+    if (n == 8) return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+    alignas(16) std::uint16_t v[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+    std::memcpy(v, p, static_cast<std::size_t>(n) * 2);
+    return _mm256_cvtepu16_epi32(_mm_load_si128(reinterpret_cast<const __m128i*>(v)));
+}
+// 32-bit lanes of 16-bit values into eight 16-bit lanes.
+RASTER_WIDE RASTER_INLINE __m128i Narrow(__m256i v) {
+    return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi32(v, v), 0x08));
+}
+RASTER_WIDE RASTER_INLINE void Store8(std::uint16_t* p, int n, __m128i v) {
+    if (n == 8) return _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v);
+    alignas(16) std::uint16_t out[8];
+    _mm_store_si128(reinterpret_cast<__m128i*>(out), v);
+    std::memcpy(p, out, static_cast<std::size_t>(n) * 2);
+}
+
+}  // namespace wide
+
+RASTER_WIDE void LinearSpansWide(const PixelCtx& c, const Setup& t) {
+    using namespace wide;
+    const State& s = *c.s;
+    const Target& tg = *c.t;
+    const TextureLevel& l = *c.level;
+    const bool zTest = s.zEnable && tg.depth, zWrite = zTest && s.zWrite;
+    const bool clamp = s.clampAddress, perspective = c.perspective;
+    const int* words = reinterpret_cast<const int*>(l.pixels);
+    const __m256i stride = _mm256_set1_epi32(l.pitch / 2);
+    const __m256 width = _mm256_set1_ps(static_cast<float>(l.width)), height = _mm256_set1_ps(static_cast<float>(l.height));
+    const bool x1 = s.colourArg1 == Arg::Texture, x2 = s.colourArg2 == Arg::Texture;
+    const bool a1 = s.alphaArg1 == Arg::Texture, a2 = s.alphaArg2 == Arg::Texture;
+    const __m256 inv255 = _mm256_set1_ps(1.0f / 255.0f), one = _mm256_set1_ps(1.0f), half = _mm256_set1_ps(0.5f);
+    const __m256 c255 = _mm256_set1_ps(255.0f);
+    const __m256 fogR = _mm256_set1_ps(c.fog[0]), fogG = _mm256_set1_ps(c.fog[1]), fogB = _mm256_set1_ps(c.fog[2]);
+    const __m256i maskX = _mm256_set1_epi32(c.maskX), maskY = _mm256_set1_epi32(c.maskY);
+    const __m256i lastX = _mm256_set1_epi32(l.width - 1), lastY = _mm256_set1_epi32(l.height - 1);
+    const __m256i zero = _mm256_setzero_si256(), alphaRef = _mm256_set1_epi32(s.alphaRef);
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i next = _mm256_set1_epi32(1), low16 = _mm256_set1_epi32(0xFFFF);
+    const __m128 ddx0 = _mm_loadu_ps(t.ddx + VZ), ddx1 = _mm_loadu_ps(t.ddx + VR), ddx2 = _mm_loadu_ps(t.ddx + VSR);
+    const bool extras = s.specular || s.fog;  // the specular colour and fog are read
+    RowWalker rows(t);
+    for (int py = t.rowFirst; py <= t.rowLast; ++py) {
+        std::int64_t xl, xr;
+        rows.Next(&xl, &xr);
+        if (xl > xr) continue;
+        const float dx = static_cast<float>(xl) - t.ox, dy = static_cast<float>(py) - t.oy;
+        alignas(16) float cur[kVals];
+        for (int k = 0; k < kVals; ++k) cur[k] = t.base[k] + t.ddx[k] * dx + t.ddy[k] * dy;
+        __m128 c0 = _mm_load_ps(cur + VZ), c1 = _mm_load_ps(cur + VR), c2 = _mm_load_ps(cur + VSR);
+        std::uint16_t* colourRow = reinterpret_cast<std::uint16_t*>(tg.colour + static_cast<std::size_t>(py) * tg.colourPitch);
+        std::uint16_t* depthRow =
+            zTest ? reinterpret_cast<std::uint16_t*>(tg.depth + static_cast<std::size_t>(py) * tg.depthPitch) : nullptr;
+        for (int px = static_cast<int>(xl); px <= static_cast<int>(xr); px += 8) {
+            const int n = std::min(8, static_cast<int>(xr) - px + 1);
+            // Each pixel's values as the pixel loop steps them, one pixel after the other, then lanes by pixel.
+            __m128 p0[8], p1[8], p2[8];
+            for (int i = 0; i < 8; ++i) {
+                p0[i] = c0, p1[i] = c1;
+                c0 = _mm_add_ps(c0, ddx0), c1 = _mm_add_ps(c1, ddx1);
+            }
+            if (extras)  // the specular colour and fog only where they are read
+                for (int i = 0; i < 8; ++i) p2[i] = c2, c2 = _mm_add_ps(c2, ddx2);
+            _MM_TRANSPOSE4_PS(p0[0], p0[1], p0[2], p0[3]);
+            _MM_TRANSPOSE4_PS(p0[4], p0[5], p0[6], p0[7]);
+            _MM_TRANSPOSE4_PS(p1[0], p1[1], p1[2], p1[3]);
+            _MM_TRANSPOSE4_PS(p1[4], p1[5], p1[6], p1[7]);
+            if (extras) {
+                _MM_TRANSPOSE4_PS(p2[0], p2[1], p2[2], p2[3]);
+                _MM_TRANSPOSE4_PS(p2[4], p2[5], p2[6], p2[7]);
+            }
+            const __m256 z = Join(p0[0], p0[4]), w = Join(p0[1], p0[5]);
+            __m256 u = Join(p0[2], p0[6]), v = Join(p0[3], p0[7]);
+            __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), lanes);
+            __m256i zi = zero;
+            if (zTest) {
+                // DepthValue: 0 unless above 0, 65535 from 1 on, else rounded.
+                const __m256i rounded = _mm256_cvttps_epi32(_mm256_add_ps(_mm256_mul_ps(z, _mm256_set1_ps(65535.0f)), half));
+                zi = _mm256_and_si256(_mm256_castps_si256(_mm256_cmp_ps(z, _mm256_setzero_ps(), _CMP_GT_OQ)),
+                                      _mm256_blendv_epi8(rounded, _mm256_set1_epi32(65535),
+                                                         _mm256_castps_si256(_mm256_cmp_ps(z, one, _CMP_GE_OQ))));
+                live = _mm256_and_si256(live, PassesLanes(s.zFunc, zi, Load8(depthRow + px, n)));
+                if (_mm256_testz_si256(live, live)) continue;
+            }
+            if (perspective) {
+                const __m256 inv = _mm256_div_ps(one, w);
+                u = _mm256_mul_ps(u, inv);
+                v = _mm256_mul_ps(v, inv);
+            }
+            const __m256 fu = _mm256_sub_ps(_mm256_mul_ps(u, width), half), fv = _mm256_sub_ps(_mm256_mul_ps(v, height), half);
+            const __m256i x0 = FloorToInts(fu), y0 = FloorToInts(fv);
+            const __m256 ax = _mm256_sub_ps(fu, _mm256_cvtepi32_ps(x0)), ay = _mm256_sub_ps(fv, _mm256_cvtepi32_ps(y0));
+            __m256i xa = x0, xb = _mm256_add_epi32(x0, _mm256_set1_epi32(1));
+            __m256i ya = y0, yb = _mm256_add_epi32(y0, _mm256_set1_epi32(1));
+            if (clamp) {
+                xa = _mm256_max_epi32(_mm256_min_epi32(xa, lastX), zero), xb = _mm256_max_epi32(_mm256_min_epi32(xb, lastX), zero);
+                ya = _mm256_max_epi32(_mm256_min_epi32(ya, lastY), zero), yb = _mm256_max_epi32(_mm256_min_epi32(yb, lastY), zero);
+            } else {
+                xa = _mm256_and_si256(xa, maskX), xb = _mm256_and_si256(xb, maskX);
+                ya = _mm256_and_si256(ya, maskY), yb = _mm256_and_si256(yb, maskY);
+            }
+            const __m256i rowA = _mm256_mullo_epi32(ya, stride), rowB = _mm256_mullo_epi32(yb, stride);
+            Channels k0, k1, k2, k3;
+            if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(xb, _mm256_add_epi32(xa, next))) == -1) {
+                // Every lane's second column follows its first inside the row: both
+                // texels of a row in one 32-bit word, gathered from 16-bit places.
+                const __m256i top = _mm256_i32gather_epi32(words, _mm256_add_epi32(rowA, xa), 2);
+                const __m256i bottom = _mm256_i32gather_epi32(words, _mm256_add_epi32(rowB, xa), 2);
+                k0 = Decode565(_mm256_and_si256(top, low16)), k1 = Decode565(_mm256_srli_epi32(top, 16));
+                k2 = Decode565(_mm256_and_si256(bottom, low16)), k3 = Decode565(_mm256_srli_epi32(bottom, 16));
+            } else {
+                // A lane wraps or is clamped at the texture's edge: each texel on its own.
+                k0 = Decode565(Gather(words, _mm256_add_epi32(rowA, xa)));
+                k1 = Decode565(Gather(words, _mm256_add_epi32(rowA, xb)));
+                k2 = Decode565(Gather(words, _mm256_add_epi32(rowB, xa)));
+                k3 = Decode565(Gather(words, _mm256_add_epi32(rowB, xb)));
+            }
+            const __m256 bx = _mm256_sub_ps(one, ax), by = _mm256_sub_ps(one, ay);
+            const __m256 w0 = _mm256_mul_ps(bx, by), w1 = _mm256_mul_ps(ax, by), w2 = _mm256_mul_ps(bx, ay),
+                         w3 = _mm256_mul_ps(ax, ay);
+            const __m256 tr = Filter(k0.r, k1.r, k2.r, k3.r, w0, w1, w2, w3);
+            const __m256 tgn = Filter(k0.g, k1.g, k2.g, k3.g, w0, w1, w2, w3);
+            const __m256 tb = Filter(k0.b, k1.b, k2.b, k3.b, w0, w1, w2, w3);
+            __m256 sr = Combine(s.colourOp, x1, x2, tr, Join(p1[0], p1[4]), inv255);
+            __m256 sg = Combine(s.colourOp, x1, x2, tgn, Join(p1[1], p1[5]), inv255);
+            __m256 sb = Combine(s.colourOp, x1, x2, tb, Join(p1[2], p1[6]), inv255);
+            if (s.alphaTest) {
+                // Every texel's alpha is 255.
+                const __m256 ta = Filter(c255, c255, c255, c255, w0, w1, w2, w3);
+                const __m256 alpha = Combine(s.alphaOp, a1, a2, ta, Join(p1[3], p1[7]), inv255);
+                live = _mm256_and_si256(live, PassesLanes(s.alphaFunc, Clamp255s(alpha), alphaRef));
+                if (_mm256_testz_si256(live, live)) continue;
+            }
+            if (s.specular) {
+                sr = _mm256_add_ps(sr, Join(p2[0], p2[4]));
+                sg = _mm256_add_ps(sg, Join(p2[1], p2[5]));
+                sb = _mm256_add_ps(sb, Join(p2[2], p2[6]));
+            }
+            if (s.fog) {
+                const __m256 f = Clamp01(_mm256_mul_ps(Join(p2[3], p2[7]), inv255)), g = _mm256_sub_ps(one, f);
+                sr = _mm256_add_ps(_mm256_mul_ps(sr, f), _mm256_mul_ps(fogR, g));
+                sg = _mm256_add_ps(_mm256_mul_ps(sg, f), _mm256_mul_ps(fogG, g));
+                sb = _mm256_add_ps(_mm256_mul_ps(sb, f), _mm256_mul_ps(fogB, g));
+            }
+            const __m256i r8 = Clamp255s(_mm256_add_ps(sr, half)), g8 = Clamp255s(_mm256_add_ps(sg, half));
+            const __m256i b8 = Clamp255s(_mm256_add_ps(sb, half));
+            const __m256i packed =
+                tg.rgb555 ? _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(_mm256_srli_epi32(r8, 3), 10),
+                                                             _mm256_slli_epi32(_mm256_srli_epi32(g8, 3), 5)),
+                                            _mm256_srli_epi32(b8, 3))
+                          : _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(_mm256_srli_epi32(r8, 3), 11),
+                                                            _mm256_slli_epi32(_mm256_srli_epi32(g8, 2), 5)),
+                                            _mm256_srli_epi32(b8, 3));
+            const __m256i write = live;  // 32-bit lanes of all ones or zeros
+            const __m256i oldColour = Load8(colourRow + px, n);
+            Store8(colourRow + px, n, Narrow(_mm256_blendv_epi8(oldColour, packed, write)));
+            if (zWrite) Store8(depthRow + px, n, Narrow(_mm256_blendv_epi8(Load8(depthRow + px, n), zi, write)));
         }
     }
 }
@@ -1223,6 +1667,14 @@ void ChooseFill(Fill& f, bool textured) {
     f.spans = kSpans[textured ? 1 : 0][s.blend ? 1 : 0];
 #if defined(__SSE2__)
     if (textured && !s.blend && f.ctx.linear && f.ctx.format == TexelFormat::Rgb565 && g_vectorSpans) f.spans = LinearSpans;
+#if defined(__x86_64__) && defined(__GNUC__)
+    // Eight at a time: wrapped by masks or clamped, not keyed, texels in whole 32-bit words (for the gathers).
+    const TextureLevel* l = f.ctx.level;
+    if (f.spans == LinearSpans && g_wideSpans && !s.texture->keyed && (s.clampAddress || (f.ctx.maskX >= 0 && f.ctx.maskY >= 0)) &&
+        l->pitch % 4 == 0 && reinterpret_cast<std::uintptr_t>(l->pixels) % 4 == 0 &&
+        static_cast<std::int64_t>(l->pitch / 2) * l->height < (std::int64_t{1} << 30))
+        f.spans = LinearSpansWide;
+#endif
 #endif
     f.fast = nullptr;
     if (!FastEligible(f.ctx, textured, &f.colour, &f.alphaDiffuse)) return;
@@ -1320,6 +1772,24 @@ void Rasterise(const Prepared& p, const Vertex* v0, const Vertex* v1, const Vert
         area = -area;
     }
 
+    // The rows and columns first: a triangle that misses the viewport or the
+    // thread's band needs no planes. Sixteenths to pixels round down (>> 4).
+    Setup st;
+    const std::int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
+    const std::int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
+    st.rowFirst = static_cast<int>(std::max<std::int64_t>((minY + 15) >> 4, s.clipTop));
+    // No pixel on the bottom-most or right-most coordinate is inside: a pixel
+    // there lies on a bottom or right edge, or on the vertex of one.
+    st.rowLast = static_cast<int>(std::min<std::int64_t>((maxY - 1) >> 4, s.clipBottom - 1));
+    // A band keeps its own rows; each row is found from the edges and planes
+    // alone, so it comes out as it does without one.
+    st.rowFirst = std::max(st.rowFirst, g_bandTop);
+    st.rowLast = std::min(st.rowLast, g_bandBottom - 1);
+    if (st.rowFirst > st.rowLast) return;
+    st.colFirst = std::max<std::int64_t>((minX + 15) >> 4, s.clipLeft);
+    st.colLast = std::min<std::int64_t>((maxX - 1) >> 4, s.clipRight - 1);
+    if (st.colFirst > st.colLast) return;
+
     float vals[3][kVals];
     for (int i = 0; i < 3; ++i) VertexValues(*v[i], s.perspective, vals[i]);
     const float fx[3] = {static_cast<float>(X[0]) / 16.0f, static_cast<float>(X[1]) / 16.0f,
@@ -1329,7 +1799,6 @@ void Rasterise(const Prepared& p, const Vertex* v0, const Vertex* v1, const Vert
     const float cross = static_cast<float>(static_cast<double>(area) / 256.0);
     // Edge functions E(P) = dx * (Py - Ya) - dy * (Px - Xa), positive inside;
     // pixels on an edge belong to it only when it is a top or a left edge.
-    Setup st;
     Gradients(vals, fx, fy, cross, st.ddx, st.ddy);
     for (int i = 0; i < 3; ++i) {
         const int j = (i + 1) % 3;
@@ -1338,19 +1807,6 @@ void Rasterise(const Prepared& p, const Vertex* v0, const Vertex* v1, const Vert
         const std::int64_t bias = (st.e[i].dy < 0 || (st.e[i].dy == 0 && st.e[i].dx > 0)) ? 0 : -1;
         st.e[i].c = st.e[i].dy * X[i] - st.e[i].dx * Y[i] + bias;  // c(py) = c + dx * 16 * py
     }
-    const std::int64_t minY = std::min({Y[0], Y[1], Y[2]}), maxY = std::max({Y[0], Y[1], Y[2]});
-    const std::int64_t minX = std::min({X[0], X[1], X[2]}), maxX = std::max({X[0], X[1], X[2]});
-    st.rowFirst = static_cast<int>(std::max<std::int64_t>(FloorDiv(minY + 15, 16), s.clipTop));
-    // No pixel on the bottom-most or right-most coordinate is inside: a pixel
-    // there lies on a bottom or right edge, or on the vertex of one.
-    st.rowLast = static_cast<int>(std::min<std::int64_t>(FloorDiv(maxY - 1, 16), s.clipBottom - 1));
-    // A band keeps its own rows; each row is found from the edges and planes
-    // alone, so it comes out as it does without one.
-    st.rowFirst = std::max(st.rowFirst, g_bandTop);
-    st.rowLast = std::min(st.rowLast, g_bandBottom - 1);
-    if (st.rowFirst > st.rowLast) return;
-    st.colFirst = std::max<std::int64_t>(FloorDiv(minX + 15, 16), s.clipLeft);
-    st.colLast = std::min<std::int64_t>(FloorDiv(maxX - 1, 16), s.clipRight - 1);
     st.ox = fx[0];
     st.oy = fy[0];
     std::copy(vals[0], vals[0] + kVals, st.base);
@@ -1539,6 +1995,15 @@ void Triangles::DrawClip(const ViewportMap& map, const Vertex& v0, const Vertex&
 }
 
 void UseVectorSpans(bool on) { g_vectorSpans = on; }
+
+bool UseWideSpans(bool on) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    g_wideSpans = on && __builtin_cpu_supports("avx2");
+#else
+    (void)on;
+#endif
+    return g_wideSpans;
+}
 
 void SetRowBand(int top, int bottom) { g_bandTop = top, g_bandBottom = bottom; }
 void ClearRowBand() { g_bandTop = INT_MIN, g_bandBottom = INT_MAX; }

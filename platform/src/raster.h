@@ -115,6 +115,10 @@ void ClearRowBand();
 // has one.
 void SetThreads(int n);
 int Threads();
+// Whether the count was given (BRENMOOR_RASTER_THREADS, or SetThreads with 1
+// or more): else it is the most threads, and how many of them draw follows
+// the frames (thread_count.h).
+bool ThreadsFixed();
 // A short wait for another thread, inside a spin loop.
 inline void Pause() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -140,6 +144,9 @@ bool TasksFinished();
 // Turns the eight-pixel loop on (the default) or off, so tests can compare its
 // pixels with those of the pixel-by-pixel loop.
 void UseVectorSpans(bool on);
+// Turns the loops that draw eight pixels of a row in one step where the
+// processor has AVX2 on (the default there) or off; true when they are on.
+bool UseWideSpans(bool on);
 
 // The mip level for a primitive covering pixelArea pixels with texelArea texels
 // of level 0: the nearest integer to half the base-2 logarithm of their ratio,

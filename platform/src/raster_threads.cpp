@@ -21,12 +21,18 @@ namespace {
 
 constexpr int kMaxThreads = 64;
 
-int FromMachine() {
+// The count BRENMOOR_RASTER_THREADS gives, 0 when it gives none.
+int FromEnvironment() {
     if (const char* env = std::getenv("BRENMOOR_RASTER_THREADS")) {
         char* end = nullptr;
         const long n = std::strtol(env, &end, 10);
         if (end != env && *end == '\0' && n >= 1) return static_cast<int>(std::min<long>(n, kMaxThreads));
     }
+    return 0;
+}
+
+int FromMachine() {
+    if (const int n = FromEnvironment()) return n;
     const unsigned n = std::thread::hardware_concurrency();
     return n == 0 ? 1 : static_cast<int>(std::min<unsigned>(n, kMaxThreads));
 }
@@ -182,6 +188,7 @@ private:
 
 std::mutex g_configMutex;
 int g_threads = 0;  // 0 until first asked: then from the machine
+bool g_fixed = false;  // the count was given
 
 // A child made by fork() has only the thread that forked: it draws on that
 // thread alone and never touches the parent's workers or their locks.
@@ -202,12 +209,19 @@ Pool& ThePool() {
 void SetThreads(int n) {
     std::lock_guard<std::mutex> lock(g_configMutex);
     g_threads = n <= 0 ? FromMachine() : std::min(n, kMaxThreads);
+    g_fixed = n > 0 || FromEnvironment() > 0;
+}
+
+bool ThreadsFixed() {
+    std::lock_guard<std::mutex> lock(g_configMutex);
+    if (g_threads == 0) g_threads = FromMachine(), g_fixed = FromEnvironment() > 0;
+    return g_fixed;
 }
 
 int Threads() {
     if (g_forkedChild.load(std::memory_order_relaxed)) return 1;
     std::lock_guard<std::mutex> lock(g_configMutex);
-    if (g_threads == 0) g_threads = FromMachine();
+    if (g_threads == 0) g_threads = FromMachine(), g_fixed = FromEnvironment() > 0;
     return g_threads;
 }
 

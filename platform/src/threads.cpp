@@ -3,7 +3,9 @@
 // cleanly instead of touching freed memory.
 #include "platform/threads.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -11,6 +13,7 @@
 #include <thread>
 
 #include "internal.h"
+#include "platform/testing.h"
 
 namespace {
 
@@ -184,3 +187,39 @@ LONG InterlockedDecrement(volatile LONG* value) { return __atomic_sub_fetch(valu
 LONG InterlockedExchange(volatile LONG* target, LONG value) {
     return __atomic_exchange_n(target, value, __ATOMIC_SEQ_CST);
 }
+
+// The abrupt-exit handlers live in a fixed table of atomics: they are read
+// from inside another library's call, where no lock of ours may be taken.
+namespace {
+constexpr int kAbruptExitSlots = 8;
+std::atomic<void (*)()> g_abruptExit[kAbruptExitSlots];
+std::atomic<int> g_abruptExitCount{0};
+}  // namespace
+
+void AtAbruptExit(void (*fn)()) {
+    if (!fn) return;
+    const int slot = g_abruptExitCount.fetch_add(1);
+    if (slot < kAbruptExitSlots) g_abruptExit[slot].store(fn);
+}
+
+namespace plat {
+
+bool RunAbruptExitHandlers(DWORD ms) {
+    // Shared with the runner, which may outlive the wait.
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::thread([done] {
+        const int count = std::min(g_abruptExitCount.load(), kAbruptExitSlots);
+        for (int i = 0; i < count; ++i)
+            if (void (*fn)() = g_abruptExit[i].load()) fn();
+        done->store(true);
+    }).detach();
+    // Polled, not waited on a condition: waiting would take a lock.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done->load()) {
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+}  // namespace plat

@@ -181,6 +181,7 @@ void PlayUntilTheClientShows(LoginTestFolder& dir, const char* arrives, Reaper& 
 void RoadFromPlay::Start(bool withGameServer, const char* shots, bool& skipped) {
     skipped = false;
     if (!MakeSampleGame(dir.path(), BUILD_FOLDER, SAMPLE_GAME_MAKE)) return;
+    if (madeFolder) madeFolder(dir.path());
     layouts.emplace(dir.path() / "data" / "config" / "Menu2.INI");
     ASSERT_TRUE(servers.Start(dir.path(), BUILD_FOLDER, withGameServer))
         << "the stand-in servers did not start: " << servers.LoginOutput() << servers.GameOutput();

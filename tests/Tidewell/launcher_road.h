@@ -8,6 +8,8 @@
 #include "x_display.h"
 #include "x_road.h"
 
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -36,6 +38,8 @@ struct RoadFromPlay {
     Reaper launcher, client;
     std::optional<ScreenLayouts> layouts;
     std::optional<XRoad> road;
+    // Called with the game folder once it is made, before anything starts in it.
+    std::function<void(const std::filesystem::path&)> madeFolder;
 
     // Fails the test, or sets `skipped` when the program has no SDL2 backend.
     void Start(bool withGameServer, const char* shots, bool& skipped);

@@ -127,7 +127,7 @@ TEST(LauncherProgram, PlayStartsTheClientUnderX) {
 // works on a copy of the build's account file, which stays as it was.
 TEST(LauncherProgram, TheSampleAccountGoesFromPlayToTheGeneratorUnderX) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
-    const std::filesystem::path accountFile = std::filesystem::path(BUILD_FOLDER) / "standin" / "Cuentas.txt";
+    const std::filesystem::path accountFile = std::filesystem::path(BUILD_FOLDER) / "standin" / "Cuentas-muestra.txt";
     RoadFromPlay play;
     bool skipped = false;
     play.Start(false, "front-end-road", skipped);

@@ -43,10 +43,6 @@ constexpr bool kHoverTextShown = true;
 // button asks the server for the agenda window (Relations, GameAuxLoop).
 constexpr bool kHudBarButtonsAct = true;
 
-// The figures' idle motions change up to about 5% of the room's screen
-// between two looks: a settled room changes less than this.
-constexpr double kRoomStill = 0.08;
-
 // The sample account's first character, which the character choice selects first.
 constexpr const char* kFirstCharacter = "Aldric";
 
@@ -58,41 +54,6 @@ struct InTheRoom {
     XShot room;  // the room's settled screen
 };
 
-// The count of lines of the game server's output that hold a text.
-int GameServerLines(const StandInServers& servers, const std::string& text) {
-    const std::string out = servers.GameOutput();
-    int n = 0;
-    for (std::size_t at = 0; (at = out.find(text, at)) != std::string::npos; at += text.size()) ++n;
-    return n;
-}
-
-// The rest of the game server's first line that starts with `prefix`, or "".
-std::string GameServerLine(const StandInServers& servers, const std::string& prefix) {
-    const std::string out = servers.GameOutput();
-    for (std::size_t at = 0; at < out.size();) {
-        const std::size_t end = std::min(out.find('\n', at), out.size());
-        if (out.compare(at, prefix.size(), prefix) == 0) return out.substr(at + prefix.size(), end - at - prefix.size());
-        at = end + 1;
-    }
-    return "";
-}
-
-// A point inside a button of the HUD bar (panel 1 at the screen's top left):
-// the image buttons 0 to 6 a little inside their top-left corner, the text
-// buttons 7 and 8 (124 points wide) in the middle of their text by their
-// alignment. Fails the test when the layout has no such entry.
-std::optional<XPoint> HudBarButton(const ScreenLayouts& layouts, std::size_t button) {
-    const std::vector<ScreenLayouts::Entry> bar = layouts.Entries("NEWICONBAR");
-    if (button >= bar.size()) {
-        ADD_FAILURE() << "Menu2.INI has no button " << button << " in [NEWICONBAR]";
-        return std::nullopt;
-    }
-    const ScreenLayouts::Entry& e = bar[button];
-    if (button < 7) return OnScreen(e.x + 8, e.y + 8);
-    const int x = e.align == 1 ? e.x : e.align == 2 ? e.x - 62 : e.x + 62;
-    return OnScreen(x, e.y + 8);
-}
-
 // ---- The road's steps after the room ---------------------------------------------------------------
 
 // A click on an empty spot of the floor, left of the own figure (which
@@ -103,9 +64,9 @@ std::optional<XPoint> HudBarButton(const ScreenLayouts& layouts, std::size_t but
 void WalkByClickingTheFloor(InTheRoom& at) {
     constexpr XPoint kFloor{350, 350};  // in 640 x 480 points
     const std::string walk = std::string("room ") + kFirstCharacter + " 10 ok";
-    const int walksBefore = GameServerLines(at.servers, walk);
+    const int walksBefore = at.servers.GameLines(walk);
     at.road.Press(OnScreen(kFloor.x, kFloor.y), 0.3);
-    EXPECT_TRUE(WaitFor([&] { return GameServerLines(at.servers, walk) > walksBefore; }, std::chrono::seconds(120)))
+    EXPECT_TRUE(WaitFor([&] { return at.servers.GameLines(walk) > walksBefore; }, std::chrono::seconds(120)))
         << "the server was not told of a walk" << at.road.Log();
     at.road.PointAt(OnScreen(630, 470));
     // The figure's body above its feet: about 50 x 150 points at that depth.
@@ -226,9 +187,8 @@ void HoverAFigureAndSeeItsText(InTheRoom& at) {
 // the character's objects in its rows, the character sheet above them. Its
 // second click closes it again.
 void OpenTheInventoryAndTheCharacterSheet(InTheRoom& at) {
-    const std::optional<XPoint> button = HudBarButton(at.layouts, 7);
-    if (!button) return;
-    at.road.Press(*button, 0.3);
+    const XPoint at7 = HudBarButton(at.layouts, 7), button = OnScreen(at7.x, at7.y);
+    at.road.Press(button, 0.3);
     // The side panel is 135 points wide, below the bar.
     if (!at.road.BoxChanges(at.room, 0, 40, 135, 380, "the inventory panel did not open")) return;
     const XShot open = at.road.Settled(kRoomStill);
@@ -236,7 +196,7 @@ void OpenTheInventoryAndTheCharacterSheet(InTheRoom& at) {
     EXPECT_GT(ChangedPixels(at.room, open, 0, 40, 135, 200), 300) << "no character sheet";
     EXPECT_GT(ChangedPixels(at.room, open, 0, 200, 135, 380), 300) << "no object rows";
     at.road.Keep("inventory-and-character-sheet");
-    at.road.Press(*button, 0.3);
+    at.road.Press(button, 0.3);
     EXPECT_TRUE(WaitFor([&] { return ChangedPixels(at.room, at.road.Settled(kRoomStill), 0, 40, 135, 380) < 300; },
                         std::chrono::seconds(120)))
         << "the inventory panel did not close";
@@ -247,11 +207,10 @@ void OpenTheInventoryAndTheCharacterSheet(InTheRoom& at) {
 // button asks the server for the agenda (the player becomes busy), whose
 // answer opens the agenda window over the room.
 void OpenTheAgenda(InTheRoom& at) {
-    const std::optional<XPoint> talk = HudBarButton(at.layouts, 0);
+    const XPoint at0 = HudBarButton(at.layouts, 0), talk = OnScreen(at0.x, at0.y);
     const std::vector<ScreenLayouts::Entry> menu = at.layouts.Entries("MENU_HABLAR");
-    if (!talk) return;
     ASSERT_FALSE(menu.empty()) << "Menu2.INI has no [MENU_HABLAR]";
-    at.road.Press(*talk, 0.3);
+    at.road.Press(talk, 0.3);
     // The menu hangs below the bar from button 0's left edge.
     const int from = at.layouts.Entries("NEWICONBAR")[0].x, to = std::min(640, from + 240);
     ASSERT_TRUE(at.road.BoxChanges(at.room, from, 0, to, 200, "the talk menu did not open"));
@@ -279,10 +238,10 @@ void OpenTheAgenda(InTheRoom& at) {
     ASSERT_GE(top, 0) << "no gold edge of the talk menu below the bar";
     const int middle = (left + right) / 2;
     const std::string asked = std::string("packet ") + kFirstCharacter + " 154 ok";  // busy, for the agenda
-    const int busy = GameServerLines(at.servers, asked);
+    const int busy = at.servers.GameLines(asked);
     const XPoint first = OnScreen(menu[0].x, menu[0].y + 8);
     at.road.Press({middle + first.x, top + first.y}, 0.3);
-    EXPECT_TRUE(WaitFor([&] { return GameServerLines(at.servers, asked) > busy; }, std::chrono::seconds(120)))
+    EXPECT_TRUE(WaitFor([&] { return at.servers.GameLines(asked) > busy; }, std::chrono::seconds(120)))
         << "the server was not asked for the agenda" << at.road.Log();
     // The agenda window covers much of the screen.
     EXPECT_TRUE(WaitFor([&] { return ChangedShare(at.room, at.road.Settled(kRoomStill)) > 0.2; }, std::chrono::seconds(120)))
@@ -323,28 +282,11 @@ TEST(PersonsRoad, TheSampleAccountPlaysItsFirstCharacterIntoTheFirstRoomUnderX) 
 
     // Entrar plays the selected character: the game server sees it join, then
     // enter the first room, and the room's view replaces the character choice.
-    // Entrar is pressed again, held longer, only while nobody joined: a press
-    // that the loading room took would land on the room.
-    const XPoint entrar = layouts.TextButton("INFO_MODELOS", "Entrar");
-    const std::string joined = std::string("joined ") + kFirstCharacter + " ";
-    bool join = false;
-    for (double hold = 0.2; hold < 7 && !join; hold *= 2) {
-        road.Press(entrar, hold);
-        join = WaitFor([&] { return servers.GameSaid(joined); }, std::chrono::seconds(hold < 3 ? 15 : 120));
-    }
-    ASSERT_TRUE(join) << "Entrar did not take the character to the game server" << road.Log();
-    const std::string entered = std::string("entered ") + kFirstCharacter + " 1 CELDA_A";
-    // The room is told from the loading screen before it by the chat panel
-    // along the bottom: its brown title bar across the screen.
-    ASSERT_TRUE(road.NextScreen("room", [&](const XShot& shot) {
-        const auto bar = MeanColour(shot, kScreenW, 12, 622, 1012, 636);
-        return servers.GameSaid(entered) && bar[0] > 60 && bar[0] > bar[1] + 15 && bar[1] > bar[2] + 15;
-    }, 240, kRoomStill))
-        << "the first room did not show";
+    ASSERT_TRUE(RoadFromTheChoiceIntoTheRoom(road, layouts, servers, kFirstCharacter, "1 CELDA_A"));
     EXPECT_TRUE(play.client.running()) << road.Log();
     EXPECT_TRUE(servers.game.running()) << road.Log();
     // The character came with its objects: "character <nick> <entries> <worn>".
-    const std::string character = GameServerLine(servers, std::string("character ") + kFirstCharacter + " ");
+    const std::string character = servers.GameLine(std::string("character ") + kFirstCharacter + " ");
     EXPECT_GT(std::atoi(character.c_str()), 0) << "the character brought no objects: " << character << road.Log();
 
     InTheRoom at{road, layouts, servers, road.last()};

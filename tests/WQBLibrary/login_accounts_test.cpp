@@ -16,6 +16,13 @@ namespace {
 
 const std::string kHash = HashLoginPassword("secreto1", "sal");
 
+// An object list of n pairs: 200:1,201:1,...
+std::string ManyObjects(std::size_t n) {
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) text += (i ? "," : "") + std::to_string(200 + i) + ":1";
+    return text;
+}
+
 TEST(LoginAccounts, PasswordsAreKeptAsSaltedHashes) {
     EXPECT_EQ(kHash.find("secreto1"), std::string::npos);
     EXPECT_EQ(kHash.rfind("pbkdf2-sha256$", 0), 0u);
@@ -48,6 +55,8 @@ TEST(LoginAccounts, AnAccountFileListsAccountsAndTheirCharacters) {
 
 TEST(LoginAccounts, BadLinesFailTheWholeFile) {
     const std::string ok = "cuenta prueba1 " + kHash + "\n";
+    std::string tooManySkills;  // one value past the record's 32 skills
+    for (int i = 0; i < 33; ++i) tooManySkills += " 1";
     struct Case {
         std::string text, error;
     };
@@ -69,6 +78,22 @@ TEST(LoginAccounts, BadLinesFailTheWholeFile) {
         {ok + "personaje 0 A 1 0 0 5 0139300006010403000zz0 1 2 3 4 5 6\n", "line 2: bad looks"},
         {ok + "personaje 0 A 1 0 0 5 0039300006010403000000 1 2 3 4 5 6\n", "line 2: bad looks"},
         {ok + "personaje 0 A 1 0 0 5 0139300006010403000000 1 2 3 4 5 65536\n", "line 2: bad attribute"},
+        {ok + "personaje 0 A 1 0 0 5 0139300006010403000000 1 2 3 4 5 6 - 7\n", "line 2: expected"},
+        {ok + "personaje 0 A 1 0 0 5 0139300006010403000000 1 2 3 4 5 6 - -1 2\n", "line 2: bad points"},
+        {ok + "personaje 0 A 1 0 0 5 0139300006010403000000 1 2 3 4 5 6 - 3 65536\n", "line 2: bad points"},
+        {ok + "personaje 0 A 1 0 0 5 0139300006010403000000 1 2 3 4 5 6 - 3 4 7 x\n", "line 2: bad skill"},
+        {ok + "personaje 0 A 1 0 0 5 0139300006010403000000 1 2 3 4 5 6 - 3 4" + tooManySkills + "\n",
+         "line 2: expected"},
+        {ok + "personaje 0 A 1 0 0 5 0139300006010403000000 1 2 3 4 5 6 93\n", "line 2: bad objects"},
+        {ok + "personaje 0 A 1 0 0 5 0139300006010403000000 1 2 3 4 5 6 1:250\n", "line 2: bad objects"},
+        {ok + "personaje 0 A 1 0 0 5 0139300006010403000000 1 2 3 4 5 6 93:0\n", "line 2: bad objects"},
+        {ok + "personaje 0 A 1 0 0 5 0139300006010403000000 1 2 3 4 5 6 93:10000\n", "line 2: bad objects"},
+        {ok + "personaje 0 A 1 0 0 5 0139300006010403000000 1 2 3 4 5 6 93:1,\n", "line 2: bad objects"},
+        {ok + "personaje 0 A 1 0 0 5 0139300006010403000000 1 2 3 4 5 6 93:1,,94:1\n", "line 2: bad objects"},
+        {ok + "personaje 0 A 1 0 0 5 0139300006010403000000 1 2 3 4 5 6 65536:1\n", "line 2: bad objects"},
+        {ok + "personaje 0 A 1 0 0 5 0139300006010403000000 1 2 3 4 5 6 " + ManyObjects(kCharacterObjectsMax + 1) + "\n",
+         "line 2: bad objects"},
+        {ok + "personaje 0 A 1 0 0 5 0139300006010403000000 1 2 3 4 5 6 93:1 x\n", "line 2: expected"},
         {std::string(kAccountFileMax + 1, '#'), "the file is larger than"},
     };
     for (const Case& c : cases) {
@@ -84,12 +109,23 @@ TEST(LoginAccounts, TheWrittenFileReadsBackTheSame) {
     std::map<std::string, LoginScriptAccount> accounts, again;
     std::string error;
     ASSERT_TRUE(ParseAccountFile("cuenta zeta " + kHash + "\npersonaje 1 Brisa 0 1 300.5 5\ncuenta alfa " + kHash +
-                                     "\npersonaje 0 Dalia 1 2 0 7 01a0b10506020400010203 9 8 7 6 5 4\n",
+                                     "\npersonaje 0 Dalia 1 2 0 7 01a0b10506020400010203 9 8 7 6 5 4 93:1,102:12 12 260\n"
+                                     "personaje 1 Ema 0 1 0 7 00a0b10506020400010203 9 8 7 6 5 4 - 0 0 7 0 3\n"
+                                     "personaje 2 Eder 1 0 0 7 01a0b10506020400010203 9 8 7 6 5 4 -\n",
                                  accounts, error))
         << error;
     const CharacterRecord& dalia = accounts["alfa"].data.characters[0];
     EXPECT_EQ(dalia.bytes[41 + 1], 0xa0) << "the looks as given";
     EXPECT_EQ(dalia.bytes[65], 9) << "the first attribute";
+    EXPECT_EQ(dalia.bytes[115], 12) << "the stat points to spend";
+    EXPECT_EQ(dalia.bytes[117] | dalia.bytes[118] << 8, 260) << "the skill points to spend";
+    const CharacterRecord& ema = accounts["alfa"].data.characters[1];
+    EXPECT_EQ(ema.bytes[210], 7) << "the first skill";
+    EXPECT_EQ(ema.bytes[214], 3) << "the third skill";
+    EXPECT_EQ(dalia.listA, (std::vector<ObjectEntry>{{93, 1, 0}, {102, 12, 0}})) << "the objects as given";
+    EXPECT_TRUE(accounts["alfa"].data.characters[2].listA.empty()) << "- carries nothing";
+    EXPECT_EQ(accounts["zeta"].data.characters[1].listA, (std::vector<ObjectEntry>{{101, 1, 0}, {102, 5, 0}}))
+        << "without a list: the helmet and five potions";
     const std::string text = AccountFileText(accounts);
     EXPECT_LT(text.find("cuenta zeta"), text.find("cuenta alfa")) << "accounts stay in the order of their ids";
     ASSERT_TRUE(ParseAccountFile(text, again, error)) << error << "\n" << text;
@@ -97,6 +133,9 @@ TEST(LoginAccounts, TheWrittenFileReadsBackTheSame) {
         EXPECT_EQ(again[name].data.account, accounts[name].data.account);
         for (std::size_t slot = 0; slot < CharacterRecord::kSlots; ++slot)
             EXPECT_EQ(again[name].data.characters[slot].bytes, accounts[name].data.characters[slot].bytes)
+                << name << " slot " << slot;
+        for (std::size_t slot = 0; slot < CharacterRecord::kSlots; ++slot)
+            EXPECT_EQ(again[name].data.characters[slot].listA, accounts[name].data.characters[slot].listA)
                 << name << " slot " << slot;
     }
 }

@@ -275,6 +275,35 @@ TEST_F(Chain, PlayerQueriesAndDataWords) {
     EXPECT_EQ(GetSessionState(9), SESSION_UNKNOWN);
 }
 
+// A player announced again (1047 or 1065 for an id the session holds) stays
+// one entry, in its place, with the procedures' data words: a procedure's
+// record of the player would otherwise be lost with the old entry. Its name
+// and blocks are the new ones.
+TEST_F(Chain, APlayerAnnouncedAgainKeepsItsPlaceAndItsDataWords) {
+    Dispatch(NETMSG_CONNECTEDTOSERVER, 2, reinterpret_cast<DWORD_PTR>(Text("c")), 7);
+    for (UINT message : {NETMSG_PLAYERENTERED, NETMSG_SRV_PLAYERJOINED}) {
+        SCOPED_TRACE(message);
+        Dispatch(message, 4, PlayerBlock("Ana"), 7);
+        Dispatch(message, 5, PlayerBlock("Bea"), 7);
+        SetPlayerData(1, 4, 100, 7);
+        const BYTE* oldBlock = GetPlayerBlock(4, 7, 1);
+        Dispatch(message, 4, PlayerBlock("Ana2"), 7);
+        EXPECT_EQ(GetPlayerCount(7), 2u);
+        DWORD* ids = GetPlayerIds(7);
+        ASSERT_NE(ids, nullptr);
+        EXPECT_EQ(ids[0], 4u);
+        EXPECT_EQ(ids[1], 5u);
+        std::free(ids);
+        EXPECT_EQ(GetPlayerData(1, 4, 7), 100u);
+        EXPECT_STREQ(GetPlayerName(4, 7), "Ana2");
+        EXPECT_NE(GetPlayerBlock(4, 7, 1), nullptr);
+        EXPECT_NE(GetPlayerBlock(4, 7, 1), oldBlock);
+        Dispatch(NETMSG_PLAYERLEFT, 4, 7, 0);
+        Dispatch(NETMSG_PLAYERLEFT, 5, 7, 0);
+        EXPECT_EQ(GetPlayerCount(7), 0u);
+    }
+}
+
 // Notifications still queued when the library shuts down are released, not
 // left to leak with a window that is no longer pumped.
 TEST_F(Chain, ShutdownReleasesQueuedNotifications) {

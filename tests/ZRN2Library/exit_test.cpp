@@ -2,8 +2,10 @@
 // inside whatever call meets a lost display: the library's threads end before
 // the static tables they use are destroyed, the server is told the player
 // left, and the program ends with its own exit code. A program that shuts the
-// library down with the link up says goodbye the same way. Client and server are
-// processes of their own, forked before this one starts any thread.
+// library down with the link up says goodbye the same way, and so does one
+// ended as a lost display ends it (the abrupt-exit handlers, then exit()).
+// Client and server are processes of their own, forked before this one starts
+// any thread.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@
 #include <thread>
 
 #include "ZRN2Library/ZRN2.h"
+#include "platform/testing.h"
 #include "net_peer.h"
 #include "net_window.h"
 
@@ -24,7 +27,7 @@ namespace {
 
 constexpr int kExitCode = 7;  // neither a sanitizer's report (1, 23) nor a kill (-1)
 
-enum class Ending { ExitOnTheMainThread, ExitOnAnotherThread, ShutDown };
+enum class Ending { ExitOnTheMainThread, ExitOnAnotherThread, AbruptExit, ShutDown };
 
 // Joins the server's room, then ends the program with exit(), from the main
 // thread or from another one while the main thread sleeps, or shuts the
@@ -41,6 +44,11 @@ int ExitWithTheLinkUp(int reportFd, DWORD number, Ending ending) {
     case Ending::ExitOnAnotherThread:
         std::thread([] { std::exit(kExitCode); }).detach();
         for (;;) ::pause();
+    case Ending::AbruptExit:
+        // As a lost display ends the program: the abrupt-exit handlers first,
+        // then exit() with the library already ended.
+        if (!plat::RunAbruptExitHandlers(10000)) return 4;
+        std::exit(kExitCode);
     case Ending::ShutDown: break;
     }
     NetworkCommand(NETCMD_SHUTDOWN);
@@ -56,6 +64,7 @@ TEST(ExitWithTheLinkUp, ThreadsEndBeforeTheTablesAndTheServerSeesTheLeave) {
         const char* name;
     } cases[] = {{Ending::ExitOnTheMainThread, "exit on the main thread"},
                  {Ending::ExitOnAnotherThread, "exit on another thread"},
+                 {Ending::AbruptExit, "exit after the abrupt-exit handlers"},
                  {Ending::ShutDown, "the library shut down"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

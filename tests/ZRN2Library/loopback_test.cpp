@@ -12,7 +12,9 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <tuple>
 
+#include "ZRN2Library/Standalone.h"
 #include "ZRN2Library/ZRN2.h"
 #include "net_window.h"
 
@@ -21,13 +23,15 @@ using nettest::Note;
 
 namespace {
 
-// The server's game: every player that joins is put in the one room, and a
-// player that leaves is removed.
+// The server's game: every player that joins gets its nick as its first
+// block and is put in the one room, and a player that leaves is removed.
 DWORD g_server = 0;
 DWORD g_room = 0;
 
-DWORD ServerGame(HWND, UINT message, WPARAM wParam, DWORD_PTR, DWORD session) {
+DWORD ServerGame(HWND, UINT message, WPARAM wParam, DWORD_PTR data, DWORD session) {
     if (message == NETMSG_SRV_PLAYERJOINED && session == g_server) {
+        const auto* joined = reinterpret_cast<const NetPlayerBlock*>(data);
+        if (joined && joined->name) SetSASFirstBlock(DWORD(wParam), joined->name, std::strlen(joined->name), g_server);
         NetworkCommand(NETCMD_SENDROOMENTERED, wParam, g_room, reinterpret_cast<DWORD_PTR>("hi"), 3, g_server);
         NetworkCommand(NETCMD_ENTERROOM, wParam, g_room, g_server);
     }
@@ -118,6 +122,23 @@ TEST_F(Loopback, ClientsJoinTheRoomAndSeeEachOther) {
     EXPECT_STREQ(GetPlayerName(id1, c2), "Ana");
     // The room entered message carried the server's extra bytes.
     EXPECT_EQ(window.Count(NETMSG_ROOMENTERED), 2u);
+}
+
+// The first block a server sets for a player (its aspect, for the game) is
+// the one the others get with it, whoever entered first; it is zero-filled
+// to the session's size.
+TEST_F(Loopback, EachClientGetsTheFirstBlockTheServerSetForTheOther) {
+    JoinBoth();
+    for (const auto& [player, session, nick] : {std::tuple{id1, c2, "Ana"}, std::tuple{id2, c1, "Bea"}}) {
+        const BYTE* block = GetPlayerBlock(player, session, 0);
+        ASSERT_NE(block, nullptr) << nick;
+        char expected[11] = {};
+        std::memcpy(expected, nick, std::strlen(nick));
+        EXPECT_EQ(std::memcmp(block, expected, sizeof expected), 0) << nick;
+    }
+    const BYTE bytes[11] = {};
+    EXPECT_EQ(SetSASFirstBlock(0, bytes, 11, g_server), 0u) << "no player";
+    EXPECT_EQ(SetSASFirstBlock(id1, nullptr, 11, g_server), 0u) << "no block";
 }
 
 TEST_F(Loopback, PacketsReachTheServerTheRoomAndOnePlayer) {

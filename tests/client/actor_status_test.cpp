@@ -36,6 +36,7 @@ std::vector<int> Events;
 DWORD Tick = 100000;
 int Level = 1, TimedAction = 0;
 bool Sees = false, InArena = false;
+bool Reaches = false;  // the player within the reach of the mob's sight
 
 std::string Fmt(const char* f, double a, double b = 0, double c = 0) {
     char text[128];
@@ -80,7 +81,7 @@ protected:
         Tick = 100000;
         Level = 1;
         TimedAction = 0;
-        Sees = InArena = false;
+        Sees = InArena = Reaches = false;
         savedReach_ = PickupReach;
         PickupReach = 100.0f;  // the reach of the pick-up template, Long
         GamePacketSinkHook = CatchHex;
@@ -91,6 +92,7 @@ protected:
         ActorStatusWorld = RecordingStatusWorld();
         MobAggressionWorld = DefaultMobAggressionWorld();
         MobAggressionWorld.headSees = [](ENTITY*, const VECTOR&, float) { return Sees; };
+        MobAggressionWorld.headReaches = [](ENTITY*, const VECTOR&, float) { return Reaches; };
         MobAggressionWorld.clientLevel = [] { return Level; };
         MobAggressionWorld.timedActionKind = [] { return TimedAction; };
         ClientEntity = game_room::NewEntity();
@@ -617,6 +619,28 @@ TEST_F(ActorStatusTest, NoticeSendsPacket146OnceAndWarnsWithText898) {
     Sees = true;
     UpdateMobAggression(mob);
     EXPECT_EQ(Wire.size(), 2u);
+}
+
+// The wolf's head sways with its idle motions: a player standing near the
+// edge of its view is seen and missed by turns. It warns once, and only a
+// player gone out of the reach of its sight makes it take notice anew.
+TEST_F(ActorStatusTest, AMobsSwayingHeadWarnsOnceWhileThePlayerStaysWithinItsSight) {
+    PlayerCom* mob = Mob(0x0c000001, 10, 5, PickupReach + 100, 0);
+    NewChatLines();
+    Reaches = true;
+    for (int frame = 0; frame < 40; ++frame) {
+        Sees = frame % 7 < 2;
+        UpdateMobAggression(mob);
+    }
+    EXPECT_EQ(Wire.size(), 1u);
+    EXPECT_EQ(NewChatLines().size(), 1u) << "one warning";
+    EXPECT_EQ(mob->mob->aggro, 1);
+    Sees = Reaches = false;
+    UpdateMobAggression(mob);
+    EXPECT_EQ(mob->mob->aggro, 0) << "out of its sight's reach";
+    Sees = Reaches = true;
+    UpdateMobAggression(mob);
+    EXPECT_EQ(Wire.size(), 2u) << "seen again after the player left its reach";
 }
 
 TEST_F(ActorStatusTest, WhichTestsRunByAggressionKindAndWhenMobsStayPassive) {

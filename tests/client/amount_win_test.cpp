@@ -409,7 +409,7 @@ TEST_F(AmountWinTest, APurchaseWindowIsDrawn) {
     const WORD red = Rgb16(252, 0, 0);
     EXPECT_GT(CountColour(BackBlock, w->desc.x + w->desc.width / 2, w->desc.y + 59, w->desc.width / 2, 14, red), 0);
     // Run with AMOUNT_WIN_PPM=<file> to look at the frame when this changes.
-    EXPECT_EQ(ChecksumOf(BackBlock), 0x6f1c4e57u);
+    EXPECT_EQ(ChecksumOf(BackBlock), 0xbf59983eu);
 }
 
 }  // namespace

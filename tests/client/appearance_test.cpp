@@ -335,8 +335,9 @@ TEST_F(AppearanceTest, AnimationSetsAreSharedByNameAndTakeTheirAttributes) {
         EXPECT_STREQ(men[i]->name, EntityAnimNames[i]);
     }
     EXPECT_EQ(men[39], men[31]);
-    EXPECT_EQ(men[6]->interruptible, 1) << "andar: 1 3 3 0 1 0";
-    EXPECT_EQ(men[6]->blendInFrames, 3);
+    EXPECT_EQ(men[6]->interruptible, 1) << "andar: 1 0 2 0 1 0";
+    EXPECT_EQ(men[6]->blendInFrames, 0);
+    EXPECT_EQ(men[6]->blendOutFrames, 2);
     EXPECT_NE(men[6]->movement, nullptr);
     EXPECT_EQ(men[6]->frameCount, 23) << "the last frame of 24 keys";
     EXPECT_EQ(men[6]->frameCountF, 23.0f);

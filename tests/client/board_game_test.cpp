@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,12 @@
 #include "client/minigames/BoardGame/BoardGameState.h"
 #include "client/minigames/MiniGames.h"
 #include "client/net/GameNetwork.h"
+#include "client/services/kernelvornhal.h"
+#include "client/windows/ChatWindow.h"
 #include "game_folder.h"
+#include "game_room.h"
+#include "hex_bytes.h"
+#include "window_events.h"
 
 namespace {
 
@@ -72,7 +78,7 @@ protected:
     void TearDown() override {
         TearDownBoardAD();
         ADPacketSinkHook = nullptr;
-        ADOpponentId = OponenteADJoin = 0xFFFFFFFFu;
+        ADOpponentId = OponenteADJoin = AcceptedJoinerAD = 0xFFFFFFFFu;
         PendingJoin = 0;
         ADHost = 0;
     }
@@ -86,6 +92,14 @@ protected:
     void Finish() {
         AnimateMoveAD();
         ADPlayerReady[1] = 1;
+    }
+    // A chess game joined, and the joiner's own move e2-e4 allowed: one record in its history.
+    void JoinerMovedOnce() {
+        Start(1, false, true);
+        RequestMoveAD(20, 4, 4, 1);
+        Message(AD_ALLOW_MOVE, U32(kPeer));
+        RunPendingMoveAD();
+        Finish();
     }
     bool Message(DWORD type, const std::vector<BYTE>& payload, DWORD sender = kPeer) {
         return HandleADMessage(sender, type, payload.data(), payload.size());
@@ -374,12 +388,7 @@ TEST_F(BoardGameTest, AHostilePeerCannotChangeTheBoard) {
 }
 
 TEST_F(BoardGameTest, UndoRecordsFromTheHostAreCheckedByteByByte) {
-    Start(1, false, true);
-    // The joiner's own move, allowed: one record in its history.
-    RequestMoveAD(20, 4, 4, 1);
-    Message(AD_ALLOW_MOVE, U32(kPeer));
-    RunPendingMoveAD();
-    Finish();
+    JoinerMovedOnce();
     const Snapshot before = Take();
     for (const std::array<BYTE, 12>& bytes : std::vector<std::array<BYTE, 12>>{
              {0, 255, 0, 0, 255, 0, 0, 255, 0, 0, 0, 0},        // a piece byte of 255
@@ -394,6 +403,26 @@ TEST_F(BoardGameTest, UndoRecordsFromTheHostAreCheckedByteByByte) {
     EXPECT_NE(Take(), before);
     EXPECT_EQ(Casillas[4][6].piece, 20);
     EXPECT_EQ(HistorialPosAbs, -1);
+}
+
+// An undo record from the host that reads as a capture (its piece in the
+// box, its square taken) at the start of the history, where the capturer's
+// move would have to stand before it: dropped, and the history's counters
+// and the board stay as they were.
+TEST_F(BoardGameTest, AnUndoOfACaptureWithoutTheMoveBeforeItIsDropped) {
+    JoinerMovedOnce();
+    int i = -1, j = -1;
+    ASSERT_TRUE(FindPieceSquareAD(11, i, j));
+    PutPieceInBoxAD(11);
+    Casillas[i][j].piece = -1;
+    const Snapshot before = Take();
+    ASSERT_EQ(before.abs, 0);
+    // The current record, in the host's view: from the square pawn 20 stands on, piece 11.
+    const BYTE from = static_cast<BYTE>(63 - (4 * 8 + 4)), to = static_cast<BYTE>(63 - (4 * 8 + 6));
+    Message(AD_ALLOW_UNDO_REDO, UndoRedo(4, {0, from, 0, 0, to, 0, 0, 11, 0, 0, 0, 0}));
+    Finish();
+    EXPECT_EQ(Take(), before);
+    EXPECT_EQ(Casillas[4][4].piece, 20);
 }
 
 TEST_F(BoardGameTest, ChatWithoutItsNulAndFromOthersIsHandledSafely) {
@@ -445,7 +474,8 @@ TEST_F(BoardGameTest, ASavedGameHoldsTheBoardAndComesBackWithoutItsHistory) {
     Finish();
     TurnBoardAD();
     const Snapshot saved = Take();
-    ASSERT_TRUE(SaveBoardGameAD("Partidas\\Damas\\slot3.game"));  // its folders are made
+    std::filesystem::create_directories(folder.game() / "Partidas" / "Damas");  // as the game folder ships it
+    ASSERT_TRUE(SaveBoardGameAD("Partidas\\Damas\\slot3.game"));
     const std::string bytes = folder.Read("Partidas/Damas/slot3.game");
     ASSERT_GE(bytes.size(), 5u + kADGameInfoSize);
     EXPECT_EQ(bytes[0], 1);
@@ -470,6 +500,34 @@ TEST_F(BoardGameTest, ASavedGameHoldsTheBoardAndComesBackWithoutItsHistory) {
     EXPECT_TRUE(ReadSlotDescriptionAD("Partidas\\Damas\\slot3.game", text, sizeof text));
     EXPECT_FALSE(ReadSlotDescriptionAD("Partidas\\Damas\\slot4.game", text, sizeof text));
     EXPECT_STREQ(text, "");
+}
+
+// A save goes through its temporary, which does not stay; the game makes no
+// folder, so without its Partidas folder nothing is written; a temporary that
+// an interrupted save left beside the slots goes when the next game starts.
+TEST_F(BoardGameTest, SavesNeedTheirFolderAndLeaveNoTemporaryBehind) {
+    TempGameFolder folder;
+    Start(1, true, false);
+    EXPECT_FALSE(SaveBoardGameAD("Partidas\\Ajedrez\\slot0.game"));
+    EXPECT_FALSE(std::filesystem::exists(folder.game() / "Partidas"));
+    std::filesystem::create_directories(folder.game() / "Partidas" / "Ajedrez");
+    ASSERT_TRUE(SaveBoardGameAD("Partidas\\Ajedrez\\slot0.game"));
+    ASSERT_TRUE(SaveBoardGameAD("Partidas\\Ajedrez\\slot0.game"));  // over the first
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder.game() / "Partidas" / "Ajedrez"))
+        names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"slot0.game"});
+    // Temporaries of slots 1 and 7 left by a kill, and a checkers one: the
+    // chess temporaries go, the slot and the other game's stay.
+    const std::string slot0 = folder.Read("Partidas/Ajedrez/slot0.game");
+    folder.Write("Partidas/Ajedrez/slot1.game.tmp", "half a save");
+    folder.Write("Partidas/Ajedrez/slot7.game.tmp", "");
+    folder.Write("Partidas/Damas/slot1.game.tmp", "half a save");
+    RemoveStaleMiniGameSaves(1);
+    EXPECT_FALSE(std::filesystem::exists(folder.game() / "Partidas/Ajedrez/slot1.game.tmp"));
+    EXPECT_FALSE(std::filesystem::exists(folder.game() / "Partidas/Ajedrez/slot7.game.tmp"));
+    EXPECT_TRUE(std::filesystem::exists(folder.game() / "Partidas/Damas/slot1.game.tmp"));
+    EXPECT_EQ(folder.Read("Partidas/Ajedrez/slot0.game"), slot0);
 }
 
 TEST_F(BoardGameTest, SavedGameHeadersThatLieAreRefused) {
@@ -516,6 +574,110 @@ TEST_F(BoardGameTest, TheSaveDescriptionReadsDayMonthHourMinuteThenTheNames) {
     EXPECT_EQ(MiniGameCode(2), 3);
     EXPECT_EQ(MiniGameCode(3), 1);
     EXPECT_EQ(MiniGameCode(4), 0);
+}
+
+// ---- Seating and leaving, as the host's chat tells them ----
+
+constexpr DWORD kRoomSession = 61;
+
+class BoardGameRoomTest : public WindowSetTest {
+protected:
+    void SetUp() override {
+        WindowSetTest::SetUp();
+        OpenChatWin();
+        game_room::Connect(kRoomSession, kOwn);
+        OwnPlayerId = kOwn;
+        records_.push_back(game_room::AddPlayer(kRoomSession, kPeer, "Bruno", false));
+        records_.push_back(game_room::AddPlayer(kRoomSession, kStranger, "Cid", false));
+        ADPacketSinkHook = Capture;
+        Outbox.clear();
+        SetUpBoardWithoutSceneAD(1, true);
+        NewChat();
+    }
+    void TearDown() override {
+        TearDownBoardAD();
+        ADPacketSinkHook = nullptr;
+        ADOpponentId = OponenteADJoin = AcceptedJoinerAD = 0xFFFFFFFFu;
+        ADHost = 0;
+        for (NetPlayerRecord* r : records_) delete r;
+        game_room::Clear();
+        WindowSetTest::TearDown();
+    }
+    static bool Message(DWORD type, DWORD sender) {
+        const std::vector<BYTE> p = U32(sender);
+        return HandleADMessage(sender, type, p.data(), p.size());
+    }
+    std::vector<std::string> NewChat() { return game_room::NewListLines(2, seen_); }
+    static std::vector<DWORD> SentTypes() {
+        std::vector<DWORD> types;
+        for (const Sent& s : Outbox) types.push_back(s.type);
+        return types;
+    }
+
+    std::vector<NetPlayerRecord*> records_;
+    int seen_ = 0;
+};
+
+// The host seats only a player it let sit: one that sends its ready and
+// received messages while the host's question is still open is not seated
+// and gets no position, nor is one the host refused; the one accepted is,
+// and the chat tells it with a space after the name.
+TEST_F(BoardGameRoomTest, TheHostSeatsOnlyAPlayerItLetSit) {
+    const DWORD none = 0xFFFFFFFFu;
+    Message(AD_REQUEST_JOIN, kPeer);
+    ASSERT_EQ(OponenteADJoin, kPeer);
+    Outbox.clear();
+    Message(AD_PLAYER_READY, kPeer);
+    Message(AD_GAME_INFO_RECEIVED, kPeer);
+    EXPECT_EQ(ADOpponentId, none) << "seated without the host's consent";
+    EXPECT_EQ(OponenteADJoin, kPeer);
+    EXPECT_TRUE(Outbox.empty());
+    // Refused, then the same messages: still not seated.
+    OnJoinDialogButtonAD(10);
+    EXPECT_EQ(SentTypes(), std::vector<DWORD>{AD_DENY_JOIN});
+    Outbox.clear();
+    Message(AD_PLAYER_READY, kPeer);
+    Message(AD_GAME_INFO_RECEIVED, kPeer);
+    EXPECT_EQ(ADOpponentId, none);
+    EXPECT_TRUE(Outbox.empty());
+    // Asked again and let sit: the position goes out, the received message seats it.
+    Message(AD_REQUEST_JOIN, kPeer);
+    OnJoinDialogButtonAD(9);
+    Message(AD_GAME_INFO_RECEIVED, kStranger);  // not the one asking
+    Message(AD_PLAYER_READY, kPeer);
+    EXPECT_EQ(SentTypes(), (std::vector<DWORD>{AD_LETS_JOIN, AD_SEND_GAME_INFO}));
+    for (const Sent& s : Outbox) EXPECT_EQ(s.receiver, kPeer);
+    EXPECT_EQ(ADOpponentId, none);
+    NewChat();
+    Message(AD_GAME_INFO_RECEIVED, kPeer);
+    EXPECT_EQ(ADOpponentId, kPeer);
+    EXPECT_EQ(OponenteADJoin, none);
+    EXPECT_EQ(NewChat(), std::vector<std::string>{Ch0(std::string("Bruno ") + GetText(300))});
+}
+
+// The host's chat line for a player who left names him, a space, then text
+// 296: the opponent's leave, its link lost, the asking player's link lost.
+TEST_F(BoardGameRoomTest, TheHostIsToldWhoLeftWithASpaceAfterTheName) {
+    const struct {
+        const char* what;
+        bool opponent;  // kPeer plays; else it asks to join
+        bool quits;     // AD_QUIT; else the session reports it gone
+    } cases[] = {
+        {"the opponent stands up", true, true},
+        {"the opponent's link is lost", true, false},
+        {"the asking player's link is lost", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ADOpponentId = c.opponent ? kPeer : 0xFFFFFFFFu;
+        OponenteADJoin = c.opponent ? 0xFFFFFFFFu : kPeer;
+        NewChat();
+        if (c.quits) Message(AD_QUIT, kPeer);
+        else BoardGameProc(nullptr, NETMSG_PLAYERLEFT, kPeer, 0, 0);
+        EXPECT_EQ(NewChat(), std::vector<std::string>{Ch0(std::string("Bruno ") + GetText(296))});
+        EXPECT_EQ(ADOpponentId, 0xFFFFFFFFu);
+        EXPECT_EQ(OponenteADJoin, 0xFFFFFFFFu);
+    }
 }
 
 }  // namespace

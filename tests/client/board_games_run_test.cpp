@@ -3,11 +3,11 @@
 // table and the other joins it; they play a short game to its mate with
 // clicks on the board, a capture undone and made again, a save, a new game
 // and the save loaded, every move's message checked byte by byte as the
-// other client receives it; then a hostile peer (the server speaking in the
-// opponent's name and in a stranger's) sends malformed, out-of-range,
-// out-of-order and forged messages, and the board stays as it was. Then a
-// checkers game: moves, a jump with the taken man put into the box, undo and
-// redo, a man crowned from the box, and the joiner leaving.
+// other client receives it. At another table a hostile peer (the server
+// speaking in the opponent's name and in a stranger's) sends malformed,
+// out-of-range, out-of-order and forged messages, and the board stays as it
+// was. A checkers game: moves, a jump with the taken man put into the box,
+// undo and redo, a man crowned from the box, and the joiner leaving.
 
 #include <gtest/gtest.h>
 
@@ -79,19 +79,42 @@ protected:
         ASSERT_NO_FATAL_FAILURE(RunTest::EnterFirstRoom(i, p));
     }
 
+    // Both players in the first room, each seeing the other.
+    void BothInTheRoom() {
+        ASSERT_NO_FATAL_FAILURE(StartServers());
+        StartClient(kAna);
+        ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(0, kAna, ana_));
+        StartClient(kBruno);
+        ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(1, kBruno, bruno_));
+        ASSERT_TRUE(client(0).WaitForLine("sees Bruno ", kEventMs));
+        ASSERT_TRUE(client(1).WaitForLine("sees Ana ", kEventMs));
+    }
+
+    // Ana leaves: Bruno is told and leaves too; both are back in the room.
+    void HostLeaves() {
+        client(0).Command("board leave");
+        ASSERT_TRUE(client(0).WaitForLine("status 0", kEventMs));
+        ASSERT_TRUE(client(1).WaitForLine("status 0", kEventMs));
+        ASSERT_TRUE(server_.WaitForLine("minigame close Ana", kEventMs));
+        ASSERT_TRUE(server_.WaitForLine("minigame close Bruno", kEventMs));
+        // Bruno was told in a message window that the host left; he closes it.
+        client(1).Command("board dismiss");
+        ASSERT_TRUE(client(1).WaitForLine("board dismissed 1", kEventMs));
+    }
+
     // Ana hosts a game (chess or checkers) and Bruno joins it.
     void HostAndJoin(const std::string& game, BYTE code) {
         client(0).Command("board host " + game);
         const auto host = server_.WaitForLine("minigame host Ana " + std::to_string(code) + " ", kEventMs);
         ASSERT_TRUE(host) << "the table was not opened";
-        ASSERT_TRUE(client(0).WaitForLine("status " + std::string(code == 2 ? "1" : "2"), kEventMs));
+        ASSERT_TRUE(client(0).WaitForExactLine("status " + std::string(code == 2 ? "1" : "2"), kEventMs));
         ASSERT_TRUE(client(0).WaitForLine("done board host", kEventMs));
         client(1).Command("board joinat " + game + " Ana");
         ASSERT_TRUE(client(0).WaitForLine("adpacket 6001 " + std::to_string(bruno_), kEventMs));
         client(0).Command("board accept");
         ASSERT_TRUE(client(0).WaitForLine("done board accept", kEventMs));
         ASSERT_TRUE(server_.WaitForLine("minigame join Bruno " + std::to_string(code) + " " + *host, kEventMs));
-        ASSERT_TRUE(client(1).WaitForLine("status " + std::string(code == 2 ? "1" : "2"), kEventMs));
+        ASSERT_TRUE(client(1).WaitForExactLine("status " + std::string(code == 2 ? "1" : "2"), kEventMs));
         ASSERT_TRUE(client(0).WaitForLine("board opponent " + std::to_string(bruno_), kEventMs));
         ASSERT_TRUE(client(1).WaitForLine("adpacket 6005 " + std::to_string(ana_), kEventMs));
     }
@@ -135,16 +158,9 @@ protected:
 
 BYTE Sq(int i, int j) { return static_cast<BYTE>(i * 8 + j); }
 
-TEST_F(BoardGamesRunTest, TwoPlayersPlayChessAndCheckersThroughTheServer) {
-    ASSERT_NO_FATAL_FAILURE(StartServers());
-    StartClient(kAna);
-    ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(0, kAna, ana_));
-    StartClient(kBruno);
-    ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(1, kBruno, bruno_));
-    ASSERT_TRUE(client(0).WaitForLine("sees Bruno ", kEventMs));
-    ASSERT_TRUE(client(1).WaitForLine("sees Ana ", kEventMs));
-
-    // ---- Chess: Ana hosts (white at the near side), Bruno sees the board turned.
+// Chess: Ana hosts (white at the near side), Bruno sees the board turned.
+TEST_F(BoardGamesRunTest, TwoPlayersPlayChessThroughTheServerAndReloadTheMate) {
+    ASSERT_NO_FATAL_FAILURE(BothInTheRoom());
     ASSERT_NO_FATAL_FAILURE(HostAndJoin("chess", 2));
     Board b = BothIdle();
     ASSERT_EQ(b.squares.size(), 64u);
@@ -221,8 +237,15 @@ TEST_F(BoardGamesRunTest, TwoPlayersPlayChessAndCheckersThroughTheServer) {
     EXPECT_EQ(b.squares, mate.squares);
     EXPECT_EQ(b.box, mate.box);
     EXPECT_EQ(b.max, -1);  // a loaded game starts without a history
+    ASSERT_NO_FATAL_FAILURE(HostLeaves());
+}
 
-    // ---- A hostile peer: the server speaks in Ana's name, and in a stranger's, to Bruno.
+// A hostile peer at a chess table: the server speaks in Ana's name, and in a
+// stranger's, to Bruno; his board stays as it was.
+TEST_F(BoardGamesRunTest, AHostilePeerLeavesTheBoardAsItWas) {
+    ASSERT_NO_FATAL_FAILURE(BothInTheRoom());
+    ASSERT_NO_FATAL_FAILURE(HostAndJoin("chess", 2));
+    ASSERT_EQ(BothIdle().max, -1);  // no history: an undo or redo of the host has nothing to walk
     client(1).Command("board tell");
     const auto before = client(1).WaitForLine("board state ", kEventMs);
     ASSERT_TRUE(before);
@@ -260,20 +283,13 @@ TEST_F(BoardGamesRunTest, TwoPlayersPlayChessAndCheckersThroughTheServer) {
     const auto after = client(1).WaitForLine("board idle ", kEventMs);
     ASSERT_TRUE(after) << "Bruno's board did not stay at rest";
     EXPECT_EQ(after->substr(0, after->find(" hist")), before->substr(0, before->find(" hist")));
+    ASSERT_NO_FATAL_FAILURE(HostLeaves());
+}
 
-    // Ana leaves: Bruno is told and leaves too; both are back in the room.
-    client(0).Command("board leave");
-    ASSERT_TRUE(client(0).WaitForLine("status 0", kEventMs));
-    ASSERT_TRUE(client(1).WaitForLine("status 0", kEventMs));
-    ASSERT_TRUE(server_.WaitForLine("minigame close Ana", kEventMs));
-    ASSERT_TRUE(server_.WaitForLine("minigame close Bruno", kEventMs));
-    // Bruno was told in a message window that the host left; he closes it.
-    client(1).Command("board dismiss");
-    ASSERT_TRUE(client(1).WaitForLine("board dismissed 1", kEventMs));
-
-    // ---- Checkers.
+TEST_F(BoardGamesRunTest, TwoPlayersPlayCheckersThroughTheServer) {
+    ASSERT_NO_FATAL_FAILURE(BothInTheRoom());
     ASSERT_NO_FATAL_FAILURE(HostAndJoin("checkers", 3));
-    b = BothIdle();
+    Board b = BothIdle();
     EXPECT_EQ(At(b, 2, 5), 17);
     b = PlayMove(0, 17, 2, 5, 3, 4);
     b = PlayMove(1, 10, 2, 5, 3, 4);  // black man 10 from (5, 2) to (4, 3), in Bruno's view
@@ -328,14 +344,14 @@ TEST_F(BoardGamesRunTest, UnderXTheChessBoardShowsItsPiecesOnTheirSquares) {
     StartClient(kAna, true);
     ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(0, kAna, ana_));
     client(0).Command("board host chess");
-    ASSERT_TRUE(client(0).WaitForLine("status 1", kEventMs));
+    ASSERT_TRUE(client(0).WaitForExactLine("status 1", kEventMs));
     client(0).Command("board wait");
     ASSERT_TRUE(client(0).WaitForLine("board idle ", kEventMs));
     // The pointer out of the way (over nothing of the board), a few frames drawn.
     client(0).Command("mouse 20 470");
     client(0).Command("board wait");
     ASSERT_TRUE(client(0).WaitForLine("board idle ", kEventMs));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_NO_FATAL_FAILURE(Do(0, "frames 5"));
     const std::filesystem::path artefacts = BuildFolder() / "test-artefacts";
     std::filesystem::create_directories(artefacts);
     const std::vector<unsigned char> shot = XScreenshot(artefacts / "board-chess-x.png");

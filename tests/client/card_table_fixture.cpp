@@ -1,6 +1,7 @@
 #include "card_table_fixture.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "Orvane/Complex.h"
 #include "Orvane/Ident.h"
@@ -28,6 +29,9 @@ void CardTableFixture::SetUp() {
         return true;
     }));
     PackSet.Add("LOOSE");
+    // The saved-game folders, as the game folder ships them (the game makes none).
+    for (const char* folder : {"Partidas/Mus", "Partidas/Poker"})
+        std::filesystem::create_directories(session_.folder().game() / folder);
     // The engine's own material library, as its start-up makes it.
     if (!DefaultMatLibPtr) DefaultMatLibPtr = ownLibrary_ = MemNew<MATLIB>("card table", __LINE__);
 }

@@ -684,7 +684,9 @@ TEST_F(CardTableFourRunTest, UnderXTheMusTableOfFourIsShown) {
     ASSERT_NO_FATAL_FAILURE(ClickCard(kBruno, 1));
     AfterMove("Bruno's flip", [](const Dump& x) { return x.flags[1][1] == 0; });
     client(kBruno).Command("mouse 600 300");  // the pointer out of the way
+    // The card's turn takes its time; then frames drawn after it.
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    ASSERT_NO_FATAL_FAILURE(Do(kBruno, "frames 5"));
     const std::vector<unsigned char> rgb = XScreenshot(ArtefactPath("card-table-x-mus-four.png"));
     ASSERT_EQ(rgb.size(), 640u * 480u * 3u);
     // Most of the middle is the Mus felt's green.

@@ -102,17 +102,11 @@ TEST_F(CardTableRunTest, ATableOpensSeatsAPlayerDropsHostileMessagesAndCloses) {
     EXPECT_EQ(bruno.players[0], ana.players[1]) << "Bruno sees himself at his own place";
     EXPECT_EQ(bruno.players[3], ana.players[0]) << "seen from seat 1, the host sits at screen position 3";
 
-    // Hostile messages from Bruno: Ana's table stays as it was and runs on.
+    // Hostile messages from Bruno, then a chat line through the host: once
+    // the line has reached her chat, the messages sent before it have come
+    // too, and Ana's table stays as it was and runs on.
     client(1).Command("table hostile");
     ASSERT_TRUE(client(1).WaitForLine("table hostile sent ", kEventMs));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-    const TableState after = State(0);
-    EXPECT_EQ(after.running, 1);
-    EXPECT_EQ(after.status, 3);
-    for (int k = 0; k < 4; ++k) EXPECT_EQ(after.players[k], ana.players[k]) << "seat " << k;
-    EXPECT_EQ(after.waiting, 0) << "a forged join request opened a window";
-
-    // A chat line through the host.
     client(1).Command("table chat Envido 100%s");
     ASSERT_TRUE(client(1).WaitForLine("done table chat", kEventMs));
     bool heard = false;
@@ -124,6 +118,11 @@ TEST_F(CardTableRunTest, ATableOpensSeatsAPlayerDropsHostileMessagesAndCloses) {
         if (!heard) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     EXPECT_TRUE(heard) << "Bruno's line did not reach the host's chat unchanged";
+    const TableState after = State(0);
+    EXPECT_EQ(after.running, 1);
+    EXPECT_EQ(after.status, 3);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(after.players[k], ana.players[k]) << "seat " << k;
+    EXPECT_EQ(after.waiting, 0) << "a forged join request opened a window";
 
     // Bruno leaves: his seat is free again, he is back in the room.
     client(1).Command("table leave");
@@ -157,6 +156,7 @@ TEST_F(CardTableRunTest, UnderXTheTableIsShown) {
     ASSERT_TRUE(client(1).WaitForLine("sees Ana ", kEventMs));
     ASSERT_NO_FATAL_FAILURE(SeatBruno());
     std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    ASSERT_NO_FATAL_FAILURE(Do(1, "frames 5"));  // drawn after the table settled
     const std::vector<unsigned char> rgb = XScreenshot(ArtefactPath("card-table-x-mus.png"));
     ASSERT_EQ(rgb.size(), 640u * 480u * 3u);
     // Above the chat panel: most of the middle is the Mus felt's green, with

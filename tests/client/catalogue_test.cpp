@@ -162,6 +162,16 @@ protected:
         ClientFolderTest::TearDown();
     }
     void Gen(const std::string& text) { Write("DATA/CONFIG/HGen.INI", text); }
+    // The sample folder's animation attributes, loaded.
+    void LoadSampleAnimsAtribs() {
+        const std::filesystem::path file =
+            std::filesystem::path(SAMPLE_TEXTS).parent_path().parent_path() / "config" / "animsatribs.txt";
+        std::ifstream in(file, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(text.empty()) << file;
+        Write("DATA/CONFIG/animsatribs.txt", text);
+        LoadAnimsAtribs();
+    }
 };
 
 TEST_F(CatalogueTest, AnimationAttributesTakeTheFirstLineOfEachSection) {
@@ -203,18 +213,34 @@ TEST_F(CatalogueTest, AnimationAttributesTakeTheFirstLineOfEachSection) {
 // it the wounded or overloaded walk (a player below half health after a
 // fight) plays on the spot and the figure never reaches the clicked point.
 TEST_F(CatalogueTest, TheSamplesWalksOfEveryKindTakeTheirRootMotion) {
-    const std::filesystem::path file =
-        std::filesystem::path(SAMPLE_TEXTS).parent_path().parent_path() / "config" / "animsatribs.txt";
-    std::ifstream in(file, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_FALSE(text.empty()) << file;
-    Write("DATA/CONFIG/animsatribs.txt", text);
-    LoadAnimsAtribs();
+    ASSERT_NO_FATAL_FAILURE(LoadSampleAnimsAtribs());
     for (const int status : {WALK, BACKWALK, RUN, RUNFAST, STATUS_WALKFUCKED}) {
         const int slot = StatusAnimationSlot(status);
         ASSERT_GE(slot, 0) << EntityStatusNames[status];
         EXPECT_TRUE(AnimAttribs[slot].switch1) << EntityStatusNames[status] << " plays " << EntityAnimNames[slot];
     }
+}
+
+// The sample's blends on the way from standing to walking: a figure stands
+// still while one animation blends into the next, and what is asked of it
+// meanwhile waits (the turn for the turn animation, the root motion for the
+// walk's). So nothing a standing figure plays (its idles, its turns) blends
+// into anything it plays on the way to a walk. Blends of 2 and 3 frames held
+// a click's walk back by a fifth of a second and more (more frames under load).
+TEST_F(CatalogueTest, TheSamplesFiguresWalkAsSoonAsTheyHaveTurned) {
+    ASSERT_NO_FATAL_FAILURE(LoadSampleAnimsAtribs());
+    std::vector<int> standing{ANIM_GIRAI, ANIM_GIRAD}, onTheWay{ANIM_GIRAI, ANIM_GIRAD};
+    for (int idle = ANIM_ESTATICO1; idle < ANIM_ESTATICO1 + 6; ++idle) standing.push_back(idle), onTheWay.push_back(idle);
+    for (const int status : {WALK, BACKWALK, RUN, RUNFAST, STATUS_WALKFUCKED}) {
+        const int walk = StatusAnimationSlot(status);
+        ASSERT_GE(walk, 0) << EntityStatusNames[status];
+        onTheWay.push_back(walk);
+    }
+    // Frames of a blend from one slot into another: the first's blend-out and the second's blend-in.
+    for (const int from : standing)
+        for (const int to : onTheWay)
+            EXPECT_EQ(AnimAttribs[from].value3 + AnimAttribs[to].value2, 0)
+                << EntityAnimNames[from] << " blends into " << EntityAnimNames[to];
 }
 
 TEST_F(CatalogueTest, LayerListsNameTheirImagesAfterTheFirstDash) {

@@ -6,15 +6,21 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 
+#include "Orvane/Material.h"
 #include "Orvane/Video.h"
+#include "Orvane/World.h"
 #include "WQBLibrary/Login.h"
 #include "WQBLibrary/LoginClient.h"
 #include "client/frontend/InfoModelos.h"
@@ -53,6 +59,17 @@ std::string Text(int entry) {
 std::string SampleAccounts() {
     return "cuenta prueba1 " + HashLoginPassword("brenmoor", "muestra") +
            "\npersonaje 0 Aldric 1 0 1500 5\npersonaje 1 Brisa 0 1 300 5\npersonaje 2 Corvo 1 2 0 5\n";
+}
+
+// The sample account's characters as the sample folder stores them, looks and all.
+std::array<CharacterRecord, 3> SampleCharacters() {
+    std::ifstream in(SourceFolder() / "tools/sample-game/config/personajes.txt", std::ios::binary);
+    const std::string lines((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::map<std::string, LoginScriptAccount> accounts;
+    std::string error;
+    if (!ParseAccountFile("cuenta prueba1 " + HashLoginPassword("brenmoor", "muestra") + "\n" + lines, accounts, error))
+        Fail("the sample characters: " + error);
+    return accounts["prueba1"].data.characters;
 }
 
 // The back buffer as a BMP file, for a person to look at (CHOICE_FRAME_DUMP names the folder).
@@ -97,9 +114,8 @@ void Close() { PostMessageA(MainWindow, WM_CLOSE, 0, 0); }
 void OpenChoiceFromMenu(int frame) {
     if (frame != 1) return;
     DisableFading();
-    CharacterSlots[0] = MakeStandInCharacter({0, "Aldric", 1, 0, 1500, 5});
-    CharacterSlots[1] = MakeStandInCharacter({1, "Brisa", 0, 1, 300, 5});
-    CharacterSlots[2] = MakeStandInCharacter({2, "Corvo", 1, 2, 0, 5});
+    const std::array<CharacterRecord, 3> sample = SampleCharacters();
+    for (int s = 0; s < 3; ++s) CharacterSlots[s] = sample[static_cast<std::size_t>(s)];
     AddServer("Brenmoor I", "127.0.0.1", 2, 5, 100);
     const std::vector<std::uint8_t> classes = BuildClassTable(SampleClassTable());
     LoginDataBlock block{classes};
@@ -113,7 +129,7 @@ void OpenChoiceFromMenu(int frame) {
 }
 
 // The sample folder's character choice with Brisa selected, on the test clock.
-constexpr std::uint32_t kChoiceFrameSum = 0x3960d926;
+constexpr std::uint32_t kChoiceFrameSum = 0x64cd1194;
 
 // Frame 3 against the stored checksum, then the selection keys.
 void ChoiceFrameScript(int frame) {
@@ -121,6 +137,19 @@ void ChoiceFrameScript(int frame) {
         for (int s = 0; s < 3; ++s)
             if (!SlotModel[s]) Fail("slot " + std::to_string(s) + " has no model");
         if (MenuButtonCount != 35) Fail("the page has " + std::to_string(MenuButtonCount) + " entries");
+        // Each figure is dressed as its stored looks say: its own face and
+        // clothes textures, and no look needed correcting (the console
+        // would have come down to say so).
+        std::set<std::string> faces, clothes;
+        for (int i = 0; i < StageWorld.materialLibrary->count; ++i) {
+            const MATERIAL* m = StageWorld.materialLibrary->slots[i].Get();
+            const std::string name = m && m->name ? m->name : "";
+            if (name.rfind("CaraChic", 0) == 0) faces.insert(name);
+            if (name.rfind("RopaChic", 0) == 0) clothes.insert(name);
+        }
+        if (faces.size() != 3 || clothes.size() != 3)
+            Fail(std::to_string(faces.size()) + " faces and " + std::to_string(clothes.size()) + " clothes for three characters");
+        if (ConsoleOpen) Fail("a sample character's looks were corrected");
         DumpFrame("choice");
         char sum[16];
         std::snprintf(sum, sizeof sum, "%08x", ChecksumOf(BackBlock));

@@ -282,7 +282,7 @@ TEST_F(CharacterSheetTest, TheSheetShowsTheRecordWithWornBonusesInGreen) {
     EXPECT_EQ(PixelOf(BackBlock, 78 + 35, 28 + 91), orange);
     EXPECT_EQ(PixelOf(BackBlock, 78 + 37, 28 + 91), Rgb16(255, 0, 0));
     // Run with SHEET_FRAMES=<folder> to look at the frame when this changes.
-    EXPECT_EQ(Hex(Look("sheet")), "6ae9f97b");
+    EXPECT_EQ(Hex(Look("sheet")), "ca93c8fa");
 
     // Nothing without the inventory panel; only the left bar with the equipment panel.
     InventoryPanelOpen = 0;
@@ -354,7 +354,7 @@ TEST_F(CharacterSheetTest, InventoryRowsDrawTheirObjectAndTheOverlayMarksFreeLin
     FillRect(BackBlock->surface, 135, 0, 640 - 135, 480, Rgb16(30, 30, 40));
     DrawInventoryHover(list, &sword, 10, 300);  // level reached: blue
     EXPECT_EQ(PixelOf(BackBlock, 11, 301), Rgb16(0, 0, 100));
-    EXPECT_EQ(Hex(Look("rows")), "3f98d6bf");
+    EXPECT_EQ(Hex(Look("rows")), "00fe2473");
 
     // One line: text 261 on the third line only; none: on the second as well.
     ASSERT_NE(list->image, nullptr);

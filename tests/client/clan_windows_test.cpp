@@ -26,6 +26,7 @@
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/CustomWinListBox.h"
 #include "client/toolkit/GameInput.h"
+#include "client/toolkit/GameMouse.h"
 #include "client/toolkit/InputManage.h"
 #include "client/windows/AmountWin.h"
 #include "client/windows/ChatWindow.h"
@@ -278,6 +279,25 @@ TEST_F(ClanWindowsTest, AMemberSeesTheInformationWindowButCannotChangeIt) {
     EXPECT_EQ(AuxWindowType, 0u);
 }
 
+// The leader's click on a member's line of the list, as the modal frame
+// sees it, chooses the member: the list gets the click past the window's buttons.
+TEST_F(ClanWindowsTest, AClickOnAMembersLineChoosesTheMember) {
+    JoinClan(true);
+    ASSERT_NO_FATAL_FAILURE(Enter(OpenInfo));
+    ASSERT_EQ(FrameAuxLoop(), 1);
+    const WindowRec* list = FindWin(kClanMembersWin);
+    ASSERT_TRUE(list && list->listBoxes);
+    const ListBoxDesc& d = list->listBoxes->desc;
+    MouseState.X = d.x + 20;  // the list box lies in screen points
+    MouseState.Y = d.y + d.lineHeight + d.lineHeight / 2;  // the second line: Bruno
+    MouseState.LeftDown = MouseState.LeftClick = MouseState.WinLeftDown = 1;
+    FrameAuxLoop();
+    MouseState.LeftDown = MouseState.LeftClick = MouseState.WinLeftDown = 0;
+    FrameAuxLoop();
+    ASSERT_NE(SelectedClanMember(), nullptr);
+    EXPECT_STREQ(SelectedClanMember()->nick, "Bruno");
+}
+
 TEST_F(ClanWindowsTest, TheLeaderSetsAttitudesAndParametersAndCannotActOnHimself) {
     JoinClan(true);
     ASSERT_NO_FATAL_FAILURE(Enter(OpenInfo));
@@ -522,6 +542,31 @@ TEST_F(LevelUpTest, RightClicksMoveTenAtATimeWithinTheCapAndResetGivesAllBack) {
         EndAuxLoop();
         game_status = BRENMOOR;
     }
+}
+
+// A click on a line of the skill list reaches the list past the window's
+// buttons: a point is spent on the skill, and another click on no button
+// changes nothing of the attributes.
+TEST_F(LevelUpTest, AClickOnTheSkillListSpendsASkillPoint) {
+    ClassTable[0].skills[0] = {10, 20, 0, 0};  // level 6 allows it up to 10
+    plat::StoreU16(ClientCharacter + 210, 5);
+    ASSERT_NO_FATAL_FAILURE(Enter(OpenLevelUpWindow));
+    ASSERT_EQ(FrameAuxLoop(), 1);
+    const auto click = [](int x, int y) {
+        MouseState.X = x;
+        MouseState.Y = y;
+        MouseState.LeftDown = MouseState.LeftClick = MouseState.WinLeftDown = 1;
+        FrameAuxLoop();
+        MouseState.LeftDown = MouseState.LeftClick = MouseState.WinLeftDown = 0;
+        FrameAuxLoop();
+    };
+    click(100, 245);  // the first line of the list at (32, 233), 30 high
+    EXPECT_EQ(LevelUpPendingSkills[0], 1u);
+    EXPECT_EQ(LevelUpFreeSkillPoints, 1u);
+    click(100, 245);
+    EXPECT_EQ(LevelUpPendingSkills[0], 2u);
+    EXPECT_EQ(LevelUpFreeSkillPoints, 0u);
+    EXPECT_EQ(StatPointsLeft, 3) << "no attribute got a point";
 }
 
 TEST_F(LevelUpTest, TheHitPointBarAndTheSkillListBearOddValues) {

@@ -34,6 +34,8 @@
 #include "client/gameplay/GameDoors.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/net/GameComs.h"
+#include "client/net/GameNetwork.h"
+#include "client/net/GameNetworkComs.h"
 #include "client/net/GameNetworkPackets.h"
 #include "client/toolkit/GameFonts.h"
 #include "client/toolkit/GameMouse.h"
@@ -277,7 +279,7 @@ TEST_F(CombatSceneTest, AFightPlacesTheFourSidesInTheArenaAndGivesThemBackToTheR
     EXPECT_EQ(hit.id, 2) << "place 3 holds the fight command";
     const char* shots = std::getenv("BRENMOOR_SHOTS");
     SaveFramePng(std::filesystem::path(shots ? shots : BuildFolder().string() + "/shots") / "combat_arena.png");
-    EXPECT_EQ(sum, 771244761u) << "the stored frame";
+    EXPECT_EQ(sum, 2629979749u) << "the stored frame";
 
     // A blow of the bare hand that hits: the number rises over the target when
     // its hit animation reaches frame 10, and the target's health bar drops then.
@@ -318,6 +320,71 @@ TEST_F(CombatSceneTest, AFightPlacesTheFourSidesInTheArenaAndGivesThemBackToTheR
     EXPECT_NEAR(others_[1]->position.x, roomPlace.x, 0.01);
     EXPECT_NEAR(others_[1]->position.z, roomPlace.z, 0.01);
     EXPECT_EQ(CombatPlayers[32].entity, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// While a fight is shown the room goes on underneath, in its own world: a
+// character of the room that is not fighting turns and walks, and its
+// actor's commands end (the room's frame once ran with the arena's world
+// active, which steps only the fighters: the room's characters stood still
+// and their commands piled up until the stack was full).
+TEST_F(CombatSceneTest, UnderAFightTheRoomsCharactersTurnAndWalk) {
+    for (int slot : {ANIM_GIRAI, ANIM_GIRAD, ANIM_ANDAR, ANIM_CORRER, ANIM_ANDARATRAS})
+        SetupMov(slots_[slot], 0x800, nullptr, "bip01");
+    PrepareEntityTurnAnimations(slots_[ANIM_GIRAI], slots_[ANIM_GIRAD]);
+    ENTITY* bea = Make(-100.0f, 50.0f);
+    ASSERT_NE(bea, nullptr);
+    AddPlayerCom(bea, PLAYERCOM_PLAYER, nullptr);
+    InitCombat3D();
+    ASSERT_TRUE(CombatRunning);
+    NewGC_ORIENT(bea, 3.1415927f);
+    NewGC_GOTO3D(bea, 1, MD_GOTOFENCEDOOR, 0.0f, 0.0f, 50.0f, WALK, nullptr);  // ends on arrival
+    NewGC_ORIENT(bea, 0.0f);
+    const ENTITY* own = CombatPlayers[kLocalFighter].entity;
+    ASSERT_NE(own, nullptr);
+    const VECTOR slot = own->position;
+    const auto arrived = [bea] { return std::hypot(bea->position.x, bea->position.z - 50.0f) < 6.0f; };
+    NetState = 3;  // the game's link is up: the actors' commands run
+    bool done = false;
+    for (int t = 0; t < 1500 && !done; ++t) {
+        plat::AdvanceTestClock(20);
+        ++FrameState.frameStamp;
+        GetTimer();
+        EXPECT_EQ(FrameCombate(), 1);
+        EXPECT_EQ(ActiveWorld, &CombatWorld) << "the arena's world is active again after the room's frame";
+        done = IsGameComStackEmpty(bea) && arrived();
+    }
+    NetState = 0;
+    FreeAngleTable();
+    const PlayerCom* beaActor = GetPlayerCom(bea);
+    EXPECT_TRUE(IsGameComStackEmpty(bea)) << "the room character's commands never ended: the first of type "
+                                          << (beaActor && beaActor->head ? beaActor->head->type : 0);
+    EXPECT_TRUE(arrived()) << bea->position.x << ", " << bea->position.z;
+    EXPECT_EQ(bea->model->world, &BrenmoorWorld);
+    EXPECT_NEAR(own->position.x, slot.x, 0.01) << "the own fighter stays on its slot";
+    EXPECT_NEAR(own->position.z, slot.z, 0.01);
+}
+
+// A mob that fell in the fight goes back to its place in the room lying
+// dead, turned at random, a corpse; a standing one goes back standing.
+TEST_F(CombatSceneTest, AFallenMobGoesBackToTheRoomLyingDead) {
+    for (ENTITY* e : others_)
+        if (PlayerCom* a = GetPlayerCom(e); a && !a->mob) a->mob = new MobData{};
+    InitCombat3D();
+    CombatPlayers[16].knockedOut = 1;
+    RemoveAllFighterEntities();
+    const PlayerCom* fallen = GetPlayerCom(others_[0]);
+    const PlayerCom* standing = GetPlayerCom(others_[1]);
+    ASSERT_TRUE(fallen && fallen->mob && standing && standing->mob);
+    EXPECT_EQ(others_[0]->model->world, &BrenmoorWorld);
+    EXPECT_EQ(others_[0]->Status, COMBAT_SLASH_KO) << "the fallen mob lies down";
+    EXPECT_EQ(others_[0]->model->animState->animation, slots_[ANIM_SLASH_DEATH]);
+    EXPECT_TRUE(fallen->mob->corpse);
+    EXPECT_EQ(others_[1]->Status, STOP);
+    EXPECT_FALSE(standing->mob->corpse);
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ TEST_P(CompositionTest, TheScreenMatchesItsStoredChecksum) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Packings, CompositionTest,
-                         ::testing::Values(Packing{false, 0xbb9e2593u}, Packing{true, 0x401ef29du}),
+                         ::testing::Values(Packing{false, 0x53da9aaau}, Packing{true, 0x5b794d12u}),
                          [](const auto& param) { return param.param.display555 ? "Rgb555" : "Rgb565"; });
 
 }  // namespace

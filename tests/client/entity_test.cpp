@@ -457,12 +457,46 @@ TEST_F(EntityRoomTest, TurnsBeyondThirtyDegreesPlayTheTurnAnimationAndEndOnTheTa
         while ((e->flags & TOANGLE) && frames < 200) Frame(33), ++frames;
         EXPECT_FALSE(e->flags & TOANGLE) << "the turn ends";
         if (c.result) {
-            EXPECT_GT(frames, 3) << "a turn takes frames";
+            // At least the time the turn animation takes for that angle.
+            const float fullTurnMs = slots_[ANIM_GIRAI]->frameCountF / 0.06f;
+            EXPECT_GE(static_cast<float>(frames * 33), std::fabs(c.degrees) / 360.0f * fullTurnMs - 33.0f)
+                << "a turn takes frames";
         }
         EXPECT_NEAR(HeadingDifference(WrapHeading(e->model->angles.y), target), 0.0f, 1e-4f);
         EXPECT_EQ(e->Status, c.after);
         DeleteEntity(e);
     }
+}
+
+// The sample's turn animations carry the figure round: every frame of a turn
+// brings the heading nearer its target, and a turn of up to half a circle
+// ends within the time the animation takes for a whole one, at the frame
+// times of a fast and of a slow machine.
+TEST_F(EntityRoomTest, ATurnNeverTurnsBackAndEndsWithinOneTurnOfItsAnimation) {
+    const float fullTurnMs = slots_[ANIM_GIRAI]->frameCountF / 0.06f;
+    for (const DWORD step : {16u, 33u, 50u, 70u})
+        for (const float degrees : {-179.0f, -120.0f, -60.0f, 60.0f, 120.0f, 179.0f}) {
+            SCOPED_TRACE(std::to_string(degrees) + " degrees in frames of " + std::to_string(step) + " ms");
+            ENTITY* e = Make(-100.0f, -50.0f, 1.0f);
+            ASSERT_NE(e, nullptr);
+            e->Status = e->OldStatus = STOP;
+            const float target = WrapHeading(1.0f + degrees * 0.017453292f);
+            ASSERT_EQ(TurnEntityTo(e, target, 0), 1u);
+            float rest = std::fabs(HeadingDifference(target, WrapHeading(e->model->angles.y)));
+            DWORD ms = 0;
+            bool back = false;
+            while ((e->flags & TOANGLE) && ms < 4000) {
+                Frame(step);
+                ms += step;
+                const float now = std::fabs(HeadingDifference(target, WrapHeading(e->model->angles.y)));
+                back = back || now > rest + 1e-4f;
+                rest = now;
+            }
+            EXPECT_FALSE(back) << "the figure turned away from its target";
+            EXPECT_FALSE(e->flags & TOANGLE) << "the turn ends";
+            EXPECT_LE(static_cast<float>(ms), fullTurnMs + 2.0f * static_cast<float>(step));
+            DeleteEntity(e);
+        }
 }
 
 TEST_F(EntityRoomTest, WithoutTurnAnimationsAHeadingIsAppliedAtOnce) {
@@ -574,26 +608,27 @@ TEST_F(EntityRoomTest, TheWakeUpRisesOnTheStartDummyAndEndsStanding) {
 // ---- Frames: placement, turns, status, shadows and labels -------------------------------------
 
 TEST_F(EntityRoomTest, FramesOfTheRoomShowTheCharactersTheirShadowsAndLabels) {
-    ENTITY* a = Make(-120.0f, -60.0f, 0.5f);
-    ENTITY* b = Make(-40.0f, -20.0f, 3.0f);
+    ENTITY* a = Make(-120.0f, -20.0f, 0.5f);
+    ENTITY* b = Make(-30.0f, -30.0f, 3.0f);
     ENTITY* c = Make(-150.0f, 10.0f, 2.3f);  // inside the shadows' cone
     ASSERT_TRUE(a && b && c);
-    Label(a, 40, 8, 0xF800);
-    Label(b, 30, 8, 0x07E0);
+    // Labels tall enough to reach above row 28 from where the cell's camera
+    // shows these heads.
+    Label(a, 40, 80, 0xF800);
+    Label(b, 30, 64, 0x07E0);
     b->StatusIcon = 1;
     b->Status = WALK;
     SpeakEntity(c, "hola a todos");
     TurnEntityTo(a, 2.5f, 0);
     // The checksums of frames at 0, 0.1 s and 0.5 s of the test clock.
-    const std::uint32_t expected[] = {1631363928u, 1653932310u, 2708853569u};
+    const std::uint32_t expected[] = {682156810u, 519312368u, 2733254502u};
     std::uint32_t got[3];
     got[0] = Frame(0);
     got[1] = Frame(100);
     got[2] = Frame(400);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(got[i], expected[i]) << "frame " << i;
 
-    // The cell's cameras stand about as high as the characters' heads: every
-    // label would reach above row 28 and none is drawn.
+    // A label that would reach above row 28 is not drawn.
     for (ENTITY* e : {a, b}) EXPECT_LT(LabelSpot(e)[1], 28) << e->name;
     const std::vector<std::uint16_t> labelled = BlockPixels(BackBlock);
     DrawActorLabels();
@@ -821,7 +856,7 @@ TEST_F(EntityRoomTest, ADeadWolfIsPickedOnItsDrawnBodyAndNotBesideIt) {
     for (const float degrees : {0.0f, 90.0f, 180.0f, 259.0f, 315.0f}) {
         SCOPED_TRACE(degrees);
         const float heading = degrees * 3.14159265f / 180.0f;
-        const float p[3] = {-100.0f, 0.0f, -70.0f};
+        const float p[3] = {20.0f, 0.0f, 30.0f};
         ENTITY* e = CloneEntity(&wolf, p);
         ASSERT_NE(e, nullptr);
         e->animSet = slots_;
@@ -874,6 +909,34 @@ TEST_F(EntityRoomTest, ADeadWolfIsPickedOnItsDrawnBodyAndNotBesideIt) {
     }
     for (SKINNEDCOMPLEX*& level : wolf.lod) MemDelete(level), level = nullptr;
     StrFree(&wolf.name);
+}
+
+// A figure drawn at a farther level of detail (a figure far off, and every
+// fighter of the arena, whose camera stands back) is picked and boxed where
+// that level is drawn: the nearest level's placement is not renewed while
+// another level is drawn, so it still stands where the figure last was near.
+TEST_F(EntityRoomTest, AFigureDrawnAtAFartherLevelIsPickedWhereItIsDrawn) {
+    ENTITY* e = Make(-150.0f, 20.0f);
+    ASSERT_NE(e, nullptr);
+    Frame(0);
+    Frame(50);
+    ASSERT_EQ(e->model->currentBand, &e->model->bands[0]) << "near: the nearest level";
+    const std::vector<float> before = Screen(-150.0f, 80.0f, 20.0f);
+    ASSERT_EQ(PickEntityAtScreen(before.data(), PICK_NEAREST, nullptr), e);
+    // Every distance now falls in the second band; the figure moves away.
+    DetailBand* b = e->model->bands;
+    b[0].far = b[1].near = 0.0f;
+    e->position = {-40.0f, 0.0f, -90.0f};
+    Frame(50);
+    ASSERT_EQ(e->model->currentBand, &b[1]) << "the second level is drawn";
+    const std::vector<float> now = Screen(-40.0f, 80.0f, -90.0f);
+    EXPECT_EQ(PickEntityAtScreen(now.data(), PICK_NEAREST, nullptr), e) << "a click on the figure as drawn";
+    EXPECT_EQ(PickEntityAtScreen(before.data(), PICK_NEAREST, nullptr), nullptr) << "a click where it stood";
+    float box[4];
+    ASSERT_TRUE(EntityScreenBox(e, box));
+    EXPECT_TRUE(box[0] <= now[0] && now[0] <= box[2] && box[1] <= now[1] && now[1] <= box[3])
+        << "its box " << box[0] << "," << box[1] << " to " << box[2] << "," << box[3] << " misses " << now[0] << ","
+        << now[1];
 }
 
 TEST_F(EntityRoomTest, OutOfRangePointsCountsAndSlotsAreRefused) {
@@ -1337,6 +1400,19 @@ TEST_F(MovementTest, ViewConesSeeThePlayerInFrontWithinReachAndHeight) {
     };
     for (const Case& c : cases) EXPECT_EQ(IsPointSeenByEntity(mob, c.point, 50.0f) == 1, c.seen) << c.point.x << " " << c.point.y << " " << c.point.z;
     EXPECT_EQ(IsPointInViewCone(mob, VECTOR{100, 150, 30}), 0u) << "outside the cone before the move";
+    // The reach of its sight, whichever way the head turns: 180 and the
+    // tolerance across the floor, 150 and the tolerance above and below.
+    const struct {
+        VECTOR point;
+        bool within;
+    } reach[] = {
+        {{0, 150, 229}, true},  {{0, 150, 231}, false}, {{-229, 150, 0}, true}, {{0, 150, -229}, true},
+        {{160, 150, 160}, true}, {{165, 150, 165}, false}, {{0, 349, 60}, true},  {{0, 351, 60}, false},
+        {{0, -51, 60}, false},
+    };
+    for (const auto& r : reach)
+        EXPECT_EQ(IsPointWithinSightReach(mob, r.point, 50.0f) == 1, r.within) << r.point.x << " " << r.point.y << " " << r.point.z;
+    EXPECT_EQ(IsPointWithinSightReach(nullptr, VECTOR{0, 0, 0}, 50.0f), 0u);
     // The gaze from the head bone: eyes over the figure, the far corners 70 degrees to each side.
     Frame(0);
     ComputeEntityGaze(mob);
@@ -1665,7 +1741,7 @@ TEST_F(RoomWalkTest, APlayerWalksFromClickToClickToTheDoorWithItsMarkersSparksAn
     ASSERT_EQ(zone_->currentCamera, 1);
     // The frames' checksums: the first click, there, the blood in the air,
     // the second click's end, and the door's stand point.
-    const std::uint32_t expected[] = {677641414u, 2210412327u, 2027322732u, 1844274037u, 772216568u};
+    const std::uint32_t expected[] = {2040781815u, 2096944179u, 585697641u, 3049115534u, 1075649214u};
     std::vector<std::uint32_t> got;
     const auto shot = [&] {
         got.push_back(Fnv(BlockPixels(BackBlock)));

@@ -157,9 +157,9 @@ TEST_F(FightRunTest, TheWolfFallsAndLeavesExperienceMoneyAndLoot) {
     ASSERT_TRUE(server_.WaitForLine("fight attack Ana 1 12 1 hp 8", kEventMs));
     ASSERT_TRUE(WaitForFightState(0, "points 3 attacks 1 over 0"));
     client(0).Command("pass");
-    ASSERT_TRUE(server_.WaitForLine("fight turn el bicho 1", kEventMs));
+    ASSERT_TRUE(server_.WaitForLine("fight turn un lobo gris 1", kEventMs));
     server_.FightClock(1000);  // the wolf strikes once the fight clock moved on
-    ASSERT_TRUE(server_.WaitForLine("fight attack el bicho 0 7 1", kEventMs));
+    ASSERT_TRUE(server_.WaitForLine("fight attack un lobo gris 0 7 1", kEventMs));
     ASSERT_TRUE(server_.WaitForLine("fight turn Ana 0", kEventMs));
     ASSERT_TRUE(WaitForFightState(0, "fight turn 64 points 4"));
     client(0).Command("attack 1");
@@ -173,7 +173,8 @@ TEST_F(FightRunTest, TheWolfFallsAndLeavesExperienceMoneyAndLoot) {
         chat += Chat(0);
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
-    for (const char* line : {"Golpeas a el bicho en", "El bicho te golpea en", "El bicho cae derrotado.",
+    for (const char* line : {"Golpeas a un lobo gris en el pecho con el puño", "Un lobo gris te golpea en el pecho con el puño",
+                             "Un lobo gris cae derrotado.",
                              "Has derrotado a la criatura.", "¡Tu equipo gana la pelea!", "Ganas 10 monedas.",
                              "Ganas 50 puntos de experiencia.", "Te llevas una espada del botín."})
         EXPECT_NE(chat.find(line), std::string::npos) << "no \"" << line << "\" in Ana's chat:\n" << chat;

@@ -317,6 +317,38 @@ TEST_F(FightTest, LateJoinersAndFightLinesOutsideTheirTablesAreDropped) {
     EXPECT_EQ(CombatPlayers[Bo()].entry.state, 0);
 }
 
+// The labels of the fighters' cards (name, second line, level) go with the
+// fight, whichever way it ends: the screen's exit, or a new fight that
+// starts before the screen ended.
+TEST_F(FightTest, TheFightersLabelsGoWithTheFight) {
+    const struct {
+        const char* what;
+        void (*end)();
+    } ends[] = {
+        {"the screen's exit", [] { EndCombate(); }},
+        {"the next fight's start", ResetFightState},
+    };
+    for (const auto& e : ends) {
+        SCOPED_TRACE(e.what);
+        ASSERT_NO_FATAL_FAILURE(StartDuel());
+        std::vector<BYTE> cy = Bytes(Entry(2, kCy, 2));
+        for (const char* t : {"Cy", "el tuerto"}) cy.insert(cy.end(), t, t + std::strlen(t) + 1);
+        NetMsg_FighterJoined(cy.data(), static_cast<DWORD>(cy.size()));
+        const CombatPlayer& joined = CombatPlayers[FindFighterBySlot(2)];
+        ASSERT_NE(joined.nameLabel.images[0], nullptr);
+        ASSERT_NE(joined.secondLabel.images[0], nullptr);
+        ASSERT_NE(joined.levelLabel.images[0], nullptr);
+        e.end();
+        for (int i = 0; i < kFighterRecords; ++i)
+            for (const CheckButton* label :
+                 {&CombatPlayers[i].nameLabel, &CombatPlayers[i].secondLabel, &CombatPlayers[i].levelLabel}) {
+                EXPECT_EQ(label->images[0], nullptr) << "record " << i;
+                EXPECT_EQ(label->text.Text(), nullptr) << "record " << i;
+            }
+        game_status = BRENMOOR;
+    }
+}
+
 // ---- Attacking ----
 
 TEST_F(FightTest, AttacksAreRefusedWithoutPointsTurnOrTargetAndSendTwelveBytes) {

@@ -1,9 +1,11 @@
 // The bitmap fonts: the cell scan, glyph widths, recolouring, the markup
 // colours, and the start-up's fatal errors on malformed font pictures.
+#include <set>
 #include <string>
 #include <vector>
 
 #include "Orvane/Video.h"
+#include "client/toolkit/CheckButton.h"
 #include "client/toolkit/GameFonts.h"
 #include "client/toolkit/GameInput.h"
 #include "client/toolkit/Tolvark2D.h"
@@ -150,6 +152,144 @@ TEST_F(Recolour, TextIsDrawnGlyphByGlyphAtItsTopOffset) {
     EXPECT_EQ(PixelOf(BackBlock, ax - 1, 20), 0);                 // one column between glyphs
     EXPECT_EQ(CountColour(BackBlock, 0, 0, 640, 480, white),
               FixtureGlyphWidth(1, 'A') * FixtureLineHeight(1) + FixtureGlyphWidth(1, 'a') * (FixtureLineHeight(1) - 2));
+}
+
+// ---- One colour a label, whatever other texts did to the glyphs ----------------------------
+
+// The sample folder's fonts, loaded: the ones a player sees.
+class SampleFonts : public ToolkitTest {
+protected:
+    void SetUp() override {
+        ToolkitTest::SetUp();
+        WriteSampleArt();
+        InitializeFonts();
+        ASSERT_EQ(FontCount, kFontCount);
+    }
+    // The ink colours of a text drawn plain at (10, 10) of a black back buffer.
+    std::set<WORD> InkOf(int font, const char* text) {
+        FillSurface(BackBlock->surface, 0);
+        PrintFontText(font, BackBlock, 10, 10, text, 1, 1);
+        std::set<WORD> ink;
+        const int width = GetTextWidth(font, text), height = Fonts[font].lineHeight + 4;
+        for (int y = 10; y < 10 + height; ++y)
+            for (int x = 10; x < 10 + width; ++x)
+                if (const WORD p = PixelOf(BackBlock, x, y)) ink.insert(p);
+        return ink;
+    }
+    // The colour the sample folder draws a font's glyphs in.
+    static WORD OwnInk(int font) {
+        const std::uint32_t rgb = uiart::SampleFonts()[static_cast<std::size_t>(font)].top;
+        return Rgb16(static_cast<int>(rgb >> 16 & 0xFF), static_cast<int>(rgb >> 8 & 0xFF), static_cast<int>(rgb & 0xFF));
+    }
+};
+
+// The faults seen: a label of the level-up window, a hover text, the
+// connecting box's title, each drawn after another text had brought some
+// of its letters to a colour of its own.
+struct LabelCase {
+    const char* label;
+    const char* before;  // the other text, drawn earlier in another colour
+};
+constexpr LabelCase kLabels[] = {
+    {"PUNTOS DE VIDA", "V"}, {"AGILIDAD", "GIL"}, {"Vida", "a"}, {"Vornhal", "rhal"}, {"Comprar 120", "o1"},
+};
+
+TEST_F(SampleFonts, ALabelIsDrawnInOneColourWhateverColouredItsLettersBefore) {
+    const WORD red = Rgb16(252, 0, 0), dark = Rgb16(8, 8, 8), white = Rgb16(252, 252, 252);
+    const WORD colours[] = {red, dark, white, 0};
+    for (int font = 0; font < kFontCount; ++font) {
+        if (font == 4 || font == 5) continue;
+        for (const LabelCase& c : kLabels)
+            for (const WORD asked : colours) {
+                const WORD other = asked == red ? white : red;
+                // The label in a colour asked for it.
+                SetFontColour(font, c.before, other);
+                SetFontColour(font, c.label, asked);
+                const std::set<WORD> coloured = InkOf(font, c.label);
+                EXPECT_EQ(coloured.size(), 1u) << "font " << font << " \"" << c.label << "\" in " << asked;
+                EXPECT_EQ(*coloured.begin(), asked == 0 ? 1 : asked) << "font " << font << " \"" << c.label << '"';
+                // The label with no colour asked: the font's, not one colour for some letters and another for the rest.
+                SetFontColour(font, c.before, other);
+                EXPECT_EQ(InkOf(font, c.label), std::set<WORD>{other}) << "font " << font << " \"" << c.label << '"';
+                // Its own colours, asked for after other texts coloured it.
+                UseFontOwnColours(font, c.label);
+                EXPECT_EQ(InkOf(font, c.label), std::set<WORD>{OwnInk(font)}) << "font " << font << " \"" << c.label << '"';
+            }
+    }
+}
+
+TEST_F(SampleFonts, TheGlyphColoursSayWhatTheGlyphsPixelsAre) {
+    // Texts of many colours, own colours among them, in turn on a few fonts.
+    const WORD colours[] = {Rgb16(252, 0, 0), FontOwnColour(), Rgb16(0, 252, 0), 0, FontOwnColour()};
+    const char* texts[] = {"Vida", "PUNTOS DE VIDA", "ida", "Vornhal", "0123456789"};
+    for (int font : {1, 6, 15, 22, 25, 28}) {
+        for (int i = 0; i < 12; ++i) SetFontColour(font, texts[i % 5], colours[(i * 3) % 5]);
+        const BitmapFont& f = Fonts[font];
+        for (const char* text : texts)
+            for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+                const int c = *p;
+                std::set<WORD> ink;
+                for (int y = 0; y < f.glyphHeight[c]; ++y)
+                    for (int x = 0; x < f.glyphWidth[c]; ++x)
+                        if (const WORD v = PixelOf(f.image, f.glyphX[c] + x, f.glyphY[c] + y)) ink.insert(v);
+                if (c == ' ') continue;
+                const WORD expected = f.glyphColour[c] == FontOwnColour() ? OwnInk(font)
+                                      : f.glyphColour[c] == 0            ? 1
+                                                                         : f.glyphColour[c];
+                EXPECT_EQ(ink, std::set<WORD>{expected}) << "font " << font << " char " << char(c);
+            }
+    }
+}
+
+TEST_F(SampleFonts, LabelsAndButtonsInFontsWithoutTintShowTheirFontsOwnColours) {
+    // The sheet and the room labels brought some letters of these fonts to
+    // white and green; a label, a text button's states and a window button
+    // made afterwards still show each font as its picture draws it.
+    for (int font = 4; font < kFontCount; ++font) {
+        SetFontColour(font, "VIDAa", Rgb16(252, 252, 252));
+        SetFontColour(font, "Ua", Rgb16(0, 252, 0));
+        CheckButton label;
+        label.CreateLabel(0, 0, "PUNTOS DE VIDA", font, 0, -1);
+        ASSERT_NE(label.images[0], nullptr) << font;
+        std::set<WORD> ink;
+        for (int y = 0; y < label.images[0]->height; ++y)
+            for (int x = 0; x < label.images[0]->width; ++x)
+                if (const WORD v = PixelOf(label.images[0], x, y); v != Rgb16(255, 0, 255)) ink.insert(v);
+        if (font == 4 || font == 5)
+            EXPECT_GT(ink.size(), 1u) << "font " << font << " keeps its shades";
+        else
+            EXPECT_EQ(ink, std::set<WORD>{OwnInk(font)}) << "font " << font;
+    }
+}
+
+// The game draws some texts a few rows above the image they go into: a
+// window button's text at y -4 in an image two rows lower than the font, the
+// generator's skill names at -3 and their values at -2 in lines 11 high. The
+// sample's fonts leave those rows empty, so no letter loses its top.
+TEST_F(SampleFonts, TextsDrawnAboveTheirImagesKeepTheirLettersWhole) {
+    struct Case {
+        int font, y;
+        int height;  // of the image; 0 or less: the font's line height plus it
+        const char* text;
+    };
+    const Case cases[] = {
+        {15, -4, -2, "Aceptar Cancelar"}, {16, -4, -2, "Aceptar Cancelar"}, {13, -4, -2, "Aceptar Cancelar"},
+        {18, -3, 11, "Pelea Sigilo"},     {25, -2, 11, "20 / 40 Nivel 3"},
+    };
+    const WORD magenta = Rgb16(255, 0, 255);
+    auto ink = [&](int font, int y, int height, const char* text) {
+        BLOCK* image = NewFilledBlock(GetTextWidth(font, text) + 2, height, magenta, true);
+        UseFontOwnColours(font, text);
+        PrintFontText(font, image, 0, y, text, 1, 1);
+        const int n = image->width * image->height - CountColour(image, 0, 0, image->width, image->height, magenta);
+        FreeBlock(image);
+        return n;
+    };
+    for (const Case& c : cases) {
+        const int height = c.height > 0 ? c.height : Fonts[c.font].lineHeight + c.height;
+        EXPECT_EQ(ink(c.font, c.y, height, c.text), ink(c.font, 10, 60, c.text))
+            << "font " << c.font << " at y " << c.y << " in " << height << " rows: \"" << c.text << '"';
+    }
 }
 
 // ---- Malformed pictures end the start-up ----------------------------------------------------

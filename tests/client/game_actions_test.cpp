@@ -429,7 +429,7 @@ TEST_F(GameActionsTest, TheTimeBarIsDrawnWithItsLabelAndFill) {
     EXPECT_EQ(CountColour(BackBlock, x + 11 + 109, 240 + 34, 218 - 109, 16, Rgb16(255, 0, 0)), 0);
     if (const char* out = std::getenv("TIME_BAR_BMP")) DumpBackBuffer(out);
     // Run with TIME_BAR_BMP=<file> to look at the frame when this changes.
-    EXPECT_EQ(ChecksumOf(BackBlock), 0xcc6de3cau);
+    EXPECT_EQ(ChecksumOf(BackBlock), 0xfea5b51au);
 }
 
 // ---- Clan question and armour ----

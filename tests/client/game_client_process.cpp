@@ -127,6 +127,13 @@ ClientRun* g_run = nullptr;
 
 void Tell(const std::string& line) { nettest::Report(g_run->reportFd, line); }
 
+// A character's aspect as 22 hex digits.
+std::string Looks(const ENTITY* e) {
+    char text[2 * sizeof e->aspect + 1] = {};
+    for (std::size_t i = 0; i < sizeof e->aspect; ++i) std::snprintf(text + 2 * i, 3, "%02x", e->aspect[i]);
+    return text;
+}
+
 std::string Point(const VECTOR& p) {
     char text[64];
     std::snprintf(text, sizeof text, "%.2f %.2f", static_cast<double>(p.x), static_cast<double>(p.z));
@@ -254,6 +261,7 @@ void WatchRoom() {
         r.roomShown = CurrentRoomId;
         r.vars.clear();  // another room's variables
         Tell("room " + std::to_string(CurrentRoomId) + " " + Point(ClientEntity->position));
+        Tell("own looks " + Looks(ClientEntity));
     }
     for (auto& [nick, w] : r.others) w.present = false;
     for (PlayerCom* a = FirstPlayerCom(); a; a = NextPlayerCom(a)) {
@@ -263,6 +271,7 @@ void WatchRoom() {
         if (found == r.others.end()) {
             found = r.others.emplace(nick, Watched{}).first;
             Tell("sees " + nick + " " + Point(a->entity->position));
+            Tell("looks " + nick + " " + Looks(a->entity));
         }
         Watched& w = found->second;
         w.present = true;
@@ -943,7 +952,8 @@ bool RunRelationsCommand(const std::string& verb, std::istringstream& in, const 
 }
 
 // ---- The shop and supply windows ----
-// "money" ("money <n>"), "modal" ("modal <window type>", 0 none), "listclick
+// "money" ("money <n>"), "modal" ("modal <window type>", 0 none), "title"
+// ("title <text>": the supply window's title label, empty in another), "listclick
 // <window> <object id>" (that object's line of the window's list clicked, as
 // the list's click event does); the modal windows' "button <slot>" is the
 // trade commands'. False for another verb.
@@ -953,6 +963,11 @@ bool RunSupplyCommand(const std::string& verb, std::istringstream& in, const std
     } else if (verb == "modal") {
         g_run->steps.push_back(
             [] { Tell("modal " + std::to_string(game_status == AUX_LOOP ? AuxWindowType : 0)); });
+    } else if (verb == "title") {
+        g_run->steps.push_back([] {
+            const char* title = game_status == AUX_LOOP && AuxWindowType == 13 ? MenuButtons[4].text.Text() : nullptr;
+            Tell(std::string("title ") + (title ? title : ""));
+        });
     } else if (verb == "listclick") {
         unsigned winId = 0, id = 0;
         in >> winId >> id;
@@ -1403,6 +1418,13 @@ void RunCommand(const std::string& line) {
         // After frames that have posed every figure placed so far.
         for (int i = 0; i < 3; ++i) r.steps.push_back([] {});
         r.steps.push_back(TellFigures);
+    } else if (verb == "frames") {
+        // That many frames drawn and presented before "done": a screen settles
+        // by frames, not by a time that a loaded machine may not keep.
+        int n = 0;
+        in >> n;
+        if (n < 1 || n > 1000) return Tell("refused " + line);
+        for (int i = 0; i < n; ++i) r.steps.push_back([] {});
     } else if (verb == "alone") {
         ShowRoomAlone();
     } else if (verb == "usebox") {
@@ -1670,6 +1692,14 @@ void GameClientProcess::Command(const std::string& line) {
 }
 
 std::optional<std::string> GameClientProcess::WaitForLine(const std::string& prefix, unsigned timeoutMs) {
+    return WaitForMatch(prefix, false, timeoutMs);
+}
+
+bool GameClientProcess::WaitForExactLine(const std::string& line, unsigned timeoutMs) {
+    return WaitForMatch(line, true, timeoutMs).has_value();
+}
+
+std::optional<std::string> GameClientProcess::WaitForMatch(const std::string& prefix, bool whole, unsigned timeoutMs) {
     if (!process_) return std::nullopt;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
@@ -1677,6 +1707,7 @@ std::optional<std::string> GameClientProcess::WaitForLine(const std::string& pre
         taken_.resize(lines.size(), false);
         for (std::size_t i = 0; i < lines.size(); ++i) {
             if (taken_[i] || lines[i].compare(0, prefix.size(), prefix) != 0) continue;
+            if (whole && lines[i].size() != prefix.size()) continue;
             taken_[i] = true;
             return lines[i].substr(prefix.size());
         }

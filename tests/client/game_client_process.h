@@ -70,6 +70,8 @@
 // <slot>" (the modal window's button of that slot clicked with the mouse).
 // Combat: "arena" (a scripted fight start: the own figure and up to three of
 // the room's mobs placed in the arena, the options wheel open; "arena <mobs>").
+// "frames <n>": n frames drawn and presented before its "done" (a screen
+// settled for a screenshot).
 
 #include <sys/types.h>
 
@@ -107,6 +109,9 @@ public:
     // The rest of the earliest report line starting with prefix not yet found,
     // or nothing after timeoutMs.
     std::optional<std::string> WaitForLine(const std::string& prefix, unsigned timeoutMs);
+    // Waits for a report line that is exactly `line`, taken as WaitForLine takes
+    // one (a wait for the prefix "status 1" would take "status 13").
+    bool WaitForExactLine(const std::string& line, unsigned timeoutMs);
     std::vector<std::string> Lines() const;
     // Waits for the client to end (killed after timeoutMs: -1); its exit code.
     int Finish(unsigned timeoutMs);
@@ -116,6 +121,8 @@ public:
     std::string Errors() const;
 
 private:
+    // The earliest untaken line starting with prefix (equal to it when whole); its rest.
+    std::optional<std::string> WaitForMatch(const std::string& prefix, bool whole, unsigned timeoutMs);
     std::unique_ptr<nettest::PeerProcess> process_;
     std::filesystem::path errors_;
     int commandFd_ = -1;

@@ -5,6 +5,7 @@
 #include "client/gameplay/GameKeyboard.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/net/GameNetwork.h"
+#include "client/windows/ListWindows.h"
 #include "room_fixture.h"
 #include "toolkit_fixture.h"
 
@@ -15,8 +16,11 @@ void ResetGameState() {
     ResetFloodLimits();
     ChatModeNick[0] = 0;
     game_status = MENU;
-    // A modal window a test opened and never closed keeps its screen buttons.
+    // A modal window a test opened and never closed keeps its screen buttons,
+    // and the list boxes of its windows, which CloseAllWins freed.
     ResetMenuButtons();
+    TradeInventoryListBox = OfferListBox = TradePlayersListBox = nullptr;
+    SupplyInventoryListBox = SupplyGoodsListBox = SupplyQuestListBox = nullptr;
 }
 
 void SetUpRoomRecord() {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -23,16 +24,19 @@
 #include "client/services/kernelvornhal.h"
 #include "client/services/log.h"
 #include "client/toolkit/CustomWin.h"
+#include "client/toolkit/GameInput.h"
 #include "client/toolkit/GameMouse.h"
 #include "client/toolkit/HoverText.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/windows/ChatWindow.h"
+#include "client/windows/GameWinId.h"
 #include "client/windows/ItemLists.h"
 #include "client/world/entity.h"
 #include "game_room.h"
 #include "hex_bytes.h"
 #include "object_table.h"
 #include "platform/byteorder.h"
+#include "platform/input.h"
 #include "platform/testing.h"
 #include "toolkit_fixture.h"
 #include "window_events.h"
@@ -120,6 +124,25 @@ protected:
     std::vector<NetPlayerRecord*> records_;
     int chatSeen_ = 0;
     std::size_t logSeen_ = 0;
+};
+
+// A room box of a name whose one action sets variable 100 to 1, used from 50, 0, 0.
+struct UsableBox {
+    explicit UsableBox(const char* boxName) {
+        std::snprintf(name, sizeof name, "%s", boxName);
+        action.varCount = 1;
+        action.vars[0] = 100;
+        action.values[0] = 1;
+        action.use[0] = 50;
+        box.name = name;
+        box.actionCount = 1;
+        box.actions = &action;
+    }
+    UsableBox(const UsableBox&) = delete;
+    UsableBox& operator=(const UsableBox&) = delete;
+    char name[32];
+    BoxUsar action{};
+    RoomBox box{};
 };
 
 // One frame of a click table: the clock moves on, the pointer and buttons are set.
@@ -228,19 +251,32 @@ TEST_F(GameInterfaceTest, ThePointerInTheTopBarSwitchesToThePanels) {
     EXPECT_EQ(InterfaceMode, 1);
 }
 
+// Escape first leaves the action chosen on the HUD (the pointer in the room,
+// nothing walks); only with none chosen does it offer the camp window.
+TEST_F(GameInterfaceTest, EscapeLeavesTheChosenActionBeforeItOffersTheCampWindow) {
+    for (int action : {2, 3, 4, 0}) {
+        SCOPED_TRACE(action);
+        ResetInterface();
+        InterfaceAction = action;
+        for (int press = 0; press < 2; ++press) {
+            KeyHit[VK_ESCAPE] = 1;
+            Pointer(300, 300, false);
+            UpdateMousePicking();
+            EXPECT_EQ(KeyHit[VK_ESCAPE], 0) << "the key is taken";
+            EXPECT_EQ(InterfaceAction, -1);
+            EXPECT_EQ(FindWin(kCampWin) != nullptr, press == 1) << "press " << press;
+        }
+        if (WindowRec* camp = FindWin(kCampWin)) CloseWin(camp);
+        EXPECT_EQ(Walks(), 0);
+    }
+}
+
 // A box under the pointer: its name upper-cased as the hover text (the box's
 // own name is left alone), and a click uses the box, walking to it.
 TEST_F(GameInterfaceTest, AClickedRoomBoxIsUsedAndNamedInUpperCase) {
-    char name[] = "cofre viejo";
-    BoxUsar action{};
-    action.varCount = 1;
-    action.vars[0] = 100;
-    action.values[0] = 1;
-    action.use[0] = 50;
-    RoomBox box{};
-    box.name = name;
-    box.actionCount = 1;
-    box.actions = &action;
+    UsableBox used("cofre viejo");
+    RoomBox& box = used.box;
+    const char* name = used.name;
     HoveredBox = &box;
     Pointer(200, 200, false);
     UpdateMousePicking();
@@ -432,7 +468,7 @@ TEST_F(GameInterfaceTest, TheHotZoneLabelListsTheMembersAndIsDrawnBesideThePoint
     EXPECT_EQ(PixelOf(BackBlock, 0, 200), Rgb16(252, 252, 252));
     if (const char* out = std::getenv("HOTZONE_LABEL_BMP")) DumpBackBuffer(out);
     // Run with HOTZONE_LABEL_BMP=<file> to look at the frame when this changes.
-    EXPECT_EQ(ChecksumOf(BackBlock), 0x19f412d5u);
+    EXPECT_EQ(ChecksumOf(BackBlock), 0x35a58e8du);
 
     zone->involved = 5000;
     CreateHotZoneLabel(marker);
@@ -454,6 +490,15 @@ TEST_F(GameInterfaceTest, AClickOnAnActorQueuesTheChosenAction) {
     PlayerCom* vendor = AddPlayerCom(game_room::NewEntity(), PLAYERCOM_VENDOR, vendorData);
     PlayerCom* wolf = game_room::AddMob(7001);
     ASSERT_NE(wolf, nullptr);
+    // NPCs whose type offers a service: the clan registrar (37) and another.
+    NPCInfo registrarType, otherType;
+    registrarType.service = 37;
+    otherType.service = 12;
+    PlayerCom* registrar = game_room::AddMob(7101);
+    PlayerCom* serving = game_room::AddMob(7102);
+    ASSERT_TRUE(registrar && serving);
+    registrar->mob->info = &registrarType;
+    serving->mob->info = &otherType;
     struct Case {
         const char* what;
         PlayerCom* actor;
@@ -478,6 +523,8 @@ TEST_F(GameInterfaceTest, AClickOnAnActorQueuesTheChosenAction) {
         {"fight a mob", wolf, 2, 0, 0, 16, nullptr, 0},
         {"steal from a mob", wolf, 3, 0, 0, 5001, nullptr, 0},
         {"a mob with no action and no service: nothing", wolf, -1, 0, 0, 0, nullptr, 0},
+        {"the clan registrar: the clan window", registrar, -1, 0, 0, 5003, nullptr, 0},
+        {"an NPC of another service: its supply", serving, -1, 0, 0, 5002, nullptr, 0},
     };
     for (const Case& c : cases) {
         CleanGameComsStack(own_);
@@ -500,6 +547,7 @@ TEST_F(GameInterfaceTest, AClickOnAnActorQueuesTheChosenAction) {
     }
     RoomInterfaceFlag = 0;
     CleanGameComsStack(own_);
+    registrar->mob->info = serving->mob->info = nullptr;
 }
 
 }  // namespace

@@ -86,8 +86,9 @@ std::vector<Golden> GoldenTable() {
         G("three texts follow each other", kServer, S::PRIVATESTRING, PrivateTextPacket{"a", "", "b"},
           "61 00 00 62 00"),
         G("nick and text", kClient, C::SERVERSTRING, NickTextPacket{"Ana", "hola"}, "41 6e 61 00 68 6f 6c 61 00"),
+        // Written in its short form; padded up to its 31 bytes it reads the same (below).
         G("player status", kServer, S::PLAYERSTATUS, PlayerStatusPacket{0x10, 2, 0x97, -1, 0x1234, 5, 0, "Ruiz"},
-          "10 00 00 00 02 00 97 ff ff ff ff 34 12 05 00 52 75 69 7a 00"),
+          "10 00 00 00 02 00 97 ff ff ff ff 34 12 05 00 52 75 69 7a 00", kOpenEnd),
         G("exit door", kServer, S::GC_EXITDOOR, ExitDoorPacket{0x0102, 250}, "02 01 00 00 fa"),
         G("server params", kServer, S::SERVERPARAMS, ServerParamsPacket{0x01020304, 50, 120, 2000, 1, 2, 600, 20, 3, 30},
           "04 03 02 01 32 00 78 00 d0 07 00 00 01 00 00 00 02 00 00 00 58 02 14 00 03 00 1e 00"),
@@ -228,6 +229,20 @@ TEST(GamePacketsTest, ReadFieldsAreTheTableFields) {
     EXPECT_EQ(s.actionId, 0x1234);
     EXPECT_STREQ(s.surname, "Ruiz");
     EXPECT_EQ(s.surname, reinterpret_cast<const char*>(status.data()) + 15) << "texts point into the payload";
+    // The same block at its fixed 31 bytes, the surname's field padded after
+    // its NUL (with zeros, or anything), and a block all zeros.
+    for (const char* padded : {"10 00 00 00 02 00 97 ff ff ff ff 34 12 05 00 52 75 69 7a 00 00*11",
+                               "10 00 00 00 02 00 97 ff ff ff ff 34 12 05 00 52 75 69 7a 00 5a*11"}) {
+        const std::vector<BYTE> bytes = Hex(padded);
+        ASSERT_EQ(bytes.size(), PlayerStatusPacket::kBlockSize);
+        PlayerStatusPacket p;
+        ASSERT_EQ(ReadPacket(bytes.data(), bytes.size(), p), PacketResult::Ok) << padded;
+        EXPECT_EQ(p.actionId, 0x1234);
+        EXPECT_STREQ(p.surname, "Ruiz");
+    }
+    const std::vector<BYTE> zeros(PlayerStatusPacket::kBlockSize, 0);
+    ASSERT_EQ(ReadPacket(zeros.data(), zeros.size(), s), PacketResult::Ok);
+    EXPECT_STREQ(s.surname, "");
 
     const std::vector<BYTE> texts = Hex("61 00 00 62 00");
     PrivateTextPacket t;
@@ -330,6 +345,10 @@ TEST(GamePacketsTest, MalformedPacketsAreRefusedWithTheirReason) {
         {"second text missing", kServer, S::SERVERSTRING, "41 00", PacketResult::NoNul},
         {"third text without NUL", kServer, S::PRIVATESTRING, "61 00 62 00 63", PacketResult::NoNul},
         {"status surname without NUL", kServer, S::PLAYERSTATUS, "10 00 00 00 02 00 00*9 52 75", PacketResult::NoNul},
+        {"status block padded past its 31 bytes", kServer, S::PLAYERSTATUS, "10 00 00 00 02 00 00*26",
+         PacketResult::Long},
+        {"status surname filling its field without NUL", kServer, S::PLAYERSTATUS, "10 00 00 00 02 00 00*9 41*16",
+         PacketResult::NoNul},
         {"no payload, one byte", kServer, S::KICKED, "00", PacketResult::Long},
         {"bank count above its entries", kServer, S::BANKOPENED, "64 00 00 00 02 00 03 00 04 00 00 00 00 00 00 00",
          PacketResult::BadCount},
@@ -342,6 +361,14 @@ TEST(GamePacketsTest, MalformedPacketsAreRefusedWithTheirReason) {
          PacketResult::BadCount},
         {"players count beyond the packet", kServer, S::PRIVATECHATOPENED, "09 00 00 00 03 00 02 00 00 00",
          PacketResult::BadCount},
+        {"a market naming a player three times", kServer, S::PRIVATEMARKETOPENED,
+         "09 00 00 00 03 00 00 00 02 00 00 00 02 00 00 00 02 00 00 00", PacketResult::BadValue},
+        {"a bet listing its host among its players", kServer, S::MULTIBETOPENED, "09 00 00 00 01 00 00 00 09 00 00 00",
+         PacketResult::BadValue},
+        {"a multichat naming a player twice", kServer, S::MULTICHATOPENED, "09 00 00 00 02 00 03 00 00 00 03 00 00 00",
+         PacketResult::BadValue},
+        {"a clan invitation naming a player twice", kServer, S::CLANINVITECHATOPENED,
+         "09 00 00 00 02 00 " + kClanHex + " 00 00 00 00 03 00 00 00 03 00 00 00", PacketResult::BadValue},
         {"bet rolls cut", kServer, S::MULTIBETRESULT, "02 00 02 00 00 00 05 00 03 00", PacketResult::BadCount},
         {"clan name fills its field", kServer, S::CLAN_CREATED, "01 00 00 00 41*24 03 00*12", PacketResult::NoNul},
         {"clan member count too high", kServer, S::CLAN_INFO, kClanHex + " 10 00 00 00 00 00 00 00 " + kAnaHex,
@@ -402,6 +429,7 @@ TEST(GamePacketsTest, WritersRefuseWhatTheWireCannotCarry) {
     EXPECT_EQ(WritePacket(clan, out), PacketResult::NoNul);
     EXPECT_EQ(WritePacket(PlayAnimationPacket{55, 0}, out), PacketResult::BadValue);
     EXPECT_EQ(WritePacket(SkillChangePacket{32, 0}, out), PacketResult::BadValue);
+    EXPECT_EQ(WritePacket(MarketOpenedPacket{9, {2, 9}, {}}, out), PacketResult::BadValue) << "the host twice";
     EXPECT_EQ(WritePacket(InfoBlob{3, 11, nullptr}, out), PacketResult::BadValue) << "sizes without bytes";
     EXPECT_EQ(WritePacket(InfoBlob{0, 0, nullptr}, out), PacketResult::BadValue) << "a blob of nothing";
 }

@@ -36,6 +36,8 @@
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/CustomWinListBox.h"
 #include "client/windows/ChatWindow.h"
+#include "client/windows/GameWinEvent.h"
+#include "client/windows/GameWinId.h"
 #include "client/windows/ItemLists.h"
 #include "item_list_view.h"
 #include "client/world/entity.h"
@@ -340,6 +342,18 @@ TEST_F(GameProcTest, ServerPacketsChangeTheClientsState) {
          }},
         {"a status for another room", 4, "07 00 00 00 07 05 00 00 00 00 00 00 00 00 00 00",
          [bo] { EXPECT_EQ(bo->player->status, 0x17); }},
+        // The block at its fixed 31 bytes: the surname's field padded after its NUL.
+        {"the player's status padded", 4, "07 00 00 00 06 05 16 00 00 00 00 05 00 00 00 52 75 69 7a 00 ee*11",
+         [bo] {
+             EXPECT_EQ(bo->player->status, 0x16);
+             EXPECT_EQ(bo->player->actionId, 5);
+             EXPECT_STREQ(bo->player->surname, "Ruiz");
+         }},
+        {"a zero-filled status block", 4, "07 00 00 00 06 05 00*25",
+         [bo] {
+             EXPECT_EQ(bo->player->status, 0);
+             EXPECT_EQ(bo->player->actionId, 0);
+         }},
         {"the session ends", 20, "", [] { EXPECT_STREQ(DisconnectText, GetText(383)); }},
         {"the session ends for a restart", 21, "", [] { EXPECT_STREQ(DisconnectText, GetText(384)); }},
     };
@@ -349,6 +363,64 @@ TEST_F(GameProcTest, ServerPacketsChangeTheClientsState) {
         if (::testing::Test::HasFailure()) ADD_FAILURE() << c.what;
     }
     EXPECT_EQ(NetState, 2);
+}
+
+// The open inventory panel follows the worn objects at once: the piece put on
+// leaves its line (no line keeps the freed entry), the piece taken off comes
+// back, and a stack of two keeps its line with one unit.
+TEST_F(GameProcTest, WearingAndTakingOffChangeTheOpenInventoryPanel) {
+    AddInv(0x40, 1, 9);
+    AddInv(0x41, 2, 0);
+    WindowRec* panel = CreateWin(NewWindowDesc(kInventoryPanel, 0, 40, 135, 360, GameWinEvent), nullptr);
+    auto* d = new ListBoxDesc{};
+    d->type = 2;
+    d->width = 134;
+    d->height = 150;
+    d->lineHeight = 50;
+    ListBox* lb = CreateListBox(panel, d);
+    ASSERT_NE(lb, nullptr);
+    InvItem* money = nullptr;
+    DWORD moneyCount = 0;
+    NewInvItem(&money, &moneyCount, 1, 0, 40);
+    ListBoxAddItem(lb, reinterpret_cast<DWORD_PTR>(money), 0);
+    for (InvItem* i = InventoryItems; i; i = i->next) ListBoxAddItem(lb, reinterpret_cast<DWORD_PTR>(i), 0);
+    RenderListBox(lb, 1);
+    // The panel's lines after the money line, each the live entry of its id.
+    const auto shown = [&] {
+        std::vector<ItemLine> lines;
+        const ListBoxItem* line = lb->items;
+        EXPECT_EQ(line ? reinterpret_cast<const InvItem*>(line->data) : nullptr, money);
+        for (line = line ? line->next : nullptr; line; line = line->next) {
+            const auto* entry = reinterpret_cast<const InvItem*>(line->data);
+            const InvItem* live = nullptr;
+            for (const InvItem* i = InventoryItems; i; i = i->next)
+                if (i == entry) live = i;
+            if (!live) {
+                ADD_FAILURE() << "a line keeps an entry the inventory no longer holds";
+                return lines;
+            }
+            lines.push_back({live->id, live->count, live->extra});
+        }
+        return lines;
+    };
+    const struct {
+        const char* what;
+        WORD type;
+        const char* hex;
+        std::vector<ItemLine> lines;
+    } cases[] = {
+        {"the helmet put on", 182, "40 00", {{0x41, 2, 0}}},
+        {"one of two put on", 183, "41 00", {{0x41, 1, 0}}},
+        {"the helmet taken off", 186, "40 00", {{0x41, 1, 0}, {0x40, 1, 9}}},
+        {"the other taken off", 187, "41 00", {{0x41, 2, 0}, {0x40, 1, 9}}},
+    };
+    for (const auto& c : cases) {
+        Packet(c.type, c.hex);
+        EXPECT_EQ(shown(), c.lines) << c.what;
+        EXPECT_EQ(Lines(InventoryItems), c.lines) << c.what;
+    }
+    CloseWin(panel);
+    FreeInvItemList(&money, &moneyCount);
 }
 
 TEST_F(GameProcTest, ChatAndTextsReachTheChatTheLogAndTheConsole) {
@@ -582,6 +654,25 @@ TEST_F(GameProcTest, EdgeCasesOfTheWorldPackets) {
     CreateNetPlayerRecord(0x999);
     EXPECT_EQ(GetNetPlayerRecord(0x999), nullptr);
     EXPECT_NE(NewLog().find("Player <2457> is not in the session: no record"), std::string::npos);
+
+    // The client itself announced before its own record exists gets none (a
+    // record made then was lost when the own record took its place); once the
+    // own record exists, its id takes that one.
+    ASSERT_EQ(ClientNetPlayer, nullptr);
+    const auto announceSelf = [] {
+        auto* block = static_cast<NetPlayerBlock*>(std::calloc(1, sizeof(NetPlayerBlock)));
+        block->name = static_cast<char*>(std::malloc(4));
+        std::memcpy(block->name, "Ana", 4);
+        Notify(NETMSG_PLAYERENTERED, kOwnId, reinterpret_cast<DWORD_PTR>(block));
+    };
+    announceSelf();
+    EXPECT_EQ(GetNetPlayerRecord(kOwnId), nullptr);
+    EXPECT_NE(NewLog().find("The client itself entered before its own record was made"), std::string::npos);
+    NetPlayerRecord own{kOwnId, "Ana", ClientEntity};
+    ClientNetPlayer = &own;
+    announceSelf();
+    EXPECT_EQ(GetNetPlayerRecord(kOwnId), &own);
+    ClientNetPlayer = nullptr;
 
     // KICKED: while camping the kick ends the camping without a text.
     const struct {

@@ -51,10 +51,12 @@ protected:
             out = it->second;
             return true;
         };
-        h.mob = [](DWORD mapId, DWORD mob, WORD& aspect) {
+        h.mob = [](DWORD mapId, DWORD mob, WORD& aspect, std::string& name) {
             aspect = 500;
+            name = "un lobo gris";
             return mapId == 1 && mob == kWolf;
         };
+        h.mobFell = [this](DWORD mapId, DWORD mob) { fallen_.push_back(std::to_string(mapId) + ":" + std::to_string(mob)); };
         h.settle = [this](DWORD id, std::int32_t hp, DWORD money) {
             players_[id].hitPoints = hp;
             players_[id].money = money;
@@ -100,7 +102,7 @@ protected:
 
     std::map<DWORD, StandInFights::PlayerFacts> players_;
     std::map<DWORD, std::vector<GameObjectEntry>> inventories_;
-    Lines sent_, reports_, statuses_;
+    Lines sent_, reports_, statuses_, fallen_;
     std::map<WORD, std::vector<BYTE>> last_;
     std::vector<BYTE> copy_;
     StandInFights fights_{Hooks(), 30};
@@ -120,7 +122,10 @@ TEST_F(GameServerFightTest, ADuelTurnByTurnUntilOneFalls) {
     EXPECT_STREQ(p.names[1].text, "Bo");
     EXPECT_TRUE(fights_.InFight(kAna));
 
-    // Blows of 12 with the hand; every third one of a fighter is dodged.
+    // Blows of 12 with the hand; every third one of a fighter is dodged. They
+    // land on the hit places in turn (offset 8: 1 the chest, 2 the legs),
+    // and a piece worn there is told as it stays (offset 23: Ana's vest).
+    players_[kAna].worn[1] = 0x65;
     const struct {
         DWORD who;
         WORD type;
@@ -129,17 +134,17 @@ TEST_F(GameServerFightTest, ADuelTurnByTurnUntilOneFalls) {
     } steps[] = {
         {kBo, C::FIGHTDOATTACK, "00 00 00 00 00 00 00 00 00 00 00 00", {}},  // not Bo's turn
         {kAna, C::FIGHTDOATTACK, "01 00 00 00 00 00 00 00 00 00 00 00",
-         {"1 132: 00 01 00 00 0c 00 00 00 07 01 00 00 00 00 00 00 0c 00 00 00 00 00 00 00 00",
-          "2 132: 00 01 00 00 0c 00 00 00 07 01 00 00 00 00 00 00 0c 00 00 00 00 00 00 00 00"}},
+         {"1 132: 00 01 00 00 0c 00 00 00 01 01 00 00 00 00 00 00 0c 00 00 00 00 00 00 00 00",
+          "2 132: 00 01 00 00 0c 00 00 00 01 01 00 00 00 00 00 00 0c 00 00 00 00 00 00 00 00"}},
         {kAna, C::FIGHTCHAT, "6a 61 00", {"2 130: 00 6a 61 00"}},
         {kAna, C::FIGHTPASSTURN, "", {"1 134: 00 01 04 02 11 00", "2 134: 00 01 04 02 11 00"}},
         {kBo, C::FIGHTDOATTACK, "00 00 00 00 00 00 00 00 00 00 00 01",  // disarm, the first succeeds
-         {"1 132: 01 00 00 00 00 00 00 00 07 04 00 00 00 00 00 00 18 00 00 00 00 00 00 00 00",
-          "2 132: 01 00 00 00 00 00 00 00 07 04 00 00 00 00 00 00 18 00 00 00 00 00 00 00 00"}},
+         {"1 132: 01 00 00 00 00 00 00 00 01 04 00 00 00 00 00 00 18 00 00 00 00 00 00 65 00",
+          "2 132: 01 00 00 00 00 00 00 00 01 04 00 00 00 00 00 00 18 00 00 00 00 00 00 65 00"}},
         {kBo, C::FIGHTPASSTURN, "", {"1 134: 00 00 04 02 11 00", "2 134: 00 00 04 02 11 00"}},
         {kAna, C::FIGHTDOATTACK, "01 00 00 00 00 00 00 00 00 00 00 00",
-         {"1 132: 00 01 00 00 0c 00 00 00 07 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00",
-          "2 132: 00 01 00 00 0c 00 00 00 07 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00",
+         {"1 132: 00 01 00 00 0c 00 00 00 02 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00",
+          "2 132: 00 01 00 00 0c 00 00 00 02 01 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00",
           "1 137: 00", "2 137: 00", "1 142: 00 00 48 42 00 00 00 00 6e 00 00 00 18 00 00 00 00 00 00 00"}},
     };
     for (const auto& s : steps) {
@@ -173,11 +178,27 @@ TEST_F(GameServerFightTest, AThirdJoinsThenOneEscapesAndOneLeaves) {
     Packet(kAna, C::ESCAPEFROMFIGHT, "");
     EXPECT_EQ(Sent(), (Lines{"2 136: 00", "3 136: 00", "1 136: 00", "2 134: 00 01 04 02 11 00",
                              "3 134: 00 01 04 02 11 00"}));
-    // Bo leaves the server mid-fight: dropped, and Cy's team wins.
+    // Bo leaves the server mid-fight, in his turn: dropped, and Cy's team
+    // wins (a fight that ends passes no more turns).
     fights_.Left(kBo);
-    EXPECT_EQ(Sent(), (Lines{"3 138: 01", "3 134: 00 02 04 02 11 00", "3 137: 00",
+    EXPECT_EQ(Sent(), (Lines{"3 138: 01", "3 137: 00",
                              "3 142: 00 00 00 00 00 00 00 00 64 00 00 00 18 00 00 00 00 00 00 00"}));
     EXPECT_FALSE(fights_.InFight(kCy));
+}
+
+// An escape in the own turn that leaves one team standing ends the fight at
+// once: the winner hears of the escape and the end, and gets no turn.
+TEST_F(GameServerFightTest, AnEscapeThatEndsTheFightPassesNoTurn) {
+    Packet(kAna, C::OPENFIGHT, "02 00 00 00");
+    Sent();
+    Packet(kAna, C::ESCAPEFROMFIGHT, "");
+    const Lines sent = Sent();
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_EQ(sent[0], "2 136: 00");
+    EXPECT_EQ(sent[1], "1 136: 00");
+    EXPECT_EQ(sent[2], "2 137: 01");
+    EXPECT_EQ(sent[3].substr(0, 7), "2 142: ");
+    EXPECT_FALSE(fights_.InFight(kBo));
 }
 
 TEST_F(GameServerFightTest, AMobStrikesOnTheClockAndLeavesItsLoot) {
@@ -186,17 +207,21 @@ TEST_F(GameServerFightTest, AMobStrikesOnTheClockAndLeavesItsLoot) {
     ASSERT_EQ(p.entries.size(), 2u);
     EXPECT_EQ(p.entries[1].kind, 1);
     EXPECT_EQ(p.entries[1].npcId, 500);
+    EXPECT_STREQ(p.names[1].text, "un lobo gris") << "a mob fights under its type's name";
     Sent();
     Packet(kAna, C::FIGHTPASSTURN, "");
     EXPECT_EQ(Sent(), (Lines{"1 134: 00 01 04 02 11 00"}));
     fights_.Advance(999);
     EXPECT_EQ(Sent(), Lines{});  // the wolf waits a second of the fight clock
     fights_.Advance(1);
-    EXPECT_EQ(Sent(), (Lines{"1 132: 01 00 00 00 07 00 00 00 07 01 00 00 00 00 00 00 11 00 00 00 00 00 00 00 00",
+    EXPECT_EQ(Sent(), (Lines{"1 132: 01 00 00 00 07 00 00 00 01 01 00 00 00 00 00 00 11 00 00 00 00 00 00 00 00",
                              "1 134: 00 00 04 02 11 00"}));
-    // Ana's blows: 12, 12 (the wolf has 20): it falls, and its loot is hers.
+    // Ana's blows: 12, 12 (the wolf has 20): it falls, lies dead in its room
+    // from then on, and its loot is hers.
     Packet(kAna, C::FIGHTDOATTACK, "01 00 00 00 00 00 00 00 00 00 00 00");
+    EXPECT_EQ(fallen_, Lines{});
     Packet(kAna, C::FIGHTDOATTACK, "01 00 00 00 00 00 00 00 00 00 00 00");
+    EXPECT_EQ(fallen_, (Lines{"1:7001"}));
     const Lines sent = Sent();
     ASSERT_EQ(sent.size(), 5u);
     EXPECT_EQ(sent[2], "1 137: 00");
@@ -209,6 +234,34 @@ TEST_F(GameServerFightTest, AMobStrikesOnTheClockAndLeavesItsLoot) {
     EXPECT_EQ(Sent(), Lines{});
     fights_.Advance(1);
     EXPECT_EQ(Sent(), (Lines{"1 134: 00 01 04 02 11 00", "2 134: 00 01 04 02 11 00"}));
+}
+
+// Following a real clock (the server program's): the first reading only
+// sets the pace, each later one moves the fight clock on by the time since
+// the one before, across the clock's wrap too; so the wolf strikes a second
+// into its turn of real time however often the clock is read.
+TEST_F(GameServerFightTest, FollowingARealClockTheWolfStrikesASecondIntoItsTurn) {
+    const DWORD starts[] = {5000, 0xFFFFFE00u};  // the second wraps within the wolf's turn
+    for (DWORD start : starts) {
+        SCOPED_TRACE(start);
+        StandInFights fights{Hooks(), 30};
+        const auto packet = [&](WORD type, const std::string& hex) {
+            const std::vector<BYTE> bytes = Hex(hex);
+            EXPECT_TRUE(fights.Packet(kAna, type, bytes.data(), static_cast<DWORD>(bytes.size())));
+        };
+        packet(C::OPENFIGHTBOT, "59 1b 00 00");
+        packet(C::FIGHTPASSTURN, "");
+        Sent();
+        fights.Follow(start);  // the clock's time before counts for nothing
+        DWORD now = start;
+        for (int step = 0; step < 99; ++step) fights.Follow(now += 10);  // 990 ms of real time
+        EXPECT_EQ(Sent(), Lines{});
+        fights.Follow(now += 10);
+        const Lines struck = Sent();
+        ASSERT_EQ(struck.size(), 2u) << "the wolf did not play its turn";
+        EXPECT_EQ(struck[0].substr(0, 6), "1 132:");
+        EXPECT_EQ(struck[1], "1 134: 00 00 04 02 11 00");
+    }
 }
 
 TEST_F(GameServerFightTest, RefusedOpeningsAndTheThefts) {

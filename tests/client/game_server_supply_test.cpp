@@ -23,7 +23,9 @@ namespace C = ClientGamePacket;
 namespace S = ServerGamePacket;
 
 constexpr DWORD kAna = 2;
-constexpr DWORD kShop = 2002, kAnvil = 1005, kBoard = 1006;  // the unique ids of the sample room
+// The unique ids of the sample rooms: the shop and the anvil of the cell, the
+// smith's quest in the corridor.
+constexpr DWORD kShop = 2002, kAnvil = 1005, kBoard = 1006;
 
 struct Sent {
     WORD type;
@@ -120,6 +122,10 @@ protected:
         send(C::PLAYERDEFINITION, Write(def));
         send(C::PASSDOOR, {255});
         send(C::INITIALPARAMS, Write(InitialParamsPacket{40, 0, -40, 0, 1, 1}));
+        if (c.unique == kBoard) {
+            send(C::RAWCOMMAND, Write(TextPacket{"goto 2"}));
+            send(C::INITIALPARAMS, Write(InitialParamsPacket{-150, 0, 20, 0, 2, 1}));
+        }
         link.sent.clear();
         send(C::OPENSUPPLY, Write(U32Packet{c.unique}));
         ASSERT_FALSE(link.sent.empty());

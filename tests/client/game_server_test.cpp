@@ -7,10 +7,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -145,6 +148,18 @@ protected:
         EXPECT_TRUE(WaitCount(NETMSG_ROOMCONFIRMED, session, 1));
         return session;
     }
+    // The aspect (first block) and the definition (second block) the session
+    // got with another player; empty / zero when it has none.
+    std::vector<BYTE> Aspect(DWORD session, DWORD player) const {
+        const BYTE* b = GetPlayerBlock(player, session, 0);
+        return b ? std::vector<BYTE>(b, b + 11) : std::vector<BYTE>{};
+    }
+    PlayerDefinitionBlock Definition(DWORD session, DWORD player) const {
+        PlayerDefinitionBlock d{};
+        const BYTE* b = GetPlayerBlock(player, session, 1);
+        EXPECT_TRUE(b && ReadPacket(b, PlayerDefinitionBlock::kSize, d) == PacketResult::Ok) << "player " << player;
+        return d;
+    }
     void SendInitial(DWORD session) {
         Send(session, ClientGamePacket::INITIALPARAMS, Bytes(InitialParamsPacket{1, 0, 2, 3.14159265f, 1, 1}));
     }
@@ -220,16 +235,9 @@ TEST_F(GameServerTest, TwoPlayersMeetWalkChatAndOneLeavesThroughTheDoor) {
     ASSERT_TRUE(window->PumpUntil([&] { return IdOf(ana, "Bea") && IdOf(bea, "Ana"); }));
     const DWORD anaId = IdOf(bea, "Ana"), beaId = IdOf(ana, "Bea");
 
-    // The library carries no aspects: each learns the other's from an aspect change.
-    AspectChangePacket aspect;
-    std::vector<BYTE> bytes = Packet(ana, ServerGamePacket::PLAYERCHANGESASPECT);
-    ASSERT_EQ(ReadPacket(bytes.data(), bytes.size(), aspect), PacketResult::Ok);
-    EXPECT_EQ(aspect.playerId, beaId);
-    EXPECT_EQ(aspect.aspect[10], 0xB2);
-    bytes = Packet(bea, ServerGamePacket::PLAYERCHANGESASPECT);
-    ASSERT_EQ(ReadPacket(bytes.data(), bytes.size(), aspect), PacketResult::Ok);
-    EXPECT_EQ(aspect.playerId, anaId);
-    EXPECT_EQ(aspect.aspect[0], 0xA1);
+    // Each has the other's aspect with it, in the block of its system message 2.
+    EXPECT_EQ(Aspect(ana, beaId), std::vector<BYTE>(11, 0xB2));
+    EXPECT_EQ(Aspect(bea, anaId), std::vector<BYTE>(11, 0xA1));
 
     // Movement and room chat reach the other as room packets in the sender's name.
     const MovementRecord walk{anaId, 1, 10, 0, -20, 1};
@@ -273,11 +281,53 @@ TEST_F(GameServerTest, TwoPlayersMeetWalkChatAndOneLeavesThroughTheDoor) {
     EXPECT_EQ(boxes, 2u);
 }
 
+// A player who comes in after the others walked, changed clothes or went
+// busy finds each of them with its looks, where it walked to, facing the way
+// it walked, and busy; and is seen with its own looks by them.
+TEST_F(GameServerTest, APlayerComingInLaterFindsTheOthersAsTheyAreNow) {
+    DWORD ana = Enter("Ana", 0xA1);  // at 1, 0, 2
+    DWORD bea = Enter("Bea", 0xB2);
+    ASSERT_TRUE(window->PumpUntil([&] { return IdOf(ana, "Bea") && IdOf(bea, "Ana"); }));
+    const DWORD anaId = IdOf(bea, "Ana"), beaId = IdOf(ana, "Bea");
+    SendToRoom(ana, ClientGamePacket::ROOMMOVEMENT, Bytes(MovementRecord{anaId, 1, 10, 0, -20, 1}));
+    // A walk in another's name changes nothing.
+    SendToRoom(ana, ClientGamePacket::ROOMMOVEMENT, Bytes(MovementRecord{beaId, 1, 50, 0, 50, 1}));
+    std::vector<BYTE> clothes(11, 0xA1);
+    clothes[8] = 3, clothes[9] = 4;
+    Send(ana, ClientGamePacket::NEWASPECT, clothes);
+    Send(bea, ClientGamePacket::PLAYERBUSY, {});
+    ASSERT_TRUE(server.WaitForLine("room Ana 10 ok"));
+    Packet(bea, ServerGamePacket::PLAYERSTATUS);
+
+    DWORD cid = Enter("Cid", 0xC3);
+    ASSERT_TRUE(window->PumpUntil([&] { return IdOf(cid, "Ana") && IdOf(cid, "Bea") && IdOf(ana, "Cid"); }));
+    EXPECT_EQ(Aspect(cid, anaId), clothes);
+    EXPECT_EQ(Aspect(cid, beaId), std::vector<BYTE>(11, 0xB2));
+    const PlayerDefinitionBlock a = Definition(cid, anaId), b = Definition(cid, beaId);
+    EXPECT_EQ(a.x, 10.0f);
+    EXPECT_EQ(a.z, -20.0f);
+    // From (1, 2) to (10, -20): 9 along x, 22 towards -z; heading 0 faces -z.
+    EXPECT_NEAR(a.heading, 360.0f - std::atan2(9.0f, 22.0f) * 180.0f / 3.14159265f, 0.01f);
+    EXPECT_EQ(b.x, 1.0f);
+    EXPECT_EQ(b.status, 23) << "Bea is busy";
+    EXPECT_EQ(a.status, 0);
+    const DWORD cidId = IdOf(ana, "Cid");
+    for (DWORD s : {ana, bea}) EXPECT_EQ(Aspect(s, cidId), std::vector<BYTE>(11, 0xC3)) << s;
+}
+
 TEST_F(GameServerTest, AMultichatGesturesHidingAndCamping) {
     DWORD ana = Enter("Ana", 0xA1);
     DWORD bea = Enter("Bea", 0xB2);
     ASSERT_TRUE(window->PumpUntil([&] { return IdOf(ana, "Bea") && IdOf(bea, "Ana"); }));
     const DWORD anaId = IdOf(bea, "Ana"), beaId = IdOf(ana, "Bea");
+    // Bea, who came last, heard on her way in that Ana is free (status 0).
+    {
+        PlayerStatusPacket st{};
+        std::vector<BYTE> b = Packet(bea, ServerGamePacket::PLAYERSTATUS);
+        ASSERT_EQ(ReadPacket(b.data(), b.size(), st), PacketResult::Ok);
+        EXPECT_EQ(st.playerId, anaId);
+        EXPECT_EQ(st.status, 0);
+    }
 
     // Ana hosts a multichat with Bea: both hear of it, lines go to the other member.
     Send(ana, ClientGamePacket::OPENMULTICHAT, Bytes(U32Packet{beaId}));
@@ -331,6 +381,17 @@ TEST_F(GameServerTest, WhoisAnswersAndAChatHostedAloneIsJoined) {
     DWORD bea = Enter("Bea", 0xB2);
     ASSERT_TRUE(window->PumpUntil([&] { return IdOf(ana, "Bea") && IdOf(bea, "Ana"); }));
     const DWORD anaId = IdOf(bea, "Ana"), beaId = IdOf(ana, "Bea");
+    // Ana's room heard of Bea's arrival with Bea's status 0, and Bea, who
+    // came last, hears Ana's (she is free to be chosen for an action).
+    PlayerStatusPacket arrival{};
+    std::vector<BYTE> arrived = Packet(ana, ServerGamePacket::PLAYERSTATUS);
+    ASSERT_EQ(ReadPacket(arrived.data(), arrived.size(), arrival), PacketResult::Ok);
+    EXPECT_EQ(arrival.playerId, beaId);
+    EXPECT_EQ(arrival.status, 0);
+    arrived = Packet(bea, ServerGamePacket::PLAYERSTATUS);
+    ASSERT_EQ(ReadPacket(arrived.data(), arrived.size(), arrival), PacketResult::Ok);
+    EXPECT_EQ(arrival.playerId, anaId);
+    EXPECT_EQ(arrival.status, 0);
     Send(ana, ClientGamePacket::PLAYERINFOREQUEST, Bytes(U32Packet{beaId}));
     const std::vector<BYTE> info = Packet(ana, ServerGamePacket::PLAYERINFO);
     ASSERT_GT(info.size(), 116u);
@@ -521,10 +582,11 @@ TEST_F(GameServerContentTest, TheTablesRoomBlockAndRoomDataCarryTheSampleContent
     WORD modelCount = 0;
     NPCInfoReport report{};
     ASSERT_EQ(ReadNPCInfo(bytes.data(), bytes.size(), &types, &count, &models, &modelCount, &report), NPCInfoResult::Ok);
-    ASSERT_EQ(count, 2u);
-    ASSERT_EQ(modelCount, 2);
+    ASSERT_EQ(count, 4u);
+    ASSERT_EQ(modelCount, 3);
     EXPECT_STREQ(models[0], "Lobo");
     EXPECT_STREQ(models[1], "Tendero");
+    EXPECT_STREQ(models[2], "Mercader1");
     EXPECT_EQ(types[0].aspectId, 500);
     EXPECT_STREQ(types[0].info.name, "un lobo gris");
     // A mob's label leaves out the first word: the wolf's reads "lobo gris".
@@ -534,6 +596,12 @@ TEST_F(GameServerContentTest, TheTablesRoomBlockAndRoomDataCarryTheSampleContent
     EXPECT_GE(types[0].info.aggression, 3);  // an aggressive kind
     EXPECT_EQ(types[1].aspectId, 501);
     EXPECT_STREQ(types[1].info.name, "tendero Aldo");
+    EXPECT_EQ(types[1].info.service, 0);
+    EXPECT_EQ(types[2].aspectId, 502);
+    EXPECT_STREQ(types[2].info.name, "el escribano Berto");
+    EXPECT_EQ(types[2].info.service, 37) << "the clans' registrar";
+    EXPECT_EQ(types[3].aspectId, 503);
+    EXPECT_STREQ(types[3].info.name, "herrero Tom\xe1s");
     FreeNPCModelNames(models, modelCount);
     FreeNPCTypeTable(types, count);
 
@@ -541,9 +609,10 @@ TEST_F(GameServerContentTest, TheTablesRoomBlockAndRoomDataCarryTheSampleContent
     bytes = Unpacked(Packet(ana, ServerGamePacket::SUPPLIESINFO));
     ASSERT_EQ(ReadSuppliesInfo(bytes.data(), bytes.size()), PacketResult::Ok);
     ASSERT_EQ(SupplyCount, 5u);
+    // The chest is a store: the client opens it as a container.
     const SupplyInfo* chest = GetSupplyInfo(1);
     ASSERT_TRUE(chest && chest->objects);
-    EXPECT_EQ(chest->type, 3);
+    EXPECT_EQ(chest->type, 4);
     EXPECT_GT(chest->objects->componentCount, 0);  // opened on the server
     const SupplyInfo* shop = GetSupplyInfo(2);
     ASSERT_TRUE(shop && shop->objects);
@@ -552,7 +621,7 @@ TEST_F(GameServerContentTest, TheTablesRoomBlockAndRoomDataCarryTheSampleContent
     EXPECT_EQ(shop->vendorTextId, 1);
     EXPECT_EQ(shop->objects->objectId, 2);
     ASSERT_TRUE(GetSupplyInfo(3));
-    // The anvil combines two potions into a tonic; the board's quest asks for
+    // The anvil combines two potions into a tonic; the smith's quest asks for
     // the helmet, gives the bag and says supplies text 3.
     const SupplyInfo* anvil = GetSupplyInfo(4);
     ASSERT_TRUE(anvil && anvil->objects && anvil->objects->components);
@@ -680,6 +749,29 @@ TEST_F(GameServerContentTest, ABoxUseSetsTheRoomsVariableForEveryoneThereAndLate
     EXPECT_EQ(block.vars[1].value, 1u);
 }
 
+// Each supply of the sample content is opened the way the client shows its
+// kind: a quest by a character (its window bears the quester's name; a box
+// would leave it nameless), a box's supply as a window of its own (a container
+// box, type 3, opens none), a loot by a corpse.
+TEST(SampleContent, EverySupplyIsOpenedByWhatItsWindowNeeds) {
+    const StandInContent content = SampleRoomContent();
+    std::map<WORD, std::set<std::string>> openedBy;  // supply id: "box", "vendor", "mob"
+    for (const StandInRoomContent& room : content.rooms) {
+        for (const StandInVendor& v : room.vendors) openedBy[v.supplyId].insert("vendor");
+        for (const StandInMob& m : room.mobs) openedBy[m.lootSupplyId].insert("mob");
+        for (const std::vector<StandInBox>& camera : room.cameras)
+            for (const StandInBox& b : camera)
+                if (!b.actions.empty() && !b.actions[0].vars.empty() && b.actions[0].vars[0].first == content.supplyVar)
+                    openedBy[static_cast<WORD>(b.actions[0].vars[0].second)].insert("box");
+    }
+    const std::map<BYTE, std::string> kOpener = {{0, "vendor"}, {1, "vendor"}, {2, "box"}, {3, "mob"}, {4, "box"}};
+    for (const StandInSupply& s : content.supplies) {
+        SCOPED_TRACE(s.name);
+        ASSERT_TRUE(kOpener.count(s.type)) << "type " << int(s.type);
+        EXPECT_EQ(openedBy[s.id], std::set<std::string>{kOpener.at(s.type)}) << "type " << int(s.type);
+    }
+}
+
 TEST_F(GameServerContentTest, SuppliesOpenForTheRoomsBoxesVendorsAndCorpsesOnly) {
     DWORD ana = Enter("Ana", 1);
     // The standing wolf's loot stays shut until the script makes it a corpse.
@@ -693,7 +785,7 @@ TEST_F(GameServerContentTest, SuppliesOpenForTheRoomsBoxesVendorsAndCorpsesOnly)
         {1001, ServerGamePacket::SUPPLYOPENED, 1, 25, 1},       // the chest
         {2002, ServerGamePacket::SUPPLYOPENED, 2, 0, 3},        // the vendor's shop: its catalogue
         {1005, ServerGamePacket::SUPPLYOPENED, 4, 0, 0},        // the anvil: an empty give list
-        {1006, ServerGamePacket::SUPPLYOPENED, 5, 0, 0},        // the notice board's quest
+        {1006, ServerGamePacket::SUPPLYDENIED, 0, 0, 0},        // the smith's quest: he is in the corridor
         {3004, ServerGamePacket::SUPPLYOPENED, 0xffff, 10, 1},  // the dead wolf's loot
         {3003, ServerGamePacket::SUPPLYDENIED, 0xffff, 0, 0},   // the living wolf's
         {9999, ServerGamePacket::SUPPLYDENIED, 0, 0, 0},
@@ -735,6 +827,14 @@ TEST_F(GameServerContentTest, SuppliesOpenForTheRoomsBoxesVendorsAndCorpsesOnly)
     EXPECT_EQ(status.lootSupplyId, 3);
     Send(ana, ClientGamePacket::OPENSUPPLY, Bytes(U32Packet{3003}));
     EXPECT_TRUE(server.WaitForLine("opensupply Ana 3003 opened 65535"));
+
+    // In the corridor the smith's quest opens: a quest giver is a character.
+    Send(ana, ClientGamePacket::RAWCOMMAND, Bytes(TextPacket{"goto 2"}));
+    ASSERT_TRUE(WaitCount(NETMSG_ROOMENTERED, ana, 2));
+    SendInitial(ana);
+    ASSERT_TRUE(WaitCount(NETMSG_ROOMCONFIRMED, ana, 2));
+    Send(ana, ClientGamePacket::OPENSUPPLY, Bytes(U32Packet{1006}));
+    EXPECT_TRUE(server.WaitForLine("opensupply Ana 1006 opened 5"));
 }
 
 TEST_F(GameServerContentTest, TheScriptHookMovesMobsAndTheClientsNoticesAreReported) {

@@ -242,7 +242,7 @@ TEST_F(HotZoneWinTest, TheWindowIsDrawn) {
     Frame();
     if (const char* out = std::getenv("HOT_ZONE_BMP")) DumpBackBuffer(out);
     // Run with HOT_ZONE_BMP=<file> to look at the frame when this changes.
-    EXPECT_EQ(ChecksumOf(BackBlock), 0xd4ff677eu);
+    EXPECT_EQ(ChecksumOf(BackBlock), 0x8e450a5bu);
     CloseAllWins();
     RemoveAllActionZones();
     // A fight of one in team 1, the blue team chosen: the red team's join line.
@@ -256,7 +256,7 @@ TEST_F(HotZoneWinTest, TheWindowIsDrawn) {
     FillSurface(BackBlock->surface, Rgb16(60, 90, 60));
     Frame();
     if (const char* out = std::getenv("HOT_ZONE_FIGHT_BMP")) DumpBackBuffer(out);
-    EXPECT_EQ(ChecksumOf(BackBlock), 0xe8f561a0u);
+    EXPECT_EQ(ChecksumOf(BackBlock), 0x899ee31du);
 }
 
 }  // namespace

@@ -127,7 +127,7 @@ TEST_F(HoverTextTest, TheDrawnFrameMatchesItsStoredChecksum) {
     DrawHoverText();
     if (const char* out = std::getenv("HOVER_TEXT_BMP")) DumpBackBuffer(out);
     // Run with HOVER_TEXT_BMP=<file> to look at the frame when this changes.
-    EXPECT_EQ(ChecksumOf(BackBlock), 0xd2949738u);
+    EXPECT_EQ(ChecksumOf(BackBlock), 0x78bfa538u);
 }
 
 }  // namespace

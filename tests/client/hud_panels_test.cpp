@@ -296,11 +296,22 @@ TEST_F(HudPanelsTest, EachButtonSetsItsActionOrOpensItsWindow) {
     }
 }
 
-// A pending action is cleared by any click on the bar; the clan menu follows
-// the character record.
+// A pending action is cleared by any click on the bar, and a second press
+// on its own button leaves it; the clan menu follows the character record.
 TEST_F(HudPanelsTest, ThePendingActionAndTheClanMenuFollowThePlayer) {
     BuildSample();
     OpenChatWin();
+    const struct {
+        int button, action;
+        const char* what;
+    } presses[] = {
+        {2, 2, "attack"}, {2, -1, "attack again: attack mode left"}, {3, 3, "steal"}, {4, 4, "examine"},
+        {2, 2, "attack instead"}, {4, 4, "examine instead"}, {4, -1, "examine again"},
+    };
+    for (const auto& p : presses) {
+        Click(1, p.button);
+        EXPECT_EQ(InterfaceAction, p.action) << p.what;
+    }
     Click(1, 2);
     EXPECT_EQ(InterfaceAction, 2);
     Click(1, 0);
@@ -334,7 +345,7 @@ TEST_F(HudPanelsTest, ThePendingActionAndTheClanMenuFollowThePlayer) {
     HudBarButtonClick();
 }
 
-// Panel 7: slots choose SaveSlot; in load mode an empty slot (text 790)
+// Panel 7: slots choose SelectedSaveSlot; in load mode an empty slot (text 790)
 // disables the action; the exit, cancel and action buttons close it.
 TEST_F(HudPanelsTest, TheSaveAndLoadPanelChoosesSlotsAndDisablesEmptyOnes) {
     BuildSample();
@@ -349,7 +360,7 @@ TEST_F(HudPanelsTest, TheSaveAndLoadPanelChoosesSlotsAndDisablesEmptyOnes) {
     const Step steps[] = {{9, 3, 0, 1}, {11, 5, 2, 1}, {9, 3, 0, 1}, {1, 3, 0, 1}, {3, 3, 0, 1}, {13, 7, 0, 1}, {4, 7, 0, 0}};
     for (const Step& s : steps) {
         Click(7, s.button);
-        EXPECT_EQ(SaveSlot, s.slot) << s.button;
+        EXPECT_EQ(SelectedSaveSlot, s.slot) << s.button;
         EXPECT_EQ(p.buttons[2].state, s.actionState) << s.button;
         EXPECT_EQ(p.open, s.open) << s.button;
     }
@@ -362,6 +373,34 @@ TEST_F(HudPanelsTest, TheSaveAndLoadPanelChoosesSlotsAndDisablesEmptyOnes) {
     MiniGameKind = 0;
     Click(7, 0);
     EXPECT_EQ(p.open, 0);
+}
+
+// The slot a click chooses is the one framed on the panel (and the one the
+// save or load goes to, and the load panel checks when it opens again).
+TEST_F(HudPanelsTest, TheChosenSlotIsFramedAndCheckedWhenThePanelOpensAgain) {
+    BuildSample();
+    OpenPanel(7, 1);
+    SlidePanel& p = *SlidePanels[7];
+    const auto drawn = [&] {
+        Clear();
+        DrawPanels();
+        return ChecksumOf(BackBlock);
+    };
+    Click(7, 6);
+    p.current = -1;
+    const auto onFirst = drawn();
+    Click(7, 9);
+    p.current = -1;
+    EXPECT_NE(drawn(), onFirst) << "the frame stays on the first slot after a click on the fourth";
+    Click(7, 6);
+    p.current = -1;
+    EXPECT_EQ(drawn(), onFirst);
+    // The slot stays chosen between openings: the action goes where the frame is.
+    ClosePanel();
+    OpenPanel(7, 1);
+    p.current = -1;
+    EXPECT_EQ(drawn(), onFirst);
+    EXPECT_EQ(SelectedSaveSlot, 0);
 }
 
 // ---- The side panels ----
@@ -419,6 +458,48 @@ TEST_F(HudPanelsTest, TheInventoryAndEquipmentPanelsOpenCloseAndKeepTheChatBelow
     EXPECT_EQ(InventoryPanelOpen + PlayerListOpen + EquipmentPanelOpen, 0);
     EXPECT_EQ(FindWin(kChatWin), nullptr);
     EXPECT_EQ(SlidePanels[1]->images[kRightBarImage].y, 18);
+}
+
+// The chat panel follows new lines as they come: the newest line is on one of
+// the lines it shows in full, with a side panel pushing it down and after
+// the panel closed again.
+TEST_F(HudPanelsTest, TheChatFollowsNewLinesWhilePanelsPushItAndAfter) {
+    BuildSample();
+    OpenChatWin();
+    SlidePanels[1]->shown = 1;
+    ListBox* lb = FindWin(kChatWin)->listBoxes;
+    ASSERT_NE(lb, nullptr);
+    int said = 0;
+    const auto newestShown = [&] {
+        const int full = lb->desc.height / lb->desc.lineHeight;
+        int row = 0;
+        for (ListBoxItem* i = lb->firstVisible; i; i = i->next, ++row)
+            if (!i->next) return row < full;
+        return false;
+    };
+    const auto say = [&](int lines) {
+        for (int i = 0; i < lines; ++i) ChatPrintf(6, "<Bo> linea %d", ++said);
+    };
+    say(2);
+    EXPECT_TRUE(newestShown()) << "fewer lines than the panel holds";
+    say(9);
+    EXPECT_TRUE(newestShown()) << "more lines than it holds";
+    ToggleInventoryPanel();
+    PushChatBelowPanels();
+    EXPECT_TRUE(newestShown()) << "pushed down by the inventory";
+    say(3);
+    EXPECT_TRUE(newestShown()) << "lines while pushed down";
+    ToggleInventoryPanel();
+    EXPECT_TRUE(newestShown()) << "back in its place";
+    say(3);
+    EXPECT_TRUE(newestShown()) << "lines after the panel closed";
+    TogglePlayerListWin();
+    PushChatBelowPanels();
+    say(2);
+    EXPECT_TRUE(newestShown()) << "pushed down by the player list";
+    TogglePlayerListWin();
+    say(1);
+    EXPECT_TRUE(newestShown()) << "after the player list closed";
 }
 
 TEST_F(HudPanelsTest, HidingTheHudKeepsTheChatOnlyForAFight) {
@@ -638,7 +719,7 @@ TEST_F(HudPanelsTest, TheBarAndItsMenuAreDrawn) {
     DrawPanels();
     Look("hud_bar");
     // Run with HUD_PNG_DIR=<dir> to look at the frame when this changes.
-    EXPECT_EQ(ChecksumOf(BackBlock), 0xc934d542u);
+    EXPECT_EQ(ChecksumOf(BackBlock), 0x3f6c6963u);
 }
 
 // The board-game bar slid in, the card table's below it (as Poker), and the
@@ -679,13 +760,13 @@ TEST_F(HudPanelsTest, TheSidePanelsAreDrawn) {
     DrawPanels();
     Frame();
     Look("hud_inventory");
-    EXPECT_EQ(ChecksumOf(BackBlock), 0xa1d851d1u);
+    EXPECT_EQ(ChecksumOf(BackBlock), 0x0376a958u);
     ToggleEquipmentPanel();
     Clear();
     DrawPanels();
     Frame();
     Look("hud_equipment");
-    EXPECT_EQ(ChecksumOf(BackBlock), 0xa7abba70u);
+    EXPECT_EQ(ChecksumOf(BackBlock), 0xac838882u);
     FreeObjectTypes();
 }
 

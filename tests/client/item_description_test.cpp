@@ -123,7 +123,7 @@ TEST_F(ItemDescriptionTest, DescriptionBoxesDrawAsStored) {
     struct Case {
         WORD id;
         std::uint32_t sum;
-    } const cases[] = {{7, 0xfea9c259u}, {2, 0xaf9c715au}};
+    } const cases[] = {{7, 0xfcfbb8a1u}, {2, 0xfb0c4f8au}};
     for (const Case& c : cases) {
         Clear();
         DescribeItem(c.id, 100, 60, 0);

@@ -4,6 +4,7 @@
 #include <ostream>
 #include <vector>
 
+#include "client/toolkit/CustomWinListBox.h"
 #include "client/windows/ItemLists.h"
 
 struct ItemLine {
@@ -27,6 +28,14 @@ inline std::vector<WORD> Ids(const InvItem* head) {
     std::vector<WORD> ids;
     for (const InvItem* e = head; e; e = e->next) ids.push_back(e->id);
     return ids;
+}
+
+// The lines of a list box whose lines are item-list entries, in their order.
+inline std::vector<ItemLine> ListLines(const ListBox* box) {
+    std::vector<ItemLine> lines;
+    for (const ListBoxItem* i = box ? box->items : nullptr; i; i = i->next)
+        if (const auto* e = reinterpret_cast<const InvItem*>(i->data)) lines.push_back({e->id, e->count, e->extra});
+    return lines;
 }
 
 // The player's inventory entry of an object, or null.

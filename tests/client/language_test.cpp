@@ -124,4 +124,27 @@ TEST_F(LanguageTest, ATextWhoseConversionsDifferFormatsOnlyWhatItIsGiven) {
     EXPECT_STREQ(line, "Faltan 3 de flechas");
 }
 
+// Amounts are u32 (money, counts) or their products: through an amount
+// format every whole-number conversion takes an unsigned 64-bit value, so
+// 0xFFFFFFFF prints as itself (it once printed -1 through a text's %d).
+TEST_F(LanguageTest, AnAmountFormatPrintsAnyAmountAsItIs) {
+    LoadTexts("[398]Has comprado por %d monedas: %d %s.\r\n[421]Ofreces %5i monedas (%x%%).\r\n"
+              "[424]%s ofrece %hd monedas.\r\n[425]Sin %s cifras\r\n");
+    const struct {
+        int id;
+        const char* conversions;
+        const char* format;
+    } cases[] = {
+        {398, "%u%u%s", "Has comprado por %llu monedas: %llu %s."},
+        {421, "%u%u", "Ofreces %5llu monedas (%llx%%)."},
+        {424, "%s%u", "%s ofrece %llu monedas."},
+        {425, "%u%s", "%llu%s"},  // not the text's arguments: the template, widened
+        {17, "%d", "%llu"},       // no text
+    };
+    for (const auto& c : cases) EXPECT_STREQ(GetAmountFormat(c.id, c.conversions), c.format) << c.id;
+    char line[128];
+    std::snprintf(line, sizeof line, GetAmountFormat(398, "%u%u%s"), 0xFFFFFFFFull * 10, 0xFFFFFFFFull, "Roja");
+    EXPECT_STREQ(line, "Has comprado por 42949672950 monedas: 4294967295 Roja.");
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -11,8 +12,14 @@
 #include "client/toolkit/GameFonts.h"
 #include "client/toolkit/GameInput.h"
 #include "client/gameplay/GameKeyboard.h"
+#include "client/gameplay/Relations.h"
+#include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"
+#include "client/net/GameNetworkPackets.h"
 #include "client/toolkit/CustomWin.h"
+#include "client/toolkit/DrawWatch.h"
+#include "client/toolkit/GameMouse.h"
+#include "client/toolkit/Tolvark2D.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/services/kernelvornhal.h"
 #include "client/net/GameNetworkConnect.h"
@@ -23,6 +30,7 @@
 #include "client/windows/ListWindows.h"
 #include "client/toolkit/WinBitmaps.h"
 #include "Orvane/Video.h"
+#include "game_room.h"
 #include "window_events.h"
 
 namespace {
@@ -197,6 +205,166 @@ TEST_F(ListWindowsTest, ThePlayerListKeepsItsPlayersSortedWhileOpen) {
     EXPECT_EQ(PlayerListBox, nullptr) << "the panel's closing forgets its list";
     AddPlayerToList(&ana);
     RemovePlayerFromList(&ana);
+}
+
+// A player of the room with a figure and its player data, the status given.
+class PlayerListLineTest : public ListWindowsTest {
+protected:
+    void SetUp() override {
+        ListWindowsTest::SetUp();
+        std::memset(ClientCharacter, 0, sizeof ClientCharacter);
+        std::memcpy(ClientCharacter + 2, "Ana", 4);
+        NickRecord* friendly = AddNickToList(AgendaList, AgendaCount, 100, 0, "Bo", 1);
+        friendly->category = friendly->sentCategory = 0;
+        AddNickToList(ClanMembers, ClanMemberCount, 200, 0, "Cy", 0);
+        ASSERT_TRUE(StarIcon && ProblemIcon);
+    }
+    void TearDown() override {
+        ClosePlayerListWin();
+        FreeSocialLists();
+        ClientNetPlayer = nullptr;
+        game_room::Clear();
+        std::memset(ClientCharacter, 0, sizeof ClientCharacter);
+        ListWindowsTest::TearDown();
+    }
+    NetPlayerRecord Player(DWORD id, const char* nick, BYTE status) {
+        NetPlayerRecord r = Record(id, nick);
+        r.entity = game_room::NewEntity();
+        PlayerCom* actor = AddPlayerCom(r.entity, PLAYERCOM_PLAYER, nullptr);
+        if (actor) actor->player->status = status;
+        return r;
+    }
+    // The line drawn alone on a keyed surface of the list's size.
+    BLOCK* Line(const NetPlayerRecord& r) {
+        BLOCK* b = NewFilledBlock(126, GetFontLineHeight(25) + 3, Rgb16(255, 0, 255), true);
+        DrawPlayerListEntry(&r, b, 0, 0);
+        return b;
+    }
+    int NickX() const { return StarIcon->width + 3 + ProblemIcon->width; }
+};
+
+// The list icon's inside shows the status: dark for none, the icon itself
+// while at an activity (1 to 25), a colour of its own for 27 to 32 and white
+// for the others; bit 7 adds the link-down icon beside it.
+TEST_F(PlayerListLineTest, TheIconIsFilledByTheStatusCodeAndTheLinkDownIconFollows) {
+    const WORD iconInside = PixelOf(StarIcon, StarIcon->width / 2, StarIcon->height / 2);
+    const struct {
+        BYTE status;
+        WORD inside;
+    } cases[] = {
+        {0, Rgb16(8, 8, 8)},          {1, iconInside},
+        {9, iconInside},              {25, iconInside},
+        {26, Rgb16(255, 255, 255)},   {27, Rgb16(143, 192, 64)},
+        {28, Rgb16(192, 120, 64)},    {29, Rgb16(240, 64, 79)},
+        {30, Rgb16(239, 192, 111)},   {31, Rgb16(64, 184, 240)},
+        {32, Rgb16(128, 176, 144)},   {33, Rgb16(255, 255, 255)},
+        {0x80 | 27, Rgb16(143, 192, 64)}, {0x80, Rgb16(8, 8, 8)},
+    };
+    const int insideW = StarIcon->width - 2, insideH = StarIcon->height - 2;
+    const int problemX = 3 + StarIcon->width, cx = ProblemIcon->width / 2, cy = ProblemIcon->height / 2;
+    DWORD id = 10;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        NetPlayerRecord r = Player(id++, "Zed", c.status);
+        BLOCK* line = Line(r);
+        EXPECT_EQ(PixelOf(line, 3 + insideW / 2, 2 + insideH / 2), c.inside);
+        if (c.inside != iconInside) {
+            EXPECT_EQ(CountColour(line, 3, 2, insideW, insideH, c.inside), insideW * insideH) << "the whole inside";
+        }
+        EXPECT_EQ(PixelOf(line, 2, 1), PixelOf(StarIcon, 0, 0)) << "the icon's frame";
+        const WORD problem = PixelOf(line, problemX + cx, 1 + cy);
+        const WORD noIcon = Rgb16(255, 0, 255);
+        EXPECT_EQ(problem, c.status & 0x80 ? PixelOf(ProblemIcon, cx, cy) : noIcon) << "the link-down icon";
+        FreeBlock(line);
+    }
+    // Without a figure only the nick is drawn.
+    NetPlayerRecord bare = Record(20, "Zed");
+    BLOCK* line = Line(bare);
+    EXPECT_EQ(CountColour(line, 0, 0, NickX(), line->height, Rgb16(255, 0, 255)), NickX() * line->height);
+    EXPECT_GT(CountColour(line, NickX(), 0, line->width - NickX(), line->height, Rgb16(250, 250, 250)), 0);
+    FreeBlock(line);
+}
+
+// The nick after the icons in its relation's colour; the own line's nick in
+// the own yellow of the list.
+TEST_F(PlayerListLineTest, TheNickHasTheColourOfItsRelation) {
+    NetPlayerRecord own = Player(1, "Ana", 0), friendly = Player(2, "Bo", 0), clan = Player(3, "Cy", 0),
+                    stranger = Player(4, "Zed", 0);
+    ClientNetPlayer = &own;
+    const struct {
+        const NetPlayerRecord* record;
+        WORD colour;
+    } cases[] = {{&own, Rgb16(252, 252, 0)},
+                 {&friendly, Rgb16(0, 250, 0)},
+                 {&clan, Rgb16(0, 148, 252)},
+                 {&stranger, Rgb16(250, 250, 250)}};
+    const WORD all[] = {Rgb16(252, 252, 0), Rgb16(250, 250, 0), Rgb16(0, 250, 0), Rgb16(0, 148, 252),
+                        Rgb16(250, 250, 250)};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.record->nick);
+        BLOCK* line = Line(*c.record);
+        const int w = line->width - NickX(), h = line->height;
+        EXPECT_GT(CountColour(line, NickX(), 0, w, h, c.colour), 10);
+        for (WORD other : all) {
+            if (other == c.colour) continue;
+            EXPECT_EQ(CountColour(line, NickX(), 0, w, h, other), 0) << "one colour per nick";
+        }
+        FreeBlock(line);
+    }
+}
+
+// The line under the pointer: a blue band across the line, the line drawn
+// on it, and left of the list a label naming the player's activity; a player
+// at no activity has no label.
+// The shaded boxes (DrawFrame) of a frame.
+struct BoxWatch : DrawWatcher {
+    std::vector<std::array<int, 4>> boxes;
+    void Shade(int x, int y, int w, int h) override { boxes.push_back({x, y, w, h}); }
+};
+
+TEST_F(PlayerListLineTest, TheHoveredLineIsBandedAndLabelledWithTheActivity) {
+    NetPlayerRecord chatting = Player(2, "Bo", 9), idle = Player(3, "Zed", 0);
+    OpenPlayerListWin();
+    AddPlayerToList(&chatting);
+    AddPlayerToList(&idle);
+    ASSERT_NE(PlayerListBox, nullptr);
+    const ListBox& lb = *PlayerListBox;
+    const int lh = lb.desc.lineHeight, x = lb.desc.x, y0 = lb.desc.y;  // on the screen
+    BoxWatch watch;
+    DrawWatch = &watch;
+    const auto frameWithPointerAt = [&](int px, int py) {
+        MouseState.X = px, MouseState.Y = py;
+        FillRect(BackBlock->surface, 0, 0, 640, 480, Rgb16(90, 60, 40));
+        Frame();
+        // The boxes but the scroll bar's track (taller than a line).
+        std::vector<std::array<int, 4>> boxes;
+        for (const auto& b : watch.boxes)
+            if (b[3] <= lh) boxes.push_back(b);
+        watch.boxes.clear();
+        return boxes;
+    };
+    EXPECT_TRUE(frameWithPointerAt(10, 470).empty()) << "no line under the pointer";
+    const char* label = GetText(83);  // "En una charla": status 9 joins a multichat
+    const int w = GetTextWidth(25, label);
+    const int bandWidth = lb.desc.width - (lb.up.width - 1);
+    struct Case {
+        const char* what;
+        int row;
+        WORD nick;
+        std::vector<std::array<int, 4>> boxes;
+    } cases[] = {
+        {"Bo chats", 0, Rgb16(0, 250, 0), {{x, y0, bandWidth, lh}, {x - w - 5, y0, w + 6, 14}}},
+        {"Zed does nothing", 1, Rgb16(250, 250, 250), {{x, y0 + lh, bandWidth, lh}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int y = y0 + c.row * lh;
+        EXPECT_EQ(frameWithPointerAt(x + 60, y + lh / 2), c.boxes);
+        EXPECT_GT(CountColour(BackBlock, x, y, 100, lh, c.nick), 10) << "the line drawn again on its band";
+        const int text = CountColour(BackBlock, x - w - 3, y, w, 14, Rgb16(252, 252, 252));
+        EXPECT_EQ(text > 10, c.row == 0) << "the label's text";
+    }
+    DrawWatch = nullptr;
 }
 
 TEST_F(ListWindowsTest, TheMultichatOpensWhereItWasLeftWithItsHostFirst) {

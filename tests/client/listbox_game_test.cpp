@@ -43,6 +43,7 @@ TEST_F(ListBoxTest, AClickOnALineOfTheRoomOrServerListClosesItsWindow) {
         EXPECT_TRUE(Seen(id, 5, 7)) << id;
         EXPECT_EQ(FindWin(id), nullptr) << id;
         EXPECT_EQ(MouseState.LeftDown, 0) << id;
+        EXPECT_EQ(MouseState.WinLeftDown, 0) << id;
     }
 }
 

@@ -19,6 +19,7 @@
 #include "client/toolkit/GameInput.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/services/kernelvornhal.h"
+#include "client/services/settings.h"
 #include "client/net/GameNetworkConnect.h"
 #include "client/toolkit/CustomWin.h"
 #include "login_accounts.h"
@@ -114,6 +115,26 @@ TEST_F(LoginEventsTest, ARejectionShowsItsNoticeByReasonAndGoesBackToTheLogin) {
         EXPECT_EQ(MenuState, 3u);
         EXPECT_EQ(LoginScreenDone, 1);
     }
+}
+
+// Once connected, the connecting box names the client's port only when the
+// settings choose one (as the line before the connection does): with none
+// (0) the system picks it, and "puerto 0" would be no port at all.
+TEST_F(LoginEventsTest, TheConnectedLineNamesTheClientPortOnlyWhenOneIsSet) {
+    const struct {
+        std::uint32_t port;
+        const char* line;
+    } cases[] = {{0, "Conectado con 127.0.0.1"}, {4321, "Conectado con 127.0.0.1 (puerto 4321)"}};
+    const std::uint32_t kept = ClientPort;
+    std::snprintf(LoginServerAddress, sizeof LoginServerAddress, "127.0.0.1");
+    for (const auto& c : cases) {
+        ClientPort = c.port;
+        LoginState = 1;
+        LoginConnectMode = 0;
+        Send(LOGINMSG_CONNECTED);
+        EXPECT_STREQ(ConnectingTexts[1], c.line) << c.port;
+    }
+    ClientPort = kept;
 }
 
 // Texts the client does not show are still its to free (a leak under LSan

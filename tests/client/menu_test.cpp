@@ -397,6 +397,35 @@ TEST_F(MenuTest, OptionsToggleStepAndWriteOnlyWhatChanged) {
     EXPECT_NE(before, after);
 }
 
+// A box ticked with the mouse, then a screen button clicked with the pointer
+// gone straight there from the box: the button acts at once, and the box keeps
+// its new value.
+TEST_F(MenuTest, AScreenButtonClickedRightAfterABoxActsOnTheFirstClick) {
+    struct Case {
+        int button;
+        const char* written;  // what the client ini says of the box afterwards
+    };
+    const Case cases[] = {{2, "Musica=1"}, {1, "Musica=0"}};  // back, accept
+    for (const Case& c : cases) {
+        Write("Vornhal.INI", "[SoundFlags]\r\nMusica=1\r\n");
+        MenuState = 4;
+        InitMenu();
+        const CheckButton& mark = OptionEntries[0].buttons[1];
+        MoveMouse(mark.x + mark.width / 2, mark.y + mark.height / 2);
+        MenuFrame();
+        LeftButton(true);
+        MenuFrame();
+        LeftButton(false);
+        MenuFrame();
+        ASSERT_EQ(OptionEntries[0].value, 0) << "the box was unticked";
+        ClickButton(c.button);
+        MenuFrame();
+        EXPECT_EQ(MenuState, 0u) << "button " << c.button << " went back to the main menu";
+        EXPECT_NE(video_->folder().Read("Vornhal.INI").find(c.written), std::string::npos) << "button " << c.button;
+        EndMenu();
+    }
+}
+
 TEST_F(MenuTest, BrokenOptionSectionsFallBackOrEndTheGame) {
     const std::string screen = SampleMenuIni().substr(0, SampleMenuIni().find("[OPCIONES]"));
     const std::string yesNo = "S/N\r\nSoundFlags\r\nFX\r\nx\r\n90\r\n100\r\nx\r\n120\r\n100\r\n0\r\n";

@@ -57,8 +57,9 @@ TEST_F(MouseTest, ButtonMessagesSetAndClearTheHeldFlagsAndLatches) {
 
 // Button input between frames of the engine's frame loop, and what each frame
 // sees. Input: L, R, M a press, l, r, m a release of the left, right, middle
-// button (the platform makes a second quick left press a double click). Seen:
-// L, R, M held, l, r, m the press latches, 2 the left double click.
+// button (the platform makes a second quick left press a double click), v a
+// move of the pointer away from the buttons' point. Seen: L, R, M held, l, r, m
+// the press latches, 2 the left double click, > the pointer away.
 struct ButtonScript {
     std::vector<std::string> input;  // before each frame
     std::vector<std::string> seen;   // by each frame
@@ -68,8 +69,14 @@ ButtonScript Script;
 std::size_t ScriptFrames = 0;
 std::vector<std::string> Got;
 
+constexpr int kAwayX = 200, kAwayY = 300;
+
 void Inject(const std::string& input) {
     for (char c : input) {
+        if (c == 'v') {
+            plat::MouseMoveInput(MainWindow, kAwayX, kAwayY);
+            continue;
+        }
         const char* buttons = "LRM";
         const char* up = "lrm";
         const bool down = std::strchr(buttons, c) != nullptr;
@@ -84,6 +91,7 @@ int ScriptFrame() {
     for (auto [flag, letter] : {std::pair{m.LeftDown, 'L'}, {m.LeftClick, 'l'}, {m.LeftDouble, '2'}, {m.RightDown, 'R'},
                                 {m.RightClick, 'r'}, {m.MiddleDown, 'M'}, {m.MiddleClick, 'm'}})
         if (flag) seen += letter;
+    if (m.X == kAwayX && m.Y == kAwayY) seen += '>';
     Got.push_back(seen);
     if (Script.reader && MouseState.LeftDown && MouseState.LeftClick) MouseState.LeftClick = 0;
     if (++ScriptFrames >= Script.seen.size()) return 0;
@@ -105,12 +113,21 @@ TEST_F(MouseTest, AClickQuickerThanAFrameIsStillOneClick) {
         {"a press over frames, not read", {{"L", "", "l"}, {"Ll", "Ll", "", ""}}},
         {"a release after the frame that saw the press", {{"L", "l"}, {"Ll", "", ""}}},
         {"no input", {{}, {"", ""}}},
+        // The frame that sees a change of a button sees the pointer where the
+        // change happened: a move that follows it waits for the next frame.
+        {"a release and a move away within one frame", {{"L", "", "lv"}, {"Ll", "Ll", "", ">"}}},
+        {"a click and a move away within one frame", {{"Llv"}, {"Ll", "", ">"}}},
+        {"a press and a move away within one frame", {{"Lv", "l"}, {"Ll", ">", ">"}}},
+        {"a move before a click", {{"vLl"}, {"Ll>", ">"}}},
+        {"a move away after a frame saw the release", {{"L", "l", "v"}, {"Ll", "", ">"}}},
     };
     MouseProcId = RegisterProc(MouseProc);
     FrameDoneFunc = MouseFrameDone;
     AppActive = 1;
     for (const Case& c : cases) {
         plat::ResetInputState();
+        MouseFrameDone();  // nothing held from the last case
+        MouseFrameDone();
         MouseState = {};
         Script = c.script;
         ScriptFrames = 0;

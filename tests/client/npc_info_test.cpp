@@ -101,6 +101,7 @@ TEST_F(NPCTables, TypesAreReadAndLinkedToTheirModelSetsIgnoringCase) {
     EXPECT_STREQ(info->name, "Lobo gris");
     EXPECT_EQ(info->level, 7);
     EXPECT_EQ(info->aggression, 3);
+    EXPECT_EQ(info->service, 52) << "the service the NPC offers, the u16 after its entries";
     const NPCType* t = GetNPCType(info);
     ASSERT_NE(t, nullptr);
     EXPECT_STREQ(t->modelName, "lobo");

@@ -173,7 +173,7 @@ TEST_F(PanelsTest, AGameBarSlidesInWhileThePointerStaysNearAndOutBelow) {
     Step();
     EXPECT_EQ(bar->current, 1);
     EXPECT_EQ(bar->buttons[1].state, 1);
-    EXPECT_EQ(Hex(Look("bar_in_hover")), "12c5ebcf");
+    EXPECT_EQ(Hex(Look("bar_in_hover")), "6966e3cf");
 
     At(300, 51, false);  // below height + 10: the bar leaves
     Step();
@@ -223,6 +223,41 @@ TEST_F(PanelsTest, AMenuActsOnReleaseAndClosesOnAMissedPress) {
     Step();
     EXPECT_FALSE(menu->open || menu->shown);
     EXPECT_EQ(CurrentPanelNumber, 1);
+}
+
+// The press on the main bar that opens a menu is let go over the bar: that
+// release chooses nothing, also when the menu was open before with a button
+// under the pointer (its button of then is not the one of now).
+TEST_F(PanelsTest, TheReleaseOfThePressThatOpensAMenuChoosesNothing) {
+    MakePanel(1, 0, 0, 640, 28, 3, 40, 40, 60);
+    SlidePanel* menu = MakePanel(3, 30, 0, 120, 60, 3, 90, 50, 30);
+    OpenPanel(1);
+    const auto openTheMenu = [&] {
+        At(50, 14, false);  // the bar's button 1, under the menu's left part
+        Step();
+        Step();
+        At(50, 14, true);
+        Step();
+        At(50, 14, false);
+        for (int i = 0; i < 20; ++i) Step();  // it slides down and settles
+    };
+    openTheMenu();
+    ASSERT_EQ(CurrentPanelNumber, 3);
+    EXPECT_TRUE(menu->open);
+    At(110, 58, false);  // onto the menu's button 2
+    Step();
+    At(110, 58, true);
+    Step();
+    At(110, 58, false);
+    Step();
+    EXPECT_EQ(ActionOption, 2);
+    EXPECT_EQ(CurrentPanelNumber, 1);
+
+    Clicks.clear();
+    openTheMenu();
+    EXPECT_EQ(Clicks, (std::vector<PanelClick>{{1, 1}}));
+    EXPECT_EQ(CurrentPanelNumber, 3) << "the menu closed at once";
+    EXPECT_TRUE(menu->open);
 }
 
 TEST_F(PanelsTest, TheMainBarActsOnPressOnlyOverAButton) {
@@ -330,6 +365,38 @@ TEST_F(SaveLoadPanelTest, PressedButtonsLightAndActOnReleaseAndAPressInsideDrags
     At(20, 20, true);  // outside: closes
     Step();
     EXPECT_FALSE(panel_->shown);
+}
+
+// A panel opened again starts with no button under the pointer: the card
+// bar's load button, pressed after a save, opens the load panel and the
+// release of that press is no click on the Aceptar the save left lit.
+TEST_F(SaveLoadPanelTest, APanelOpenedAgainTakesNoClickFromItsLastOpening) {
+    OpenPanel(7, 1);
+    const PanelButtonRect accept = PanelButtonHitRect(*panel_, panel_->buttons[2]);
+    At(accept.x + 5, accept.y + 5, false);
+    Step();
+    Step();
+    At(accept.x + 5, accept.y + 5, true);
+    Step();
+    At(accept.x + 5, accept.y + 5, false);
+    Step();
+    ASSERT_EQ(Clicks, (std::vector<PanelClick>{{7, 2}}));
+    ASSERT_FALSE(panel_->shown);
+
+    SlidePanel* bar = SlidePanels[6];
+    OpenPanel(6);
+    At(260, 20, false);  // over button 8 once the bar is in
+    for (int i = 0; i < 8 && !(bar->settled && bar->current == 8); ++i) Step();
+    ASSERT_EQ(bar->current, 8);
+    const PanelButtonRect load = PanelButtonHitRect(*bar, bar->buttons[8]);
+    At(load.x + 5, load.y + 5, true);
+    Step();
+    At(load.x + 5, load.y + 5, false);
+    Step();
+    Step();
+    EXPECT_EQ(Clicks, (std::vector<PanelClick>{{7, 2}, {6, 8}}));
+    EXPECT_TRUE(panel_->shown) << "the load panel closed at once";
+    EXPECT_EQ(panel_->mode, 2u);
 }
 
 TEST_F(SaveLoadPanelTest, AMissingTitleImageEndsTheGame) {

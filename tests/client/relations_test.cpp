@@ -408,7 +408,7 @@ TEST_F(RelationsTest, TheAgendaWindowIsDrawnAsStored) {
     // Bo's nick in green in the first line.
     EXPECT_GT(CountColour(BackBlock, 113, 57, 60, AgendaListBox->desc.lineHeight, Rgb16(0, 250, 0)), 0);
     // Run with AGENDA_DUMP=<file.bmp> to look at the frame when this changes.
-    EXPECT_EQ(ChecksumOf(BackBlock), 0x295efcefu);
+    EXPECT_EQ(ChecksumOf(BackBlock), 0xbaddc5a3u);
 }
 
 // In private mode field 7 holds the target with the caret, in its box beside
@@ -427,7 +427,7 @@ TEST_F(RelationsTest, ThePrivateModesTargetIsTypedInItsBox) {
     const WORD green = PixelOf(AgendaCheckImage, 5, 9);
     EXPECT_GT(CountColour(BackBlock, 394, 66 + 28, 12, 12, green), 0);
     // Run with AGENDA_PRIVATE_DUMP=<file.bmp> to look at the frame when this changes.
-    EXPECT_EQ(ChecksumOf(BackBlock), 0xfb67755du);
+    EXPECT_EQ(ChecksumOf(BackBlock), 0x7ced660cu);
 }
 
 }  // namespace

@@ -24,6 +24,9 @@
 #include "client/gameplay/GameDoors.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/kernel/Brenmoor.h"
+#include "client/minigames/BoardGame.h"
+#include "client/minigames/BoardGame/BoardGameState.h"
+#include "client/minigames/CardTable.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkComs.h"
@@ -228,6 +231,39 @@ protected:
 
 // The room's door leaf wears its planks: the textures' folder is searched
 // when the room loads, as in the game.
+// While a board game or a card table runs, the room goes on underneath: a
+// character turns and walks, and its actor's commands end (the room once ran
+// with the mini-game's world active: the turn never ended and the commands
+// piled up behind it until the stack was full).
+TEST_F(RoomDoorsTest, UnderAMiniGameTheRoomsCharactersTurnAndWalk) {
+    const struct {
+        const char* what;
+        WORLD* own;
+        int (*frame)();
+    } games[] = {{"a board game", &BoardWorld, FrameAD}, {"a card table", &MusWorld, FrameMus}};
+    AppActive = 1;
+    for (const auto& g : games) {
+        SCOPED_TRACE(g.what);
+        ENTITY* e = Player(-100.0f, 50.0f, "Bea");
+        ASSERT_NE(e, nullptr);
+        NewGC_ORIENT(e, 3.1415927f);
+        NewGC_GOTO3D(e, 1, MD_GOTOFENCEDOOR, 0.0f, 0.0f, 50.0f, WALK, nullptr);  // ends on arrival
+        NewGC_ORIENT(e, 0.0f);
+        ActiveWorld = g.own;
+        const auto arrived = [e] { return std::hypot(e->position.x, e->position.z - 50.0f) < 6.0f; };
+        bool done = false;
+        for (int t = 0; t < 1500 && !done; ++t) {
+            plat::AdvanceTestClock(20);
+            ++FrameState.frameStamp;
+            EXPECT_EQ(g.frame(), 1);
+            done = Types(e).empty() && arrived();
+        }
+        ActiveWorld = &BrenmoorWorld;
+        EXPECT_TRUE(Types(e).empty()) << "commands left: " << Types(e).size();
+        EXPECT_TRUE(arrived()) << e->position.x << ", " << e->position.z;
+    }
+}
+
 TEST_F(RoomDoorsTest, TheDoorLeafHasItsTexture) {
     ASSERT_GE(CurZone->doorCount, 1);
     const COMPLEX* door = Door()->model;
@@ -452,6 +488,26 @@ TEST_F(RoomPlayersTest, PlayersEnterInPlaceThroughTheDoorOrQuietlyWhileTheRoomLo
     Enter(205, "Fez", bad);
     EXPECT_EQ(EntityOf(205), nullptr);
     EXPECT_EQ(EntityList.count, entities);
+}
+
+// A player announced twice without leaving between (a server's repeated
+// 1047) keeps the one record and the one character it has: a second record
+// once replaced the first, which was lost, and a second character stood on
+// the first. Its leave then frees that record.
+TEST_F(RoomPlayersTest, APlayerAnnouncedTwiceKeepsItsOneRecordAndCharacter) {
+    Enter(201, "Bea", Definition(-50.0f, -80.0f, 0xff));
+    NetPlayerRecord* record = GetNetPlayerRecord(201);
+    ENTITY* bea = EntityOf(201);
+    ASSERT_NE(bea, nullptr);
+    const int entities = EntityList.count, actors = PlayerComCount;
+    Enter(201, "Bea", Definition(60.0f, 40.0f, 0xff));
+    EXPECT_EQ(GetNetPlayerRecord(201), record);
+    EXPECT_EQ(EntityOf(201), bea);
+    EXPECT_EQ(EntityList.count, entities);
+    EXPECT_EQ(PlayerComCount, actors);
+    Leave(201);
+    EXPECT_EQ(GetNetPlayerRecord(201), nullptr);
+    ASSERT_TRUE(StepUntil([&] { return !Listed(bea); }));
 }
 
 TEST_F(RoomPlayersTest, PlayersLeavingFadeOutAndLeaveNothingBehind) {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -23,6 +25,7 @@
 #include "client/toolkit/LoadJPG.h"
 #include "tools/roombaker/RoomBaker.h"
 #include "tools/roombaker/RoomDescription.h"
+#include "sample_game.h"
 #include "video_session.h"
 
 namespace {
@@ -335,6 +338,93 @@ TEST_F(BakedRoomTest, BackgroundsDecodeAndMasksReadAsPainted) {
     ASSERT_NE(light, nullptr);
     EXPECT_GT(light[20 * 40 + 20] & 0xFF, light[39 * 40 + 0] & 0xFF);
     std::free(light);
+}
+
+}  // namespace
+
+namespace {
+
+// A standing figure of the sample's model: the top of its head (the head's
+// box, 20 units across) stands 170 units above its feet.
+constexpr float kHeadTop = 170.0f, kHeadHalf = 10.0f;
+// The HUD bar over the room: 19 rows across the screen, and the lips under it
+// to row 34 at the left (x below 135) and at the right (x from 511).
+int HudBottomAt(float x) { return x < 135.0f || x >= 511.0f ? 34 : 19; }
+
+// The sample rooms the players walk in, as the sample folder bakes them.
+TEST(SampleRoomCameras, EveryStandingFigureShowsItsHeadBelowTheHudBar) {
+    for (const char* name : {"CELDA_A", "PASILLO"}) {
+        SCOPED_TRACE(name);
+        std::ifstream in(SourceFolder() / "tools/sample-game/rooms" / (std::string(name) + ".room"));
+        const room::Room r = Parse(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+        VideoSession session;
+        ASSERT_TRUE(session.started());
+        ASSERT_EQ(Video3D.Init(), 1);
+        PackSet.Add("LOOSE");
+        std::string error;
+        ASSERT_TRUE(room::BakeRoom(r, [&](const std::string&, const std::string& file, const std::string& bytes) {
+            std::string path = file;
+            for (char& c : path)
+                if (c == '\\') c = '/';
+            session.folder().Write(path, bytes);
+            return true;
+        }, &error)) << error;
+        WORLD world;
+        world.materialLibrary = MemNew<MATLIB>("test", __LINE__);
+        ASSERT_NE(world.LoadComplex((std::string("GFX\\HSC\\") + name + ".QLN").c_str(), 0x10081), nullptr);
+        const float saveNear = ViewNear, saveFar = ViewFar;
+        ViewNear = r.nearZ, ViewFar = r.farZ;
+        // Every walkable cell of every plane, seen through the camera of its sector.
+        const room::FloorBox box = room::FloorBoxOf(r);
+        int cells = 0, hidden = 0;
+        float worst = 1e9f;
+        std::string worstAt;
+        for (int plane = 1; plane <= r.PlaneCount(); ++plane) {
+            const room::Image mask = room::WalkMask(r, plane);
+            for (int row = 0; row < mask.height; ++row)
+                for (int col = 0; col < mask.width; ++col) {
+                    if (mask.pixels[static_cast<std::size_t>(row) * mask.width + col] != 0) continue;
+                    const float x = box.x0 + room::kCellSize * (static_cast<float>(col) + 0.5f);
+                    const float z = box.z0 + room::kCellSize * (static_cast<float>(mask.height - row) - 0.5f);
+                    float y = 0;
+                    for (const room::FloorPiece& f : r.floors)
+                        if (f.plane == plane && x >= f.x0 && x <= f.x1 && z >= f.z0 && z <= f.z1) y = f.HeightAt(x, z);
+                    char letter = 0;
+                    for (const room::Sector& s : r.sectors)
+                        if (x >= s.x0 && x <= s.x1 && z >= s.z0 && z <= s.z1) letter = s.letter;
+                    if (!letter) continue;
+                    const char camera[2] = {letter, 0};
+                    CAMERA* c = nullptr;
+                    for (CAMERA* k = world.cameraHead; k; k = k->next)
+                        if (k->name && std::string(k->name) == camera) c = k;
+                    ASSERT_NE(c, nullptr) << camera;
+                    c->Update();
+                    ++cells;
+                    // The head's four top corners: the highest on the screen counts.
+                    for (const float dx : {-kHeadHalf, kHeadHalf})
+                        for (const float dz : {-kHeadHalf, kHeadHalf}) {
+                            float sx = 0, sy = 0;
+                            c->ProjectXY(VECTOR(x + dx, y + kHeadTop, z + dz), &sx, &sy);
+                            if (sx < 0 || sx >= 640) continue;  // off the screen's sides: another camera's
+                            const float below = sy - static_cast<float>(HudBottomAt(sx));
+                            if (below >= 0) continue;
+                            ++hidden;
+                            if (below < worst) {
+                                worst = below;
+                                worstAt = "a figure at " + std::to_string(x) + ", " + std::to_string(z) + " (plane " +
+                                          std::to_string(plane) + ") through camera " + letter + ": its head at " +
+                                          std::to_string(sx) + ", " + std::to_string(sy);
+                            }
+                        }
+                }
+        }
+        EXPECT_GT(cells, 100);
+        EXPECT_EQ(hidden, 0) << "head corners under the HUD, the worst " << worstAt;
+        ViewNear = saveNear, ViewFar = saveFar;
+        world.Delete();
+        PackSet.Clear();
+        ReleaseVideo3D();
+    }
 }
 
 }  // namespace

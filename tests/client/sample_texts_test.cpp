@@ -261,6 +261,21 @@ TEST_F(SampleTextsTest, RefusalNoticesSayWhy) {
         EXPECT_NE(std::string(GetText(c.id)).find(c.word), std::string::npos) << c.id << ": " << GetText(c.id);
 }
 
+// The amount window's labels say which way the objects go: mode 2 takes out
+// of the bank (731) or a container (732, also a give list's object taken
+// back), mode 3 puts into the bank (733) or a container (734); a purchase's
+// price names coins for any price, of one unit (77) as of several (78).
+TEST_F(SampleTextsTest, TheAmountWindowsLabelsSayWhichWayTheObjectsGo) {
+    LoadSample();
+    const struct {
+        int id;
+        const char* word;
+    } cases[] = {{731, "Sacar del banco"}, {732, "Sacar"}, {733, "Guardar en el banco"},
+                 {734, "Guardar"}, {77, "monedas"}, {78, "monedas"}};
+    for (const auto& c : cases)
+        EXPECT_NE(std::string(GetText(c.id)).find(c.word), std::string::npos) << c.id << ": " << GetText(c.id);
+}
+
 TEST_F(SampleTextsTest, EveryIdTheCodeAsksForIsInTheTable) {
     std::map<int, const char*> table;
     for (const TextUse& use : kTextUses) table[use.id] = use.conversions;

@@ -499,7 +499,12 @@ int WalkChoice() {
     Watcher->StartFrame();
     const int frame = ChoiceFrames++;
     const int go = FrameInfoModelos();
-    if (frame == 3) Look("character-choice");
+    if (frame == 3) {
+        Look("character-choice");
+        // The experience shows as its bar, drawn over the fixed "0" of its value.
+        for (const DrawnText& t : Watcher->ScreenTexts())
+            if (t.text == "0") AllFaults += "character-choice: the experience reads \"0\" at " + t.ink.Str() + "\n";
+    }
     if (frame == 4) SetLoginStatus(GetText(180), 100000);
     if (frame == 6) {
         Look("character-choice-status");

@@ -49,6 +49,7 @@
 #include "game_room.h"
 #include "item_list_view.h"
 #include "platform/byteorder.h"
+#include "platform/input.h"
 #include "window_events.h"
 
 namespace {
@@ -244,12 +245,6 @@ protected:
         InitAuxLoop();
         ASSERT_EQ(FrameAuxLoop(), 1);
     }
-    static std::vector<ItemLine> ListLines(const ListBox* box) {
-        std::vector<ItemLine> lines;
-        for (const ListBoxItem* i = box ? box->items : nullptr; i; i = i->next)
-            if (const auto* e = reinterpret_cast<const InvItem*>(i->data)) lines.push_back({e->id, e->count, e->extra});
-        return lines;
-    }
     static ListBoxItem* LineOf(ListBox* box, WORD id) {
         for (ListBoxItem* i = box ? box->items : nullptr; i; i = i->next)
             if (i->data && reinterpret_cast<const InvItem*>(i->data)->id == id) return i;
@@ -324,6 +319,50 @@ TEST_F(ShopSupplyWindowTest, BuyingAndSellingMoveTheObjectsAndTheMoney) {
     EndAuxLoop();
     EXPECT_EQ(ShopInventoryListBox, nullptr);
     EXPECT_EQ(FindWin(kShopOfferWin), nullptr);
+}
+
+// The road a player takes, by mouse messages through the modal state's
+// frames: a press and a release on a line of the vendor's offer opens the
+// amount window and its accept button sends the purchase; a line of the
+// inventory opens it for a sale, which Escape closes unsent and the accept
+// sends; the close button asks the server to end the shop.
+TEST_F(ShopSupplyWindowTest, APlayerBuysAndSellsWithTheMouse) {
+    AddInv(kPotion, 5, 0x11);
+    ASSERT_NO_FATAL_FAILURE(Open(kShopId, {{kSword, 1, 0}, {kPotion, 1, 0}}));
+    auto frame = [] { FrameAuxLoop(); };
+    const ScreenPoint sword = LineAt(ShopOfferListBox, 0);
+    Click(sword.x, sword.y, frame);
+    WindowRec* amount = FindWin(kAmountWin);
+    ASSERT_NE(amount, nullptr) << "the click on the offer's line opened no amount window";
+    EXPECT_EQ(PendingWinAction, 6u);
+    const ScreenPoint accept = ControlAt(amount, 13);
+    Click(accept.x, accept.y, frame);
+    ASSERT_EQ(SentPackets.size(), 1u);
+    EXPECT_EQ(SentPackets[0], (Sent{C::REQUESTOBJECTFROMSUPPLY, Bytes({{2, kSword}, {4, 1}, {4, 0}})}));
+    EXPECT_EQ(FindWin(kAmountWin), nullptr);
+
+    SentPackets.clear();
+    const ScreenPoint potion = LineAt(ShopInventoryListBox, 0);
+    Click(potion.x, potion.y, frame);
+    ASSERT_NE(FindWin(kAmountWin), nullptr) << "the click on the inventory's line opened no amount window";
+    EXPECT_EQ(PendingWinAction, 5u);
+    PressKey(VK_ESCAPE, frame);
+    EXPECT_EQ(FindWin(kAmountWin), nullptr) << "Escape left the amount window open";
+    EXPECT_TRUE(SentPackets.empty());
+    Click(potion.x, potion.y, frame);
+    amount = FindWin(kAmountWin);
+    ASSERT_NE(amount, nullptr);
+    const ScreenPoint sell = ControlAt(amount, 13);
+    Click(sell.x, sell.y, frame);
+    ASSERT_EQ(SentPackets.size(), 1u);
+    EXPECT_EQ(SentPackets[0], (Sent{C::GIVEOBJECTSTOSUPPLY, Bytes({{2, 1}, {2, kPotion}, {4, 1}, {4, 0x11}})}));
+
+    SentPackets.clear();
+    Post(S::OBJECTSGIVENTOSUPPLY, Result(kShopId, 106, 0, {{kPotion, 1, 0x11}}));
+    const CheckButton& close = MenuButtons[0];
+    Click(close.x + close.width / 2, close.y + close.height / 2, frame);
+    ASSERT_EQ(SentPackets.size(), 1u);
+    EXPECT_EQ(SentPackets[0].type, C::CLOSESUPPLY);
 }
 
 TEST_F(ShopSupplyWindowTest, TheShopRefusesWhatItCannotSellOrBuy) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ZRN2Library/ZRN2.h"
+#include "client/frontend/Menu.h"
 #include "client/gameplay/GameAuxLoop.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/kernel/Brenmoor.h"
@@ -22,14 +23,20 @@
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkConnect.h"
 #include "client/net/GameNetworkPackets/GamePackets.h"
+#include "client/net/GameNetworkPackets/ObjectTypes.h"
+#include "client/toolkit/GameInput.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/CustomWinListBox.h"
+#include "client/toolkit/Tolvark2D.h"
 #include "client/windows/ChatWindow.h"
 #include "client/windows/ItemLists.h"
+#include "client/windows/ListWindows.h"
 #include "item_list_view.h"
+#include "object_table.h"
 #include "client/world/entity.h"
 #include "game_room.h"
 #include "platform/byteorder.h"
+#include "platform/input.h"
 #include "window_events.h"
 
 namespace {
@@ -39,7 +46,7 @@ namespace C = ClientGamePacket;
 
 constexpr DWORD kSession = 92;
 constexpr DWORD kOwnId = 0x0A000001;
-constexpr DWORD kBo = 0x0A000002, kCy = 0x0A000003, kDee = 0x0A000004, kStranger = 0x0A0000FF;
+constexpr DWORD kBo = 0x0A000002, kCy = 0x0A000003, kDee = 0x0A000004, kStranger = 0x0A0000FF, kNobody = 0x0A0000FE;
 
 struct Sent {
     WORD type;
@@ -233,7 +240,7 @@ TEST_F(SocialPacketsTest, AnOpenedActivityListsItsHostFirstAndItsKnownPlayers) {
             else if (k.id == S::CLANINVITECHATOPENED) Send(k.id, ClanInviteChatPacket{host, {7, "Lobos", 3, 50, 1, 2}, players, {{100, 0, 1, "Bo"}}});
             else Send(k.id, MarketOpenedPacket{host, players, {{kBo, 0, 1, 30, 0}, {kCy, 0, 0x21, 2, 9}}});
         };
-        send(kStranger);
+        send(kNobody);  // a host the registry does not know (and not among the players)
         EXPECT_EQ(ActivityPlayers, nullptr);
         EXPECT_NE(NewLog().find("Can't find hostplayer on"), std::string::npos);
         send(kBo);
@@ -322,6 +329,44 @@ TEST_F(SocialPacketsTest, SettledMoneyNeitherWrapsBelowZeroNorAboveTheLargestCou
         Send(S::PRIVATEMARKETOPENED, MarketOpenedPacket{kBo, {kOwnId}, {c.offer}});
         Send(S::MULTICHATCLOSED, MultiChatClosedPacket{kBo, 2});
         EXPECT_EQ(ClientMoney(), c.after);
+    }
+}
+
+// Messages that do not fit the activity are dropped with their log line: a
+// bet's result with no bet open (it once told "you lost, the winner is" with
+// no winner and left a multichat there was none of), and an opening that
+// names a player more than once (once listed as often as named).
+TEST_F(SocialPacketsTest, ABetResultWithoutABetAndAnOpeningNamingAPlayerTwiceAreDropped) {
+    for (DWORD window : {0u, 4u}) {
+        SCOPED_TRACE(window);
+        AuxWindowType = window;
+        Send(S::MULTIBETRESULT, BetResultPacket{{{kBo, 4}, {kOwnId, 2}}});
+        EXPECT_TRUE(NewChatLines().empty());
+        EXPECT_EQ(TradeCompleted, 0);
+        EXPECT_TRUE(Wire.empty());
+        EXPECT_NE(NewLog().find("MULTIBETRESULT with no bet open dropped"), std::string::npos);
+    }
+    AuxWindowType = 0;
+    const auto opening = [](DWORD host, const std::vector<DWORD>& players) {
+        std::vector<BYTE> b(8 + 4 * players.size(), 0);
+        plat::StoreU32(b.data(), host);
+        plat::StoreU16(b.data() + 4, static_cast<WORD>(players.size()));
+        for (std::size_t i = 0; i < players.size(); ++i) plat::StoreU32(b.data() + 8 + 4 * i, players[i]);
+        return b;
+    };
+    for (WORD id : {S::PRIVATEMARKETOPENED, S::MULTIBETOPENED}) {
+        SCOPED_TRACE(id);
+        for (const std::vector<DWORD>& players : {std::vector<DWORD>{kCy, kCy, kCy}, std::vector<DWORD>{kOwnId, kBo}}) {
+            Packet(id, opening(kBo, players));
+            EXPECT_EQ(ActivityPlayers, nullptr);
+            EXPECT_EQ(AuxWindowType, 0u);
+            EXPECT_NE(NewLog().find("dropped: value out of range"), std::string::npos);
+        }
+        // Named once each, the same opening is taken.
+        Packet(id, opening(kBo, {kCy, kOwnId}));
+        EXPECT_EQ(Nicks(ActivityPlayers), (std::vector<std::string>{"Bo", "Cy", "Ana"}));
+        CloseAuxWindow();
+        FreeSocialLists();
     }
 }
 
@@ -510,6 +555,115 @@ TEST_F(SocialPacketsTest, OffersMoveBetweenTheClientAndTheTrade) {
     Send(S::MULTICHATCLOSED, MultiChatClosedPacket{kBo, 0});
     EXPECT_EQ(ClientMoney(), 50u);  // completed: nothing given back
     EXPECT_EQ(Inv(0x21)->count, 3u);
+}
+
+// The market by mouse messages through the modal state's frames: a click on
+// an object's line of the player's inventory (window 13) opens the amount
+// window, whose accept places that many on the offer; the money line offers
+// money the same way, with the amount typed; the accept button accepts.
+TEST_F(SocialPacketsTest, APlayerOffersObjectsAndMoneyAndAcceptsWithTheMouse) {
+    constexpr WORD kPotion = 0x21;
+    InitInputFields();
+    object_table::Load({{1, "unas monedas", 0}, {kPotion, "una poci\xf3n", 3}});
+    for (WORD id : {WORD{1}, kPotion}) ObjectInfo[id].image = NewFilledBlock(32, 32, Rgb16(120, 90, 40), false);
+    SetClientMoney(100);
+    AddInv(kPotion, 5, 9);
+    Send(S::PRIVATEMARKETOPENED, MarketOpenedPacket{kBo, {kOwnId}, {}});
+    ASSERT_EQ(AuxWindowType, 4u);
+    InitAuxLoop();
+    auto frame = [] { FrameAuxLoop(); };
+    Frame(frame);
+    Wire.clear();
+    const ScreenPoint potion = LineAt(TradeInventoryListBox, 1);  // below the money line
+    Click(potion.x, potion.y, frame);
+    WindowRec* amount = FindWin(31);
+    ASSERT_NE(amount, nullptr) << "the click on the inventory's line opened no amount window";
+    ScreenPoint accept = ControlAt(amount, 13);
+    Click(accept.x, accept.y, frame);
+    ASSERT_EQ(Wire.size(), 1u);
+    EXPECT_EQ(Wire[0].type, C::PLACEMARKETOBJECT);
+    EXPECT_EQ(Wire[0].payload, Bytes(MarketOfferPacket{{kOwnId, 0, kPotion, 1, 9}}));
+    Send(S::MARKETOBJECTPLACED, MarketOfferPacket{{kOwnId, 0, kPotion, 1, 9}});
+
+    Wire.clear();
+    const ScreenPoint money = LineAt(TradeInventoryListBox, 0);
+    Click(money.x, money.y, frame);
+    amount = FindWin(30);
+    ASSERT_NE(amount, nullptr) << "the click on the money line opened no amount window";
+    PressKey(VK_BACK, frame);
+    plat::TextInput(MainWindow, "30");
+    Frame(frame);
+    accept = ControlAt(amount, 13);
+    Click(accept.x, accept.y, frame);
+    ASSERT_EQ(Wire.size(), 1u);
+    EXPECT_EQ(Wire[0].payload, Bytes(MarketOfferPacket{{kOwnId, 0, 1, 30, 0}}));
+    Send(S::MARKETOBJECTPLACED, MarketOfferPacket{{kOwnId, 0, 1, 30, 0}});
+    EXPECT_EQ(ClientMoney(), 70u);
+
+    Wire.clear();
+    const CheckButton& ok = MenuButtons[0];
+    Click(ok.x + ok.width / 2, ok.y + ok.height / 2, frame);
+    ASSERT_EQ(Wire.size(), 1u);
+    EXPECT_EQ(Wire[0].type, 81);
+    Send(S::MULTICHATCLOSED, MultiChatClosedPacket{kBo, 3});
+    EndAuxLoop();
+    FreeObjectTypeList();
+}
+
+// What a completed market or a won bet brings shows at once in the window's
+// inventory list (window 13), its money line with the new money, while the
+// window waits for the server to close it.
+TEST_F(SocialPacketsTest, WhatATradeBringsShowsInTheWindowsInventoryAtOnce) {
+    static NetPlayerRecord own{kOwnId, "Ana", nullptr};
+    ClientNetPlayer = &own;
+    for (const bool bet : {false, true}) {
+        SCOPED_TRACE(bet ? "a bet won" : "a market completed");
+        FreeSocialLists();
+        ClearInv();
+        SetClientMoney(100);
+        AddInv(0x21, 5, 9);
+        Send(bet ? S::MULTIBETOPENED : S::PRIVATEMARKETOPENED, MarketOpenedPacket{kBo, {kOwnId}, {}});
+        ASSERT_NE(TradeInventoryListBox, nullptr);
+        Send(S::MARKETOBJECTPLACED, MarketOfferPacket{{kBo, 0, 0x30, 2, 4}});
+        Send(S::MARKETOBJECTPLACED, MarketOfferPacket{{kBo, 0, 1, 15, 0}});
+        if (bet) Send(S::MULTIBETRESULT, BetResultPacket{{{kBo, 2}, {kOwnId, 6}}});
+        else Send(S::MARKETCOMPLETED, NoPayload{});
+        EXPECT_EQ(ClientMoney(), 115u);
+        EXPECT_EQ(ListLines(TradeInventoryListBox),
+                  (std::vector<ItemLine>{{1, 115, 0}, {0x21, 5, 9}, {0x30, 2, 4}}));
+        Send(S::MULTICHATCLOSED, MultiChatClosedPacket{kBo, 0});
+    }
+}
+
+// Amounts are u32 and a price times a count passes them: each is told as it
+// is, never negative (they went through the texts' %d: "Has comprado por -1
+// monedas: -1 Roja.", "Ofreces -1 Corta.").
+TEST_F(SocialPacketsTest, AmountsAreToldAsTheyAreNeverNegative) {
+    ObjectInfoCount = 0x30;
+    ObjectInfo = new ObjectInfoEntry[ObjectInfoCount]{};
+    for (WORD id = 0; id < ObjectInfoCount; ++id) ObjectInfo[id].id = id;
+    for (const auto& [id, name] : {std::pair<WORD, const char*>{0x21, "una roja"}, {0x22, "una corta"}}) {
+        ObjectInfo[id].name = CopyString(name);
+        ObjectInfo[id].imageName = CopyString("objeto.pcx");
+        ObjectInfo[id].basePrice = 10;
+    }
+    plat::StoreU16(ClientCharacter + 75, 125);  // prices at the base price
+    const DWORD all = 0xFFFFFFFFu;
+    Send(S::GOTOBJECTSFROMSUPPLY, SupplyResultPacket{0, 10, kOwnId, 0, 0, {{0x21, all, 0}}});
+    EXPECT_TRUE(Printed("Has comprado por 42949672950 monedas: 4294967295 Roja."));
+    AddInv(0x22, 2, 0);
+    Send(S::PRIVATEMARKETOPENED, MarketOpenedPacket{kBo, {kOwnId}, {}});
+    NewChatLines();
+    Send(S::MARKETOBJECTPLACED, MarketOfferPacket{{kOwnId, 0, 0x22, all, 0}});
+    EXPECT_TRUE(Printed("Ofreces 4294967295 Corta."));
+    Send(S::MARKETOBJECTPLACED, MarketOfferPacket{{kBo, 0, 1, all, 0}});
+    EXPECT_TRUE(Printed("Bo ofrece 4294967295 monedas."));
+    CloseAuxWindow();
+    FreeSocialLists();
+    for (WORD id = 0; id < ObjectInfoCount; ++id) std::free(ObjectInfo[id].name), std::free(ObjectInfo[id].imageName);
+    delete[] ObjectInfo;
+    ObjectInfo = nullptr;
+    ObjectInfoCount = 0;
 }
 
 TEST_F(SocialPacketsTest, ASupplysAnswerFollowsItsType) {

@@ -194,9 +194,31 @@ void ToolkitTest::Click(int x, int y) {
     Frame();
 }
 
+void ToolkitTest::Click(int x, int y, void (*frame)()) {
+    MoveMouse(x, y);
+    Frame(frame);
+    LeftButton(true);
+    Frame(frame);
+    LeftButton(false);
+    Frame(frame);
+}
+
+void ToolkitTest::PressKey(unsigned vk, void (*frame)()) {
+    Key(vk, true);
+    Frame(frame);
+    Key(vk, false);
+    Frame(frame);
+}
+
 void ToolkitTest::Frame() {
     Pump();
     ProcessWinMouse();
+    MouseFrameDone();
+}
+
+void ToolkitTest::Frame(void (*frame)()) {
+    Pump();
+    frame();
     MouseFrameDone();
 }
 

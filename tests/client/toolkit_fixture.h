@@ -47,8 +47,15 @@ protected:
     void Key(unsigned vk, bool down, const char* text = nullptr);
     // Moves there, then presses and lets go of the left button, a frame each.
     void Click(int x, int y);
+    // The same, each frame the screen's own (a modal window's frame, say):
+    // pump, `frame`, and the end of the frame as the engine ends it.
+    void Click(int x, int y, void (*frame)());
+    // A key pressed and let go, a frame (as above) each.
+    void PressKey(unsigned vk, void (*frame)());
     // One frame of the toolkit: pump, then the mouse and drawing pass.
     void Frame();
+    // One frame of a screen: pump, its frame, the end of the frame.
+    void Frame(void (*frame)());
 
     std::optional<VideoSession> video_;
 };

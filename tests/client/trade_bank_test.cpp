@@ -8,11 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "Orvane/Video.h"
+#include "Orvane/Video3D.h"
 #include "client/frontend/Menu.h"
 #include "client/gameplay/GameAuxLoop.h"
 #include "client/gameplay/GameKeyboard.h"
@@ -25,12 +27,16 @@
 #include "client/net/GameNetworkPackets/GamePackets.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/CustomWinListBox.h"
+#include "client/windows/AmountWin.h"
+#include "client/toolkit/GameInput.h"
+#include "client/toolkit/Tolvark2D.h"
 #include "client/windows/GameWinId.h"
 #include "client/windows/GameWinNet.h"
 #include "client/windows/ItemLists.h"
 #include "client/windows/ListWindows.h"
 #include "object_table.h"
 #include "platform/byteorder.h"
+#include "platform/input.h"
 #include "window_events.h"
 
 namespace {
@@ -94,6 +100,20 @@ protected:
         OpenBankWindow(status);
         ASSERT_EQ(game_status, AUX_LOOP);
         InitAuxLoop();
+    }
+    // A market or a bet (by its opened packet) of the player alone, entered,
+    // with 25 of the player's coins on the offer.
+    static void OpenWithOwnCoins(WORD opened) {
+        const std::vector<BYTE> market = {1, 0, 0, 0x0A, 0, 0, 0, 0};
+        NetMsg_SocialPacket(opened, market.data(), static_cast<DWORD>(market.size()));
+        ASSERT_EQ(game_status, AUX_LOOP);
+        InitAuxLoop();
+        std::vector<BYTE> placed(18, 0);
+        plat::StoreU32(placed.data(), 0x0A000001);
+        plat::StoreU16(placed.data() + 8, 1);
+        plat::StoreU32(placed.data() + 10, 25);
+        NetMsg_SocialPacket(ServerGamePacket::MARKETOBJECTPLACED, placed.data(), static_cast<DWORD>(placed.size()));
+        ASSERT_EQ(OfferListBox->itemCount, 1u);
     }
     static DWORD Walked(const InvItem* head) {
         DWORD n = 0;
@@ -220,6 +240,53 @@ TEST_F(TradeBankTest, ConfirmedMovesKeepTheBankCopyOutsideTheRecord) {
     EXPECT_EQ(CurrentBankCounters().used, 2);
 }
 
+// The bank by mouse messages through the modal state's frames: a click on
+// the inventory's money line opens the money amount window, whose accept
+// deposits the amount typed; a click on a stored object opens the amount
+// window, whose accept withdraws one; the close button closes the bank.
+TEST_F(TradeBankTest, APlayerDepositsAndWithdrawsWithTheMouse) {
+    InitInputFields();
+    for (WORD id : {WORD{1}, kSword}) ObjectInfo[id].image = NewFilledBlock(32, 32, Rgb16(120, 90, 40), false);
+    NewInvItem(&OtherItems, &OtherItemCount, kSword, 4, 2);
+    ASSERT_NO_FATAL_FAILURE(OpenBank());
+    auto frame = [] { FrameAuxLoop(); };
+    Frame(frame);
+    const ScreenPoint money = LineAt(BankInventoryListBox, 0);
+    Click(money.x, money.y, frame);
+    WindowRec* amount = FindWin(kMoneyAmountWin);
+    ASSERT_NE(amount, nullptr) << "the click on the money line opened no amount window";
+    PressKey(VK_BACK, frame);
+    plat::TextInput(MainWindow, "25");
+    Frame(frame);
+    ScreenPoint accept = ControlAt(amount, 13);
+    Click(accept.x, accept.y, frame);
+    ASSERT_EQ(Packets.size(), 1u);
+    EXPECT_EQ(Packets[0], (Sent{61, Slot(1, 25)}));
+    std::vector<BYTE> p = Slot(1, 25);
+    NetMsg_SocialPacket(ServerGamePacket::BANKINSERTED, p.data(), static_cast<DWORD>(p.size()));
+    EXPECT_EQ(ClientMoney(), 75u);
+    EXPECT_EQ(BankMoney, 25u);
+
+    Packets.clear();
+    const ScreenPoint sword = LineAt(BankStoredListBox, 1);  // below the bank's money line
+    Click(sword.x, sword.y, frame);
+    amount = FindWin(kAmountWin);
+    ASSERT_NE(amount, nullptr) << "the click on the stored object opened no amount window";
+    accept = ControlAt(amount, 13);
+    Click(accept.x, accept.y, frame);
+    ASSERT_EQ(Packets.size(), 1u);
+    EXPECT_EQ(Packets[0], (Sent{59, Slot(kSword, 1, 4)}));
+    p = Slot(kSword, 1, 4);
+    NetMsg_SocialPacket(ServerGamePacket::BANKEXTRACTED, p.data(), static_cast<DWORD>(p.size()));
+    ASSERT_NE(FindInvItem(InventoryItems, kSword), nullptr);
+
+    Packets.clear();
+    const CheckButton& close = MenuButtons[0];
+    Click(close.x + close.width / 2, close.y + close.height / 2, frame);
+    ASSERT_EQ(Packets.size(), 1u);
+    EXPECT_EQ(Packets[0].type, 56);
+}
+
 // The first bag stored while the objects show switches to the bags view
 // (view button 2 normal, 3 disabled), and money stored switches back.
 TEST_F(TradeBankTest, AStoredBagShowsTheBagsView) {
@@ -262,6 +329,47 @@ TEST_F(TradeBankTest, AContainerRefusesWhatItMayNotTakeOrGive) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find(GetText(926)), std::string::npos) << lines[0];
     EXPECT_NE(lines[1].find("Ya tienes"), std::string::npos) << lines[1];
+}
+
+// The container's lists take the mouse as a player clicks them: a press and
+// a release on a line, a frame each, reach the line's click, which sets the
+// amount window's purpose (a press away from the buttons is not theirs to
+// take); the close button still closes.
+TEST_F(TradeBankTest, AContainersLinesTakeClicksAndItsCloseButtonStillCloses) {
+    NewInvItem(&InventoryItems, &InventoryItemCount, kPotion, 0, 3);
+    NewInvItem(&OtherItems, &OtherItemCount, kSword, 0, 1);
+    ASSERT_NO_FATAL_FAILURE(OpenBank(2));
+    const auto frame = [] {
+        FrameBankWindow();
+        MouseFrameDone();
+    };
+    const auto click = [&](int x, int y) {
+        MoveMouse(x, y);
+        frame();
+        LeftButton(true);
+        frame();
+        LeftButton(false);
+        frame();
+    };
+    const struct {
+        const char* what;
+        int x, y;      // a point of the line
+        DWORD action;  // the amount window's purpose
+    } cases[] = {
+        {"the stored sword (window 17, first line)", 330, 100, 3},
+        {"the potion (window 16, after the money line)", 120, 160, 2},
+    };
+    for (const auto& c : cases) {
+        PendingWinAction = 0;
+        click(c.x, c.y);
+        EXPECT_EQ(PendingWinAction, c.action) << c.what;
+        CloseAmountWindows();
+    }
+    Packets.clear();
+    const CheckButton& close = MenuButtons[0];
+    click(close.x + close.width / 2, close.y + close.height / 2);
+    ASSERT_EQ(Packets.size(), 1u);
+    EXPECT_EQ(Packets[0].type, ClientGamePacket::CLOSESUPPLY);
 }
 
 // What the server sends is checked: a short or unknown slot is dropped, an
@@ -360,6 +468,38 @@ TEST_F(TradeBankTest, AnAcceptIsSentOnceUntilTheOfferChanges) {
     EXPECT_EQ(OfferEntryCount, 1u);
 }
 
+// The room's last frame leaves its depth in the Z-buffer, nearer than the
+// quads of the 2D frames: a modal window's translucent frames (here the
+// player's own offer, marked red) are drawn whole all the same; they once had
+// holes the shape of the room's figures.
+TEST_F(TradeBankTest, AModalWindowsTranslucentFramesIgnoreTheRoomsDepth) {
+    ASSERT_EQ(Video3D.Init(), 1);
+    Trans2D = 1;
+    ASSERT_NO_FATAL_FAILURE(OpenWithOwnCoins(ServerGamePacket::PRIVATEMARKETOPENED));
+    const auto offerRow = [] {
+        std::vector<WORD> pixels;
+        for (int y = OfferListBox->desc.y; y < OfferListBox->desc.y + 56; ++y)
+            for (int x = OfferListBox->desc.x; x < OfferListBox->desc.x + 251; ++x) pixels.push_back(PixelOf(BackBlock, x, y));
+        return pixels;
+    };
+    // The depth test on, as the room's render leaves it.
+    D3DDevice->SetRenderState(D3DRENDERSTATE_ZENABLE, TRUE);
+    D3DDevice->SetRenderState(D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL);
+    Video3D.ClearZBuffer(1.0f);
+    FrameAuxLoop();
+    const std::vector<WORD> clear = offerRow();
+    // Red well above green over most of the row: the frame is drawn.
+    const auto red = [](WORD p) { return (p >> 11) & 31; };
+    const auto green = [](WORD p) { return (p >> 6) & 31; };
+    EXPECT_GT(std::count_if(clear.begin(), clear.end(), [&](WORD p) { return red(p) > green(p) + 4; }),
+              static_cast<long>(clear.size() / 2));
+    Video3D.ClearZBuffer(0.05f);  // near, as the room's figures leave it
+    FrameAuxLoop();
+    EXPECT_EQ(offerRow(), clear) << "the red frame of the own offer has holes";
+    Trans2D = 0;
+    ReleaseVideo3D();
+}
+
 // A market cancelled with an offer whose value times its count passes any
 // 64-bit signed product: the money is cut at 0 and at its most, never wrapped.
 TEST_F(TradeBankTest, ACancelledMarketSettlesHugeOffersWithoutOverflow) {
@@ -391,16 +531,7 @@ TEST_F(TradeBankTest, ACancelledMarketSettlesHugeOffersWithoutOverflow) {
 // A bet lost while its window is still drawn: the offers go at once and the
 // offer list's lines with them (they once pointed at the freed offers).
 TEST_F(TradeBankTest, ALostBetEmptiesTheOfferListItDraws) {
-    const std::vector<BYTE> opened = {1, 0, 0, 0x0A, 0, 0, 0, 0};
-    NetMsg_SocialPacket(ServerGamePacket::MULTIBETOPENED, opened.data(), static_cast<DWORD>(opened.size()));
-    ASSERT_EQ(game_status, AUX_LOOP);
-    InitAuxLoop();
-    std::vector<BYTE> placed(18, 0);
-    plat::StoreU32(placed.data(), 0x0A000001);
-    plat::StoreU16(placed.data() + 8, 1);
-    plat::StoreU32(placed.data() + 10, 25);
-    NetMsg_SocialPacket(ServerGamePacket::MARKETOBJECTPLACED, placed.data(), static_cast<DWORD>(placed.size()));
-    ASSERT_EQ(OfferListBox->itemCount, 1u);
+    ASSERT_NO_FATAL_FAILURE(OpenWithOwnCoins(ServerGamePacket::MULTIBETOPENED));
     EXPECT_EQ(ClientMoney(), 75u);
     FrameAuxLoop();
     // Rolls of a player the client does not know: no winner, the stake is lost.

@@ -97,6 +97,36 @@ int BrightPixels(const std::vector<unsigned char>& rgb, int x0, int y0, int x1, 
     return n;
 }
 
+// Where the caption of the weight (its first letters: 28 columns from x,
+// rows from y) meets the frame of the box below it on a 640-wide RGB screen:
+// a row of the frame's dark gold (a third of those columns or more: the
+// letters hide the rest) within the letters' rows or right under them.
+// Empty when the frame keeps clear.
+std::string CaptionOverFrame(const std::vector<unsigned char>& rgb, int x, int y) {
+    const auto pixel = [&](int px, int py) { return &rgb[(std::size_t(py) * 640 + px) * 3]; };
+    int first = -1, last = -1;
+    for (int row = y; row < y + 18; ++row)
+        for (int col = x; col < x + 28; ++col) {
+            const unsigned char* p = pixel(col, row);
+            if (p[0] > 200 && p[1] > 80 && p[1] < 200 && p[2] < 100) {
+                if (first < 0) first = row;
+                last = row;
+            }
+        }
+    if (first < 0) return "no caption at " + std::to_string(x) + "," + std::to_string(y);
+    for (int row = first; row <= last + 1; ++row) {
+        int gold = 0;
+        for (int col = x; col < x + 28; ++col) {
+            const unsigned char* p = pixel(col, row);
+            gold += std::abs(p[0] - 136) < 12 && std::abs(p[1] - 104) < 12 && std::abs(p[2] - 32) < 12;
+        }
+        if (gold >= 8)
+            return "the box's frame at row " + std::to_string(row) + " runs through the caption's rows " +
+                   std::to_string(first) + " to " + std::to_string(last);
+    }
+    return "";
+}
+
 // A market that completes: Ana offers two potions, Bruno thirty coins, both
 // accept and each gets the other's offer. A second market is cancelled by
 // Bruno: Ana's helmet comes back to her. Then a bet at dice that Bruno wins.
@@ -242,6 +272,8 @@ TEST_F(TradeRunTest, UnderXTheTradeBetAndBankWindowsAreShown) {
     // Both offers' rows in the offer list (window 14), the inventory's in window 13.
     EXPECT_GT(BrightPixels(trade, 232, 80, 498, 190, 140), 100);
     EXPECT_GT(BrightPixels(trade, 29, 80, 209, 300, 140), 100);
+    // The weight's caption reads above its box, not through its frame.
+    EXPECT_EQ(CaptionOverFrame(trade, 158, 313), "");
     ASSERT_NO_FATAL_FAILURE(Do(1, "button 1"));
     ASSERT_TRUE(client(0).WaitForLine("status 0", kEventMs));
     ASSERT_TRUE(client(1).WaitForLine("status 0", kEventMs));
@@ -255,6 +287,7 @@ TEST_F(TradeRunTest, UnderXTheTradeBetAndBankWindowsAreShown) {
     const std::vector<unsigned char> bet = XScreenshot(artefacts / "bet-x-window.png");
     ASSERT_EQ(bet.size(), trade.size());
     EXPECT_NE(bet, trade);
+    EXPECT_EQ(CaptionOverFrame(bet, 158, 313), "");
     ASSERT_NO_FATAL_FAILURE(Do(0, "button 1"));
     ASSERT_TRUE(client(0).WaitForLine("status 0", kEventMs));
     ASSERT_TRUE(client(1).WaitForLine("status 0", kEventMs));
@@ -270,6 +303,7 @@ TEST_F(TradeRunTest, UnderXTheTradeBetAndBankWindowsAreShown) {
     // The stored potions' row (window 17) and the inventory's (window 16).
     EXPECT_GT(BrightPixels(bank, 281, 82, 535, 190, 140), 100);
     EXPECT_GT(BrightPixels(bank, 82, 82, 262, 250, 140), 100);
+    EXPECT_EQ(CaptionOverFrame(bank, 211, 313), "");
     ASSERT_NO_FATAL_FAILURE(Do(0, "button 0"));
     ASSERT_TRUE(client(0).WaitForLine("status 0", kEventMs));
 }

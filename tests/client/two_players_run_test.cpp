@@ -54,6 +54,16 @@ protected:
         ASSERT_NO_FATAL_FAILURE(ReachGameServer(i, p));
         ASSERT_NO_FATAL_FAILURE(RunTest::EnterFirstRoom(i, p));
     }
+
+    // The servers with the sample rooms' content, and Ana alone in the first
+    // room (her client under X with `display`).
+    void AnaInTheSampleRoom(bool display = false) {
+        GameServerScript script;
+        script.content = SampleRoomContent();
+        ASSERT_NO_FATAL_FAILURE(StartServers(script));
+        ASSERT_NO_FATAL_FAILURE(StartClient(kAna, display));
+        ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(0, kAna));
+    }
 };
 
 // Waits for a file to hold a text (the client writes it as the line arrives).
@@ -123,6 +133,51 @@ TEST_F(TwoPlayersRunTest, TwoPlayersMeetWalkTalkAndPartThroughTheDoor) {
 // server that falls silent brings the link-problems screen (net state 6), its
 // return the normal state, and a silence past the dropped threshold the
 // disconnected screen.
+// Ana walks before Bruno comes in: Bruno finds her where she walked to, not
+// where she entered, and each sees the other with the looks the other has
+// on its own screen.
+TEST_F(TwoPlayersRunTest, APlayerComingInLaterSeesTheOtherWhereItStandsWithItsOwnLooks) {
+    ASSERT_NO_FATAL_FAILURE(StartServers(GameServerScript{}));
+    ASSERT_NO_FATAL_FAILURE(StartClient(kAna));
+    ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(0, kAna));
+    const std::optional<std::string> anaLooks = client(0).WaitForLine("own looks ", kEventMs);
+    client(0).Command("walk 10 -10");
+    const std::optional<std::string> at = client(0).WaitForLine("at ", kEventMs);
+    ASSERT_TRUE(at && anaLooks) << "Ana did not arrive";
+    ASSERT_TRUE(server_.WaitForLine("room Ana 10 ok", kEventMs));
+    ASSERT_NO_FATAL_FAILURE(StartClient(kBruno));
+    ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(1, kBruno));
+    const std::optional<std::string> brunoLooks = client(1).WaitForLine("own looks ", kEventMs);
+    const std::optional<std::string> seen = client(1).WaitForLine("sees Ana ", kEventMs);
+    ASSERT_TRUE(seen && brunoLooks) << "Bruno does not see Ana";
+    float ax = 0, az = 0, bx = 0, bz = 0;
+    ASSERT_TRUE(ReadPoint(*at, ax, az));
+    ASSERT_TRUE(ReadPoint(*seen, bx, bz));
+    EXPECT_NEAR(bx, ax, 1.0f) << "Bruno sees Ana where she entered";
+    EXPECT_NEAR(bz, az, 1.0f);
+    EXPECT_EQ(client(1).WaitForLine("looks Ana ", kEventMs), anaLooks) << "Ana's looks on Bruno's screen";
+    EXPECT_EQ(client(0).WaitForLine("looks Bruno ", kEventMs), brunoLooks) << "Bruno's looks on Ana's screen";
+}
+
+// The wolf's head sways as it idles: Ana, standing at the start point and
+// walking about within its sight, is warned once and the server told once.
+TEST_F(TwoPlayersRunTest, TheWolfWarnsOnceWhileThePlayerStaysInItsSight) {
+    ASSERT_NO_FATAL_FAILURE(AnaInTheSampleRoom());
+    ASSERT_TRUE(server_.WaitForLine("notice Ana 7001", kEventMs)) << "the wolf did not see Ana";
+    // Walks there and back within its sight take many frames of its idle motions.
+    for (const char* walk : {"walk 60 20", "walk 40 -40", "walk 60 20", "walk 40 -40"}) {
+        client(0).Command(walk);
+        ASSERT_TRUE(client(0).WaitForLine("at ", kEventMs)) << walk;
+    }
+    int notices = 0;
+    for (const std::string& line : server_.Lines()) notices += line == "notice Ana 7001";
+    EXPECT_EQ(notices, 1);
+    int warnings = 0;
+    const std::string chat = Chat(0);
+    for (std::size_t at = 0; (at = chat.find("te persigue", at)) != std::string::npos; ++at) ++warnings;
+    EXPECT_EQ(warnings, 1) << chat;
+}
+
 TEST_F(TwoPlayersRunTest, ASilentServerShowsLinkProblemsAndThenTheLinkIsLost) {
     GameServerScript script;
     script.linkProblemsSeconds = 3;
@@ -204,11 +259,7 @@ std::string Text(const ScreenBox& b) {
 // panel, and no label is drawn over another figure; the corpse, which lies
 // turned at random, in every sixteenth of a turn.
 TEST_F(TwoPlayersRunTest, TheFirstCameraShowsEveryFigureWholeAndNoLabelOverAnother) {
-    GameServerScript script;
-    script.content = SampleRoomContent();
-    ASSERT_NO_FATAL_FAILURE(StartServers(script));
-    ASSERT_NO_FATAL_FAILURE(StartClient(kAna));
-    ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(0, kAna));
+    ASSERT_NO_FATAL_FAILURE(AnaInTheSampleRoom());
     for (const char* id : {"1 ", "7001 ", "7002 "})
         ASSERT_TRUE(client(0).WaitForLine(std::string("npcat ") + id, kEventMs)) << id << "got no figure";
     client(0).Command("figures");
@@ -264,11 +315,7 @@ TEST_F(TwoPlayersRunTest, TheFirstCameraShowsEveryFigureWholeAndNoLabelOverAnoth
 // through the amount window, throws one away, and takes each object of the
 // corpse's loot until its window closes.
 TEST_F(TwoPlayersRunTest, APlayersObjectsAreWornUsedDroppedAndLooted) {
-    GameServerScript script;
-    script.content = SampleRoomContent();
-    ASSERT_NO_FATAL_FAILURE(StartServers(script));
-    ASSERT_NO_FATAL_FAILURE(StartClient(kAna));
-    ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(0, kAna));
+    ASSERT_NO_FATAL_FAILURE(AnaInTheSampleRoom());
     EXPECT_TRUE(server_.WaitForLine("character Ana 2 0", kEventMs)) << "the definition carried no objects";
     // A command carried out; the first line it tells with that prefix.
     auto told = [&](const std::string& command, const std::string& prefix) {
@@ -331,11 +378,7 @@ TEST_F(TwoPlayersRunTest, UnderXTheFirstCameraShowsTheWolfItsLabelAndTheDoor) {
     ASSERT_EQ(std::system("command -v import >/dev/null"), 0);
     display_.emplace("640x480x24");
     ASSERT_TRUE(display_->ok());
-    GameServerScript script;
-    script.content = SampleRoomContent();
-    ASSERT_NO_FATAL_FAILURE(StartServers(script));
-    ASSERT_NO_FATAL_FAILURE(StartClient(kAna, true));
-    ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(0, kAna));
+    ASSERT_NO_FATAL_FAILURE(AnaInTheSampleRoom(true));
     ASSERT_TRUE(client(0).WaitForLine("npcat 7001 ", kEventMs)) << "the wolf got no figure";
     client(0).Command("alone");
     ASSERT_TRUE(client(0).WaitForLine("done alone", kEventMs));
@@ -361,11 +404,7 @@ TEST_F(TwoPlayersRunTest, UnderXTheFirstCameraShowsTheWolfItsLabelAndTheDoor) {
 // value); Bruno's use of the chest opens its supply. Each box use is a click:
 // the figure walks to the box and uses it there.
 TEST_F(TwoPlayersRunTest, BothSeeTheRoomsNPCsAndABoxActionAndASupplyReachThem) {
-    GameServerScript script;
-    script.content = SampleRoomContent();
-    ASSERT_NO_FATAL_FAILURE(StartServers(script));
-    ASSERT_NO_FATAL_FAILURE(StartClient(kAna));
-    ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(0, kAna));
+    ASSERT_NO_FATAL_FAILURE(AnaInTheSampleRoom());
     ASSERT_NO_FATAL_FAILURE(StartClient(kBruno));
     ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(1, kBruno));
     ASSERT_TRUE(client(1).WaitForLine("sees Ana ", kEventMs));
@@ -599,11 +638,7 @@ TEST_F(TwoPlayersRunTest, AFriendAddedToTheAgendaShowsItsColourInTheRoom) {
 // strip while it is open; Escape closes it and Bruno is back
 // in the same room, still connected: he walks and Ana sees him stop there.
 TEST_F(TwoPlayersRunTest, AModalWindowOpenedFromTheRoomReturnsToIt) {
-    GameServerScript script;
-    script.content = SampleRoomContent();
-    ASSERT_NO_FATAL_FAILURE(StartServers(script));
-    ASSERT_NO_FATAL_FAILURE(StartClient(kAna));
-    ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(0, kAna));
+    ASSERT_NO_FATAL_FAILURE(AnaInTheSampleRoom());
     ASSERT_NO_FATAL_FAILURE(StartClient(kBruno));
     ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(1, kBruno));
     ASSERT_TRUE(client(0).WaitForLine("sees Bruno ", kEventMs));
@@ -711,7 +746,8 @@ TEST_F(TwoPlayersRunTest, WhoisFollowingAndAMultichatJoinedFromItsHotZoneWindow)
     server_.HostChat("Ana");
     ASSERT_TRUE(server_.WaitForLine("hostchat Ana", kEventMs));
     std::optional<std::string> window;
-    for (int i = 0; i < 40 && !window; ++i) {
+    const auto seeUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(kEventMs);
+    while (!window && std::chrono::steady_clock::now() < seeUntil) {
         client(1).Command("hotzone Ana");
         window = client(1).WaitForLine("hotzone ", 500);
     }
@@ -729,19 +765,16 @@ TEST_F(TwoPlayersRunTest, WhoisFollowingAndAMultichatJoinedFromItsHotZoneWindow)
 // potions and a bargaining value of 10, clicks the vendor's figure: the shop
 // opens (under X, its screen is taken); she buys two swords (58 each) and
 // sells three potions (3 each); the anvil turns two potions into a tonic;
-// the notice board's quest takes the helmet and gives a leather bag. After
-// each answer her money and inventory are the server's.
+// in the corridor, the smith's quest (its window bears his name) takes the
+// helmet and gives a leather bag. After each answer her money and inventory
+// are the server's.
 TEST_F(TwoPlayersRunTest, AShopAnAnvilAndAQuestChangeWhatAnaHoldsAsTheServerSays) {
     const bool underX = std::getenv("DISPLAY") != nullptr && std::system("command -v import >/dev/null") == 0;
     if (underX) {
         display_.emplace("640x480x24");
         ASSERT_TRUE(display_->ok());
     }
-    GameServerScript script;
-    script.content = SampleRoomContent();
-    ASSERT_NO_FATAL_FAILURE(StartServers(script));
-    ASSERT_NO_FATAL_FAILURE(StartClient(kAna, underX));
-    ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(0, kAna));
+    ASSERT_NO_FATAL_FAILURE(AnaInTheSampleRoom(underX));
     ASSERT_TRUE(client(0).WaitForLine("npcat 1 ", kEventMs)) << "the vendor got no figure";
     // The room's own "status 0", so that each later one is a window's close.
     ASSERT_TRUE(client(0).WaitForLine("status 0", kEventMs));
@@ -773,20 +806,25 @@ TEST_F(TwoPlayersRunTest, AShopAnAnvilAndAQuestChangeWhatAnaHoldsAsTheServerSays
         EXPECT_EQ(told("modal", "modal "), "0");
     };
 
+    // A click on the middle of a vendor's figure, as the test client tells it.
+    auto clickVendor = [&](const std::string& id) {
+        client(0).Command("figures");
+        ASSERT_TRUE(client(0).WaitForLine("done figures", kEventMs));
+        std::optional<ScreenBox> vendor;
+        while (const std::optional<std::string> line = client(0).WaitForLine("figure ", 0)) {
+            std::istringstream in(*line);
+            std::string name;
+            ScreenBox box;
+            if (in >> name && name == id && ReadBox(in, box)) vendor = box;
+        }
+        ASSERT_TRUE(vendor) << "the vendor " << id << " is not on the screen";
+        const std::string click = "click " + std::to_string(static_cast<int>((vendor->l + vendor->r) / 2)) + " " +
+                                  std::to_string(static_cast<int>((vendor->t + vendor->b) / 2));
+        told(click, "done " + click);
+    };
+
     // The vendor's figure clicked: the shop.
-    client(0).Command("figures");
-    ASSERT_TRUE(client(0).WaitForLine("done figures", kEventMs));
-    std::optional<ScreenBox> vendor;
-    while (const std::optional<std::string> line = client(0).WaitForLine("figure ", 0)) {
-        std::istringstream in(*line);
-        std::string name;
-        ScreenBox box;
-        if (in >> name && name == "1" && ReadBox(in, box)) vendor = box;
-    }
-    ASSERT_TRUE(vendor) << "the vendor is not on the screen";
-    const std::string click = "click " + std::to_string(static_cast<int>((vendor->l + vendor->r) / 2)) + " " +
-                              std::to_string(static_cast<int>((vendor->t + vendor->b) / 2));
-    told(click, "done " + click);
+    ASSERT_NO_FATAL_FAILURE(clickVendor("1"));
     ASSERT_TRUE(server_.WaitForLine("opensupply Ana 2002 opened 2", kEventMs)) << "the click opened no shop";
     ASSERT_TRUE(client(0).WaitForLine("status 9", kEventMs));
     EXPECT_EQ(settles("modal", "modal ", "6"), "6");
@@ -833,10 +871,15 @@ TEST_F(TwoPlayersRunTest, AShopAnAnvilAndAQuestChangeWhatAnaHoldsAsTheServerSays
     EXPECT_TRUE(server_.WaitForLine("closesupply Ana 4", kEventMs));
     ASSERT_NO_FATAL_FAILURE(BackInTheRoom());
 
-    // The notice board's quest takes the helmet and gives the bag.
-    told("usebox tablon", "done usebox tablon");
-    ASSERT_TRUE(server_.WaitForLine("opensupply Ana 1006 opened 5", kEventMs)) << "the board did not open";
+    // In the corridor, the smith's quest takes the helmet and gives the bag.
+    client(0).Command("door 0");  // the cell's one door, p1
+    ASSERT_TRUE(server_.WaitForLine("entered Ana 2 PASILLO", kEventMs));
+    ASSERT_TRUE(client(0).WaitForLine("room ", kEventMs)) << "the corridor never ran for Ana";
+    ASSERT_TRUE(client(0).WaitForLine("npcat 2 ", kEventMs)) << "the smith got no figure";
+    ASSERT_NO_FATAL_FAILURE(clickVendor("2"));
+    ASSERT_TRUE(server_.WaitForLine("opensupply Ana 1006 opened 5", kEventMs)) << "the smith's click opened nothing";
     EXPECT_EQ(settles("modal", "modal ", "13"), "13");
+    EXPECT_EQ(told("title", "title "), "Herrero Tom\xe1s");
     told("listclick 18 101", "done listclick 18 101");
     told("amount 1", "done amount 1");
     told("button 0", "done button 0");
@@ -881,11 +924,7 @@ TEST_F(TwoPlayersRunTest, UnderXAFightShowsTheArenaWithItsFightersAndTheWheel) {
     ASSERT_EQ(std::system("command -v import >/dev/null"), 0);
     display_.emplace("640x480x24");
     ASSERT_TRUE(display_->ok());
-    GameServerScript script;
-    script.content = SampleRoomContent();
-    ASSERT_NO_FATAL_FAILURE(StartServers(script));
-    ASSERT_NO_FATAL_FAILURE(StartClient(kAna, true));
-    ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(0, kAna));
+    ASSERT_NO_FATAL_FAILURE(AnaInTheSampleRoom(true));
     for (const char* id : {"7001 ", "7002 "})
         ASSERT_TRUE(client(0).WaitForLine(std::string("npcat ") + id, kEventMs)) << id << "got no figure";
     const Path artefacts = BuildFolder() / "test-artefacts";
@@ -896,8 +935,9 @@ TEST_F(TwoPlayersRunTest, UnderXAFightShowsTheArenaWithItsFightersAndTheWheel) {
     ASSERT_TRUE(placed);
     EXPECT_GE(std::atoi(placed->c_str()), 2) << "the room's mobs take sides";
     ASSERT_TRUE(client(0).WaitForLine("done arena", kEventMs));
-    // The fighters fade in over a second.
+    // The fighters fade in over a second; then frames drawn after it.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_NO_FATAL_FAILURE(Do(0, "frames 5"));
     const std::vector<unsigned char> arena = XScreenshot(artefacts / "combat-x-arena.png");
     ASSERT_EQ(arena.size(), 640u * 480u * 3u);
     ASSERT_EQ(room.size(), arena.size());
@@ -916,11 +956,7 @@ TEST_F(TwoPlayersRunTest, UnderXAFightAgainstTheWolfShowsTheArenaAndTheWheelInHe
     ASSERT_EQ(std::system("command -v import >/dev/null"), 0);
     display_.emplace("640x480x24");
     ASSERT_TRUE(display_->ok());
-    GameServerScript script;
-    script.content = SampleRoomContent();
-    ASSERT_NO_FATAL_FAILURE(StartServers(script));
-    ASSERT_NO_FATAL_FAILURE(StartClient(kAna, true));
-    ASSERT_NO_FATAL_FAILURE(EnterFirstRoom(0, kAna));
+    ASSERT_NO_FATAL_FAILURE(AnaInTheSampleRoom(true));
     ASSERT_TRUE(client(0).WaitForLine("npcat 7001 ", kEventMs)) << "the wolf got no figure";
     const Path artefacts = BuildFolder() / "test-artefacts";
     std::filesystem::create_directories(artefacts);
@@ -937,9 +973,10 @@ TEST_F(TwoPlayersRunTest, UnderXAFightAgainstTheWolfShowsTheArenaAndTheWheelInHe
     ASSERT_TRUE(herTurn) << "Ana's turn never came";
     // The fighters fade in over a second; then the wheel opens around the pointer.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    ASSERT_NO_FATAL_FAILURE(Do(0, "frames 3"));
     client(0).Command("rclick 320 240");
     ASSERT_TRUE(client(0).WaitForLine("done rclick 320 240", kEventMs));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_NO_FATAL_FAILURE(Do(0, "frames 5"));
     const std::vector<unsigned char> fight = XScreenshot(artefacts / "fight-x-arena-wheel.png");
     ASSERT_EQ(fight.size(), 640u * 480u * 3u);
     ASSERT_EQ(room.size(), fight.size());

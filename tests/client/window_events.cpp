@@ -93,6 +93,20 @@ WinControl Bitmap(BYTE type, int x, int y) {
     return c;
 }
 
+ScreenPoint LineAt(const ListBox* listBox, int visibleIndex) {
+    if (!listBox) return {-1, -1};
+    const int width = listBox->desc.width - (listBox->up.hidden ? 0 : listBox->up.width);
+    return {listBox->desc.x + width / 2, listBox->desc.y + visibleIndex * listBox->desc.lineHeight + listBox->desc.lineHeight / 2};
+}
+
+ScreenPoint ControlAt(const WindowRec* win, BYTE type) {
+    for (int i = 0; win && i < win->controlCount; ++i) {
+        const WinControl& c = win->controls[i];
+        if (c.type == type) return {c.x + c.width / 2, c.y + c.height / 2};
+    }
+    return {-1, -1};
+}
+
 void WindowSetTest::SetUp() {
     ToolkitTest::SetUp();
     WriteSampleArt();

@@ -44,6 +44,15 @@ WinControl TextButton(BYTE type, const char* text, BYTE layout, int x = 0, int y
 // A bitmap control with the OK image of the window set.
 WinControl Bitmap(BYTE type, int x, int y);
 
+// Where a person points on the screen.
+struct ScreenPoint {
+    int x, y;
+};
+// The middle of a visible line of a list (0 the first shown), left of its scroll bar.
+ScreenPoint LineAt(const ListBox* listBox, int visibleIndex);
+// The middle of the first control of a window of a type; (-1, -1) without one.
+ScreenPoint ControlAt(const WindowRec* win, BYTE type);
+
 // A test with the sample folder's fonts and window set loaded, the mouse
 // procedure registered and the event record cleared.
 class WindowSetTest : public ToolkitTest {

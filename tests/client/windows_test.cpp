@@ -161,6 +161,31 @@ TEST_F(WindowTest, PressingMovingOffAndReleasingElsewhereIsNoClick) {
     EXPECT_EQ(MouseCapturedByWin, 0);
 }
 
+// A screen that takes a press for its own buttons clears the screens' held
+// flag before the toolkit's pass of that frame: the pass still sees the press
+// and the release, on a list's line as on a control.
+TEST_F(WindowTest, APressTheScreenTookStillReachesTheWindows) {
+    WindowRec* win = OpenWindow(101, 100, 100, 200, 150, 0, Controls({Bitmap(13, 150, 120)}));
+    ListBox* lb = AddListBox(win, 1, 0, 10, 10, 16, 120, 80);
+    ListBoxAddItem(lb, reinterpret_cast<DWORD_PTR>(CopyString("espada")), 1);
+    const struct {
+        const char* what;
+        int x, y;
+        BYTE cls;
+    } cases[] = {{"a line", 130, 115, 5}, {"a control", 255, 225, 3}};
+    for (const auto& c : cases) {
+        ClearEvents();
+        MoveMouse(c.x, c.y);
+        Frame();
+        LeftButton(true);
+        MouseState.LeftDown = MouseState.LeftClick = 0;  // the screen's button code took it
+        Frame();
+        LeftButton(false);
+        Frame();
+        EXPECT_TRUE(Seen(101, c.cls, 7)) << c.what;
+    }
+}
+
 TEST_F(WindowTest, ACallbackThatClosesItsWindowOnTheClickEndsTheClick) {
     CloseOnClick = true;
     OpenWindow(101, 100, 100, 200, 100, 0, Controls({TextButton(8, "No", 0, 10, 10)}));

@@ -21,6 +21,7 @@
 #include "client/gameplay/GameKeyboard.h"
 #include "client/minigames/BoardGame.h"
 #include "client/minigames/BoardGame/BoardGameState.h"
+#include "board_check.h"
 
 namespace {
 
@@ -28,18 +29,6 @@ constexpr DWORD kOwn = 2, kOpponent = 7;
 constexpr DWORD kSenders[] = {kOpponent, 8, kOwn, kNetServerPlayerId};
 
 void Drop(DWORD, const BYTE*, std::size_t, DWORD) {}
-
-void CheckBoard() {
-    int seen[kBoardPieces] = {};
-    for (auto& row : Casillas)
-        for (const Casilla& c : row) {
-            if (c.piece == -1) continue;
-            if (c.piece < 0 || c.piece >= kBoardPieces || seen[c.piece]++) std::abort();
-            if (PieceBoxInfo[c.piece].inBox && c.piece != FichaCajaSel) std::abort();
-        }
-    if (HistorialPosAbs > HistorialMax || HistorialPosAbs < -1) std::abort();
-    if (HistorialPosRel < -1 || HistorialPosRel >= kHistorialPageSize) std::abort();
-}
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include "client/gameplay/GameKeyboard.h"
 #include "client/net/GameNetworkPackets/ObjectTypes.h"
 #include "client/windows/ItemLists.h"
+#include "wheel_check.h"
 
 namespace {
 
@@ -52,31 +53,7 @@ void Wheel(const std::uint8_t* data, std::size_t size) {
     const int w = data[0] % 64 + 1, h = data[1] % 64 + 1;
     std::vector<BYTE> mask(static_cast<std::size_t>(w) * h, 0);
     for (std::size_t i = 0; i < mask.size() && i + 2 < size; ++i) mask[i] = data[i + 2];
-    BLOCK* images[kCombatImages] = {};
-    CombatInterfaceOptionsClass panel;
-    if (!panel.Init(mask.data(), w, h, images)) std::abort();
-    for (int k = 0; k < 1 + data[0] % 9; ++k) {
-        CommandOption c;
-        c.id = static_cast<WORD>(k);
-        panel.AddCommand(c);
-        panel.AddSpecial(c);
-        ObjectOption o;
-        o.id = static_cast<WORD>(k);
-        panel.AddWeapon(o);
-        panel.AddChemical(o);
-    }
-    for (int page = 0; page <= 5; ++page) {
-        panel.Open(page, w / 2, h / 2);
-        for (int y = -1; y <= h; ++y)
-            for (int x = -1; x <= w; ++x) {
-                const OptionHit hit = panel.HitTest(panel.left + x, panel.top + y);
-                if (hit.page == 0) continue;
-                if (hit.page != page || hit.place < 1 || hit.place > 6 || hit.place > panel.GetCount(page))
-                    std::abort();
-            }
-        panel.HoverEntry(6, true);
-    }
-    panel.Clear();
+    CheckWheel(mask.data(), w, h, 1 + data[0] % 9);
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <system_error>
 
 #include "Orvane/Login.h"
 #include "Orvane/MultiPackFile.h"
@@ -22,13 +21,7 @@
 // reads loose files. False when video does not start.
 inline bool StartFuzzVideo(const char* target, bool with3D = false) {
     setenv("BRENMOOR_BACKEND", "headless", 1);
-    EnterFuzzFolder(target);
-    static std::filesystem::path folder;
-    folder = std::filesystem::current_path();
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    });
+    const std::filesystem::path folder = EnterFuzzFolder(target);
     std::filesystem::create_directories(folder / "windows");
     setenv("BRENMOOR_WINDOWS_DIR", (folder / "windows").c_str(), 1);
     LogEnabled = 0;

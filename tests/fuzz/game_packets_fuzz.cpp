@@ -1,8 +1,9 @@
 // Every game-packet reader of both directions, the info blob's unpacking and
 // the object-type table on arbitrary bytes. A payload a reader accepts writes
-// back to the same bytes (SERVEREVENT keeps only its first two), an accepted
-// blob unpacks to at most its stated size, and an accepted object table has
-// an entry for every id it lists.
+// back to the same bytes (SERVEREVENT keeps only its first two, a padded
+// PLAYERSTATUS its short form), an accepted blob unpacks to at most its
+// stated size, and an accepted object table has an entry for every id it
+// lists.
 //
 // Input: a byte whose bit 0 picks the direction and bit 1 the object table,
 // then the packet id (u16), then the payload.
@@ -50,7 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (spec->rewrite(payload.data(), payload.size(), again) != verdict) std::abort();
     if (verdict != PacketResult::Ok) return 0;
     const bool event = !client && id == ServerGamePacket::SERVEREVENT;
-    const std::size_t kept = event ? 2 : payload.size();
+    // A status block padded up to its fixed size writes back in its short
+    // form: the padding goes, and only a block within that size has any.
+    const bool status = !client && id == ServerGamePacket::PLAYERSTATUS;
+    if (status && again.size() != payload.size() &&
+        (again.size() > payload.size() || payload.size() > PlayerStatusPacket::kBlockSize))
+        std::abort();
+    const std::size_t kept = event ? 2 : status ? again.size() : payload.size();
     if (again.size() != kept || (kept && std::memcmp(again.data(), payload.data(), kept) != 0)) std::abort();
 
     InfoBlob blob;

@@ -92,6 +92,10 @@ public:
         Present(player);
         if (definition.size() != kDefinitionSize) std::abort();
     }
+    void SetAspect(DWORD player, const std::vector<BYTE>& aspect) override {
+        Present(player);
+        if (aspect.size() != kAspectSize) std::abort();
+    }
     void EnterRoom(DWORD player, WORD room) override {
         Present(player);
         Room(room);

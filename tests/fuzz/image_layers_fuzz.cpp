@@ -5,17 +5,16 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 #include "Orvane/Engine.h"
 #include "Orvane/Login.h"
 #include "Orvane/MultiPackFile.h"
 #include "client/kernel/config.h"
 #include "client/toolkit/bmp.h"
+#include "fuzz_folder.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    char folder[] = "/tmp/brenmoor-image-fuzz-XXXXXX";
-    if (!mkdtemp(folder) || chdir(folder) != 0) std::abort();
+    EnterFuzzFolder("image-layers-fuzz");
     LogEnabled = 0;
     EngineStartup();
     PackSet.Add("NONE");  // a set without archives still opens loose files

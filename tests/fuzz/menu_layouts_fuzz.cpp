@@ -2,23 +2,17 @@
 // reads, taken as layouts and as credit lines, with the buffers the screens
 // use (a section cut to its buffer included).
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <string>
 
 #include "Orvane/Login.h"
 #include "client/frontend/Menu.h"
+#include "fuzz_folder.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     LogEnabled = 0;
-    static const std::filesystem::path folder =
-        std::filesystem::temp_directory_path() / ("menu-fuzz-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder / "DATA" / "CONFIG");
-    std::filesystem::current_path(folder);
+    EnterFuzzFolder("menu-fuzz");
     return 0;
 }
 

@@ -1,15 +1,13 @@
 // The ini reader on arbitrary bytes: every answer stays within its buffer,
 // lists end in their NULs, and a key just written reads back.
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
+#include "fuzz_folder.h"
 #include "platform/profile.h"
 
 namespace {
@@ -37,8 +35,7 @@ void checkList(const char* out, DWORD n, DWORD count) {
 
 // Writes sync the file: a folder in memory (TMPDIR=/dev/shm) runs much faster.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    std::string dir = (std::filesystem::temp_directory_path() / "profile-fuzz-XXXXXX").string();
-    if (!mkdtemp(dir.data()) || chdir(dir.c_str()) != 0) std::abort();
+    const std::string dir = EnterFuzzFolder("profile-fuzz").string();
     setenv("BRENMOOR_WINDOWS_DIR", dir.c_str(), 1);
     return 0;
 }

@@ -300,6 +300,14 @@ TEST_F(Files, CopyMoveAndFolders) {
     EXPECT_EQ(dir.Read("GFX/MOVED.PCX"), "new");
     EXPECT_EQ(search("gfx\\*.tmp"), std::vector<std::string>{});
     EXPECT_FALSE(MoveFileExA("gfx\\moved.pcx", "data", MOVEFILE_REPLACE_EXISTING));
+    // Written through (its folders flushed): in one folder and from one into another.
+    dir.Write("GFX/newer.tmp", "newer");
+    ASSERT_TRUE(MoveFileExA("gfx\\newer.tmp", "gfx\\moved.pcx", MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+    EXPECT_EQ(dir.Read("GFX/MOVED.PCX"), "newer");
+    ASSERT_TRUE(MoveFileExA("gfx\\moved.pcx", "data\\moved.pcx", MOVEFILE_WRITE_THROUGH));
+    EXPECT_EQ(dir.Read("Data/moved.pcx"), "newer");
+    EXPECT_EQ(search("gfx\\m*"), std::vector<std::string>{});
+    EXPECT_FALSE(MoveFileExA("gfx\\missing", "gfx\\other", MOVEFILE_WRITE_THROUGH));
 
     EXPECT_TRUE(CreateDirectoryA("data\\Saves", nullptr));
     EXPECT_FALSE(CreateDirectoryA("DATA\\SAVES", nullptr));

@@ -7,17 +7,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "../../platform/src/raster.h"
 #include "d3d_fixture.h"
 #include "platform/testing.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -382,6 +385,64 @@ TEST_F(DrawingThreads, ATallSceneOfManyBatchesChangesNoPixel) {
     ASSERT_EQ(one.size(), 2u);
     EXPECT_NE(one[0], one[1]);
     for (int threads : {2, 16}) EXPECT_EQ(DrawTallScene(threads), one) << threads << " threads";
+}
+
+LRESULT FrameWindowProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcA(w, m, wp, lp); }
+
+// Frames flipped to a full-screen primary: the default count follows the
+// frames shown (some frames are drawn on fewer threads while it tries them,
+// with bands of other heights), and every frame must still come out as on
+// one thread, the count changing between one frame and the next.
+TEST_F(DrawingThreads, ACountChosenFrameByFrameChangesNoPixel) {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = FrameWindowProc;
+    wc.lpszClassName = "DrawingThreadsFrames";
+    RegisterClassA(&wc);
+    HWND window = CreateWindowExA(0, "DrawingThreadsFrames", "t", WS_POPUP, 0, 0, 64, 48, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(dd_->SetCooperativeLevel(window, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
+    ASSERT_EQ(dd_->SetDisplayMode(640, 480, 16, 0, 0), DD_OK);
+    ASSERT_EQ(dd_->RestoreAllSurfaces(), DD_OK);  // the mode change lost the device's target
+    DDSURFACEDESC2 d{};
+    d.dwSize = 124;
+    d.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+    d.dwBackBufferCount = 1;
+    d.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+    IDirectDrawSurface7* front = nullptr;
+    ASSERT_EQ(dd_->CreateSurface(&d, &front, nullptr), DD_OK);
+    constexpr int kFrames = 120;
+    auto frames = [&](int threads, std::vector<int>* counts) {
+        plat::SetDrawingThreads(threads);
+        std::vector<std::vector<WORD>> out;
+        for (int frame = 0; frame < kFrames; ++frame) {
+            if (counts) counts->push_back(plat::DrawingThreads());
+            std::mt19937 rng(static_cast<unsigned>(frame));
+            auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+            EXPECT_EQ(dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x203040, 1.0f, 0), DD_OK);
+            for (int call = 0; call < 30; ++call) {
+                dev_->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, call % 4 == 0);
+                D3DTLVERTEX v[30];
+                for (D3DTLVERTEX& p : v)
+                    p = {uniform(-10.0f, W + 10.0f), uniform(-10.0f, H + 10.0f), uniform(0.0f, 1.0f), 1.0f,
+                         static_cast<D3DCOLOR>(rng()), 0xFF000000u, 0.0f, 0.0f};
+                EXPECT_EQ(dev_->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v, 30, 0), DD_OK);
+            }
+            out.push_back(Pixels());
+            EXPECT_EQ(front->Flip(nullptr, DDFLIP_WAIT), DD_OK);  // the frame is shown
+        }
+        return out;
+    };
+    const auto one = frames(1, nullptr);
+    std::vector<int> counts;
+    const auto chosen = frames(0, &counts);
+    for (int frame = 0; frame < kFrames; ++frame) ASSERT_EQ(chosen[frame], one[frame]) << "frame " << frame;
+    // Unless the test runs on a count given to it, the count changed on the way.
+    if (!std::getenv("BRENMOOR_RASTER_THREADS") && std::thread::hardware_concurrency() > 1) {
+        EXPECT_NE(*std::min_element(counts.begin(), counts.end()), *std::max_element(counts.begin(), counts.end()));
+    }
+    front->Release();
+    dd_->SetCooperativeLevel(window, DDSCL_NORMAL);
+    DestroyWindow(window);
 }
 
 // Under the leak checker a child ends with _exit: the checker's exit-time scan

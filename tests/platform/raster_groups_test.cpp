@@ -24,7 +24,10 @@ struct Buffers {
 
 class RasterGroups : public ::testing::Test {
 protected:
-    void TearDown() override { raster::UseVectorSpans(true); }
+    void TearDown() override {
+        raster::UseVectorSpans(true);
+        raster::UseWideSpans(true);
+    }
 };
 
 TEST_F(RasterGroups, DrawTheSamePixelsAsThePixelLoop) {
@@ -112,11 +115,14 @@ TEST_F(RasterGroups, DrawTheSamePixelsAsThePixelLoop) {
     }
 }
 
-// Bilinear 5:6:5 textures on opaque triangles have a loop of their own: in
-// every state beside the filter (wrapped and clamped, keyed, fog, specular,
-// alpha test, each colour operation, mip levels), the pixels and depths of
-// the pixel loop.
+// Bilinear 5:6:5 textures on opaque triangles have a loop of their own (four
+// pixels at a time, and eight where the processor has AVX2): in every state
+// beside the filter (wrapped and clamped, keyed, fog, specular, alpha test,
+// each colour operation, mip levels), the pixels and depths of the pixel loop.
 TEST_F(RasterGroups, BilinearTexturesDrawTheSamePixelsAsThePixelLoop) {
+    for (const bool wide : {false, true}) {
+    if (raster::UseWideSpans(wide) != wide) continue;  // no AVX2 here
+    SCOPED_TRACE(wide ? "eight pixels at a time" : "four pixels at a time");
     constexpr int kWidth = 40, kHeight = 36;
     std::mt19937 rng(4711);
     auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
@@ -193,7 +199,8 @@ TEST_F(RasterGroups, BilinearTexturesDrawTheSamePixelsAsThePixelLoop) {
         }
         ASSERT_EQ(drawn[0].colour, drawn[1].colour) << "round " << round;
         ASSERT_EQ(drawn[0].depth, drawn[1].depth) << "round " << round;
-    }
+    }    }
+    raster::UseWideSpans(true);
 }
 
 // Triangles of a few pixels, whose short rows the eight-pixel loop draws two to

@@ -176,6 +176,48 @@ TEST(SdlBackend, ClickOnAWindowJustShownCounts) {
     DestroyWindow(second);
 }
 
+// A program that polls its key tables once a frame must see a press however
+// short: a key or button released in the same drain of the queue as it went
+// down is released in the next drain, after everything before it.
+TEST(SdlBackend, APressAndItsReleaseInOneDrainReachTheProgramInTwo) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
+    ASSERT_EQ(std::system("command -v xdotool >/dev/null"), 0) << "xdotool is needed";
+    PrivateXDisplay display;
+    ASSERT_TRUE(display.ok());
+    plat::UseBackend(plat::Backend::Sdl);
+    HWND w = MakeTopLevel(WS_POPUP, {100, 100, 300, 300});
+    ASSERT_NE(w, nullptr);
+    ShowWindow(w, SW_SHOWNORMAL);
+    PumpUntil([] { return !TakeSeen({WM_ACTIVATE}).empty(); });
+    const std::string id = std::to_string(plat::NativeWindowId(w));
+    ASSERT_EQ(std::system(("xdotool windowfocus --sync " + id + " mousemove --window " + id + " 20 30").c_str()), 0);
+    PumpUntil([] { return !TakeSeen({WM_MOUSEMOVE}).empty(); });
+    TakeSeen();
+    // The whole tap and click wait in the queue before the program looks, as
+    // they do for a program busy drawing a slow frame.
+    ASSERT_EQ(std::system(("xdotool key --window " + id + " Escape click 1").c_str()), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto buttonsAndKeys = {WM_KEYDOWN, WM_KEYUP, WM_LBUTTONDOWN, WM_LBUTTONUP};
+    std::vector<std::vector<UINT>> drains;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::size_t seen = 0;
+    bool escapeHeldAfterFirst = false;
+    while (seen < 4 && std::chrono::steady_clock::now() < end) {
+        PumpAll();
+        std::vector<UINT> drain;
+        for (const Seen& s : TakeSeen(buttonsAndKeys)) drain.push_back(s.message);
+        if (drain.empty()) continue;
+        if (drains.empty()) escapeHeldAfterFirst = (GetKeyState(VK_ESCAPE) & 0x8000) != 0;
+        seen += drain.size();
+        drains.push_back(drain);
+    }
+    const std::vector<std::vector<UINT>> expected{
+        {WM_KEYDOWN}, {WM_KEYUP, WM_LBUTTONDOWN}, {WM_LBUTTONUP}};
+    EXPECT_EQ(drains, expected);
+    EXPECT_TRUE(escapeHeldAfterFirst) << "the key table let go of Escape in the drain it went down";
+    DestroyWindow(w);
+}
+
 namespace {
 
 // The window's pixels as the X server holds them, as 8-bit R, G, B.
@@ -267,8 +309,9 @@ TEST(SdlBackend, PresentedPixelsReachTheScreen) {
 }
 
 // Presents in a loop are paced to the display's refresh instead of spinning:
-// the window is shown at most 60 times a second here (Xvfb gives no rate or
-// 60), and the thread sleeps meanwhile.
+// past a run of a third of a second ahead of the cadence, the window is shown
+// at most 60 times a second here (Xvfb gives no rate or 60), and the thread
+// sleeps meanwhile.
 TEST(SdlBackend, PresentsInALoopArePacedToTheDisplay) {
     if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no X display";
     PrivateXDisplay display;
@@ -280,14 +323,15 @@ TEST(SdlBackend, PresentsInALoopArePacedToTheDisplay) {
     PumpUntil([] { return false; }, std::chrono::milliseconds(100));
     std::vector<std::uint16_t> frame(64 * 48, 0x07E0);
     ASSERT_TRUE(plat::PresentWindow(w, frame.data(), 64, 48, 128, plat::PixelFormat::Rgb565));
-    constexpr int kFrames = 12;
+    // The first present and those of the run-ahead (20 intervals) may come at once.
+    constexpr int kRunAhead = 20, kFrames = 12;
     const auto start = std::chrono::steady_clock::now();
     const std::clock_t cpuStart = std::clock();
-    for (int i = 0; i < kFrames; ++i)
+    for (int i = 0; i < kRunAhead + kFrames; ++i)
         ASSERT_TRUE(plat::PresentWindow(w, frame.data(), 64, 48, 128, plat::PixelFormat::Rgb565));
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
-    // Each present after the first waits its turn: at least kFrames intervals.
+    // Each present after those waits its turn: at least kFrames intervals.
     EXPECT_GE(seconds, kFrames / 60.0 * 0.95);
     // Asleep, not spinning, for most of that time.
     EXPECT_LT(cpu, seconds * 0.5);

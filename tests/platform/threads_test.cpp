@@ -3,9 +3,12 @@
 
 #include <atomic>
 #include <map>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/clock.h"
+#include "platform/testing.h"
 #include "platform/threads.h"
 #include "platform/window.h"
 #include "window_fixture.h"
@@ -321,4 +324,51 @@ TEST(Threads, AThreadThatEndsReleasesWhoeverWaitsOnItsWindows) {
     WaitForSingleObject(owner, 5000);
     EXPECT_FALSE(IsWindow(job.window));  // the thread's windows went with it
     for (HANDLE h : {owner, sender, job.ready, job.go}) CloseHandle(h);
+}
+
+namespace {
+
+// Three abrupt-exit handlers: two that note their turn and thread, and one
+// that hangs until its gate opens.
+std::mutex g_abruptMutex;
+std::vector<int> g_abruptTurns;
+std::vector<DWORD> g_abruptThreads;
+HANDLE g_abruptGate = nullptr;
+std::atomic<bool> g_hangerDone{false};
+
+void Note(int turn) {
+    std::lock_guard lock(g_abruptMutex);
+    g_abruptTurns.push_back(turn);
+    g_abruptThreads.push_back(GetCurrentThreadId());
+}
+void FirstHandler() { Note(1); }
+void SecondHandler() { Note(2); }
+void HangingHandler() {
+    WaitForSingleObject(g_abruptGate, INFINITE);
+    g_hangerDone = true;
+}
+
+}  // namespace
+
+// What a lost display runs before Xlib's exit: the handlers in the order they
+// were registered, on a thread other than the caller's (which holds the dying
+// library's lock), and one that hangs holds the caller only for the bound.
+TEST(Threads, AbruptExitHandlersRunInOrderElsewhereAndAreWaitedForABoundedTime) {
+    g_abruptGate = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    AtAbruptExit(FirstHandler);
+    AtAbruptExit(SecondHandler);
+    AtAbruptExit(HangingHandler);
+    EXPECT_FALSE(plat::RunAbruptExitHandlers(300)) << "the hanging handler was not waited for with a bound";
+    {
+        std::lock_guard lock(g_abruptMutex);
+        EXPECT_EQ(g_abruptTurns, (std::vector<int>{1, 2}));
+        for (DWORD id : g_abruptThreads) EXPECT_NE(id, GetCurrentThreadId());
+    }
+    SetEvent(g_abruptGate);
+    for (int i = 0; i < 500 && !g_hangerDone; ++i) Sleep(10);
+    EXPECT_TRUE(g_hangerDone);
+    EXPECT_TRUE(plat::RunAbruptExitHandlers(5000));
+    std::lock_guard lock(g_abruptMutex);
+    EXPECT_EQ(g_abruptTurns, (std::vector<int>{1, 2, 1, 2}));
+    CloseHandle(g_abruptGate);
 }

@@ -45,5 +45,27 @@ while read -r kind target path _; do
   mv "$work/aside" "$work/build/$path"
 done < "$list"
 
+# The account files: the sample one (which the tests copy) is written again
+# when its sources are newer than it, the run command's is written once and
+# then kept, with the characters a player made.
+mkdir -p "$work/build/standin"
+printf 'stale sample\n' > "$work/build/standin/Cuentas-muestra.txt"
+printf 'a player'"'"'s characters\n' > "$work/build/standin/Cuentas.txt"
+touch -d '2000-01-01' "$work/build/standin/Cuentas-muestra.txt" "$work/build/standin/Cuentas.txt"
+rm -rf "$work/game"
+if ! BRENMOOR_WINDOWS_DIR="$work/windows" bash "$make" "$work/build" "$work/game" > "$work/out" 2>&1; then
+  fail "make.sh failed: $(cat "$work/out")"
+fi
+first=$(awk '$1 == "personaje" { print; exit }' "$source/tools/sample-game/config/personajes.txt")
+grep -qxF "$first" "$work/build/standin/Cuentas-muestra.txt" ||
+  fail "a stale sample account file was kept: $(cat "$work/build/standin/Cuentas-muestra.txt")"
+grep -qx "a player's characters" "$work/build/standin/Cuentas.txt" || fail "the run command's account file was replaced"
+rm "$work/build/standin/Cuentas.txt"
+rm -rf "$work/game"
+BRENMOOR_WINDOWS_DIR="$work/windows" bash "$make" "$work/build" "$work/game" > "$work/out" 2>&1 ||
+  fail "make.sh failed: $(cat "$work/out")"
+cmp -s "$work/build/standin/Cuentas-muestra.txt" "$work/build/standin/Cuentas.txt" ||
+  fail "the run command's account file is not made from the sample"
+
 [ "$failures" -eq 0 ] && echo "passed" && exit 0
 exit 1

@@ -120,7 +120,8 @@ void RunTest::Do(int i, const std::string& command) {
 std::string RunTest::Chat(int i) {
     client(i).Command("chat");
     std::string all;
-    while (auto line = client(i).WaitForLine("", 5000)) {
+    // Up to its done line, however slowly a loaded machine brings the lines.
+    while (auto line = client(i).WaitForLine("", kEventMs)) {
         if (line->rfind("done chat", 0) == 0) break;
         if (line->rfind("chat ", 0) == 0) all += line->substr(5) + "\n";
     }

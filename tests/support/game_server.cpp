@@ -15,6 +15,7 @@
 
 #include "ZRN2Library/Standalone.h"
 #include "ZRN2Library/ZRN2.h"
+#include "client/net/GameNetworkComs.h"
 #include "client/net/GameNetworkPackets.h"
 #include "client/net/GameNetworkPackets/GamePackets.h"
 #include "client/net/GameNetworkPackets/ObjectTypes.h"
@@ -117,6 +118,14 @@ struct Player {
     BYTE pendingDoor = 0;
     DWORD address = 0;       // as the library saw it join
     BYTE aspect[kAspectSize] = {};
+    // Where it stands in its room and what it does there, as its definition
+    // (system message 3) gives it to the players who come in later: the place
+    // of its last walk, the heading of that walk in degrees, its status.
+    float x = 0, y = 0, z = 0, heading = 0;
+    BYTE enterMode = 0;  // 0xff: it appeared in place; 0: it walked in by a door
+    BYTE status = 0;
+    WORD actionId = 0;
+    BYTE team = 0;
     bool defined = false;
     std::vector<DWORD> visited;  // rooms whose boxes it has had
     std::optional<WORD> openSupply;  // the supply it has open (kLootSupply a loot)
@@ -182,7 +191,7 @@ struct GameServerSession::State {
                          [this](DWORD player, BYTE status, DWORD host) {
                              auto it = players.find(player);
                              if (it != players.end() && it->second.mapId)
-                                 ActivityStatus(player, it->second, status, status ? ChatActionId(host) : WORD{0}, 0);
+                                 Status(player, it->second, status, status ? ChatActionId(host) : WORD{0}, 0);
                          },
                          kStandInBankSize, kStandInBankBags};
     // The shops, quest givers and combinators, on the players' inventories and money.
@@ -206,7 +215,7 @@ struct GameServerSession::State {
     // The mini-game tables (150, 151, 152) and their statuses.
     StandInMiniGames minigames{[this](DWORD player, BYTE status, WORD actionId) {
                                    if (auto p = players.find(player); p != players.end() && p->second.mapId)
-                                       ActivityStatus(player, p->second, status, actionId, 0);
+                                       Status(player, p->second, status, actionId, 0);
                                },
                                [this](const std::string& line) { link.Report(line); }};
 
@@ -310,17 +319,10 @@ struct GameServerSession::State {
         DWORD mapId = p.pendingMapId;
         p.pendingMapId = 0;
         const StandInRoom* room = Room(mapId);
-        // The 42-byte definition the room's players get in system message 3.
-        PacketWriter w;
-        float heading = p.pendingDoor == 254 ? initial.heading : initial.heading * 180.0f / 3.14159265f;
-        w.f32(initial.x); w.f32(initial.y); w.f32(initial.z); w.f32(heading);
-        w.u8(p.pendingDoor == 255 ? 0xff : 0);  // 0xff: appears in place; else walks in from the door
-        w.u8(0);
-        w.i32(0);  // no marker (-1 and -2 mark special accounts)
-        w.u16(0);   // no action
-        w.u16(0);
-        for (int i = 0; i < 16; ++i) w.u8(0);  // no surname
-        const std::vector<BYTE> definition = w.bytesOut();
+        p.x = initial.x, p.y = initial.y, p.z = initial.z;
+        p.heading = p.pendingDoor == 254 ? initial.heading : initial.heading * 180.0f / 3.14159265f;
+        p.enterMode = p.pendingDoor == 255 ? 0xff : 0;  // 0xff: appears in place; else walks in from the door
+        const std::vector<BYTE> definition = Definition(p);
         link.SetDefinition(id, definition);
         // The room's boxes go once per session and room, before the room is ready.
         if (room && std::find(p.visited.begin(), p.visited.end(), mapId) == p.visited.end()) {
@@ -349,13 +351,10 @@ struct GameServerSession::State {
         link.SendSystem(id, entered.bytesOut());
         link.EnterRoom(id, RoomNumber(mapId));
         p.mapId = mapId;
-        // The library carries no aspects in its player messages: they go as aspect changes.
-        std::vector<BYTE> own = AspectPacket(id, p);
-        for (const auto& [other, q] : players) {
-            if (other == id || q.mapId != mapId) continue;
-            SendServer(other, ServerGamePacket::PLAYERCHANGESASPECT, own);
-            SendServer(id, ServerGamePacket::PLAYERCHANGESASPECT, AspectPacket(other, q));
-        }
+        // The room's players learn the newcomer's status: a player who
+        // appears in place is not chosen for anything by their clients until
+        // a status, a walk or a line of it has come.
+        SendOthers(mapId, id, ServerGamePacket::PLAYERSTATUS, Write(StatusPacket(id, p)));
         Report("entered " + p.nick + " " + std::to_string(mapId) + " " + (room ? room->loadName : ""));
     }
 
@@ -366,17 +365,68 @@ struct GameServerSession::State {
         return Write(a);
     }
 
-    void Status(DWORD id, const Player& p, BYTE status) const {
+    // The 42-byte definition the room's players get in system message 3.
+    static std::vector<BYTE> Definition(const Player& p) {
+        PacketWriter w;
+        w.f32(p.x); w.f32(p.y); w.f32(p.z); w.f32(p.heading);
+        w.u8(p.enterMode);
+        w.u8(p.status);
+        w.i32(0);  // no marker (-1 and -2 mark special accounts)
+        w.u16(p.actionId);
+        w.u16(p.team);
+        for (int i = 0; i < 16; ++i) w.u8(0);  // no surname
+        return w.bytesOut();
+    }
+
+    // The player's status as it is now, with its activity and team.
+    PlayerStatusPacket StatusPacket(DWORD id, const Player& p) const {
         PlayerStatusPacket s{};
         s.playerId = id;
         // The client drops a status for another room than its current one,
         // which between rooms is the room it was offered.
         s.roomId = RoomNumber(p.mapId ? p.mapId : p.pendingMapId);
-        s.status = status;
+        s.status = p.status;
+        s.actionId = p.actionId;
+        s.byte13 = p.team;
         s.surname = "";
-        // Every player of the room sees the status; the player's own answers its request.
-        if (p.mapId) SendOthers(p.mapId, 0, ServerGamePacket::PLAYERSTATUS, Write(s));
-        else SendServer(id, ServerGamePacket::PLAYERSTATUS, Write(s));
+        return s;
+    }
+
+    // A player's status, with the activity it takes part in and its team, to
+    // every player of its room (itself included), or to itself alone while it
+    // is in no room; its definition keeps it for those who come in later.
+    void Status(DWORD id, Player& p, BYTE status, WORD actionId = 0, BYTE team = 0) {
+        p.status = status, p.actionId = actionId, p.team = team;
+        const PlayerStatusPacket s = StatusPacket(id, p);
+        if (!p.mapId) return SendServer(id, ServerGamePacket::PLAYERSTATUS, Write(s));
+        link.SetDefinition(id, Definition(p));
+        SendOthers(p.mapId, 0, ServerGamePacket::PLAYERSTATUS, Write(s));
+    }
+
+    // A newcomer learns the status of each player of its room who is free to
+    // be chosen (no status, or a wish's icon): its client takes a player it
+    // found in the room for the target of an action (a talk, a market, a clan
+    // invitation) only once a status, a walk or a chat line of it has come.
+    void StatusesOfTheRoom(DWORD id, const Player& newcomer) {
+        for (const auto& [other, q] : players) {
+            if (other == id || !q.mapId || q.mapId != newcomer.mapId || (q.status != 0 && q.status < 26)) continue;
+            PlayerStatusPacket s{};
+            s.playerId = other;
+            s.roomId = RoomNumber(q.mapId);
+            s.status = q.status;
+            s.surname = "";
+            SendServer(id, ServerGamePacket::PLAYERSTATUS, Write(s));
+        }
+    }
+
+    // A walk the player told its room of (room packet 10): it will stand at
+    // its target, facing the way it walked.
+    void Walked(DWORD id, Player& p, const MovementRecord& walk) {
+        if (!p.mapId || walk.playerId != id || !std::isfinite(walk.x) || !std::isfinite(walk.y) || !std::isfinite(walk.z))
+            return;
+        if (walk.x != p.x || walk.z != p.z) p.heading = HeadingTo(p.x, p.z, walk.x, walk.z) * 180.0f / 3.14159265f;
+        p.x = walk.x, p.y = walk.y, p.z = walk.z;
+        link.SetDefinition(id, Definition(p));
     }
 
     void PassDoor(DWORD id, Player& p, BYTE code) {
@@ -516,6 +566,16 @@ struct GameServerSession::State {
                    mobs.end());
     }
 
+    // A mob's status (BOTSTATUS, with its loot) to everyone in its room, and
+    // in the room's mob list for later comers.
+    void SetMobStatus(DWORD mapId, DWORD mob, BYTE status) {
+        StandInMob* m = Mob(mapId, mob);
+        if (m) m->botStatus = status;
+        SendOthers(mapId, 0, ServerGamePacket::BOTSTATUS,
+                   Write(BotStatusPacket{mob, 0, status, 0, 0, 0, m ? m->lootUniqueId : 0, m ? m->lootSupplyId : WORD{0}}));
+        link.SetRoomMobs(RoomNumber(mapId), WriteRoomMobs(live[mapId].mobs));
+    }
+
     // A mob command of the script hook for the player's room: the packet to
     // everyone there, the room's mob list kept for later comers.
     void MobCommand(const std::string& verb, std::istream& in, DWORD id, const Player& p) {
@@ -548,11 +608,7 @@ struct GameServerSession::State {
         } else if (verb == "mobstatus") {
             unsigned status = 0;
             in >> status;
-            StandInMob* m = Mob(mapId, mob);
-            if (m) m->botStatus = static_cast<BYTE>(status);
-            toRoom(ServerGamePacket::BOTSTATUS, Write(BotStatusPacket{mob, 0, static_cast<BYTE>(status), 0, 0, 0,
-                                                                      m ? m->lootUniqueId : 0,
-                                                                      m ? m->lootSupplyId : WORD{0}}));
+            SetMobStatus(mapId, mob, static_cast<BYTE>(status));
         } else if (verb == "mobleave") {
             unsigned door = 0;
             in >> door;
@@ -569,7 +625,7 @@ struct GameServerSession::State {
 
     // A multichat hosted by the opener with the invited player of its room:
     // both get MULTICHATOPENED (the host and the other members).
-    void OpenMultiChat(DWORD id, const Player& p, DWORD guest) {
+    void OpenMultiChat(DWORD id, Player& p, DWORD guest) {
         auto g = players.find(guest);
         if (guest == id || g == players.end() || !p.mapId || g->second.mapId != p.mapId || multichats.count(id))
             return Report("multichat refused " + p.nick);
@@ -809,17 +865,6 @@ struct GameServerSession::State {
 
     // ---- Whois, clans for following, and the chats as hot zones ----
 
-    // A player's status with the activity it takes part in, to its whole room.
-    void ActivityStatus(DWORD id, const Player& p, BYTE status, WORD actionId, BYTE team) const {
-        PlayerStatusPacket s{};
-        s.playerId = id;
-        s.roomId = RoomNumber(p.mapId);
-        s.status = status;
-        s.actionId = actionId;
-        s.byte13 = team;
-        s.surname = "";
-        SendOthers(p.mapId, 0, ServerGamePacket::PLAYERSTATUS, Write(s));
-    }
     WORD ChatActionId(DWORD host) const { return static_cast<WORD>(kChatActionBase + (host & 0xff)); }
 
     // PLAYERINFOREQUEST: the asked player's id, class, experience (0: the
@@ -846,16 +891,16 @@ struct GameServerSession::State {
     }
 
     // A player hosts a multichat of its own (script command "hostchat").
-    void HostChat(DWORD id, const Player& p) {
+    void HostChat(DWORD id, Player& p) {
         if (!p.mapId || multichats.count(id)) return Report("hostchat refused " + p.nick);
         multichats[id] = {id};
         SendServer(id, ServerGamePacket::MULTICHATOPENED, Write(PlayerListPacket{id, {}}));
-        ActivityStatus(id, p, kHostMultiChat, ChatActionId(id), 0);
+        Status(id, p, kHostMultiChat, ChatActionId(id), 0);
         Report("hostchat " + p.nick);
     }
 
     // OPENMULTICHAT naming a player that hosts a multichat: the sender joins it.
-    bool JoinHostedChat(DWORD id, const Player& p, DWORD host) {
+    bool JoinHostedChat(DWORD id, Player& p, DWORD host) {
         auto chat = multichats.find(host);
         if (chat == multichats.end() || host == id) return false;
         auto& members = chat->second;
@@ -866,20 +911,20 @@ struct GameServerSession::State {
         members.push_back(id);
         const std::vector<BYTE> opened = Write(PlayerListPacket{host, {members.begin() + 1, members.end()}});
         for (DWORD member : members) SendServer(member, ServerGamePacket::MULTICHATOPENED, opened);
-        ActivityStatus(id, p, kJoinMultiChat, ChatActionId(host), 0);
+        Status(id, p, kJoinMultiChat, ChatActionId(host), 0);
         Report("multichat join " + p.nick + " " + players[host].nick);
         return true;
     }
 
     // A new chat's statuses: its host hosts, its guest joins.
-    void ChatStatuses(DWORD host, const Player& p, DWORD guest, bool isPrivate) {
-        ActivityStatus(host, p, isPrivate ? kHostPrivateChat : kHostMultiChat, ChatActionId(host), 0);
+    void ChatStatuses(DWORD host, Player& p, DWORD guest, bool isPrivate) {
+        Status(host, p, isPrivate ? kHostPrivateChat : kHostMultiChat, ChatActionId(host), 0);
         if (auto g = players.find(guest); g != players.end())
-            ActivityStatus(guest, g->second, isPrivate ? kJoinPrivateChat : kJoinMultiChat, ChatActionId(host), 0);
+            Status(guest, g->second, isPrivate ? kJoinPrivateChat : kJoinMultiChat, ChatActionId(host), 0);
     }
 
     // OPENPRIVATECHAT (111) with a player of the room: PRIVATECHATOPENED (112) to both.
-    void OpenPrivateChat(DWORD id, const Player& p, DWORD guest) {
+    void OpenPrivateChat(DWORD id, Player& p, DWORD guest) {
         auto g = players.find(guest);
         if (guest == id || g == players.end() || !p.mapId || g->second.mapId != p.mapId || multichats.count(id))
             return Report("privatechat refused " + p.nick);
@@ -892,10 +937,10 @@ struct GameServerSession::State {
     }
 
     // The members of an ended chat are free again.
-    void ChatEnded(const std::vector<DWORD>& members) const {
+    void ChatEnded(const std::vector<DWORD>& members) {
         for (DWORD member : members)
             if (auto m = players.find(member); m != players.end() && m->second.mapId)
-                ActivityStatus(member, m->second, 0, 0, 0);
+                Status(member, m->second, 0, 0, 0);
     }
 
     // Script command "clan <nick> <member>...": CLAN_INFO (90) with clan 77
@@ -933,6 +978,7 @@ struct GameServerSession::State {
             PlayerDefinitionPacket def;
             ReadPacket(b.data, b.size, def);
             std::memcpy(p.aspect, def.aspect, kAspectSize);
+            link.SetAspect(id, std::vector<BYTE>(p.aspect, p.aspect + kAspectSize));
             if (!p.defined) TakeCharacter(p, def);
             if (!p.defined) SendTables(id);
             if (!p.defined) agendas.Defined(id, p.nick);
@@ -949,8 +995,12 @@ struct GameServerSession::State {
         case ClientGamePacket::INITIALPARAMS: {
             InitialParamsPacket initial;
             ReadPacket(b.data, b.size, initial);
-            if (p.pendingMapId) EnterRoom(id, p, initial);
-            else Report("unexpected initial " + p.nick);
+            if (p.pendingMapId) {
+                EnterRoom(id, p, initial);
+                StatusesOfTheRoom(id, p);
+            } else {
+                Report("unexpected initial " + p.nick);
+            }
             break;
         }
         case ClientGamePacket::SERVERSTRING: {
@@ -972,6 +1022,7 @@ struct GameServerSession::State {
         }
         case ClientGamePacket::NEWASPECT: {
             std::memcpy(p.aspect, b.data, kAspectSize);
+            link.SetAspect(id, std::vector<BYTE>(p.aspect, p.aspect + kAspectSize));
             std::vector<BYTE> out = AspectPacket(id, p);
             for (const auto& [other, q] : players)
                 if (other == id || (p.mapId && q.mapId == p.mapId))
@@ -1144,18 +1195,23 @@ StandInFights::Hooks GameServerSession::State::FightHooks() {
         out.money = p.money;
         out.capacity = p.field334;
         out.byte336 = p.field336;
+        for (std::size_t i = 0; i < std::size(out.worn); ++i) out.worn[i] = p.worn[i].type;
         return true;
     };
-    h.mob = [this](DWORD mapId, DWORD mob, WORD& aspectId) {
+    h.mob = [this](DWORD mapId, DWORD mob, WORD& aspectId, std::string& name) {
         auto room = live.find(mapId);
         if (room == live.end()) return false;
         for (const StandInMob& m : room->second.mobs)
-            if (m.id == mob && m.botStatus != 24) {
+            if (m.id == mob && m.botStatus != kBotCorpse) {
                 aspectId = m.aspectId;
+                name = "?";
+                for (const StandInNPCType& t : script.content.npcTypes)
+                    if (t.aspectId == m.aspectId) name = t.name;
                 return true;
             }
         return false;
     };
+    h.mobFell = [this](DWORD mapId, DWORD mob) { SetMobStatus(mapId, mob, kBotCorpse); };
     h.settle = [this](DWORD player, std::int32_t hitPoints, DWORD money) {
         auto it = players.find(player);
         if (it == players.end()) return;
@@ -1164,14 +1220,7 @@ StandInFights::Hooks GameServerSession::State::FightHooks() {
     };
     h.status = [this](DWORD player, BYTE status, WORD actionId) {
         auto it = players.find(player);
-        if (it == players.end() || !it->second.mapId) return;
-        PlayerStatusPacket s{};
-        s.playerId = player;
-        s.roomId = RoomNumber(it->second.mapId);
-        s.status = status;
-        s.actionId = actionId;
-        s.surname = "";
-        SendOthers(it->second.mapId, 0, ServerGamePacket::PLAYERSTATUS, Write(s));
+        if (it != players.end() && it->second.mapId) Status(player, it->second, status, actionId);
     };
     h.takeFirstObject = [this](DWORD victim, GameObjectEntry& taken) {
         auto it = players.find(victim);
@@ -1239,14 +1288,29 @@ void GameServerSession::ServerPacket(DWORD player, DWORD type, const BYTE* data,
 }
 
 void GameServerSession::RoomPacket(DWORD player, DWORD type, const BYTE* data, DWORD size) {
-    // The library relays room packets itself; the server only checks them.
+    // The library relays room packets itself; the server checks them and
+    // keeps where each player walks to.
     auto it = state_->players.find(player);
     std::string nick = it == state_->players.end() ? "?" : it->second.nick;
-    state_->Report("room " + nick + " " + std::to_string(type) + " " +
-                   PacketResultName(CheckClientPacket(type, data, size)));
+    const PacketResult result = CheckClientPacket(type, data, size);
+    std::string line = "room " + nick + " " + std::to_string(type) + " " + PacketResultName(result);
+    // A movement says where to: the target on the floor and the walk mode.
+    MovementRecord move{};
+    if (type == ClientGamePacket::ROOMMOVEMENT && ReadPacket(data, size, move) == PacketResult::Ok) {
+        char to[96];
+        std::snprintf(to, sizeof to, " to %.1f %.1f %.1f mode %u", static_cast<double>(move.x),
+                      static_cast<double>(move.y), static_cast<double>(move.z), static_cast<unsigned>(move.mode));
+        line += to;
+        if (it != state_->players.end() && result == PacketResult::Ok) state_->Walked(player, it->second, move);
+    }
+    state_->Report(line);
 }
 
 void GameServerSession::Command(const std::string& line) { state_->Command(line); }
+
+void GameServerSession::Tick() {
+    if (state_->script.fightsOnRealTime) state_->fights.Follow(state_->link.Now());
+}
 
 bool GameServerSession::vanished() const { return state_->vanished; }
 
@@ -1283,6 +1347,9 @@ public:
     void OfferRoom(DWORD player, WORD room, const std::vector<BYTE>& data) override {
         NetworkCommand(NETCMD_SENDROOMENTERED, player, room, reinterpret_cast<DWORD_PTR>(data.data()), data.size(),
                        session);
+    }
+    void SetAspect(DWORD player, const std::vector<BYTE>& aspect) override {
+        SetSASFirstBlock(player, aspect.data(), static_cast<DWORD>(aspect.size()), session);
     }
     void SetDefinition(DWORD player, const std::vector<BYTE>& definition) override {
         // The library takes over a heap block of exactly the definition's size.
@@ -1378,6 +1445,7 @@ int RunGameServer(const GameServerScript& script, const GameServerRun& run) {
         [&] {
             window.notes.clear();  // the server keeps what it needs itself
             open = open && ReadCommands(run.commandFd, pending);
+            server.Tick();
             return server.vanished() || (run.commandFd >= 0 && !open) || (run.stop && run.stop());
         },
         run.lifetimeMs);

@@ -53,6 +53,9 @@ struct GameServerScript {
     DWORD pingMs = 2000;
     WORD campingSeconds = 600;
     WORD combatTurnSeconds = 30;
+    // The fights' clock keeps pace with real time (the server program's
+    // choice); off, only the script hook's fightclock moves it.
+    bool fightsOnRealTime = false;
     // The map: the sample rooms CELDA_A (1) and PASILLO (2), joined by door 1.
     std::vector<StandInRoom> rooms = SampleRooms();
     // Where a player's first PASSDOOR (code 255) puts it.
@@ -95,6 +98,8 @@ public:
     // System message 0 for that room with these bytes after the room id.
     virtual void OfferRoom(DWORD player, WORD room, const std::vector<BYTE>& data) = 0;
     virtual void SetDefinition(DWORD player, const std::vector<BYTE>& definition) = 0;  // the 42-byte block
+    // The 11-byte aspect the room's players get with the player (system message 2).
+    virtual void SetAspect(DWORD, const std::vector<BYTE>&) {}
     virtual void EnterRoom(DWORD player, WORD room) = 0;
     virtual void LeaveRoom(DWORD player) = 0;
     virtual void Kick(DWORD player) = 0;
@@ -118,6 +123,7 @@ public:
     void ServerPacket(DWORD player, DWORD type, const BYTE* data, DWORD size);
     void RoomPacket(DWORD player, DWORD type, const BYTE* data, DWORD size);
     void Command(const std::string& line);  // a line of the script hook's pipe
+    void Tick();  // time passes: the fights follow the link's clock when the script says so
     bool vanished() const;
 
 private:

@@ -51,6 +51,12 @@ const StandInFights::Fight* StandInFights::FightOf(DWORD player) const {
     return const_cast<StandInFights*>(this)->FightOf(player);
 }
 
+StandInFights::Fight* StandInFights::Live(DWORD id) {
+    for (Fight& f : fights_)
+        if (f.id == id) return &f;
+    return nullptr;
+}
+
 StandInFights::Fighter* StandInFights::BySlot(Fight& f, BYTE slot) {
     for (Fighter& x : f.fighters)
         if (x.slot == slot) return &x;
@@ -170,8 +176,10 @@ bool StandInFights::Packet(DWORD player, DWORD type, const BYTE* data, DWORD siz
         ToPlayers(*f, ServerGamePacket::FIGHTERESCAPED, std::vector<BYTE>{slot});
         hooks_.send(player, ServerGamePacket::FIGHTERESCAPED, std::vector<BYTE>{slot});
         hooks_.status(player, 0, 0);
-        if (inTurn) NextTurn(*f);
+        // A fight that ends with the escape gives no more turns.
+        const DWORD id = f->id;
         CheckEnd(*f);
+        if (Fight* left = Live(id); left && inTurn) NextTurn(*left);
         return true;
     }
     default: return false;
@@ -188,8 +196,9 @@ void StandInFights::Open(DWORD host, DWORD opponent, bool mob) {
     f.fighters.push_back({0, 0, 0, host, 0, h.nick, h.hitPoints, h.maxHitPoints, 0, 0, 0, 0});
     if (mob) {
         WORD aspect = 0;
-        if (!hooks_.mob(h.mapId, opponent, aspect)) return Report("fight refused open: no mob " + std::to_string(opponent));
-        f.fighters.push_back({1, 1, 1, opponent, aspect, "el bicho", kMobHitPoints, kMobHitPoints, 0, 0, 0, 0});
+        std::string name;
+        if (!hooks_.mob(h.mapId, opponent, aspect, name)) return Report("fight refused open: no mob " + std::to_string(opponent));
+        f.fighters.push_back({1, 1, 1, opponent, aspect, name, kMobHitPoints, kMobHitPoints, 0, 0, 0, 0});
     } else {
         PlayerFacts o;
         if (opponent == host || !hooks_.player(opponent, o) || o.mapId != h.mapId || InFight(opponent))
@@ -272,8 +281,11 @@ void StandInFights::Attack(Fight& f, Fighter& a, BYTE targetSlot, WORD object, B
     r.target = t->slot;
     r.object = object;
     r.heldAfter = object;
-    r.equipmentSlot = 7;  // no piece changed
     ++a.blows;
+    // Blows land on the hit places in turn; a piece worn there stays as it is.
+    r.equipmentSlot = static_cast<BYTE>(a.blows % 7);
+    PlayerFacts struck;
+    if (t->kind == 0 && hooks_.player(t->id, struck)) r.newEquipment = struck.worn[r.equipmentSlot];
     if (mode == 1 || mode == 2) {
         r.result = static_cast<BYTE>((mode == 1 ? 4 : 6) + (a.blows % 2 == 0 ? 1 : 0));
         r.newHitPoints = t->hitPoints;
@@ -288,6 +300,7 @@ void StandInFights::Attack(Fight& f, Fighter& a, BYTE targetSlot, WORD object, B
         if (t->hitPoints == 0) {
             t->state = 1;
             r.credited = a.slot;
+            if (t->kind == 1) hooks_.mobFell(f.mapId, t->id);
         }
     }
     ToPlayers(f, ServerGamePacket::ATTACKDONE, Write(r));
@@ -381,9 +394,15 @@ void StandInFights::Left(DWORD player) {
     Report("fight dropped " + me->name);
     ToPlayers(*f, ServerGamePacket::FIGHTERDROPPED, std::vector<BYTE>{me->slot});
     const DWORD id = f->id;
-    if (inTurn) NextTurn(*f);
-    for (Fight& live : fights_)
-        if (live.id == id) return CheckEnd(live);
+    CheckEnd(*f);
+    if (Fight* left = Live(id); left && inTurn) NextTurn(*left);
+}
+
+void StandInFights::Follow(DWORD now) {
+    // Unsigned: a clock that wrapped still gives the time since the last call.
+    const DWORD elapsed = followed_ ? now - *followed_ : 0;
+    followed_ = now;
+    if (elapsed) Advance(elapsed);
 }
 
 void StandInFights::Advance(DWORD ms) {
@@ -399,8 +418,7 @@ void StandInFights::Advance(DWORD ms) {
             });
             const DWORD id = f.id;
             if (target != f.fighters.end()) Attack(f, x, target->slot, 0, 0);
-            auto still = std::find_if(fights_.begin(), fights_.end(), [&](const Fight& y) { return y.id == id; });
-            if (still != fights_.end()) NextTurn(*still);
+            if (Fight* still = Live(id)) NextTurn(*still);
         } else if (x.kind == 0 && now_ - f.turnStart >= static_cast<DWORD>(turnSeconds_) * 1000u + 2000u) {
             Report("fight timeout " + x.name);
             NextTurn(f);

@@ -7,12 +7,14 @@
 // when one team alone stands, with experience, money and a mob's loot for the
 // winners. A theft (STEALPLAYER) takes the victim's first object, unless the
 // victim holds none or that thief robbed it before (it is on guard now).
-// Time is a clock of its own that only Advance moves, so a test decides when
-// a mob strikes and when a silent player's turn runs out.
+// Time is a clock of its own: Advance moves it, so a test decides when a mob
+// strikes and when a silent player's turn runs out; Follow makes it keep
+// pace with a real clock (the server program's).
 // docs/stand-in-game-server.md ("Fights and thefts") gives the rules.
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,12 +33,15 @@ public:
         DWORD money = 0;
         WORD capacity = 0;  // the record's u16 at 334 and byte at 336, which EXP sets again
         BYTE byte336 = 0;
+        WORD worn[7] = {};  // the pieces worn on the seven hit places (head, chest, legs, feet, arms, hands, waist)
     };
     struct Hooks {
         std::function<void(DWORD player, WORD type, const std::vector<BYTE>& payload)> send;
         std::function<void(const std::string& line)> report;
         std::function<bool(DWORD player, PlayerFacts& out)> player;        // false: not playing
-        std::function<bool(DWORD mapId, DWORD mob, WORD& aspectId)> mob;   // false: no such mob there
+        // false: no such mob there (or a corpse); its aspect and its NPC type's name
+        std::function<bool(DWORD mapId, DWORD mob, WORD& aspectId, std::string& name)> mob;
+        std::function<void(DWORD mapId, DWORD mob)> mobFell;  // the mob lies dead in its room now
         std::function<void(DWORD player, std::int32_t hitPoints, DWORD money)> settle;  // at the fight's end
         std::function<void(DWORD player, BYTE status, WORD actionId)> status;           // to the player's room
         std::function<bool(DWORD victim, GameObjectEntry& taken)> takeFirstObject;      // false: it holds none
@@ -58,6 +63,9 @@ public:
     void Left(DWORD player);
     // The fight clock moves on: mobs in turn strike, turns that ran out pass.
     void Advance(DWORD ms);
+    // The fight clock keeps pace with a clock read now (ms): it moves on by
+    // the time since the last call; the first call only takes the time.
+    void Follow(DWORD now);
     bool InFight(DWORD player) const;
 
 private:
@@ -83,6 +91,7 @@ private:
         std::map<DWORD, std::int32_t> experience;  // players' experience as the fight knows it
     };
 
+    Fight* Live(DWORD id);  // the fight of that id if it goes on, or null
     Fight* FightOf(DWORD player);
     const Fight* FightOf(DWORD player) const;
     Fighter* BySlot(Fight& f, BYTE slot);
@@ -99,6 +108,7 @@ private:
     Hooks hooks_;
     WORD turnSeconds_;
     DWORD now_ = 0;
+    std::optional<DWORD> followed_;  // the followed clock's time at the last Follow
     DWORD nextFight_ = 1;
     std::vector<Fight> fights_;
     std::map<DWORD, float> experience_;  // player id -> experience won so far

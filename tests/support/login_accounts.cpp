@@ -85,6 +85,23 @@ bool ParseLooks(const std::string& text, std::array<std::uint8_t, 11>& looks) {
     return true;
 }
 
+// "<id>:<units>,..." into object pairs: ids 2 to 65535 (money is not an
+// object of the list), 1 to kCharacterObjectUnitsMax units, at most
+// kCharacterObjectsMax pairs; "-" for none.
+bool ParseObjects(const std::string& text, std::vector<std::pair<std::uint16_t, std::uint32_t>>& objects) {
+    objects.clear();
+    if (text == "-") return true;
+    for (const std::string& pair : Split(text, ',')) {
+        const std::string::size_type colon = pair.find(':');
+        long id, units;
+        if (colon == std::string::npos || !Number(pair.substr(0, colon), 2, 65535, id) ||
+            !Number(pair.substr(colon + 1), 1, kCharacterObjectUnitsMax, units) || objects.size() >= kCharacterObjectsMax)
+            return false;
+        objects.push_back({static_cast<std::uint16_t>(id), static_cast<std::uint32_t>(units)});
+    }
+    return !objects.empty() && text.back() != ',';
+}
+
 void PutText(std::vector<std::uint8_t>& out, const std::string& text) {
     if (text.empty()) {
         out.push_back(0);
@@ -145,6 +162,9 @@ CharacterRecord MakeStandInCharacter(const StandInCharacter& c) {
     plat::StoreU32(b + 60, 250);   // money
     b[64] = c.classIndex;
     for (int i = 0; i < 6; ++i) plat::StoreU16(b + 65 + 2 * i, c.attributes[static_cast<std::size_t>(i)]);
+    plat::StoreU16(b + 115, c.statPoints);
+    plat::StoreU16(b + 117, c.skillPoints);
+    for (std::size_t i = 0; i < c.skills.size(); ++i) plat::StoreU16(b + 210 + 2 * i, c.skills[i]);
     std::uint32_t experience;
     std::memcpy(&experience, &c.experience, 4);
     plat::StoreU32(b + 77, experience);
@@ -154,7 +174,8 @@ CharacterRecord MakeStandInCharacter(const StandInCharacter& c) {
     b[106] = 0;
     b[107] = 0;
     b[108] = 0;
-    r.listA = {{101, 1, 0}, {102, 5, 0}};
+    r.listA.clear();
+    for (const auto& [id, units] : c.objects) r.listA.push_back({id, units, 0});
     plat::StoreU16(b + CharacterRecord::kListACount, static_cast<std::uint16_t>(r.listA.size()));
     return r;
 }
@@ -190,17 +211,19 @@ bool ParseAccountFile(const std::string& text, std::map<std::string, LoginScript
         } else if (w[0] == "personaje") {
             long slot, sex, cls, server;
             if (!current) return fail("a character before any account");
-            if ((w.size() != 7 && w.size() != 14) || !Number(w[1], 0, 2, slot) || !PlainName(w[2], 11) ||
+            const bool sized = w.size() == 7 || w.size() == 14 || w.size() == 15 ||
+                               (w.size() >= 17 && w.size() <= 17 + kCharacterSkills);
+            if (!sized || !Number(w[1], 0, 2, slot) || !PlainName(w[2], 11) ||
                 !Number(w[3], 0, 1, sex) || !Number(w[4], 0, 255, cls) || !Number(w[6], 1, 9999, server))
                 return fail("expected: personaje <slot 0-2> <name> <sex 0-1> <class> <experience> <server 1-9999> "
-                            "[<looks> <six attributes>]");
+                            "[<looks> <six attributes> [<objects> [<stat points> <skill points> [<skills>]]]]");
             char* end = nullptr;
             const float experience = std::strtof(w[5].c_str(), &end);
             if (*end || !(experience >= 0 && experience < 1e9f)) return fail("bad experience");
             if (current->data.characters[slot].bytes[0]) return fail("slot used twice");
             StandInCharacter c{static_cast<std::uint8_t>(slot), w[2], static_cast<std::uint8_t>(sex),
                                static_cast<std::uint8_t>(cls), experience, static_cast<std::uint32_t>(server)};
-            if (w.size() == 14) {
+            if (w.size() >= 14) {
                 if (!ParseLooks(w[7], c.looks) || c.looks[0] != sex) return fail("bad looks (22 hex digits, sex first)");
                 for (std::size_t i = 0; i < 6; ++i) {
                     long value;
@@ -208,6 +231,19 @@ bool ParseAccountFile(const std::string& text, std::map<std::string, LoginScript
                     c.attributes[i] = static_cast<std::uint16_t>(value);
                 }
                 c.hasLooks = true;
+            }
+            if (w.size() >= 15 && !ParseObjects(w[14], c.objects))
+                return fail("bad objects (<id 2-65535>:<units 1-9999> joined by commas, or -)");
+            if (w.size() >= 17) {
+                long stat, skill;
+                if (!Number(w[15], 0, 65535, stat) || !Number(w[16], 0, 65535, skill)) return fail("bad points to spend");
+                c.statPoints = static_cast<std::uint16_t>(stat);
+                c.skillPoints = static_cast<std::uint16_t>(skill);
+                for (std::size_t i = 17; i < w.size(); ++i) {
+                    long value;
+                    if (!Number(w[i], 0, 65535, value)) return fail("bad skill value");
+                    c.skills[i - 17] = static_cast<std::uint16_t>(value);
+                }
             }
             current->data.characters[slot] = MakeStandInCharacter(c);
         } else {
@@ -243,6 +279,11 @@ StandInCharacter StandInCharacterOf(const CharacterRecord& record, std::uint8_t 
     c.hasLooks = true;
     std::memcpy(c.looks.data(), b + 41, 11);
     for (std::size_t i = 0; i < 6; ++i) c.attributes[i] = plat::LoadU16(b + 65 + 2 * i);
+    c.statPoints = plat::LoadU16(b + 115);
+    c.skillPoints = plat::LoadU16(b + 117);
+    for (std::size_t i = 0; i < c.skills.size(); ++i) c.skills[i] = plat::LoadU16(b + 210 + 2 * i);
+    c.objects.clear();
+    for (const ObjectEntry& e : record.listA) c.objects.push_back({e.id, e.count});
     return c;
 }
 
@@ -263,6 +304,16 @@ std::string AccountFileText(const std::map<std::string, LoginScriptAccount>& acc
                    std::to_string(c.classIndex) + " " + experience + " " + std::to_string(c.server) + " " +
                    Hex(c.looks.data(), c.looks.size());
             for (std::uint16_t a : c.attributes) out += " " + std::to_string(a);
+            std::string objects;
+            for (const auto& [object, units] : c.objects)
+                objects += (objects.empty() ? "" : ",") + std::to_string(object) + ":" + std::to_string(units);
+            out += " " + (objects.empty() ? std::string("-") : objects);
+            // The skills up to the last one held; the points go before them.
+            std::size_t skills = c.skills.size();
+            while (skills && !c.skills[skills - 1]) --skills;
+            if (c.statPoints || c.skillPoints || skills)
+                out += " " + std::to_string(c.statPoints) + " " + std::to_string(c.skillPoints);
+            for (std::size_t i = 0; i < skills; ++i) out += " " + std::to_string(c.skills[i]);
             out += "\n";
         }
     }

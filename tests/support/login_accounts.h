@@ -18,6 +18,9 @@ std::string RandomLoginSalt();
 // True when password matches a stored hash (compared in constant time).
 bool CheckLoginPassword(const std::string& stored, const std::string& password);
 
+// The skills a character record holds (32 u16 at byte 210).
+constexpr std::size_t kCharacterSkills = 32;
+
 // A character of an account file line.
 struct StandInCharacter {
     std::uint8_t slot = 0;
@@ -31,8 +34,18 @@ struct StandInCharacter {
     bool hasLooks = false;
     std::array<std::uint8_t, 11> looks{};
     std::array<std::uint16_t, 6> attributes{10, 10, 10, 10, 10, 10};
+    // Points won with a level and not yet spent in the level-up window.
+    std::uint16_t statPoints = 0, skillPoints = 0;
+    // The skills' values, in the class table's order.
+    std::array<std::uint16_t, kCharacterSkills> skills{};
+    // What it carries: {object, units} pairs; the stand-in's own helmet and
+    // five potions when the file names none.
+    std::vector<std::pair<std::uint16_t, std::uint32_t>> objects{{101, 1}, {102, 5}};
 };
-// The 337-byte record of a character with a plain appearance and a few objects.
+// Limits of a character's object list in the account file.
+constexpr std::size_t kCharacterObjectsMax = 32;
+constexpr std::uint32_t kCharacterObjectUnitsMax = 9999;
+// The 337-byte record of a character with its looks and objects.
 CharacterRecord MakeStandInCharacter(const StandInCharacter& c);
 
 // Limits of the account file.
@@ -42,10 +55,13 @@ constexpr std::size_t kAccountNameMax = 10;
 
 // Reads an account file:
 //   cuenta <name> <password hash>
-//   personaje <slot> <name> <sex> <class> <experience> <server id> [<looks> <a1> .. <a6>]
+//   personaje <slot> <name> <sex> <class> <experience> <server id>
+//             [<looks> <a1> .. <a6> [<objects> [<stat> <skill> [<skill values>...]]]]
 // ("#" starts a comment line; looks are the 11 appearance bytes in 22 hex
-// digits, a1..a6 the attribute values). The first bad line fails the whole
-// file with a message naming it.
+// digits, a1..a6 the attribute values, objects "<id>:<units>" pairs joined
+// by commas, e.g. 101:1,102:5,93:1, or - for none; stat and skill the points
+// to spend, then the values of the first skills, up to 32).
+// The first bad line fails the whole file with a message naming it.
 bool ParseAccountFile(const std::string& text, std::map<std::string, LoginScriptAccount>& accounts,
                       std::string& error);
 bool ReadAccountFile(const std::string& path, std::map<std::string, LoginScriptAccount>& accounts,

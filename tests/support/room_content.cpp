@@ -31,7 +31,11 @@ void WritePairs(PacketWriter& w, const std::vector<StandInVarValue>& pairs, bool
 void WriteBox(PacketWriter& w, const StandInBox& box) {
     w.netString(box.name.c_str());
     w.u8(box.layer);
-    w.u8(0);  // no outline points
+    w.u8(static_cast<BYTE>(box.outline.size()));
+    for (const StandInPoint& p : box.outline) {
+        w.f32(p.x);
+        w.f32(p.y);
+    }
     w.u8(box.rect ? 1 : 0);
     if (box.rect) {
         w.i32(box.rect->x);
@@ -60,7 +64,7 @@ void WriteBox(PacketWriter& w, const StandInBox& box) {
         w.u32(0);
         w.u32(0);
         w.u8(0);  // no extra values
-        for (int i = 0; i < 3; ++i) w.f32(0.0f);  // used from the screen
+        for (float v : a.usePoint) w.f32(v);
     }
     if (!box.anim) {
         w.u8(0);  // no strip
@@ -244,10 +248,13 @@ StandInContent SampleRoomContent() {
         // Article first: a mob's label leaves out the first word of its name.
         {500, "Lobo", "un lobo gris", 3, 5},  // attacks whoever it sees
         {501, "Tendero", "tendero Aldo", 1, 0},
+        {502, "Mercader1", "el escribano Berto", 5, 0, 37},  // keeps the register of the clans
+        {503, "Mercader1", "herrero Tomás", 1, 0},
     };
     const StandInSupplyObject sword{2, "espada", {{2, 1}}};  // object type 1 is money
     c.supplies = {
-        {1, "cofre", 3, 0, 25, {sword}},
+        // A chest keeps what players put in it: a store, opened as a container.
+        {1, "cofre", 4, 0, 25, {sword}},
         {2, "tienda de Aldo", 0, 1, 0, {{2, "espada", {}}}},
         {3, "botín", 3, 0, 10, {sword}},
     };
@@ -268,24 +275,45 @@ StandInContent SampleRoomContent() {
         // label off the others' figures whichever way it lies.
         {7002, 500, 24, -56.0f, 0.0f, 60.0f, 0.0f, 3004, 3},
     };
-    StandInBox taquilla{"TAQUILLA", 0, StandInBoxRect{40, 120, 80, 100}, {}, {{{{100, 0}}, 0}}, std::nullopt};
-    StandInBox cofre{"cofre", 0, StandInBoxRect{420, 300, 60, 40}, {}, {{{{var1, 1}, {0, 1001}}, 0}},
-                     std::nullopt};
+    // The boxes lie on camera A's picture over the furniture of their names
+    // (tools/sample-game/rooms/CELDA_A.room): each outline is the outline of
+    // the furniture as that camera shows it, and the player uses each from the
+    // floor before it.
+    const auto box = [](const char* name, std::vector<StandInBoxAction> actions, std::vector<StandInPoint> outline) {
+        StandInBox b;
+        b.name = name;
+        b.actions = std::move(actions);
+        b.outline = std::move(outline);
+        return b;
+    };
+    const StandInBox taquilla = box("TAQUILLA", {{{{100, 0}}, 0, {-150.0f, 0.0f, 20.0f}}},
+                                    {{170, 135}, {208, 129}, {239, 191}, {242, 240}, {196, 259}, {186, 251}, {173, 204}});
+    const StandInBox cofre = box("cofre", {{{{var1, 1}, {0, 1001}}, 0, {-85.0f, 0.0f, -60.0f}}},
+                                 {{135, 265}, {170, 251}, {176, 254}, {189, 266}, {194, 272}, {200, 306}, {167, 322},
+                                  {161, 318}, {149, 304}, {137, 272}});
     StandInBox palanca{"palanca", 0, StandInBoxRect{300, 200, 32, 48}, {{101, 1}}, {{{{101, 0xffff}}, 0}},
                        StandInBoxAnim{"palanca.pcx", 6, 300, 200, 4, 32, 48, {0, 1, 2, 3, 2, 1}}};
     cell.cameras = {{taquilla, cofre, palanca}, {}};
     // Shops, quests and combining: the shop also sells a mace and rye bread;
-    // an anvil turns two health potions into a tonic; a notice board's quest
-    // asks for a leather helmet and gives a leather bag.
+    // an anvil turns two health potions into a tonic; the smith in the
+    // corridor asks for a leather helmet and gives a leather bag (a quest is
+    // given by a character: its window bears the quester's name). The notice
+    // board over the bunk only shows its name.
     c.supplies[1].objects.push_back({5, "maza", {}});
     c.supplies[1].objects.push_back({103, "pan de centeno", {}});
     c.supplies.push_back({4, "yunque", 2, 5, 0, {{107, "tónico", {{102, 2}}}}});
-    c.supplies.push_back({5, "tablón de encargos", 1, 3, 0, {{120, "Un casco para el herrero", {{101, 1}}, 3}}});
-    cell.cameras[0].push_back({"yunque", 0, StandInBoxRect{470, 300, 40, 40}, {}, {{{{var1, 4}, {0, 1005}}, 0}},
-                               std::nullopt});
-    cell.cameras[0].push_back({"tablon", 0, StandInBoxRect{515, 300, 40, 40}, {}, {{{{var1, 5}, {0, 1006}}, 0}},
-                               std::nullopt});
-    c.rooms = {cell};
+    c.supplies.push_back({5, "encargos del herrero", 1, 3, 0, {{120, "Un casco para el herrero", {{101, 1}}, 3}}});
+    cell.cameras[0].push_back(box("yunque", {{{{var1, 4}, {0, 1005}}, 0, {-55.0f, 0.0f, -30.0f}}},
+                                  {{248, 265}, {258, 261}, {282, 277}, {283, 291}, {282, 307}, {266, 317}, {254, 307}}));
+    cell.cameras[0].push_back(box("tablon", {}, {{295, 109}, {341, 117}, {339, 179}, {297, 166}}));
+    StandInRoomContent corridor;
+    corridor.mapId = 2;
+    // Before the stone bench, facing the door from the cell, where the
+    // corridor's first camera shows him whole.
+    corridor.vendors = {{2, "herrero Tomás", 503, -40.0f, 0.0f, -50.0f, 123.0f, 0, 1006, 5}};
+    // The clans' registrar stands by the bench too, a step aside.
+    corridor.mobs = {{7101, 502, 0, -10.0f, 0.0f, -25.0f, 135.0f, 0, 0}};
+    c.rooms = {cell, corridor};
     return c;
 }
 
@@ -306,7 +334,7 @@ std::vector<BYTE> WriteBotsInfo(const std::vector<StandInNPCType>& types) {
         for (int v = 0; v < 7; ++v) w.u32(v == 5 ? t.level : 0);  // the sixth value holds the level
         w.u8(t.aggression);
         w.u16(0);  // no entries
-        w.u16(0);
+        w.u16(t.service);
         w.u16(0);  // no pacifying object
         w.u16(0);
         w.u8(0);

@@ -58,13 +58,15 @@ const StandInObjectType* FindObjectType(const std::vector<StandInObjectType>& ca
 std::vector<BYTE> WriteObjectsInfo(const std::vector<StandInObjectType>& catalogue);
 
 // An NPC type of BOTSINFO: its aspect id, the model set it is drawn with
-// (DATA\BOTS\<model>_0..2.QLN), its name, level and aggression kind (0..5).
+// (DATA\BOTS\<model>_0..2.QLN), its name, level, aggression kind (0..5) and
+// the service it offers (0 none, 37 the clan registrar's).
 struct StandInNPCType {
     WORD aspectId = 0;
     std::string model;
     std::string name;
     BYTE level = 0;
     BYTE aggression = 0;
+    WORD service = 0;
 };
 
 // An object a supply holds, with its components (id, amount).
@@ -92,6 +94,7 @@ using StandInVarValue = std::pair<DWORD, DWORD>;
 struct StandInBoxAction {
     std::vector<StandInVarValue> vars;  // at most 3
     WORD objectId = 0;                  // 0: done with no object
+    float usePoint[3] = {0, 0, 0};      // where the player stands to use it; 0, 0, 0: found from the screen
 };
 // A box's animation: its strip in GFX\ANIM2D, frames of frameWidth x
 // frameHeight side by side, played in sequence at speed, drawn at (x, y).
@@ -106,8 +109,12 @@ struct StandInBoxAnim {
 struct StandInBoxRect {
     std::int32_t x = 0, y = 0, width = 0, height = 0;
 };
+struct StandInPoint {
+    float x = 0, y = 0;
+};
 // A box of a camera view: active always, or while its conditions (at most 3,
-// all of them) hold.
+// all of them) hold. Its screen area is its outline when it has one (the
+// client then tests the pointer against the outline only), else its rect.
 struct StandInBox {
     std::string name;
     BYTE layer = 0;
@@ -115,6 +122,7 @@ struct StandInBox {
     std::vector<StandInVarValue> conditions;
     std::vector<StandInBoxAction> actions;
     std::optional<StandInBoxAnim> anim;
+    std::vector<StandInPoint> outline = {};  // at most 255 points
 };
 
 // A mob of a room's data (1053) or entering by the script.
@@ -156,8 +164,10 @@ struct StandInContent {
     const StandInSupply* Supply(WORD id) const;
 };
 
-// The sample game folder's content: the vendor "tendero Aldo" and the mobs of
-// CELDA_A, its boxes "TAQUILLA", "cofre" and "palanca", and their supplies.
+// The sample game folder's content: the vendors "tendero Aldo" and "herrero
+// Tomás" and the mobs of CELDA_A, its boxes "TAQUILLA", "cofre", "yunque",
+// "tablon" and "palanca", and their supplies; the clans' registrar "el
+// escribano Berto" in PASILLO.
 StandInContent SampleRoomContent();
 
 // BOTSINFO unpacked: the model names, the NPC names, the records.

@@ -9,31 +9,48 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 extern char** environ;
 
 PrivateXDisplay::PrivateXDisplay(const char* screen) {
+    // -noreset: by default the server resets whenever its last client leaves,
+    // and a program connecting meanwhile (while a test polls with xdotool) is
+    // refused.
+    Spawn("Xvfb", {"-screen", "0", screen, "-nolisten", "tcp", "-noreset"}, "");
+}
+
+PrivateXDisplay::PrivateXDisplay(const char* screen, const std::string& host) {
+    Spawn("Xephyr", {"-screen", screen, "-nolisten", "tcp", "-noreset"}, host);
+}
+
+void PrivateXDisplay::Spawn(const char* program, std::vector<std::string> arguments, const std::string& host) {
     if (const char* display = std::getenv("DISPLAY")) {
         previous_ = display;
         hadPrevious_ = true;
     }
     int fds[2];
     if (pipe(fds) != 0) return;
-    // Xvfb picks a free display number and writes it to the pipe when ready.
-    // -noreset: by default the server resets whenever its last client leaves,
-    // and a program connecting meanwhile (while a test polls with xdotool) is
-    // refused.
-    const std::string fd = std::to_string(fds[1]);
-    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp", "-noreset",
-                          nullptr};
+    // The server picks a free display number and writes it to the pipe when ready.
+    arguments.insert(arguments.begin(), {program, "-displayfd", std::to_string(fds[1])});
+    std::vector<char*> argv;
+    for (std::string& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e)
+        if (host.empty() || std::strncmp(*e, "DISPLAY=", 8) != 0) environment.emplace_back(*e);
+    if (!host.empty()) environment.push_back("DISPLAY=" + host);
+    std::vector<char*> envp;
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, fds[0]);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t pid;
-    const int rc = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
+    const int rc = posix_spawnp(&pid, program, &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     if (rc != 0) {

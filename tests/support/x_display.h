@@ -3,6 +3,7 @@
 // take the keyboard focus cannot disturb each other on a shared display.
 
 #include <string>
+#include <vector>
 #include <sys/types.h>
 
 class PrivateXDisplay {
@@ -10,6 +11,9 @@ public:
     // Starts Xvfb with one screen (width x height x depth) and points DISPLAY at
     // it for this process and its children.
     explicit PrivateXDisplay(const char* screen = "1024x768x24");
+    // Starts a nested X server (Xephyr) of that screen in a window of the X
+    // server `host`, as a person runs one on a desktop, and points DISPLAY at it.
+    PrivateXDisplay(const char* screen, const std::string& host);
     // Stops the server and gives DISPLAY its old value back.
     ~PrivateXDisplay();
     PrivateXDisplay(const PrivateXDisplay&) = delete;
@@ -21,6 +25,10 @@ public:
     const std::string& name() const { return name_; }
 
 private:
+    // Runs the server's arguments (the display-number pipe's descriptor is
+    // the third), with DISPLAY set to `host` for it when given.
+    void Spawn(const char* program, std::vector<std::string> arguments, const std::string& host);
+
     pid_t pid_ = -1;
     std::string name_;
     std::string previous_;

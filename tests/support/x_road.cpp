@@ -59,8 +59,8 @@ std::string FileText(const std::filesystem::path& file) {
 
 // ---- Pixels -------------------------------------------------------------------------------------
 
-XShot WindowPixels(const std::string& window, int w, int h) {
-    const std::string cmd = "import -window " + window + " -crop " + std::to_string(w) + "x" + std::to_string(h) +
+XShot WindowPixels(const std::string& window, int w, int h, const std::string& display) {
+    const std::string cmd = (display.empty() ? std::string() : "DISPLAY=" + display + " ") + "import -window " + window + " -crop " + std::to_string(w) + "x" + std::to_string(h) +
                             "+0+0 -depth 8 rgba:- 2>/dev/null";
     XShot pixels(static_cast<std::size_t>(w) * h * 4);
     std::size_t got = 0;
@@ -230,6 +230,17 @@ XPoint ScreenLayouts::TextButton(const std::string& section, const std::string& 
     return {0, 0};
 }
 
+XPoint HudBarButton(const ScreenLayouts& layouts, std::size_t button) {
+    const std::vector<ScreenLayouts::Entry> bar = layouts.Entries("NEWICONBAR");
+    if (button >= bar.size()) {
+        ADD_FAILURE() << "Menu2.INI has no button " << button << " in [NEWICONBAR]";
+        return {0, 0};
+    }
+    const ScreenLayouts::Entry& e = bar[button];
+    if (button < 7) return {e.x + 8, e.y + 8};
+    return {e.align == 1 ? e.x : e.align == 2 ? e.x - 62 : e.x + 62, e.y + 8};
+}
+
 // ---- The stand-in servers -----------------------------------------------------------------------
 
 namespace {
@@ -250,15 +261,43 @@ pid_t StartProgram(const std::string& program, const std::vector<std::string>& a
 
 }  // namespace
 
+int StandInServers::GameLines(const std::string& text) const {
+    const std::string out = GameOutput();
+    int n = 0;
+    for (std::size_t at = 0; (at = out.find(text, at)) != std::string::npos; at += text.size()) ++n;
+    return n;
+}
+
+std::string StandInServers::GameLine(const std::string& prefix, int from) const {
+    const std::string out = GameOutput();
+    int line = 0;
+    for (std::size_t at = 0; at < out.size(); ++line) {
+        const std::size_t end = std::min(out.find('\n', at), out.size());
+        if (line >= from && out.compare(at, prefix.size(), prefix) == 0)
+            return out.substr(at + prefix.size(), end - at - prefix.size());
+        at = end + 1;
+    }
+    return "";
+}
+
+int StandInServers::GameLineCount() const {
+    const std::string out = GameOutput();
+    return static_cast<int>(std::count(out.begin(), out.end(), '\n'));
+}
+
 bool StandInServers::Start(const std::filesystem::path& folder, const std::filesystem::path& build,
                            bool withGameServer) {
     const std::filesystem::path accounts = folder.parent_path() / "Cuentas.txt";
     loginOutput = folder.parent_path() / "loginserver.txt";
     gameOutput = folder.parent_path() / "gameserver.txt";
     std::error_code ec;
-    std::filesystem::copy_file(build / "standin" / "Cuentas.txt", accounts,
+    std::filesystem::copy_file(build / "standin" / "Cuentas-muestra.txt", accounts,
                                std::filesystem::copy_options::overwrite_existing, ec);
     if (ec) return false;
+    if (editAccounts) {
+        const std::string edited = editAccounts(FileText(accounts));
+        std::ofstream(accounts, std::ios::binary | std::ios::trunc) << edited;
+    }
     std::random_device random;
     for (int tries = 0; tries < 20; ++tries) {
         address = "127." + std::to_string(random() % 256) + "." + std::to_string(random() % 256) + "." +
@@ -321,11 +360,13 @@ bool MakeSampleGame(const std::filesystem::path& folder, const std::filesystem::
 
 // ---- The road -----------------------------------------------------------------------------------
 
-XRoad::XRoad(std::string window, std::filesystem::path shots, std::function<std::string()> log)
-    : window_(std::move(window)), shots_(std::move(shots)), log_(std::move(log)) {}
+XRoad::XRoad(std::string window, std::filesystem::path shots, std::function<std::string()> log, std::string display)
+    : window_(std::move(window)), shots_(std::move(shots)), log_(std::move(log)), display_(std::move(display)) {}
+
+std::string XRoad::OnDisplay() const { return display_.empty() ? std::string() : "DISPLAY=" + display_ + " "; }
 
 void XRoad::Xdo(const std::string& args) const {
-    EXPECT_EQ(std::system(("xdotool " + args).c_str()), 0) << args;
+    EXPECT_EQ(std::system((OnDisplay() + "xdotool " + args).c_str()), 0) << args;
 }
 
 void XRoad::Press(XPoint p, double hold) const {
@@ -342,7 +383,8 @@ void XRoad::Keep(const char* name) const {
     EXPECT_GT(BrightnessSpread(Look()), 12.0) << name << " is blank";
     std::filesystem::create_directories(shots_);
     const std::string path = (shots_ / (std::string(name) + ".png")).string();
-    EXPECT_EQ(std::system(("import -window " + window_ + " png:'" + path + "' 2>/dev/null").c_str()), 0) << path;
+    EXPECT_EQ(std::system((OnDisplay() + "import -window " + window_ + " png:'" + path + "' 2>/dev/null").c_str()), 0)
+        << path;
 }
 
 void XRoad::Keep(const XShot& shot, const char* name) const {
@@ -407,7 +449,11 @@ XShot XRoad::Settled(double still, int seconds) const {
     return shot;
 }
 
-bool RoadToTheCharacterChoice(XRoad& road, const ScreenLayouts& layouts) {
+bool RoadToTheLogin(XRoad& road, const ScreenLayouts& layouts) {
+    return RoadToTheMainMenu(road) && road.PressUntil(layouts.TextButton("MAINMENU", "Conectar"), "login");
+}
+
+bool RoadToTheMainMenu(XRoad& road) {
     road.Xdo("windowfocus --sync " + road.window());
     // The first run shows the licence; the person accepts it. A drawn screen
     // (not the black one before the first frame) whose black page covers the
@@ -417,8 +463,11 @@ bool RoadToTheCharacterChoice(XRoad& road, const ScreenLayouts& layouts) {
             return BrightnessSpread(shot) > 12.0 && page[0] + page[1] + page[2] < 40;
         }))
         return false;
-    if (!road.PressUntil(OnScreen(270, 442), "main-menu")) return false;  // Acepto
-    if (!road.PressUntil(layouts.TextButton("MAINMENU", "Conectar"), "login")) return false;
+    return road.PressUntil(OnScreen(270, 442), "main-menu");  // Acepto
+}
+
+bool RoadToTheCharacterChoice(XRoad& road, const ScreenLayouts& layouts) {
+    if (!RoadToTheLogin(road, layouts)) return false;
     // The account's name shows in its field; Tab, held until the caret shows in
     // the password's field, moves there; the password shows there.
     XShot before = road.Look();
@@ -433,9 +482,36 @@ bool RoadToTheCharacterChoice(XRoad& road, const ScreenLayouts& layouts) {
     road.Xdo("type brenmoor");
     if (!road.BoxChanges(before, 250, 193, 500, 238, "the password is not shown")) return false;
     road.Keep("login-filled");
+    return RoadFromTheLoginToTheChoice(road, layouts);
+}
+
+bool RoadFromTheLoginToTheChoice(XRoad& road, const ScreenLayouts& layouts) {
     // The character choice: the first character selected, lit in orange.
     return road.PressUntil(layouts.TextButton("CONEX_OK", "Conectar"), "character-choice", [](const XShot& shot) {
         const auto lit = MeanColour(shot, kScreenW, 115, 240, 150, 300);
         return lit[0] > 80 && lit[0] > lit[1] + 20 && lit[1] > lit[2];
     });
+}
+
+bool ShowsTheChatPanel(const XShot& shot) {
+    const auto bar = MeanColour(shot, kScreenW, 12, 622, 1012, 636);
+    return bar[0] > 60 && bar[0] > bar[1] + 15 && bar[1] > bar[2] + 15;
+}
+
+bool RoadFromTheChoiceIntoTheRoom(XRoad& road, const ScreenLayouts& layouts, const StandInServers& servers,
+                                  const std::string& nick, const std::string& room, const char* shot) {
+    const XPoint entrar = layouts.TextButton("INFO_MODELOS", "Entrar");
+    const std::string joined = "joined " + nick + " ";
+    bool join = false;
+    for (double hold = 0.2; hold < 7 && !join; hold *= 2) {
+        road.Press(entrar, hold);
+        join = WaitFor([&] { return servers.GameSaid(joined); }, std::chrono::seconds(hold < 3 ? 15 : 120));
+    }
+    EXPECT_TRUE(join) << "Entrar did not take " << nick << " to the game server" << road.Log();
+    if (!join) return false;
+    const std::string entered = "entered " + nick + " " + room;
+    const bool shown = road.NextScreen(shot, [&](const XShot& s) { return servers.GameSaid(entered) && ShowsTheChatPanel(s); },
+                                       240, kRoomStill);
+    EXPECT_TRUE(shown) << nick << " did not come into " << room << road.Log();
+    return shown;
 }

@@ -53,7 +53,8 @@ std::string CommandOutput(const std::string& command);
 std::string FileText(const std::filesystem::path& file);
 
 // The pixels of an X window (RGBA rows of w x h); empty when import failed.
-XShot WindowPixels(const std::string& window, int w, int h);
+// `display` names the X display ("" for DISPLAY's).
+XShot WindowPixels(const std::string& window, int w, int h, const std::string& display = "");
 // The mean colour of a box of an RGBA picture of width w.
 std::array<int, 3> MeanColour(const XShot& rgba, int w, int x0, int y0, int x1, int y1);
 // The spread (standard deviation) of the brightness of an RGBA picture: near
@@ -104,9 +105,17 @@ private:
     std::map<std::string, std::vector<std::string>> sections_;
 };
 
+// The middle of a button of the HUD bar ([NEWICONBAR] of Menu2.INI, at the
+// screen's top left), in 640 x 480 points: the image buttons 0 to 6 a little
+// inside their top-left corner, the text buttons 7 and 8 (124 points wide) in
+// the middle of their text by their alignment. Fails the test when the
+// layout has no such entry.
+XPoint HudBarButton(const ScreenLayouts& layouts, std::size_t button);
+
 // The stand-in login and update server started as the run command starts it
 // (`loginserver serve ACCOUNT_FILE`), on a copy of the build's sample account
-// file, and with it, when asked, the stand-in game server (`gameserver
+// file as the repository gives it (not the run command's, which a player's
+// characters change), and with it, when asked, the stand-in game server (`gameserver
 // --address`) that the login server lists at its own address. The client
 // logs in on the fixed server number 666, so that other runs on this machine
 // (the run command, this test in another build) cannot hold its ports, both
@@ -117,11 +126,20 @@ struct StandInServers {
     Reaper login, game;
     std::filesystem::path loginOutput, gameOutput;
     std::string address;
+    // Changes the copy of the account file before the login server reads it, when set.
+    std::function<std::string(const std::string&)> editAccounts;
 
     // False when one could not start or does not listen.
     bool Start(const std::filesystem::path& folder, const std::filesystem::path& build, bool withGameServer);
     bool LoginSaid(const char* text) const { return LoginOutput().find(text) != std::string::npos; }
     bool GameSaid(const std::string& text) const { return GameOutput().find(text) != std::string::npos; }
+    // The count of the game server's lines that hold a text.
+    int GameLines(const std::string& text) const;
+    // The rest of the game server's first line that starts with `prefix`
+    // after line `from` (0: the first line), or "".
+    std::string GameLine(const std::string& prefix, int from = 0) const;
+    // The count of lines the game server has written.
+    int GameLineCount() const;
     std::string LoginOutput() const { return FileText(loginOutput); }
     std::string GameOutput() const { return FileText(gameOutput); }
 
@@ -139,16 +157,23 @@ bool MakeSampleGame(const std::filesystem::path& folder, const std::filesystem::
 // it in a folder of the build's test artefacts.
 class XRoad {
 public:
-    // `log` tells what the client and the servers said, for failure messages.
-    XRoad(std::string window, std::filesystem::path shots, std::function<std::string()> log);
+    // `log` tells what the client and the servers said, for failure messages;
+    // `display` names the window's X display ("" for DISPLAY's).
+    XRoad(std::string window, std::filesystem::path shots, std::function<std::string()> log,
+          std::string display = "");
 
     const std::string& window() const { return window_; }
+    const std::string& display() const { return display_; }
+    // The folder of the road's screenshots.
+    const std::filesystem::path& shots() const { return shots_; }
     // The last screen seen as new (empty before the first).
     const XShot& last() const { return last_; }
-    XShot Look() const { return WindowPixels(window_, kScreenW, kScreenH); }
+    XShot Look() const { return WindowPixels(window_, kScreenW, kScreenH, display_); }
     std::string Log() const { return log_ ? log_() : std::string(); }
-    // Runs xdotool with the arguments; the test fails when it does.
+    // Runs xdotool with the arguments on the road's display; the test fails when it does.
     void Xdo(const std::string& args) const;
+    // A shell command's prefix that points it at the road's display.
+    std::string OnDisplay() const;
     // The pointer moved to p, the left button held there for `hold` seconds
     // after it came and before it goes up: the client reads the mouse once a
     // frame, and misses a click held for less than a frame.
@@ -182,6 +207,7 @@ private:
     std::string window_;
     std::filesystem::path shots_;
     std::function<std::string()> log_;
+    std::string display_;
     XShot last_;
 };
 
@@ -192,3 +218,24 @@ private:
 // selected. Each screen is kept. False (with the test failed) when a screen
 // did not come.
 bool RoadToTheCharacterChoice(XRoad& road, const ScreenLayouts& layouts);
+// Its first part: the licence accepted and the main menu's "Conectar" to the login screen.
+bool RoadToTheLogin(XRoad& road, const ScreenLayouts& layouts);
+// The start of that: the licence of the first run accepted, the main menu shown.
+bool RoadToTheMainMenu(XRoad& road);
+// Its last part: the filled login's "Conectar" to the character choice.
+bool RoadFromTheLoginToTheChoice(XRoad& road, const ScreenLayouts& layouts);
+
+// The room's screen is told from the loading screen before it by the chat
+// panel along the bottom: its brown title bar across the screen.
+bool ShowsTheChatPanel(const XShot& shot);
+// The figures' idle motions change up to about 5% of the room's screen
+// between two looks: a settled room changes less than this.
+constexpr double kRoomStill = 0.08;
+// From the character choice into the room: Entrar (a centred button of
+// [INFO_MODELOS]) pressed until the game server sees `nick` join (pressed
+// again, held longer, only while nobody joined: a press that the loading
+// room took would land on the room), then the first room's screen waited
+// for (the server said "entered <nick> <room>", e.g. room "1 CELDA_A", and
+// the chat panel shows) and kept as `shot`. False (with the test failed) when it did not come.
+bool RoadFromTheChoiceIntoTheRoom(XRoad& road, const ScreenLayouts& layouts, const StandInServers& servers,
+                                  const std::string& nick, const std::string& room, const char* shot = "room");

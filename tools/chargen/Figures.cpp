@@ -496,7 +496,7 @@ qln::Model FigureAnimation(const std::string& name, int index) {
     const bool turnLeft = name == "giraI", turnRight = name == "giraD";
     // The slashing death is long enough for a corpse's pose (held at frame 80).
     const bool slashDeath = name == "armablancamuerte";
-    const int frames = walk || back ? 24 : turnLeft || turnRight ? 16 : slashDeath ? 90 : 20 + index % 10;
+    const int frames = walk || back ? 24 : turnLeft || turnRight ? 24 : slashDeath ? 90 : 20 + index % 10;
     const float stride = name == "correr" || name == "corrersow" ? 6.0f : 3.0f;
     const Skeleton& skeleton = PersonSkeleton();
     std::vector<Pose> poses;
@@ -509,7 +509,6 @@ qln::Model FigureAnimation(const std::string& name, int index) {
         const Vec3 offset = kParents[b] >= 0 ? Sub(skeleton[b], skeleton[kParents[b]]) : skeleton[b];
         o.transform = qln::Transform{{}, skeleton[b], {}, offset};
         for (int f = 0; f < frames; ++f) {
-            const float t = static_cast<float>(f) / static_cast<float>(frames);
             const Pose& s = poses[static_cast<std::size_t>(f)];
             qln::Key k;
             k.translation = offset;
@@ -518,8 +517,13 @@ qln::Model FigureAnimation(const std::string& name, int index) {
                 if (walk) k.translation.z = -stride * static_cast<float>(f);
                 if (back) k.translation.z = stride * static_cast<float>(f);
                 k.rotation = s.rootTurn;
-                if (turnLeft) k.rotation = AboutY(1.5707963f * t);
-                if (turnRight) k.rotation = AboutY(-1.5707963f * t);
+                // A turn goes a whole circle: the client turns a figure by the
+                // animation's yaw, taken as a full turn at its last frame. The
+                // loader leaves the last key out (a loop's last key repeats its
+                // first), so the circle closes at the key before it.
+                const float turn = 2.0f * kPi * static_cast<float>(f) / static_cast<float>(frames - 2);
+                if (turnLeft) k.rotation = AboutY(turn);
+                if (turnRight) k.rotation = AboutY(-turn);
             } else if (b == kHeadBone) {
                 // Turned half round, as its rest; a nod is about its own x, which the turn reverses.
                 k.rotation = Mul(AboutX(-s.swing[b]), AboutY(kPi + s.twist[b]));

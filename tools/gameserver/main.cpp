@@ -6,7 +6,10 @@
 //                         25000 + NUMBER; by default the game server that the
 //                         stand-in login server lists) of address A (by
 //                         default 127.0.0.1; 0.0.0.0 for every address) until
-//                         stopped, printing what it does, a line each
+//                         stopped, printing what it does, a line each;
+//                         its fights run on real time (a mob strikes a
+//                         second into its turn, a silent player's turn
+//                         passes after the turn's seconds and two more)
 
 #include <arpa/inet.h>
 #include <unistd.h>
@@ -64,6 +67,8 @@ int main(int argc, char** argv) {
     // The sample rooms with their vendor, mobs, boxes and supplies.
     GameServerScript script;
     script.content = SampleRoomContent();
+    // Mobs play their turns and silent players' turns run out as time passes.
+    script.fightsOnRealTime = true;
     const int result = RunGameServer(script, run);
     if (result == 3) {
         in_addr a{htonl(address)};

@@ -1,7 +1,8 @@
 // objectart STAGING
 // Draws a picture for every object type of the sample catalogue into the
 // staging folder of the DATA pack: DATA\OBJETOS\<graphic>.PCX, 32 x 32 on the
-// magenta colour key, a shape by the object's class in a colour of its own.
+// magenta colour key, a shape by the object's class in a colour of its own
+// (the bread, food of the potions' class, a loaf of its own).
 
 #include <cstdio>
 #include <filesystem>
@@ -51,9 +52,20 @@ Image Picture(const StandInObjectType& t) {
     case kAmmunition:
         for (int i = 0; i < 4; ++i) DrawLine(p, 6.0f + 5 * i, 28, 10.0f + 5 * i, 4, 1.5f, kWood);
         break;
+    case kFood:
+        if (t.graphic == "pan") {  // a loaf with its scored crust
+            FillCircle(p, 16, 19, 9, 0xB07030);
+            p.FillRect(7, 15, 18, 10, 0xB07030);
+            FillCircle(p, 8, 20, 5, 0xB07030);
+            FillCircle(p, 24, 20, 5, 0xB07030);
+            p.FillRect(3, 20, 26, 6, 0xB07030);
+            FillCircle(p, 15, 15, 4, 0xD89A50);
+            for (int i = 0; i < 3; ++i) DrawLine(p, 9.0f + 6 * i, 22, 13.0f + 6 * i, 14, 1.5f, 0x6A4018);
+            break;
+        }
+        [[fallthrough]];
     case kChemical:
     case kOwnAmmunitionChemical:
-    case kFood:
         p.FillRect(13, 4, 6, 8, 0xD0D0D0);
         FillCircle(p, 16, 20, 9, tint);
         FillCircle(p, 13, 17, 2, 0xFFFFFF);

@@ -62,17 +62,33 @@ write_once() {
 }
 write_once Servers.ini $'[Language]\r\nCode=ES\r\n[LoginServer]\r\nIP=127.0.0.1\r\n[UpdatesServer]\r\nIP=127.0.0.1\r\n'
 
-# The stand-in login server's account file, beside the build and not in the
-# game folder: the sample account named in the README, its password kept
-# only as a salted hash, and its three characters. Written once: the server
-# keeps the characters made in the generator there.
-if [ ! -e "$build/standin/Cuentas.txt" ]; then
+# The stand-in login server's account files, beside the build and not in the
+# game folder: the sample accounts named in the README (prueba1 with three
+# characters, prueba2 with a fourth), their password kept only as a salted
+# hash. Cuentas-muestra.txt is the sample
+# as the repository gives it, written again whenever its sources are
+# newer, so that the tests (which copy it) see the same characters on an old
+# build as on a fresh clone. Cuentas.txt, the run command's, is written once
+# from it: the server keeps the characters made in the generator there.
+sample_accounts=$build/standin/Cuentas-muestra.txt
+if [ ! -e "$sample_accounts" ] || [ "$here/config/personajes.txt" -nt "$sample_accounts" ] ||
+   [ "$here/config/personajes2.txt" -nt "$sample_accounts" ] ||
+   [ "${built[loginserver]}" -nt "$sample_accounts" ]; then
   mkdir -p "$build/standin"
   # Made whole beside it first: make.sh may run several times at once (tests).
+  accounts=$(mktemp "$build/standin/Cuentas-muestra.txt.XXXXXX")
+  { for entry in "prueba1 muestra personajes.txt" "prueba2 muestra2 personajes2.txt"; do
+      read -r account salt characters <<< "$entry"
+      printf '%s\n' brenmoor | ASAN_OPTIONS=detect_leaks=0 run_tool loginserver cuenta "$account" "$salt"
+      grep -v '^#' "$here/config/$characters"
+    done; } > "$accounts"
+  mv -f "$accounts" "$sample_accounts"
+fi
+if [ ! -e "$build/standin/Cuentas.txt" ]; then
   accounts=$(mktemp "$build/standin/Cuentas.txt.XXXXXX")
-  { printf '%s\n' brenmoor | ASAN_OPTIONS=detect_leaks=0 run_tool loginserver cuenta prueba1 muestra
-    grep -v '^#' "$here/config/personajes.txt"; } > "$accounts"
-  mv -f "$accounts" "$build/standin/Cuentas.txt"
+  cp "$sample_accounts" "$accounts"
+  mv -n "$accounts" "$build/standin/Cuentas.txt" || true
+  rm -f "$accounts"
 fi
 
 # Text data: UTF-8 sources in the repository, Windows-1252 with CR LF in the game.

@@ -19,10 +19,22 @@ namespace {
 constexpr std::uint32_t kKey = 0xFF00FF;
 constexpr std::uint32_t kGold = 0xD4AF37, kDarkGold = 0x8A6A20, kBrown = 0x3A2616, kBar = 0x5A3E24, kInk = 0xF0E8D0;
 
-// The main bar: 640 x 28, the icons 36 x 24 from x 136 every 38 pixels at y 2,
-// ending at x 400, left of the ping strip (x 404 on).
-constexpr int kBarWidth = 640, kBarHeight = 28;
-constexpr int kIconWidth = 36, kIconHeight = 24, kFirstIconX = 136, kIconStep = 38, kIconY = 2;
+// The main bar: 19 rows at the top of a 640 x 28 picture, as the HUD's fixed
+// places want it: the lips hang from y 18, the sheet's header is drawn from
+// y 14 and 19 below the bar, and the side panels under the picture start at
+// y 28. Between the lips (x 135 to 510) the bar goes on down to the
+// picture's last row, where the talk, trade and clan menus hang and where
+// the pointer still belongs to the bar; under the lips the picture is
+// transparent (the sheet's header shows there while the left lip is
+// hidden). The icons 36 x 17 from x 136 every 38 pixels at y 1, ending at
+// x 400, left of the ping strip (x 404 on).
+constexpr int kBarWidth = 640, kBarHeight = 19, kBarPictureHeight = 28;
+constexpr int kLeftLipWidth = 135, kRightLipX = 511;
+constexpr int kIconWidth = 36, kIconHeight = 17, kFirstIconX = 136, kIconStep = 38, kIconY = 1;
+// The lips under the bar: 16 high, so that the side panel's list starts under its tabs.
+constexpr int kLipHeight = 16;
+// The symbols are drawn for a plate this high and shrunk to a lower one.
+constexpr int kSymbolSize = 24;
 // The board and card bars: buttons 40 x 30 from x 20 every 50 pixels at y 5.
 constexpr int kGameBarHeight = 40, kGameButtonWidth = 40, kGameButtonHeight = 30;
 
@@ -114,9 +126,39 @@ void Symbol(Image& p, const std::string& name, int state) {
     }
 }
 
+// An image shrunk to w x h, each pixel the mean of the pixels it covers that
+// are not magenta; magenta where those are fewer than half.
+Image Shrunk(const Image& from, int w, int h) {
+    Image to(w, h, kKey);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int x0 = x * from.width / w, x1 = std::max(x0 + 1, (x + 1) * from.width / w);
+            const int y0 = y * from.height / h, y1 = std::max(y0 + 1, (y + 1) * from.height / h);
+            int n = 0, r = 0, g = 0, b = 0;
+            for (int sy = y0; sy < y1; ++sy)
+                for (int sx = x0; sx < x1; ++sx) {
+                    const std::uint32_t c = from.At(sx, sy);
+                    if (c == kKey) continue;
+                    ++n, r += c >> 16 & 0xFF, g += c >> 8 & 0xFF, b += c & 0xFF;
+                }
+            if (2 * n >= (x1 - x0) * (y1 - y0))
+                to.Set(x, y, static_cast<std::uint32_t>(r / n) << 16 | static_cast<std::uint32_t>(g / n) << 8 |
+                                 static_cast<std::uint32_t>(b / n));
+        }
+    return to;
+}
+
 Image Button(const std::string& name, int w, int h, int state) {
     Image p = Plate(w, h, state);
-    Symbol(p, name, state);
+    if (h >= kSymbolSize) {
+        Symbol(p, name, state);
+        return p;
+    }
+    // A low plate: the symbol drawn at its size, shrunk into the plate's height.
+    Image symbol(kSymbolSize, kSymbolSize, kKey);
+    Symbol(symbol, name, state);
+    const int size = h - 2;
+    p.Paste(Shrunk(symbol, size, size), (w - size) / 2, 1, kKey);
     return p;
 }
 
@@ -129,13 +171,13 @@ Image BarBackground(int w, int h) {
     return bar;
 }
 
-// A lip hanging under the bar, drawn without a colour key: its top rows
-// are the bar's own colour, its sides and bottom edge framed.
+// A lip hanging under the bar, drawn without a colour key over the bar's
+// last row: it goes on in the bar's colour, its sides and bottom edge framed.
 Image Lip(int w, int h) {
     Image lip(w, h, Shade(kBar, 13, 14));
     lip.FillRect(0, h - 1, w, 1, kDarkGold);
-    lip.FillRect(0, 10, 1, h - 10, kDarkGold);
-    lip.FillRect(w - 1, 10, 1, h - 10, kDarkGold);
+    lip.FillRect(0, 1, 1, h - 1, kDarkGold);
+    lip.FillRect(w - 1, 1, 1, h - 1, kDarkGold);
     return lip;
 }
 
@@ -154,7 +196,12 @@ std::vector<ArtFile> HudArt() {
     const std::string menu = "DATA\\VENTANAS\\MENU\\";
     static const char* const kActions[7] = {"hablar", "comerciar", "atacar", "robar", "examinar", "clanes", "opciones"};
 
-    Image bar = BarBackground(kBarWidth, kBarHeight);
+    Image bar(kBarWidth, kBarPictureHeight, kKey);
+    bar.Paste(BarBackground(kBarWidth, kBarHeight), 0, 0, kKey);
+    // The middle goes on below the bar's last row in the lips' colour, closed by their edge.
+    const int middle = kRightLipX - kLeftLipWidth;
+    bar.FillRect(kLeftLipWidth, kBarHeight - 1, middle, kBarPictureHeight - kBarHeight, Shade(kBar, 13, 14));
+    bar.FillRect(kLeftLipWidth, kBarPictureHeight - 1, middle, 1, kDarkGold);
     for (int i = 0; i < 7; ++i)
         bar.Paste(Button(kActions[i], kIconWidth, kIconHeight, 0), kFirstIconX + kIconStep * i, kIconY, kKey);
     Add(files, menu + "barra_marcador.pcx", bar);
@@ -162,8 +209,8 @@ std::vector<ArtFile> HudArt() {
         Add(files, menu + kActions[i] + "_2.PCX", Button(kActions[i], kIconWidth, kIconHeight, 1));
         Add(files, menu + kActions[i] + "_3.PCX", Button(kActions[i], kIconWidth, kIconHeight, 2));
     }
-    Add(files, menu + "barra_izquierda.pcx", Lip(135, 14));
-    Add(files, menu + "barra_derecha.pcx", Lip(129, 14));
+    Add(files, menu + "barra_izquierda.pcx", Lip(kLeftLipWidth, kLipHeight));
+    Add(files, menu + "barra_derecha.pcx", Lip(kBarWidth - kRightLipX, kLipHeight));
 
     // The tabs of the side panel: two of 67 x 22 side by side in its 135 pixels.
     for (const char* tab : {"equip", "info"}) {

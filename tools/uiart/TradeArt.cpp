@@ -54,8 +54,9 @@ Image TradeBackground(std::uint32_t base, bool dice) {
     Inset(image, 27, 78, 184, 224);
     Inset(image, 230, 78, 270, 224);
     Inset(image, 526, 58, 109, 320);
-    // The weight, right-aligned at 190 under its caption at 158.
-    Inset(image, 126, 322, 68, 18);
+    // The weight, right-aligned at 190 under its caption at 158: the box's
+    // frame starts below the caption's letters (rows 313 to 324).
+    Inset(image, 126, 327, 68, 12);
     Plate(image, 427, 311, 0x4A3A22, kDarkGold, true);
     Plate(image, 427, 335, 0x4A3A22, kDarkGold, false);
     Inset(image, 18, 385, 617, 78);
@@ -76,7 +77,8 @@ Image BankBackground() {
     Inset(image, 80, 80, 184, 224);
     Inset(image, 279, 80, 358, 224);
     Inset(image, 365, 306, 60, 44);
-    Inset(image, 150, 322, 96, 18);
+    // The weight under its caption (as the trade's).
+    Inset(image, 150, 327, 96, 12);
     Plate(image, 430, 313, 0x3A4A5A, kDarkGold, true);
     Inset(image, 18, 387, 617, 74);
     return image;

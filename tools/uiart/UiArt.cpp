@@ -91,22 +91,22 @@ const std::vector<FontSpec>& SampleFonts() {
         {"newfnt_semimed_encima.pcx", "DATA\\FONTS\\", "Liberation Sans", 700, 12, yellow, yellow},
         {"newFnt_semimed_inac.pcx", "DATA\\FONTS\\", "Liberation Sans", 700, 12, grey, grey},
         {"fnt_big.pcx", "DATA\\FONTS\\", "Liberation Serif", 700, 28, white, white},
-        {"Impact1_presiona.pcx", "DATA\\FONTS\\INTERFACE\\", "Liberation Sans", 700, 12, orange, orange},
-        {"Impact1_apagada.pcx", "DATA\\FONTS\\INTERFACE\\", "Liberation Sans", 700, 12, grey, grey},
-        {"Impact1_blanca.pcx", "DATA\\FONTS\\INTERFACE\\", "Liberation Sans", 700, 12, white, white},
-        {"Impact1_encima.pcx", "DATA\\FONTS\\INTERFACE\\", "Liberation Sans", 700, 12, yellow, yellow},
-        {"Impact1_verde.pcx", "DATA\\FONTS\\INTERFACE\\", "Liberation Sans", 700, 12, green, green},
-        {"Impact2_presiona.pcx", "DATA\\FONTS\\INTERFACE\\", "Liberation Sans", 700, 11, orange, orange},
-        {"Impact2_apagada.pcx", "DATA\\FONTS\\INTERFACE\\", "Liberation Sans", 700, 11, grey, grey},
-        {"Impact2_blanca.pcx", "DATA\\FONTS\\INTERFACE\\", "Liberation Sans", 700, 11, white, white},
-        {"Impact2_encima.pcx", "DATA\\FONTS\\INTERFACE\\", "Liberation Sans", 700, 11, yellow, yellow},
-        {"Impact2_verde.pcx", "DATA\\FONTS\\INTERFACE\\", "Liberation Sans", 700, 11, green, green},
+        {"Impact1_presiona.pcx", "DATA\\FONTS\\INTERFACE\\", "Liberation Sans", 700, 12, orange, orange, 2},
+        {"Impact1_apagada.pcx", "DATA\\FONTS\\INTERFACE\\", "Liberation Sans", 700, 12, grey, grey, 2},
+        {"Impact1_blanca.pcx", "DATA\\FONTS\\INTERFACE\\", "Liberation Sans", 700, 12, white, white, 2},
+        {"Impact1_encima.pcx", "DATA\\FONTS\\INTERFACE\\", "Liberation Sans", 700, 12, yellow, yellow, 2},
+        {"Impact1_verde.pcx", "DATA\\FONTS\\INTERFACE\\", "Liberation Sans", 700, 12, green, green, 2},
+        {"Impact2_presiona.pcx", "DATA\\FONTS\\INTERFACE\\", "Liberation Sans", 700, 11, orange, orange, 2},
+        {"Impact2_apagada.pcx", "DATA\\FONTS\\INTERFACE\\", "Liberation Sans", 700, 11, grey, grey, 2},
+        {"Impact2_blanca.pcx", "DATA\\FONTS\\INTERFACE\\", "Liberation Sans", 700, 11, white, white, 2},
+        {"Impact2_encima.pcx", "DATA\\FONTS\\INTERFACE\\", "Liberation Sans", 700, 11, yellow, yellow, 2},
+        {"Impact2_verde.pcx", "DATA\\FONTS\\INTERFACE\\", "Liberation Sans", 700, 11, green, green, 2},
         {"numerosa.pcx", "DATA\\FONTS\\INTERFACE\\", "DejaVu Sans Mono", 700, 10, white, white},
         {"numerosb.pcx", "DATA\\FONTS\\INTERFACE\\", "DejaVu Sans Mono", 700, 12, yellow, yellow},
-        {"numerosc.pcx", "DATA\\FONTS\\INTERFACE\\", "DejaVu Sans Mono", 700, 9, light, light},
+        {"numerosc.pcx", "DATA\\FONTS\\INTERFACE\\", "DejaVu Sans Mono", 700, 9, light, light, 1},
         {"courier.pcx", "DATA\\FONTS\\INTERFACE\\", "Liberation Mono", 400, 12, light, light},
         {"numerosd.pcx", "DATA\\FONTS\\INTERFACE\\", "DejaVu Sans Mono", 700, 14, green, green},
-        {"numerosc.pcx", "DATA\\FONTS\\INTERFACE\\", "DejaVu Sans Mono", 700, 9, light, light},
+        {"numerosc.pcx", "DATA\\FONTS\\INTERFACE\\", "DejaVu Sans Mono", 700, 9, light, light, 1},
     };
     return fonts;
 }
@@ -147,6 +147,7 @@ std::vector<Glyph> RenderFontGlyphs(const FontSpec& spec, std::string* error) {
         for (int y = 0; y < s->h; ++y) lastColumnInk |= static_cast<const Uint8*>(s->pixels)[y * s->pitch + s->w - 1] != 0;
         g.width = std::max(1, lastColumnInk ? s->w : s->w - 1);
         g.height = s->h;
+        g.top = spec.cellTop;
         g.ink.assign(static_cast<std::size_t>(g.width) * g.height, 0);
         for (int y = 0; y < g.height; ++y)
             for (int x = 0; x < g.width; ++x)
@@ -161,6 +162,7 @@ std::vector<Glyph> RenderFontGlyphs(const FontSpec& spec, std::string* error) {
     Glyph& caret = glyphs[kCaretGlyph];
     caret.width = 2;
     caret.height = tallest;
+    caret.top = spec.cellTop;
     caret.ink.assign(static_cast<std::size_t>(caret.width) * tallest, 0);
     for (int y = 1; y < tallest - 1; ++y)
         caret.ink[static_cast<std::size_t>(y) * 2] = caret.ink[static_cast<std::size_t>(y) * 2 + 1] = inkAt(std::min(y, lineHeight - 1));

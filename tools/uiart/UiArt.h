@@ -52,6 +52,10 @@ struct FontSpec {
     int weight;           // 400 regular, 700 bold
     int size;             // in pixels per em
     std::uint32_t top, bottom;  // ink colour at the top and the bottom of a line (equal: one colour)
+    // Rows of background above every glyph's cell. The game draws the texts of
+    // window buttons and list lines a few rows above their images (y -4, -3),
+    // as its fonts' letters start that far down their cells.
+    int cellTop = 0;
 };
 // The 29 fonts in the game's font order (font 28 repeats font 25's file).
 const std::vector<FontSpec>& SampleFonts();

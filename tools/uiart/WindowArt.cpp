@@ -140,9 +140,12 @@ std::vector<ArtFile> WindowArt() {
     AddStates(files, system, "unirse", true, [](int s) { return Plate(72, 22, s); });
     AddStates(files, system, "atrib", false, [](int s) { return Plate(67, 22, s); });
     AddStates(files, system, "equip", false, [](int s) { return Plate(72, 22, s); });
+    // The equipment slot's frame: its inside is the colour key, so the worn
+    // object that the panel draws under it shows through.
     AddStates(files, nuevo, "newequipslot", false, [](int s) {
-        Image slot = Plate(36, 36, s);
-        slot.Frame(3, 3, 30, 30, kDarkGold);
+        Image slot(36, 36, kKey);
+        slot.Frame(0, 0, 36, 36, s == 1 ? 0xFFE080 : kGold);
+        slot.Frame(1, 1, 34, 34, s == 2 ? kBrown : kDarkGold);
         return slot;
     });
 
@@ -163,8 +166,14 @@ std::vector<ArtFile> WindowArt() {
     FillCircle(head, 12, 9, 7, 0x282828);
     FillCircle(head, 12, 26, 11, 0x282828);
     Add(files, menu + "sombra_cabeza.pcx", head);
+    // The player list's icon: a gold frame whose inside the list fills with
+    // the colour of the player's status; players busy at an activity show
+    // the star inside it.
     Image star = Icon(12);
-    FillPolygon(star, {{6, 0}, {7.5f, 4.5f}, {12, 4.5f}, {8.5f, 7.5f}, {10, 12}, {6, 9}, {2, 12}, {3.5f, 7.5f}, {0, 4.5f}, {4.5f, 4.5f}},
+    star.FillRect(0, 0, 12, 12, kGold);
+    star.FillRect(1, 1, 10, 10, 0x181410);
+    FillPolygon(star, {{6, 1.5f}, {7.2f, 4.8f}, {10.5f, 4.8f}, {7.8f, 6.9f}, {8.8f, 10.5f}, {6, 8.4f}, {3.2f, 10.5f},
+                       {4.2f, 6.9f}, {1.5f, 4.8f}, {4.8f, 4.8f}},
                 0xFFD020);
     Add(files, "DATA\\FONTS\\iconito_estrella.pcx", star);
     Image problem = Icon(12);

@@ -152,7 +152,10 @@ BLOCK* CreateTextTexture(const char* text, int font, WORD colour, BYTE recolour)
     BLOCK* label = NewFilledBlock(width, height, Rgb16(255, 0, 255), true);
     if (!label) return nullptr;
     for (int i = 0; i < lines; ++i) {
-        if (recolour) SetFontColour(font, shown[i], colour);
+        if (recolour)
+            SetFontColour(font, shown[i], colour);
+        else
+            UseFontOwnColours(font, shown[i]);
         int x = 1;
         if (lines > 1 || shown[0] != text) {
             const int w = GetTextWidth(kLabelMeasureFont, shown[i]) + 4;

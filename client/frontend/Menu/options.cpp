@@ -282,6 +282,15 @@ void UpdateOptionButtonsHover() {
     if (HoveredOption < 0 && old >= 0) SetMouseCursor(0, 0, 0);
 }
 
+void DropOptionHover() {
+    if (HoveredOption < 0) return;
+    for (OptionEntry& e : OptionEntries)
+        for (std::size_t k = 1; k < e.buttons.size(); ++k)
+            if (e.buttons[k].state == 1) e.buttons[k].state = 0;
+    HoveredOption = -1;
+    HoveredOptionButton = 0;
+}
+
 void UpdateOptions() {
     if (ConsoleOpen) return;
     if (KeyHit[VK_ESCAPE]) {

@@ -70,6 +70,7 @@ void DrawMarkedRow(ListBox* listBox, ListBoxItem* item, const char* text, int ma
     const int width = listBox->desc.width;
     item->image = NewFilledBlock(width, listBox->desc.lineHeight, Rgb16(255, 0, 255), true);
     if (!item->image) return;
+    UseFontOwnColours(listBox->desc.font, text ? text : "");
     PrintFontTextShadow(listBox->desc.font, item->image, 4, -1, text ? text : "", 1, 1);
     BLOCK* icon = mark >= 0 && mark < 3 ? ClanAlignmentIcons[mark] : nullptr;
     if (icon && icon->surface && item->image->surface)
@@ -450,6 +451,7 @@ void PrintOnButton(CheckButton& button, int image, const char* text, int font, i
     BLOCK* b = image >= 0 && image < 4 ? button.images[image] : nullptr;
     if (!b || !text) return;
     const int left = x >= 0 ? x : (b->width - GetTextWidth(font, text)) / 2;
+    UseFontOwnColours(font, text);
     PrintFontText(font, b, left, y, text, 1, 0);
 }
 

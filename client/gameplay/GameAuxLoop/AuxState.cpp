@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "Orvane/Video.h"
+#include "Orvane/Video3D.h"
 #include "client/frontend/Menu.h"
 #include "client/gameplay/GameAuxLoop.h"
 #include "client/gameplay/GameInterface.h"
@@ -208,6 +209,10 @@ int FrameAuxLoop() {
     MainWorldFrame();
     WorldFrameEmbedded = 0;
     if (restoring) RestoreAuxSurfaces();
+    // The room is not drawn under the window, but its last frame left its
+    // depth: the window's translucent frames would fail the depth test where
+    // the room's figures stood.
+    Video3D.ClearZBuffer(1.0f);
     if (MenuBackground && MenuBackground->surface && BackBlock && BackBlock->surface)
         BlitClipped(MenuBackground->surface, BackBlock->surface, 0, 0, MenuBackground->width, MenuBackground->height,
                     0, 0, 0);
@@ -276,7 +281,10 @@ void FrameEmptyAuxWindow() {
     DrawFrame(kEmptyX, kEmptyY, kEmptyWidth, kEmptyHeight, 96, 72, 40, 0, 2);
     DrawFrame(kEmptyX + 3, kEmptyY + 3, kEmptyWidth - 6, kEmptyHeight - 6, 28, 22, 16, 0, 2);
     const char* title = (AuxWindowType == 5 || AuxWindowType == 13) ? SupplyWinTitle : "";
-    if (title[0] && BackBlock) PrintFontText(9, BackBlock, kEmptyX + 16, kEmptyY + 12, title, 1, 0);
+    if (title[0] && BackBlock) {
+        UseFontOwnColours(9, title);
+        PrintFontText(9, BackBlock, kEmptyX + 16, kEmptyY + 12, title, 1, 0);
+    }
     ProcessWinMouse();
     if (IsTextInputActive()) DrawTextInput(0);
     DrawButtons();

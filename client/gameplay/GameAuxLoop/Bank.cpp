@@ -35,6 +35,7 @@
 #include "client/windows/ChatWindow.h"
 #include "client/windows/GameWinEvent.h"
 #include "client/windows/GameWinId.h"
+#include "client/windows/HudPanels.h"
 #include "client/windows/ItemLists.h"
 #include "client/windows/ObjectRows.h"
 #include "platform/byteorder.h"
@@ -169,6 +170,7 @@ void CreateBankButtons() {
                 if (!image) continue;
                 const int x = (image->width - GetTextWidth(fonts[s], text)) / 2;
                 const int y = (image->height - GetFontLineHeight(fonts[s])) / 2;
+                UseFontOwnColours(fonts[s], text);
                 PrintFontText(fonts[s], image, x, y, text, 1, 0);
             }
         }
@@ -310,9 +312,12 @@ void DrawStoredRow(ListBox* listBox, ListBoxItem* item, BLOCK* surface, int x, i
     if (record) DrawObjectStats(record, x, y, surface);
 }
 
+// A press on a button is the button's: the held state is cleared so the
+// lists under the window do not take it too. A press elsewhere is left to
+// the lists (ProcessWinMouse), which see a click by its press and release.
 void BankClick() {
-    if (!MenuLeftPressed()) return;
-    if (HoveredButton >= 0) PlayMenuSample(MenuClickSample);
+    if (!MenuLeftPressed() || HoveredButton < 0) return;
+    PlayMenuSample(MenuClickSample);
     MouseState.LeftDown = 0;
     MouseState.LeftClick = 0;
     if (HoveredButton == 0) {
@@ -334,6 +339,7 @@ void BankClick() {
 void DrawCounter(int y, std::int64_t have, std::int64_t most) {
     char text[64];
     std::snprintf(text, sizeof text, "%lld/%lld", static_cast<long long>(have), static_cast<long long>(most));
+    UseFontOwnColours(have == most ? 13 : 15, text);
     PrintFontTextShadow(have == most ? 13 : 15, BackBlock, 370, y, text, 1, 1);
 }
 
@@ -444,6 +450,8 @@ void SendOpenBank() {
 }
 
 // ---- Opening and the lists ----
+
+const InvItem* BankWindowMoneyLine(bool stored) { return stored ? StoredMoneyLine : InventoryMoneyLine; }
 
 void OpenBankWindow(int mode) {
     CloseCurrentAuxWindow();
@@ -718,8 +726,7 @@ void DiscardObjectFromPanel(InvItem* item, DWORD count) {
     if (!item) return;
     if (count > item->count) count = item->count;
     ObjectMessage(268, 473, item->id, count);
-    WindowRec* panel = FindWin(kInventoryPanel);
-    RemoveInvItemCount(&InventoryItems, &InventoryItemCount, panel ? panel->listBoxes : nullptr, item, count);
+    RemoveInvItemCount(&InventoryItems, &InventoryItemCount, InventoryPanelListBox(), item, count);
     UpdateWeightLabel();
 }
 
@@ -800,6 +807,7 @@ void FrameBankWindow() {
             DrawCounter(308, Counters.used, Counters.capacity);
             DrawCounter(333, Counters.bags, MaxBankBags);
         } else if (SupplyWinTitle[0]) {
+            UseFontOwnColours(15, SupplyWinTitle);
             PrintFontTextShadow(15, BackBlock, 12, -1, SupplyWinTitle, 1, 1);
         }
         if (LeftPatch && LeftPatch->surface)

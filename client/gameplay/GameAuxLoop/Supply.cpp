@@ -37,6 +37,7 @@
 #include "client/windows/AmountWin.h"
 #include "client/windows/ChatWindow.h"
 #include "client/windows/GameWinId.h"
+#include "client/windows/HudPanels.h"
 #include "client/windows/ItemLists.h"
 #include "client/windows/ListWindows.h"
 #include "client/world/zone.h"
@@ -84,6 +85,7 @@ void MakeGiveImages() {
         }
         const int x = (GiveImages[i]->width - GetTextWidth(kGiveFonts[i], text)) / 2;
         const int y = (GiveImages[i]->height - GetFontLineHeight(kGiveFonts[i])) / 2;
+        UseFontOwnColours(kGiveFonts[i], text);
         PrintFontText(kGiveFonts[i], GiveImages[i], x, y, text, 1, 1);
     }
 }
@@ -218,8 +220,7 @@ void OpenSupplyWindow() {
 }
 
 void RefreshSupplyList() {
-    const WindowRec* panel = FindWin(kInventoryPanel);
-    for (ListBox* box : {panel ? panel->listBoxes : nullptr, ListOf(kSupplyInventoryWin)}) {
+    for (ListBox* box : {InventoryPanelListBox(), ListOf(kSupplyInventoryWin)}) {
         ListBoxItem* first = box ? box->items : nullptr;
         auto* money = first ? reinterpret_cast<InvItem*>(first->data) : nullptr;
         if (!money || money->id != kMoneyObjectId) continue;

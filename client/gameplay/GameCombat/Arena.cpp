@@ -494,7 +494,9 @@ void RemoveFighterEntity(int record) {
         StopEntity(e);
         if (f.knockedOut && !own) {
             if (e->actor && !e->actor->player) {
-                if (e->model) e->model->SetRotation(0, static_cast<float>(plat::rand()) * kPi / 180.0f, 0);
+                // A fallen mob stays lying where it stood, turned at random
+                // (the stop above stood it up again).
+                ResetMobPose(e->actor);
             } else {
                 NewGC_DESTROY(e);
             }
@@ -785,6 +787,7 @@ void DrawHeadMarkers() {
         std::snprintf(text, sizeof text, "%d", m->value);
         const int x = static_cast<int>(sx) - GetTextWidth(m->font, text) / 2;
         int y = static_cast<int>(sy) + 50 - static_cast<int>(m->rise);
+        UseFontOwnColours(m->font, text);
         PrintFontTextShadow(m->font, BackBlock, x, y, text, 0, 1);
         y += GetFontLineHeight(m->font);
         const auto line = [&](int id) {

@@ -245,6 +245,7 @@ void CombatInterfaceOptionsClass::DrawPlace(int place, const void* entry, bool h
     if (const int n = static_cast<int>(GetCombatItemCount(o->id))) {
         char text[16];
         std::snprintf(text, sizeof text, "%d", n);
+        UseFontOwnColours(20, text);
         PrintFontTextShadow(20, BackBlock, x, y, text, 0, 1);
     }
 }
@@ -255,7 +256,9 @@ void CombatInterfaceOptionsClass::Draw(int number) {
     std::snprintf(text, sizeof text, "%02d", number);
     const int x = left + (width - GetTextWidth(23, text)) / 2;
     const int y = top + (height - GetFontLineHeight(23)) / 2;
+    UseFontOwnColours(23, text);
     PrintFontTextShadow(23, BackBlock, x, y, text, 0, 1);
+    for (const int id : {722, 723}) UseFontOwnColours(18, GetText(id));
     PrintFontTextShadow(18, BackBlock, x - 6, y - GetFontLineHeight(18), GetText(722), 0, 1);
     PrintFontTextShadow(18, BackBlock, x - 6, y + GetFontLineHeight(23), GetText(723), 0, 1);
     if (page < 1 || page > 4) return;
@@ -309,6 +312,7 @@ void CombatInterfaceOptionsClass::DrawEntryById(int p, int id, int x, int y) {
     if (const int n = static_cast<int>(GetCombatItemCount(o->id))) {
         char text[16];
         std::snprintf(text, sizeof text, "%d", n);
+        UseFontOwnColours(20, text);
         PrintFontTextShadow(20, BackBlock, x, y, text, 0, 1);
     }
 }
@@ -396,25 +400,36 @@ void CreateCombatMaskFile() {
         Fatal14(kMaskFile);
 }
 
-void LoadCombatMask() {
-    FILE* f = GameFileOpen(kMaskFile, "rb");
-    if (!f) Fatal14(kMaskFile);
+bool ReadCombatMask(const char* file, BYTE*& bytes, int& width, int& height) {
+    bytes = nullptr;
+    FILE* f = file ? GameFileOpen(file, "rb") : nullptr;
+    if (!f) return false;
     unsigned char head[8];
     bool ok = std::fread(head, 1, 8, f) == 8;
     const std::uint32_t w = ok ? plat::LoadU32(head) : 0, h = ok ? plat::LoadU32(head + 4) : 0;
     // The sizes come from a file: bounded before they size the buffer, and a short file is refused.
     ok = ok && w >= 1 && h >= 1 && w <= kMaskMaxSide && h <= kMaskMaxSide;
-    BYTE* bytes = ok ? new BYTE[static_cast<std::size_t>(w) * h] : nullptr;
-    ok = ok && std::fread(bytes, 1, static_cast<std::size_t>(w) * h, f) == static_cast<std::size_t>(w) * h;
+    BYTE* read = ok ? new BYTE[static_cast<std::size_t>(w) * h] : nullptr;
+    ok = ok && std::fread(read, 1, static_cast<std::size_t>(w) * h, f) == static_cast<std::size_t>(w) * h;
     std::fclose(f);
     if (!ok) {
-        delete[] bytes;
-        Fatal14(kMaskFile);
+        delete[] read;
+        return false;
     }
+    bytes = read;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
+void LoadCombatMask() {
+    BYTE* bytes = nullptr;
+    int w = 0, h = 0;
+    if (!ReadCombatMask(kMaskFile, bytes, w, h)) Fatal14(kMaskFile);
     delete[] CombatMask;
     CombatMask = bytes;
-    CombatMaskWidth = static_cast<int>(w);
-    CombatMaskHeight = static_cast<int>(h);
+    CombatMaskWidth = w;
+    CombatMaskHeight = h;
 }
 
 // ---- Building the wheel ----

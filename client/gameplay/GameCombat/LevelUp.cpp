@@ -109,8 +109,10 @@ void CreateButtons() {
         b.CreateImage(x, 426, "data\\ventanas\\clanes\\info\\ok_1.pcx", "data\\ventanas\\clanes\\info\\ok_2.pcx",
                       nullptr, nullptr);
         for (int i = 0; i < 2; ++i)
-            if (BLOCK* image = b.images[i])
+            if (BLOCK* image = b.images[i]) {
+                UseFontOwnColours(15, GetText(text));
                 PrintFontText(15, image, (image->width - GetTextWidth(15, GetText(text))) / 2, 2, GetText(text), 1, 0);
+            }
     };
     okButton(kLevelUpAccept, 509, 97);
     okButton(kLevelUpReset, 337, 1082);
@@ -295,6 +297,7 @@ void DrawLevelUpWindow() {
         Bar(449, kBarY[k], std::min(100, value * 100 / kAttributeCap));
         DrawNumber(449, kNumberY[k], value, LevelUpSpent[k + 1] != 0);
     }
+    UseFontOwnColours(13, GetText(777));
     PrintFontText(13, BackBlock, 329, 22, GetText(777), 1, 0);
 }
 

@@ -124,7 +124,9 @@ void DrawHealthBar(int x, int y, int fill, WORD back, WORD front) {
 }
 
 void DrawText(int font, int x, int y, const char* text) {
-    if (BackBlock) PrintFontTextShadow(font, BackBlock, x, y, text, 0, 1);
+    if (!BackBlock) return;
+    UseFontOwnColours(font, text);
+    PrintFontTextShadow(font, BackBlock, x, y, text, 0, 1);
 }
 
 // An object's image on the wheel's highlighted background.
@@ -195,10 +197,9 @@ int FrameCombate() {
     CombatFrameSeconds = static_cast<float>(now - previous) / 1000.0f;
     previous = now;
     UpdateHeadMarkers(CombatFrameSeconds);
-    WorldFrameEmbedded = 1;
+    // The room runs underneath in its own zone and world; the arena's again after.
     UseRoomWorld();
-    MainWorldFrame();
-    WorldFrameEmbedded = 0;
+    NestedWorldFrame();
     UseCombatWorld();
     CombatSceneFrame();
     SetHoverText(nullptr);
@@ -372,6 +373,10 @@ void FreeFighterRecord(int index) {
     f.portrait = nullptr;
     if (f.nameTexture) FreeBlock(f.nameTexture);
     f.nameTexture = nullptr;
+    // The card's labels (AddEnemy, SetFighterLabels) go with the fighter.
+    f.nameLabel.Reset();
+    f.secondLabel.Reset();
+    f.levelLabel.Reset();
     f.entry.slot = kFreeFightSlot;
 }
 

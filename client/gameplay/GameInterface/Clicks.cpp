@@ -145,6 +145,7 @@ void ClickFloor(BYTE code, BYTE mode) {
 }  // namespace
 
 void ProcessInterfaceClick(BYTE code, int pickKind, const InterfaceTarget& target) {
+    ++InterfaceClicks;
     if (PlayerCom* own = ClientPlayerCom) {
         own->running = own->finished = 0;
         CleanGameComsStack(own);

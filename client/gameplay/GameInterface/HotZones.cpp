@@ -69,6 +69,7 @@ void CreateHotZoneLabel(PlayerCom* actor) {
     const int height = (count + 1) * 14 + 10;
     HotZoneLabel = NewFilledBlock(width, height, Rgb16(255, 0, 255), true);
     if (!HotZoneLabel) AbortGame("ERROR", "%s", "Can't create hotzonelist");
+    UseFontOwnColours(kJoinFont, join);
     PrintFontText(kJoinFont, HotZoneLabel, 3, 0, join, 1, 1);
     int y = kFirstLineY;
     for (const Member& m : members) {

@@ -15,6 +15,7 @@
 #include "client/net/GameNetworkPackets.h"
 #include "client/services/kernelvornhal.h"
 #include "client/toolkit/CustomWin.h"
+#include "client/toolkit/GameInput.h"
 #include "client/toolkit/GameMouse.h"
 #include "client/toolkit/HoverText.h"
 #include "client/windows/GameActions.h"
@@ -58,7 +59,9 @@ void PickUnderPointer() {
 
 }  // namespace
 
-WORD NpcServiceKind(const PlayerCom*) { return 0; }
+WORD NpcServiceKind(const PlayerCom* actor) {
+    return actor && actor->kind == PLAYERCOM_MOB && actor->mob && actor->mob->info ? actor->mob->info->service : 0;
+}
 bool NpcHostsAction(const PlayerCom* actor) {
     return actor && actor->kind == PLAYERCOM_MOB && actor->mob && actor->mob->actionId != 0 &&
            actor->mob->actionId != 0xFFFF;
@@ -121,7 +124,8 @@ void UpdateMousePicking() {
     HoverAnimated = 0;
     PickedEntity = nullptr;
     PickedDoorId = 0;
-    if (MouseOverWin || MouseCapturedByWin) {
+    // The chat line takes its clicks like a window: they do not reach the floor behind it.
+    if (MouseOverWin || MouseCapturedByWin || IsOverTextInput(MouseState.X, MouseState.Y)) {
         HoveredBox = nullptr;
         SetMouseCursor(0, 0, 0);
         return ProcessWorldHotkeys();

@@ -5,8 +5,8 @@
 
 struct PlayerCom;
 
-// The service an NPC offers (0 none). The NPC types the server sends carry no
-// service of their own: a mob offers none; a vendor is its own kind.
+// The service an NPC offers (0 none): its NPC type's, the u16 of the type's
+// record after its entries; a vendor is its own kind.
 WORD NpcServiceKind(const PlayerCom* actor);
 // True for an NPC that hosts an activity (its action id).
 bool NpcHostsAction(const PlayerCom* actor);

@@ -236,7 +236,10 @@ void DrawAgendaChecks() {
         std::snprintf(shown, sizeof shown, "%s", target ? target : "");
         for (std::size_t n = std::strlen(shown); n > 0 && GetTextWidth(19, shown) > kTargetRight - kTargetX; --n)
             shown[n - 1] = 0;
-        if (shown[0]) PrintFontText(19, BackBlock, kTargetX, 100, shown, 1, 1);
+        if (shown[0]) {
+            UseFontOwnColours(19, shown);
+            PrintFontText(19, BackBlock, kTargetX, 100, shown, 1, 1);
+        }
     }
 }
 

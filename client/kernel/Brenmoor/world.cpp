@@ -158,6 +158,18 @@ int MainWorldFrame() {
     return EndWorldLoop ? 0 : 1;
 }
 
+void NestedWorldFrame() {
+    ActiveWorldScope room(&BrenmoorWorld);
+    WorldFrameEmbedded = 1;
+    MainWorldFrame();
+    WorldFrameEmbedded = 0;
+}
+
+void MiniGameNetState() {
+    ActiveWorldScope room(&BrenmoorWorld);
+    UpdateNetState();
+}
+
 // ---- The room view ---------------------------------------------------------------------------
 
 void DrawRoomView() {
@@ -270,7 +282,7 @@ void RestoreLostSurfaces() {
     if (ZONE* zone = GetCurZone()) zone->RestoreZoneBlocks();
     RestoreFontSurfaces();
     RestoreCursorSurfaces();
-    FreeWorldAD();
+    RestoreWorldAD();
     FreeWorldMus();
     ReleaseMenuSurfaces();
     RestoreHudSurfaces();

@@ -66,6 +66,9 @@ constexpr int kHistorialLimit = 100000;
 // ---- The state (one board game) ----
 extern BYTE ADHost, ADRunning;
 extern DWORD OponenteADJoin;  // on the host: the player asking to join, -1 none
+// On the host: the asking player it let sit (join window's accept), -1 none;
+// only that player's ready and received messages seat it.
+extern DWORD AcceptedJoinerAD;
 extern BYTE ADPlayerReady[2];
 extern BYTE FichaMoviendose, PieceSel, MovimientoSolicitado, PermisoParaMover, CajaAbierta;
 extern int PieceIndex, FichaCajaSel, PiezaComida;

@@ -152,6 +152,11 @@ void UndoMoveAD() {
                 PieceSel = 1;
                 FichaCajaSel = p;
                 if (!StartDropFromBoxAD(fi, fj, 0)) ReadyAfterInstantMove();
+            } else if (HistorialPosAbs < 1) {
+                // A capture is undone with the capturer's move before it; a
+                // history written by the opponent may have none.
+                ClientDebugLog("#dERROR #a(AD) undo of a capture without its move: dropped");
+                return ReadyAfterInstantMove();
             } else {
                 HistorialBackAD();
                 HistorialRecord mover;

@@ -54,6 +54,14 @@ const char* NameOf(DWORD player) {
 
 void CloseRequestWin() { CloseWin(FindWin(kGameRequestWin)); }
 
+// A chat line on channel 0: the player's name, a space, then the text (the
+// text alone for a player whose name is not known).
+void ChatName(DWORD player, int text) {
+    const char* name = NameOf(player);
+    if (*name) ChatPrintf(0, "%s %s", name, GetText(text));
+    else ChatPrintf(0, "%s", GetText(text));
+}
+
 void OpponentGoneWin() {
     OpenMessageWin(GameRequestName, GetText(258), "%s%s", GetText(294), GetText(295));
 }
@@ -123,6 +131,12 @@ void ApplyPosition(const Position& p, bool withHistory) {
 }
 
 bool FromOpponent(DWORD sender) { return ADOpponentId != kNone && sender == ADOpponentId; }
+
+// The asking player whom the host let sit: its ready and received messages
+// seat it; one that sends them before the host's answer is not seated.
+bool JoinerAcceptedAD(DWORD sender) {
+    return ADRunning && ADHost && sender != kNone && sender == OponenteADJoin && sender == AcceptedJoinerAD;
+}
 
 void OnMoveRequest(DWORD sender, const BYTE* p) {
     if (!ADRunning || !FromOpponent(sender)) return;
@@ -258,7 +272,7 @@ void OnQuit(DWORD sender) {
         OpponentGoneWin();
         ADQuit = 1;
     } else {
-        ChatPrintf(0, "%s%s", NameOf(sender), GetText(296));
+        ChatName(sender, 296);
         ADOpponentId = kNone;
     }
 }
@@ -289,7 +303,7 @@ void OnPlayerLeft(DWORD player) {
     } else {
         return;
     }
-    ChatPrintf(0, "%s%s", NameOf(player), GetText(296));
+    ChatName(player, 296);
 }
 
 bool StartHosting(BYTE kind) {
@@ -299,7 +313,7 @@ bool StartHosting(BYTE kind) {
     MiniGameKind = kind;
     TableroGirado = 1;
     EndWorldLoop = 1;
-    ADOpponentId = OponenteADJoin = kNone;
+    ADOpponentId = OponenteADJoin = AcceptedJoinerAD = kNone;
     return true;
 }
 
@@ -337,6 +351,7 @@ bool HandleADMessage(DWORD sender, DWORD type, const BYTE* p, std::size_t size) 
         if (!ADRunning || !ADHost) break;  // not a host: nothing to join
         if (ADOpponentId == kNone && OponenteADJoin == kNone) {
             OponenteADJoin = sender;
+            AcceptedJoinerAD = kNone;  // asked again: the host answers again
             OpenQuestionWin(kBoardJoinWin, GameRequestName, 1, GetFormat(298, "%s"), NameOf(sender));
         } else {
             SendADDenyJoinTo(sender);
@@ -345,15 +360,15 @@ bool HandleADMessage(DWORD sender, DWORD type, const BYTE* p, std::size_t size) 
     case AD_LETS_JOIN: OnLetsJoin(sender, p); break;
     case AD_DENY_JOIN: OnDenyJoin(sender); break;
     case AD_PLAYER_READY:
-        if (ADRunning && ADHost && sender == OponenteADJoin) SendADGameInfo();
+        if (JoinerAcceptedAD(sender)) SendADGameInfo();
         break;
     case AD_SEND_GAME_INFO:
     case AD_SEND_LOADED_GAME: OnPosition(sender, type, p); break;
     case AD_GAME_INFO_RECEIVED:
-        if (ADRunning && ADHost && sender == OponenteADJoin && ADOpponentId == kNone) {
+        if (JoinerAcceptedAD(sender) && ADOpponentId == kNone) {
             ADOpponentId = OponenteADJoin;
-            OponenteADJoin = kNone;
-            ChatPrintf(0, "%s%s", NameOf(sender), GetText(300));
+            OponenteADJoin = AcceptedJoinerAD = kNone;
+            ChatName(sender, 300);
         }
         break;
     case AD_REQUEST_MOVE: OnMoveRequest(sender, p); break;
@@ -523,6 +538,7 @@ void OpenHostDamas() { SendOpenHost(MiniGameCode(2)); }
 
 void OnJoinDialogButtonAD(int control) {
     if (control == 9) {
+        AcceptedJoinerAD = OponenteADJoin;
         SendADLetsJoin();
     } else if (control == 10) {
         SendADDenyJoinTo(OponenteADJoin);

@@ -10,6 +10,7 @@
 #include "Orvane/Complex.h"
 #include "Orvane/Ident.h"
 #include "Orvane/Lights.h"
+#include "Orvane/Material.h"
 #include "Orvane/Memory.h"
 #include "Orvane/Render.h"
 #include "Orvane/Video.h"
@@ -45,6 +46,7 @@ PieceBox PieceBoxInfo[kBoardPieces];
 
 BYTE ADHost = 0, ADRunning = 0;
 DWORD OponenteADJoin = 0xFFFFFFFFu;
+DWORD AcceptedJoinerAD = 0xFFFFFFFFu;
 BYTE ADPlayerReady[2] = {1, 1};
 BYTE FichaMoviendose = 0, PieceSel = 0, MovimientoSolicitado = 0, PermisoParaMover = 0, CajaAbierta = 0;
 int PieceIndex = -1, FichaCajaSel = -1, PiezaComida = -1;
@@ -434,11 +436,10 @@ void RenderAD() {
 
 void RestoreWorldAD() {
     if (!ADRunning) return;
+    if (BoardWorld.materialLibrary) BoardWorld.materialLibrary->Restore();
     if (BoardBackground) BoardBackground->Restore();
     if (BoxImage) BoxImage->Restore();
 }
-
-void FreeWorldAD() {}
 
 // ---- State ----
 
@@ -485,6 +486,7 @@ void TearDownBoardAD() {
 int InitAD() {
     StopAmbientSounds();
     ResetAD();
+    RemoveStaleMiniGameSaves(MiniGameKind);
     SetLoadingProgressTotal(kLoadingSteps);
     DrawLoadingScreen(nullptr, nullptr, GetText(13), 6, 320, 410, 1, 0, 0);
     FadeSurface(BackBlock, 0.4f);
@@ -541,9 +543,7 @@ void UpdateBoardBarButtons() {
 int FrameAD() {
     if (ADQuit) return 0;
     if (SurfacesLost) RestoreLostSurfaces();
-    WorldFrameEmbedded = 1;
-    MainWorldFrame();
-    WorldFrameEmbedded = 0;
+    NestedWorldFrame();
     UpdateBoardBarButtons();
     RenderAD();
     ProcessWinMouse();
@@ -557,7 +557,7 @@ int FrameAD() {
     else SetMouseCursor(1, 1, 0);
     DrawMouseCursor();
     ++FrameCounter;
-    UpdateNetState();
+    MiniGameNetState();
     return ADQuit ? 0 : 1;
 }
 
@@ -585,7 +585,7 @@ int EndAD() {
     // Back to the room, unless the player quits the game meanwhile.
     if (game_status == AJEDREZ || game_status == DAMAS) game_status = BRENMOOR;
     ADRunning = 0;
-    ADOpponentId = OponenteADJoin = 0xFFFFFFFFu;
+    ADOpponentId = OponenteADJoin = AcceptedJoinerAD = 0xFFFFFFFFu;
     ADHost = 0;
     ResumeAmbientSounds();
     MouseState.LeftClick = 0;

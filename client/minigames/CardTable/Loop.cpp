@@ -19,6 +19,7 @@
 #include "client/kernel/LoadingScreen.h"
 #include "client/minigames/BoardGame.h"
 #include "client/minigames/CardTable.h"
+#include "client/minigames/MiniGames.h"
 #include "client/net/GameNetworkConnect.h"
 #include "client/services/kernelvornhal.h"
 #include "client/services/log.h"
@@ -109,6 +110,7 @@ void ResetMusTable() {
 int InitMus() {
     StopAmbientSounds();
     ResetMusTable();
+    RemoveStaleMiniGameSaves(MiniGameKind);
     DrawLoadingScreen(LoadingImage, nullptr, GetText(13), 6, 320, 410, 1, Progress(0), 0);
     SearchPath.Remove(kTextures);
     ForEachGameFolder(true);
@@ -158,9 +160,7 @@ void AddMusLight() {
 int FrameMus() {
     if (MusLeaveTable || EndMusFlag) return 0;
     if (SurfacesLost) RestoreLostSurfaces();
-    WorldFrameEmbedded = 1;
-    MainWorldFrame();
-    WorldFrameEmbedded = 0;
+    NestedWorldFrame();
     const float move = TableAnimStep * 1.5f, turn = TableAnimStep * 1.5f;
     UpdateTableCards(move, turn);
     UpdateMusBarButtons();
@@ -189,7 +189,7 @@ int FrameMus() {
     SetMouseCursor(waiting ? 1 : 0, waiting ? 1 : 0, 0);
     DrawMouseCursor();
     ++FrameCounter;
-    UpdateNetState();
+    MiniGameNetState();
     return MusLeaveTable || EndMusFlag ? 0 : 1;
 }
 

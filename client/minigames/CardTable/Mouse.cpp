@@ -149,21 +149,25 @@ void FollowMouse(COMPLEX* model) {
     model->position = MusPickPoint + MusGrabOffset;
 }
 
-bool IsMouseOverModel(COMPLEX* model) {
+int ModelScreenOutline(COMPLEX* model, float (*points)[2]) {
     const CAMERA* camera = MusWorld.currentCamera;
-    if (!model || !camera) return false;
+    if (!model || !camera) return 0;
     // The placement as it stands now: a model moved this frame is tested where it is.
     model->frameStamp = FrameState.frameStamp + 1;
     model->UpdateMatrix();
     BBOX box, placed;
     for (int i = 0; i < 8; ++i) box.corner[i] = model->localBox[i];
     box.Transform(model->matrix, placed);
-    float points[9][2];
     for (int i = 0; i < 8; ++i) {
         camera->ProjectXY(placed.corner[i], &points[i][0], &points[i][1]);
-        if (!std::isfinite(points[i][0]) || !std::isfinite(points[i][1])) return false;
+        if (!std::isfinite(points[i][0]) || !std::isfinite(points[i][1])) return 0;
     }
-    const int n = ConvexHull2D(points, 8) + 1;
+    return ConvexHull2D(points, 8) + 1;
+}
+
+bool IsMouseOverModel(COMPLEX* model) {
+    float points[9][2];
+    const int n = ModelScreenOutline(model, points);
     if (n < 3) return false;
     return PointInConvexPolygon(points, n, static_cast<float>(MouseState.X), static_cast<float>(MouseState.Y));
 }

@@ -39,6 +39,7 @@
 #include "client/net/GameNetworkPing.h"
 #include "client/windows/ChatWindow.h"
 #include "client/windows/GameActions.h"
+#include "client/windows/HudPanels.h"
 #include "client/windows/ItemLists.h"
 #include "client/windows/TextWindows.h"
 #include "client/world/entity.h"
@@ -134,12 +135,12 @@ void OnWornObject(const NetPacketBlock* block) {
         PutU16(slot, item->id);
         PutU32(slot + 2, item->count);
         PutU32(slot + 6, item->extra);
-        RemoveInvItemCount(&InventoryItems, &InventoryItemCount, nullptr, item, 1);
+        RemoveInvItemCount(&InventoryItems, &InventoryItemCount, InventoryPanelListBox(), item, 1);
         RefreshWornObjects();
         return;
     }
     if (p.type == 0 || p.type != GetU16(slot)) return;
-    AddInvItemCount(&InventoryItems, &InventoryItemCount, nullptr, p.type, GetU32(slot + 6), 1);
+    AddInvItemCount(&InventoryItems, &InventoryItemCount, InventoryPanelListBox(), p.type, GetU32(slot + 6), 1);
     PutU16(slot, 0);
     RefreshWornObjects();
 }

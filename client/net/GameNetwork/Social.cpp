@@ -84,6 +84,11 @@ bool Read(const BYTE* data, DWORD size, T& record, WORD id) {
     return false;
 }
 
+// An amount as the amount formats take it (GetAmountFormat).
+unsigned long long Amount(std::uint64_t value) { return value; }
+// a - b when a is the larger, else 0: money paid or gained, never wrapped.
+std::uint64_t Excess(DWORD a, DWORD b) { return a > b ? a - b : 0; }
+
 // A player's nick from the registry; the client's own from its record.
 const char* NickOf(DWORD playerId) {
     if (const char* nick = GetPlayerName(playerId, GameConnection)) return nick;
@@ -295,10 +300,19 @@ void OnActivityString(const BYTE* d, DWORD n) {
     ChatLog("%s", line);
 }
 
-// An offer's units back to the client: money to its money, objects into the inventory.
+// The list box that shows the inventory now: the trade or bet window's while
+// it is open, else the inventory panel's, else none.
+ListBox* ShownInventoryList() {
+    if (TradeInventoryListBox) return TradeInventoryListBox;
+    const WindowRec* panel = FindWin(kInventoryPanel);
+    return panel ? panel->listBoxes : nullptr;
+}
+
+// An offer's units back to the client: money to its money, objects into the
+// inventory and the list that shows it.
 void TakeOffer(const OfferEntry& o) {
     if (o.id == kMoneyType) AddClientMoney(o.count);
-    else AddInvItemCount(&InventoryItems, &InventoryItemCount, nullptr, o.id, o.extra, o.count);
+    else AddInvItemCount(&InventoryItems, &InventoryItemCount, ShownInventoryList(), o.id, o.extra, o.count);
 }
 
 // The offers settled when a trade or bet closes without completing.
@@ -362,19 +376,19 @@ void OnOfferPlaced(const BYTE* d, DWORD n) {
         ObjectWinWaiting = 0;
         if (money) {
             AddClientMoney(-static_cast<std::int64_t>(o.count));
-            ChatPrintf(6, GetFormat(421, "%u"), static_cast<unsigned>(o.count));
+            ChatPrintf(6, GetAmountFormat(421, "%u"), Amount(o.count));
         } else {
             InvItem* item = FindInvItem(InventoryItems, o.type);
             RemoveInvItemCount(&InventoryItems, &InventoryItemCount, TradeInventoryListBox, item, o.count);
             if (o.count == 1) ChatPrintf(6, GetFormat(422, "%s"), ObjectTypeName(o.type));
-            else ChatPrintf(6, GetFormat(423, "%u%s"), static_cast<unsigned>(o.count), GetObjectShortName(o.type));
+            else ChatPrintf(6, GetAmountFormat(423, "%u%s"), Amount(o.count), GetObjectShortName(o.type));
         }
     } else {
         const char* nick = NickOf(o.placingPlayer);
         if (!nick) nick = "";
-        if (money) ChatPrintf(6, GetFormat(424, "%s%u"), nick, static_cast<unsigned>(o.count));
+        if (money) ChatPrintf(6, GetAmountFormat(424, "%s%u"), nick, Amount(o.count));
         else if (o.count == 1) ChatPrintf(6, GetFormat(425, "%s%s"), nick, ObjectTypeName(o.type));
-        else ChatPrintf(6, GetFormat(426, "%s%u%s"), nick, static_cast<unsigned>(o.count), GetObjectShortName(o.type));
+        else ChatPrintf(6, GetAmountFormat(426, "%s%u%s"), nick, Amount(o.count), GetObjectShortName(o.type));
     }
     OfferEntry* merged = nullptr;
     if (money)
@@ -414,12 +428,16 @@ void OnTradeCompleted() {
     for (const OfferEntry* o = OfferEntries; o; o = o->next)
         if (o->playerA != OwnPlayerId) TakeOffer(*o);
     TradeCompleted = 1;
+    // The window's money line and label show what came until the close.
+    RefreshTradeOffers();
 }
 
 // 88: every known roll shown, the first highest roll wins (0 never wins).
 void OnBetResult(const BYTE* d, DWORD n) {
     BetResultPacket p;
     if (!Read(d, n, p, S::MULTIBETRESULT)) return;
+    // Without a bet there are no stakes and no players to name.
+    if (AuxWindowType != 10) return ClientDebugLog("#dERROR #aMULTIBETRESULT with no bet open dropped");
     TradeCompleted = 1;
     if (p.rolls.empty()) return;
     DWORD winner = 0;
@@ -680,7 +698,7 @@ void OnSupplyDenied(const BYTE* d, DWORD n) {
 // An object entry announced: one unit or several (the text numbers of the two forms).
 void Announce(const GameObjectEntry& o, int oneText, int severalText) {
     if (o.count == 1) ChatPrintf(0, GetFormat(oneText, "%s"), ObjectTypeName(o.type));
-    else ChatPrintf(0, GetFormat(severalText, "%u%s"), static_cast<unsigned>(o.count), GetObjectShortName(o.type));
+    else ChatPrintf(0, GetAmountFormat(severalText, "%u%s"), Amount(o.count), GetObjectShortName(o.type));
 }
 
 void TakeEntry(const GameObjectEntry& o) {
@@ -749,13 +767,13 @@ void QuestAnswer(const SupplyResultPacket& p) {
         if (o.type != kMoneyType) TakeIntoInventory(o);
         if (!announce) continue;
         if (o.type == kMoneyType)
-            ChatPrintf(0, GetFormat(865, "%u%s"), static_cast<unsigned>(o.count), actor ? actor : "");
+            ChatPrintf(0, GetAmountFormat(865, "%u%s"), Amount(o.count), actor ? actor : "");
         else if (!actor)
             Announce(o, 867, 869);
         else if (o.count == 1)
             ChatPrintf(0, GetFormat(866, "%s%s"), actor, ObjectTypeName(o.type));
         else
-            ChatPrintf(0, GetFormat(868, "%s%u%s"), actor, static_cast<unsigned>(o.count), GetObjectShortName(o.type));
+            ChatPrintf(0, GetAmountFormat(868, "%s%u%s"), actor, Amount(o.count), GetObjectShortName(o.type));
     }
 }
 
@@ -789,7 +807,7 @@ void LootAnswer(const SupplyResultPacket& p) {
         RemoveLootLine(o.type);
         if (o.type == kMoneyType) {
             ClientDebugLog("Looting money!");
-            ChatPrintf(0, GetFormat(880, "%u"), static_cast<unsigned>(o.count));
+            ChatPrintf(0, GetAmountFormat(880, "%u"), Amount(o.count));
         } else {
             ClientDebugLog("Looting %s", ObjectTypeName(o.type));
             ChatPrintf(0, GetFormat(879, "%s"), ObjectTypeName(o.type));
@@ -823,13 +841,13 @@ void OnGotObjects(const BYTE* d, DWORD n) {
     case 0:
         if (p.objects.empty()) break;
         if (p.objects[0].count == 1) {
-            ChatPrintf(0, GetFormat(397, "%u%s"), static_cast<unsigned>(GetShopPrice(p.objects[0].type)),
+            ChatPrintf(0, GetAmountFormat(397, "%u%s"), Amount(GetShopPrice(p.objects[0].type)),
                        ObjectTypeName(p.objects[0].type));
         } else {
-            // Price x count in 64 bits, told as at most what a u32 holds.
+            // Price x count in 64 bits: what was bought, however large.
             const std::uint64_t paid = std::uint64_t{GetShopPrice(p.objects[0].type)} * p.objects[0].count;
-            ChatPrintf(0, GetFormat(398, "%u%u%s"), static_cast<unsigned>(std::min<std::uint64_t>(paid, 0xFFFFFFFFu)),
-                       static_cast<unsigned>(p.objects[0].count), GetObjectShortName(p.objects[0].type));
+            ChatPrintf(0, GetAmountFormat(398, "%u%u%s"), Amount(paid), Amount(p.objects[0].count),
+                       GetObjectShortName(p.objects[0].type));
         }
         OnObjectBought(p.objects[0].type, p.objects[0].count, p.objects[0].value);
         break;
@@ -844,11 +862,11 @@ void OnGotObjects(const BYTE* d, DWORD n) {
         }
         AddInvItemCount(&InventoryItems, &InventoryItemCount, nullptr, p.objects[0].type, p.objects[0].value, p.objects[0].count);
         if (oldMoney != p.money)
-            ChatPrintf(0, GetFormat(856, "%u%s"), static_cast<unsigned>(oldMoney - p.money),
+            ChatPrintf(0, GetAmountFormat(856, "%u%s"), Amount(Excess(oldMoney, p.money)),
                        ObjectTypeName(p.objects[0].type));
         else if (p.objects[0].count == 1) ChatPrintf(0, GetFormat(858, "%s"), ObjectTypeName(p.objects[0].type));
         else
-            ChatPrintf(0, GetFormat(857, "%u%s"), static_cast<unsigned>(p.objects[0].count),
+            ChatPrintf(0, GetAmountFormat(857, "%u%s"), Amount(p.objects[0].count),
                        GetObjectShortName(p.objects[0].type));
         break;
     case 1: QuestAnswer(p); break;
@@ -882,9 +900,9 @@ void OnObjectsGiven(const BYTE* d, DWORD n) {
     if (type == 0) {
         if (p.objects.empty()) return;
         const GameObjectEntry& o = p.objects[0];
-        const unsigned gained = static_cast<unsigned>(p.money - oldMoney);
-        if (o.count == 1) ChatPrintf(0, GetFormat(400, "%u%s"), gained, ObjectTypeName(o.type));
-        else ChatPrintf(0, GetFormat(402, "%u%u%s"), gained, static_cast<unsigned>(o.count), GetObjectShortName(o.type));
+        const unsigned long long gained = Amount(Excess(p.money, oldMoney));
+        if (o.count == 1) ChatPrintf(0, GetAmountFormat(400, "%u%s"), gained, ObjectTypeName(o.type));
+        else ChatPrintf(0, GetAmountFormat(402, "%u%u%s"), gained, Amount(o.count), GetObjectShortName(o.type));
         return OnObjectSold(o.type, o.count);
     }
     if (type != 1 && type != 2) return;

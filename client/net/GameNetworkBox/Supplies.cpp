@@ -252,7 +252,10 @@ void OpenLootWindow(const GameObjectEntry* objects, WORD count, DWORD money) {
     WindowDesc* desc = NewWindowDesc(kSupplyWin, (640 - width) / 2, (480 - height) / 2, width, height, GameWinEvent);
     desc->layer = 3;
     BuildWinFrameSurface(desc);
-    if (desc->background) PrintFontText(20, desc->background, 20, 3, GetText(778), 1, 0);
+    if (desc->background) {
+        UseFontOwnColours(20, GetText(778));
+        PrintFontText(20, desc->background, 20, 3, GetText(778), 1, 0);
+    }
     const bool clan = ClientClanId() != 0;
     WinControlTable* controls = NewWinControlTable(clan ? 3 : 2);
     WinControl* c = controls->controls;

@@ -38,7 +38,7 @@ namespace {
 constexpr float kFadeTime = 0.8f;
 constexpr int kLabelFont = 25;
 constexpr int kHotZoneWindow = 40;
-// Language texts of the host statuses 2, 4, ..., 20.
+// Language texts of the activities of the statuses 1 and 2, 3 and 4, ..., 19 and 20.
 constexpr int kHostTexts[10] = {81, 82, 79, 80, 83, 84, 86, 87, 88, 89};
 const char* const kJoinNames[10] = {"JOIN_AJEDREZ", "JOIN_DAMAS", "JOIN_MUS", "JOIN_POKER", "JOIN_MULTICHAT",
                                     "JOIN_PRIVATECHAT", "JOIN_PRIVATEMARKET", "JOIN_FIGHT", "JOIN_CLANCHAT",
@@ -148,7 +148,7 @@ const char* GetJoinIconText(int status) {
     } else if (status >= 1 && status <= 20 && status % 2) {
         std::snprintf(text, sizeof text, "%s", kJoinNames[status / 2]);
     } else if (IsHostStatus(status)) {
-        std::snprintf(text, sizeof text, "%s", GetText(kHostTexts[status / 2 - 1]));
+        std::snprintf(text, sizeof text, "%s", GetText(ActivityStatusText(status)));
     } else if (status == EP_BUSY) {
         std::snprintf(text, sizeof text, "<OCUPADO>");
     } else if (status == EP_CORPSE) {
@@ -162,6 +162,7 @@ const char* GetJoinIconText(int status) {
 const char* GetJoinIconText(const ActionZone* zone) { return zone ? GetJoinIconText(zone->kind) : ""; }
 int GetActionZonePlayerCount(const ActionZone* zone) { return zone ? zone->involved : 0; }
 bool IsHostStatus(int status) { return status >= 2 && status <= 20 && status % 2 == 0; }
+int ActivityStatusText(int status) { return status >= 1 && status <= 20 ? kHostTexts[(status - 1) / 2] : 0; }
 
 ActionBotPair ActionBotTemplates(int kind) {
     switch (kind) {

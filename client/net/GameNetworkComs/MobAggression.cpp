@@ -25,6 +25,7 @@ bool HeadSees(ENTITY* mob, const VECTOR& point, float reach) {
     ComputeEntityGaze(mob);
     return IsPointSeenByEntity(mob, point, reach) != 0;
 }
+bool HeadReaches(ENTITY* mob, const VECTOR& point, float reach) { return IsPointWithinSightReach(mob, point, reach) != 0; }
 // The client's timed action as the aggression counts it: a box search (4) is its kind 3.
 int TimedActionNow() {
     const int kind = ClientActionKindNow();
@@ -78,7 +79,7 @@ bool IsPassiveKind(int kind) { return kind <= 2; }
 
 }  // namespace
 
-MobAggressionHooks DefaultMobAggressionWorld() { return {HeadSees, ClientLevel, TimedActionNow, IsObjectWorn}; }
+MobAggressionHooks DefaultMobAggressionWorld() { return {HeadSees, HeadReaches, ClientLevel, TimedActionNow, IsObjectWorn}; }
 MobAggressionHooks MobAggressionWorld = DefaultMobAggressionWorld();
 
 int MobLevel(const PlayerCom* mob) { return mob && mob->mob && mob->mob->info ? mob->mob->info->level : 0; }
@@ -92,12 +93,19 @@ WORD MobPacifyingObject(const PlayerCom* mob) {
 
 bool IsMobAggressiveToClient(int mobLevel) { return MobAggressionWorld.clientLevel() <= mobLevel + 5; }
 
+// A mob that noticed the player keeps its flag while the player stays within
+// the reach of its sight: its head sways with its idle motions, so a player
+// near the edge of its view is seen and missed by turns, and clearing the
+// flag at each miss would send the notice and its warning again and again.
 void TestMobAggroRadius(PlayerCom* mob) {
+    constexpr float kSightTolerance = 50.0f;
     ENTITY* own = ClientActorEntity();
     if (!mob || !mob->mob || !mob->entity || !own || ClientInFightOrZoneless()) return;
-    if (MobAggressionWorld.headSees(mob->entity, own->position, 50.0f) && IsMobAggressiveToClient(MobLevel(mob))) {
+    if (MobAggressionWorld.headSees(mob->entity, own->position, kSightTolerance) &&
+        IsMobAggressiveToClient(MobLevel(mob))) {
         TurnOn(mob, "#n[] #aMob[%d] has agro-radius for CLIENT!", false, 0);
-    } else if (mob->mob->aggro && Distance(mob->entity, own) > PickupReach) {
+    } else if (mob->mob->aggro && Distance(mob->entity, own) > PickupReach &&
+               !MobAggressionWorld.headReaches(mob->entity, own->position, kSightTolerance)) {
         TurnOff(mob, "Mob[%d] no longer has agro-radius for CLIENT");
     }
 }

@@ -65,7 +65,9 @@ void FillBlack() {
 }
 
 void Centred(int font, int y, const char* text) {
-    if (BackBlock) PrintFontTextShadow(font, BackBlock, 320 - GetTextWidth(font, text) / 2, y, text, 1, 1);
+    if (!BackBlock) return;
+    UseFontOwnColours(font, text);
+    PrintFontTextShadow(font, BackBlock, 320 - GetTextWidth(font, text) / 2, y, text, 1, 1);
 }
 
 // The link-problems screen: the seconds left before the link counts as lost.

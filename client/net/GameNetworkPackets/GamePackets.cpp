@@ -57,6 +57,13 @@ void PacketWriter::netString(const char* const& v) {
     out_.insert(out_.end(), v, v + length);
 }
 
+bool NamesEachPlayerOnce(DWORD host, const std::vector<DWORD>& players) {
+    std::vector<DWORD> ids = players;
+    ids.push_back(host);
+    std::sort(ids.begin(), ids.end());
+    return std::adjacent_find(ids.begin(), ids.end()) == ids.end();
+}
+
 PacketResult UnpackInfoBlob(const InfoBlob& blob, std::vector<BYTE>& out) {
     out.clear();
     if (!blob.packed || blob.unpackedSize == 0 || blob.packedSize == 0) return PacketResult::BadValue;

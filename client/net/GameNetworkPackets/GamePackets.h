@@ -454,8 +454,10 @@ struct OpaqueBlock {
     }
 };
 
-// PLAYERSTATUS 4: the status block.
+// PLAYERSTATUS 4: the status block, in its short form (the surname's bytes
+// and its NUL) or padded to its fixed 31 bytes (a 16-byte surname field).
 struct PlayerStatusPacket {
+    static constexpr std::size_t kBlockSize = 31;
     DWORD playerId;
     WORD roomId;
     BYTE status;  // PlayerStatus in bits 0-6, link down in bit 7
@@ -468,6 +470,7 @@ struct PlayerStatusPacket {
     static void Fields(IO& io, R& r) {
         io.u32(r.playerId); io.u16(r.roomId); io.u8(r.status); io.i32(r.marker); io.u16(r.actionId);
         io.u8(r.byte13); io.u8(r.byte14); io.text(r.surname);
+        io.padding(kBlockSize);
     }
 };
 
@@ -643,6 +646,10 @@ struct ItemUsedPacket {
     static void Fields(IO& io, R& r) { io.u16(r.type); io.u32(r.count); }
 };
 
+// True when no player is named twice among an activity's host and players
+// (the activity openings below refuse a list that names one twice).
+bool NamesEachPlayerOnce(DWORD host, const std::vector<DWORD>& players);
+
 // A host and its players: 69, 112.
 struct PlayerListPacket {
     DWORD host;
@@ -653,6 +660,7 @@ struct PlayerListPacket {
         io.u32(r.host);
         io.count16(n, r.players);
         io.items(r.players, n);
+        io.check(NamesEachPlayerOnce(r.host, r.players));
     }
 };
 
@@ -685,6 +693,7 @@ struct MarketOpenedPacket {
         io.count16(offers, r.offers);
         io.items(r.players, players);
         io.items(r.offers, offers);
+        io.check(NamesEachPlayerOnce(r.host, r.players));
     }
 };
 
@@ -767,6 +776,7 @@ struct ClanInviteChatPacket {
         io.count32(members, r.members);
         io.items(r.players, players);
         io.items(r.members, members);
+        io.check(NamesEachPlayerOnce(r.host, r.players));
     }
 };
 

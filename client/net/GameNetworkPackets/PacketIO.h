@@ -96,6 +96,12 @@ public:
     }
     // Bytes a record does not read; they are neither checked nor kept.
     void ignoreRest() { pos_ = size_; }
+    // The end of a fixed block of n bytes: within them, whatever follows the
+    // fields read (the bytes after a text's NUL) is padding, skipped unread;
+    // a payload longer than n still has bytes too many.
+    void padding(std::size_t n) {
+        if (ok() && size_ <= n) pos_ = size_;
+    }
     // A field's value outside its range.
     void check(bool valid) { if (!valid) Fail(PacketResult::BadValue); }
 
@@ -174,6 +180,8 @@ public:
         if (n) out_.insert(out_.end(), p, p + n);
     }
     void ignoreRest() {}
+    // The short form: no padding is written.
+    void padding(std::size_t) {}
     void check(bool valid) { if (!valid) Fail(PacketResult::BadValue); }
 
     bool ok() const { return result_ == PacketResult::Ok; }

@@ -1,5 +1,6 @@
 // Players entering and leaving the client's room: their entities and actors,
-// the walk in through a door, the fade out when they leave.
+// the walk in through a door, the fade out when they leave; a line of the
+// room's player list.
 
 #include <cctype>
 #include <cmath>
@@ -8,12 +9,17 @@
 #include <new>
 
 #include "Orvane/Complex.h"
+#include "Orvane/Video.h"
 #include "ZRN2Library/ZRN2.h"
 #include "client/frontend/GeneradorDePersonajes.h"
 #include "client/gameplay/GameCombat.h"
 #include "client/gameplay/GameDoors.h"
+#include "client/gameplay/Relations.h"
 #include "client/services/log.h"
+#include "client/toolkit/GameFonts.h"
 #include "client/toolkit/GameInput.h"
+#include "client/toolkit/Tolvark2D.h"
+#include "client/toolkit/WinBitmaps.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/services/kernelvornhal.h"
@@ -139,6 +145,10 @@ void NetMsg_PlayerEntered(DWORD playerId, const NetPlayerBlock* data) {
             ClientDebugLog(" NETMSG_PLAYERENTERED for [CLIENT]");
             ApplyPlayerStatusBlock(ClientPlayerCom, status);
             UpdatePlayerComLabel(ClientPlayerCom);
+        } else if (record->entity) {
+            // Announced again without leaving: one character is enough.
+            ClientDebugLog("#dWARNING #aPlayer <%u> entered again: its character is kept",
+                           static_cast<unsigned>(playerId));
         } else {
             ClientDebugLog(" NETMSG_PLAYERENTERED for <%s> status [%d]", record->nick, d.enterMode);
             ENTITY* e = InsertNewEntity(playerId, d.x, d.y, d.z, d.heading, aspect, status);
@@ -223,4 +233,48 @@ void NetMsg_PlayerLeft(DWORD playerId) {
     if (NetState == 3) RefreshNetPlayerIds();
     UpdateRoomCompanyIcon(0);
     ClientDebugLog("Exit from PLAYERLEFT:");
+}
+
+// ---- The player list's line ----
+
+namespace {
+
+constexpr int kPlayerListFont = 25;
+
+// The fill of the list icon's inside by the status code; false leaves the icon as it is.
+bool StatusFill(int code, WORD& colour) {
+    static const struct {
+        int code;
+        BYTE r, g, b;
+    } kFills[] = {{27, 143, 192, 64}, {28, 192, 120, 64}, {29, 240, 64, 79},  {30, 239, 192, 111},
+                  {31, 64, 184, 240}, {32, 128, 176, 144}};
+    if (code >= 1 && code <= 25) return false;
+    colour = code == 0 ? Rgb16(8, 8, 8) : Rgb16(255, 255, 255);
+    for (const auto& f : kFills)
+        if (f.code == code) colour = Rgb16(f.r, f.g, f.b);
+    return true;
+}
+
+void BlitIcon(const BLOCK* icon, BLOCK* surface, int x, int y) {
+    if (icon && icon->surface)
+        BlitClipped(icon->surface, surface->surface, 0, 0, icon->width, icon->height, x, y, 1);
+}
+
+}  // namespace
+
+void DrawPlayerListEntry(const NetPlayerRecord* player, BLOCK* surface, int x, int y) {
+    if (!player || !surface || !surface->surface) return;
+    const int firstWidth = StarIcon ? StarIcon->width : 0, secondWidth = ProblemIcon ? ProblemIcon->width : 0;
+    const PlayerCom* actor = player->entity ? player->entity->actor : nullptr;
+    if (actor && actor->player) {
+        const BYTE status = actor->player->status;
+        BlitIcon(StarIcon, surface, x + 2, y + 1);
+        WORD fill = 0;
+        if (StarIcon && StatusFill(status & 0x7f, fill))
+            FillRect(surface->surface, x + 3, y + 2, StarIcon->width - 2, StarIcon->height - 2, fill);
+        if (status & kLinkDown) BlitIcon(ProblemIcon, surface, x + 3 + firstWidth, y + 1);
+    }
+    const WORD colour = player == ClientNetPlayer ? Rgb16(252, 252, 0) : GetPlayerNameColour(player->nick);
+    SetFontColour(kPlayerListFont, player->nick, colour);
+    PrintFontTextShadow(kPlayerListFont, surface, x + firstWidth + 3 + secondWidth, y, player->nick, 1, 1);
 }

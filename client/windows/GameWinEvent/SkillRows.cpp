@@ -174,6 +174,7 @@ void DrawStatBars(ListBox* listBox, ListBoxItem* item) {
     const int font = listBox->desc.font;
     if (generator) {
         std::snprintf(text, sizeof text, "%d / %d", entry->first, entry->second);
+        UseFontOwnColours(18, name);
         PrintFontText(18, surface, 3, -3, name, 1, 0);
         PrintOutlined(surface, font, 195, -2, Rgb16(250, 250, 250), text);
         if (entry->fourth > 1) {
@@ -205,6 +206,7 @@ void DrawStatBars(ListBox* listBox, ListBoxItem* item) {
                                                : NeededImage(SkillArrowImages[1], "derecha_3.pcx");
         if (arrow) arrow->Draw(93 + 4 + empty->width, listBox->desc.lineHeight - arrow->height, surface, 1);
     }
+    UseFontOwnColours(22, name);
     PrintFontText(22, surface, 2, 0, name, 1, 0);
     const int x = 93 + (empty->width - GetTextWidth(font, text)) / 2;
     PrintOutlined(surface, font, x, 15, locked ? Rgb16(255, 192, 0) : Rgb16(225, 225, 225), text);

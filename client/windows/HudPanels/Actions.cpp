@@ -21,20 +21,23 @@
 #include "client/windows/HudPanels.h"
 #include "client/windows/ListWindows.h"
 
-BYTE SaveSlot = 0;
-
 namespace {
 
 constexpr int kTalk = 0, kDeal = 1, kFight = 2, kAct = 3, kExamine = 4, kClan = 5;
 
+// The action a button chooses; a second press on the button of the action
+// pending leaves it.
+void ChooseAction(int pending, int action) { InterfaceAction = pending == action ? -1 : action; }
+
 void MainBarClick(int button) {
+    const int pending = InterfaceAction;
     InterfaceAction = -1;
     switch (button) {
     case 0: OpenPanel(2); break;
     case 1: OpenPanel(3); break;
-    case 2: InterfaceAction = kFight; break;
-    case 3: InterfaceAction = kAct; break;
-    case 4: InterfaceAction = kExamine; break;
+    case 2: ChooseAction(pending, kFight); break;
+    case 3: ChooseAction(pending, kAct); break;
+    case 4: ChooseAction(pending, kExamine); break;
     case 5: OpenPanel(4); break;
     case 6: SetClientBusy(3); break;
     case kInventoryButton: ToggleInventoryPanel(); break;
@@ -114,7 +117,7 @@ void CardBarClick(SlidePanel* p, int button) {
 bool SlotFile(char (&file)[64]) {
     static const char* const kFolders[5] = {nullptr, "Ajedrez", "Damas", "Mus", "Poker"};
     if (MiniGameKind < 1 || MiniGameKind > 4) return false;
-    std::snprintf(file, sizeof file, "Partidas\\%s\\slot%d.game", kFolders[MiniGameKind], SaveSlot & 7);
+    std::snprintf(file, sizeof file, "Partidas\\%s\\slot%d.game", kFolders[MiniGameKind], SelectedSaveSlot & 7);
     return true;
 }
 
@@ -130,10 +133,10 @@ void SaveLoadClick(SlidePanel* p, int button) {
         }
         p->open = 0;
     } else if (button >= 6 && button <= 13) {
-        SaveSlot = static_cast<BYTE>(button - 6);
+        SelectedSaveSlot = static_cast<BYTE>(button - 6);
         if (p->mode == 2) {
             // An empty slot's label reads text 790: nothing to load.
-            const CheckButton& label = p->buttons[SaveSlot + 14];
+            const CheckButton& label = p->buttons[SelectedSaveSlot + 14];
             const bool empty = label.text.Text() && strcasecmp(label.text.Text(), GetText(790)) == 0;
             p->buttons[2].state = empty ? 2 : 0;
         }

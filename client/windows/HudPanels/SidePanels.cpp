@@ -75,6 +75,8 @@ void FreePanelMoneyLine() { FreeInvItemList(&PanelMoneyLine, &PanelMoneyCount); 
 
 }  // namespace
 
+const InvItem* InventoryPanelMoneyLine() { return PanelMoneyLine; }
+
 void ReleaseSidePanels() {
     FreePanelMoneyLine();
     if (!TabEntryBorrowed) return;
@@ -118,6 +120,11 @@ void OpenInventoryPanel() {
     }
     if (PanelImage* bar = BarImage(kLeftBarImage)) bar->shown = 0;
     InventoryPanelOpen = 1;
+}
+
+ListBox* InventoryPanelListBox() {
+    const WindowRec* win = FindWin(kInventoryPanel);
+    return win ? win->listBoxes : nullptr;
 }
 
 void CloseInventoryPanel() {

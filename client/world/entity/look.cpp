@@ -132,6 +132,11 @@ void AimLightsWithCamera() {
 
 // ---- View cones ------------------------------------------------------------------------------
 
+namespace {
+// How far above or below its eyes a cone sees.
+constexpr float kViewConeHeight = 150.0f;
+}  // namespace
+
 MATRIX GetHeadBoneMatrix(const ENTITY* e, const char* bone) {
     MATRIX out;
     MatrixIdentity(out);
@@ -157,7 +162,7 @@ void ComputeEntityGaze(ENTITY* e) {
 }
 
 std::uint32_t IsPointInViewCone(const ENTITY* e, const VECTOR& p) {
-    if (!e || std::fabs(e->eye.y - p.y) > 150.0f) return 0;
+    if (!e || std::fabs(e->eye.y - p.y) > kViewConeHeight) return 0;
     const float dx = p.x - e->eye.x, dz = p.z - e->eye.z;
     const float squared = dx * dx + dz * dz;
     if (squared > e->viewDistanceSquared) return 0;
@@ -178,6 +183,12 @@ std::uint32_t IsPointSeenByEntity(const ENTITY* e, const VECTOR& point, float to
     VECTOR moved = point;
     if (gap > 0.0f) moved = point + VectorScale(toward, tolerance / gap);
     return IsPointInViewCone(e, moved);
+}
+
+std::uint32_t IsPointWithinSightReach(const ENTITY* e, const VECTOR& p, float tolerance) {
+    if (!e || std::fabs(e->eye.y - p.y) > kViewConeHeight + tolerance) return 0;
+    const float dx = p.x - e->eye.x, dz = p.z - e->eye.z, reach = e->viewDistance + tolerance;
+    return dx * dx + dz * dz <= reach * reach ? 1 : 0;
 }
 
 void ViewConeTriangle(const ENTITY* e, VECTOR out[3]) {

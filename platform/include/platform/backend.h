@@ -28,8 +28,10 @@ bool UseDisplayBackend();
 
 // Shows pixels in a top-level window's client area (scaled to fit); pitch in bytes.
 // On SDL2 a window is shown at most once per refresh interval of its display
-// (60 Hz when the display gives no rate): the call sleeps until the next one is
-// due, so a program presenting in a loop does not spin. BRENMOOR_FRAME_PACING=0
+// (60 Hz when the display gives no rate), once its presents have run a third
+// of a second ahead of that cadence: the call sleeps until the next one is
+// due, so a program presenting in a loop does not spin, while a loading
+// screen's frames between loading steps do not wait. BRENMOOR_FRAME_PACING=0
 // lets it run free; the headless backend never waits.
 bool PresentWindow(HWND window, const void* pixels, int width, int height, int pitch,
                    PixelFormat format);

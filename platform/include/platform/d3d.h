@@ -149,9 +149,13 @@ namespace plat {
 // Installs the software device behind IDirect3D7::CreateDevice and CreateVertexBuffer.
 void InstallSoftwareDevice();
 // Threads that draw the software device's frames: 1 draws each call at once;
-// 0 takes one a processor (the default, or BRENMOOR_RASTER_THREADS). Every
-// pixel comes out the same whatever the count.
+// n draws on n; 0 (the default, unless BRENMOOR_RASTER_THREADS gives a count)
+// takes up to one a processor and draws each frame on as many as the frames
+// shown so far ask for (fewer when more make frames no faster for their CPU,
+// or when frames wait for the display anyway). Every pixel comes out the same
+// whatever the count.
 void SetDrawingThreads(int n);
+// The threads that draw now.
 int DrawingThreads();
 // Runs work(context, task) once for each task in [0, tasks) on the drawing
 // threads and the caller, beside the drawing of calls already made, and

@@ -103,6 +103,9 @@ BOOL MoveFileA(LPCSTR from, LPCSTR to);
 // MoveFileExA flag: an existing target file is replaced in one step (a reader
 // sees the old file or the new one, never neither).
 constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
+// MoveFileExA flag: the call returns once the move is on the disk (the
+// folders that changed are flushed), so a crash after it keeps the move.
+constexpr DWORD MOVEFILE_WRITE_THROUGH = 0x8;
 // MoveFileA; with MOVEFILE_REPLACE_EXISTING a file (not a folder) may be the target.
 BOOL MoveFileExA(LPCSTR from, LPCSTR to, DWORD flags);
 // FILE_ATTRIBUTE_* bits of a file or folder, or INVALID_FILE_ATTRIBUTES.

@@ -61,6 +61,14 @@ BOOL TryEnterCriticalSection(CRITICAL_SECTION* section);
 // Releases one level of the lock.
 void LeaveCriticalSection(CRITICAL_SECTION* section);
 
+// Registers fn to run when a library the platform uses is about to end the
+// process from inside one of its calls (Xlib does so when the connection to
+// the X display breaks), before exit() runs the atexit handlers: threads can
+// be ended while the tables they use still exist. The handlers run in order
+// on a thread of their own, since the dying call may hold that library's
+// locks, and are waited for a bounded time. At most eight.
+void AtAbruptExit(void (*fn)());
+
 // Atomic 32-bit operations; each returns the new value (Exchange: the old one).
 LONG InterlockedIncrement(volatile LONG* value);
 LONG InterlockedDecrement(volatile LONG* value);

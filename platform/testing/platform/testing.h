@@ -25,6 +25,11 @@ void UseRealClock();
 // True while the test clock is in use.
 bool TestClockActive();
 
+// ---- Abrupt exit ---------------------------------------------------------------
+// Runs the AtAbruptExit handlers as a lost display does: on a thread of their
+// own, waited for at most ms. True when they all ended in time.
+bool RunAbruptExitHandlers(DWORD ms);
+
 // ---- Headless backend ----------------------------------------------------------
 // The last frame presented to a window, as given.
 struct PresentedFrame {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,8 @@
 #include "client/gameplay/GameCombat/FightPackets.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/kernel/Brenmoor.h"
+#include "client/minigames/BoardGame.h"
+#include "client/minigames/BoardGame/BoardGameState.h"
 #include "client/minigames/CardTable.h"
 #include "client/net/GameNetworkBox.h"
 #include "client/net/GameNetworkPackets.h"
@@ -29,8 +32,11 @@
 #include "client/world/vectorize.h"
 #include "login_accounts.h"
 #include "login_records.h"
+#include "login_script.h"
+#include "update_fileset.h"
 #include "pak_writer.h"
 #include "pcx_writer.h"
+#include "platform/byteorder.h"
 #include "bmp_writer.h"
 #include "rla_writer.h"
 #include "room_content.h"
@@ -227,6 +233,22 @@ void LoginSeeds() {
     std::memcpy(record.data(), "Dalia", 5);
     record[23] = 1;
     Seed("login_standin_fuzz", "create", std::string(1, '\0') + Text(BuildCreateCharPacket(record.data(), record.size())));
+    // A session of client packets: records of a pick (0 login, 1 file request,
+    // 2 delete, 3 create), a length byte and the payload.
+    auto standIn = [](unsigned pick, const std::vector<std::uint8_t>& payload) {
+        return std::string{static_cast<char>(pick), static_cast<char>(payload.size())} + Text(payload);
+    };
+    const std::string login = "prueba\0secreto\0";
+    const std::string wrong = "prueba\0otra\0";
+    const std::vector<std::uint8_t> loginBlock = BuildLoginBlock(login.data(), login.size(), kDefaultLoginKey, 9);
+    Seed("login_standin_fuzz", "login-delete",
+         std::string(1, '\2') + standIn(0, BuildLoginBlock(wrong.data(), wrong.size(), kDefaultLoginKey, 9)) +
+             standIn(0, loginBlock) + standIn(2, {1}) + standIn(2, {7}) +
+             standIn(3, BuildCreateCharPacket(record.data(), record.size())));
+    Seed("login_standin_fuzz", "file-requests",
+         std::string(1, '\2') + standIn(1, BuildFileRequest(0, {"Data\\nuevo.dat", 700, 0, 0, 700})) +
+             standIn(1, BuildFileRequest(650, {"DATA\\NUEVO.DAT", 700, 0, 0, 700})) +
+             standIn(1, BuildFileRequest(0, {"..\\fuera.dat", 1, 0, 0, 1})));
 
     // Update files: the first byte picks the Quopak reader (0) or the resume file (1).
     const std::string content = TextBytes(500, 4);
@@ -236,6 +258,40 @@ void LoginSeeds() {
         for (int b = 0; b < 4; ++b) resume += static_cast<char>(v >> (8 * b) & 0xFF);
     resume += std::string("Data\\c.dat") + '\0' + content.substr(0, 120);
     Seed("update_files_fuzz", "resume", std::string(1, '\1') + resume);
+
+    // The launcher's downloads: records of a pick (0 list, 1 header, 2 data,
+    // 3 end, 4 not available, 5 a resume file), a u16 length and the payload,
+    // as the stand-in update server answers each request.
+    auto download = [](unsigned pick, const std::string& payload) {
+        return std::string(1, static_cast<char>(pick)) + Le16(static_cast<unsigned>(payload.size())) + payload;
+    };
+    auto downloadOf = [&](const UpdateFileSet& files, std::size_t chunk) {
+        std::string out = download(0, Text(files.ListPayload()));
+        for (const FileListEntry& e : files.List()) {
+            const std::vector<std::uint8_t> request = BuildFileRequest(0, e);
+            for (const UpdatePacket& p : files.Answer(request.data(), request.size(), chunk)) {
+                const unsigned pick = p.type == PKT_FILEHEADER ? 1 : p.type == PKT_FILEDATA ? 2
+                                    : p.type == PKT_FILEEND    ? 3 : 4;
+                out += download(pick, Text(p.payload));
+            }
+        }
+        return out;
+    };
+    const std::string small = TextBytes(300, 3);
+    UpdateFileSet plain;
+    plain.AddPlain("Data\\nuevo.dat", std::vector<std::uint8_t>(small.begin(), small.end()));
+    plain.AddQuopak("Data\\Sub\\pack.dat.qpk", "pack.dat", std::vector<std::uint8_t>(small.begin(), small.begin() + 90));
+    Seed("launcher_downloads_fuzz", "files", downloadOf(plain, 120));
+    UpdateFileSet launcher;
+    launcher.AddPlain(kLauncherName, std::vector<std::uint8_t>(small.begin(), small.begin() + 40));
+    Seed("launcher_downloads_fuzz", "launcher", downloadOf(launcher, 64));
+    UpdateFileSet hostile;
+    hostile.AddRaw({"..\\fuera.dat", 20, 0, 0, 20}, std::vector<std::uint8_t>(20, 'x'));
+    Seed("launcher_downloads_fuzz", "outside", downloadOf(hostile, 64));
+    UpdateFileSet escaping;
+    escaping.AddQuopak("Data\\x.qpk", "..\\..\\fuera.dat", std::vector<std::uint8_t>(30, 'y'));
+    Seed("launcher_downloads_fuzz", "container-outside", downloadOf(escaping, 64));
+    Seed("launcher_downloads_fuzz", "resumed", download(5, resume) + downloadOf(plain, 200));
 }
 
 // ---- Network framing ----------------------------------------------------------------------------
@@ -359,6 +415,11 @@ void GameSeeds() {
     // game_packets: direction and table flags, the id, the payload.
     Seed("game_packets_fuzz", "botmoves", std::string(1, '\0') + Le16(ServerGamePacket::BOTMOVESINROOM) + moveBytes);
     Seed("game_packets_fuzz", "objects", std::string(1, '\2') + Le16(0) + supplies.substr(0, 64));
+    // A status block in its short form, and padded after the surname's NUL to its fixed size.
+    const std::string status = Packet(PlayerStatusPacket{7, 3, 0x16, -1, 5, 0, 0, "Ruiz"});
+    Seed("game_packets_fuzz", "status", std::string(1, '\0') + Le16(ServerGamePacket::PLAYERSTATUS) + status);
+    Seed("game_packets_fuzz", "status-padded", std::string(1, '\0') + Le16(ServerGamePacket::PLAYERSTATUS) + status +
+                                                   std::string(PlayerStatusPacket::kBlockSize - status.size(), '\0'));
     // game_proc: op, u16 id, sender pick, length, payload.
     Seed("game_proc_fuzz", "moves",
          std::string(1, '\0') + Le16(ServerGamePacket::BOTMOVESINROOM) + std::string(1, '\0') +
@@ -585,6 +646,120 @@ void CardTablePeerSeeds() {
     game_status = BRENMOOR;
 }
 
+// ---- Board games, the combat wheel and object images -----------------------------------------
+
+// A board_game_fuzz record of a peer message the senders made (sender pick 0: the opponent).
+std::vector<std::string> CaughtADPackets;
+void CatchADPacket(DWORD type, const BYTE* payload, std::size_t size, DWORD) {
+    const std::size_t n = size < 255 ? size : 255;
+    CaughtADPackets.push_back(std::string{'\0', static_cast<char>(type - 6000), '\0', static_cast<char>(n)} +
+                              std::string(reinterpret_cast<const char*>(payload), n));
+}
+
+void BoardGameSeeds() {
+    constexpr DWORD kOpponent = 7;
+    ADPacketSinkHook = CatchADPacket;
+    for (BYTE kind = 1; kind <= 2; ++kind) {
+        const char* game = kind == 1 ? "chess" : "checkers";
+        // What the opponent sends: this client's own senders, run as the opponent.
+        SetUpBoardWithoutSceneAD(kind, false);
+        OwnPlayerId = kOpponent;
+        ADOpponentId = OponenteADJoin = 2;
+        CaughtADPackets.clear();
+        SendADLetsJoin();
+        SendADPlayerReady();
+        SendADGameInfo();
+        SendADGameInfoReceived();
+        PendingMoveAD = MovimientoAD{};
+        PendingMoveAD.piece = kind == 1 ? 8 : 20;
+        PendingMoveAD.i = 3;
+        PendingMoveAD.j = 3;
+        PendingMoveAD.record = 1;
+        SendADRequestMove();
+        SendADAllowMove();
+        SendADDenyMove();
+        SendADAllowUndoRedo();
+        SendADIAmReady();
+        SendADLoadedGameInfo();
+        SendADAckLoad();
+        SendADSwap();
+        SendADChat("Jaque %s");
+        SendADQuit();
+        // First byte: the game (bit 0 checkers) and this client hosting (bit 1).
+        const char flags = static_cast<char>((kind - 1) | 2);
+        // A join request (opponent's id only), then the conversation, a frame and an own move between.
+        std::string peer = std::string(1, flags) + std::string("\0\1\0\4\7\0\0\0", 8);
+        for (std::size_t k = 0; k < CaughtADPackets.size(); ++k) {
+            peer += CaughtADPackets[k];
+            if (k == 3) peer += std::string("\1\0\0\0", 4) + std::string("\2\0\0\3", 4) + std::string("\x0c\x03\x03", 3);
+        }
+        Seed("board_game_fuzz", std::string(game) + "-host", peer);
+        Seed("board_game_fuzz", std::string(game) + "-joiner", static_cast<char>(kind - 1) + peer.substr(1));
+
+        // A saved game of the position after the set-up and of one with a piece in the box.
+        std::string folder = (fs::temp_directory_path() / "board-seeds-XXXXXX").string();
+        if (!mkdtemp(folder.data())) {
+            ++Failures;
+            continue;
+        }
+        const fs::path back = fs::current_path();
+        fs::current_path(folder);
+        SetUpBoardWithoutSceneAD(kind, true);
+        ADOpponentId = 0xFFFFFFFFu;
+        for (int box = 0; box < 2; ++box) {
+            if (box) {
+                const int piece = Casillas[1][2].piece;
+                Casillas[1][2].piece = -1;
+                if (piece >= 0) PieceBoxInfo[piece].inBox = 1;
+            }
+            if (!SaveBoardGameAD("slot.game")) ++Failures;
+            std::ifstream in("slot.game", std::ios::binary);
+            const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            // First byte: the game, an opponent seated (bit 1), a 24-byte description buffer.
+            const char saveFlags = static_cast<char>((kind - 1) | 2 | 24 << 3);
+            Seed("board_save_fuzz", std::string(game) + (box ? "-boxed" : "-start"), saveFlags + file);
+        }
+        fs::current_path(back);
+        fs::remove_all(folder);
+        TearDownBoardAD();
+    }
+    ADPacketSinkHook = nullptr;
+    ADOpponentId = OponenteADJoin = 0xFFFFFFFFu;
+}
+
+void CombatSeeds() {
+    // The wheel's mask: places 1 to 6 in bands across a 12 x 8 wheel, outside 0.
+    std::string places;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 12; ++x) places += static_cast<char>(x < 1 || x > 10 ? 0 : (x + 1) / 2);
+    std::string file(8, '\0');
+    plat::StoreU32(file.data(), 12);
+    plat::StoreU32(file.data() + 4, 8);
+    Seed("combat_mask_fuzz", "wheel", std::string(1, '\6') + file + places);
+    Seed("combat_mask_fuzz", "crowded", std::string(1, '\x08') + file + places + "extra");
+    Seed("combat_fuzz", "wheel", std::string("\1\x0b\7", 3) + places);
+    // Thefts: a length byte before each of OBJECTSTOLEN, FAILEDTOSTEAL and the notice, in turn.
+    // The own player is 1, the other 5; object 3 of the target's table, twice.
+    std::string stolen(18, '\0'), failed(8, '\0'), notice(8, '\0');
+    plat::StoreU32(stolen.data(), 1);
+    plat::StoreU32(stolen.data() + 4, 5);
+    plat::StoreU16(stolen.data() + 8, 3);
+    plat::StoreU32(stolen.data() + 10, 2);
+    plat::StoreU32(failed.data(), 5);
+    plat::StoreU32(failed.data() + 4, 1);
+    plat::StoreU32(notice.data(), 1);
+    plat::StoreU32(notice.data() + 4, 5);
+    auto counted = [](const std::string& packet) { return static_cast<char>(packet.size()) + packet; };
+    Seed("combat_fuzz", "thefts", std::string(1, '\0') + counted(stolen) + counted(failed) + counted(notice));
+}
+
+void ObjectImageSeeds() {
+    int n = 0;
+    for (const char* name : {"ESPADA.PCX", "espada.pcx", "FUERA.PCX", "..\\FUERA.PCX", "..\\..\\FUERA.PCX",
+                             "../../FUERA.PCX", "C:FUERA.PCX", "\\FUERA.PCX"})
+        Seed("object_image_fuzz", "name" + std::to_string(++n), name);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -601,5 +776,8 @@ int main(int argc, char** argv) {
     ClanSeeds();
     SoundEnvSeeds();
     CardTablePeerSeeds();
+    BoardGameSeeds();
+    CombatSeeds();
+    ObjectImageSeeds();
     return Failures ? 1 : 0;
 }

@@ -1,0 +1,180 @@
+#include "shown_frame.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace plat::detail {
+
+namespace {
+
+// 16-bit pixels to XRGB with each channel's top bits repeated below, so full
+// channels become 255 and the result does not depend on the host.
+const std::vector<std::uint32_t>& ExpansionTable(PixelFormat format) {
+    static const auto build = [](int greenBits) {
+        std::vector<std::uint32_t> table(65536);
+        const int redShift = 5 + greenBits;
+        auto expand = [](unsigned v, int bits) { return (v << (8 - bits)) | (v >> (2 * bits - 8)); };
+        for (unsigned p = 0; p < 65536; ++p) {
+            const unsigned r = (p >> redShift) & 31, g = (p >> 5) & ((1u << greenBits) - 1), b = p & 31;
+            table[p] = expand(r, 5) << 16 | expand(g, greenBits) << 8 | expand(b, 5);
+        }
+        return table;
+    };
+    static const std::vector<std::uint32_t> rgb565 = build(6), rgb555 = build(5);
+    return format == PixelFormat::Rgb565 ? rgb565 : rgb555;
+}
+
+int BytesPerPixel(PixelFormat format) { return format == PixelFormat::Xrgb8888 ? 4 : 2; }
+
+// The first and last byte at which two rows differ, in whole pixels; false when they are the same.
+bool Differ(const std::uint8_t* a, const std::uint8_t* b, int bytes, int pixelBytes, int* first, int* last) {
+    int lo = 0, hi = bytes;
+    while (lo + 8 <= hi && std::memcmp(a + lo, b + lo, 8) == 0) lo += 8;
+    while (lo < hi && a[lo] == b[lo]) ++lo;
+    if (lo == hi) return false;
+    while (hi - 8 >= lo && std::memcmp(a + hi - 8, b + hi - 8, 8) == 0) hi -= 8;
+    while (hi > lo && a[hi - 1] == b[hi - 1]) --hi;
+    *first = lo / pixelBytes, *last = (hi - 1) / pixelBytes;
+    return true;
+}
+
+}  // namespace
+
+ShownRect FitViewport(int frameWidth, int frameHeight, int width, int height, bool letterbox) {
+    if (!letterbox || frameWidth <= 0 || frameHeight <= 0) return {0, 0, width, height};
+    // As a renderer's logical size fits it: the whole picture along the
+    // tighter side, the other side scaled by the same factor and centred.
+    const float want = static_cast<float>(frameWidth) / static_cast<float>(frameHeight);
+    const float real = static_cast<float>(width) / static_cast<float>(height);
+    if (std::fabs(want - real) < 0.0001f) return {0, 0, width, height};
+    if (want > real) {
+        const float scale = static_cast<float>(width) / static_cast<float>(frameWidth);
+        const int h = static_cast<int>(std::floor(static_cast<float>(frameHeight) * scale));
+        return {0, (height - h) / 2, width, h};
+    }
+    const float scale = static_cast<float>(height) / static_cast<float>(frameHeight);
+    const int w = static_cast<int>(std::floor(static_cast<float>(frameWidth) * scale));
+    return {(width - w) / 2, 0, w, height};
+}
+
+void PictureToFrame(const ShownRect& v, int frameWidth, int frameHeight, int* x, int* y) {
+    if (v.w <= 0 || v.h <= 0) return;
+    // Truncated toward zero, as a renderer's logical size maps the pointer.
+    *x = static_cast<int>(static_cast<float>(*x - v.x) / (static_cast<float>(v.w) / static_cast<float>(frameWidth)));
+    *y = static_cast<int>(static_cast<float>(*y - v.y) / (static_cast<float>(v.h) / static_cast<float>(frameHeight)));
+}
+
+void ShownFrame::Maps(int width, int height, const ShownRect& v) {
+    // Nearest texel in 16.16 fixed point from half a step in, as the host's stretch blit steps.
+    auto map = [](int from, int to, std::vector<int>& of, std::vector<int>& first) {
+        of.resize(static_cast<std::size_t>(to));
+        const std::uint32_t step = (static_cast<std::uint32_t>(from) << 16) / static_cast<std::uint32_t>(to);
+        std::uint32_t at = step / 2;
+        for (int i = 0; i < to; ++i, at += step) of[i] = std::min(static_cast<int>(at >> 16), from - 1);
+        first.assign(static_cast<std::size_t>(from) + 1, to);
+        for (int i = to - 1; i >= 0; --i) first[of[i]] = i;
+        for (int k = from - 1; k >= 0; --k) first[k] = std::min(first[k], first[k + 1]);
+    };
+    map(width, v.w, columnOf_, firstColumn_);
+    map(height, v.h, rowOf_, firstRow_);
+}
+
+void ShownFrame::WriteRows(const void* pixels, int pitch, PixelFormat format, std::uint32_t* picture, int picturePitch,
+                           int firstRow, int lastRow, int firstColumn, int lastColumn) const {
+    const auto* frame = static_cast<const std::uint8_t*>(pixels);
+    const std::uint32_t* table = format == PixelFormat::Xrgb8888 ? nullptr : ExpansionTable(format).data();
+    const std::uint32_t* previous = nullptr;
+    int previousRow = -1;
+    for (int dy = firstRow; dy <= lastRow; ++dy) {
+        const int sy = rowOf_[dy];
+        auto* out = reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(picture) +
+                                                     static_cast<std::size_t>(viewport_.y + dy) * picturePitch) +
+                    viewport_.x;
+        if (sy == previousRow) {  // a frame row shown twice: the same pixels again
+            std::memcpy(out + firstColumn, previous + firstColumn, static_cast<std::size_t>(lastColumn - firstColumn + 1) * 4);
+            continue;
+        }
+        const std::uint8_t* row = frame + static_cast<std::size_t>(sy) * pitch;
+        if (table) {
+            const auto* in = reinterpret_cast<const std::uint16_t*>(row);
+            for (int dx = firstColumn; dx <= lastColumn; ++dx) out[dx] = table[in[columnOf_[dx]]];
+        } else {
+            // A 32-bit frame's rows need not start on a 4-byte boundary.
+            for (int dx = firstColumn; dx <= lastColumn; ++dx)
+                std::memcpy(&out[dx], row + static_cast<std::size_t>(columnOf_[dx]) * 4, 4);
+        }
+        previous = out, previousRow = sy;
+    }
+}
+
+std::vector<ShownRect> ShownFrame::Show(const void* pixels, int width, int height, int pitch, PixelFormat format,
+                                        std::uint32_t* picture, int pictureWidth, int pictureHeight, int picturePitch,
+                                        const ShownRect& viewport, bool whole) {
+    std::vector<ShownRect> written;
+    const int bytes = BytesPerPixel(format);
+    const int rowBytes = width * bytes;
+    ShownRect v = viewport;
+    v.w = std::min(v.w, pictureWidth - v.x), v.h = std::min(v.h, pictureHeight - v.y);
+    if (width <= 0 || height <= 0 || v.x < 0 || v.y < 0 || v.w <= 0 || v.h <= 0) return written;
+    const bool same = !whole && width == width_ && height == height_ && format == format_ && bytes == bytes_ &&
+                      picture == picture_ && pictureWidth == pictureWidth_ && pictureHeight == pictureHeight_ &&
+                      v.x == viewport_.x && v.y == viewport_.y && v.w == viewport_.w && v.h == viewport_.h;
+    const auto* frame = static_cast<const std::uint8_t*>(pixels);
+    if (!same) {
+        width_ = width, height_ = height, format_ = format, bytes_ = bytes;
+        picture_ = picture, pictureWidth_ = pictureWidth, pictureHeight_ = pictureHeight, viewport_ = v;
+        Maps(width, height, v);
+        // The bars around the viewport black, then the whole frame.
+        for (int y = 0; y < pictureHeight; ++y) {
+            auto* out = reinterpret_cast<std::uint32_t*>(reinterpret_cast<std::uint8_t*>(picture) +
+                                                         static_cast<std::size_t>(y) * picturePitch);
+            if (y < v.y || y >= v.y + v.h) {
+                std::fill(out, out + pictureWidth, 0u);
+                continue;
+            }
+            std::fill(out, out + v.x, 0u);
+            std::fill(out + v.x + v.w, out + pictureWidth, 0u);
+        }
+        WriteRows(pixels, pitch, format, picture, picturePitch, 0, v.h - 1, 0, v.w - 1);
+        last_.resize(static_cast<std::size_t>(rowBytes) * height);
+        for (int y = 0; y < height; ++y)
+            std::memcpy(last_.data() + static_cast<std::size_t>(y) * rowBytes, frame + static_cast<std::size_t>(y) * pitch,
+                        static_cast<std::size_t>(rowBytes));
+        written.push_back({0, 0, pictureWidth, pictureHeight});
+        return written;
+    }
+    // Runs of changed rows (a few unchanged rows between two changes join
+    // them: one rectangle costs the host more than a few rows), each with the
+    // columns that changed in any of its rows.
+    constexpr int kJoin = 4;
+    int runFirst = -1, runLast = -1, columnFirst = 0, columnLast = 0;
+    auto flush = [&] {
+        if (runFirst < 0) return;
+        const int dy0 = firstRow_[runFirst], dy1 = firstRow_[runLast + 1] - 1;
+        const int dx0 = firstColumn_[columnFirst], dx1 = firstColumn_[columnLast + 1] - 1;
+        if (dy0 <= dy1 && dx0 <= dx1) {
+            WriteRows(pixels, pitch, format, picture, picturePitch, dy0, dy1, dx0, dx1);
+            written.push_back({v.x + dx0, v.y + dy0, dx1 - dx0 + 1, dy1 - dy0 + 1});
+        }
+        runFirst = -1;
+    };
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* kept = last_.data() + static_cast<std::size_t>(y) * rowBytes;
+        const std::uint8_t* row = frame + static_cast<std::size_t>(y) * pitch;
+        int first = 0, last = 0;
+        if (!Differ(kept, row, rowBytes, bytes, &first, &last)) continue;
+        std::memcpy(kept, row, static_cast<std::size_t>(rowBytes));
+        if (runFirst >= 0 && y - runLast > kJoin) flush();
+        if (runFirst < 0) {
+            runFirst = y, columnFirst = first, columnLast = last;
+        } else {
+            columnFirst = std::min(columnFirst, first), columnLast = std::max(columnLast, last);
+        }
+        runLast = y;
+    }
+    flush();
+    return written;
+}
+
+}  // namespace plat::detail

@@ -1,0 +1,130 @@
+#include "thread_count.h"
+
+namespace plat::detail {
+
+namespace {
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n == 0 ? 0.0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
+}
+
+// A higher count must make frames this much faster to stay,
+constexpr double kFaster = 1.05;
+// and may add at most this share of what it takes off the frame's time to the CPU time.
+constexpr double kCpuForSpeed = 0.6;
+// The share of a window's frames that waited for the display for the count to have time to spare.
+constexpr double kSpare = 0.75;
+// A trial whose first frames take this much longer than the chosen count's ends there.
+constexpr std::size_t kFirstFrames = 3;
+constexpr double kClearlySlower = 1.25, kFarSlower = 1.5;
+
+}  // namespace
+
+ThreadCountChooser::ThreadCountChooser(int most) {
+    for (int n = 1; n < most; n *= 2) ladder_.push_back(n);
+    ladder_.push_back(std::max(most, 1));
+    current_ = static_cast<int>(ladder_.size()) - 1;
+}
+
+void ThreadCountChooser::Frame(double wallMs, double cpuMs, bool paced) {
+    if (settle_ > 0) {  // drawn partly with the count before
+        --settle_;
+        return;
+    }
+    switch (phase_) {
+    case Phase::Hold:
+        // The chosen count's last frames, the window before a trial.
+        if (before_.Full()) {
+            before_.wall.erase(before_.wall.begin());
+            before_.cpu.erase(before_.cpu.begin());
+            before_.paced.erase(before_.paced.begin());
+        }
+        before_.Add(wallMs, cpuMs, paced);
+        if (hold_ > 0) --hold_;
+        if (hold_ == 0 && before_.Full() && ladder_.size() > 1) StartTrial();
+        break;
+    case Phase::Trial:
+        tried_.Add(wallMs, cpuMs, paced);
+        // A trial clearly lost from its first frames ends there: the frames it
+        // would still draw would only cost the program. More threads have
+        // lost when they are clearly slower; fewer when they are far slower
+        // and the chosen count is worth its CPU by a wide margin (fewer that
+        // are slower may still win, on CPU time or time to spare).
+        if (tried_.wall.size() >= kFirstFrames) {
+            const double slower = Median(tried_.wall) / std::max(Median(before_.wall), 1e-6);
+            if (trial_ > current_ && slower > kClearlySlower) return Lost();
+            const double dearer = Median(before_.cpu) / std::max(Median(tried_.cpu), 1e-6);
+            const bool spare = before_.Paced() >= kSpare * static_cast<double>(before_.wall.size());
+            if (trial_ < current_ && !spare && slower > kFarSlower && dearer - 1.0 <= kCpuForSpeed * (slower - 1.0) / 2)
+                return Lost();
+        }
+        if (tried_.Full()) phase_ = Phase::After, settle_ = 1;
+        break;
+    case Phase::After:
+        after_.Add(wallMs, cpuMs, paced);
+        if (after_.Full()) Decide();
+        break;
+    }
+}
+
+void ThreadCountChooser::StartTrial() {
+    const int last = static_cast<int>(ladder_.size()) - 1;
+    // Every fourth trial measures one thread, the count that costs least, against the chosen.
+    if (++trials_ % 4 == 0 && current_ > 1) {
+        trial_ = 0;
+    } else {
+        int t = current_ + next_;
+        if (t < 0 || t > last) next_ = -next_, t = current_ + next_;
+        trial_ = t;
+    }
+    tried_.Clear();
+    after_.Clear();
+    phase_ = Phase::Trial;
+    settle_ = 1;
+}
+
+void ThreadCountChooser::Decide() {
+    // The chosen count's frames before and after the trial, together.
+    Window chosen = before_;
+    chosen.wall.insert(chosen.wall.end(), after_.wall.begin(), after_.wall.end());
+    chosen.cpu.insert(chosen.cpu.end(), after_.cpu.begin(), after_.cpu.end());
+    chosen.paced.insert(chosen.paced.end(), after_.paced.begin(), after_.paced.end());
+    const bool trialLower = trial_ < current_;
+    const Window& lo = trialLower ? tried_ : chosen;
+    const Window& hi = trialLower ? chosen : tried_;
+    const int lower = std::min(trial_, current_), higher = std::max(trial_, current_);
+    // Time to spare at the lower count: it is enough.
+    const bool spare = lo.Paced() >= kSpare * static_cast<double>(lo.wall.size());
+    const double faster = Median(lo.wall) / std::max(Median(hi.wall), 1e-6);
+    const double dearer = Median(hi.cpu) / std::max(Median(lo.cpu), 1e-6);
+    const bool worth = !spare && faster >= kFaster && dearer - 1.0 <= kCpuForSpeed * (faster - 1.0);
+    const int choice = worth ? higher : lower;
+    if (choice != current_) {
+        next_ = choice > current_ ? 1 : -1;  // the way that helped, once more
+        current_ = choice;
+        before_ = tried_;
+        holdLength_ = kHold;
+        settle_ = 1;  // the frames after were drawn with the other count
+        tried_.Clear();
+        after_.Clear();
+        phase_ = Phase::Hold;
+        hold_ = holdLength_;
+        return;
+    }
+    before_ = after_;
+    Lost();
+}
+
+void ThreadCountChooser::Lost() {
+    next_ = -next_;
+    holdLength_ = std::min(2 * holdLength_, kMostHold);
+    if (phase_ == Phase::Trial) settle_ = 1;  // back to the chosen count
+    tried_.Clear();
+    after_.Clear();
+    phase_ = Phase::Hold;
+    hold_ = holdLength_;
+}
+
+}  // namespace plat::detail

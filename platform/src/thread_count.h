@@ -1,0 +1,65 @@
+#pragma once
+// How many of the drawing threads draw a program's frames, chosen from the
+// frames themselves: the machine may give the program fewer processors than
+// it has (a shared host, other programs busy), and then more threads make a
+// frame no faster and cost more CPU. Now and then a few frames are drawn with
+// another count (half or twice as many, or one thread), between frames drawn
+// with the chosen count before and after (so that a scene that changes
+// meanwhile weighs on both alike), and the better count stays:
+// - frames that wait for the display anyway (paced, with time to spare) are
+//   drawn on the fewest threads that still leave time to spare;
+// - else more threads stay only where they make frames faster by a margin
+//   beyond the noise, and add to the CPU time no more than half what they
+//   take off the frame's time (10% faster for at most 6% more CPU).
+// Counts that lost are tried again later, less and less often while they
+// lose; a trial whose first frames show it has clearly lost ends there.
+
+#include <algorithm>
+#include <vector>
+
+namespace plat::detail {
+
+class ThreadCountChooser {
+public:
+    // Frames measured at a count before it is compared.
+    static constexpr int kWindow = 8;
+    // Frames a choice stands before the next trial, at first; doubled after each trial that changes nothing.
+    static constexpr int kHold = 24, kMostHold = 768;
+
+    explicit ThreadCountChooser(int most);
+    // The count to draw the next frame with.
+    int Count() const { return ladder_[phase_ == Phase::Trial ? trial_ : current_]; }
+    // One frame drawn with Count() threads: the wall time of its work (ms),
+    // the process's CPU time over the same frame (ms), and whether its present
+    // waited for the display's cadence.
+    void Frame(double wallMs, double cpuMs, bool paced);
+
+private:
+    // The last frames drawn with one count.
+    struct Window {
+        std::vector<double> wall, cpu;
+        std::vector<bool> paced;
+        void Clear() { wall.clear(), cpu.clear(), paced.clear(); }
+        bool Full() const { return static_cast<int>(wall.size()) >= kWindow; }
+        int Paced() const { return static_cast<int>(std::count(paced.begin(), paced.end(), true)); }
+        void Add(double w, double c, bool p) { wall.push_back(w), cpu.push_back(c), paced.push_back(p); }
+    };
+    // Holding the chosen count; drawing with the count on trial; drawing with the chosen count again after it.
+    enum class Phase { Hold, Trial, After };
+    void StartTrial();
+    void Decide();
+    // The count on trial lost: back to the chosen count, tried again later.
+    void Lost();
+
+    std::vector<int> ladder_;  // the counts tried: 1, 2, 4, ... and the most
+    int current_ = 0;          // the chosen count's place in the ladder
+    int trial_ = 0;            // the place of the count on trial
+    int next_ = -1;            // the direction of the next trial among the neighbours
+    int trials_ = 0;           // trials so far: every fourth tries one thread
+    Phase phase_ = Phase::Hold;
+    int settle_ = 0;           // frames to skip before measuring (the count just changed)
+    int hold_ = kWindow, holdLength_ = kHold;
+    Window before_, tried_, after_;
+};
+
+}  // namespace plat::detail
