@@ -300,7 +300,8 @@ TEST_F(GameServerTest, APlayerComingInLaterFindsTheOthersAsTheyAreNow) {
     Packet(bea, ServerGamePacket::PLAYERSTATUS);
 
     DWORD cid = Enter("Cid", 0xC3);
-    ASSERT_TRUE(window->PumpUntil([&] { return IdOf(cid, "Ana") && IdOf(cid, "Bea") && IdOf(ana, "Cid"); }));
+    ASSERT_TRUE(window->PumpUntil(
+        [&] { return IdOf(cid, "Ana") && IdOf(cid, "Bea") && IdOf(ana, "Cid") && IdOf(bea, "Cid"); }));
     EXPECT_EQ(Aspect(cid, anaId), clothes);
     EXPECT_EQ(Aspect(cid, beaId), std::vector<BYTE>(11, 0xB2));
     const PlayerDefinitionBlock a = Definition(cid, anaId), b = Definition(cid, beaId);
