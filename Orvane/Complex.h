@@ -81,6 +81,8 @@ public:
     // Virtual operations, replaced by the skinned and level-of-detail models.
     virtual void SetColor(const COLOR* colour);
     virtual void SetEmissive(const COLOR* colour);
+    // The game's name for the emissive term: the ambient added to the world's light.
+    void SetAmbient(const COLOR* colour) { SetEmissive(colour); }
     virtual void UpdateFrame();
     virtual void Render();
     virtual void UpdateAndRender();
@@ -138,6 +140,8 @@ public:
     void ClearVertexColours();
     int UnshareVertices();
     int ReplaceMaterial(int from, int to);
+    // The game's name for it: a placeholder slot replaced by a texture slot.
+    int TestObjects(int placeholder, int texture) { return ReplaceMaterial(placeholder, texture); }
     void SetMaterial(int index);
     void SetMaterialByName(const char* name);
     void DeleteDummies();

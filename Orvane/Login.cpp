@@ -9,9 +9,7 @@
 #include "platform/ddraw.h"
 #include "platform/files.h"
 
-int LogEnabled = 1;
-int LogBanner = 1;
-int LogFirstCall = 1;
+LogSwitchSet LogSwitches;
 int LogDetail = 0;
 char* LogFileName = nullptr;
 char LogBuffer[kLogBufferSize];
@@ -43,17 +41,17 @@ void WriteBanner(FILE* f) {
 // Creates the log file (truncating an old one) with its banner; false when it
 // cannot be created.
 bool CreateLogFile() {
-    LogFirstCall = 0;
+    LogSwitches.firstCall = 0;
     if (!LogFileName) LogFileName = StrDup(kDefaultLogName);
-    LogEnabled = 1;
+    LogSwitches.enabled = 1;
     FILE* f = LogFileName ? GameFileOpen(LogFileName, "wb") : nullptr;
     if (!f) {
-        LogEnabled = 0;
+        LogSwitches.enabled = 0;
         LogDetail = 0;
-        LogFirstCall = 1;
+        LogSwitches.firstCall = 1;
         return false;
     }
-    if (LogBanner) WriteBanner(f);
+    if (LogSwitches.banner) WriteBanner(f);
     std::fclose(f);
     return true;
 }
@@ -61,8 +59,8 @@ bool CreateLogFile() {
 }  // namespace
 
 void LogPrintf(const char* format, ...) {
-    if (!LogEnabled || !format) return;
-    if (LogFirstCall && !CreateLogFile()) return;
+    if (!LogSwitches.enabled || !format) return;
+    if (LogSwitches.firstCall && !CreateLogFile()) return;
     FILE* f = GameFileOpen(LogFileName, "rb+");
     if (!f) return;
     std::fseek(f, 0, SEEK_END);
@@ -90,24 +88,24 @@ void OpenStreamLog(const char* name) {
     std::string host;
     if (StreamLogName && plat::ResolveGamePath(StreamLogName, host, plat::Resolve::Create)) {
         StreamLog = new std::ofstream(host, std::ios::out | std::ios::trunc | std::ios::binary);
-        if (StreamLog->is_open() && LogBanner) {
+        if (StreamLog->is_open() && LogSwitches.banner) {
             *StreamLog << '\n' << std::string(29, '#') << kProgramLine << kFreeLine1 << kFreeLine2
                        << kInitLine << '\n' << std::string(29, '#') << '\n';
             StreamLog->flush();
         }
     }
-    LogEnabled = 1;
+    LogSwitches.enabled = 1;
 }
 
 void CloseStreamLog() {
     StrFree(&StreamLogName);
-    if (LogBanner && StreamLog) {
+    if (LogSwitches.banner && StreamLog) {
         *StreamLog << "\n\n" << std::string(29, '#') << "\n# LOG FILE Closed #\n"
                    << std::string(29, '#');
     }
     delete StreamLog;
     StreamLog = nullptr;
-    LogEnabled = 0;
+    LogSwitches.enabled = 0;
     LogDetail = 0;
 }
 

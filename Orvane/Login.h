@@ -10,9 +10,13 @@
 // Size of the shared formatting buffer, terminator included.
 constexpr int kLogBufferSize = 1024;
 
-extern int LogEnabled;       // when 0, LogPrintf does nothing
-extern int LogBanner;        // a new log file starts with the banner
-extern int LogFirstCall;     // set while the file has not been created in this run
+// The engine log's switches.
+struct LogSwitchSet {
+    int enabled = 1;    // when 0, LogPrintf does nothing
+    int banner = 1;     // a new log file starts with the banner
+    int firstCall = 1;  // set while the file has not been created in this run
+};
+extern LogSwitchSet LogSwitches;
 extern int LogDetail;        // extra lines of the model loader
 extern char* LogFileName;    // heap name; "DEBUG.LOG" from the first message on
 // The shared formatting buffer (also used by the error box and the screen texts).

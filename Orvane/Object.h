@@ -103,6 +103,9 @@ struct AnimState {
 
     void SetFrame(float frame);
     void Play(ANIMATION* animation, int first, int last, int repeat);
+    // The animation becomes the current one over all its frames from time 0,
+    // queue dropped; with none the controller plays nothing.
+    void Start(ANIMATION* animation, int flags);
     void StartBlend(ANIMATION* animation, int first, int frames);
     void AdvanceToNext();
     int IsQueued(const ANIMATION* animation) const;
@@ -271,6 +274,8 @@ struct OBJECT {
     void SetBlending(int mode);
     void SetColor(const COLOR& colour);
     void SetEmissive(const COLOR& colour);
+    // The game's name for the emissive term: the ambient added to the world's light.
+    void SetAmbient(const COLOR& colour) { SetEmissive(colour); }
     void ClearVertexColours();
     void ResetVertexStamps();
     static void SetFaceCorners(MeshFace& face, OBJECT& mesh, int i0, int i1, int i2);

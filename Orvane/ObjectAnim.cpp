@@ -99,6 +99,17 @@ void AnimState::Play(ANIMATION* a, int firstFrame, int lastFrame, int repeatCoun
     repeat = repeatCount;
 }
 
+void AnimState::Start(ANIMATION* a, int flags) {
+    queue.clear();
+    target = nullptr;
+    if (!a) {
+        animation = nullptr;
+        current = 0;
+        return;
+    }
+    Play(a, 0, a->frameCount - 1, flags);
+}
+
 void AnimState::StartBlend(ANIMATION* a, int firstFrame, int frames) {
     if (!a || frames == 0) return;
     blendFirst = firstFrame;

@@ -52,7 +52,7 @@ void SPRITE3D::SetMaterial(const SmartPtr<MATERIAL>& handle) {
     }
 }
 
-void SPRITE3D::SetSizeLimits(float minW, float minH, float maxW, float maxH) {
+void SPRITE3D::SetScreenLimits(float minW, float minH, float maxW, float maxH) {
     minWidth = minW, minHeight = minH, maxWidth = maxW, maxHeight = maxH;
     flags |= SPR_CLAMPSIZE;
 }

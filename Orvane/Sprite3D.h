@@ -53,7 +53,7 @@ struct SPRITE3D {
     std::uint32_t LoadMaterial(const char* fileName, std::uint32_t flags);
     void SetMaterial(const SmartPtr<MATERIAL>& handle);
     void SetSize(float w, float h) { width = w, height = h; }
-    void SetSizeLimits(float minW, float minH, float maxW, float maxH);
+    void SetScreenLimits(float minW, float minH, float maxW, float maxH);
     void SetScaleAnimation(float speedX, float speedY, float limitX, float limitY, float resetX, float resetY);
     // Shown for on + 1 frames, hidden for off + 1, repeating.
     void SetBlink(int on, int off);

@@ -306,7 +306,7 @@ SPRITE3D* WORLD::AddSprite3D(const char* fileName, std::uint32_t loadFlags) {
     return s;
 }
 
-SPRITE3D* WORLD::AddSprite3D(const SmartPtr<MATERIAL>& handle) {
+SPRITE3D* WORLD::AddSprite3DByMaterial(const SmartPtr<MATERIAL>& handle) {
     SPRITE3D* s = MemNew<SPRITE3D>(kModule, __LINE__);
     if (!s) return nullptr;
     s->SetMaterial(handle);

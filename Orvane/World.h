@@ -201,7 +201,7 @@ struct WORLD {
     // linked to the world; null only when memory is short.
     SPRITE3D* AddSprite3D(const char* fileName, std::uint32_t flags);
     // The same with a material handle.
-    SPRITE3D* AddSprite3D(const SmartPtr<MATERIAL>& handle);
+    SPRITE3D* AddSprite3DByMaterial(const SmartPtr<MATERIAL>& handle);
     SPRITE3D* FindSprite3D(const char* name) const;
     std::int32_t Sprite3DIndex(const SPRITE3D* sprite) const;
     void DeleteSprites3D();
@@ -216,6 +216,8 @@ struct WORLD {
     // The slot of a file's material, loaded into the library when absent; -1
     // when the texture cannot be loaded (nothing is inserted) or the library is full.
     std::int32_t GetMaterialIndex(const char* fileName, std::uint32_t flags);
+    // The game's name for the same lookup.
+    std::int32_t GetMaterialSlot(const char* fileName, std::uint32_t flags) { return GetMaterialIndex(fileName, flags); }
     SmartPtr<MATERIAL>* FindMaterial(const char* name);
     std::int32_t FindMaterialIndex(const char* name) const;
     SmartPtr<MATERIAL>* GetMaterialHandle(int slot);

@@ -55,32 +55,32 @@ constexpr std::size_t kMaxPeers = 65535;  // the peer count is 16 bits wide
 
 struct LinkPeer;
 
-// A guaranteed datagram to a peer that is not yet acknowledged.
-struct OutRecord {
+struct FlightRef;
+
+// One guaranteed packet of a peer: sent and not yet acknowledged (the outgoing
+// list; data is the whole datagram), or received ahead of order (the received
+// map; data is from offset 30 on). The send times and the in-flight place
+// serve only the outgoing side.
+struct PacketRecord {
     u32 packetId = 0;
-    Bytes datagram;
-    u32 firstSend = 0;
-    u32 lastSend = 0;
-    u16 resendCount = 0;
-    bool inFlight = false;
-    std::list<struct FlightRef>::iterator flightPos;
-};
-using OutList = std::list<OutRecord>;
-
-// An entry of the link's in-flight list, in order of first sending.
-struct FlightRef {
-    LinkPeer* peer;
-    OutList::iterator record;
-};
-
-// A guaranteed packet received ahead of order; data is from offset 30 on.
-struct RecvRecord {
     u32 sender = 0;
     u32 destination = 0;
     u16 flags = 0;
     u8 fragmentCount = 1;
     u8 fragmentIndex = 0;
     Bytes data;
+    u32 firstSend = 0;
+    u32 lastSend = 0;
+    u16 resendCount = 0;
+    bool inFlight = false;
+    std::list<FlightRef>::iterator flightPos;
+};
+using OutList = std::list<PacketRecord>;
+
+// An entry of the link's in-flight list, in order of first sending.
+struct FlightRef {
+    LinkPeer* peer;
+    OutList::iterator record;
 };
 
 // The far end of a link: the server for a client, one joined client for a server.
@@ -102,7 +102,7 @@ struct LinkPeer {
     u32 smoothedLatency = kStartLatency;
     u32 packetTimeout = kStartPacketTimeout;
     u32 dropLimit = kDropLimit;
-    std::map<u32, RecvRecord> received;
+    std::map<u32, PacketRecord> received;
     std::size_t receivedBytes = 0;
     u32 lastDelivered = 0;
     Bytes multipacket;
@@ -178,7 +178,7 @@ private:
     void HandleAck(LinkPeer& p, const Layer1Header& h, u32 arrival, u32 now);
     void HandleGuaranteed(LinkPeer& p, const Layer1Header& h, const u8* data, std::size_t size, u32 address, u16 port);
     void DeliverInOrder(LinkPeer& p);
-    void DeliverRecord(LinkPeer& p, const RecvRecord& r);
+    void DeliverRecord(LinkPeer& p, const PacketRecord& r);
     void ResendAndDrop(u32 now);
     void FlushOldMultipackets(u32 now);
 

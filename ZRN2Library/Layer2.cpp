@@ -976,6 +976,36 @@ DWORD SendGamePacket(const char* name, Scope scope, bool guaranteed, DWORD_PTR t
     return 1;
 }
 
+// The named sends: each one the request pair it serves, with its own log name and code bases.
+DWORD SendServerPacket(DWORD_PTR type, const void* data, DWORD_PTR size, u32 session, bool guaranteed) {
+    return SendGamePacket("SendServerPacket", Scope::Server, guaranteed, type, data, size, kNoPlayer, kServerId,
+                          session, 5000, 35000);
+}
+
+DWORD SendRoomPacket(DWORD_PTR type, const void* data, DWORD_PTR size, u32 session, bool guaranteed) {
+    return SendGamePacket("SendRoomPacket", Scope::Room, guaranteed, type, data, size, kNoPlayer, 0, session, 15000,
+                          45000);
+}
+
+DWORD SendPlayerPacket(DWORD_PTR type, const void* data, DWORD_PTR size, u32 session, u32 player, bool guaranteed) {
+    return SendGamePacket("SendPlayerPacket", Scope::Player, guaranteed, type, data, size, kNoPlayer, player, session,
+                          25000, 55000);
+}
+
+// Standalone server: to one player, or (everyPlayer) to all of them; the source is the sending player.
+DWORD SendSASPlayerPacket(DWORD_PTR type, const void* data, DWORD_PTR size, u32 destination, u32 source, u32 session,
+                          bool guaranteed, bool everyPlayer) {
+    return SendGamePacket("SendSASPlayerPacket", everyPlayer ? Scope::AllPlayers : Scope::Player, guaranteed, type,
+                          data, size, source, destination, session, 5000, 35000);
+}
+
+// Standalone server: to one room, or (everyRoom) to all rooms, never back to the source.
+DWORD SendSASRoomPacket(DWORD_PTR type, const void* data, DWORD_PTR size, u32 room, u32 source, u32 session,
+                        bool guaranteed, bool everyRoom) {
+    return SendGamePacket("SendSASRoomPacket", everyRoom ? Scope::AllRooms : Scope::ServerRoom, guaranteed, type,
+                          data, size, source, room, session, 15000, 45000);
+}
+
 std::string TextArg(DWORD_PTR a) { return a ? std::string(reinterpret_cast<const char*>(a)) : std::string(); }
 
 Bytes DataArg(DWORD_PTR data, DWORD_PTR size) {
@@ -1150,17 +1180,15 @@ DWORD NetworkCommand(UINT request, DWORD_PTR a1, DWORD_PTR a2, DWORD_PTR a3, DWO
         return 0;
     case NETCMD_SENDSERVER:
     case NETCMD_SENDSERVER_NG:
-        return SendGamePacket("SendServerPacket", Scope::Server, request == NETCMD_SENDSERVER, a1,
-                              reinterpret_cast<const void*>(a2), a3, kNoPlayer, kServerId, u32(a4), 5000, 35000);
+        return SendServerPacket(a1, reinterpret_cast<const void*>(a2), a3, u32(a4), request == NETCMD_SENDSERVER);
     case NETCMD_SENDROOM:
     case NETCMD_SENDROOM_NG:
-        return SendGamePacket("SendRoomPacket", Scope::Room, request == NETCMD_SENDROOM, a1,
-                              reinterpret_cast<const void*>(a2), a3, kNoPlayer, 0, u32(a4), 15000, 45000);
+        return SendRoomPacket(a1, reinterpret_cast<const void*>(a2), a3, u32(a4), request == NETCMD_SENDROOM);
     case NETCMD_SENDPLAYER:
     case NETCMD_SENDPLAYER_NG:
         if (a5 == 0 || a5 > 0x7FFFFFFF) return 1;
-        return SendGamePacket("SendPlayerPacket", Scope::Player, request == NETCMD_SENDPLAYER, a1,
-                              reinterpret_cast<const void*>(a2), a3, kNoPlayer, u32(a5), u32(a4), 25000, 55000);
+        return SendPlayerPacket(a1, reinterpret_cast<const void*>(a2), a3, u32(a4), u32(a5),
+                                request == NETCMD_SENDPLAYER);
     case NETCMD_PLAYERDATA:
     case NETCMD_SAS_PLAYERDATA: {
         Request* r = post();
@@ -1179,20 +1207,20 @@ DWORD NetworkCommand(UINT request, DWORD_PTR a1, DWORD_PTR a2, DWORD_PTR a3, DWO
     case NETCMD_SAS_SENDPLAYER:
     case NETCMD_SAS_SENDPLAYER_NG:
         if (LONG(a4) < 0) return 1;
-        return SendGamePacket("SendSASPlayerPacket", Scope::Player, request == NETCMD_SAS_SENDPLAYER, a1,
-                              reinterpret_cast<const void*>(a2), a3, u32(a5), u32(a4), u32(a6), 5000, 35000);
+        return SendSASPlayerPacket(a1, reinterpret_cast<const void*>(a2), a3, u32(a4), u32(a5), u32(a6),
+                                   request == NETCMD_SAS_SENDPLAYER, false);
     case NETCMD_SAS_SENDALL:
     case NETCMD_SAS_SENDALL_NG:
-        return SendGamePacket("SendSASPlayerPacket", Scope::AllPlayers, request == NETCMD_SAS_SENDALL, a1,
-                              reinterpret_cast<const void*>(a2), a3, u32(a4), 0, u32(a5), 5000, 35000);
+        return SendSASPlayerPacket(a1, reinterpret_cast<const void*>(a2), a3, 0, u32(a4), u32(a5),
+                                   request == NETCMD_SAS_SENDALL, true);
     case NETCMD_SAS_SENDROOM:
     case NETCMD_SAS_SENDROOM_NG:
-        return SendGamePacket("SendSASRoomPacket", Scope::ServerRoom, request == NETCMD_SAS_SENDROOM, a1,
-                              reinterpret_cast<const void*>(a2), a3, u32(a5), u32(a4), u32(a6), 15000, 45000);
+        return SendSASRoomPacket(a1, reinterpret_cast<const void*>(a2), a3, u32(a4), u32(a5), u32(a6),
+                                 request == NETCMD_SAS_SENDROOM, false);
     case NETCMD_SAS_SENDALLROOMS:
     case NETCMD_SAS_SENDALLROOMS_NG:
-        return SendGamePacket("SendSASRoomPacket", Scope::AllRooms, request == NETCMD_SAS_SENDALLROOMS, a1,
-                              reinterpret_cast<const void*>(a2), a3, u32(a4), 0, u32(a5), 15000, 45000);
+        return SendSASRoomPacket(a1, reinterpret_cast<const void*>(a2), a3, 0, u32(a4), u32(a5),
+                                 request == NETCMD_SAS_SENDALLROOMS, true);
     case NETCMD_ADDROOM: {
         DWORD room = TakeRoomNumber(DWORD(a2));
         Request* r = post();

@@ -85,7 +85,7 @@ void LinkNet::RemovePeer(u32 id) {
     auto it = peers_.find(id);
     if (it == peers_.end()) return;
     LinkPeer& p = *it->second;
-    for (OutRecord& r : p.outgoing)
+    for (PacketRecord& r : p.outgoing)
         if (r.inFlight) inFlight_.erase(r.flightPos);
     if (p.inMultiList) multiList_.erase(p.multiPos);
     peers_.erase(it);

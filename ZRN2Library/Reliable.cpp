@@ -85,10 +85,10 @@ void LinkNet::SendGuaranteed(LinkPeer& p, Bytes datagram, u32 now) {
         else
             io_.Notify(NETMSG_SRV_QUEUENOTEMPTY, p.playerId, 0);
     }
-    OutRecord r;
+    PacketRecord r;
     r.packetId = p.nextPacketId++;
     StoreU32(datagram.data() + 12, r.packetId);
-    r.datagram = std::move(datagram);
+    r.data = std::move(datagram);
     r.firstSend = r.lastSend = now;
     auto it = p.outgoing.insert(p.outgoing.end(), std::move(r));
     if (p.nextToSend == p.outgoing.end()) p.nextToSend = it;
@@ -97,17 +97,17 @@ void LinkNet::SendGuaranteed(LinkPeer& p, Bytes datagram, u32 now) {
 
 void LinkNet::FlushGuaranteed(LinkPeer& p, u32 now) {
     while (p.nextToSend != p.outgoing.end()) {
-        OutRecord& r = *p.nextToSend;
-        u32 size = u32(r.datagram.size());
+        PacketRecord& r = *p.nextToSend;
+        u32 size = u32(r.data.size());
         if (p.bytesInFlight + size > p.sendWindow && p.bytesInFlight > 0) break;
         r.inFlight = true;
         r.flightPos = inFlight_.insert(inFlight_.end(), FlightRef{&p, p.nextToSend});
         p.bytesInFlight += size;
         r.firstSend = r.lastSend = now;
         r.resendCount = 0;
-        StoreU32(r.datagram.data() + 16, now);
-        StoreU16(r.datagram.data() + 20, 0);
-        if (!SendTo(p.address, p.port, r.datagram)) NetLog(3, "Ha fallado SendUDPPacket() en packet garantizado!");
+        StoreU32(r.data.data() + 16, now);
+        StoreU16(r.data.data() + 20, 0);
+        if (!SendTo(p.address, p.port, r.data)) NetLog(3, "Ha fallado SendUDPPacket() en packet garantizado!");
         ++p.nextToSend;
     }
 }
@@ -117,7 +117,7 @@ void LinkNet::ResendAndDrop(u32 now) {
     for (FlightRef& f : inFlight_) {
         LinkPeer& p = *f.peer;
         if (p.dropping) continue;
-        OutRecord& r = *f.record;
+        PacketRecord& r = *f.record;
         u32 interval = std::min<u32>(p.packetTimeout * (u32(r.resendCount) + 1), kMaxResendInterval);
         if (r.lastSend + interval >= now) continue;
         if (r.firstSend + p.dropLimit < now) {
@@ -130,9 +130,9 @@ void LinkNet::ResendAndDrop(u32 now) {
                int(p.packetTimeout), int(now));
         r.lastSend = now;
         ++r.resendCount;
-        StoreU32(r.datagram.data() + 16, now);
-        StoreU16(r.datagram.data() + 20, r.resendCount);
-        SendTo(p.address, p.port, r.datagram);
+        StoreU32(r.data.data() + 16, now);
+        StoreU16(r.data.data() + 20, r.resendCount);
+        SendTo(p.address, p.port, r.data);
     }
     for (LinkPeer* p : dropped) {
         u32 id = p->playerId;
@@ -147,7 +147,7 @@ void LinkNet::ResendAndDrop(u32 now) {
 
 void LinkNet::HandleAck(LinkPeer& p, const Layer1Header& h, u32 arrival, u32 now) {
     auto it = std::find_if(p.outgoing.begin(), p.outgoing.end(),
-                           [&](const OutRecord& r) { return r.packetId == h.packetId; });
+                           [&](const PacketRecord& r) { return r.packetId == h.packetId; });
     if (it == p.outgoing.end()) return;
     if (p.unverified) {
         p.unverified = false;
@@ -176,7 +176,7 @@ void LinkNet::HandleAck(LinkPeer& p, const Layer1Header& h, u32 arrival, u32 now
     if (p.nextToSend == it) ++p.nextToSend;
     bool wasInFlight = it->inFlight;
     if (wasInFlight) {
-        p.bytesInFlight -= u32(it->datagram.size());
+        p.bytesInFlight -= u32(it->data.size());
         inFlight_.erase(it->flightPos);
     }
     p.outgoing.erase(it);
@@ -202,7 +202,7 @@ void LinkNet::HandleGuaranteed(LinkPeer& p, const Layer1Header& h, const u8* dat
     if (ahead && (n - p.lastDelivered > kReceiveAheadIds || p.receivedBytes + size > kReceiveAheadBytes)) return;
     SendTo(p.address, p.port, MakeAck(ownId_, p.playerId, h));
     if (n <= p.lastDelivered || !ahead) return;
-    RecvRecord r;
+    PacketRecord r;
     r.sender = LoadU32(data + 22);
     r.destination = LoadU32(data + 26);
     r.flags = h.flags;
@@ -215,7 +215,7 @@ void LinkNet::HandleGuaranteed(LinkPeer& p, const Layer1Header& h, const u8* dat
     if (!p.received.empty()) NetLog(3, "Packets en pila pendientes de packet perdido.");
 }
 
-void LinkNet::DeliverRecord(LinkPeer& p, const RecvRecord& r) {
+void LinkNet::DeliverRecord(LinkPeer& p, const PacketRecord& r) {
     if (r.flags & kFlagMulti) {
         NetLog(4, "Delivering multipacket");
         auto entries = ParseMultiChain(r.data.data(), r.data.size());
@@ -233,17 +233,17 @@ void LinkNet::DeliverInOrder(LinkPeer& p) {
     // Takes a record out of the list, keeping the byte count in step.
     auto take = [&](u32 id) {
         auto it = p.received.find(id);
-        RecvRecord r = std::move(it->second);
+        PacketRecord r = std::move(it->second);
         p.receivedBytes -= r.data.size();
         p.received.erase(it);
         return r;
     };
     while (!p.received.empty() && p.received.begin()->first == p.lastDelivered + 1) {
         u32 n = p.received.begin()->first;
-        RecvRecord& first = p.received.begin()->second;
+        PacketRecord& first = p.received.begin()->second;
         u32 c = first.fragmentCount;
         if (c <= 1) {
-            RecvRecord r = take(n);
+            PacketRecord r = take(n);
             p.lastDelivered = n;
             DeliverRecord(p, r);
             if (p.playerId != kServerId) NetLog(3, "Delivered packetID <%d>", int(n));

@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 
 struct Catalogue {
     Catalogue() {
-        LogEnabled = 0;
+        LogSwitches.enabled = 0;
         const fs::path stage = fs::temp_directory_path() / ("bench-chargen-" + std::to_string(getpid()));
         chargen::WriteAll(stage.string());
         const fs::path game = video.folder().game();

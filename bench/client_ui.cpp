@@ -37,7 +37,7 @@ const char* const kChat[] = {
 // Video, the sample pictures, the fonts and the window set, once for the program.
 struct Interface {
     Interface() : video(true) {
-        LogEnabled = 0;
+        LogSwitches.enabled = 0;
         std::vector<uiart::ArtFile> files;
         uiart::SampleArt(files, nullptr);
         for (const uiart::ArtFile& f : files) {

@@ -101,7 +101,7 @@ constexpr int kRecords[4] = {kLocalFighter, 16, 32, 48};
 class CombatArena {
 public:
     CombatArena() : session_(std::make_unique<VideoSession>()) {
-        LogEnabled = 0;
+        LogSwitches.enabled = 0;
         if (!session_->started() || !StartRoomRender(render_)) { Fail("the video or the 3D device"); return; }
         const TempGameFolder& folder = session_->folder();
         namespace fs = std::filesystem;
@@ -356,8 +356,8 @@ void Post(WORD type, const std::vector<BYTE>& payload) {
     ClientGameProc(nullptr, NETMSG_SERVERPACKET, kNetServerPlayerId, reinterpret_cast<DWORD_PTR>(b), kSession);
 }
 
-FighterEntryRecord Fighter(BYTE slot, DWORD id, BYTE team) {
-    FighterEntryRecord e;
+FighterEntry Fighter(BYTE slot, DWORD id, BYTE team) {
+    FighterEntry e;
     e.slot = slot;
     e.netId = id;
     e.team = team;

@@ -63,7 +63,7 @@ Scene& Setup() {
     TheScene = std::make_unique<Scene>();
     Scene& s = *TheScene;
     s.session = std::make_unique<VideoSession>();
-    LogEnabled = 0;
+    LogSwitches.enabled = 0;
     if (!s.session->started() || Video3D.Init() != 1) return s;
     s.render = std::make_unique<RENDER>();
     s.render->Init();

@@ -44,7 +44,7 @@ std::unique_ptr<VideoSession> TheSession;
 VideoSession& Session() {
     if (!TheSession) {
         TheSession = std::make_unique<VideoSession>();
-        LogEnabled = 0;
+        LogSwitches.enabled = 0;
     }
     return *TheSession;
 }

@@ -134,7 +134,7 @@ public:
     explicit FullRoom(int characters)
         : mobCount(characters * 2 / 5), playerCount(characters - characters * 2 / 5),
           session_(std::make_unique<VideoSession>()) {
-        LogEnabled = 0;  // the models' loading logs line by line: slow, and no part of a frame
+        LogSwitches.enabled = 0;  // the models' loading logs line by line: slow, and no part of a frame
         if (!session_->started() || !StartRoomRender(render_)) return;
         const std::filesystem::path game = session_->folder().game();
         namespace fs = std::filesystem;

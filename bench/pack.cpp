@@ -34,7 +34,7 @@ struct Archive {
         if (!mkdtemp(tmpl.data())) std::abort();
         root = tmpl;
         std::filesystem::current_path(root);
-        LogEnabled = 0;
+        LogSwitches.enabled = 0;
         // Game-like files of 1 to 16 KB: mostly text and tables, some noise.
         for (int i = 0; i < kEntries; ++i) {
             std::size_t size = 1024 + (i * 7919u) % (15 * 1024);

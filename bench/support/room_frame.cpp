@@ -82,7 +82,7 @@ bool BakeSampleRoom(const TempGameFolder& folder, const std::string& name,
 class RoomFrameScene {
 public:
     explicit RoomFrameScene(int characters) : session_(std::make_unique<VideoSession>()) {
-        LogEnabled = 0;
+        LogSwitches.enabled = 0;
         if (!session_->started() || !StartRoomRender(render_)) return;
         const auto character = [](const BakeSink& sink) {
             return sink("DATA", kCharacter, qln::Write(qln::BoxMan(kCharacterHeight)));

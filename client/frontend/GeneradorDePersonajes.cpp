@@ -49,7 +49,7 @@
 
 DWORD GeneradorPage = 0;
 InputManage GeneradorNameField;
-BYTE EndGeneradorFlag = 0;
+BYTE GeneradorDone = 0;
 
 WORLD GeneradorWorld;
 BYTE GeneradorIsMale = 1;
@@ -231,7 +231,7 @@ void EnterGenerador() {
 }
 
 void ResetGeneradorState() {
-    EndGeneradorFlag = 0;
+    GeneradorDone = 0;
     DragLastX = MouseState.X;
     DragLastY = MouseState.Y;
     GeneradorBody = GeneradorHead = nullptr;
@@ -456,7 +456,7 @@ void LoadGenDescPage() {
 
 int FrameGenerador() {
     if (SurfacesLost) RestoreLostSurfaces();
-    if (!BackBlock || !BackBlock->surface) return EndGeneradorFlag ? 0 : 1;
+    if (!BackBlock || !BackBlock->surface) return GeneradorDone ? 0 : 1;
     if (MenuBackground) BlitClipped(MenuBackground->surface, BackBlock->surface, 0, 0, 640, 480, 0, 0, 0);
     UpdateButtonsHover(1);
     DrawButtons();
@@ -477,7 +477,7 @@ int FrameGenerador() {
     if (IsTextInputActive()) DrawTextInput(0);
     DrawMouseCursor();
     ++FrameCounter;
-    return EndGeneradorFlag ? 0 : 1;
+    return GeneradorDone ? 0 : 1;
 }
 
 void DrawGeneradorScene() {
@@ -524,7 +524,7 @@ void OnGenFisicoMouse() {
         } else if (HoveredButton == 29) {
             PlayMenuSample(MenuClickSample);
             game_status = CREAR_NUEVA_CUENTA;
-            EndGeneradorFlag = 1;
+            GeneradorDone = 1;
         } else {
             UpdateGeneratorModel(HoveredButton);
             ButtonRepeatTime = GetTimer();

@@ -32,11 +32,11 @@ extern InputManage GeneradorNameField;
 constexpr int kGeneradorNameField = 0;
 
 // -- One screen (GENERADOR): the page set to 0 by the screens that enter the
-// generator; EndGeneradorFlag cleared by the kernel before the loop --
+// generator; GeneradorDone cleared by the kernel before the loop --
 // 0 the physical page, 1 the description page.
 extern DWORD GeneradorPage;
 // The character generator's screen (game_status GENERADOR); the flag ends its loop.
-extern BYTE EndGeneradorFlag;
+extern BYTE GeneradorDone;
 
 int InitGeneradorDePersonajes();
 int FrameGenerador();

@@ -62,7 +62,7 @@ BLOCK* SlotHighlight[kChoiceSlots] = {};
 BLOCK* SlotEmpty[kChoiceSlots] = {};
 ANIMATION* IdleAnims[kIdleAnimCount] = {};
 
-BYTE EndInfoModelosFlag = 0;
+BYTE ChoiceDone = 0;
 BYTE ChoiceModal = 0;
 BYTE ChatPageOpen = 0;
 BYTE ChannelJoining = 0;
@@ -304,7 +304,7 @@ void Disconnect() {
     ClientDebugLog("Sent LOGINCMD_DISCONNECT");
     LoginState = 3;
     LoginStatusText[0][0] = 0;
-    EndInfoModelosFlag = 1;
+    ChoiceDone = 1;
     game_status = MENU;
     MenuState = 3;
 }
@@ -331,7 +331,7 @@ void AskCreate() {
     SetBusyCursor(1);
 }
 
-void MainPageButton(int button) {
+void OnInfoModelosClick(int button) {
     switch (button) {
     case 1: AskCreate(); break;
     case 2: AskDelete(); break;
@@ -360,7 +360,7 @@ void MainPageClicks() {
     MouseState.LeftClick = 0;
     if (HoveredButton >= 0) {
         PlayMenuSample(MenuClickSample);
-        MainPageButton(HoveredButton);
+        OnInfoModelosClick(HoveredButton);
         return;
     }
     if (IsTextInputActive() || AnyWindowOpen() || MouseCapturedByWin) return;
@@ -508,7 +508,7 @@ void CargarCamDumPer() {
 int FrameInfoModelos() {
     UpdateFrameTiming();
     if (SurfacesLost) RestoreLostSurfaces();
-    if (!BackBlock || !BackBlock->surface) return EndInfoModelosFlag ? 0 : 1;
+    if (!BackBlock || !BackBlock->surface) return ChoiceDone ? 0 : 1;
     End2DFrame();
     DrawPage();
     if (!ChatPageOpen) {
@@ -518,7 +518,7 @@ int FrameInfoModelos() {
         if (!ChoiceModal) {
             UpdateButtonsHover(1);
             MainPageClicks();
-            if (!EndInfoModelosFlag && !ChatPageOpen) MainPageKeys();
+            if (!ChoiceDone && !ChatPageOpen) MainPageKeys();
         }
         DrawStatusLine();
         ProcessWinMouse();
@@ -541,7 +541,7 @@ int FrameInfoModelos() {
         MotdChanged = 0;
         if (!ChatPageOpen) MakeMotdLabel();
     }
-    return EndInfoModelosFlag ? 0 : 1;
+    return ChoiceDone ? 0 : 1;
 }
 
 int EndInfoModelos() {

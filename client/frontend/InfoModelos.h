@@ -25,7 +25,7 @@ extern const int SlotPos[kChoiceSlots][2];
 constexpr int kIdleAnimCount = 6;
 
 // -- One screen (INFO_MODELOS): set up by InitInfoModelos, freed or reset by
-// EndInfoModelos; EndInfoModelosFlag is cleared by the kernel before the loop --
+// EndInfoModelos; ChoiceDone is cleared by the kernel before the loop --
 // The stage's world (constructed with the program, emptied when the screen closes).
 extern WORLD StageWorld;
 // Per slot: the character's model (null when empty), its place and camera on the stage.
@@ -38,7 +38,7 @@ extern BLOCK* SlotEmpty[kChoiceSlots];
 // The idle motions: combatestatico1..5 and the first again (loaded at each opening).
 extern ANIMATION* IdleAnims[kIdleAnimCount];
 // Ends the screen.
-extern BYTE EndInfoModelosFlag;
+extern BYTE ChoiceDone;
 // A question window is open: the page ignores its buttons and keys.
 extern BYTE ChoiceModal;
 // 1 while the chat page of the character choice is open.

@@ -453,7 +453,7 @@ void ApplyForcedLogin() {
     ForcedLoginLayout = 1;
 }
 
-void ReleaseMenuSurfaces() {
+void RestoreMenuSurfaces() {
     // The generator's composed surfaces are drawn again from the images it keeps.
     if (game_status == GENERADOR) RestoreGeneradorSurfaces();
 }

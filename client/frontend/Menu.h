@@ -128,7 +128,7 @@ void PlayMenuSample(SAMPLE* sample);
 // Starts a login with the client ini's forced login.
 void ApplyForcedLogin();
 // Releases the menus' surfaces (after lost surfaces).
-void ReleaseMenuSurfaces();
+void RestoreMenuSurfaces();
 
 // ---- Credits ---------------------------------------------------------------------------------------
 

@@ -37,7 +37,7 @@
 InputManage NewAccountFields;
 WORLD NewAccountWorld;
 int ChosenEntry = 0, ChosenBlock = 0;
-BYTE EndNuevaCuentaFlag = 0;
+BYTE NewAccountDone = 0;
 
 namespace {
 
@@ -129,11 +129,11 @@ void Clicks() {
             NewCharBlock = static_cast<BYTE>(ChosenBlock);
         }
         EnterGenerador();
-        EndNuevaCuentaFlag = 1;
+        NewAccountDone = 1;
         break;
     case 2:
         game_status = INFO_MODELOS;
-        EndNuevaCuentaFlag = 1;
+        NewAccountDone = 1;
         break;
     case 12: StepChosenBlock(-1); break;
     case 13: StepChosenBlock(1); break;
@@ -257,7 +257,7 @@ void CargarModelosNC() {
 int FrameNuevaCuenta() {
     UpdateFrameTiming();
     if (SurfacesLost) RestoreLostSurfaces();
-    if (!BackBlock || !BackBlock->surface) return EndNuevaCuentaFlag ? 0 : 1;
+    if (!BackBlock || !BackBlock->surface) return NewAccountDone ? 0 : 1;
     End2DFrame();
     DrawScreen();
     UpdateButtonsHover(1);
@@ -265,7 +265,7 @@ int FrameNuevaCuenta() {
     ProcessWinMouse();
     if (IsTextInputActive()) DrawTextInput(0);
     DrawMouseCursor();
-    return EndNuevaCuentaFlag ? 0 : 1;
+    return NewAccountDone ? 0 : 1;
 }
 
 int EndNuevaCuenta() {

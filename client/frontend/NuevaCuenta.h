@@ -17,13 +17,13 @@ struct GameWinRow;
 extern InputManage NewAccountFields;
 
 // -- One screen (CREAR_NUEVA_CUENTA): set by InitNuevaCuenta, emptied by
-// EndNuevaCuenta; EndNuevaCuentaFlag is cleared by the kernel before the loop --
+// EndNuevaCuenta; NewAccountDone is cleared by the kernel before the loop --
 // The scene's world (constructed with the program, emptied when the screen closes).
 extern WORLD NewAccountWorld;
 // Index of the chosen entry of BlockLists, and of the chosen block within it.
 extern int ChosenEntry, ChosenBlock;
 // Ends the screen.
-extern BYTE EndNuevaCuentaFlag;
+extern BYTE NewAccountDone;
 
 int InitNuevaCuenta();
 int FrameNuevaCuenta();

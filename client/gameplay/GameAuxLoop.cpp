@@ -22,7 +22,7 @@
 
 BYTE SupplyTransferPending = 0;
 
-DWORD LevelUpFreeSkillPoints = 0;
+DWORD SkillPointsLeft = 0;
 DWORD LevelUpPendingSkills[kLevelUpSkills] = {};
 BLOCK* SkillBarEmptyImage = nullptr;
 BLOCK* SkillBarFullImage = nullptr;

@@ -17,15 +17,15 @@ struct InvItem;
 struct ListBox;
 struct ListBoxItem;
 
-// -- One screen (AUX_LOOP): set by OpenAuxLoop, cleared by CloseAuxWindow --
+// -- One screen (AUX_LOOP): set by OpenAuxWindow, cleared by CloseAuxWindow --
 // 4 trade, 5 bank, 6 shop, 7 clan creation, 8 clan information, 9 clan
 // invitation, 10 multi-bet, 11 level-up, 12 agenda, 13 supply; 0 none.
 extern DWORD AuxWindowType;
-// -- One screen: set by CloseAuxWindow, cleared by BeginModalState and by the
+// -- One screen: set by CloseAuxWindow, cleared by ResetInterfaceForModal and by the
 // kernel before the loop --
 // The modal object windows screen ends when set.
 extern BYTE EndAuxLoopFlag;
-// -- One screen: InterfaceMode as it was when the state began (BeginModalState),
+// -- One screen: InterfaceMode as it was when the state began (ResetInterfaceForModal),
 // put back by EndAuxLoop --
 extern int AuxSavedInterfaceMode;
 
@@ -40,7 +40,7 @@ int EndAuxLoop();
 
 // Enters the state with a window type. While the state runs (one window
 // replaces another) the new type's init runs at once, without EndAuxLoop.
-void OpenAuxLoop(DWORD type);
+void OpenAuxWindow(DWORD type);
 // The first step of every opener: while the state runs, deletes the
 // background and runs the exit step of the window type that is open (also
 // when it was closed this frame and its exit is still to come).
@@ -53,7 +53,7 @@ void CreateAuxWindow(DWORD type);
 void CloseAuxWindow();
 // The modal set-up shared with the combat state: the leave flag cleared, the
 // background forgotten, no busy cursor, InterfaceMode 3 (saved), cursor 0.
-void BeginModalState();
+void ResetInterfaceForModal();
 
 // The chat strip's place of a window type; false for the types without one.
 bool AuxChatStripRect(DWORD type, int& x, int& y, int& width, int& height);
@@ -119,7 +119,7 @@ void NetMsg_ClanClansList(const BYTE* data, DWORD size);
 void NetMsg_ClanParamsChanged();
 // The modal windows of the activities and the bank (window types 9 clan
 // invitation, 4 trade, 10 multi-bet, 5 bank): each closes the window open,
-// makes its chat strip and enters the state (OpenAuxLoop).
+// makes its chat strip and enters the state (OpenAuxWindow).
 void OpenClanInviteWindow();
 void OpenTradeWindow();
 void OpenMultiBetWindow();
@@ -186,7 +186,7 @@ extern BYTE SupplyWinMode;
 constexpr int kSupplyTitleSize = 128;
 extern char SupplyWinTitle[kSupplyTitleSize];
 // Open the shop (window type 6) and the supply window (13) from that state,
-// through OpenAuxLoop.
+// through OpenAuxWindow.
 // The shop enters the state before it makes its lists and its strip.
 void OpenShopWindow();
 void OpenSupplyWindow();
@@ -254,7 +254,7 @@ void CreateBankListWindow();
 // -- One screen (the level-up window): filled when it opens --
 // The free skill points and each skill's pending increment.
 constexpr int kLevelUpSkills = 32;
-extern DWORD LevelUpFreeSkillPoints;
+extern DWORD SkillPointsLeft;
 extern DWORD LevelUpPendingSkills[kLevelUpSkills];
 // The skills list's bar (empty, full) and arrow (raisable, not) images,
 // loaded by the level-up window; null until it opens.

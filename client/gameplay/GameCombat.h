@@ -113,7 +113,7 @@ constexpr BYTE kFreeFightSlot = 255;
 
 // The client's record of one fighter.
 struct CombatPlayer {
-    FighterEntryRecord entry;        // as received; slot 255 while free
+    FighterEntry entry;        // as received; slot 255 while free
     BYTE actionPoints = 0;           // of its current turn (others; the local player's are ActionPoints)
     CheckButton nameLabel, secondLabel, levelLabel;  // destroyed level, second, name
     BLOCK* portrait = nullptr;       // 48x50
@@ -171,7 +171,10 @@ extern TurnAction* CurrentTurnAction;
 // -- The COMBATE screen (InitCombate to EndCombate) and what survives fights --
 extern int CombatTurnTime;       // seconds: SERVERPARAMS's, 123 before it
 extern int TurnCountdown;
-extern DWORD TurnTimerStart, TurnTimerInterval;  // tick count ms; interval 0 stopped
+struct TurnTimerState {
+    DWORD start = 0, interval = 0;  // tick count ms; interval 0 stopped
+};
+extern TurnTimerState TurnTimer;
 extern float CombatFrameSeconds;
 extern int ChoiceKind;           // 1 weapon/hand, 2 object type 2, 3 type 4, 4 special
 extern int ChoiceSpecial;        // 11 disarm, 13 treachery, 16 taunt, -1 none
@@ -221,7 +224,7 @@ bool RunCombatEventHandler(int type, const BYTE* data, DWORD size);
 void ApplyAttackEffect(const AttackDonePacket& attack);
 
 // State: the fighter table, the turn, the fight's items, the HUD and input.
-int AddEnemy(const FighterEntryRecord* entry, BYTE joinFlag);
+int AddEnemy(const FighterEntry* entry, BYTE joinFlag);
 void SetFighterLabelsBySlot(BYTE slot, const char* name, const char* second);
 void SetFighterLabels(const char* name, const char* second, int index);
 void FreeFighterRecord(int index);

@@ -176,7 +176,7 @@ void ChooseHoverCursor() {
         return UpdateZoneEdgeCursor(point);
     }
     const RoomBox* box = HoveredBox;
-    if (box->actions && box->actionCount && box->actions[0].vars[0] == ServerVar1) {
+    if (box->actions && box->actionCount && box->actions[0].vars[0] == Var1) {
         const SupplyInfo* supply = GetSupplyInfo(static_cast<WORD>(box->actions[0].values[0]));
         return SetMouseCursor(supply && supply->type == 3 ? 14 : 16, HoverAnimated, 0);
     }

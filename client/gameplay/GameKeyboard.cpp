@@ -374,7 +374,7 @@ void ClearInputFocusForState() {
 
 void FocusChatInput() { GameInput.SetFocus(0, 0); }
 
-WORD InputLineColour() {
+WORD GetChatModeColour() {
     const int focus = GameInput.GetFocus();
     Rgb c = kChatModeColours[0];
     if (game_status == BRENMOOR && (focus == 0 || focus == 1) && ChatMode < 6) c = kChatModeColours[ChatMode];

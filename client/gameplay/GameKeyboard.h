@@ -39,7 +39,7 @@ void ClearInputFocusForState();
 // Gives field 0 the focus without restarting the caret.
 void FocusChatInput();
 // The input line's text colour by screen, focused field and chat mode.
-WORD InputLineColour();
+WORD GetChatModeColour();
 // Forgets the flood limits' state: the last line, the count and a mute.
 void ResetFloodLimits();
 // Adds the library's console text to the console window (id 1).

@@ -239,7 +239,7 @@ const char* GetWeaponName(WORD id) {
 }
 
 const char* GetObjectKindName(WORD id) { return KindNameOf(id, false); }
-const char* GetObjectKindNarration(WORD id) { return KindNameOf(id, true); }
+const char* GetObjectAttributeText(WORD id) { return KindNameOf(id, true); }
 
 bool CanClassUseObject(WORD classMask) {
     const BYTE cls = ClientCharacter[kClassAt];
@@ -435,7 +435,7 @@ void SendPlayerLostObject(const InvItem* item, DWORD amount) {
     SendObjectPayload(ClientGamePacket::PLAYERLOSTOBJECT, item, amount);
 }
 
-void RemoveOneInventoryUnit(WORD id) {
+void RemoveOneInventoryItem(WORD id) {
     if (!id || !ObjectInfo) return;
     InvItem* item = FindInvItem(InventoryItems, id);
     if (!item) return;

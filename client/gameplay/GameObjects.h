@@ -29,7 +29,7 @@ const char* GetWeaponName(WORD id);
 // The kind name for descriptions and the fight narration's kind name (one
 // shared static buffer); "---" for kind 8 and unknown kinds.
 const char* GetObjectKindName(WORD id);
-const char* GetObjectKindNarration(WORD id);
+const char* GetObjectAttributeText(WORD id);
 // True when the player's character class has its bit set in the mask.
 bool CanClassUseObject(WORD classMask);
 // A character class's name, female or male by the player's sex.
@@ -69,6 +69,6 @@ void SendUseObject(const InvItem* item, DWORD amount);
 // Packet 24 with the amount limited to the item's count; nothing for no item.
 void SendPlayerLostObject(const InvItem* item, DWORD amount);
 // The inventory entry of that id loses one unit (removed at 0).
-void RemoveOneInventoryUnit(WORD id);
+void RemoveOneInventoryItem(WORD id);
 // Frees the block a pointer slot holds and clears the slot.
 void FreeHeldBlock(void** slot);

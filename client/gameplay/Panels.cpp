@@ -142,7 +142,7 @@ void PanelInput(int n, SlidePanel& p) {
             p.y += my - LastPointerY;
         }
     }
-    MiniGameRightHeld = MouseState.RightDown;
+    MiniGameMouse.rightHeld = MouseState.RightDown;
     LastPointerX = mx;
     LastPointerY = my;
     LastLeftDown = left;
@@ -217,7 +217,7 @@ void DrawPanelButtons(int n, SlidePanel& p) {
             else if (p.buttons[i].state == 3) p.buttons[i].state = 0;
         }
     for (int i = 0; i < p.buttonCount; ++i)
-        if (!IsButtonSkipped(n, i)) DrawPanelButton(p.buttons[i], p.x, p.y);
+        if (!IsButtonSkipped(n, i)) p.buttons[i].Draw(p.x, p.y);
 }
 
 void DrawPanel(int n, SlidePanel& p) {
@@ -449,7 +449,7 @@ void DrawPanels() {
         if (SlidePanel* p = SlidePanels[n]; p && p->shown) DrawPanel(n, *p);
 }
 
-void DrawPanelButton(CheckButton& b, int dx, int dy) {
+static void DrawPanelButton(CheckButton& b, int dx, int dy) {
     BLOCK* image = b.state < 4 ? b.images[b.state] : nullptr;
     if (!image || !image->surface || !BackBlock || !BackBlock->surface) return;
     int x = b.x + dx;
@@ -469,7 +469,7 @@ void DrawPanelButton(CheckButton& b, int dx, int dy) {
     const int drawX = (b.scrollMode == 1 ? x : left) + static_cast<int>(b.scrollOffset);
     BlitClipped(image->surface, BackBlock->surface, 0, 0, image->width, image->height, drawX, y, 1);
     ResetClipRect();
-    const float step = UiAnimStep * 0.1f;
+    const float step = FrameStep * 0.1f;
     const float imageWidth = static_cast<float>(image->width);
     if (b.scrollMode == 1) {
         b.scrollOffset -= step;
@@ -482,6 +482,8 @@ void DrawPanelButton(CheckButton& b, int dx, int dy) {
         if (b.scrollOffset > w * 0.2f) b.scrollDirection = 0;
     }
 }
+
+void CheckButton::Draw(int dx, int dy) { DrawPanelButton(*this, dx, dy); }
 
 void ResetPanelState() {
     CurrentPanelNumber = 0;

@@ -42,8 +42,6 @@ void FreePanelTree(DWORD n);
 void UpdatePanels();
 // Draws every shown panel on the back buffer.
 void DrawPanels();
-// One button of a panel at its position offset by dx, dy.
-void DrawPanelButton(CheckButton& button, int dx, int dy);
 // The state of the runtime back to no panel (a new game).
 void ResetPanelState();
 

@@ -184,7 +184,7 @@ int GameInit() {
     ReadSetting("GameFlags", "WindowMode", "0", false);
     // The engine log and its stream log start off; Log=1 in the client ini, or
     // the console's debug-log command, switches the debug logs on.
-    LogEnabled = 0;
+    LogSwitches.enabled = 0;
     CloseStreamLog();
     ReadSetting("GameFlags", "Log", "0", false);
 
@@ -293,7 +293,7 @@ void InitKernel() {
 void PrintConsoleBanner() {
     ConsolePrint(" ");
     ConsolePrint("%s - %s", GetText(1050), VersionString);
-    ConsolePrint(LogEnabled ? "#nDebugLog is #fON" : "#nDebugLog is #dOFF");
+    ConsolePrint(LogSwitches.enabled ? "#nDebugLog is #fON" : "#nDebugLog is #dOFF");
     ConsolePrint(" ");
 }
 
@@ -305,8 +305,8 @@ void InitNetworkLibrary() {
 
 void InitGameProcs() {
     GameProcIds[0] = RegisterProc(ClientGameProc);
-    GameProcIds[1] = RegisterProc(BoardGameProc);
-    GameProcIds[2] = RegisterProc(CardTableProc);
+    GameProcIds[1] = RegisterProc(ADGameProc);
+    GameProcIds[2] = RegisterProc(MusGameProc);
     GameProcIds[3] = RegisterProc(GameWinNetProc);
     ClientDebugLog("Initialized GameProcs");
 }
@@ -468,17 +468,17 @@ GameScreen GameScreens[kGameScreenCount] = {
     {"DAMAS", InitAD, FrameAD, EndAD, &EndADFlag},
     {"MUS", InitMus, FrameMus, EndMus, &EndMusFlag},
     {"POKER", InitMus, FrameMus, EndMus, &EndMusFlag},
-    {"GENERADOR", InitGeneradorDePersonajes, FrameGenerador, EndGenerador, &EndGeneradorFlag},
+    {"GENERADOR", InitGeneradorDePersonajes, FrameGenerador, EndGenerador, &GeneradorDone},
     {"MENU", InitMenu, FrameMenu, EndMenu, &MenuDone},
-    {"CONEXION", InitConexion, FrameConexion, EndConexion, &EndConexionFlag},
+    {"CONEXION", InitConexion, FrameConexion, EndConexion, &ConnectionDone},
     {"SALIR_DE_JUEGO", nullptr, nullptr, nullptr, nullptr},
     {"AUX_LOOP", InitAuxLoop, FrameAuxLoop, EndAuxLoop, &EndAuxLoopFlag},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
-    {"INFO_MODELOS", InitInfoModelos, FrameInfoModelos, EndInfoModelos, &EndInfoModelosFlag},
-    {"CREAR_NUEVA_CUENTA", InitNuevaCuenta, FrameNuevaCuenta, EndNuevaCuenta, &EndNuevaCuentaFlag},
+    {"INFO_MODELOS", InitInfoModelos, FrameInfoModelos, EndInfoModelos, &ChoiceDone},
+    {"CREAR_NUEVA_CUENTA", InitNuevaCuenta, FrameNuevaCuenta, EndNuevaCuenta, &NewAccountDone},
     {"LOGIN_CONEXION", InitLoginConexion, FrameLoginConexion, EndLoginConexion, &LoginScreenDone},
     {"COMBATE", InitCombate, FrameCombate, EndCombate, &EndCombateFlag},
-    {nullptr, nullptr, FrameDisconnected, EndDisconnected, &EndDisconnectedFlag},
+    {nullptr, nullptr, FrameDisconnected, EndDisconnected, &DisconnectDone},
 };
 
 namespace {
@@ -517,12 +517,12 @@ void LoopSwitch() {
             AlphaScale = 1.0f;
             if (CurrentRender) CurrentRender->world = &BrenmoorWorld;
             OpenPanel(1);
-            ShowHudWindows();
+            ShowWorldHud();
             ClientDebugLog("*** ExecuteLoop...");
             RunScreen(screen);
             while (ClosePanel()) {
             }
-            HideHudWindows();
+            HideWorldHud();
             break;
         case AJEDREZ:
         case DAMAS:

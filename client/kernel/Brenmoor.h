@@ -142,7 +142,7 @@ extern DWORD FrameTime;       // GetTimer of this frame
 extern DWORD LastFrameTime;   // GetTimer of the previous frame
 extern float FrameRate;       // 1000 / this frame's milliseconds; 10 when no time passed
 extern float TableAnimStep;   // 200 x the frame's seconds: the mini-game tables' animations
-extern float UiAnimStep;      // 200 x the frame's seconds: buttons, credits, slides
+extern float FrameStep;      // 200 x the frame's seconds: buttons, credits, slides
 extern float PanelAnimStep;   // 500 x the frame's seconds: the slide-out panels
 // Frames counted by UpdateFrameRate (LoopSwitch sets it to 0 for each screen)
 // and the rate measured over the last second or more.

@@ -493,7 +493,7 @@ void HideCommand() {
 void DebugLogCommand(const CommandLine& c) {
     if (c.arg1.empty()) {
         Usage(68, c);
-        ConsolePrintf(LogEnabled ? "#nDebugLog is #fON." : "#nDebugLog is #dOFF.");
+        ConsolePrintf(LogSwitches.enabled ? "#nDebugLog is #fON." : "#nDebugLog is #dOFF.");
     } else if (std::atoi(c.arg1.c_str()) == 0) {
         SetDebugLog(false);
         ConsolePrintf("#nDebugLog está #dOFF.");
@@ -617,7 +617,7 @@ void RunCommand(int index, const CommandLine& c, bool fromAutoexec) {
     case 19: case 20:
         if (Refused(fromAutoexec, c)) break;
         if (c.arg1.empty()) Usage(55, c);
-        else RequestWhois(FindPlayerIdByName(arg1));
+        else SendWhoisRequest(FindPlayerIdByName(arg1));
         break;
     case 21: case 22: QuitGame(); break;
     case 23: case 24:
@@ -639,11 +639,11 @@ void RunCommand(int index, const CommandLine& c, bool fromAutoexec) {
     case 31: case 32: TimeCommand(); break;
     case 33: case 34: FriendCommand(c); break;
     case 35: case 36:
-        if (!c.arg1.empty()) StartFollowing(arg1);
-        else if (IsFollowing()) StopFollowing();
+        if (!c.arg1.empty()) StartFollowPlayer(arg1);
+        else if (IsFollowingPlayer()) StopFollowPlayer();
         else Usage(529, c);
         break;
-    case 37: case 38: case 39: LootNearestCorpse(); break;
+    case 37: case 38: case 39: JoinNearestActor(); break;
     case 40: case 41: NoteCommand(c); break;
     case 42: case 43: case 44: GestureCommand(50, c); break;
     case 45: case 46: GestureCommand(26, c); break;

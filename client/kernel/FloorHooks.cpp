@@ -219,7 +219,7 @@ void InstallFloorHooks() {
     WinToolkit.wheel = GameWheel;
     WinToolkit.typingSound = GameTypingSound;
     WinToolkit.caretHidden = GameCaretHidden;
-    WinToolkit.inputLineColour = InputLineColour;
+    WinToolkit.inputLineColour = GetChatModeColour;
     WinToolkit.focusChat = FocusChatInput;
     WinToolkit.focusForScreen = SetInputFocusForState;
     WinToolkit.keyboardProc = KeyboardInputProc;

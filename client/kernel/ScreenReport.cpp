@@ -330,7 +330,7 @@ void AddFight(std::string& out) {
         const CombatPlayer& f = CombatPlayers[i];
         float box[4];
         if (!f.used() || !f.entity || !EntityScreenBox(f.entity, box)) continue;
-        const FighterEntryRecord& e = f.entry;
+        const FighterEntry& e = f.entry;
         Add(out, "fighter %d %u %u %u %d %d %d %d %d %d", i, static_cast<unsigned>(e.slot), static_cast<unsigned>(e.team),
             static_cast<unsigned>(e.state), static_cast<int>(e.hitPoints), static_cast<int>(e.maxHitPoints),
             Round(box[0]), Round(box[1]), Round(box[2]), Round(box[3]));
@@ -366,7 +366,7 @@ void AddFight(std::string& out) {
 void AddBoard(std::string& out) {
     if (!ADRunning) return;
     Add(out, "board %u %u %d %d %d %d %d %lu %u %u\n", static_cast<unsigned>(MiniGameKind), static_cast<unsigned>(ADHost),
-        static_cast<int>(ADOpponentId), static_cast<int>(OponenteADJoin), CanActAD() ? 1 : 0, HistorialPosAbs,
+        static_cast<int>(OponenteAD), static_cast<int>(OponenteADJoin), CanActAD() ? 1 : 0, HistorialPosAbs,
         HistorialMax, static_cast<unsigned long>(TableroGirado), static_cast<unsigned>(CajaAbierta),
         static_cast<unsigned>(FichaMoviendose));
     const int w = CasillasMapWidth / 2, h = CasillasMapHeight / 2;
@@ -509,7 +509,7 @@ std::string ScreenReportText(unsigned frame) {
             DescriptionSeen.y, DescriptionSeen.x + DescriptionSeen.w - 1, DescriptionSeen.y + DescriptionSeen.h - 1);
     if (game_status == AUX_LOOP) Add(out, "aux %lu\n", static_cast<unsigned long>(AuxWindowType));
     if (game_status == AUX_LOOP && AuxWindowType == 11)
-        Add(out, "levelup %d %lu\n", StatPointsLeft, static_cast<unsigned long>(LevelUpFreeSkillPoints));
+        Add(out, "levelup %d %lu\n", StatPointsLeft, static_cast<unsigned long>(SkillPointsLeft));
     AddButtons(out);
     AddWindows(out);
     AddWornObjects(out);

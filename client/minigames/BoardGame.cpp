@@ -30,7 +30,7 @@ void JoinOrHostBoard(const char* hostName, bool checkers) {
     }
     if (BoardGameOpponentSet() || CardTableHostSet()) return;
     SendStaticPosition();
-    std::snprintf(GameRequestName, sizeof GameRequestName, "%s", GetText(checkers ? 36 : 35));
+    std::snprintf(MiniGameTitle, sizeof MiniGameTitle, "%s", GetText(checkers ? 36 : 35));
     if (!hostName || !*hostName) {
         ClientDebugLog("   Sent OpenHost to Server");
         checkers ? OpenHostDamas() : OpenHostAjedrez();
@@ -54,10 +54,10 @@ void JoinOrHostBoard(const char* hostName, bool checkers) {
 void JoinOrHostAjedrez(const char* hostName) { JoinOrHostBoard(hostName, false); }
 void JoinOrHostDamas(const char* hostName) { JoinOrHostBoard(hostName, true); }
 
-DWORD ADOpponentId = 0xFFFFFFFFu;
-BYTE PendingJoin = 0;
-char GameRequestName[64] = "";
+DWORD OponenteAD = 0xFFFFFFFFu;
+BYTE MiniGameJoinPending = 0;
+char MiniGameTitle[64] = "";
 BYTE GameInvitationPending = 0;
 BYTE ADQuit = 0;
 BYTE MiniGameKind = 0;
-BYTE MiniGameRightHeld = 0;
+MiniGameMouseState MiniGameMouse;

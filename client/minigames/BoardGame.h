@@ -24,16 +24,16 @@ int EndAD();
 // The board games' message procedure: the host and join events (5005, 5006,
 // 5009), the join request (6000) and the peer messages 6001..6016, each
 // checked for its size, its sender and the game's state before it is used.
-DWORD BoardGameProc(HWND window, UINT message, WPARAM wParam, DWORD_PTR data, DWORD session);
+DWORD ADGameProc(HWND window, UINT message, WPARAM wParam, DWORD_PTR data, DWORD session);
 
 // -- One game: cleared by CloseGameInvitations --
 // The board-game opponent of a pending or running game (the host, on a
 // joiner), -1 none.
-extern DWORD ADOpponentId;
+extern DWORD OponenteAD;
 // Set while the client asked to join a table and has no answer yet.
-extern BYTE PendingJoin;
+extern BYTE MiniGameJoinPending;
 // The pending request's name (the title of window 21).
-extern char GameRequestName[64];
+extern char MiniGameTitle[64];
 // AD_DENY_JOIN to the opponent (a join request withdrawn).
 void SendADDenyJoin();
 // AD_QUIT to the opponent and, on a host, to the player asking to join.
@@ -87,5 +87,11 @@ void LoadGameAD(const char* file);
 // The description in a saved game's header (any of the four games), cut to
 // size bytes with its NUL; false without a file or a header that reads.
 bool ReadSlotDescriptionAD(const char* path, char* out, unsigned size);
-// -- One screen (the mini-games): follows the right button while the panels run --
-extern BYTE MiniGameRightHeld;
+// -- One screen (the mini-games): the mouse buttons' latches. The right button's
+// hold follows it while the panels run; the rest is the card table's, once a
+// table frame (HandleMouseMus). --
+struct MiniGameMouseState {
+    BYTE leftHeld = 0, leftPressed = 0, leftReleased = 0;
+    BYTE rightHeld = 0, rightPressed = 0, rightReleased = 0;
+};
+extern MiniGameMouseState MiniGameMouse;

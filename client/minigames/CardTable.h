@@ -23,7 +23,7 @@ constexpr UINT EVENT_GAME_INITHOST_MUS = 5008;
 constexpr UINT EVENT_GAME_JOIN_MUSPOKER = 5010;
 
 // The players' messages (game packets for one player, payload from the sender's u32 id).
-enum MusMessage : DWORD {
+enum MusMessages : DWORD {
     MUS_REQUEST_JOIN = 6504,
     MUS_LETS_JOIN = 6505,
     MUS_PLAYER_READY = 6506,
@@ -84,7 +84,7 @@ extern int MusPlayers, MusWaitingPlayers, MusWaitingJoin;
 // The table's number in the room (the host's activity id) kept for the join.
 extern WORD MusHostNumber;
 // What the host offered a joiner: the game (3 Mus, 4 Poker) and the seat.
-extern DWORD MusJoinedKind, MusJoinedSeat;
+extern DWORD MusJoinedKind, JoinedSeat;
 // Poker: who plays the current hand.
 extern BYTE PokerInHand[4];
 extern int PokerPlayersInHand;
@@ -125,7 +125,7 @@ void AddMusLight();
 // The scene: 1 built; 0 when the world does not start. Missing files end the game.
 BYTE CreateWorldMus();
 // Releases the card table scene's extra resources (after lost surfaces).
-void FreeWorldMus();
+void RestoreWorldMus();
 
 // ---- Opening, joining, leaving ----
 // Joins the named player's Mus or Poker table, or hosts one (no name).
@@ -138,7 +138,7 @@ void OpenHostPoker();
 void SendHostJoinedMus();
 void SendCloseHostMus();
 // The card tables' message procedure.
-DWORD CardTableProc(HWND window, UINT message, WPARAM wParam, DWORD_PTR data, DWORD session);
+DWORD MusGameProc(HWND window, UINT message, WPARAM wParam, DWORD_PTR data, DWORD session);
 // Leaves the card table (the link was lost).
 void QuitMus();
 // True while a card-table host is set (the player's own request waits).
@@ -200,15 +200,15 @@ void CollectDiscards();
 // Every stone put at once at a random free point of a place (4: the centre), at rest.
 void ScatterStones(int place);
 // A free random point of a stone place 0-4 for a thrown stone (another place: the centre's).
-VECTOR StonePoint(int place);
+VECTOR StonePlacePosition(int place);
 // Poker: a seat's new coin sets (money bronze, silver, gold; bet bronze,
 // silver, gold); a seat outside 0-3 gets nothing, a set that cannot be made ends the game.
 void CreaDineroJugador(int seat, int mb, int ms, int mg, int bb, int bs, int bg);
 // The builders of a seat's coin sets: the stacks loaded into the table's
 // world, the counts a (bronze), b (silver), c (gold) shown (d unused); false
 // without a set. A model that does not load leaves its stack and the later ones null.
-bool BuildBetCoins(CoinSet* set, int a, int b, int c, int d);
-bool BuildMoneyCoins(CoinSet* set, int a, int b, int c, int d);
+bool BuildBetSet(CoinSet* set, int a, int b, int c, int d);
+bool BuildMoneySet(CoinSet* set, int a, int b, int c, int d);
 // The set's stacks taken out of the table's world and freed.
 void ReleaseCoinSet(CoinSet* set);
 // Poker: the loose coin in flight.
@@ -365,10 +365,7 @@ DWORD OnPlayWindowMessage(UINT message, WPARAM wParam, DWORD_PTR lParam);
 using MusPostSink = bool (*)(UINT message, WPARAM wParam, DWORD_PTR lParam);
 extern MusPostSink MusPostHook;
 // ---- The felt under the hand: mouse, deck, stones and coins (card felt) ----
-// The mini-games' mouse latches of the table (the right button's hold is the
-// board game's MiniGameRightHeld).
-extern BYTE MiniGameLeftHeld, MiniGameLeftPressed, MiniGameLeftReleased;
-extern BYTE MiniGameRightPressed, MiniGameRightReleased;
+// The mini-games' mouse latches of the table: MiniGameMouse (BoardGame.h).
 // The table point under the pointer while the left button is down; what is
 // added to it to place the held thing.
 extern VECTOR MusPickPoint, MusGrabOffset;

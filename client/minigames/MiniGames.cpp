@@ -29,20 +29,20 @@ BYTE MiniGameCode(BYTE kind) {
 }
 
 void SendOpenHost(BYTE code) {
-    SendGamePayload(NETCMD_SENDSERVER, ClientGamePacket::MINIGAME150, {code});
+    SendGamePayload(NETCMD_SENDSERVER, ClientGamePacket::OpenHost, {code});
     ClientDebugLog("   Sent OpenHost (%u) to Server", static_cast<unsigned>(code));
 }
 
 void SendHostJoined(WORD hostNumber) {
     const BYTE code = MiniGameCode(JoinedGameKind);
     if (code == 0xFF) return ClientDebugLog("#dERROR #aHostJoined for game kind %u not sent", JoinedGameKind);
-    SendGamePayload(NETCMD_SENDSERVER, ClientGamePacket::MINIGAME151,
+    SendGamePayload(NETCMD_SENDSERVER, ClientGamePacket::HostJoined,
                     {code, static_cast<BYTE>(hostNumber & 0xFF), static_cast<BYTE>(hostNumber >> 8)});
     ClientDebugLog("Sent HostJoined (%u, %u)", static_cast<unsigned>(code), static_cast<unsigned>(hostNumber));
 }
 
 void SendCloseHost() {
-    SendGamePayload(NETCMD_SENDSERVER, ClientGamePacket::MINIGAME152, {});
+    SendGamePayload(NETCMD_SENDSERVER, ClientGamePacket::CloseHost, {});
     ClientDebugLog("Sent CloseHost");
 }
 

@@ -461,7 +461,7 @@ void SendCampHere() {
     if (!own) return ClientDebugLog("#dERROR #aCampHere without a player entity");
     float heading = own->heading;
     if (own->model) heading = own->model->angles.y;
-    SendRecord(NETCMD_SENDSERVER, ClientGamePacket::CAMPHERE,
+    SendRecord(NETCMD_SENDSERVER, ClientGamePacket::CampHere,
                CampHerePacket{own->position.x, own->position.y, own->position.z, heading});
 }
 
@@ -475,7 +475,7 @@ int PlayerStateByte() {
 }
 
 
-DWORD ServerVar1 = 0, ServerVar2 = 0;
+DWORD Var1 = 0, Var2 = 0;
 WORD BaseBankSize = 0, MaxBankBags = 0, BankWindowBags = 0, CombatTurnSeconds = 0;
 
 void ClearRoomChangeFlags() {
@@ -700,16 +700,22 @@ void SetClientNotBusy(bool tellServer) {
     ActionBusyToDo = 0;
 }
 
+void LaunchClanInfo(DWORD argument) { SendClanListClans(argument); }
+
+void LaunchClanCrear(DWORD argument) { OpenClanCreateWindow(argument); }
+
+void LaunchAgenda() { OpenAgendaWindow(); }
+
 void LaunchBusyWindow() {
     ClientDebugLog("#nEP_BUSY #aPLAYERSTATUS received");
     switch (ActionBusyToDo) {
     case 1:
         ClientDebugLog("Launching CLANINFO: LaunchClanInfo()");
-        SendClanListClans(ActionBusyArgument);
+        LaunchClanInfo(ActionBusyArgument);
         break;
     case 2:
         ClientDebugLog("Launching CREATECLAN: LaunchClanCrear()");
-        OpenClanCreateWindow(ActionBusyArgument);
+        LaunchClanCrear(ActionBusyArgument);
         break;
     case 3:
         ClientDebugLog("Launching OPCIONES: Changing game_status");
@@ -723,7 +729,7 @@ void LaunchBusyWindow() {
         break;
     case 5:
         ClientDebugLog("Launching AGENDA: LaunchAgenda()");
-        OpenAgendaWindow();
+        LaunchAgenda();
         break;
     default:
         break;
@@ -732,7 +738,7 @@ void LaunchBusyWindow() {
 
 void OpenLevelUpWindow() {
     CloseCurrentAuxWindow();
-    OpenAuxLoop(11);
+    OpenAuxWindow(11);
 }
 int ClientLevel() {
     float experience = 0;

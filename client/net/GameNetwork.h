@@ -25,7 +25,7 @@ extern WORD CampingSeconds;
 // Server settings of SERVERPARAMS: Var1 (boxes, interface), Var2 (kept), the
 // bank's base size, its bags (a second copy for the bank window) and the
 // combat turn in seconds.
-extern DWORD ServerVar1, ServerVar2;
+extern DWORD Var1, Var2;
 extern WORD BaseBankSize, MaxBankBags, BankWindowBags, CombatTurnSeconds;
 // The player whose figure the chat window shows (overwritten by the chat key).
 extern DWORD ChatPartnerId;
@@ -240,6 +240,11 @@ void LaunchBusyWindow();
 // and the clan creation window (7); the argument is the figure's player id.
 void SendClanListClans(DWORD argument);
 void OpenClanCreateWindow(DWORD argument);
+// What the busy state launches: the clan information (the clans' list asked
+// first), the clan creation and the agenda windows.
+void LaunchClanInfo(DWORD argument);
+void LaunchClanCrear(DWORD argument);
+void LaunchAgenda();
 // The level-up window (modal window type 11).
 void OpenLevelUpWindow();
 // The character record's clan id, and the level its experience gives.

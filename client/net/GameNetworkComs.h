@@ -338,7 +338,7 @@ struct ExeActionData {
 // behind the walk, and 1.
 BYTE MakeActionWalk(PlayerCom* actor, GameCom* command);
 // The console command that loots the first corpse within reach.
-void LootNearestCorpse();
+void JoinNearestActor();
 
 // ---- The actor's extra model ----
 // Removes the actor's extra model (its head) from its world and destroys it;

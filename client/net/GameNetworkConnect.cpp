@@ -186,9 +186,9 @@ void OnDisconnected() {
     }
     game_status = MENU;
     LoginScreenDone = 1;
-    EndInfoModelosFlag = 1;
-    EndNuevaCuentaFlag = 1;
-    EndGeneradorFlag = 1;
+    ChoiceDone = 1;
+    NewAccountDone = 1;
+    GeneradorDone = 1;
     LoginState = 0;
     // Leaving for a game server: the chosen character's objects go with it.
     if (LoginConnectMode == 2 && SelectedSlot >= 0 && SelectedSlot < static_cast<int>(CharacterRecord::kSlots)) {
@@ -197,7 +197,7 @@ void OnDisconnected() {
             const ObjectSlot slot{o.id, o.count, o.data};
             AddInvItemCopy(&InventoryItems, &InventoryItemCount, &slot);
         }
-        EndInfoModelosFlag = 1;
+        ChoiceDone = 1;
         game_status = CONEXION;
     }
     FreeLogin();
@@ -218,7 +218,7 @@ void OnAvailableServers(unsigned count, const LoginDataBlock* block) {
     ClientDebugLog("Received LOGINMSG_AVAILABLESERVERS (%d)", static_cast<int>(count));
     if (count == 0) {
         if (GameMasterAccount) {
-            EndInfoModelosFlag = 1;
+            ChoiceDone = 1;
             game_status = GENERADOR;
             GeneradorPage = 0;
         } else {
@@ -226,7 +226,7 @@ void OnAvailableServers(unsigned count, const LoginDataBlock* block) {
         }
     } else {
         LeechBlockListsInfoPacket(block, count);
-        EndInfoModelosFlag = 1;
+        ChoiceDone = 1;
         game_status = CREAR_NUEVA_CUENTA;
     }
     NormalCursor();
@@ -420,7 +420,7 @@ DWORD ClientLoginProc(HWND, UINT message, WPARAM wParam, DWORD_PTR data, DWORD) 
         if (!created || CheckedSlot(created->slot, "LOGINMSG_CHARCREATED") < 0) return 1;
         CharacterSlots[created->slot] = std::move(created->record);
         game_status = INFO_MODELOS;
-        EndGeneradorFlag = 1;
+        GeneradorDone = 1;
         NormalCursor();
         return 1;
     }

@@ -231,15 +231,15 @@ void UpdateNetState();
 const char* LinkCountdownText();
 
 // game_status CONEXION: connects and waits until the first room is
-// ready. EndConexionFlag ends it (the room loading sets it when the first
+// ready. ConnectionDone ends it (the room loading sets it when the first
 // room is ready, UpdateNetState when the link is lost during the connect).
 // One screen: both end flags are cleared by the kernel before the loop.
-extern BYTE EndConexionFlag;
+extern BYTE ConnectionDone;
 int InitConexion();
 int FrameConexion();
 int EndConexion();
 // game_status DESCONECTADO: the disconnected screen with DisconnectText; Space or Enter
-// goes back to the login server, Escape quits. EndDisconnectedFlag ends it.
-extern BYTE EndDisconnectedFlag;
+// goes back to the login server, Escape quits. DisconnectDone ends it.
+extern BYTE DisconnectDone;
 int FrameDisconnected();
 int EndDisconnected();

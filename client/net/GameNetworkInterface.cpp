@@ -23,7 +23,7 @@
 #include "client/world/zone.h"
 
 void SendStaticPosition() {
-    StopFollowing();
+    StopFollowPlayer();
     if (ClientPlayerCom) {
         ClientPlayerCom->running = ClientPlayerCom->finished = 0;
         CleanGameComsStack(ClientPlayerCom);

@@ -15,7 +15,7 @@
 BYTE DebugLogFlag = 0;
 
 void SetDebugLog(bool on) {
-    LogEnabled = on ? 1 : 0;
+    LogSwitches.enabled = on ? 1 : 0;
     DebugLogFlag = on ? 1 : 0;
 }
 char LogFilePath[256] = "";
@@ -89,10 +89,19 @@ void ChatLogLocalized(const char* format, ...) {
     AppendLine(GetText(757), line);
 }
 
-void AppendNote(const char* format, ...) {
-    FORMAT_LINE(line, kChatLogLineSize)
+static void AppendNoteLine(const char* line) {
     AppendLine(GetText(756), line);
     if (NoteAppended) NoteAppended(line);
+}
+
+void AppendNote(const char* format, ...) {
+    FORMAT_LINE(line, kChatLogLineSize)
+    AppendNoteLine(line);
+}
+
+void AppendTextLog(const char* format, ...) {
+    FORMAT_LINE(line, kChatLogLineSize)
+    AppendNoteLine(line);
 }
 
 void ResetLogFile(const char* folder) {

@@ -35,6 +35,8 @@ void ChatLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void ChatLogLocalized(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // A line appended to the notes file (language text 756), then handed to NoteAppended.
 void AppendNote(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The same line by the name the notes window knows it (the text log).
+void AppendTextLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // What the game does with a new note (the state loop installs it; null does
 // nothing): shows it in the notes window when that is open and announces it
 // in the chat with text 951 (program-long hook, nothing to free).

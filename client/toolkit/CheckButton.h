@@ -49,6 +49,10 @@ struct CheckButton {
     // The same for a text button.
     void SetButtonText(const char* text, int fontNormal, int fontOver, int fontThird, int colourNormal,
                        int colourOver, int colourThird);
+    // One button of a slide-out panel on the back buffer, offset by the panel's
+    // position; a scrolling label moves on by its step. Built with the panels
+    // (client/gameplay/Panels.cpp), which are its only users.
+    void Draw(int dx, int dy);
 
 private:
     // Resets the widget as a text widget of a kind; true when the text has a size to render.

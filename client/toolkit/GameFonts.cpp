@@ -138,7 +138,7 @@ BitmapFont* FontOf(int font) {
     return &Fonts[font];
 }
 
-void DetectPixelFormat() {
+void DetectPixelFormat16() {
     if (Video.frontSurface) {
         DDPIXELFORMAT format{};
         format.dwSize = sizeof format;
@@ -150,7 +150,7 @@ void DetectPixelFormat() {
 
 void InitializeFonts() {
     ClientDebugLog("InitializeFonts()");
-    DetectPixelFormat();
+    DetectPixelFormat16();
     for (int i = 0; i < 26; ++i) ChatColourCode[i] = Rgb16(kChatColours[i].r, kChatColours[i].g, kChatColours[i].b);
     SearchPath.Add("DATA\\FONTS\\");
     Fonts = static_cast<BitmapFont*>(std::calloc(kFontCount, sizeof(BitmapFont)));

@@ -56,7 +56,7 @@ int ScanGlyphCells(BitmapFont& font);
 // Turns the background and cell pixels of a scanned image into the black colour key.
 void KeyGlyphCells(BitmapFont& font);
 // Reads the primary surface's packing into PixelFormat16 (555 or 565).
-void DetectPixelFormat();
+void DetectPixelFormat16();
 // The glyph colour that stands for the font image's own colours: a font
 // starts in it, and asking for it puts the glyphs' own pixels back.
 WORD FontOwnColour();

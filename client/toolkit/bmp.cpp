@@ -253,10 +253,14 @@ bool bmp::LoadRaw16(const char* fileName) {
 }
 
 bool bmp::Trim(int* x, int* y) {
-    if (format == kBmpRgba32) return TrimTo(4, 3, x, y);
-    if (format == kBmpIndexAlpha) return TrimTo(2, 1, x, y);
+    if (format == kBmpRgba32) return Trim32(x, y);
+    if (format == kBmpIndexAlpha) return Trim16(x, y);
     return false;
 }
+
+bool bmp::Trim32(int* x, int* y) { return TrimTo(4, 3, x, y); }
+
+bool bmp::Trim16(int* x, int* y) { return TrimTo(2, 1, x, y); }
 
 bool bmp::TrimTo(int bytes, int alphaByte, int* x, int* y) {
     if (!pixels || width <= 0 || height <= 0) return false;

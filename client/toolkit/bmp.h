@@ -81,6 +81,8 @@ public:
     bool Overlay(const bmp* other, int x, int y);
 
 private:
+    bool Trim32(int* x, int* y);  // format 3: alpha in the fourth byte
+    bool Trim16(int* x, int* y);  // format 2: alpha in the second byte
     bool TrimTo(int bytes, int alphaByte, int* x, int* y);
 };
 

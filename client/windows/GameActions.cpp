@@ -42,7 +42,15 @@
 
 NickRecord* FriendToRemove = nullptr;
 DWORD FollowedPlayer = 0;
-ClientActionState PendingClientAction;
+BYTE ClientActionKind = 0;
+ENTITY* ClientActionTarget = nullptr;
+RoomBox* ClientActionBox = nullptr;
+float ClientActionSeconds = 0;
+bool ClientActionRunning = false;
+DWORD ClientActionMillis = 0;
+DWORD ClientActionStart = 0;
+BYTE ClientActionFill = 0;
+BLOCK* ClientActionBar = nullptr;
 
 namespace {
 
@@ -73,49 +81,47 @@ bool TargetStillThere(const ENTITY* target) {
 }
 
 void DrawTimeBar() {
-    BLOCK* bar = PendingClientAction.bar;
+    BLOCK* bar = ClientActionBar;
     if (bar && BackBlock) bar->Draw(320 - bar->width / 2, 240, BackBlock, 1);
 }
 
 void BeginTimedAction() {
-    ClientActionState& a = PendingClientAction;
     SetMouseCursor(1, 1, 1);
-    if (!a.bar) a.bar = LoadBlock(kTimeBarImage, BF_SYSTEMMEMORY);
-    if (a.bar) a.bar->SetColorKey(0xff00ff);
+    if (!ClientActionBar) ClientActionBar = LoadBlock(kTimeBarImage, BF_SYSTEMMEMORY);
+    if (ClientActionBar) ClientActionBar->SetColorKey(0xff00ff);
     const char* label = "";
-    if (a.kind == kTimedBoxSearch) {
+    if (ClientActionKind == kTimedBoxSearch) {
         label = GetText(945);
-        a.seconds = ActionDuration(2 * plat::LoadU16(ClientCharacter + kSearchSkillAt));
+        ClientActionSeconds = ActionDuration(2 * plat::LoadU16(ClientCharacter + kSearchSkillAt));
     } else {
         label = GetText(274);
-        a.seconds = ActionDuration(plat::LoadU16(ClientCharacter + kSkillAt));
+        ClientActionSeconds = ActionDuration(plat::LoadU16(ClientCharacter + kSkillAt));
     }
-    if (a.bar) {
+    if (ClientActionBar) {
         UseFontOwnColours(15, label);
-        PrintFontTextShadow(15, a.bar, 123 - GetTextWidth(15, label) / 2, 5, label, 1, 1);
+        PrintFontTextShadow(15, ClientActionBar, 123 - GetTextWidth(15, label) / 2, 5, label, 1, 1);
     }
     DrawTimeBar();
-    a.millis = a.seconds > 0 ? static_cast<DWORD>(std::lround(a.seconds * 1000.0f)) : 0;
-    a.start = GetTickCount();
-    a.running = true;
-    a.fill = 0;
+    ClientActionMillis = ClientActionSeconds > 0 ? static_cast<DWORD>(std::lround(ClientActionSeconds * 1000.0f)) : 0;
+    ClientActionStart = GetTickCount();
+    ClientActionRunning = true;
+    ClientActionFill = 0;
 }
 
 void CompleteTimedAction() {
-    ClientActionState& a = PendingClientAction;
-    a.millis = 0;
-    a.running = false;
-    switch (a.kind) {
+    ClientActionMillis = 0;
+    ClientActionRunning = false;
+    switch (ClientActionKind) {
     case kTimedStealPlayer:
-        if (const NetPlayerRecord* r = FindNetPlayerRecordByEntity(a.target)) SendStealPlayer(r->id);
+        if (const NetPlayerRecord* r = FindNetPlayerRecordByEntity(ClientActionTarget)) SendStealPlayer(r->id);
         break;
     case kTimedStealMob:
-        if (const PlayerCom* mob = GetPlayerCom(a.target); mob && mob->mob) SendMSG_STEALBOT(mob->mob->serverId);
+        if (const PlayerCom* mob = GetPlayerCom(ClientActionTarget); mob && mob->mob) SendMSG_STEALBOT(mob->mob->serverId);
         break;
     case kTimedBoxSearch:
-        if (a.box && a.box->actions && a.box->actionCount) {
+        if (ClientActionBox && ClientActionBox->actions && ClientActionBox->actionCount) {
             ClientDebugLog("OPENSUPPLY for SUPPLYBOX sent");
-            SendMSG_OPENSUPPLY(a.box->actions[0].values[1]);
+            SendMSG_OPENSUPPLY(ClientActionBox->actions[0].values[1]);
         }
         break;
     default: break;
@@ -167,7 +173,7 @@ void SendClanAction(int control) {
 
 // ---- Whois ----
 
-void RequestWhois(DWORD playerId) {
+void SendWhoisRequest(DWORD playerId) {
     if (playerId == 0 || playerId == 0xFFFFFFFFu) return ClientDebugLog("No se ha encontrado");
     PacketWriter w;
     w.u32(playerId);
@@ -175,9 +181,9 @@ void RequestWhois(DWORD playerId) {
     ClientDebugLog("Enviada petición de whois");
 }
 
-void WhoisByName(const char* name) { RequestWhois(FindPlayerIdByName(name ? name : "")); }
+void WhoisByName(const char* name) { SendWhoisRequest(FindPlayerIdByName(name ? name : "")); }
 
-void NetMsg_PlayerInfo(const BYTE* data, DWORD size) {
+void OnWhoisAnswer(const BYTE* data, DWORD size) {
     if (!data || size < kWhoisMinSize) return ClientDebugLog("#dERROR #aPLAYERINFO of %u bytes dropped", size);
     const char* text = reinterpret_cast<const char*>(data + kWhoisTextAt);
     if (!std::memchr(text, 0, size - kWhoisTextAt)) return ClientDebugLog("#dERROR #aPLAYERINFO text without its end dropped");
@@ -218,9 +224,9 @@ void NetMsg_PlayerInfo(const BYTE* data, DWORD size) {
 
 // ---- Following ----
 
-bool IsFollowing() { return FollowedPlayer != 0; }
+bool IsFollowingPlayer() { return FollowedPlayer != 0; }
 
-void StartFollowing(const char* name) {
+void StartFollowPlayer(const char* name) {
     if (!name) return;
     const DWORD id = FindPlayerIdByName(name);
     if (strcasecmp(name, ClientNick()) == 0 || (id != 0 && id == OwnPlayerId)) return;
@@ -230,7 +236,7 @@ void StartFollowing(const char* name) {
     SayAboutName(570, name);
 }
 
-void StopFollowing() {
+void StopFollowPlayer() {
     if (!FollowedPlayer) return;
     if (const NetPlayerRecord* r = GetNetPlayerRecord(FollowedPlayer)) SayAboutName(571, r->nick);
     FollowedPlayer = 0;
@@ -263,24 +269,30 @@ float ActionDuration(int skill) {
 
 void StartClientAction(BYTE kind, ENTITY* target) {
     StopClientAction();
-    PendingClientAction.kind = kind;
-    PendingClientAction.target = target;
+    ClientActionKind = kind;
+    ClientActionTarget = target;
 }
 
 void StartClientSearch(RoomBox* box) {
     StopClientAction();
-    PendingClientAction.kind = kTimedBoxSearch;
-    PendingClientAction.box = box;
+    ClientActionKind = kTimedBoxSearch;
+    ClientActionBox = box;
 }
 
-ENTITY* ClientActionTarget() { return PendingClientAction.target; }
-int ClientActionKindNow() { return PendingClientAction.kind; }
+int ClientActionKindNow() { return ClientActionKind; }
 
 void StopClientAction() {
-    ClientActionState& a = PendingClientAction;
-    const bool wasOn = a.kind != 0 || a.bar;
-    BLOCK* bar = a.bar;
-    a = ClientActionState{};
+    const bool wasOn = ClientActionKind != 0 || ClientActionBar;
+    BLOCK* bar = ClientActionBar;
+    ClientActionKind = 0;
+    ClientActionTarget = nullptr;
+    ClientActionBox = nullptr;
+    ClientActionSeconds = 0;
+    ClientActionRunning = false;
+    ClientActionMillis = 0;
+    ClientActionStart = 0;
+    ClientActionFill = 0;
+    ClientActionBar = nullptr;
     if (!wasOn) return;
     SetMouseCursor(0, 0, 0);
     ClientDebugLog("StopClientAction()");
@@ -288,34 +300,33 @@ void StopClientAction() {
 }
 
 void UpdateSupplyTimeBar() {
-    ClientActionState& a = PendingClientAction;
-    if (!a.kind) return;
+    if (!ClientActionKind) return;
     // The searched box must still be one of the running room's (a room change frees them).
-    if (a.kind == kTimedBoxSearch) {
+    if (ClientActionKind == kTimedBoxSearch) {
         BYTE camera = 0xff, index = 0xff;
-        FindBoxIndexes(a.box, &camera, &index);
+        FindBoxIndexes(ClientActionBox, &camera, &index);
         if (camera == 0xff) return StopClientAction();
     }
-    if (a.target && !TargetStillThere(a.target)) {
-        const char* name = GetPlayerComName(GetPlayerCom(a.target));
-        const NetPlayerRecord* record = a.kind == kTimedStealPlayer ? FindNetPlayerRecordByEntity(a.target) : nullptr;
+    if (ClientActionTarget && !TargetStillThere(ClientActionTarget)) {
+        const char* name = GetPlayerComName(GetPlayerCom(ClientActionTarget));
+        const NetPlayerRecord* record = ClientActionKind == kTimedStealPlayer ? FindNetPlayerRecordByEntity(ClientActionTarget) : nullptr;
         if ((!name || !*name) && record) name = record->nick;
         if (!name) name = "";
-        if (a.kind == kTimedStealPlayer) ChatPrintf(0, GetFormat(273, "%s"), name);
-        else if (a.kind == kTimedStealMob) {
+        if (ClientActionKind == kTimedStealPlayer) ChatPrintf(0, GetFormat(273, "%s"), name);
+        else if (ClientActionKind == kTimedStealMob) {
             const char* capital = CapitalizeFirstLetter(name);
             ChatPrintf(0, GetFormat(273, "%s"), capital ? capital : "");
         }
         return StopClientAction();
     }
-    if (!a.running) return BeginTimedAction();
+    if (!ClientActionRunning) return BeginTimedAction();
     // Unsigned differences: a tick count that wraps still measures the time.
-    const DWORD elapsed = GetTickCount() - a.start;
-    if (a.millis == 0 || elapsed > a.millis) return CompleteTimedAction();
-    const float fraction = static_cast<float>(elapsed) / 1000.0f / a.seconds;
+    const DWORD elapsed = GetTickCount() - ClientActionStart;
+    if (ClientActionMillis == 0 || elapsed > ClientActionMillis) return CompleteTimedAction();
+    const float fraction = static_cast<float>(elapsed) / 1000.0f / ClientActionSeconds;
     const float width = fraction * kTimeBarFillWidth;
-    a.fill = static_cast<BYTE>(width >= kTimeBarFillWidth ? kTimeBarFillWidth : width > 0 ? width : 0);
-    if (a.bar) FillRect(a.bar->surface, 11, 34, a.fill, 16, Rgb16(255, 0, 0));
+    ClientActionFill = static_cast<BYTE>(width >= kTimeBarFillWidth ? kTimeBarFillWidth : width > 0 ? width : 0);
+    if (ClientActionBar) FillRect(ClientActionBar->surface, 11, 34, ClientActionFill, 16, Rgb16(255, 0, 0));
     DrawTimeBar();
 }
 

@@ -28,8 +28,8 @@ void SendClanAction(int control);
 
 // ---- Whois ----
 // Packet 49 for a player id; 0 and 0xFFFFFFFF only log that nobody was found.
-void RequestWhois(DWORD playerId);
-// RequestWhois for the room's player of that name.
+void SendWhoisRequest(DWORD playerId);
+// SendWhoisRequest for the room's player of that name.
 void WhoisByName(const char* name);
 // The answer's layout (packet 50) and the size it must have at least: the
 // text starts at kWhoisTextAt and must end with a NUL inside the packet.
@@ -38,16 +38,16 @@ constexpr std::size_t kWhoisClassAt = 12, kWhoisExperienceAt = 25, kWhoisSlotsAt
 // Packet 50: the player becomes the chat window's partner and, when its
 // figure is loaded, the answer is printed on the chat. A short packet, a
 // text without its NUL or a class outside the class table is dropped (logged).
-void NetMsg_PlayerInfo(const BYTE* data, DWORD size);
+void OnWhoisAnswer(const BYTE* data, DWORD size);
 
 // ---- Following ----
-// -- One game: the followed player's network id (0 none), cleared by StopFollowing --
+// -- One game: the followed player's network id (0 none), cleared by StopFollowPlayer --
 extern DWORD FollowedPlayer;
-bool IsFollowing();
+bool IsFollowingPlayer();
 // Follows the clan member of that name when it is in the room (texts 569, 72, 570).
-void StartFollowing(const char* name);
+void StartFollowPlayer(const char* name);
 // Stops following (text 571 while the player is still known).
-void StopFollowing();
+void StopFollowPlayer();
 // True when the client follows the player of that network id (never for 0).
 bool IsFollowedPlayer(DWORD playerId);
 // The followed player walked: the client's own figure walks to the same
@@ -59,19 +59,16 @@ void ClientFollowGo(BYTE mode, float x, float y, float z);
 enum TimedActionKind : BYTE { kTimedNone = 0, kTimedStealPlayer = 1, kTimedStealMob = 2, kTimedBoxSearch = 4 };
 // The bar's fill reaches this width; it is drawn at x 11, y 34, 16 high.
 constexpr int kTimeBarFillWidth = 218;
-struct ClientActionState {
-    BYTE kind = 0;
-    ENTITY* target = nullptr;  // kinds 1 and 2
-    RoomBox* box = nullptr;    // kind 4
-    float seconds = 0;
-    bool running = false;      // the bar started (its start tick taken)
-    DWORD millis = 0;          // the duration while running
-    DWORD start = 0;           // GetTickCount at the start
-    BYTE fill = 0;             // 0 .. kTimeBarFillWidth
-    BLOCK* bar = nullptr;      // data\ventanas\barra_tiempo.pcx while an action runs
-};
 // -- One game: set by StartClientAction/StartClientSearch, emptied by StopClientAction --
-extern ClientActionState PendingClientAction;
+extern BYTE ClientActionKind;
+extern ENTITY* ClientActionTarget;  // kinds 1 and 2
+extern RoomBox* ClientActionBox;    // kind 4
+extern float ClientActionSeconds;
+extern bool ClientActionRunning;    // the bar started (its start tick taken)
+extern DWORD ClientActionMillis;    // the duration while running
+extern DWORD ClientActionStart;     // GetTickCount at the start
+extern BYTE ClientActionFill;       // 0 .. kTimeBarFillWidth
+extern BLOCK* ClientActionBar;      // data\ventanas\barra_tiempo.pcx while an action runs
 
 // The seconds a timed action takes for a skill: 10 for a negative skill,
 // else (1 - skill / 250) * 7 + 3, at most 10 (it may be 0 or below: done at once).
@@ -79,8 +76,6 @@ float ActionDuration(int skill);
 void StartClientAction(BYTE kind, ENTITY* target);
 // The search of a supply box (kind 4).
 void StartClientSearch(RoomBox* box);
-// The target of the client's timed action (null none).
-ENTITY* ClientActionTarget();
 // The timed action's kind (0 none), for the mobs that watch it.
 int ClientActionKindNow();
 // Ends the timed action: state cleared, the cursor back, the bar freed.

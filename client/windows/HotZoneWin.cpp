@@ -327,6 +327,11 @@ void DrawHotZoneEntryText(ListBox* listBox, ListBoxItem* item) {
     }
 }
 
+void DrawHotZoneEntry(ListBox* listBox, ListBoxItem* item, int x, int y) {
+    DrawHotZoneEntryText(listBox, item);
+    DrawHotZoneEntryFigure(listBox, item, x, y);
+}
+
 void DrawHotZoneEntryFigure(ListBox* listBox, ListBoxItem* item, int x, int y) {
     HotZoneWinData* data = listBox ? DataOf(listBox->window) : nullptr;
     const HotZoneEntry* entry = EntryOf(item);

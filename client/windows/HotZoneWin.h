@@ -57,6 +57,8 @@ void DrawHotZoneWin(WindowRec* window);
 void DrawHotZoneEntryText(ListBox* listBox, ListBoxItem* item);
 // A line's figure part on the screen at x, y.
 void DrawHotZoneEntryFigure(ListBox* listBox, ListBoxItem* item, int x, int y);
+// The whole owner-draw of a line: the text part, then the figure part at x, y.
+void DrawHotZoneEntry(ListBox* listBox, ListBoxItem* item, int x, int y);
 // The window is destroyed: its line array is freed.
 void FreeHotZoneLines(WindowRec* window);
 // The join button: the walk to the zone's host and the join with the chosen team.

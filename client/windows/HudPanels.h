@@ -77,8 +77,8 @@ void CloseHudPanels();
 void ReopenHudPanels();
 // The world's HUD windows around the main world's frame loop: hidden when it
 // ends (the chat stays for a fight), shown before it starts.
-void HideHudWindows();
-void ShowHudWindows();
+void HideWorldHud();
+void ShowWorldHud();
 // At the end of the main game: the side windows and every game window 2..69.
 void CloseGameWindows();
 // The HUD's windows when the main game ends.
@@ -118,6 +118,9 @@ struct NetRoom;
 const char* BuildRoomTitle(const NetRoom* room);
 // The current room's name on the room label and, unless entered silently, the chat.
 void UpdateRoomTitle();
+// The same two by the names the room label's own code gives them.
+inline const char* ComposeRoomName(const NetRoom* room) { return BuildRoomTitle(room); }
+inline void ShowRoomName() { UpdateRoomTitle(); }
 // -- One room in name: counted up and down by UpdateRoomCompanyIcon, nothing
 // resets it --
 extern int RoomPlayerCount;

@@ -164,7 +164,7 @@ OfferEntry* AddOfferEntry(OfferEntry** list, DWORD* count, WORD id, DWORD extra,
     return e;
 }
 
-OfferEntry* AddOfferEntryCopy(OfferEntry** list, DWORD* count, const OfferRecord* s) {
+OfferEntry* AddOfferFromPacket(OfferEntry** list, DWORD* count, const OfferRecord* s) {
     return s ? AddOfferEntry(list, count, s->id, s->extra, s->count, s->playerA, s->playerB) : nullptr;
 }
 

@@ -94,7 +94,7 @@ void RemoveInvItemCount(InvItem** list, DWORD* count, ListBox* box, InvItem* ent
 OfferEntry* AddOfferEntry(OfferEntry** list, DWORD* count, WORD id, DWORD extra, DWORD amount, DWORD playerA,
                           DWORD playerB);
 // AddOfferEntry with a record's values; null for no record.
-OfferEntry* AddOfferEntryCopy(OfferEntry** list, DWORD* count, const OfferRecord* source);
+OfferEntry* AddOfferFromPacket(OfferEntry** list, DWORD* count, const OfferRecord* source);
 void FreeOfferList(OfferEntry** list, DWORD* count);
 // Appends an object type to a catalogue (count 1, extra its base price). Id 0
 // and ids outside the object types add nothing (the latter with a log line).

@@ -143,24 +143,24 @@ void OpenCampWin(const char* title, const char* buttonText, const char* format, 
 }
 
 void OpenGameRequestWin() {
-    for (char* c = GameRequestName; *c; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
+    for (char* c = MiniGameTitle; *c; ++c) *c = static_cast<char>(std::toupper(static_cast<unsigned char>(*c)));
     WinControlTable* controls = NewWinControlTable(2);
     SetButton(controls->controls[1], 10, GetText(101));
-    OpenCaptionWin(21, GameRequestName, controls, "%s", GetText(102));
+    OpenCaptionWin(21, MiniGameTitle, controls, "%s", GetText(102));
 }
 
 void CloseGameInvitations() {
-    if (ADOpponentId != 0xFFFFFFFFu || MusHostId != 0xFFFFFFFFu) {
+    if (OponenteAD != 0xFFFFFFFFu || MusHostId != 0xFFFFFFFFu) {
         CloseWin(FindWin(kGameRequestWin));
-        if (PendingJoin) {
-            PendingJoin = 0;
-            if (ADOpponentId != 0xFFFFFFFFu) SendADDenyJoin();
+        if (MiniGameJoinPending) {
+            MiniGameJoinPending = 0;
+            if (OponenteAD != 0xFFFFFFFFu) SendADDenyJoin();
             if (MusHostId != 0xFFFFFFFFu) SendMusDenyJoin();
         } else {
-            if (ADOpponentId != 0xFFFFFFFFu) SendADQuit();
+            if (OponenteAD != 0xFFFFFFFFu) SendADQuit();
             if (MusHostId != 0xFFFFFFFFu) SendMusRequestQuit();
         }
-        ADOpponentId = MusHostId = 0xFFFFFFFFu;
+        OponenteAD = MusHostId = 0xFFFFFFFFu;
     }
     for (DWORD id = 22; id <= 28; ++id) CloseWin(FindWin(id));
 }

@@ -34,15 +34,15 @@ struct Slot {
 enum SlotIndex { kHead, kChest, kLegs, kFeet, kArms, kHands, kWaist, kShirt, kTrousers, kArmourSlots = kShirt };
 
 constexpr Slot kSlots[] = {
-    {120, 12, C::WEARHEAD, C::UNWEARHEAD, "Petición PUTHEADARMOR con %s", "Petición REMOVEHEADARMOR"},
-    {130, 11, C::WEARCHEST, C::UNWEARCHEST, "Petición PUTCHESTARMOR con %s", "Petición REMOVECHESTARMOR"},
-    {140, 10, C::WEARLEGS, C::UNWEARLEGS, "Petición PUTLEGSARMOR con %s", "Petición REMOVELEGSARMOR"},
-    {150, 13, C::WEARFEET, C::UNWEARFEET, "Petición PUTFEETARMOR con %s", "Petición REMOVEFEETARMOR"},
-    {160, 14, C::WEARARMS, C::UNWEARARMS, "Petición PUTARMSARMOR con %s", "Petición REMOVEARMSARMOR"},
-    {170, 15, C::WEARHANDS, C::UNWEARHANDS, "Petición PUTHANDSARMOR con %s", "Petición REMOVEHANDSARMOR"},
-    {180, 16, C::WEARWAIST, C::UNWEARWAIST, "Petición PUTWAISTARMOR con %s", "Petición REMOVEWAISTARMOR"},
-    {292, 20, C::WEARCHESTGARMENT, C::UNWEARCHESTGARMENT, "Petición PUTWEARCHEST con %s", "Petición REMOVEWEARCHEST"},
-    {302, 21, C::WEARLEGSGARMENT, C::UNWEARLEGSGARMENT, "Petición PUTWEARLEGS con %s", "Petición REMOVEWEARLEGS"},
+    {120, 12, C::PUTHEADARMOR, C::REMOVEHEADARMOR, "Petición PUTHEADARMOR con %s", "Petición REMOVEHEADARMOR"},
+    {130, 11, C::PUTCHESTARMOR, C::REMOVECHESTARMOR, "Petición PUTCHESTARMOR con %s", "Petición REMOVECHESTARMOR"},
+    {140, 10, C::PUTLEGSARMOR, C::REMOVELEGSARMOR, "Petición PUTLEGSARMOR con %s", "Petición REMOVELEGSARMOR"},
+    {150, 13, C::PUTFEETARMOR, C::REMOVEFEETARMOR, "Petición PUTFEETARMOR con %s", "Petición REMOVEFEETARMOR"},
+    {160, 14, C::PUTARMSARMOR, C::REMOVEARMSARMOR, "Petición PUTARMSARMOR con %s", "Petición REMOVEARMSARMOR"},
+    {170, 15, C::PUTHANDSARMOR, C::REMOVEHANDSARMOR, "Petición PUTHANDSARMOR con %s", "Petición REMOVEHANDSARMOR"},
+    {180, 16, C::PUTWAISTARMOR, C::REMOVEWAISTARMOR, "Petición PUTWAISTARMOR con %s", "Petición REMOVEWAISTARMOR"},
+    {292, 20, C::PUTWEARCHEST, C::REMOVEWEARCHEST, "Petición PUTWEARCHEST con %s", "Petición REMOVEWEARCHEST"},
+    {302, 21, C::PUTWEARLEGS, C::REMOVEWEARLEGS, "Petición PUTWEARLEGS con %s", "Petición REMOVEWEARLEGS"},
 };
 
 constexpr std::size_t kExperienceAt = 77;
@@ -121,7 +121,7 @@ DWORD SumWornSkillBonus(BYTE skill) {
     return sum;
 }
 
-bool IsObjectWorn(WORD id) {
+bool IsObjectEquipped(WORD id) {
     if (!id) return false;
     for (int i = 0; i < kArmourSlots; ++i)
         if (SlotObject(kSlots[i]) == id) return true;

@@ -33,6 +33,6 @@ DWORD GetObjectSkillBonus(WORD id, BYTE skill);
 DWORD SumWornStatBonus(BYTE attribute);
 DWORD SumWornSkillBonus(BYTE skill);
 // True when one of the seven armour slots holds the object.
-bool IsObjectWorn(WORD id);
+bool IsObjectEquipped(WORD id);
 // The player's base attribute by index (6: maximum health); 0 above 6.
 int GetPlayerStat(BYTE index);

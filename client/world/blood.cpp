@@ -129,10 +129,7 @@ int CreateBloodSplat(BloodSplat* splat, const VECTOR& point) {
         (*sangre)->SetColorKey(0xFFFFFF);
     COMPLEX* m = fx->model;
     // The splat does not animate and is never culled by its bounds.
-    AnimState& anim = *m->animState;
-    anim.queue.clear();
-    anim.animation = anim.target = nullptr;
-    anim.current = 0;
+    m->animState->Start(nullptr, 0);
     m->flags &= ~(COMPLEX_SPHERETEST | COMPLEX_BOXTEST);
     const float yaw = static_cast<float>(plat::rand() % 360) * (1.0f / 360.0f) * kPi2;
     const float size = 0.15f + static_cast<float>(plat::rand()) * kRandScale * 0.55f;

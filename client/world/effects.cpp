@@ -145,10 +145,10 @@ void UpdateEntityStatusIcon(ENTITY* e) {
     const SPRITE3D* icon = k >= 0 && k < kStatusIconSlots ? StatusIconSprites[k] : nullptr;
     const bool hasPicture = icon && icon->material;
     if (!e->iconSprite && hasPicture) {
-        SPRITE3D* s = BrenmoorWorld.AddSprite3D(icon->material);
+        SPRITE3D* s = BrenmoorWorld.AddSprite3DByMaterial(icon->material);
         if (s) {
             s->SetSize(kIconWidth, kIconHeight);
-            s->SetSizeLimits(kIconWidth * 0.5f, kIconHeight * 0.5f, kIconWidth, kIconHeight);
+            s->SetScreenLimits(kIconWidth * 0.5f, kIconHeight * 0.5f, kIconWidth, kIconHeight);
             e->iconSprite = s;
         }
     }

@@ -30,7 +30,7 @@ void SetModelColour(COMPLEX* model, float a, float r, float g, float b) {
 // The ambient term from components 1..3 (0..1); component 0 is not used.
 void SetModelAmbient(COMPLEX* model, float r, float g, float b) {
     const COLOR c(r, g, b, 0.0f);
-    model->SetEmissive(&c);
+    model->SetAmbient(&c);
 }
 
 void ScaleModel(COMPLEX* model, float fx, float fy, float fz) {

@@ -328,19 +328,10 @@ bool HasBlockedSide(const Search& s, int x, int y) {
 // Neighbours in the order left, right, up, down, up-left, down-left, up-right, down-right.
 constexpr int kNeighbours[8][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}, {-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
 
-void ExpandCell(Search& s, std::uint32_t cell) {
-    const int x = static_cast<int>(cell) % s.w, y = static_cast<int>(cell) / s.w;
-    const int tx = x + (s.endX > x) - (s.endX < x), ty = y + (s.endY > y) - (s.endY < y);
-    const int code = DirectionCode(x, y, s.endX, s.endY);
-    const int stored = Buffer.estimate[cell] >> 12;
-    int word = stored >> 1 == code ? stored : code * 2;
-    if (!(word & 1) && !OnBorder(s, tx, ty) && Free(s, tx, ty) && !HasBlockedSide(s, tx, ty) &&
-        Buffer.distance[ty * s.w + tx] == 0) {
-        AddSearchCell(s, cell, tx, ty, tx != x && ty != y ? 14 : 10, 0);
-        word |= 1;
-        Buffer.estimate[cell] = static_cast<std::uint16_t>((Buffer.estimate[cell] & 0xFFF) | (word << 12));
-    }
-    // Cells in open space are reached by straight steps only; border cells never.
+// Collects the unvisited walkable neighbours of (x, y), then adds those at an
+// obstacle's side with the cell's direction word. Cells in open space are
+// reached by straight steps only; border cells never.
+void ExpandNeighbours(Search& s, std::uint32_t cell, int x, int y, int word) {
     int collected[8][3];
     int count = 0;
     for (const auto& d : kNeighbours) {
@@ -355,6 +346,21 @@ void ExpandCell(Search& s, std::uint32_t cell) {
         if (!OnBorder(s, nx, ny) && HasBlockedSide(s, nx, ny) && Buffer.distance[ny * s.w + nx] == 0)
             AddSearchCell(s, cell, nx, ny, collected[i][2], word);
     }
+}
+
+void ExpandCell(Search& s, std::uint32_t cell) {
+    const int x = static_cast<int>(cell) % s.w, y = static_cast<int>(cell) / s.w;
+    const int tx = x + (s.endX > x) - (s.endX < x), ty = y + (s.endY > y) - (s.endY < y);
+    const int code = DirectionCode(x, y, s.endX, s.endY);
+    const int stored = Buffer.estimate[cell] >> 12;
+    int word = stored >> 1 == code ? stored : code * 2;
+    if (!(word & 1) && !OnBorder(s, tx, ty) && Free(s, tx, ty) && !HasBlockedSide(s, tx, ty) &&
+        Buffer.distance[ty * s.w + tx] == 0) {
+        AddSearchCell(s, cell, tx, ty, tx != x && ty != y ? 14 : 10, 0);
+        word |= 1;
+        Buffer.estimate[cell] = static_cast<std::uint16_t>((Buffer.estimate[cell] & 0xFFF) | (word << 12));
+    }
+    ExpandNeighbours(s, cell, x, y, word);
 }
 
 // Runs the passes of the search; shrinks the agent and starts again when stuck.

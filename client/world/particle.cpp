@@ -155,7 +155,7 @@ bool ParticleSystem::SetTextureByName(const char* path, std::uint32_t flags) {
     if (!path) return false;
     SmartPtr<MATERIAL>* handle = nullptr;
     if (ActiveWorld && ActiveWorld->materialLibrary) {
-        const int slot = ActiveWorld->GetMaterialIndex(path, flags);
+        const int slot = ActiveWorld->GetMaterialSlot(path, flags);
         if (slot == -1) return false;
         handle = ActiveWorld->GetMaterialHandle(slot);
     } else if (DefaultMatLibPtr) {

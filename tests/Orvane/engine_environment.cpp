@@ -30,10 +30,10 @@ private:
 
     template <class F>
     static void Quiet(F f) {
-        const int saved = LogEnabled;
-        LogEnabled = 0;
+        const int saved = LogSwitches.enabled;
+        LogSwitches.enabled = 0;
         f();
-        LogEnabled = saved;
+        LogSwitches.enabled = saved;
     }
 };
 

@@ -30,10 +30,10 @@ protected:
     }
     void TearDown() override {
         EngineShutdown();
-        const int saved = LogEnabled;
-        LogEnabled = 0;
+        const int saved = LogSwitches.enabled;
+        LogSwitches.enabled = 0;
         EngineStartup();
-        LogEnabled = saved;
+        LogSwitches.enabled = saved;
     }
     TempGameFolder folder_;
 };

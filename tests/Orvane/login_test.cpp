@@ -57,9 +57,9 @@ TEST_F(DebugLog, Switches) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove("DEBUG.LOG");
-        LogFirstCall = 1;
-        LogEnabled = c.enabled;
-        LogBanner = c.banner;
+        LogSwitches.firstCall = 1;
+        LogSwitches.enabled = c.enabled;
+        LogSwitches.banner = c.banner;
         LogPrintf("\nmessage");
         EXPECT_EQ(std::filesystem::exists("DEBUG.LOG"), c.fileMade);
         const std::string log = ReadHostFile("DEBUG.LOG");
@@ -76,13 +76,13 @@ TEST_F(DebugLog, CannotCreate) {
     chmod("DEBUG.LOG", 0444);
     LogDetail = 1;
     LogPrintf("\nlost");
-    EXPECT_EQ(LogEnabled, 0);
+    EXPECT_EQ(LogSwitches.enabled, 0);
     EXPECT_EQ(LogDetail, 0);
-    EXPECT_EQ(LogFirstCall, 1);
+    EXPECT_EQ(LogSwitches.firstCall, 1);
     EXPECT_EQ(ReadHostFile("DEBUG.LOG"), "kept");
 
     chmod("DEBUG.LOG", 0644);
-    LogEnabled = 1;
+    LogSwitches.enabled = 1;
     LogPrintf("\nback");
     EXPECT_NE(ReadHostFile("DEBUG.LOG").find("\nback"), std::string::npos);
 }
@@ -111,7 +111,7 @@ TEST_F(DebugLog, OtherNameAndStreamLog) {
     EXPECT_NE(stream.find("\n# nLOG FILE Initialized #\n" + hashes + "\n"), std::string::npos);
     const std::string closing = "\n\n" + hashes + "\n# LOG FILE Closed #\n" + hashes;
     EXPECT_EQ(stream.substr(stream.size() - closing.size()), closing);
-    EXPECT_EQ(LogEnabled, 0);
+    EXPECT_EQ(LogSwitches.enabled, 0);
 }
 
 TEST(DDErrorText, Rows) {

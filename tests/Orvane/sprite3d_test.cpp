@@ -121,7 +121,7 @@ TEST(Sprite3D, PlacementSizeAndClipping) {
         SCOPED_TRACE(testing::Message() << c.at.x << "," << c.at.z << " flags " << c.set << "/" << c.clear);
         SPRITE3D s;
         At(s, c.at.x, c.at.y, c.at.z);
-        if (c.set & SPR_CLAMPSIZE) s.SetSizeLimits(50, 50, 1000, 1000);
+        if (c.set & SPR_CLAMPSIZE) s.SetScreenLimits(50, 50, 1000, 1000);
         s.flags = (s.flags | c.set) & ~c.clear;
         const bool shown = SpriteView::Frame(s);
         EXPECT_EQ(shown, c.width > 0);
@@ -162,7 +162,7 @@ TEST(Sprite3D, DeletingTheLastUserTakesTheMaterialFromTheLibrary) {
         const int slot = world.materialLibrary->Insert(handle);
         SmartPtr<MATERIAL> third = c.thirdHolder ? handle : SmartPtr<MATERIAL>();
         handle.Reset();
-        SPRITE3D* s = world.AddSprite3D(world.materialLibrary->slots[slot]);
+        SPRITE3D* s = world.AddSprite3DByMaterial(world.materialLibrary->slots[slot]);
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(world.sprite3DCount, 1u);
         EXPECT_EQ(world.sprite3DHead, s);

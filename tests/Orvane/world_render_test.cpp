@@ -555,7 +555,7 @@ void SpriteCamera(WORLD& world) {
 
 // An untextured sprite of the world at (0, 0, z).
 SPRITE3D* Sprite(WORLD& world, float z, bool additive, std::uint32_t colour = 0x00FFFFFF, std::uint8_t alpha = 255) {
-    SPRITE3D* s = world.AddSprite3D(SmartPtr<MATERIAL>());
+    SPRITE3D* s = world.AddSprite3DByMaterial(SmartPtr<MATERIAL>());
     s->position = {0, 0, z};
     s->drawNow = additive ? 0 : 1;
     s->colour = colour;

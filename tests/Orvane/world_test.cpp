@@ -169,7 +169,7 @@ TEST(World, SpriteList) {
     world.materialLibrary = MemNew<MATLIB>("test", __LINE__);
     world.materialLibrary->Clear();
     SPRITE3D* spark = world.AddSprite3D("spark.pcx", 0);  // no such file: untextured
-    SPRITE3D* smoke = world.AddSprite3D(SmartPtr<MATERIAL>());
+    SPRITE3D* smoke = world.AddSprite3DByMaterial(SmartPtr<MATERIAL>());
     SPRITE3D* loose = MemNew<SPRITE3D>("test", __LINE__);
     ASSERT_TRUE(spark && smoke && loose);
     spark->name = StrDup("Spark");

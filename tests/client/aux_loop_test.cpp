@@ -313,7 +313,7 @@ TEST_F(AuxLoopTest, ChatLinesReachTheStrip) {
 TEST_F(AuxLoopTest, ATypeWithoutAWindowGoesBackToTheWorld) {
     for (DWORD type : {0u, 3u, 14u}) {
         SCOPED_TRACE(type);
-        OpenAuxLoop(type);
+        OpenAuxWindow(type);
         InitAuxLoop();
         EXPECT_EQ(StateFrame(), 0);
         EXPECT_EQ(game_status, BRENMOOR);

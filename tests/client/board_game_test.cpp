@@ -64,7 +64,7 @@ Snapshot Take() {
         for (int j = 0; j < 8; ++j) s.squares[i * 8 + j] = Casillas[i][j].piece;
     for (int n = 0; n < 32; ++n) s.inBox[n] = PieceBoxInfo[n].inBox, s.kinds[n] = PieceKind[n];
     s.rel = HistorialPosRel, s.abs = HistorialPosAbs, s.max = HistorialMax;
-    s.turned = TableroGirado, s.opponent = ADOpponentId;
+    s.turned = TableroGirado, s.opponent = OponenteAD;
     return s;
 }
 
@@ -78,15 +78,15 @@ protected:
     void TearDown() override {
         TearDownBoardAD();
         ADPacketSinkHook = nullptr;
-        ADOpponentId = OponenteADJoin = AcceptedJoinerAD = 0xFFFFFFFFu;
-        PendingJoin = 0;
+        OponenteAD = OponenteADJoin = AcceptedJoinerAD = 0xFFFFFFFFu;
+        MiniGameJoinPending = 0;
         ADHost = 0;
     }
     // A game of that kind between this client (host or joiner) and kPeer.
     void Start(BYTE kind, bool host, bool withOpponent = true) {
         SetUpBoardWithoutSceneAD(kind, host);
         TableroGirado = 1;
-        ADOpponentId = withOpponent ? kPeer : 0xFFFFFFFFu;
+        OponenteAD = withOpponent ? kPeer : 0xFFFFFFFFu;
     }
     // Lets a running move end (no scene: it ends at once) and the opponent report its own end.
     void Finish() {
@@ -450,7 +450,7 @@ TEST_F(BoardGameTest, AThirdPlayerAskingAHostThatPlaysIsRefusedAtOnce) {
     ASSERT_EQ(Outbox.size(), 1u);
     EXPECT_EQ(Outbox[0].type, AD_DENY_JOIN);
     EXPECT_EQ(Outbox[0].receiver, kStranger);
-    EXPECT_EQ(ADOpponentId, kPeer);
+    EXPECT_EQ(OponenteAD, kPeer);
 }
 
 TEST_F(BoardGameTest, HistoryCountersFromAPeerAreBounded) {
@@ -597,7 +597,7 @@ protected:
     void TearDown() override {
         TearDownBoardAD();
         ADPacketSinkHook = nullptr;
-        ADOpponentId = OponenteADJoin = AcceptedJoinerAD = 0xFFFFFFFFu;
+        OponenteAD = OponenteADJoin = AcceptedJoinerAD = 0xFFFFFFFFu;
         ADHost = 0;
         for (NetPlayerRecord* r : records_) delete r;
         game_room::Clear();
@@ -629,7 +629,7 @@ TEST_F(BoardGameRoomTest, TheHostSeatsOnlyAPlayerItLetSit) {
     Outbox.clear();
     Message(AD_PLAYER_READY, kPeer);
     Message(AD_GAME_INFO_RECEIVED, kPeer);
-    EXPECT_EQ(ADOpponentId, none) << "seated without the host's consent";
+    EXPECT_EQ(OponenteAD, none) << "seated without the host's consent";
     EXPECT_EQ(OponenteADJoin, kPeer);
     EXPECT_TRUE(Outbox.empty());
     // Refused, then the same messages: still not seated.
@@ -638,7 +638,7 @@ TEST_F(BoardGameRoomTest, TheHostSeatsOnlyAPlayerItLetSit) {
     Outbox.clear();
     Message(AD_PLAYER_READY, kPeer);
     Message(AD_GAME_INFO_RECEIVED, kPeer);
-    EXPECT_EQ(ADOpponentId, none);
+    EXPECT_EQ(OponenteAD, none);
     EXPECT_TRUE(Outbox.empty());
     // Asked again and let sit: the position goes out, the received message seats it.
     Message(AD_REQUEST_JOIN, kPeer);
@@ -647,10 +647,10 @@ TEST_F(BoardGameRoomTest, TheHostSeatsOnlyAPlayerItLetSit) {
     Message(AD_PLAYER_READY, kPeer);
     EXPECT_EQ(SentTypes(), (std::vector<DWORD>{AD_LETS_JOIN, AD_SEND_GAME_INFO}));
     for (const Sent& s : Outbox) EXPECT_EQ(s.receiver, kPeer);
-    EXPECT_EQ(ADOpponentId, none);
+    EXPECT_EQ(OponenteAD, none);
     NewChat();
     Message(AD_GAME_INFO_RECEIVED, kPeer);
-    EXPECT_EQ(ADOpponentId, kPeer);
+    EXPECT_EQ(OponenteAD, kPeer);
     EXPECT_EQ(OponenteADJoin, none);
     EXPECT_EQ(NewChat(), std::vector<std::string>{Ch0(std::string("Bruno ") + GetText(300))});
 }
@@ -669,13 +669,13 @@ TEST_F(BoardGameRoomTest, TheHostIsToldWhoLeftWithASpaceAfterTheName) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ADOpponentId = c.opponent ? kPeer : 0xFFFFFFFFu;
+        OponenteAD = c.opponent ? kPeer : 0xFFFFFFFFu;
         OponenteADJoin = c.opponent ? 0xFFFFFFFFu : kPeer;
         NewChat();
         if (c.quits) Message(AD_QUIT, kPeer);
-        else BoardGameProc(nullptr, NETMSG_PLAYERLEFT, kPeer, 0, 0);
+        else ADGameProc(nullptr, NETMSG_PLAYERLEFT, kPeer, 0, 0);
         EXPECT_EQ(NewChat(), std::vector<std::string>{Ch0(std::string("Bruno ") + GetText(296))});
-        EXPECT_EQ(ADOpponentId, 0xFFFFFFFFu);
+        EXPECT_EQ(OponenteAD, 0xFFFFFFFFu);
         EXPECT_EQ(OponenteADJoin, 0xFFFFFFFFu);
     }
 }

@@ -147,13 +147,13 @@ TEST(StonePlacesTest, FreePointsStayInTheirPlaceEvenWhenCrowded) {
         // Twenty stones aimed at the very centre: after 200 tries any point of the place serves.
         for (Amarraco& s : MusStones) s.target = MusStonePlace[p];
         for (int k = 0; k < 20; ++k) {
-            const VECTOR v = StonePoint(p);
+            const VECTOR v = StonePlacePosition(p);
             EXPECT_LE((v - MusStonePlace[p]).Length(), radius[p] + 1e-3f) << "place " << p;
             EXPECT_FLOAT_EQ(v.y, 5);
         }
     }
     // A place from outside (255 of a bad file) never indexes past the places.
-    const VECTOR v = StonePoint(255);
+    const VECTOR v = StonePlacePosition(255);
     EXPECT_LE((v - MusStonePlace[4]).Length(), 25.001f);
     for (Amarraco& s : MusStones) s = Amarraco();
 }
@@ -238,13 +238,13 @@ TEST_F(CardFeltTest, TheDeckFollowsThePointerAndLandsAtTheNearestPlace) {
     EstadoJuego = 3;
     Step(true);
     ASSERT_TRUE(MusDeckHeld) << "a press over the deck picks it up";
-    EXPECT_EQ(MiniGameLeftPressed, 1);
+    EXPECT_EQ(MiniGameMouse.leftPressed, 1);
     PointAt(MusDeckPlace[2] + VECTOR{10, 0, 5});
     Step(true);
     EXPECT_NEAR(MusDeck.model->position.x, MusDeckPlace[2].x + 10, 8) << "it follows the pointer over the felt";
     Step(false);
     EXPECT_FALSE(MusDeckHeld);
-    EXPECT_EQ(MiniGameLeftReleased, 1);
+    EXPECT_EQ(MiniGameMouse.leftReleased, 1);
     EXPECT_EQ(PosMazoInicial, 2);
     ASSERT_EQ(Count(MUS_DROP_DECK), 1);
     EXPECT_EQ(SentFelt.back().to, kHost);
@@ -374,7 +374,7 @@ TEST_F(CardFeltTest, TheHostRelaysDropsAndRefusesBadOnes) {
         for (DWORD w : b.words)
             for (int i = 0; i < 4; ++i) p.push_back(static_cast<BYTE>(w >> (8 * i)));
         NetPacketBlock* block = NewNetPacketBlock(b.type, p.data(), static_cast<DWORD>(p.size()));
-        CardTableProc(nullptr, NETMSG_PLAYERPACKET, b.from, reinterpret_cast<DWORD_PTR>(block), 0);
+        MusGameProc(nullptr, NETMSG_PLAYERPACKET, b.from, reinterpret_cast<DWORD_PTR>(block), 0);
         std::free(block);
     }
     EXPECT_TRUE(SentFelt.empty());

@@ -110,7 +110,7 @@ protected:
     static void Pump() {
         std::vector<PostedMessage> now;
         now.swap(Posts);
-        for (const PostedMessage& p : now) CardTableProc(nullptr, p.message, p.wParam, p.lParam, 0);
+        for (const PostedMessage& p : now) MusGameProc(nullptr, p.message, p.wParam, p.lParam, 0);
     }
     // Every guest answers `type` for each message of `asked` it was sent.
     void Answer(DWORD asked, DWORD type) {

@@ -63,7 +63,7 @@ void CardTableFixture::TearDown() {
     MusHeldStone = -1;
     FlyingCoinDirection = {0, 0, 0};
     MouseState.LeftDown = 0;
-    MiniGameLeftHeld = 0;
+    MiniGameMouse.leftHeld = 0;
     // The seats and the table's state.
     MusTableRunning = 0;
     MusHost = 0;
@@ -85,7 +85,7 @@ void CardTableFixture::AddSearchFolder(const std::string& folder) {
 
 DWORD DeliverToTable(DWORD type, DWORD transport, const std::vector<BYTE>& payload) {
     NetPacketBlock* block = NewNetPacketBlock(type, payload.data(), static_cast<DWORD>(payload.size()));
-    const DWORD r = CardTableProc(nullptr, NETMSG_PLAYERPACKET, transport, reinterpret_cast<DWORD_PTR>(block), 0);
+    const DWORD r = MusGameProc(nullptr, NETMSG_PLAYERPACKET, transport, reinterpret_cast<DWORD_PTR>(block), 0);
     std::free(block);
     return r;
 }

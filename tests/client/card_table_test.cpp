@@ -299,7 +299,7 @@ protected:
         MusTableRunning = 0;
         MusHost = 0;
         MusHostId = kNone;
-        PendingJoin = 0;
+        MiniGameJoinPending = 0;
         game_status = BRENMOOR;
         OwnPlayerId = 0;
     }
@@ -430,12 +430,12 @@ TEST_F(CardProtocolTest, AGuestDropsBadOffersAndBadTableInfo) {
     MusHostId = kHost;
     MusTableRunning = 0;
     game_status = BRENMOOR;
-    PendingJoin = 1;
+    MiniGameJoinPending = 1;
     // An offer of seat 7 is refused, as is one from another player.
     Deliver(MUS_LETS_JOIN, kHost, PackWords({kHost, 3, 7}));
     Deliver(MUS_LETS_JOIN, kCarla, PackWords({kCarla, 3, 1}));
     EXPECT_EQ(Count(MUS_DENY_JOIN), 2);
-    EXPECT_EQ(PendingJoin, 1);
+    EXPECT_EQ(MiniGameJoinPending, 1);
     // Table info: a card out of the deck or twice is dropped, not dealt.
     MusTableRunning = 1;
     game_status = MUS;

@@ -494,7 +494,7 @@ TEST_F(LevelUpTest, TheThirdAndFourthAttributesKeepTheirButtonsAcrossTheCounters
     EXPECT_EQ(MenuButtonCount, 35u);
     ASSERT_NE(FindWin(kSkillListWin), nullptr);
     EXPECT_EQ(StatPointsLeft, 3);
-    EXPECT_EQ(LevelUpFreeSkillPoints, 2u);
+    EXPECT_EQ(SkillPointsLeft, 2u);
     LevelUpButtonClick(6, false);
     LevelUpButtonClick(6, false);
     LevelUpButtonClick(7, false);
@@ -562,10 +562,10 @@ TEST_F(LevelUpTest, AClickOnTheSkillListSpendsASkillPoint) {
     };
     click(100, 245);  // the first line of the list at (32, 233), 30 high
     EXPECT_EQ(LevelUpPendingSkills[0], 1u);
-    EXPECT_EQ(LevelUpFreeSkillPoints, 1u);
+    EXPECT_EQ(SkillPointsLeft, 1u);
     click(100, 245);
     EXPECT_EQ(LevelUpPendingSkills[0], 2u);
-    EXPECT_EQ(LevelUpFreeSkillPoints, 0u);
+    EXPECT_EQ(SkillPointsLeft, 0u);
     EXPECT_EQ(StatPointsLeft, 3) << "no attribute got a point";
 }
 

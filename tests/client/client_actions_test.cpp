@@ -89,7 +89,7 @@ protected:
         ClientStandBy = ExitingRoom = 0;
         SetBusyCursor(0);
         plat::SetTestClock(100000);
-        ServerVar1 = 9000;
+        Var1 = 9000;
         NewChatLines();
     }
     void TearDown() override {
@@ -105,7 +105,7 @@ protected:
         GameComWorld = DefaultGameComWorld();
         GamePacketSinkHook = nullptr;
         PickupReach = savedReach_;
-        ServerVar1 = 0;
+        Var1 = 0;
         ServerTimeBase = ServerTimeTick = 0;
         HiddenCancelTick = 0;
         game_status = savedStatus_;
@@ -410,12 +410,12 @@ TEST_F(ClientActionsTest, EachKindSendsItsRequest) {
         EXPECT_TRUE(Queue().empty()) << c.kind;
     }
     // The thefts became the pending timed action; the supply remembers its actor.
-    EXPECT_EQ(PendingClientAction.kind, 2);
-    EXPECT_EQ(PendingClientAction.target, mob->entity);
+    EXPECT_EQ(ClientActionKind, 2);
+    EXPECT_EQ(ClientActionTarget, mob->entity);
     StopClientAction();
     RunNear(ACTION_ROBAR, bea, "bea");
-    EXPECT_EQ(PendingClientAction.kind, 1);
-    EXPECT_EQ(PendingClientAction.target, bea->entity);
+    EXPECT_EQ(ClientActionKind, 1);
+    EXPECT_EQ(ClientActionTarget, bea->entity);
     RunNear(ACTION_OPENSUPPLY, vendor);
     EXPECT_EQ(SupplyActor, vendor);
     // A player whose link is down cannot be robbed; text 535 for kind 5004.
@@ -425,7 +425,7 @@ TEST_F(ClientActionsTest, EachKindSendsItsRequest) {
     RunNear(ACTION_ROBAR, bea, "bea");
     RunNear(5004, bea, "bea");
     EXPECT_EQ(NewChatLines(), (std::vector<std::string>{Ch0(GetText(834)), Ch0(GetText(535))}));
-    EXPECT_EQ(PendingClientAction.kind, 0);
+    EXPECT_EQ(ClientActionKind, 0);
 }
 
 TEST_F(ClientActionsTest, WhileBusyWithAnActionNothingIsQueued) {
@@ -507,7 +507,7 @@ TEST_F(ClientActionsTest, TheLootCommandTakesTheFirstCorpseInListOrderWithin300)
         for (auto [distance, corpse] : c.mobs) mobs.push_back(Mob(static_cast<DWORD>(mobs.size() + 1), distance, 3004, 3, corpse));
         if (std::string(c.what).find("leaving") != std::string::npos) NewGC_DESTROY(mobs[0]->entity);
         NewChatLines();
-        LootNearestCorpse();
+        JoinNearestActor();
         const ExeActionData* action = QueuedAction();
         if (c.picked >= 0) {
             ASSERT_TRUE(action) << c.what;
@@ -522,7 +522,7 @@ TEST_F(ClientActionsTest, TheLootCommandTakesTheFirstCorpseInListOrderWithin300)
         for (PlayerCom* m : mobs) RemovePlayerCom(m);
     }
     game_status = MENU;
-    LootNearestCorpse();
+    JoinNearestActor();
     EXPECT_EQ(NewChatLines(), std::vector<std::string>{Ch0(GetText(840))});
 }
 

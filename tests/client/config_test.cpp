@@ -37,7 +37,7 @@ protected:
     void TearDown() override {
         render_.reset();
         DebugLogFlag = 0;
-        LogEnabled = 1;
+        LogSwitches.enabled = 1;
         ClientFolderTest::TearDown();
     }
     // A fresh client ini with one section.
@@ -130,9 +130,9 @@ TEST_F(ConfigTest, EachSettingSteersItsModule) {
         {"InitEditor opens the main menu", "[EditorFlags]\r\nInitEditor=1\r\nnewsid=12\r\n",
          [] { return game_status == MENU && NewsId == 12; }},
         {"Log=1 switches the debug logs on", "[GameFlags]\r\nLog=1\r\n",
-         [] { return DebugLogFlag == 1 && LogEnabled == 1; }},
+         [] { return DebugLogFlag == 1 && LogSwitches.enabled == 1; }},
         {"Log=0 leaves them as they are", "[GameFlags]\r\nLog=0\r\n",
-         [] { return DebugLogFlag == 1 && LogEnabled == 1; }},
+         [] { return DebugLogFlag == 1 && LogSwitches.enabled == 1; }},
     };
     for (const Case& c : cases) {
         game_status = BRENMOOR;

@@ -60,7 +60,7 @@ protected:
         ConsoleVariables.clear();
         FreeIgnoreList();
         NetDebugLevel = 0;
-        LogEnabled = 1;
+        LogSwitches.enabled = 1;
         for (std::string& m : FKeyMacros) m.clear();
         MSG msg;
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {

@@ -453,7 +453,7 @@ TEST_F(EffectsRoomTest, AStatusIconLeavesTheRoomWorldWhateverWorldIsActive) {
     ASSERT_TRUE(LoadStatusIcons());
     WORLD arena;
     ActiveWorld = &BrenmoorWorld;  // a new world makes itself the active one
-    SPRITE3D* arenaSprite = arena.AddSprite3D(SmartPtr<MATERIAL>());
+    SPRITE3D* arenaSprite = arena.AddSprite3DByMaterial(SmartPtr<MATERIAL>());
     ASSERT_NE(arenaSprite, nullptr);
     ENTITY* e = Character(0, 0);
     ENTITY* emptied = Character(40, 0);

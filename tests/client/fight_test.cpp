@@ -51,8 +51,8 @@ std::string Format(const char* format, ...) {
     return text;
 }
 
-FighterEntryRecord Entry(BYTE slot, DWORD id, BYTE team, std::int32_t hp = 40, BYTE kind = 0) {
-    FighterEntryRecord e;
+FighterEntry Entry(BYTE slot, DWORD id, BYTE team, std::int32_t hp = 40, BYTE kind = 0) {
+    FighterEntry e;
     e.slot = slot;
     e.kind = kind;
     e.netId = id;
@@ -65,7 +65,7 @@ FighterEntryRecord Entry(BYTE slot, DWORD id, BYTE team, std::int32_t hp = 40, B
     return e;
 }
 
-std::vector<BYTE> Joined(BYTE turnSlot, const std::vector<FighterEntryRecord>& entries,
+std::vector<BYTE> Joined(BYTE turnSlot, const std::vector<FighterEntry>& entries,
                          const std::vector<const char*>& names) {
     JoinedToFightPacket p;
     p.fightId = 9;
@@ -231,7 +231,7 @@ TEST_F(FightTest, TheLocalTeamStandsOnSideZero) {
     };
     const DWORD ids[] = {kBo, kCy, 0x0A000009, 0x0A00000A};
     for (const auto& c : cases) {
-        std::vector<FighterEntryRecord> entries;
+        std::vector<FighterEntry> entries;
         for (std::size_t i = 0; i < c.teams.size(); ++i)
             entries.push_back(Entry(static_cast<BYTE>(i), i == c.own ? kOwnId : ids[i], c.teams[i]));
         const std::vector<BYTE> p = Joined(0, entries, {});
@@ -242,7 +242,7 @@ TEST_F(FightTest, TheLocalTeamStandsOnSideZero) {
 
 // Every malformed fight packet is dropped with a log line and changes nothing.
 TEST_F(FightTest, MalformedJoinsAreDroppedBeforeTheTableChanges) {
-    std::vector<FighterEntryRecord> seventeen{Entry(0, kOwnId, 0)};
+    std::vector<FighterEntry> seventeen{Entry(0, kOwnId, 0)};
     for (BYTE i = 1; i <= 17; ++i) seventeen.push_back(Entry(i, 0x0B000000u + i, 1));
     std::vector<BYTE> shortCount = Joined(0, {Entry(0, kOwnId, 0), Entry(1, kBo, 1)}, {});
     shortCount[5] = 200;  // N far past the payload
@@ -257,7 +257,7 @@ TEST_F(FightTest, MalformedJoinsAreDroppedBeforeTheTableChanges) {
         {"slot 255", Joined(0, {Entry(0, kOwnId, 0), Entry(255, kBo, 1)}, {})},
         {"a slot twice", Joined(0, {Entry(0, kOwnId, 0), Entry(0, kBo, 1)}, {})},
         {"state 9", [] {
-             FighterEntryRecord e = Entry(1, kBo, 1);
+             FighterEntry e = Entry(1, kBo, 1);
              e.state = 9;
              return Joined(0, {Entry(0, kOwnId, 0), e}, {});
          }()},
@@ -280,7 +280,7 @@ TEST_F(FightTest, LateJoinersAndFightLinesOutsideTheirTablesAreDropped) {
     ASSERT_NO_FATAL_FAILURE(StartDuel());
     const struct {
         const char* what;
-        FighterEntryRecord entry;
+        FighterEntry entry;
         bool added;
     } cases[] = {
         {"team 7", Entry(2, kCy, 7), false},
@@ -721,11 +721,11 @@ TEST_F(FightTest, TheCountdownShowsEachSecondAndPassesOneSecondAfterZero) {
 TEST_F(FightTest, ATeamHoldsSixteenAndTheTurnPlanRunsAgain) {
     ASSERT_NO_FATAL_FAILURE(StartDuel());
     for (BYTE i = 0; i < 16; ++i) {
-        FighterEntryRecord e = Entry(static_cast<BYTE>(40 + i), 0x0C000000u + i, 2, 40, 1);
+        FighterEntry e = Entry(static_cast<BYTE>(40 + i), 0x0C000000u + i, 2, 40, 1);
         const int index = AddEnemy(&e, 0);
         EXPECT_EQ(index, 32 + i);
     }
-    FighterEntryRecord extra = Entry(99, 0x0D000000u, 2, 40, 1);
+    FighterEntry extra = Entry(99, 0x0D000000u, 2, 40, 1);
     EXPECT_EQ(AddEnemy(&extra, 0), -1);
     EXPECT_EQ(AddEnemy(nullptr, 0), -1);
     // A plan of two blows: the first runs, its result readies the next, the last passes the turn.

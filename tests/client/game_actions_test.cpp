@@ -161,13 +161,13 @@ protected:
 // ---- Whois ----
 
 TEST_F(GameActionsTest, WhoisRequestsGoOutForPlayersOfTheRoomOnly) {
-    RequestWhois(0);
-    RequestWhois(0xFFFFFFFFu);
+    SendWhoisRequest(0);
+    SendWhoisRequest(0xFFFFFFFFu);
     WhoisByName("Nadie");
     EXPECT_TRUE(SentLines().empty());
     EXPECT_NE(NewLog().find("No se ha encontrado"), std::string::npos);
     WhoisByName("Bo");
-    RequestWhois(kCy);
+    SendWhoisRequest(kCy);
     EXPECT_EQ(SentLines(), (std::vector<std::string>{"49: 02 00 00 0a", "49: 03 00 00 0a"}));
 }
 
@@ -256,14 +256,14 @@ TEST_F(GameActionsTest, FollowingAClanMemberStepByStep) {
     };
     for (const Step& s : steps) {
         NewChat();
-        if (s.name) StartFollowing(s.name);
-        else StopFollowing();
+        if (s.name) StartFollowPlayer(s.name);
+        else StopFollowPlayer();
         EXPECT_EQ(NewChat(), s.chat) << (s.name ? s.name : "stop");
         EXPECT_EQ(FollowedPlayer, s.followed) << (s.name ? s.name : "stop");
-        EXPECT_EQ(IsFollowing(), s.followed != 0);
+        EXPECT_EQ(IsFollowingPlayer(), s.followed != 0);
     }
     EXPECT_FALSE(IsFollowedPlayer(0));
-    StartFollowing("Bo");
+    StartFollowPlayer("Bo");
     EXPECT_TRUE(IsFollowedPlayer(kBo));
     EXPECT_FALSE(IsFollowedPlayer(kCy));
 }
@@ -318,14 +318,14 @@ TEST_F(GameActionsTest, ATheftFillsTheBarOnTheClockAndEndsWithItsRequest) {
         for (const Step& s : steps) {
             plat::SetTestClock(start + s.at);
             UpdateSupplyTimeBar();
-            EXPECT_EQ(PendingClientAction.kind != 0, s.running) << int(kind) << " at " << s.at;
-            EXPECT_EQ(PendingClientAction.fill, s.fill) << int(kind) << " at " << s.at;
+            EXPECT_EQ(ClientActionKind != 0, s.running) << int(kind) << " at " << s.at;
+            EXPECT_EQ(ClientActionFill, s.fill) << int(kind) << " at " << s.at;
             if (s.running) {
-                EXPECT_EQ(PendingClientAction.millis, 6500u);
-                EXPECT_NE(PendingClientAction.bar, nullptr) << "the bar is loaded while the action runs";
+                EXPECT_EQ(ClientActionMillis, 6500u);
+                EXPECT_NE(ClientActionBar, nullptr) << "the bar is loaded while the action runs";
             }
         }
-        EXPECT_EQ(PendingClientAction.bar, nullptr);
+        EXPECT_EQ(ClientActionBar, nullptr);
         if (kind == kTimedStealMob) {
             EXPECT_EQ(SentLines(), (std::vector<std::string>{"222: 04 03 02 01"}));
         } else {
@@ -359,7 +359,7 @@ TEST_F(GameActionsTest, ABoxSearchTakesTwiceItsSkillAndOpensTheSupply) {
     StartClientSearch(&box);
     EXPECT_EQ(ClientActionKindNow(), kTimedBoxSearch);
     UpdateSupplyTimeBar();
-    EXPECT_EQ(PendingClientAction.millis, 4400u);
+    EXPECT_EQ(ClientActionMillis, 4400u);
     plat::SetTestClock(1000 + 4400);
     UpdateSupplyTimeBar();
     EXPECT_TRUE(SentLines().empty());
@@ -421,8 +421,8 @@ TEST_F(GameActionsTest, TheTimeBarIsDrawnWithItsLabelAndFill) {
     UpdateSupplyTimeBar();
     plat::SetTestClock(6500);
     UpdateSupplyTimeBar();
-    EXPECT_EQ(PendingClientAction.fill, 109);
-    BLOCK* bar = PendingClientAction.bar;
+    EXPECT_EQ(ClientActionFill, 109);
+    BLOCK* bar = ClientActionBar;
     ASSERT_NE(bar, nullptr);
     const int x = 320 - bar->width / 2;
     EXPECT_EQ(CountColour(BackBlock, x + 11, 240 + 34, 109, 16, Rgb16(255, 0, 0)), 109 * 16);

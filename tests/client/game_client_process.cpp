@@ -1185,8 +1185,8 @@ void WatchBoard() {
     static DWORD told = 0xFFFFFFFFu;
     static DWORD proc = 0;
     if (!proc && game_status == BRENMOOR && RoomRunning) proc = RegisterProc(WatchBoardPackets);
-    if (ADOpponentId == told) return;
-    told = ADOpponentId;
+    if (OponenteAD == told) return;
+    told = OponenteAD;
     Tell("board opponent " + std::to_string(static_cast<int>(told)));
 }
 
@@ -1226,7 +1226,7 @@ bool RunBoardCommand(const std::string& verb, std::istringstream& in, const std:
         const DWORD host = FindPlayerIdByName(nick.c_str());
         if (host == 0 || host == 0xFFFFFFFFu) return Tell("refused " + line), true;
         MiniGameHostNumber = static_cast<WORD>(number);
-        std::snprintf(GameRequestName, sizeof GameRequestName, "%s", GetText(35));
+        std::snprintf(MiniGameTitle, sizeof MiniGameTitle, "%s", GetText(35));
         PostMessageA(MainWindow, WM_AD_REQUEST_JOIN, host, 0);
     } else if (what == "accept") {
         if (!FindWin(kBoardJoinWin)) return Tell("refused " + line), true;

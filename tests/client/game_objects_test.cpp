@@ -162,11 +162,11 @@ TEST_F(GameObjectsTest, NamesComeFromTheRecordTheClassAndTheKindTables) {
         EXPECT_STREQ(GetObjectShortName(c.id), c.shortName) << c.id;
         EXPECT_STREQ(GetWeaponName(c.id), c.className) << c.id;
         EXPECT_STREQ(GetObjectKindName(c.id), c.kindName) << c.id;
-        EXPECT_STREQ(GetObjectKindNarration(c.id), c.narration) << c.id;
+        EXPECT_STREQ(GetObjectAttributeText(c.id), c.narration) << c.id;
     }
     // The kind names share one buffer: the later call's text is the one read.
     const char* kind = GetObjectKindName(3);
-    GetObjectKindNarration(3);
+    GetObjectAttributeText(3);
     EXPECT_STREQ(kind, "PUNTOS DE VIDA");
 }
 
@@ -218,14 +218,14 @@ TEST_F(GameObjectsTest, UseAndLossRequestsCarryTheIdTheAmountAndTheExtraWordAsHe
 TEST_F(GameObjectsTest, RemovingOneUnitDropsTheEntryAtZeroAndIgnoresObjectsNotHeld) {
     Hold(3, 2);
     Hold(6, 1);
-    RemoveOneInventoryUnit(3);
+    RemoveOneInventoryItem(3);
     EXPECT_EQ(Inventory(), (std::vector<std::pair<WORD, DWORD>>{{3, 1}, {6, 1}}));
-    RemoveOneInventoryUnit(6);
-    RemoveOneInventoryUnit(7);
-    RemoveOneInventoryUnit(0);
+    RemoveOneInventoryItem(6);
+    RemoveOneInventoryItem(7);
+    RemoveOneInventoryItem(0);
     EXPECT_EQ(Inventory(), (std::vector<std::pair<WORD, DWORD>>{{3, 1}}));
     EXPECT_EQ(InventoryItemCount, 1u);
-    RemoveOneInventoryUnit(3);
+    RemoveOneInventoryItem(3);
     EXPECT_EQ(InventoryItems, nullptr);
     EXPECT_EQ(InventoryItemCount, 0u);
     void* block = std::malloc(16);

@@ -245,8 +245,8 @@ TEST_F(GameProcTest, ServerPacketsChangeTheClientsState) {
              EXPECT_EQ(LinkProblemsTime, 30000u);
              EXPECT_EQ(LinkDroppedTime, 60000u);
              EXPECT_EQ(PingTime, 1000u);
-             EXPECT_EQ(ServerVar1, 2u);
-             EXPECT_EQ(ServerVar2, 3u);
+             EXPECT_EQ(Var1, 2u);
+             EXPECT_EQ(Var2, 3u);
              EXPECT_EQ(CampingSeconds, 300);
              EXPECT_EQ(BaseBankSize, 4);
              EXPECT_EQ(MaxBankBags, 5);
@@ -738,10 +738,10 @@ TEST_F(GameProcTest, ALostSessionEndsInTheDisconnectedScreen) {
     EXPECT_EQ(game_status, DESCONECTADO);
     EXPECT_EQ(EndWorldLoop, 1);
     EXPECT_EQ(RoomRunning, 0);
-    EXPECT_EQ(EndConexionFlag, 0);
+    EXPECT_EQ(ConnectionDone, 0);
     EXPECT_EQ(ClientEntity, nullptr);
 
-    EndDisconnectedFlag = 0;
+    DisconnectDone = 0;
     EXPECT_STREQ(DisconnectText, GetText(845));
     EXPECT_EQ(FrameDisconnected(), 1);
     KeyHit[VK_ESCAPE] = 1;
@@ -751,7 +751,7 @@ TEST_F(GameProcTest, ALostSessionEndsInTheDisconnectedScreen) {
 
     // An empty text goes straight back to the login server.
     DisconnectText[0] = 0;
-    EndDisconnectedFlag = 0;
+    DisconnectDone = 0;
     game_status = DESCONECTADO;
     EXPECT_EQ(FrameDisconnected(), 0);
     EXPECT_EQ(game_status, LOGIN_CONEXION);
@@ -792,11 +792,11 @@ TEST_F(GameProcTest, ALostLinkLeavesEachScreenFirst) {
     ResetNetRegistry();
     GameProcIds[0] = RegisterProc(ClientGameProc);
     game_status = CONEXION;
-    EndConexionFlag = 0;
+    ConnectionDone = 0;
     UpdateNetState();
     EXPECT_EQ(game_status, DESCONECTADO);
-    EXPECT_EQ(EndConexionFlag, 1);
-    EndConexionFlag = 0;
+    EXPECT_EQ(ConnectionDone, 1);
+    ConnectionDone = 0;
 }
 
 TEST_F(GameProcTest, TheLinkMonitorDrivesTheUpdateOnATestClock) {
@@ -865,7 +865,7 @@ TEST_F(GameProcTest, TheConnectingScreenAndTheServerItConnectsTo) {
     // The connecting screen stays until the first room ends it; Escape gives up.
     game_status = CONEXION;
     NetState = 5;
-    EndConexionFlag = 0;
+    ConnectionDone = 0;
     std::snprintf(ConnectingTexts[1], sizeof ConnectingTexts[1], "NORTE");
     EXPECT_EQ(FrameConexion(), 1);
     EXPECT_EQ(NetState, 5);
@@ -873,10 +873,10 @@ TEST_F(GameProcTest, TheConnectingScreenAndTheServerItConnectsTo) {
     EXPECT_EQ(FrameConexion(), 1);
     EXPECT_EQ(KeyHit[VK_ESCAPE], 0);
     EXPECT_EQ(NetState, 2);
-    EndConexionFlag = 1;
+    ConnectionDone = 1;
     EXPECT_EQ(FrameConexion(), 0);
     EXPECT_STREQ(ConnectingTexts[1], "");
-    EndConexionFlag = 0;
+    ConnectionDone = 0;
 }
 
 }  // namespace

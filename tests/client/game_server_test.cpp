@@ -371,7 +371,7 @@ TEST_F(GameServerTest, AMultichatGesturesHidingAndCamping) {
     Send(ana, ClientGamePacket::LEAVEHIDDEN, {});
     Packet(ana, ServerGamePacket::HIDDENMODEOFF);
 
-    Send(ana, ClientGamePacket::CAMPHERE, Bytes(CampHerePacket{10.0f, 0.0f, -5.0f, 3.14159265f}));
+    Send(ana, ClientGamePacket::CampHere, Bytes(CampHerePacket{10.0f, 0.0f, -5.0f, 3.14159265f}));
     EXPECT_TRUE(server.WaitForLine("camp Ana 10.0 0.0 -5.0 3.142"));
 }
 

@@ -53,7 +53,7 @@ protected:
         FreeGameItemLists();
         FreeInvItemList(&LootItems, &LootItemCount);
         ClassTable.clear();
-        LevelUpFreeSkillPoints = 0;
+        SkillPointsLeft = 0;
         std::memset(LevelUpPendingSkills, 0, sizeof LevelUpPendingSkills);
         std::memset(ClientCharacter, 0, sizeof ClientCharacter);
         SetBusyCursor(0);
@@ -327,14 +327,14 @@ TEST_F(GameWinEventTest, SpendingASkillPoint) {
     ListBox* lb = List(w);
     ListBoxItem* line = ListBoxAddItem(lb, 0, 0);
     plat::StoreU16(ClientCharacter + 210, 10);
-    LevelUpFreeSkillPoints = 5;
+    SkillPointsLeft = 5;
     for (int i = 0; i < 4; ++i) SpendSkillPoint(line, lb);
     EXPECT_EQ(LevelUpPendingSkills[0], 2u);  // 10 + 2 reaches the maximum 12
-    EXPECT_EQ(LevelUpFreeSkillPoints, 3u);
+    EXPECT_EQ(SkillPointsLeft, 3u);
     ListBoxItem* zero = ListBoxAddItem(lb, 1, 0);  // a skill of value 0
     SpendSkillPoint(zero, lb);
     EXPECT_EQ(LevelUpPendingSkills[1], 0u);
-    LevelUpFreeSkillPoints = 0;
+    SkillPointsLeft = 0;
     plat::StoreU16(ClientCharacter + 210, 1);
     LevelUpPendingSkills[0] = 0;
     SpendSkillPoint(line, lb);

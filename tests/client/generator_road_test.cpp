@@ -169,7 +169,7 @@ int ChoiceFrame() {
     if (!EnteredGenerator && LoginState == 2 && FindServerById(5) && ClassCount == 3) {
         SelectedSlot = 1;
         EnterGenerador();
-        EndInfoModelosFlag = 1;
+        ChoiceDone = 1;
         EnteredGenerator = true;
     } else if (EnteredGenerator && !CharacterChecked) {
         if (!CharacterSlots[1].bytes[0]) ScriptFail("the character choice came back without the new character");

@@ -514,11 +514,11 @@ TEST_F(HudPanelsTest, HidingTheHudKeepsTheChatOnlyForAFight) {
         CreateWin(NewWindowDesc(kMultiChatWin, 10, 10, 50, 50, nullptr), nullptr);
         ToggleInventoryPanel();
         game_status = c.status;
-        HideHudWindows();
+        HideWorldHud();
         EXPECT_EQ(FindWin(kChatWin)->desc.hidden, c.chatHidden) << c.status;
         EXPECT_EQ(FindWin(kMultiChatWin)->desc.hidden, 1) << c.status;
         EXPECT_EQ(FindWin(kInventoryPanel), nullptr) << c.status;
-        ShowHudWindows();
+        ShowWorldHud();
         EXPECT_EQ(FindWin(kChatWin)->desc.hidden, 0);
         EXPECT_EQ(FindWin(kMultiChatWin)->desc.hidden, 0);
         EXPECT_EQ(FindWin(kInventoryPanel), nullptr) << "closed panels stay closed";

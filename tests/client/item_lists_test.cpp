@@ -181,9 +181,9 @@ TEST_F(ItemListsTest, EmptyEntriesNullsAndForeignEntriesAreHandledSafely) {
 TEST_F(ItemListsTest, OffersAndTheCatalogue) {
     OfferEntry* offers = nullptr;
     DWORD offerCount = 0;
-    EXPECT_EQ(AddOfferEntryCopy(&offers, &offerCount, nullptr), nullptr);
+    EXPECT_EQ(AddOfferFromPacket(&offers, &offerCount, nullptr), nullptr);
     const OfferRecord record{0x0A000001, 0x0A000002, 7, 3, 99};
-    OfferEntry* o = AddOfferEntryCopy(&offers, &offerCount, &record);
+    OfferEntry* o = AddOfferFromPacket(&offers, &offerCount, &record);
     ASSERT_NE(o, nullptr);
     EXPECT_EQ(o->playerA, 0x0A000001u);
     EXPECT_EQ(o->playerB, 0x0A000002u);

@@ -333,7 +333,7 @@ TEST_F(KeyboardTest, TheInputLinesColourFollowsTheChatModeInTheWorld) {
         game_status = c.status;
         ChatMode = c.mode;
         GameInput.SetFocus(c.field, 1);
-        EXPECT_EQ(InputLineColour(), Rgb16(c.r, c.g, c.b)) << c.status << " " << c.field << " " << int(c.mode);
+        EXPECT_EQ(GetChatModeColour(), Rgb16(c.r, c.g, c.b)) << c.status << " " << c.field << " " << int(c.mode);
         EXPECT_EQ(InputLine.colour, Rgb16(c.r, c.g, c.b));
     }
 }

@@ -299,7 +299,7 @@ TEST_F(MainWorldTest, FrameTimingFollowsTheTimeSinceTheLastFrame) {
         plat::AdvanceTestClock(s.ms);
         MainWorldFrame();
         EXPECT_FLOAT_EQ(FrameRate, s.rate) << s.ms;
-        EXPECT_FLOAT_EQ(UiAnimStep, s.ui) << s.ms;
+        EXPECT_FLOAT_EQ(FrameStep, s.ui) << s.ms;
         EXPECT_FLOAT_EQ(TableAnimStep, s.ui) << s.ms;
         EXPECT_FLOAT_EQ(PanelAnimStep, s.panel) << s.ms;
     }

@@ -44,7 +44,7 @@ protected:
         InterfaceMode = 1;
         InterfaceAction = -1;
         PanelAnimStep = 10;  // 20 ms frames
-        UiAnimStep = 4;
+        FrameStep = 4;
         MouseState = {};
     }
     void TearDown() override {

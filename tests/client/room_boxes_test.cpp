@@ -449,14 +449,14 @@ struct BoxActions : ::testing::Test {
             Sent.push_back({type, std::vector<std::uint8_t>(data, data + size)});
         };
         OwnPlayerId = 0x01020304;
-        ServerVar1 = 900;
+        Var1 = 900;
         Sent.clear();
     }
     ~BoxActions() override {
         GamePacketSinkHook = nullptr;
         plat::UseRealClock();
         TaquillaTime = 0;
-        ServerVar1 = 0;
+        Var1 = 0;
         FreeSuppliesInfo();
     }
 };

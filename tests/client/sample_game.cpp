@@ -107,8 +107,8 @@ int RunClient() {
     g_runStart = std::chrono::steady_clock::now();
     std::atexit(ReportMessageBoxes);
     // The engine log starts anew in the game folder, as at the program's start.
-    LogEnabled = 1;
-    LogFirstCall = 1;
+    LogSwitches.enabled = 1;
+    LogSwitches.firstCall = 1;
     DebugLogFlag = 1;
     GameScreens[MENU].frame = ScriptedMenuFrame;
     GameScreens[BRENMOOR].frame = ScriptedWorldFrame;

@@ -511,7 +511,7 @@ int WalkChoice() {
         SelectedSlot = 1;
         SetLoginStatus("", 0);
         game_status = CREAR_NUEVA_CUENTA;
-        EndInfoModelosFlag = 1;
+        ChoiceDone = 1;
     }
     if (frame > 200) ScriptFail("the character choice's walk did not end");
     return go;
@@ -569,7 +569,7 @@ int WalkNewAccount() {
         Look("new-account-second-server");
         CheckServerMarks(1);
         EnterGenerador();
-        EndNuevaCuentaFlag = 1;
+        NewAccountDone = 1;
     }
     if (frame > 200) ScriptFail("the new account's walk did not end");
     return go;
@@ -640,8 +640,8 @@ TEST_F(SampleGameTest, FrontEndScreensShowEveryTextApartAndInOneColour) {
             static LayoutWatcher watcher;
             Watcher = &watcher;
             DrawWatch = &watcher;
-            LogEnabled = 1;
-            LogFirstCall = 1;
+            LogSwitches.enabled = 1;
+            LogSwitches.firstCall = 1;
             DebugLogFlag = 1;
             GameScreens[MENU].frame = WalkMenu;
             GameScreens[INFO_MODELOS].frame = WalkChoice;

@@ -169,12 +169,12 @@ TEST_F(WornEquipmentTest, WornArmourAddsItsFirstModifierShirtAndTrousersNeverCou
     EXPECT_EQ(SumWornStatBonus(0), 6u);
     EXPECT_EQ(SumWornSkillBonus(1), 11u);  // chest 5, hands 6
     EXPECT_EQ(SumWornSkillBonus(0), 4u);
-    EXPECT_TRUE(IsObjectWorn(0x112));
-    EXPECT_TRUE(IsObjectWorn(0x116));
-    EXPECT_FALSE(IsObjectWorn(0x11A)) << "the worn shirt";
-    EXPECT_FALSE(IsObjectWorn(0x11B)) << "the worn trousers";
+    EXPECT_TRUE(IsObjectEquipped(0x112));
+    EXPECT_TRUE(IsObjectEquipped(0x116));
+    EXPECT_FALSE(IsObjectEquipped(0x11A)) << "the worn shirt";
+    EXPECT_FALSE(IsObjectEquipped(0x11B)) << "the worn trousers";
     object_table::SetSlot(120, 0);
-    EXPECT_FALSE(IsObjectWorn(0)) << "an empty slot wears nothing";
+    EXPECT_FALSE(IsObjectEquipped(0)) << "an empty slot wears nothing";
     EXPECT_TRUE(MobAggressionWorld.wearsObject(0x113));
     EXPECT_FALSE(MobAggressionWorld.wearsObject(0x11A));
 }

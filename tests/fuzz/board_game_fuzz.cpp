@@ -37,9 +37,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     OwnPlayerId = kOwn;
     ADPacketSinkHook = Drop;
     SetUpBoardWithoutSceneAD((data[0] & 1) ? 2 : 1, (data[0] & 2) != 0);
-    ADOpponentId = kOpponent;
+    OponenteAD = kOpponent;
     OponenteADJoin = (data[0] & 4) ? 8 : 0xFFFFFFFFu;
-    PendingJoin = (data[0] & 8) != 0;
+    MiniGameJoinPending = (data[0] & 8) != 0;
     std::size_t at = 1;
     while (at + 4 <= size) {
         const BYTE op = data[at], type = data[at + 1], pick = data[at + 2], length = data[at + 3];
@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (op % 3 == 0) {
             if (!(pick & 0x80) && payload.size() >= 4) std::memcpy(payload.data(), &sender, 4);
             NetPacketBlock* block = NewNetPacketBlock(6000u + type, payload.data(), static_cast<DWORD>(payload.size()));
-            BoardGameProc(nullptr, NETMSG_PLAYERPACKET, sender, reinterpret_cast<DWORD_PTR>(block), 0);
+            ADGameProc(nullptr, NETMSG_PLAYERPACKET, sender, reinterpret_cast<DWORD_PTR>(block), 0);
             std::free(block);
         } else if (op % 3 == 1) {
             RunPendingMoveAD();
@@ -76,6 +76,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CheckBoard();
     }
     TearDownBoardAD();
-    ADOpponentId = OponenteADJoin = 0xFFFFFFFFu;
+    OponenteAD = OponenteADJoin = 0xFFFFFFFFu;
     return 0;
 }

@@ -38,7 +38,7 @@ void CheckDescription(const std::uint8_t* data, std::size_t size, unsigned room)
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     setenv("BRENMOOR_BACKEND", "headless", 1);
     EnterFuzzFolder("board-save-fuzz");
-    LogEnabled = 0;
+    LogSwitches.enabled = 0;
     ADPacketSinkHook = Drop;
     return 0;
 }
@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     CheckDescription(data + 1, size - 1, data[0] >> 3);
     OwnPlayerId = kOwn;
     SetUpBoardWithoutSceneAD((data[0] & 1) ? 2 : 1, (data[0] & 4) != 0);
-    ADOpponentId = (data[0] & 2) ? kOpponent : 0xFFFFFFFFu;
+    OponenteAD = (data[0] & 2) ? kOpponent : 0xFFFFFFFFu;
     ADPlayerReady[0] = ADPlayerReady[1] = 1;
     WriteBytes("slot0.game", data + 1, size - 1);
     LoadGameAD("slot0.game");
@@ -56,6 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int n = 0; n < kBoardPieces; ++n)
         if (PieceKind[n] != 0 && (MiniGameKind != 2 || PieceKind[n] != 1)) std::abort();  // crowns are checkers'
     TearDownBoardAD();
-    ADOpponentId = OponenteADJoin = 0xFFFFFFFFu;
+    OponenteAD = OponenteADJoin = 0xFFFFFFFFu;
     return 0;
 }

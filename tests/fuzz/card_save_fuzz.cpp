@@ -45,7 +45,7 @@ void Check(bool poker) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     setenv("BRENMOOR_BACKEND", "headless", 1);
     EnterFuzzFolder("card-save-fuzz");
-    LogEnabled = 0;
+    LogSwitches.enabled = 0;
     MusPacketSinkHook = Sink;
     return 0;
 }

@@ -31,7 +31,7 @@ void Seat(int receiver) {
         for (TableObject*& c : s.hand) c = nullptr;
     MusWaitingJoin = MusWaitingPlayers = 0;
     MusTableRunning = receiver != 2;
-    PendingJoin = receiver == 2;
+    MiniGameJoinPending = receiver == 2;
     game_status = receiver == 2 ? BRENMOOR : MUS;
     MusHost = receiver == 0;
     OwnPlayerId = receiver == 0 ? 1 : 2;
@@ -55,7 +55,7 @@ void Seat(int receiver) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     setenv("BRENMOOR_BACKEND", "headless", 1);
     EnterFuzzFolder("card-table-fuzz");
-    LogEnabled = 0;
+    LogSwitches.enabled = 0;
     MusPacketSinkHook = Sink;
     for (int i = 0; i < 52; ++i) Cards[i].number = i, MusAllCards[i] = &Cards[i];
     return 0;
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     transport = transport % 5;  // mostly the players the table knows
     const DWORD type = 6500u + (static_cast<DWORD>(data[5]) | static_cast<DWORD>(data[6]) << 8) % 60u;
     NetPacketBlock* block = NewNetPacketBlock(type, data + 7, static_cast<DWORD>(size - 7));
-    CardTableProc(nullptr, NETMSG_PLAYERPACKET, transport, reinterpret_cast<DWORD_PTR>(block), 0);
+    MusGameProc(nullptr, NETMSG_PLAYERPACKET, transport, reinterpret_cast<DWORD_PTR>(block), 0);
     std::free(block);
     // The host keeps its own seat, and the count of players stays a count of seats.
     if (MusHost && MusPlayer[0] != 1) std::abort();

@@ -71,7 +71,7 @@ void SetUpTable(BYTE setup) {
     ClearTable();
     MusTableRunning = 1;
     MusLeaveTable = 0;
-    PendingJoin = 0;
+    MiniGameJoinPending = 0;
     MusHost = !joiner;
     OwnPlayerId = kIds[ownSeat];
     MusHostId = kIds[0];
@@ -156,7 +156,7 @@ void Frame() {
     if (MusHost && MusWaitingJoin == 0) MusHostStep();
     std::vector<PostedMessage> posted;
     posted.swap(PostedMessages);
-    for (const PostedMessage& p : posted) CardTableProc(nullptr, p.message, p.wParam, p.lParam, 0);
+    for (const PostedMessage& p : posted) MusGameProc(nullptr, p.message, p.wParam, p.lParam, 0);
 }
 
 }  // namespace
@@ -164,7 +164,7 @@ void Frame() {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     setenv("BRENMOOR_BACKEND", "headless", 1);
     EnterFuzzFolder("card-table-peer-fuzz");
-    LogEnabled = 0;
+    LogSwitches.enabled = 0;
     DebugLogFlag = 0;
     MusPacketSinkHook = Sink;
     MusPostHook = Post;
@@ -194,7 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         payload.insert(payload.end(), data + at, data + at + length);
         at += length;
         NetPacketBlock* block = NewNetPacketBlock(6500u + type % 45u, payload.data(), static_cast<DWORD>(payload.size()));
-        CardTableProc(nullptr, NETMSG_PLAYERPACKET, transport, reinterpret_cast<DWORD_PTR>(block), 0);
+        MusGameProc(nullptr, NETMSG_PLAYERPACKET, transport, reinterpret_cast<DWORD_PTR>(block), 0);
         std::free(block);
         Check();
     }

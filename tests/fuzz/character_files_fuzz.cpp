@@ -20,7 +20,7 @@
 #include "fuzz_folder.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    LogEnabled = 0;
+    LogSwitches.enabled = 0;
     EnterFuzzFolder("character-fuzz");
     PackSet.Add("NONE");
     BaseDir[0] = 0;

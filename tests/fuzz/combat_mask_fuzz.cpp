@@ -14,7 +14,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     EnterFuzzFolder("combat-mask-fuzz");
-    LogEnabled = 0;
+    LogSwitches.enabled = 0;
     return 0;
 }
 

@@ -20,7 +20,7 @@
 #include "fuzz_folder.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    LogEnabled = 0;
+    LogSwitches.enabled = 0;
     EnterFuzzFolder("console-fuzz");
     std::filesystem::create_directories("DATA/CONFIG/LANGUAGES");
     std::snprintf(LanguageCode, sizeof LanguageCode, "ES");

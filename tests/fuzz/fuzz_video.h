@@ -24,7 +24,7 @@ inline bool StartFuzzVideo(const char* target, bool with3D = false) {
     const std::filesystem::path folder = EnterFuzzFolder(target);
     std::filesystem::create_directories(folder / "windows");
     setenv("BRENMOOR_WINDOWS_DIR", (folder / "windows").c_str(), 1);
-    LogEnabled = 0;
+    LogSwitches.enabled = 0;
     WritePrivateProfileStringA("GUIDS", "VIDEO", "{0,0,0,0,0,0,0,0,0,0,0}", "Quillon.ini");
     if (with3D) {
         const GUID& d = IID_IDirect3DHALDevice;

@@ -15,7 +15,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     EnterFuzzFolder("image-layers-fuzz");
-    LogEnabled = 0;
+    LogSwitches.enabled = 0;
     EngineStartup();
     PackSet.Add("NONE");  // a set without archives still opens loose files
     MantenerCapas = 0;

@@ -10,7 +10,7 @@
 #include "client/toolkit/LoadJPG.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    LogEnabled = 0;
+    LogSwitches.enabled = 0;
     JpegOutput probe;
     JpegDecodeToBuffer(data, size, &probe);
     if (probe.width > kJpegMaxSide || probe.height > kJpegMaxSide) return 0;

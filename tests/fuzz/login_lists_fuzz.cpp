@@ -7,7 +7,7 @@
 #include "client/net/GameNetworkConnect.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    LogEnabled = 0;
+    LogSwitches.enabled = 0;
     AddServer("Brenmoor I", "127.0.0.1", 2, 5, 0);
     return 0;
 }

@@ -11,7 +11,7 @@
 #include "fuzz_folder.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    LogEnabled = 0;
+    LogSwitches.enabled = 0;
     EnterFuzzFolder("menu-fuzz");
     return 0;
 }

@@ -12,7 +12,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     EnterFuzzFolder("pak-fuzz");
-    LogEnabled = 0;
+    LogSwitches.enabled = 0;
     return 0;
 }
 

@@ -19,7 +19,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     EnterFuzzFolder("qln-fuzz");
-    LogEnabled = 0;
+    LogSwitches.enabled = 0;
     EngineStartup();
     PackSet.Add("NONE");  // a set without archives still opens loose files
     return 0;

@@ -9,7 +9,7 @@
 #include "Orvane/Rla.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    LogEnabled = 0;
+    LogSwitches.enabled = 0;
     // Exactly the bytes on the heap, so a read past them is seen.
     const std::vector<std::uint8_t> bytes(data, data + size);
     std::vector<std::uint16_t> depth;

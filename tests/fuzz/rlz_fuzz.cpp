@@ -8,7 +8,7 @@
 #include "client/toolkit/LoadJPG.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    LogEnabled = 0;
+    LogSwitches.enabled = 0;
     if (size < kRLZHeaderSize) return 0;
     const RLZHeader header = ParseRLZHeader(data);
     std::uint16_t* depth = UncompressRLZData(data + kRLZHeaderSize, static_cast<std::uint32_t>(size - kRLZHeaderSize),

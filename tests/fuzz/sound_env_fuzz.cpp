@@ -37,7 +37,7 @@ std::string Wave() {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     setenv("BRENMOOR_BACKEND", "headless", 1);
     EnterFuzzFolder("sound-env-fuzz");
-    LogEnabled = 0;
+    LogSwitches.enabled = 0;
     PackSet.Add("NONE");  // a set without archives still opens loose files
     if (!InitSound(nullptr)) std::abort();
     SoundLibraryStarted = 1;

@@ -18,7 +18,7 @@
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     setenv("BRENMOOR_BACKEND", "headless", 1);
     EnterFuzzFolder("sound-files-fuzz");
-    LogEnabled = 0;
+    LogSwitches.enabled = 0;
     PackSet.Add("NONE");  // a set without archives still opens loose files
     if (!InitSound(nullptr)) std::abort();
     return 0;

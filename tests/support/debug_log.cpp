@@ -8,9 +8,9 @@
 #include "Orvane/String.h"
 
 void FreshDebugLog() {
-    LogEnabled = 1;
-    LogBanner = 1;
-    LogFirstCall = 1;
+    LogSwitches.enabled = 1;
+    LogSwitches.banner = 1;
+    LogSwitches.firstCall = 1;
     StrFree(&LogFileName);
     std::error_code ec;
     std::filesystem::remove("DEBUG.LOG", ec);

@@ -61,23 +61,23 @@ struct WornSlot {
 };
 constexpr std::size_t kWornSlots = 9;
 constexpr WornSlot kSlots[kWornSlots] = {
-    {"head", ClientGamePacket::WEARHEAD, ClientGamePacket::UNWEARHEAD, ServerGamePacket::CURRENTHEADARMOR,
+    {"head", ClientGamePacket::PUTHEADARMOR, ClientGamePacket::REMOVEHEADARMOR, ServerGamePacket::CURRENTHEADARMOR,
      ServerGamePacket::REMOVEDHEADARMOR, standin_object::kHead},
-    {"chest", ClientGamePacket::WEARCHEST, ClientGamePacket::UNWEARCHEST, ServerGamePacket::CURRENTCHESTARMOR,
+    {"chest", ClientGamePacket::PUTCHESTARMOR, ClientGamePacket::REMOVECHESTARMOR, ServerGamePacket::CURRENTCHESTARMOR,
      ServerGamePacket::REMOVEDCHESTARMOR, standin_object::kChest},
-    {"legs", ClientGamePacket::WEARLEGS, ClientGamePacket::UNWEARLEGS, ServerGamePacket::CURRENTLEGSARMOR,
+    {"legs", ClientGamePacket::PUTLEGSARMOR, ClientGamePacket::REMOVELEGSARMOR, ServerGamePacket::CURRENTLEGSARMOR,
      ServerGamePacket::REMOVEDLEGSARMOR, standin_object::kLegs},
-    {"feet", ClientGamePacket::WEARFEET, ClientGamePacket::UNWEARFEET, ServerGamePacket::CURRENTFEETARMOR,
+    {"feet", ClientGamePacket::PUTFEETARMOR, ClientGamePacket::REMOVEFEETARMOR, ServerGamePacket::CURRENTFEETARMOR,
      ServerGamePacket::REMOVEDFEETARMOR, standin_object::kFeet},
-    {"arms", ClientGamePacket::WEARARMS, ClientGamePacket::UNWEARARMS, ServerGamePacket::CURRENTARMSARMOR,
+    {"arms", ClientGamePacket::PUTARMSARMOR, ClientGamePacket::REMOVEARMSARMOR, ServerGamePacket::CURRENTARMSARMOR,
      ServerGamePacket::REMOVEDARMSARMOR, standin_object::kArms},
-    {"hands", ClientGamePacket::WEARHANDS, ClientGamePacket::UNWEARHANDS, ServerGamePacket::CURRENTHANDSARMOR,
+    {"hands", ClientGamePacket::PUTHANDSARMOR, ClientGamePacket::REMOVEHANDSARMOR, ServerGamePacket::CURRENTHANDSARMOR,
      ServerGamePacket::REMOVEDHANDSARMOR, standin_object::kHands},
-    {"waist", ClientGamePacket::WEARWAIST, ClientGamePacket::UNWEARWAIST, ServerGamePacket::CURRENTWAISTARMOR,
+    {"waist", ClientGamePacket::PUTWAISTARMOR, ClientGamePacket::REMOVEWAISTARMOR, ServerGamePacket::CURRENTWAISTARMOR,
      ServerGamePacket::REMOVEDWAISTARMOR, standin_object::kWaist},
-    {"shirt", ClientGamePacket::WEARCHESTGARMENT, ClientGamePacket::UNWEARCHESTGARMENT,
+    {"shirt", ClientGamePacket::PUTWEARCHEST, ClientGamePacket::REMOVEWEARCHEST,
      ServerGamePacket::CURRENTWEARCHEST, ServerGamePacket::REMOVEDWEARCHEST, standin_object::kShirt},
-    {"trousers", ClientGamePacket::WEARLEGSGARMENT, ClientGamePacket::UNWEARLEGSGARMENT,
+    {"trousers", ClientGamePacket::PUTWEARLEGS, ClientGamePacket::REMOVEWEARLEGS,
      ServerGamePacket::CURRENTWEARLEGS, ServerGamePacket::REMOVEDWEARLEGS, standin_object::kTrousers},
 };
 
@@ -1069,7 +1069,7 @@ struct GameServerSession::State {
             Status(id, p, 0);
             SendServer(id, ServerGamePacket::HIDDENMODEOFF, {});
             break;
-        case ClientGamePacket::CAMPHERE: {
+        case ClientGamePacket::CampHere: {
             CampHerePacket camp{};
             ReadPacket(b.data, b.size, camp);
             char line[160];

@@ -75,7 +75,7 @@ void StandInFights::ToPlayers(const Fight& f, WORD type, const std::vector<BYTE>
 }
 
 std::vector<BYTE> StandInFights::EntryOf(const Fight& f, const Fighter& x, BYTE state) const {
-    FighterEntryRecord e;
+    FighterEntry e;
     e.slot = x.slot;
     e.kind = x.kind;
     e.netId = x.id;
@@ -218,7 +218,7 @@ void StandInFights::Open(DWORD host, DWORD opponent, bool mob) {
     p.turnSlot = live.fighters[0].slot;
     std::vector<std::vector<BYTE>> entries;
     for (const Fighter& x : live.fighters) {
-        FighterEntryRecord e;
+        FighterEntry e;
         const std::vector<BYTE> bytes = EntryOf(live, x, 0);
         ReadPacket(bytes.data(), bytes.size(), e);
         p.entries.push_back(e);
@@ -252,7 +252,7 @@ void StandInFights::Join(DWORD player, WORD actionId, BYTE team) {
     p.fightId = f->id;
     p.turnSlot = f->fighters[f->turn].slot;
     for (const Fighter& x : f->fighters) {
-        FighterEntryRecord e;
+        FighterEntry e;
         const std::vector<BYTE> bytes = EntryOf(*f, x, x.state);
         ReadPacket(bytes.data(), bytes.size(), e);
         p.entries.push_back(e);

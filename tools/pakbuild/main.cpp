@@ -13,7 +13,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: pakbuild FOLDER ARCHIVE\n");
         return 2;
     }
-    LogEnabled = 0;  // errors go to stderr, not to a DEBUG.LOG in the current folder
+    LogSwitches.enabled = 0;  // errors go to stderr, not to a DEBUG.LOG in the current folder
     PackedFile pack;
     int total = pack.BuildBegin(argv[1], nullptr, argv[2]);
     int step = total < 0 ? -1 : 0;

@@ -39,7 +39,7 @@ public:
         folder_ = pattern;
         setenv("BRENMOOR_WINDOWS_DIR", pattern, 1);
         setenv("BRENMOOR_BACKEND", "headless", 1);
-        LogEnabled = 0;
+        LogSwitches.enabled = 0;
         WritePrivateProfileStringA("GUIDS", "VIDEO", GuidText(GUID{}).c_str(), "Quillon.ini");
         WritePrivateProfileStringA("GUIDS", "3D", GuidText(IID_IDirect3DHALDevice).c_str(), "Quillon.ini");
         ok_ = Video.Init(room::kImageWidth, room::kImageHeight, 16, 1, 0) == 1 && Video3D.Init() == 1;

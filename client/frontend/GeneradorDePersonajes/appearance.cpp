@@ -192,7 +192,7 @@ void ReplacePlaceholder(COMPLEX* model, WORLD* world, const char* placeholder, i
             const int from = o->slots[s].materialNumber;
             if (from == slot || from < 0 || from >= MATLIB::kSlots) continue;
             const MATERIAL* m = library->slots[from].Get();
-            if (m && m->name && StrEqualNoCase(m->name, placeholder)) model->ReplaceMaterial(from, slot);
+            if (m && m->name && StrEqualNoCase(m->name, placeholder)) model->TestObjects(from, slot);
         }
     }
 }
@@ -428,7 +428,7 @@ void ChangeAspectClothes(BYTE* aspect, BYTE clothes1, BYTE clothes2, COMPLEX* co
     const int old = BrenmoorWorld.FindMaterialIndex(oldName);
     if (slot < 0 || old < 0 || old == slot) return;
     for (int i = 0; i < modelCount; ++i)
-        if (models[i]) models[i]->ReplaceMaterial(old, slot);
+        if (models[i]) models[i]->TestObjects(old, slot);
 }
 
 void ChangePlayerClothes(ENTITY* entity, BYTE clothes1, BYTE clothes2) {

@@ -31,7 +31,7 @@ int AlignedX(const CheckButton& b, int width) {
 }
 
 void DrawScrollingLabel(CheckButton& b, BLOCK* image) {
-    const float step = 0.1f * UiAnimStep;
+    const float step = 0.1f * FrameStep;
     int x = b.x;
     if (b.scrollMode == 1) {
         SetClipRect(b.x + b.scrollWidth / 2, 480, b.x - b.scrollWidth / 2, 0);

@@ -104,7 +104,7 @@ void DrawCredits() {
         if (CreditsFling <= 0) CreditsFling = 0;
     }
     const float step = dt / 1000.0f * 30.0f + CreditsFling;
-    UiAnimStep = step;
+    FrameStep = step;
     const int scroll = static_cast<int>(CreditsScroll);
     if (scroll < kCreditsTop - CreditsHeight - 15)
         CreditsScroll = 490;

@@ -69,7 +69,7 @@ void OpenClanCreateWindow(DWORD argument) {
     LoadClanAlignmentIcons();
     CreateClanRulesWindow(kCreateType);
     ClanWindowActor = argument;
-    OpenAuxLoop(kCreateType);
+    OpenAuxWindow(kCreateType);
 }
 
 bool IsClanCreateWindowOpen() { return game_status == AUX_LOOP && AuxWindowType == kCreateType; }

@@ -148,7 +148,7 @@ void SendClanListClans(DWORD argument) {
     CreateClanRulesWindow(kInfoType);
     CreateClanMembersWindow();
     ClanWindowActor = argument;
-    OpenAuxLoop(kInfoType);
+    OpenAuxWindow(kInfoType);
 }
 
 bool IsClanInfoWindowOpen() { return game_status == AUX_LOOP && AuxWindowType == kInfoType; }

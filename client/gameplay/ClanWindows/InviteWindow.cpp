@@ -88,7 +88,7 @@ void OpenClanInviteWindow() {
     LoadClanAlignmentIcons();
     CreateClanRulesWindow(kInviteType);
     CreateClanMembersWindow();
-    OpenAuxLoop(kInviteType);
+    OpenAuxWindow(kInviteType);
 }
 
 void InitClanInviteWindow() {

@@ -127,7 +127,7 @@ bool AuxChatStripRect(DWORD type, int& x, int& y, int& width, int& height) {
 
 // ---- Opening, replacing, closing --------------------------------------------------------
 
-void OpenAuxLoop(DWORD type) {
+void OpenAuxWindow(DWORD type) {
     // One window replaces another: the state goes on with the new type's init.
     if (game_status == AUX_LOOP) RunInit(type);
     EndWorldLoop = 1;
@@ -173,7 +173,7 @@ void CloseAuxWindow() {
     game_status = BRENMOOR;
 }
 
-void BeginModalState() {
+void ResetInterfaceForModal() {
     EndAuxLoopFlag = 0;
     MenuBackground = nullptr;
     SetBusyCursor(0);
@@ -189,7 +189,7 @@ int InitAuxLoop() {
     StopDrawingRoom();
     CancelCamping();
     SetBusyCursor(1);
-    BeginModalState();
+    ResetInterfaceForModal();
     SendStaticPosition();
     StopClientAction();
     CloseHudPanels();

@@ -133,7 +133,7 @@ void EachItem(InvItem* head, DWORD count, Fn fn) {
     for (InvItem* e = head; e && guard < count; e = e->next, ++guard) fn(e);
 }
 
-void RefreshViewButtons() {
+void RefreshBankViewButtons() {
     if (!IsBank()) return;
     MenuButtons[2].state = BankView == 0 ? 2 : 0;
     MenuButtons[3].state = BankView == 0 ? 0 : 2;
@@ -145,7 +145,7 @@ void SetView(BYTE view) {
     BankView = view;
     CreateBankListWindow();
     ShowWin(kBankStoredWin);
-    RefreshViewButtons();
+    RefreshBankViewButtons();
 }
 
 void CreateBankButtons() {
@@ -467,7 +467,7 @@ void OpenBankWindow(int mode) {
     }
     CreateBankInventoryWindow();
     CreateAuxWindow(kBankType);
-    OpenAuxLoop(kBankType);
+    OpenAuxWindow(kBankType);
 }
 
 void CreateBankInventoryWindow() {
@@ -792,7 +792,7 @@ void InitBankWindow() {
     CreateBankButtons();
     PlaceWindowChatLine(9, static_cast<int>(kBankType));
     for (DWORD id : {DWORD{kBankInventoryWin}, DWORD{kBankStoredWin}, DWORD{kAuxChatWin}}) ShowWin(id);
-    RefreshViewButtons();
+    RefreshBankViewButtons();
     ObjectWinWaiting = 0;
 }
 
@@ -830,7 +830,7 @@ void EndBankWindow() {
     DestroyBankLists();
     CloseWin(FindWin(kAuxChatWin));
     RoomBox* box = TaquillaBox;
-    if (box && box->actions && box->actionCount && box->actions[0].vars[0] == ServerVar1 &&
+    if (box && box->actions && box->actionCount && box->actions[0].vars[0] == Var1 &&
         SupplyTypeOf(static_cast<WORD>(box->actions[0].values[0])) == 1) {
         ExecuteUsarBox(box);
         return;

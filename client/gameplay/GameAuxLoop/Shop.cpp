@@ -216,7 +216,7 @@ DWORD GetSellPrice(WORD id) { return ShopSellPrice(BasePrice(id), Bargain()); }
 // it replaces another window its init has run before they exist.
 void OpenShopWindow() {
     CloseCurrentAuxWindow();
-    OpenAuxLoop(kShopType);
+    OpenAuxWindow(kShopType);
     CreateShopLists();
     CreateAuxWindow(kShopType);
     // An init that ran before the lists existed could not show them.

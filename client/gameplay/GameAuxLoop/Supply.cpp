@@ -216,7 +216,7 @@ void OpenSupplyWindow() {
     CloseCurrentAuxWindow();
     CreateSupplyLists();
     CreateAuxWindow(kSupplyType);
-    OpenAuxLoop(kSupplyType);
+    OpenAuxWindow(kSupplyType);
 }
 
 void RefreshSupplyList() {

@@ -180,7 +180,7 @@ void OpenTradeOrBet(DWORD type) {
     if (TradeCheckImage) TradeCheckImage->SetColorKey(0xFF00FF);
     CreateTradeLists();
     CreateAuxWindow(type);
-    OpenAuxLoop(type);
+    OpenAuxWindow(type);
 }
 
 void SendOpenActivity(const char* name, WORD packet, const char* packetName) {

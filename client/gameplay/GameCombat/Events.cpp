@@ -258,14 +258,17 @@ void PlayEffectAnimations(int attacker, int target, BYTE result, int amount, WOR
     const float* aFace = attacker == target ? kNoFace : pt;
     const float* tFace = attacker == target ? kNoFace : pa;
     struct Row { BYTE result; DWORD attack, defence; int sound; };
-    static const Row kRows[] = {{4, 37, 38, 1}, {5, 37, 39, 7}, {6, 29, 30, 0}, {7, 29, 31, 7}};
+    static const Row kRows[] = {{ATTACK_DISARMSUCCESSFUL, 37, 38, 1},
+                                {ATTACK_DISARMFAILED, 37, 39, 7},
+                                {ATTACK_TAUNTSUCCESSFUL, 29, 30, 0},
+                                {ATTACK_TAUNTFAILED, 29, 31, 7}};
     for (const Row& r : kRows) {
         if (r.result != result) continue;
         CombatAni(a, r.attack, 1, aFace, -1, 0, 0, 0, 0, 1, 1);
         CombatAni(t, r.defence, 1, tFace, r.sound, 0, 0, 0, 0, 1, 1);
         return;
     }
-    if (result != 14 || !t) return;
+    if (result != ATTACK_DAMAGEOVERTIME || !t) return;
     if (FighterHitPoints(target) == 0) {
         CombatAni(t, 44, IsOwnEntity(t) ? 1 : kPlayForever, kNoFace, -1, -amount, 14, flags, 0, 1, 0);
         NewGC_KEEPDEAD(t, 1, 10, -1, 10, static_cast<DWORD>(-amount), 14, flags, 0, 1);

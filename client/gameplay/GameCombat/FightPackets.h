@@ -7,7 +7,7 @@
 #include "client/net/GameNetworkPackets/PacketIO.h"
 
 // One fighter as the server describes it (40 bytes).
-struct FighterEntryRecord {
+struct FighterEntry {
     static constexpr std::size_t kMinSize = 40;
     BYTE slot = 255;  // 255 names no fighter
     BYTE kind = 0;    // 0 a player, else an NPC or mob
@@ -45,7 +45,7 @@ struct JoinedToFightPacket {
     DWORD fightId = 0;
     BYTE turnSlot = 0;
     WORD count = 0;
-    std::vector<FighterEntryRecord> entries;
+    std::vector<FighterEntry> entries;
     std::vector<FightText> names, seconds;
     template <class IO, class R>
     static void Fields(IO& io, R& r) {
@@ -61,11 +61,11 @@ private:
 
 // FIGHTERJOINED 125: one entry, its name and second text.
 struct FighterJoinedPacket {
-    FighterEntryRecord entry;
+    FighterEntry entry;
     const char* name = nullptr;
     const char* second = nullptr;
     template <class IO, class R>
-    static void Fields(IO& io, R& r) { FighterEntryRecord::Fields(io, r.entry); io.text(r.name); io.text(r.second); }
+    static void Fields(IO& io, R& r) { FighterEntry::Fields(io, r.entry); io.text(r.name); io.text(r.second); }
 };
 
 // FIGHTSTRING 130: the speaker's slot and the line.
@@ -84,6 +84,22 @@ struct FightAttackPacket {
     BYTE mode = 0;  // 0 plain, 1 disarm, 2 taunt, 3 treachery, 4 reserve
     template <class IO, class R>
     static void Fields(IO& io, R& r) { io.u8(r.target); io.u16(r.object); io.bytes(r.unused); io.u8(r.mode); }
+};
+
+// Results of ATTACKDONE that name an effect: 4 to 7 and 14, 15 are effects on
+// their own (ApplyAttackEffect), 10 to 13 hits with a special wound. 0 (armour)
+// and 8 (dodge) are the misses; any other value is a plain hit.
+enum AttackResult : BYTE {
+    ATTACK_DISARMSUCCESSFUL = 4,
+    ATTACK_DISARMFAILED = 5,
+    ATTACK_TAUNTSUCCESSFUL = 6,
+    ATTACK_TAUNTFAILED = 7,
+    ATTACK_STUN = 10,
+    ATTACK_DEEPCUT = 11,
+    ATTACK_BLEEDINGWOUND = 12,
+    ATTACK_MORTALFIST = 13,
+    ATTACK_DAMAGEOVERTIME = 14,
+    ATTACK_WOUNDCLOSED = 15,
 };
 
 // ATTACKDONE 132 (25 bytes).

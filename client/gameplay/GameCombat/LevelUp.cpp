@@ -97,7 +97,7 @@ std::string ClassLabel() {
     return capital ? capital : s;
 }
 
-void CreateButtons() {
+void CreateLevelUpButtons() {
     ResetMenuButtons();
     constexpr int kPlusY[6] = {155, 194, 237, 277, 315, 353};
     for (int k = 0; k < 6; ++k)
@@ -146,7 +146,7 @@ void CreateButtons() {
 
 void ResetPools() {
     StatPointsLeft = U16At(kStatPointsAt);
-    LevelUpFreeSkillPoints = U16At(kSkillPointsAt);
+    SkillPointsLeft = U16At(kSkillPointsAt);
     std::fill(std::begin(LevelUpSpent), std::end(LevelUpSpent), 0);
     std::fill(std::begin(LevelUpPendingSkills), std::end(LevelUpPendingSkills), 0);
 }
@@ -155,7 +155,7 @@ void Accept() {
     CloseAuxWindow();
     const int statPoints = U16At(kStatPointsAt), skillPoints = U16At(kSkillPointsAt);
     if (!statPoints && !skillPoints) return;
-    if (StatPointsLeft == statPoints && static_cast<int>(LevelUpFreeSkillPoints) == skillPoints) return;
+    if (StatPointsLeft == statPoints && static_cast<int>(SkillPointsLeft) == skillPoints) return;
     for (int k = 1; k < kLevelUpSpentCount; ++k) {
         const int record = LevelUpAttributeOf(k);
         const int value = std::min(Attribute(record) + LevelUpSpent[k], 0xFFFF);
@@ -166,7 +166,7 @@ void Accept() {
         PutU16(at, static_cast<WORD>(std::min<DWORD>(U16At(at) + LevelUpPendingSkills[s], 0xFFFF)));
     }
     PutU16(kStatPointsAt, static_cast<WORD>(std::max(StatPointsLeft, 0)));
-    PutU16(kSkillPointsAt, static_cast<WORD>(LevelUpFreeSkillPoints));
+    PutU16(kSkillPointsAt, static_cast<WORD>(SkillPointsLeft));
     SendGamePayload(NETCMD_SENDSERVER, ClientGamePacket::SETPLAYERVARS, BuildPlayerVarsPayload());
     ClientDebugLog("Enviado stats and skills");
 }
@@ -258,7 +258,7 @@ void InitLevelUpWindow() {
         PointsImages[i] = images[5 + i];
     }
     ResetPools();
-    CreateButtons();
+    CreateLevelUpButtons();
     GameInput.SetFocus(-1, 1);
     OpenSkillListWindow(32, 233);
 }
@@ -267,8 +267,8 @@ void DrawLevelUpWindow() {
     if (!BackBlock) return;
     Bar(449, 69, std::min(100, std::max(StatPointsLeft, 0)));
     DrawNumber(449, 67, StatPointsLeft, false);
-    Bar(150, 207, std::min<int>(100, static_cast<int>(LevelUpFreeSkillPoints)));
-    DrawNumber(150, 204, static_cast<int>(LevelUpFreeSkillPoints), false);
+    Bar(150, 207, std::min<int>(100, static_cast<int>(SkillPointsLeft)));
+    DrawNumber(150, 204, static_cast<int>(SkillPointsLeft), false);
     const int scaled = ClientCharacter[kScaledAt];
     if (SkillBarEmptyImage) SkillBarEmptyImage->Draw(175, 159, BackBlock, 1);
     Bar(177, 160, std::min(100, scaled * 100 / 50));
@@ -301,8 +301,7 @@ void DrawLevelUpWindow() {
     PrintFontText(13, BackBlock, 329, 22, GetText(777), 1, 0);
 }
 
-void FrameLevelUpWindow() {
-    UpdateButtonsHover(0);
+void LevelUpWindowInput() {
     const bool left = MouseState.LeftClick && MouseState.LeftDown;
     const bool right = MouseState.RightClick && MouseState.RightDown;
     if (left || right) {
@@ -311,6 +310,11 @@ void FrameLevelUpWindow() {
         if (right) MouseState.RightDown = 0, MouseState.RightClick = 0;
         if (HoveredButton >= 0) LevelUpButtonClick(HoveredButton, !left);
     }
+}
+
+void FrameLevelUpWindow() {
+    UpdateButtonsHover(0);
+    LevelUpWindowInput();
     if (EndAuxLoopFlag || AuxWindowType != kLevelUpType) return;
     DrawButtons();
     DrawObject3DInRect(ClientPlayerCom ? ClientPlayerCom->model : nullptr, 26, 37, 125, 150, 255, 255, 255);

@@ -10,7 +10,7 @@
 
 // -- One screen (the level-up window): set by its init, reset by reset --
 // Points not yet spent in this window (the skill list's share is
-// LevelUpFreeSkillPoints of GameAuxLoop.h).
+// SkillPointsLeft of GameAuxLoop.h).
 extern int StatPointsLeft;
 // Points added in this window: [0] hit points (never changed here), [1] A1,
 // [2] A2, [3] A4, [4] A3, [5] A5, [6] A6; the skills' share is
@@ -29,6 +29,8 @@ int LevelUpAttributeOf(int spentIndex);
 // A click of the window: left (one point) or right (ten at a time) on a
 // button slot; accept and reset act on a left click.
 void LevelUpButtonClick(int button, bool right);
+// The frame's clicks: the click sample on a hovered button, then its action.
+void LevelUpWindowInput();
 // SETPLAYERVARS as accept sends it, from the record after the update.
 std::vector<BYTE> BuildPlayerVarsPayload();
 // The hit points bar's widths (out of 100) for a maximum, the points added,

@@ -127,7 +127,9 @@ void FormatAttackNarration(int attacker, WORD object, int damage, BYTE result, W
     switch (result) {
     case 0: break;
     case 8: dodge = true; break;
-    case 10: case 11: case 12: case 13: word = GetText(632 + (result - 10)); break;
+    case ATTACK_STUN: case ATTACK_DEEPCUT: case ATTACK_BLEEDINGWOUND: case ATTACK_MORTALFIST:
+        word = GetText(632 + (result - ATTACK_STUN));
+        break;
     default:
         if (flags & 1) word = GetText(344);
         else if (H == kLocalFighter) word = GetText((flags & 8) ? 629 : 472);
@@ -176,7 +178,7 @@ void FormatObjectNarration(int attacker, WORD object, int, char* buffer, std::si
     const ObjectInfoEntry* o = Info(object);
     if (!o) return;
     const int H = DamagedIndex, A = attacker;
-    const char* X = GetObjectKindNarration(object);
+    const char* X = GetObjectAttributeText(object);
     const int V = static_cast<std::int32_t>(o->value);
     // -V of the lowest value would not fit: it stays as it is.
     const int absV = V < 0 && V != INT32_MIN ? -V : V;
@@ -200,21 +202,31 @@ void FormatObjectNarration(int attacker, WORD object, int, char* buffer, std::si
 void FormatEffectNarration(int attacker, BYTE result, int amount) {
     const int H = DamagedIndex, A = attacker;
     char line[kLine] = "";
-    if (result < 4 || (result > 7 && result != 14 && result != 15)) return;
+    if (result < ATTACK_DISARMSUCCESSFUL ||
+        (result > ATTACK_TAUNTFAILED && result != ATTACK_DAMAGEOVERTIME && result != ATTACK_WOUNDCLOSED))
+        return;
     if (A == kLocalFighter) {
-        if (result >= 4 && result <= 7) std::snprintf(line, sizeof line, GetFormat(996 + (result - 4), "%s"), Name(H));
-        else if (result == 14) std::snprintf(line, sizeof line, GetFormat(1000, "%s%d"), Name(H), amount);
+        if (result >= ATTACK_DISARMSUCCESSFUL && result <= ATTACK_TAUNTFAILED)
+            std::snprintf(line, sizeof line, GetFormat(996 + (result - ATTACK_DISARMSUCCESSFUL), "%s"), Name(H));
+        else if (result == ATTACK_DAMAGEOVERTIME)
+            std::snprintf(line, sizeof line, GetFormat(1000, "%s%d"), Name(H), amount);
     } else if (H == kLocalFighter) {
-        if (result == 4 || result == 5) std::snprintf(line, sizeof line, GetFormat(1001 + (result - 4), "%s"), Name(A));
-        else if (result == 14) std::snprintf(line, sizeof line, GetFormat(1003, "%d"), amount);
-        else if (result == 15) std::snprintf(line, sizeof line, GetFormat(1004, "%d"), amount);
+        if (result == ATTACK_DISARMSUCCESSFUL || result == ATTACK_DISARMFAILED)
+            std::snprintf(line, sizeof line, GetFormat(1001 + (result - ATTACK_DISARMSUCCESSFUL), "%s"), Name(A));
+        else if (result == ATTACK_DAMAGEOVERTIME)
+            std::snprintf(line, sizeof line, GetFormat(1003, "%d"), amount);
+        else if (result == ATTACK_WOUNDCLOSED)
+            std::snprintf(line, sizeof line, GetFormat(1004, "%d"), amount);
     } else {
-        if (result >= 4 && result <= 7)
-            std::snprintf(line, sizeof line, GetFormat(1005 + (result - 4), "%s%s"), Name(A), Name(H));
-        else if (result == 14) std::snprintf(line, sizeof line, GetFormat(1009, "%s%d"), Name(H), amount);
+        if (result >= ATTACK_DISARMSUCCESSFUL && result <= ATTACK_TAUNTFAILED)
+            std::snprintf(line, sizeof line, GetFormat(1005 + (result - ATTACK_DISARMSUCCESSFUL), "%s%s"), Name(A),
+                          Name(H));
+        else if (result == ATTACK_DAMAGEOVERTIME)
+            std::snprintf(line, sizeof line, GetFormat(1009, "%s%d"), Name(H), amount);
     }
     if (line[0]) ChatPrintf(0, "%s", line);
-    if ((result == 4 || result == 6) && H != kLocalFighter && IsNpc(H)) LoadNpcTexts(H);
+    if ((result == ATTACK_DISARMSUCCESSFUL || result == ATTACK_TAUNTSUCCESSFUL) && H != kLocalFighter && IsNpc(H))
+        LoadNpcTexts(H);
 }
 
 void LoadNpcTexts(int index) {

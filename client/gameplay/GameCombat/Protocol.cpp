@@ -57,7 +57,7 @@ namespace {
 constexpr std::size_t kMaxHitPointsAt = 52, kHitPointsAt = 56, kClassAt = 64, kExperienceAt = 77;
 constexpr std::size_t kStatPointsAt = 115, kSkillPointsAt = 117, kWornAt = 120, kWornStride = 10;
 constexpr std::size_t kRecord334At = 334, kRecord336At = 336;
-constexpr int kOutOfAmmoSound = 9;
+constexpr int OUTOFAMMO = 9;
 
 float RecordExperience() {
     float v;
@@ -116,7 +116,7 @@ bool ReadFight(const BYTE* data, DWORD size, T& record, const char* name) {
 }
 
 // An entry the client can place: a slot that names a fighter, a team of the four, a known state.
-bool ValidEntry(const FighterEntryRecord& e) { return e.slot != kFreeFightSlot && e.team < kFightTeams && e.state <= 4; }
+bool ValidEntry(const FighterEntry& e) { return e.slot != kFreeFightSlot && e.team < kFightTeams && e.state <= 4; }
 
 void SetMarkUsed(int page, int id) { CombatInterfaceOptions.MarkUsed(page, id); }
 
@@ -407,7 +407,7 @@ bool DoCombatAttack(int target, BYTE mode) {
         else if (cls == 2) ChatPrintf(0, GetFormat(500, "%s"), NameOf(object));
         else {
             ChatPrintf(0, GetFormat(322, "%s"), NameOf(object));
-            PlayCombatSound(kOutOfAmmoSound);
+            PlayCombatSound(OUTOFAMMO);
         }
         return false;
     }
@@ -463,7 +463,7 @@ void NetMsg_JoinedToFight(const BYTE* data, DWORD size) {
     int own = -1;
     int perTeam[kFightTeams] = {};
     for (std::size_t i = 0; i < p.entries.size(); ++i) {
-        const FighterEntryRecord& e = p.entries[i];
+        const FighterEntry& e = p.entries[i];
         if (!ValidEntry(e))
             return ClientDebugLog("#dERROR #aJOINEDTOFIGHT dropped: fighter %u has slot %u team %u state %u",
                                   unsigned(i), unsigned(e.slot), unsigned(e.team), unsigned(e.state));
@@ -493,7 +493,7 @@ void NetMsg_JoinedToFight(const BYTE* data, DWORD size) {
         return 0;  // four teams at most, so never reached
     };
     for (std::size_t i = 0; i < p.entries.size(); ++i) {
-        const FighterEntryRecord& e = p.entries[i];
+        const FighterEntry& e = p.entries[i];
         if (static_cast<int>(i) == own) {
             LocalTeam = e.team;
             SetRecordU32(kHitPointsAt, static_cast<DWORD>(e.hitPoints));
@@ -561,7 +561,8 @@ void NetMsg_AttackDone(const BYTE* data, DWORD size) {
     if (!ReadFight(data, size, a, "ATTACKDONE")) return;
     ClientDebugLog("Received ATTACKDONE");
     switch (a.result) {
-    case 4: case 5: case 6: case 7: case 14: case 15: return ApplyAttackEffect(a);
+    case ATTACK_DISARMSUCCESSFUL: case ATTACK_DISARMFAILED: case ATTACK_TAUNTSUCCESSFUL: case ATTACK_TAUNTFAILED:
+    case ATTACK_DAMAGEOVERTIME: case ATTACK_WOUNDCLOSED: return ApplyAttackEffect(a);
     default: break;
     }
     const int attacker = FighterIndexOfSlot(a.attacker);
@@ -594,7 +595,7 @@ void NetMsg_AttackDone(const BYTE* data, DWORD size) {
         }
         if (PendingAttackObject && a.heldAfter != used) {
             weaponBroke = 1;
-            RemoveOneInventoryUnit(used);
+            RemoveOneInventoryItem(used);
             if (!FindInvItem(InventoryItems, used)) CombatInterfaceOptions.RemoveObject(used);
             if (a.heldAfter == 0) {
                 ChatPrintf(0, GetFormat(815, "%s"), NameOf(used));
@@ -626,11 +627,12 @@ void ApplyAttackEffect(const AttackDonePacket& a) {
     if (attacker < 0 || TargetIndex < 0) return;
     FormatEffectNarration(attacker, a.result, a.damage);
     ClientDebugLog("Efecto del golpe [%u]", unsigned(a.result));
-    if (a.result >= 4 && a.result <= 7) return PlayEffectAnimations(attacker, TargetIndex, a.result, 0, 0);
-    if (a.result == 14) {
+    if (a.result >= ATTACK_DISARMSUCCESSFUL && a.result <= ATTACK_TAUNTFAILED)
+        return PlayEffectAnimations(attacker, TargetIndex, a.result, 0, 0);
+    if (a.result == ATTACK_DAMAGEOVERTIME) {
         int damage = a.damage;
         ApplyHitPoints(TargetIndex, a.newHitPoints, damage, false, 0, 0, false, &a);
-        PlayEffectAnimations(attacker, TargetIndex, 14, a.damage, 64);
+        PlayEffectAnimations(attacker, TargetIndex, ATTACK_DAMAGEOVERTIME, a.damage, 64);
     }
 }
 

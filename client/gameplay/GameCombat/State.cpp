@@ -60,7 +60,7 @@
 
 int CombatTurnTime = 123;
 int TurnCountdown = 0;
-DWORD TurnTimerStart = 0, TurnTimerInterval = 0;
+TurnTimerState TurnTimer;
 float CombatFrameSeconds = 0;
 int ChoiceKind = 1;
 int StartPage = 1;
@@ -91,8 +91,8 @@ const ObjectInfoEntry* Info(WORD object) {
 int TurnSeconds() { return CombatTurnSeconds ? static_cast<int>(CombatTurnSeconds) : CombatTurnTime; }
 
 void RestartTurnTimer() {
-    TurnTimerStart = GetTickCount();
-    TurnTimerInterval = 1000;
+    TurnTimer.start = GetTickCount();
+    TurnTimer.interval = 1000;
 }
 
 bool AnyFighterQueue(WORD onlyType) {
@@ -152,7 +152,7 @@ void WheelPlace(int* left, int* top, int image, int* width, int* height) {
 int InitCombate() {
     HoverFighterEntity = nullptr;
     if (WindowRec* chat = FindWin(kChatWin)) chat->desc.hidden = 0;
-    BeginModalState();
+    ResetInterfaceForModal();
     StopClientAction();
     CloseHudPanels();
     CloseAmountWindows();
@@ -169,7 +169,7 @@ int InitCombate() {
     std::snprintf(level, sizeof level, "%d", static_cast<int>(LevelFromExperience(RecordExperience())));
     CombatLevelLabel.CreateLabel(0, 0, level, 20, 0, -2);
     if (TurnFighter >= 0 && TurnFighter < kFighterRecords) {
-        const FighterEntryRecord& t = CombatPlayers[TurnFighter].entry;
+        const FighterEntry& t = CombatPlayers[TurnFighter].entry;
         InitCombatOptionMarks(TurnFighter, t.actionPoints, t.attacks, t.turnFlags);
     }
     bool selected = false;
@@ -273,7 +273,7 @@ int EndCombate() {
     SelectedObject = nullptr;
     if (FistImage) FreeBlock(FistImage);
     FistImage = nullptr;
-    TurnTimerInterval = 0;
+    TurnTimer.interval = 0;
     FreeFightItems(FightItemList, FightItemCount);
     InterfaceAction = -1;
     MouseState.LeftDown = MouseState.LeftClick = 0;
@@ -292,7 +292,7 @@ int EndCombate() {
 
 // ---- Fighters ----
 
-int AddEnemy(const FighterEntryRecord* entry, BYTE joinFlag) {
+int AddEnemy(const FighterEntry* entry, BYTE joinFlag) {
     if (!entry || entry->team >= kFightTeams) return -1;
     int index = -1;
     for (int i = kTeamRecords * entry->team; i < kTeamRecords * (entry->team + 1); ++i)
@@ -424,10 +424,10 @@ void PasaTurno(BYTE slot, BYTE points, BYTE attacks, WORD flags) {
 }
 
 void TickTurnCountdown() {
-    if (TurnTimerInterval == 0) return;
+    if (TurnTimer.interval == 0) return;
     const DWORD now = GetTickCount();
-    if (now - TurnTimerStart <= TurnTimerInterval) return;
-    TurnTimerInterval = 0;
+    if (now - TurnTimer.start <= TurnTimer.interval) return;
+    TurnTimer.interval = 0;
     if (--TurnCountdown == -1) {
         TurnCountdown = 0;
         if (TurnFighter == kLocalFighter) SendFightPassTurn();

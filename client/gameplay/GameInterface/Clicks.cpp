@@ -83,10 +83,10 @@ void ClickPlayer(PlayerCom* actor, BYTE mode) {
         break;
     case 2: Execute(16, actor, nick, mode); break;
     case 3: Execute(5000, actor, nick, mode); break;
-    case 4: RequestWhois(record->id); break;
+    case 4: SendWhoisRequest(record->id); break;
     case 5:
         if (o == 1) Execute(18, actor, nick, mode);
-        else if (o == 2) StartFollowing(nick);
+        else if (o == 2) StartFollowPlayer(nick);
         break;
     default: break;
     }
@@ -129,7 +129,7 @@ void ClickFloor(BYTE code, BYTE mode) {
         else InterfaceAction = -1;
         return;
     }
-    StopFollowing();
+    StopFollowPlayer();
     if (PlayerStateByte() == EP_HIDDEN && HiddenCancelTick == 0) {
         ClientDebugLog("---Canceling HIDDEN");
         SendLeaveHidden();
@@ -168,7 +168,7 @@ void ProcessInterfaceClick(BYTE code, int pickKind, const InterfaceTarget& targe
             return OpenConsole();
         }
         if (InterfaceAction >= 0) return;
-        StopFollowing();
+        StopFollowPlayer();
         ClientGotoDoor(static_cast<BYTE>(index), mode);
         return PlayInterfaceSound(5);
     }

@@ -117,7 +117,7 @@ void UpdateMousePicking() {
         ClickDetector = {};
         return;
     }
-    if (ClientActionTarget() || PendingClientAction.kind) return ProcessWorldHotkeys();
+    if (ClientActionTarget || ClientActionKind) return ProcessWorldHotkeys();
     if (IsJoinPendingAD() || IsJoinPendingMus() || IsOverTopBar()) return;
     if (MouseState.FX < 0 || MouseState.FY < 0 || MouseState.FX >= kScreenWidth || MouseState.FY >= kScreenHeight)
         return;

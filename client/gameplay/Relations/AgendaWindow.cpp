@@ -128,7 +128,7 @@ void OpenAgendaWindow() {
     FreeImage(AgendaCheckImage);
     AgendaCheckImage = LoadAgendaImage(kCheckFile);
     CreateAgendaListWindow();
-    OpenAuxLoop(kAgendaType);
+    OpenAuxWindow(kAgendaType);
 }
 
 void CreateAgendaListWindow() {

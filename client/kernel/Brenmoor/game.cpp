@@ -210,7 +210,7 @@ void FreeMainGame() {
     CloseHudWindows();
     while (ClosePanel()) {
     }
-    StopFollowing();
+    StopFollowPlayer();
     FreeRoomBoxCache();
     ClientDebugLog("Cached ClientRooms killed");
     FreeClassInfo();

@@ -75,7 +75,10 @@ extern int PieceIndex, FichaCajaSel, PiezaComida;
 extern DWORD TableroGirado;
 extern DWORD JoinedSideAD;
 extern MovimientoAD PendingMoveAD;
-extern int HoverSquareI, HoverSquareJ;
+struct SquareAD {
+    int i = -1, j = -1;
+};
+extern SquareAD HoverSquareAD;
 extern VECTOR MoveTargetAD, MoveDirAD, BoxExitPoint;
 extern HistorialPage* HistorialPageAD;
 extern int HistorialPosRel, HistorialPosAbs, HistorialMax;
@@ -157,7 +160,7 @@ void SetHistorialPrev(const HistorialRecord& r);
 bool HistorialRecordValidAD(const HistorialRecord& r);
 
 // ---- The peer messages (Protocol.cpp) ----
-enum ADMessage : DWORD {
+enum ADMessages : DWORD {
     AD_REQUEST_JOIN = 6001, AD_LETS_JOIN, AD_DENY_JOIN, AD_PLAYER_READY, AD_SEND_GAME_INFO, AD_GAME_INFO_RECEIVED,
     AD_REQUEST_MOVE, AD_ALLOW_MOVE, AD_DENY_MOVE, AD_ALLOW_UNDO_REDO, AD_I_AM_READY, AD_SEND_LOADED_GAME,
     AD_ACK_LOAD, AD_QUIT, AD_SWAP, AD_CHAT,

@@ -230,7 +230,7 @@ void Request(DWORD action, int piece, int i, int j, BYTE record) {
     PendingMoveAD.i = i;
     PendingMoveAD.j = j;
     PendingMoveAD.record = record;
-    if (ADOpponentId == kNone) {
+    if (OponenteAD == kNone) {
         if (action <= kRedo2AD) PieceSel = 1;
         ExecuteMoveAD(PendingMoveAD);
         return;
@@ -446,9 +446,9 @@ void MousePickAD() {
             v = CasillasMap[(Y / 2) * (CasillasMapWidth / 2) + X / 2];
         if (v >= 0 && v < 64) {
             SetHidden(BoxHighlightModel, true);
-            HoverSquareI = v & 7;
-            HoverSquareJ = (v >> 3) & 7;
-            const int there = Casillas[HoverSquareI][HoverSquareJ].piece;
+            HoverSquareAD.i = v & 7;
+            HoverSquareAD.j = (v >> 3) & 7;
+            const int there = Casillas[HoverSquareAD.i][HoverSquareAD.j].piece;
             if (!PieceSel) {
                 if (there == -1) PieceIndex = -1;
                 else if (there != PieceIndex) {
@@ -456,7 +456,7 @@ void MousePickAD() {
                     PieceIndex = there;
                 }
             } else if (SelectionModel) {
-                SelectionModel->position = Casillas[HoverSquareI][HoverSquareJ].position;
+                SelectionModel->position = Casillas[HoverSquareAD.i][HoverSquareAD.j].position;
                 SetHidden(SelectionModel, false);
             }
         } else if (v == kBoxAreaValue) {
@@ -468,7 +468,7 @@ void MousePickAD() {
             if (!PieceSel) PieceIndex = -1;
             SetHidden(SelectionModel, true);
             SetHidden(BoxHighlightModel, true);
-            HoverSquareI = HoverSquareJ = -1;
+            HoverSquareAD.i = HoverSquareAD.j = -1;
             v = -1;
         }
     } else {
@@ -512,7 +512,7 @@ void MousePickAD() {
             PieceSel = 0;
             PieceIndex = -1;
         } else if (!CajaAbierta && v >= 0 && v < 64) {
-            const int i = HoverSquareI, j = HoverSquareJ, there = Casillas[i][j].piece;
+            const int i = HoverSquareAD.i, j = HoverSquareAD.j, there = Casillas[i][j].piece;
             if (FichaCajaSel == -1) {
                 if (!PieceSel) {
                     if (there != -1) {

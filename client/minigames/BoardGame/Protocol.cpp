@@ -63,7 +63,7 @@ void ChatName(DWORD player, int text) {
 }
 
 void OpponentGoneWin() {
-    OpenMessageWin(GameRequestName, GetText(258), "%s%s", GetText(294), GetText(295));
+    OpenMessageWin(MiniGameTitle, GetText(258), "%s%s", GetText(294), GetText(295));
 }
 
 // A position of a game-info or loaded-game message, checked whole before
@@ -130,7 +130,7 @@ void ApplyPosition(const Position& p, bool withHistory) {
     SwapBoardAD();
 }
 
-bool FromOpponent(DWORD sender) { return ADOpponentId != kNone && sender == ADOpponentId; }
+bool FromOpponent(DWORD sender) { return OponenteAD != kNone && sender == OponenteAD; }
 
 // The asking player whom the host let sit: its ready and received messages
 // seat it; one that sends them before the host's answer is not seated.
@@ -235,26 +235,26 @@ void OnPosition(DWORD sender, DWORD type, const BYTE* p) {
 }
 
 void OnLetsJoin(DWORD sender, const BYTE* p) {
-    if (!PendingJoin) return;
+    if (!MiniGameJoinPending) return;
     const DWORD kind = LoadU32(p + 4), side = LoadU32(p + 8);
-    if (game_status != BRENMOOR || sender != ADOpponentId || (kind != 1 && kind != 2) || side > 1) {
+    if (game_status != BRENMOOR || sender != OponenteAD || (kind != 1 && kind != 2) || side > 1) {
         ClientDebugLog("#dERROR #a(AD) LETS_JOIN kind %u side %u from <%u> refused", static_cast<unsigned>(kind),
                        static_cast<unsigned>(side), static_cast<unsigned>(sender));
         return SendADDenyJoinTo(sender);
     }
     CloseRequestWin();
-    PendingJoin = 0;
+    MiniGameJoinPending = 0;
     JoinedGameKind = static_cast<BYTE>(kind);
     JoinedSideAD = side;
     SendHostJoined(MiniGameHostNumber);
 }
 
 void OnDenyJoin(DWORD sender) {
-    if (!ADHost && sender == ADOpponentId && ADOpponentId != kNone) {
-        ADOpponentId = kNone;
-        PendingJoin = 0;
+    if (!ADHost && sender == OponenteAD && OponenteAD != kNone) {
+        OponenteAD = kNone;
+        MiniGameJoinPending = 0;
         CloseRequestWin();
-        OpenMessageWin(GameRequestName, GetText(258), "%s", GetText(299));
+        OpenMessageWin(MiniGameTitle, GetText(258), "%s", GetText(299));
     } else if (ADHost && sender == OponenteADJoin && OponenteADJoin != kNone) {
         CloseWin(FindWin(kBoardJoinWin));
         OponenteADJoin = kNone;
@@ -265,38 +265,38 @@ void OnQuit(DWORD sender) {
     if (!FromOpponent(sender)) return;
     if (!ADRunning) {
         ADQuit = 1;
-        ADOpponentId = kNone;
-        PendingJoin = 0;
+        OponenteAD = kNone;
+        MiniGameJoinPending = 0;
         CloseRequestWin();
     } else if (!ADHost) {
         OpponentGoneWin();
         ADQuit = 1;
     } else {
         ChatName(sender, 296);
-        ADOpponentId = kNone;
+        OponenteAD = kNone;
     }
 }
 
 void OnPlayerLeft(DWORD player) {
     if (!ADRunning) {
-        if (player == ADOpponentId && ADOpponentId != kNone) {
+        if (player == OponenteAD && OponenteAD != kNone) {
             ADQuit = 1;
-            ADOpponentId = kNone;
+            OponenteAD = kNone;
             CloseRequestWin();
-            PendingJoin = 0;
+            MiniGameJoinPending = 0;
         }
         return;
     }
     ClientDebugLog("(Ajedrez/Damas) Conexion interrumpida");
-    if (!ADHost && player == ADOpponentId) {
+    if (!ADHost && player == OponenteAD) {
         OpponentGoneWin();
         ADQuit = 1;
         return;
     }
     if (player == OwnPlayerId) {
         ADQuit = 1;
-    } else if (ADHost && player == ADOpponentId) {
-        ADOpponentId = kNone;
+    } else if (ADHost && player == OponenteAD) {
+        OponenteAD = kNone;
     } else if (ADHost && player == OponenteADJoin) {
         CloseWin(FindWin(kBoardJoinWin));
         OponenteADJoin = kNone;
@@ -313,7 +313,7 @@ bool StartHosting(BYTE kind) {
     MiniGameKind = kind;
     TableroGirado = 1;
     EndWorldLoop = 1;
-    ADOpponentId = OponenteADJoin = AcceptedJoinerAD = kNone;
+    OponenteAD = OponenteADJoin = AcceptedJoinerAD = kNone;
     return true;
 }
 
@@ -349,10 +349,10 @@ bool HandleADMessage(DWORD sender, DWORD type, const BYTE* p, std::size_t size) 
     switch (type) {
     case AD_REQUEST_JOIN:
         if (!ADRunning || !ADHost) break;  // not a host: nothing to join
-        if (ADOpponentId == kNone && OponenteADJoin == kNone) {
+        if (OponenteAD == kNone && OponenteADJoin == kNone) {
             OponenteADJoin = sender;
             AcceptedJoinerAD = kNone;  // asked again: the host answers again
-            OpenQuestionWin(kBoardJoinWin, GameRequestName, 1, GetFormat(298, "%s"), NameOf(sender));
+            OpenQuestionWin(kBoardJoinWin, MiniGameTitle, 1, GetFormat(298, "%s"), NameOf(sender));
         } else {
             SendADDenyJoinTo(sender);
         }
@@ -365,8 +365,8 @@ bool HandleADMessage(DWORD sender, DWORD type, const BYTE* p, std::size_t size) 
     case AD_SEND_GAME_INFO:
     case AD_SEND_LOADED_GAME: OnPosition(sender, type, p); break;
     case AD_GAME_INFO_RECEIVED:
-        if (JoinerAcceptedAD(sender) && ADOpponentId == kNone) {
-            ADOpponentId = OponenteADJoin;
+        if (JoinerAcceptedAD(sender) && OponenteAD == kNone) {
+            OponenteAD = OponenteADJoin;
             OponenteADJoin = AcceptedJoinerAD = kNone;
             ChatName(sender, 300);
         }
@@ -412,14 +412,14 @@ bool HandleADMessage(DWORD sender, DWORD type, const BYTE* p, std::size_t size) 
     return false;
 }
 
-DWORD BoardGameProc(HWND, UINT message, WPARAM wParam, DWORD_PTR data, DWORD) {
+DWORD ADGameProc(HWND, UINT message, WPARAM wParam, DWORD_PTR data, DWORD) {
     switch (message) {
     case NETMSG_CONNECTEDTOSERVER: OwnPlayerId = static_cast<DWORD>(wParam); return 1;
     case NETMSG_PLAYERLEFT: OnPlayerLeft(static_cast<DWORD>(wParam)); return 1;
     case EVENT_GAME_INITHOST_AJEDREZ: return StartHosting(1) ? 0 : 1;
     case EVENT_GAME_INITHOST_DAMAS: return StartHosting(2) ? 0 : 1;
     case EVENT_GAME_JOIN_AD:
-        if (ADOpponentId == kNone || (JoinedGameKind != 1 && JoinedGameKind != 2)) return 1;
+        if (OponenteAD == kNone || (JoinedGameKind != 1 && JoinedGameKind != 2)) return 1;
         ADHost = 0;
         MiniGameKind = JoinedGameKind;
         TableroGirado = JoinedSideAD;
@@ -428,14 +428,14 @@ DWORD BoardGameProc(HWND, UINT message, WPARAM wParam, DWORD_PTR data, DWORD) {
         return 0;
     case WM_AD_REQUEST_JOIN: {
         const DWORD host = static_cast<DWORD>(wParam);
-        if (ADOpponentId != kNone || host == OwnPlayerId || host == kNone || game_status != BRENMOOR) return 1;
+        if (OponenteAD != kNone || host == OwnPlayerId || host == kNone || game_status != BRENMOOR) return 1;
         ClientDebugLog("(AD) WM_AD_REQUEST_JOIN%d", static_cast<int>(host));
-        ADOpponentId = host;
+        OponenteAD = host;
         OponenteADJoin = kNone;
         CloseRequestWin();
         OpenGameRequestWin();
-        PendingJoin = 1;
-        SendEmpty(AD_REQUEST_JOIN, ADOpponentId);
+        MiniGameJoinPending = 1;
+        SendEmpty(AD_REQUEST_JOIN, OponenteAD);
         return 0;
     }
     case NETMSG_PLAYERPACKET: {
@@ -454,19 +454,19 @@ void SendADChat(const char* text) {
     const std::size_t n = std::strlen(text) < 256 ? std::strlen(text) : 255;
     std::vector<BYTE> payload(4 + n + 4, 0);
     std::memcpy(payload.data() + 4, text, n);
-    Send(AD_CHAT, payload, ADOpponentId);
+    Send(AD_CHAT, payload, OponenteAD);
 }
-void SendADPlayerReady() { SendEmpty(AD_PLAYER_READY, ADOpponentId); }
-void SendADGameInfoReceived() { SendEmpty(AD_GAME_INFO_RECEIVED, ADOpponentId); }
-void SendADAckLoad() { SendEmpty(AD_ACK_LOAD, ADOpponentId); }
-void SendADAllowMove() { SendEmpty(AD_ALLOW_MOVE, ADOpponentId); }
-void SendADDenyMove() { SendEmpty(AD_DENY_MOVE, ADOpponentId); }
-void SendADIAmReady() { SendEmpty(AD_I_AM_READY, ADOpponentId); }
-void SendADSwap() { SendEmpty(AD_SWAP, ADOpponentId); }
-void SendADDenyJoin() { SendEmpty(AD_DENY_JOIN, ADOpponentId); }
+void SendADPlayerReady() { SendEmpty(AD_PLAYER_READY, OponenteAD); }
+void SendADGameInfoReceived() { SendEmpty(AD_GAME_INFO_RECEIVED, OponenteAD); }
+void SendADAckLoad() { SendEmpty(AD_ACK_LOAD, OponenteAD); }
+void SendADAllowMove() { SendEmpty(AD_ALLOW_MOVE, OponenteAD); }
+void SendADDenyMove() { SendEmpty(AD_DENY_MOVE, OponenteAD); }
+void SendADIAmReady() { SendEmpty(AD_I_AM_READY, OponenteAD); }
+void SendADSwap() { SendEmpty(AD_SWAP, OponenteAD); }
+void SendADDenyJoin() { SendEmpty(AD_DENY_JOIN, OponenteAD); }
 void SendADDenyJoinTo(DWORD receiver) { SendEmpty(AD_DENY_JOIN, receiver); }
 void SendADQuit() {
-    SendEmpty(AD_QUIT, ADOpponentId);
+    SendEmpty(AD_QUIT, OponenteAD);
     if (ADHost) SendEmpty(AD_QUIT, OponenteADJoin);
 }
 void SendADGameInfo();
@@ -485,7 +485,7 @@ void SendADRequestMove() {
     StoreU32(payload.data() + 12, static_cast<DWORD>(PendingMoveAD.i));
     StoreU32(payload.data() + 16, static_cast<DWORD>(PendingMoveAD.j));
     payload[20] = PendingMoveAD.record;
-    Send(AD_REQUEST_MOVE, payload, ADOpponentId);
+    Send(AD_REQUEST_MOVE, payload, OponenteAD);
 }
 
 void SendADAllowUndoRedo() {
@@ -500,7 +500,7 @@ void SendADAllowUndoRedo() {
         payload[11 + k] = r[k].piece;
         payload[14 + k] = r[k].kind;
     }
-    Send(AD_ALLOW_UNDO_REDO, payload, ADOpponentId);
+    Send(AD_ALLOW_UNDO_REDO, payload, OponenteAD);
 }
 
 void WriteGameInfoAD(BYTE (&out)[kADGameInfoSize], bool counters) {
@@ -528,7 +528,7 @@ void SendADGameInfo() {
 void SendADLoadedGameInfo() {
     BYTE info[kADGameInfoSize];
     WriteGameInfoAD(info, true);
-    Send(AD_SEND_LOADED_GAME, std::vector<BYTE>(info, info + sizeof info), ADOpponentId);
+    Send(AD_SEND_LOADED_GAME, std::vector<BYTE>(info, info + sizeof info), OponenteAD);
 }
 
 // ---- Room server, windows and leaving ----
@@ -548,12 +548,12 @@ void OnJoinDialogButtonAD(int control) {
 
 void CancelJoinAD() {
     SendADDenyJoin();
-    PendingJoin = 0;
-    ADOpponentId = kNone;
+    MiniGameJoinPending = 0;
+    OponenteAD = kNone;
 }
 
-bool BoardGameOpponentSet() { return ADOpponentId != kNone; }
-bool IsJoinPendingAD() { return PendingJoin && !ADRunning && ADOpponentId != kNone; }
+bool BoardGameOpponentSet() { return OponenteAD != kNone; }
+bool IsJoinPendingAD() { return MiniGameJoinPending && !ADRunning && OponenteAD != kNone; }
 
 void QuitAD() {
     // The board screen ends at once, as every screen does when the link is lost.
@@ -564,10 +564,10 @@ void QuitAD() {
     if (ADRunning) {
         ADQuit = 1;
         SendADQuit();
-    } else if (ADOpponentId != kNone) {
+    } else if (OponenteAD != kNone) {
         ADQuit = 1;
-        ADOpponentId = kNone;
-        PendingJoin = 0;
+        OponenteAD = kNone;
+        MiniGameJoinPending = 0;
         CloseRequestWin();
     }
 }

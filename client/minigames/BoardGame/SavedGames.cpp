@@ -27,7 +27,7 @@ bool SaveBoardGameAD(const char* path) {
     BYTE block[kADGameInfoSize];
     WriteSaveBlockAD(block);
     char description[kBoardDescriptionMax + 1];
-    const char* opponent = ADOpponentId != 0xFFFFFFFFu ? GetPlayerName(ADOpponentId, GameConnection) : nullptr;
+    const char* opponent = OponenteAD != 0xFFFFFFFFu ? GetPlayerName(OponenteAD, GameConnection) : nullptr;
     MiniGameSaveDescription(opponent, ClientNick(), description, sizeof description);
     return WriteMiniGameSave(path, description, block, sizeof block);
 }
@@ -80,7 +80,7 @@ void LoadGameAD(const char* file) {
     }
     TableroGirado = turned ? 1 : 0;
     NewHistorialAD();
-    if (ADOpponentId != 0xFFFFFFFFu) {
+    if (OponenteAD != 0xFFFFFFFFu) {
         MovimientoSolicitado = 1;
         ADPlayerReady[0] = 1;
         ADPlayerReady[1] = 0;

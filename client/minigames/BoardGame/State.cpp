@@ -53,7 +53,7 @@ int PieceIndex = -1, FichaCajaSel = -1, PiezaComida = -1;
 DWORD TableroGirado = 1;
 DWORD JoinedSideAD = 0;
 MovimientoAD PendingMoveAD;
-int HoverSquareI = -1, HoverSquareJ = -1;
+SquareAD HoverSquareAD;
 VECTOR MoveTargetAD{0, 0, 0}, MoveDirAD{0, 0, 0}, BoxExitPoint{0, 0, 0};
 HistorialPage* HistorialPageAD = nullptr;
 int HistorialPosRel = -1, HistorialPosAbs = -1, HistorialMax = -1;
@@ -454,8 +454,8 @@ void ResetAD() {
     FichaMoviendose = ADQuit = MovimientoSolicitado = PermisoParaMover = 0;
     ADPlayerReady[0] = ADPlayerReady[1] = 1;
     MoveTargetAD = MoveDirAD = VECTOR{0, 0, 0};
-    HoverSquareI = HoverSquareJ = -1;
-    MiniGameRightHeld = 0;
+    HoverSquareAD.i = HoverSquareAD.j = -1;
+    MiniGameMouse.rightHeld = 0;
     FrameCounter = 0;
     MeasuredFrameRate = 0;
     SavedInterfaceModeAD = InterfaceMode;
@@ -585,7 +585,7 @@ int EndAD() {
     // Back to the room, unless the player quits the game meanwhile.
     if (game_status == AJEDREZ || game_status == DAMAS) game_status = BRENMOOR;
     ADRunning = 0;
-    ADOpponentId = OponenteADJoin = AcceptedJoinerAD = 0xFFFFFFFFu;
+    OponenteAD = OponenteADJoin = AcceptedJoinerAD = 0xFFFFFFFFu;
     ADHost = 0;
     ResumeAmbientSounds();
     MouseState.LeftClick = 0;

@@ -158,8 +158,8 @@ struct SeatPlacement {
 
 }  // namespace
 
-bool BuildBetCoins(CoinSet* set, int a, int b, int c, int) { return Build(set, 0, a, b, c); }
-bool BuildMoneyCoins(CoinSet* set, int a, int b, int c, int) { return Build(set, 1, a, b, c); }
+bool BuildBetSet(CoinSet* set, int a, int b, int c, int) { return Build(set, 0, a, b, c); }
+bool BuildMoneySet(CoinSet* set, int a, int b, int c, int) { return Build(set, 1, a, b, c); }
 
 void ReleaseCoinSet(CoinSet* set) {
     if (!set) return;

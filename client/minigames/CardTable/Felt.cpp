@@ -173,7 +173,7 @@ void DropStoneOrCoinMus() {
             Amarraco& s = MusStones[stone];
             s.place = target;
             SendMusDropStone(target, stone);
-            const VECTOR at = StonePoint(target);
+            const VECTOR at = StonePlacePosition(target);
             s.SetTargetWithSpin(at.x, at.y, at.z);
         }
         ReleasePiece();
@@ -204,7 +204,7 @@ void DropStoneOrCoinMus() {
 
 // ---- Stones ----
 
-VECTOR StonePoint(int place) {
+VECTOR StonePlacePosition(int place) {
     if (place < 0 || place > 4) place = 4;
     const VECTOR& centre = MusStonePlace[place];
     const float r = place == 0 ? 15.0f : place == 4 ? 25.0f : 20.0f;
@@ -238,7 +238,7 @@ void ScatterStones(int place) {
     for (Amarraco& stone : MusStones) {
         stone.place = place;
         if (!stone.model) continue;
-        stone.model->position = StonePoint(place);
+        stone.model->position = StonePlacePosition(place);
         const float ax = static_cast<float>(plat::rand() % 360) * kPi / 180.0f;
         const float ay = static_cast<float>(plat::rand() % 360) * kPi / 180.0f;
         const float az = static_cast<float>(plat::rand() % 360) * kPi / 180.0f;

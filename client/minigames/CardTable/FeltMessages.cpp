@@ -60,7 +60,7 @@ void MoveStone(int place, int stone) {
     }
     s.place = place;
     if (!s.model) return;
-    const VECTOR at = StonePoint(place);
+    const VECTOR at = StonePlacePosition(place);
     s.SetTargetWithSpin(at.x, at.y, at.z);
 }
 

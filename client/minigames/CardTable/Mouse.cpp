@@ -16,8 +16,6 @@
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/GameMouse.h"
 
-BYTE MiniGameLeftHeld = 0, MiniGameLeftPressed = 0, MiniGameLeftReleased = 0;
-BYTE MiniGameRightPressed = 0, MiniGameRightReleased = 0;
 VECTOR MusPickPoint{0, 0, 0}, MusGrabOffset{0, 0, 0};
 
 namespace {
@@ -44,8 +42,8 @@ void HoldCoin(int kind, int origin) {
 void UpdateInputMus() { HandleMouseMus(); }
 
 void ResetMusFelt() {
-    MiniGameLeftHeld = MiniGameLeftPressed = MiniGameLeftReleased = 0;
-    MiniGameRightHeld = MiniGameRightPressed = MiniGameRightReleased = 0;
+    MiniGameMouse.leftHeld = MiniGameMouse.leftPressed = MiniGameMouse.leftReleased = 0;
+    MiniGameMouse.rightHeld = MiniGameMouse.rightPressed = MiniGameMouse.rightReleased = 0;
     MusPickPoint = MusGrabOffset = {0, 0, 0};
     MusDeckHeld = MusPieceHeld = 0;
     MusHeldDeck = MusHeldPiece = nullptr;
@@ -56,7 +54,7 @@ void ResetMusFelt() {
 }
 
 void HandleMouseMus() {
-    MiniGameLeftPressed = MiniGameLeftReleased = MiniGameRightPressed = MiniGameRightReleased = 0;
+    MiniGameMouse.leftPressed = MiniGameMouse.leftReleased = MiniGameMouse.rightPressed = MiniGameMouse.rightReleased = 0;
     const int x = MouseState.X, y = MouseState.Y;
     if (!ConsoleOpen && !BusyCursor && y < 10) OpenPanel(6, 0);
     if (MouseState.LeftDown) {
@@ -67,8 +65,8 @@ void HandleMouseMus() {
             GrabDeckOrDropMus();
             GrabStoneOrCoinOrDropMus();
         }
-        if (!MiniGameLeftHeld) {
-            MiniGameLeftPressed = MiniGameLeftHeld = 1;
+        if (!MiniGameMouse.leftHeld) {
+            MiniGameMouse.leftPressed = MiniGameMouse.leftHeld = 1;
             // The deck taken by this press is no card click.
             if (!MusHeldPiece && !MusHeldDeck && !QuieroDescartarme && EstadoJuego == 3 && MusWaitingJoin == 0)
                 ClickOwnHandCard();
@@ -77,16 +75,16 @@ void HandleMouseMus() {
         MusPickPoint = {0, 0, 0};
         DropDeckMus();
         DropStoneOrCoinMus();
-        if (MiniGameLeftHeld) {
-            MiniGameLeftReleased = 1;
-            MiniGameLeftHeld = 0;
+        if (MiniGameMouse.leftHeld) {
+            MiniGameMouse.leftReleased = 1;
+            MiniGameMouse.leftHeld = 0;
         }
     }
-    if (MouseState.RightDown && !MiniGameRightHeld) {
-        MiniGameRightPressed = MiniGameRightHeld = 1;
-    } else if (!MouseState.RightDown && MiniGameRightHeld) {
-        MiniGameRightReleased = 1;
-        MiniGameRightHeld = 0;
+    if (MouseState.RightDown && !MiniGameMouse.rightHeld) {
+        MiniGameMouse.rightPressed = MiniGameMouse.rightHeld = 1;
+    } else if (!MouseState.RightDown && MiniGameMouse.rightHeld) {
+        MiniGameMouse.rightReleased = 1;
+        MiniGameMouse.rightHeld = 0;
     }
 }
 

@@ -198,13 +198,13 @@ Jugador::~Jugador() {
 CoinSet* Jugador::CreateBet(int a, int b, int c, int d) {
     FreeSeatBet();
     bet = new CoinSet();
-    return BuildBetCoins(bet, a, b, c, d) ? bet : nullptr;
+    return BuildBetSet(bet, a, b, c, d) ? bet : nullptr;
 }
 
 CoinSet* Jugador::CreateMoney(int a, int b, int c, int d) {
     FreeSeatMoney();
     money = new CoinSet();
-    return BuildMoneyCoins(money, a, b, c, d) ? money : nullptr;
+    return BuildMoneySet(money, a, b, c, d) ? money : nullptr;
 }
 
 void Jugador::FreeSeatBet() {

@@ -39,7 +39,7 @@ int MusJoinSeat[4] = {0, 0, 0, 0};
 DWORD MusSeatReservation[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
 int MusPlayers = 0, MusWaitingPlayers = 0, MusWaitingJoin = 0;
 WORD MusHostNumber = 0;
-DWORD MusJoinedKind = 0, MusJoinedSeat = 0;
+DWORD MusJoinedKind = 0, JoinedSeat = 0;
 BYTE PokerInHand[4] = {};
 int PokerPlayersInHand = 0;
 MusPacketSink MusPacketSinkHook = nullptr;
@@ -118,21 +118,25 @@ void SetButton(WinControl& control, BYTE id, const char* text) {
     control.text = CopyString(text);
 }
 
-void OpenJoinRequestWin(DWORD window, DWORD joiner) {
+// Poker: accept or refuse.
+void OpenJoinRequestWinPoker(DWORD window, DWORD joiner) {
     const char* name = NameOf(joiner);
     CloseWindow(window);
-    if (IsPoker()) {
-        WinControlTable* controls = NewWinControlTable(3);
-        SetButton(controls->controls[1], 9, GetText(304));
-        SetButton(controls->controls[2], 10, GetText(303));
-        OpenCaptionWin(window, GameRequestName, controls, GetFormat(298, "%s"), name ? name : "?");
-        return;
-    }
+    WinControlTable* controls = NewWinControlTable(3);
+    SetButton(controls->controls[1], 9, GetText(304));
+    SetButton(controls->controls[2], 10, GetText(303));
+    OpenCaptionWin(window, MiniGameTitle, controls, GetFormat(298, "%s"), name ? name : "?");
+}
+
+// Mus: the partner's seat, an opponent's seat, or refuse.
+void OpenJoinRequestWinMus(DWORD window, DWORD joiner) {
+    const char* name = NameOf(joiner);
+    CloseWindow(window);
     WinControlTable* controls = NewWinControlTable(4);
     SetButton(controls->controls[1], 9, GetText(301));
     SetButton(controls->controls[2], 7, GetText(302));
     SetButton(controls->controls[3], 8, GetText(303));
-    OpenCaptionWin(window, GameRequestName, controls, GetFormat(298, "%s"), name ? name : "?");
+    OpenCaptionWin(window, MiniGameTitle, controls, GetFormat(298, "%s"), name ? name : "?");
 }
 
 // The host gives joiner k a seat.
@@ -155,13 +159,13 @@ void RefuseJoiner(int k) {
 void LeaveBeforeTheTable() {
     MusLeaveTable = 1;
     MusHostId = kNone;
-    PendingJoin = 0;
+    MiniGameJoinPending = 0;
     CloseWindow(kGameRequestWindow);
 }
 
 void HostLeftMessage() {
     MusLeaveTable = 1;
-    OpenMessageWin(GameRequestName, GetText(258), "%s %s %s", GetText(294), GameRequestName, GetText(295));
+    OpenMessageWin(MiniGameTitle, GetText(258), "%s %s %s", GetText(294), MiniGameTitle, GetText(295));
 }
 
 // A seated guest's screen position of a seat.
@@ -201,7 +205,7 @@ void ReadGameInfo(DWORD type, const BYTE* p, DWORD size) {
             if (place < -1 || place > 4) continue;
             MusStones[s].place = place;
             if (place >= 0 && MusStones[s].model) {
-                const VECTOR at = StonePoint(place);
+                const VECTOR at = StonePlacePosition(place);
                 MusStones[s].SetTargetWithSpin(at.x, at.y, at.z);
             }
         }
@@ -334,22 +338,23 @@ void OnPeerMessage(DWORD type, DWORD transport, const BYTE* p, DWORD size) {
             if (MusPlayer[k] == kNone && MusPlayerJoin[k] == kNone) {
                 MusPlayerJoin[k] = sender;
                 ++MusWaitingJoin;
-                OpenJoinRequestWin(FirstJoinWindow() + static_cast<DWORD>(k) - 1, sender);
+                if (IsPoker()) OpenJoinRequestWinPoker(FirstJoinWindow() + static_cast<DWORD>(k) - 1, sender);
+                else OpenJoinRequestWinMus(FirstJoinWindow() + static_cast<DWORD>(k) - 1, sender);
                 return;
             }
         SendMusDenyJoinTo(sender);
         return;
     }
     case MUS_LETS_JOIN:
-        if (!PendingJoin || MusHost) return;
+        if (!MiniGameJoinPending || MusHost) return;
         if (game_status != BRENMOOR || !fromHost || (a != 3 && a != 4) || b < 1 || b > 3) {
             SendMusDenyJoinTo(sender);
             return;
         }
         CloseWindow(kGameRequestWindow);
-        PendingJoin = 0;
+        MiniGameJoinPending = 0;
         MusJoinedKind = a;
-        MusJoinedSeat = b;
+        JoinedSeat = b;
         SendHostJoinedMus();
         return;
     case MUS_PLAYER_READY: {
@@ -375,9 +380,9 @@ void OnPeerMessage(DWORD type, DWORD transport, const BYTE* p, DWORD size) {
     case MUS_DENY_JOIN:
         if (fromHost) {
             MusHostId = kNone;
-            PendingJoin = 0;
+            MiniGameJoinPending = 0;
             CloseWindow(kGameRequestWindow);
-            OpenMessageWin(GameRequestName, GetText(258), "%s", GetText(299));
+            OpenMessageWin(MiniGameTitle, GetText(258), "%s", GetText(299));
         } else if (MusHost) {
             const int k = WaitingJoiner(sender);
             if (k < 1) return;
@@ -522,7 +527,7 @@ void JoinOrHost(const char* hostName, bool poker) {
     }
     if (BoardGameOpponentSet() || CardTableHostSet()) return;
     SendStaticPosition();
-    std::snprintf(GameRequestName, sizeof GameRequestName, "%s", GetText(poker ? 34 : 33));
+    std::snprintf(MiniGameTitle, sizeof MiniGameTitle, "%s", GetText(poker ? 34 : 33));
     if (!hostName || !*hostName) {
         ClientDebugLog("   Sent OpenHost to Server");
         poker ? OpenHostPoker() : OpenHostMus();
@@ -543,7 +548,7 @@ void JoinOrHost(const char* hostName, bool poker) {
 
 void SendOpenHost(BYTE code) {
     std::vector<BYTE> b{code};
-    SendGamePayload(NETCMD_SENDSERVER, ClientGamePacket::MINIGAME150, b);
+    SendGamePayload(NETCMD_SENDSERVER, ClientGamePacket::OpenHost, b);
 }
 
 }  // namespace
@@ -557,11 +562,11 @@ void OpenHostPoker() { SendOpenHost(0); }
 void SendHostJoinedMus() {
     std::vector<BYTE> b{static_cast<BYTE>(MusJoinedKind == 4 ? 0 : 1), static_cast<BYTE>(MusHostNumber & 0xFF),
                         static_cast<BYTE>(MusHostNumber >> 8)};
-    SendGamePayload(NETCMD_SENDSERVER, ClientGamePacket::MINIGAME151, b);
+    SendGamePayload(NETCMD_SENDSERVER, ClientGamePacket::HostJoined, b);
 }
 void SendCloseHostMus() {
     std::vector<BYTE> b;
-    SendGamePayload(NETCMD_SENDSERVER, ClientGamePacket::MINIGAME152, b);
+    SendGamePayload(NETCMD_SENDSERVER, ClientGamePacket::CloseHost, b);
 }
 
 void SendMusPacket(DWORD type, DWORD to, const BYTE* data, DWORD size) {
@@ -583,11 +588,11 @@ void SendMusPacket(DWORD type, DWORD to, const BYTE* data, DWORD size) {
 }
 
 bool CardTableHostSet() { return MusHostId != kNone; }
-bool IsJoinPendingMus() { return PendingJoin && MusHostId != kNone; }
+bool IsJoinPendingMus() { return MiniGameJoinPending && MusHostId != kNone; }
 
 void CancelJoinMus() {
     SendMusDenyJoinTo(MusHostId);
-    PendingJoin = 0;
+    MiniGameJoinPending = 0;
     MusHostId = kNone;
 }
 
@@ -644,7 +649,7 @@ void OnJoinRequestButtonPoker(DWORD window, int control) {
     }
 }
 
-DWORD CardTableProc(HWND, UINT message, WPARAM wParam, DWORD_PTR data, DWORD) {
+DWORD MusGameProc(HWND, UINT message, WPARAM wParam, DWORD_PTR data, DWORD) {
     switch (message) {
     case EVENT_GAME_INITHOST_POKER:
     case EVENT_GAME_INITHOST_MUS:
@@ -655,7 +660,7 @@ DWORD CardTableProc(HWND, UINT message, WPARAM wParam, DWORD_PTR data, DWORD) {
     case EVENT_GAME_JOIN_MUSPOKER:
         if (MusHostId == kNone || MusHost || (MusJoinedKind != 3 && MusJoinedKind != 4)) return 1;
         MiniGameKind = static_cast<BYTE>(MusJoinedKind);
-        MusNumPlayer = static_cast<int>(MusJoinedSeat & 3);
+        MusNumPlayer = static_cast<int>(JoinedSeat & 3);
         EndWorldLoop = 1;
         MusWaitingJoin = 0;
         game_status = MusJoinedKind == 4 ? POKER : MUS;
@@ -667,7 +672,7 @@ DWORD CardTableProc(HWND, UINT message, WPARAM wParam, DWORD_PTR data, DWORD) {
         MusHostId = host;
         CloseWindow(kGameRequestWindow);
         OpenGameRequestWin();
-        PendingJoin = 1;
+        MiniGameJoinPending = 1;
         SendMusRequestJoin();
         return 0;
     }

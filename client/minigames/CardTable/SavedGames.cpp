@@ -168,7 +168,7 @@ void LoadGameMus(const char* file) {
             Amarraco& stone = MusStones[s];
             stone.place = block[32 + s];
             if (!stone.model) continue;
-            const VECTOR to = StonePoint(stone.place);
+            const VECTOR to = StonePlacePosition(stone.place);
             stone.SetTargetWithSpin(to.x, to.y, to.z);
         }
     } else {

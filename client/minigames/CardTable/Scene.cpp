@@ -240,7 +240,7 @@ BYTE CreateWorldMus() {
     return 1;
 }
 
-void FreeWorldMus() {
+void RestoreWorldMus() {
     if (MusFeltImage) RestoreIfLost(MusFeltImage->surface);
     if (MusFeltDepth) RestoreIfLost(MusFeltDepth->surface);
 }

@@ -439,8 +439,8 @@ void OnServerParams(const NetPacketBlock* block) {
     FirstRoomData = new FirstRoomRecord{};
     ServerTimeBase = p.serverTime;
     ServerTimeTick = GetTickCount();
-    ServerVar1 = p.var1;
-    ServerVar2 = p.var2;
+    Var1 = p.var1;
+    Var2 = p.var2;
     CampingSeconds = p.campingTime;
     LinkProblemsTime = DWORD(p.linkProblemsTime) * 1000;
     LinkDroppedTime = DWORD(p.linkDroppedTime) * 1000;
@@ -451,8 +451,8 @@ void OnServerParams(const NetPacketBlock* block) {
     ClientDebugLog("    PingTime[%u], LinkProblemsTime[%u], LinkDroppedTime[%u], Var1[%u], Var2[%u], BaseBankSize[%u], "
                    "MaxBankBags[%u]",
                    static_cast<unsigned>(PingTime), static_cast<unsigned>(LinkProblemsTime),
-                   static_cast<unsigned>(LinkDroppedTime), static_cast<unsigned>(ServerVar1),
-                   static_cast<unsigned>(ServerVar2), static_cast<unsigned>(BaseBankSize),
+                   static_cast<unsigned>(LinkDroppedTime), static_cast<unsigned>(Var1),
+                   static_cast<unsigned>(Var2), static_cast<unsigned>(BaseBankSize),
                    static_cast<unsigned>(MaxBankBags));
     StartPing();
 }
@@ -665,7 +665,7 @@ void OnDelegated(const NetPacketBlock* block) {
         PlaySampleEvent(p.event);
         break;
     }
-    case S::PLAYERINFO: NetMsg_PlayerInfo(d, n); break;
+    case S::PLAYERINFO: OnWhoisAnswer(d, n); break;
     case S::JOINEDTOFIGHT: SendStaticPosition(); NetMsg_JoinedToFight(d, n); break;
     case S::FIGHTERJOINED: NetMsg_FighterJoined(d, n); break;
     case S::FIGHTNOTICE: NetMsg_FightNotice(d, n); break;

@@ -97,7 +97,7 @@ void ExecuteUsarBox(RoomBox* box) {
     ClientDebugLog("  ExecuteUsarBox(0x%08lx)", LogAddress(box));
     if (!box || !box->actions || !box->actionCount) return ConsolePrintf("%s", "#dABORTING #aNULL supply-box or NULL vars");
     const BoxUsar& first = box->actions[0];
-    if (first.vars[0] == ServerVar1) {
+    if (first.vars[0] == Var1) {
         SupplyInfo* supply = GetSupplyInfo(static_cast<WORD>(first.values[0]));
         if (!supply) {
             ClientDebugLog("#dERROR #aCan't get pointer to SUPPLYinfo");

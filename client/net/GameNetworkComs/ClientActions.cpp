@@ -80,7 +80,7 @@ BYTE Abandon(PlayerCom* own) {
 }  // namespace
 
 void ClientGoExecuteAction(WORD kind, ENTITY* target, const char* name, BYTE moveArgument, RoomBox* box) {
-    StopFollowing();
+    StopFollowPlayer();
     ENTITY* own = ClientEntity;
     if (!own) return ClientDebugLog("#dERROR #aNo client entity at ClientGoExecuteAction");
     VECTOR point;
@@ -372,7 +372,7 @@ BYTE ExeAction_CALLBACK(PlayerCom* actor, GameCom* command, int phase) {
     }
 }
 
-void LootNearestCorpse() {
+void JoinNearestActor() {
     if (game_status != BRENMOOR) return ChatPrintf(0, "%s", GetText(840));
     ENTITY* own = ClientEntity;
     bool seen = false;

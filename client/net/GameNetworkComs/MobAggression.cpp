@@ -79,7 +79,7 @@ bool IsPassiveKind(int kind) { return kind <= 2; }
 
 }  // namespace
 
-MobAggressionHooks DefaultMobAggressionWorld() { return {HeadSees, HeadReaches, ClientLevel, TimedActionNow, IsObjectWorn}; }
+MobAggressionHooks DefaultMobAggressionWorld() { return {HeadSees, HeadReaches, ClientLevel, TimedActionNow, IsObjectEquipped}; }
 MobAggressionHooks MobAggressionWorld = DefaultMobAggressionWorld();
 
 int MobLevel(const PlayerCom* mob) { return mob && mob->mob && mob->mob->info ? mob->mob->info->level : 0; }

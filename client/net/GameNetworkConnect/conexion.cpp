@@ -34,7 +34,7 @@
 char ServerName[64] = "";
 char ServerAddress[256] = "";
 DWORD ChosenServerId = 0;
-BYTE EndConexionFlag = 0, EndDisconnectedFlag = 0;
+BYTE ConnectionDone = 0, DisconnectDone = 0;
 
 namespace {
 
@@ -93,7 +93,7 @@ void HandleLostLink() {
             FreeMainGame();
             EndWorldLoop = 1;
             RoomRunning = 0;
-            if (connecting) EndConexionFlag = 1;
+            if (connecting) ConnectionDone = 1;
             game_status = DESCONECTADO;
         } else if (state == SESSION_LEAVING) {
             Centred(15, 215, GetText(143));
@@ -175,7 +175,7 @@ int FrameConexion() {
     UpdateNetState();
     ProcessWinMouse();
     if (ConsoleOpen && IsTextInputActive()) DrawTextInput(0);
-    if (EndConexionFlag) {
+    if (ConnectionDone) {
         ClearConnectingTexts();
         return 0;
     }
@@ -213,17 +213,17 @@ void UpdateNetState() {
 int FrameDisconnected() {
     const bool space = TakeKey(VK_SPACE), enter = TakeKey(VK_RETURN);
     if (space || enter) {
-        EndDisconnectedFlag = 1;
+        DisconnectDone = 1;
         ReturnToLogin();
     }
     if (TakeKey(VK_ESCAPE)) {
-        EndDisconnectedFlag = 1;
+        DisconnectDone = 1;
         game_status = SALIR_DE_JUEGO;
     }
     FillBlack();
     if (!DisconnectText[0]) {
-        if (!EndDisconnectedFlag) ReturnToLogin();
-        EndDisconnectedFlag = 1;
+        if (!DisconnectDone) ReturnToLogin();
+        DisconnectDone = 1;
     } else {
         const int h13 = GetFontLineHeight(13), h20 = GetFontLineHeight(20);
         const int y = (480 - h13) / 2 - 5;
@@ -233,7 +233,7 @@ int FrameDisconnected() {
     }
     ProcessWinMouse();
     DrawMouseCursor();
-    return EndDisconnectedFlag ? 0 : 1;
+    return DisconnectDone ? 0 : 1;
 }
 
 int EndDisconnected() {

@@ -69,8 +69,10 @@ public:
         if (!ok()) v[0] = 0;
     }
     // A u8 length that counts the NUL, then that many bytes ending in the NUL;
-    // length 0 gives null (no text).
-    void netString(const char*& v);
+    // length 0 gives null (no text). netString is its name in the record
+    // layouts, shared with the writer.
+    void ReadNetString(const char*& v);
+    void netString(const char*& v) { ReadNetString(v); }
     // A list's count; the entries follow later with items().
     template <class T>
     void count16(WORD& n, const std::vector<T>&) { u16(n); }

@@ -518,7 +518,7 @@ void NetMsg_RoomReady(WORD roomId) {
     SetFinishedGameCommand(ClientEntity, GC_LOADROOM);
     if (FirstRoomFlag) {
         ClientDebugLog("FirstROOM-----------------------------------------------");
-        EndConexionFlag = 1;
+        ConnectionDone = 1;
         OpenChatWin();
         PrintWelcome();
     }

@@ -202,7 +202,7 @@ void SeeOff(DWORD playerId, ENTITY* e, const char* nick) {
             NewGC_DISABLE(e, 0.8f);
             NewGC_DESTROY(e);
         }
-        if (IsFollowedPlayer(playerId)) StopFollowing();
+        if (IsFollowedPlayer(playerId)) StopFollowPlayer();
     }
     ClientDebugLog("   Destroying entity");
 }
@@ -221,7 +221,7 @@ void NetMsg_PlayerLeft(DWORD playerId) {
             ClientDebugLog("#dERROR #aNULL player->entity at NETMSG_PLAYERLEAVED");
         } else {
             ENTITY* e = record->entity;
-            if (e == ClientActionTarget()) StopClientAction();
+            if (e == ClientActionTarget) StopClientAction();
             ClientDebugLog("NETMSG_PLAYERLEFT for <%s>", record->nick);
             SeeOff(playerId, e, record->nick);
         }

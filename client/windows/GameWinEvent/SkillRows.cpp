@@ -53,7 +53,7 @@ DWORD Current(unsigned skill) { return SkillValue(skill) + Pending(skill); }
 bool Raisable(const ClassSkillEntry& entry, unsigned skill) {
     const DWORD cur = Current(skill);
     return !entry.third && cur && cur < GetSkillCap(PlayerClass(), static_cast<BYTE>(skill), PlayerLevel()) &&
-           LevelUpFreeSkillPoints;
+           SkillPointsLeft;
 }
 
 void Redraw(ListBox* listBox, ListBoxItem* item) {
@@ -150,10 +150,10 @@ void SpendSkillPoint(ListBoxItem* item, ListBox* listBox) {
     if (item) {
         const unsigned skill = static_cast<unsigned>(item->data);
         const ClassSkillEntry* entry = EntryOf(PlayerClass(), skill);
-        if (entry && skill < kLevelUpSkills && LevelUpFreeSkillPoints && SkillValue(skill) &&
+        if (entry && skill < kLevelUpSkills && SkillPointsLeft && SkillValue(skill) &&
             Current(skill) < entry->second) {
             ++LevelUpPendingSkills[skill];
-            --LevelUpFreeSkillPoints;
+            --SkillPointsLeft;
         }
     }
     Redraw(listBox, item);

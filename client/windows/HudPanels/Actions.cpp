@@ -195,13 +195,13 @@ void ReopenHudPanels() {
     }
 }
 
-void HideHudWindows() {
+void HideWorldHud() {
     CloseHudPanels();
     if (game_status != COMBATE) SetWinHidden(kChatWin, 1);
     SetWinHidden(kMultiChatWin, 1);
 }
 
-void ShowHudWindows() {
+void ShowWorldHud() {
     ReopenHudPanels();
     SetWinHidden(kChatWin, 0);
     SetWinHidden(kMultiChatWin, 0);

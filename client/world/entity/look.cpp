@@ -231,6 +231,14 @@ void DrawScreenTriangle(const VECTOR p[3], const DWORD colour[3]) {
     D3DDevice->DrawPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v, 3, 0);
 }
 
+// The entity's cone drawn: the apex in one colour, the far corners in theirs.
+void DrawViewConeTriangle(const ENTITY* e, DWORD apex, DWORD edge1, DWORD edge2) {
+    VECTOR corners[3];
+    ViewConeTriangle(e, corners);
+    const DWORD colour[3] = {apex, edge1, edge2};
+    DrawScreenTriangle(corners, colour);
+}
+
 }  // namespace
 
 void DrawMobViewCones() {
@@ -248,10 +256,7 @@ void DrawMobViewCones() {
         e->viewDistanceSquared = 32400.0f;
         ComputeEntityGaze(e);
         const bool seen = ClientEntity && e != ClientEntity && IsPointSeenByEntity(e, ClientEntity->position, 50.0f);
-        const DWORD colour[3] = {seen ? 0x78B40014u : 0x2800B414u, 0, 0};
-        VECTOR corners[3];
-        ViewConeTriangle(e, corners);
-        DrawScreenTriangle(corners, colour);
+        DrawViewConeTriangle(e, seen ? 0x78B40014u : 0x2800B414u, 0, 0);
     }
     D3DDevice->EndScene();
     D3DDevice->SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, 1);

@@ -185,7 +185,7 @@ bool ZONE::LoadDoors() {
         }
         UpdateComplexCenters(model);
         const COLOR full(1.0f, 1.0f, 1.0f, 0.0f);
-        model->SetEmissive(&full);
+        model->SetAmbient(&full);
         model->ClearObjectFlags();
         ZoneDoor* door = new (std::nothrow) ZoneDoor;
         if (!door) {

@@ -293,7 +293,7 @@ void ZONE::LoadExtras(const char* folder, const char* extraName) {
         const COLOR full(1.0f, 1.0f, 1.0f, 0.0f), grey(0.4f, 0.4f, 0.4f, 0.4f);
         for (OBJECT* o = model->objects; o; o = o->next) {
             if (o->blending == 0) continue;
-            o->SetEmissive(full);
+            o->SetAmbient(full);
             o->SetColor(grey);
             o->flags &= ~(OBJECT_HIGHLIGHT | OBJECT_LIGHTING);
             o->SetBlending(3);
@@ -387,9 +387,9 @@ int ZONE::LoadZone(const char* roomName, int skipMask, const char* extraName, BY
         return 0;
     }
     if (!(skipMask & ZONE_SKIP_PLANES)) {
-        const int keepLog = LogEnabled;
+        const int keepLog = LogSwitches.enabled;
         LoadPlanes();
-        LogEnabled = keepLog;
+        LogSwitches.enabled = keepLog;
     }
     if (!(skipMask & ZONE_SKIP_DOORS) && !doors[0] && !LoadDoors()) {
         LoadFailed();

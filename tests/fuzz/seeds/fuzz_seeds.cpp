@@ -433,7 +433,7 @@ void GameSeeds() {
                    std::string(payload.begin(), payload.end());
         };
         const auto fighter = [](BYTE slot, DWORD id, BYTE team) {
-            FighterEntryRecord e;
+            FighterEntry e;
             e.slot = slot;
             e.netId = id;
             e.team = team;
@@ -664,7 +664,7 @@ void BoardGameSeeds() {
         // What the opponent sends: this client's own senders, run as the opponent.
         SetUpBoardWithoutSceneAD(kind, false);
         OwnPlayerId = kOpponent;
-        ADOpponentId = OponenteADJoin = 2;
+        OponenteAD = OponenteADJoin = 2;
         CaughtADPackets.clear();
         SendADLetsJoin();
         SendADPlayerReady();
@@ -705,7 +705,7 @@ void BoardGameSeeds() {
         const fs::path back = fs::current_path();
         fs::current_path(folder);
         SetUpBoardWithoutSceneAD(kind, true);
-        ADOpponentId = 0xFFFFFFFFu;
+        OponenteAD = 0xFFFFFFFFu;
         for (int box = 0; box < 2; ++box) {
             if (box) {
                 const int piece = Casillas[1][2].piece;
@@ -724,7 +724,7 @@ void BoardGameSeeds() {
         TearDownBoardAD();
     }
     ADPacketSinkHook = nullptr;
-    ADOpponentId = OponenteADJoin = 0xFFFFFFFFu;
+    OponenteAD = OponenteADJoin = 0xFFFFFFFFu;
 }
 
 void CombatSeeds() {
