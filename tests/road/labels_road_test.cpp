@@ -43,7 +43,7 @@ TEST(Road, Labels) {
     RoadWorld world;
     RoadPlayer& aldric = world.Enter("Aldric", "labels");
     ASSERT_FALSE(HasFailure());
-    // The start point's view: the player, the vendor at the back, both wolves.
+    // The start point's view: the player, the vendor by the wall, both wolves.
     ScreenReport r;
     ASSERT_TRUE(aldric.WaitReport([](const ScreenReport& s) {
         return s.Self() && s.FindEntity("vendor") && s.FindEntity("npc");
@@ -51,13 +51,13 @@ TEST(Road, Labels) {
     ExpectEveryNameShown(r, "at the start point", 4);
     aldric.Keep("start");
 
-    // The cell's left half, from the front of the bunk: the player, the
-    // vendor and the corpse (the standing wolf is at the view's edge).
+    // The cell's left half, from the front of the bunk: the player and the
+    // corpse (the standing wolf is at the view's edge, the vendor out of it).
     aldric.Click(150, 330);
     ASSERT_TRUE(aldric.WaitReport([](const ScreenReport& s) {
         return s.camera == 0 && s.Self() && s.Self()->status == 0;
     }, &r)) << "the player did not walk into the cell's left half" << aldric.Log();
-    ExpectEveryNameShown(r, "in the left half", 3);
+    ExpectEveryNameShown(r, "in the left half", 2);
     aldric.Keep("left-half");
 
     // Up on the bunk at the back, the head near the HUD bar: the name stays, just under the bar.
@@ -65,7 +65,7 @@ TEST(Road, Labels) {
     ASSERT_TRUE(aldric.WaitReport([](const ScreenReport& s) {
         return s.camera == 0 && s.Self() && s.Self()->status == 0 && s.Self()->y > 30.0f;
     }, &r)) << "the player did not walk up onto the bunk" << aldric.Log();
-    ExpectEveryNameShown(r, "on the bunk", 3);
+    ExpectEveryNameShown(r, "on the bunk", 2);
     ASSERT_TRUE(r.Self()->label);
     EXPECT_EQ(r.Self()->label->y0, kUnderTheBar) << "the label on the bunk is not just under the bar";
     aldric.Keep("bunk");
