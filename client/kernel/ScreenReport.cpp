@@ -138,6 +138,11 @@ void AddEntities(std::string& out) {
         Add(out, "motion %lu %d %.1f %.1f %.1f %.3f\n", static_cast<unsigned long>(NetId(actor)), static_cast<int>(e->Status),
             static_cast<double>(e->position.x), static_cast<double>(e->position.y), static_cast<double>(e->position.z),
             static_cast<double>(e->model ? e->model->angles.y : 0.0f));
+        // Its name label, where DrawActorLabels puts it (the one under the hover text is not drawn).
+        int x = 0, y = 0;
+        if (e != HoverTextEntity && GetEntityLabelPlace(e, actor->label, &x, &y))
+            Add(out, "label %lu %d %d %d %d\n", static_cast<unsigned long>(NetId(actor)), x, y, x + actor->label->width - 1,
+                y + actor->label->height - 1);
     }
 }
 

@@ -24,6 +24,7 @@
 //     entity <net id> <kind> <x0> <y0> <x1> <y1> <name>   kind: self player npc vendor hotzone
 //     motion <net id> <status> <x> <y> <z> <heading>     the entity just above: its walk status,
 //                                                         world position and heading (radians)
+//     label <net id> <x0> <y0> <x1> <y1>                 the entity just above: its name label drawn
 //     door <door id> <x0> <y0> <x1> <y1> <name of the room it leads to>
 //     box <box id> <x0> <y0> <x1> <y1> <name>
 //     hover <x0> <y0> <x1> <y1> <text>

@@ -587,18 +587,27 @@ bool IsPointInFrontOfScenery(const float* point, float* out) {
     return depth <= scenery;
 }
 
-namespace {
-
-void DrawLabel(ENTITY* e, BLOCK* label) {
+bool GetEntityLabelPlace(const ENTITY* e, const BLOCK* label, int* x, int* y) {
     if (!e || !label || !label->surface || !e->model || !e->model->visible || !(e->model->flags & COMPLEX_ACTIVE))
-        return;
+        return false;
     const VECTOR head = GetEntityHeadPosition(e);
     const float lift = static_cast<float>((e->StatusIcon ? 18 : 0) + label->height);
     float screen[3];
     const float p[3] = {head.x, head.y, head.z};
-    if (!IsPointInFrontOfScenery(p, screen) || screen[1] - lift < 28.0f) return;
-    const int x = static_cast<int>(screen[0] - static_cast<float>(label->width / 2));
-    const int y = static_cast<int>(screen[1] - lift);
+    if (!IsPointInFrontOfScenery(p, screen)) return false;
+    // A head near the top of the view would put its label over the HUD bar:
+    // the label comes down to just below the bar, so that every name shows.
+    const float top = std::max(screen[1] - lift, kLabelTopRow);
+    if (x) *x = static_cast<int>(screen[0] - static_cast<float>(label->width / 2));
+    if (y) *y = static_cast<int>(top);
+    return true;
+}
+
+namespace {
+
+void DrawLabel(ENTITY* e, BLOCK* label) {
+    int x = 0, y = 0;
+    if (!GetEntityLabelPlace(e, label, &x, &y)) return;
     BlitClipped(label->surface, CurrentVideo->backBlock.surface, 0, 0, label->width, label->height, x, y, 1);
 }
 

@@ -210,6 +210,12 @@ void RenderEntities();
 // True when a world point lies in front of the current zone camera's depth
 // image (at equal depth too); out (may be null) gets screen x, y and the depth.
 bool IsPointInFrontOfScenery(const float* point, float* out);
+// The first screen row under the HUD bar: no name label reaches above it.
+constexpr float kLabelTopRow = 28.0f;
+// Where an entity's name label goes in this frame: its top-left corner in
+// (x, y), either may be null; false when it is not drawn (no label, the model
+// hidden, the head behind the scenery).
+bool GetEntityLabelPlace(const ENTITY* entity, const BLOCK* label, int* x, int* y);
 // The actors' name labels over their heads; one entity's label.
 void DrawActorLabels();
 void DrawEntityLabel(ENTITY* entity);

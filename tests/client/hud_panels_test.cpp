@@ -719,7 +719,7 @@ TEST_F(HudPanelsTest, TheBarAndItsMenuAreDrawn) {
     DrawPanels();
     Look("hud_bar");
     // Run with HUD_PNG_DIR=<dir> to look at the frame when this changes.
-    EXPECT_EQ(ChecksumOf(BackBlock), 0x3f6c6963u);
+    EXPECT_EQ(ChecksumOf(BackBlock), 0xcaf5d52cu);
 }
 
 // The board-game bar slid in, the card table's below it (as Poker), and the
@@ -760,13 +760,13 @@ TEST_F(HudPanelsTest, TheSidePanelsAreDrawn) {
     DrawPanels();
     Frame();
     Look("hud_inventory");
-    EXPECT_EQ(ChecksumOf(BackBlock), 0x0376a958u);
+    EXPECT_EQ(ChecksumOf(BackBlock), 0x84a1d72au);
     ToggleEquipmentPanel();
     Clear();
     DrawPanels();
     Frame();
     Look("hud_equipment");
-    EXPECT_EQ(ChecksumOf(BackBlock), 0xac838882u);
+    EXPECT_EQ(ChecksumOf(BackBlock), 0x91fbdc00u);
     FreeObjectTypes();
 }
 

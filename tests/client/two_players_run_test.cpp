@@ -418,7 +418,7 @@ TEST_F(TwoPlayersRunTest, BothSeeTheRoomsNPCsAndABoxActionAndASupplyReachThem) {
     const struct {
         const char* id;
         float x, z;
-    } places[] = {{"1 ", 64.0f, -76.0f}, {"7001 ", 180.0f, 130.0f}, {"7002 ", -56.0f, 60.0f}};
+    } places[] = {{"1 ", 180.0f, -90.0f}, {"7001 ", 180.0f, 130.0f}, {"7002 ", -56.0f, 60.0f}};
     for (int i : {0, 1})
         for (const auto& place : places) {
             const auto at = client(i).WaitForLine(std::string("npcat ") + place.id, kEventMs);

@@ -139,8 +139,8 @@ TEST(Road, Hover) {
     ASSERT_TRUE(aldric.WaitReport([](const ScreenReport& s) { return !s.boxes.empty(); }, &r))
         << "no room box in the view of the cell's left half" << aldric.Log();
     aldric.PointAt(20, 120);
-    // A box wholly behind the figures standing before it (the anvil behind the
-    // vendor) can't be pointed at: the figure takes the pointer.
+    // A box wholly behind the figures standing before it can't be pointed at:
+    // the figure takes the pointer.
     const auto behindTheFigures = [&r](const ScreenReport::Named& box) {
         for (const XPoint& spot : r.SpotsOf(box.box)) {
             bool onAFigure = false;
@@ -149,6 +149,14 @@ TEST(Road, Hover) {
         }
         return true;
     };
+    // The vendor stands before none of them.
+    if (const ScreenReport::Entity* vendor = r.FindEntity("vendor"))
+        for (const ScreenReport::Named& box : r.boxes) {
+            const std::vector<XPoint> spots = r.SpotsOf(box.box);
+            const bool hidden = !spots.empty() && std::all_of(spots.begin(), spots.end(),
+                                            [vendor](const XPoint& p) { return vendor->box.Holds(p.x, p.y); });
+            EXPECT_FALSE(hidden) << "the vendor stands before the box " << box.name;
+        }
     std::size_t pointed = 0;
     for (const ScreenReport::Named& box : r.boxes) {
         SCOPED_TRACE(box.name);

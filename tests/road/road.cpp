@@ -89,6 +89,11 @@ ScreenReport ScreenReport::Parse(const std::string& text) {
                 Entity& e = r.entities.back();
                 e.status = m.status, e.x = m.x, e.y = m.y, e.z = m.z, e.heading = m.heading;
             }
+        } else if (kind == "label") {
+            unsigned long id;
+            ScreenBox box;
+            if (in >> id && ReadBox(in, box) && !r.entities.empty() && r.entities.back().id == id)
+                r.entities.back().label = box;
         } else if (kind == "door" || kind == "box" || kind == "slot" || kind == "worn") {
             Named n;
             if (in >> n.id && ReadBox(in, n.box)) {

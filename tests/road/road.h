@@ -46,6 +46,7 @@ struct ScreenReport {
         int status = -1;                  // 0 standing, 1 walking, 3 running, 5 and 6 turning ...
         float x = 0, y = 0, z = 0;        // where it stands in the room
         float heading = 0;                // radians
+        std::optional<ScreenBox> label;   // its name label, when drawn
     };
     struct Named {
         unsigned long id;  // a door's code, a box's index, a character slot

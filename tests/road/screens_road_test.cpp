@@ -176,7 +176,8 @@ void HeadsShowBelowTheBar(RoadPlayer& player, const ServerLog& log) {
 // The talk, trade and clan menus, opened by a click on their bar buttons
 // (0, 1 and 5), hang from the bar: between the bar's icons and the menu's
 // top (rows 20 to 26 over the menu's columns) the screen shows the bar's
-// lower band, coloured as the left lip under the Inventario button, not the room.
+// lower band, coloured as the left lip (at x 30, left of the game clock it
+// ends short of), not the room.
 void TheMenusHangFromTheBar(RoadPlayer& player) {
     XRoad& road = player.road();
     const struct {
@@ -195,7 +196,7 @@ void TheMenusHangFromTheBar(RoadPlayer& player) {
         ASSERT_TRUE(player.WaitReport([&](const ScreenReport& s) { return s.panel == m.panel && s.panelButton == 2; }))
             << "the menu's last line did not light" << player.Log();
         const XShot shot = road.Settled(kRoomStill);
-        const std::uint8_t* lip = ScreenPixel(shot, OnScreen(60, 24).x, OnScreen(60, 24).y);
+        const std::uint8_t* lip = ScreenPixel(shot, OnScreen(30, 24).x, OnScreen(30, 24).y);
         const XPoint a = OnScreen(first.x0 + 4, 20), z = OnScreen(first.x1 - 4, 26);
         int room = 0, all = 0;
         for (int y = a.y; y <= z.y; ++y)

@@ -44,13 +44,15 @@ TEST(Road, Shop) {
     ASSERT_FALSE(HasFailure());
     const ServerLog log = world.log();
 
-    // The vendor's head, above the figures beside him.
+    // A spot of the vendor where the pointer shows that a click talks to him.
     ScreenReport r;
     ASSERT_TRUE(aldric.WaitReport([](const ScreenReport& s) { return s.FindEntity("vendor"); }, &r))
         << "the vendor is not drawn" << aldric.Log();
-    const ScreenBox vendor = r.FindEntity("vendor")->box;
+    const ScreenReport::Entity vendor = *r.FindEntity("vendor");
+    const auto spot = aldric.FindHover(vendor.box, "TRATAR CON " + UpperCase(vendor.name));
+    ASSERT_TRUE(spot) << "no spot of the vendor offers to talk to him" << aldric.Log();
     const int opened = log.Count("opensupply Aldric");
-    aldric.Click((vendor.x0 + vendor.x1) / 2, vendor.y0 + (vendor.y1 - vendor.y0) / 6);
+    aldric.Click(spot->first.x, spot->first.y);
     ASSERT_TRUE(log.WaitMore("opensupply Aldric", opened)) << "the click on the vendor asked for no shop" << aldric.Log();
     ASSERT_TRUE(aldric.WaitReport([](const ScreenReport& s) {
         return s.state == kObjectWindowsState && RowWith(s, kShopOffer, "maza") && RowWith(s, kShopInventory, "de salud") &&

@@ -34,6 +34,15 @@ constexpr int kStill = 15;
 constexpr std::size_t kInventoryButton = 7;
 constexpr unsigned long kInventoryWindow = 5;
 
+// The white of the game clock's digits: drawn from x 60, 6 rows above the
+// chat window's top, in white (X pixels counted; -1 without the chat window).
+int ClockWhite(RoadPlayer& player, const ScreenReport& r) {
+    const ScreenReport::Window* chat = r.FindWindow(2);
+    if (!chat) return -1;
+    const XPoint middle = OnScreen(89, chat->box.y0);
+    return WhiteAround(player.road().Look(), {middle.x, middle.y - 2}, 50, 12);
+}
+
 // The middle of the bottom edge of the own figure's box: about its feet.
 XPoint Feet(const ScreenReport& r) {
     const ScreenReport::Entity* self = r.Self();
@@ -186,10 +195,17 @@ TEST(Road, Walk) {
         const XPoint last = HudBarButton(aldric.layouts(), 6), room = HudBarButton(aldric.layouts(), 8);
         ClickDoesNotWalk(aldric, log, {(last.x + 30 + room.x - 62) / 2, last.y}, "the HUD bar");
     }
+    const int clockShut = ClockWhite(aldric, aldric.Report());
+    ASSERT_GT(clockShut, 40) << "no game clock over the chat window";
     ASSERT_TRUE(aldric.HudButton(kInventoryButton));
     ScreenReport open;
     ASSERT_TRUE(aldric.WaitReport([](const ScreenReport& s) { return s.FindWindow(kInventoryWindow) != nullptr; }, &open))
         << "the inventory panel did not open" << aldric.Log();
+    // The panel's foot, over the chat window's top edge, leaves the clock in view.
+    aldric.PointAt(kRest.x, kRest.y);
+    const int clockOpen = ClockWhite(aldric, aldric.Report());
+    aldric.Keep("the clock beside the inventory panel");
+    EXPECT_GE(clockOpen, clockShut * 3 / 4) << "the inventory panel covers the game clock";
     const ScreenBox panel = open.FindWindow(kInventoryWindow)->box;
     // Its character sheet, above the object rows.
     ClickDoesNotWalk(aldric, log, {(panel.x0 + panel.x1) / 2, panel.y0 + 60}, "the inventory panel");

@@ -264,9 +264,13 @@ StandInContent SampleRoomContent() {
     // Where the start point's camera shows each whole, with no label over
     // another figure: that camera shows a standing figure whole only about as
     // far off as the start point (nearer, its feet go under the chat panel;
-    // farther, its head over the top edge). The vendor stands beside the start
-    // point, by the stool, facing it.
-    cell.vendors = {{1, "tendero Aldo", 501, 64.0f, 0.0f, -76.0f, 135.0f, 0, 2002, 2}};
+    // farther, its head over the top edge). The vendor stands by the east
+    // wall right of the door, facing the start point: the start point's
+    // camera shows him whole beside the door, clear of the corpse's label
+    // however the corpse lies, and the other camera, whose lens is just
+    // beside him, does not show him (by the stool he stood before that lens
+    // and hid the anvil).
+    cell.vendors = {{1, "tendero Aldo", 501, 180.0f, 0.0f, -90.0f, 110.0f, 0, 2002, 2}};
     cell.mobs = {
         // In the back corner, facing the start point.
         {7001, 500, 0, 180.0f, 0.0f, 130.0f, 40.0f, 3003, 3},

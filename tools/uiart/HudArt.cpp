@@ -33,6 +33,10 @@ constexpr int kLeftLipWidth = 135, kRightLipX = 511;
 constexpr int kIconWidth = 36, kIconHeight = 17, kFirstIconX = 136, kIconStep = 38, kIconY = 1;
 // The lips under the bar: 16 high, so that the side panel's list starts under its tabs.
 constexpr int kLipHeight = 16;
+// The left lip also closes the inventory panel, over the chat window's top
+// edge, where the game clock is drawn from x 60: it ends short of the clock,
+// so that the clock shows while the panel is open.
+constexpr int kClockX = 60, kLeftLipPictureWidth = kClockX - 4;
 // The symbols are drawn for a plate this high and shrunk to a lower one.
 constexpr int kSymbolSize = 24;
 // The board and card bars: buttons 40 x 30 from x 20 every 50 pixels at y 5.
@@ -209,7 +213,7 @@ std::vector<ArtFile> HudArt() {
         Add(files, menu + kActions[i] + "_2.PCX", Button(kActions[i], kIconWidth, kIconHeight, 1));
         Add(files, menu + kActions[i] + "_3.PCX", Button(kActions[i], kIconWidth, kIconHeight, 2));
     }
-    Add(files, menu + "barra_izquierda.pcx", Lip(kLeftLipWidth, kLipHeight));
+    Add(files, menu + "barra_izquierda.pcx", Lip(kLeftLipPictureWidth, kLipHeight));
     Add(files, menu + "barra_derecha.pcx", Lip(kBarWidth - kRightLipX, kLipHeight));
 
     // The tabs of the side panel: two of 67 x 22 side by side in its 135 pixels.
