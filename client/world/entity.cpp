@@ -594,12 +594,10 @@ bool GetEntityLabelPlace(const ENTITY* e, const BLOCK* label, int* x, int* y) {
     const float lift = static_cast<float>((e->StatusIcon ? 18 : 0) + label->height);
     float screen[3];
     const float p[3] = {head.x, head.y, head.z};
-    if (!IsPointInFrontOfScenery(p, screen)) return false;
-    // A head near the top of the view would put its label over the HUD bar:
-    // the label comes down to just below the bar, so that every name shows.
-    const float top = std::max(screen[1] - lift, kLabelTopRow);
+    // A label that would reach over the HUD bar is not drawn.
+    if (!IsPointInFrontOfScenery(p, screen) || screen[1] - lift < kLabelTopRow) return false;
     if (x) *x = static_cast<int>(screen[0] - static_cast<float>(label->width / 2));
-    if (y) *y = static_cast<int>(top);
+    if (y) *y = static_cast<int>(screen[1] - lift);
     return true;
 }
 

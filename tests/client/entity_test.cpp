@@ -55,7 +55,6 @@
 #include "tools/fxart/FxArt.h"
 #include "tools/roombaker/RoomBaker.h"
 #include "tools/qln/QlnWriter.h"
-#include "toolkit_fixture.h"
 
 namespace {
 
@@ -614,7 +613,7 @@ TEST_F(EntityRoomTest, FramesOfTheRoomShowTheCharactersTheirShadowsAndLabels) {
     ENTITY* c = Make(-150.0f, 10.0f, 2.3f);  // inside the shadows' cone
     ASSERT_TRUE(a && b && c);
     // Labels tall enough to reach above row 28 from where the cell's camera
-    // shows these heads: they are drawn from row 28 down.
+    // shows these heads.
     Label(a, 40, 80, 0xF800);
     Label(b, 30, 64, 0x07E0);
     b->StatusIcon = 1;
@@ -622,33 +621,18 @@ TEST_F(EntityRoomTest, FramesOfTheRoomShowTheCharactersTheirShadowsAndLabels) {
     SpeakEntity(c, "hola a todos");
     TurnEntityTo(a, 2.5f, 0);
     // The checksums of frames at 0, 0.1 s and 0.5 s of the test clock.
-    const std::uint32_t expected[] = {641041701u, 3301455894u, 2942904476u};
+    const std::uint32_t expected[] = {682156810u, 519312368u, 2733254502u};
     std::uint32_t got[3];
     got[0] = Frame(0);
     got[1] = Frame(100);
     got[2] = Frame(400);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(got[i], expected[i]) << "frame " << i;
 
-    // Run with ROOM_FRAME_DIR=<dir> to look at the frame when this changes.
-    if (const char* dir = std::getenv("ROOM_FRAME_DIR")) DumpBackBuffer(std::string(dir) + "/entity_frames.bmp");
-    // A label that would reach above row 28 comes down to start at row 28,
-    // where its head's projection puts it across.
-    const std::vector<std::uint16_t> px = BlockPixels(BackBlock);
-    const struct {
-        ENTITY* e;
-        WORD colour;
-    } lifted[] = {{a, 0xF800}, {b, 0x07E0}};
-    for (const auto& l : lifted) {
-        const std::vector<int> spot = LabelSpot(l.e);
-        EXPECT_LT(spot[1], 28) << l.e->name;
-        int x = -1, y = -1;
-        ASSERT_TRUE(GetEntityLabelPlace(l.e, PlayerComLabel(l.e->actor), &x, &y)) << l.e->name;
-        EXPECT_EQ(x, spot[0]) << l.e->name;
-        EXPECT_EQ(y, 28) << l.e->name;
-        ASSERT_TRUE(x >= 0 && x + 2 < 640) << l.e->name;
-        EXPECT_EQ(px[static_cast<std::size_t>(28 * 640 + x + 1)], l.colour) << l.e->name << ": its top row";
-        EXPECT_NE(px[static_cast<std::size_t>(27 * 640 + x + 1)], l.colour) << l.e->name << ": a row over the bar";
-    }
+    // A label that would reach above row 28 is not drawn.
+    for (ENTITY* e : {a, b}) EXPECT_LT(LabelSpot(e)[1], 28) << e->name;
+    const std::vector<std::uint16_t> labelled = BlockPixels(BackBlock);
+    DrawActorLabels();
+    EXPECT_EQ(BlockPixels(BackBlock), labelled);
     // The shadow pass only darkens what the frame drew, and only with shadows on.
     EntityShadowsOn = 0;
     Frame(0);
