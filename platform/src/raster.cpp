@@ -1525,20 +1525,25 @@ RASTER_WIDE void LinearSpansWide(const PixelCtx& c, const Setup& t) {
     const __m256i next = _mm256_set1_epi32(1), low16 = _mm256_set1_epi32(0xFFFF);
     const __m128 ddx0 = _mm_loadu_ps(t.ddx + VZ), ddx1 = _mm_loadu_ps(t.ddx + VR), ddx2 = _mm_loadu_ps(t.ddx + VSR);
     const bool extras = s.specular || s.fog;  // the specular colour and fog are read
+    const int values = extras ? kVals : VSR;    // the values a row starts from
+    // Pixels of each row's memory (colour and depth): a group wholly within it
+    // reads and writes all eight lanes, those beyond the span unchanged.
+    const int cap = std::min(tg.colourPitch / 2, zTest ? tg.depthPitch / 2 : tg.colourPitch / 2);
     RowWalker rows(t);
     for (int py = t.rowFirst; py <= t.rowLast; ++py) {
         std::int64_t xl, xr;
         rows.Next(&xl, &xr);
         if (xl > xr) continue;
         const float dx = static_cast<float>(xl) - t.ox, dy = static_cast<float>(py) - t.oy;
-        alignas(16) float cur[kVals];
-        for (int k = 0; k < kVals; ++k) cur[k] = t.base[k] + t.ddx[k] * dx + t.ddy[k] * dy;
+        alignas(16) float cur[kVals] = {};
+        for (int k = 0; k < values; ++k) cur[k] = t.base[k] + t.ddx[k] * dx + t.ddy[k] * dy;
         __m128 c0 = _mm_load_ps(cur + VZ), c1 = _mm_load_ps(cur + VR), c2 = _mm_load_ps(cur + VSR);
         std::uint16_t* colourRow = reinterpret_cast<std::uint16_t*>(tg.colour + static_cast<std::size_t>(py) * tg.colourPitch);
         std::uint16_t* depthRow =
             zTest ? reinterpret_cast<std::uint16_t*>(tg.depth + static_cast<std::size_t>(py) * tg.depthPitch) : nullptr;
         for (int px = static_cast<int>(xl); px <= static_cast<int>(xr); px += 8) {
             const int n = std::min(8, static_cast<int>(xr) - px + 1);
+            const int m = px + 8 <= cap ? 8 : n;  // the lanes read and written back
             // Each pixel's values as the pixel loop steps them, one pixel after the other, then lanes by pixel.
             __m128 p0[8], p1[8], p2[8];
             for (int i = 0; i < 8; ++i) {
@@ -1565,7 +1570,7 @@ RASTER_WIDE void LinearSpansWide(const PixelCtx& c, const Setup& t) {
                 zi = _mm256_and_si256(_mm256_castps_si256(_mm256_cmp_ps(z, _mm256_setzero_ps(), _CMP_GT_OQ)),
                                       _mm256_blendv_epi8(rounded, _mm256_set1_epi32(65535),
                                                          _mm256_castps_si256(_mm256_cmp_ps(z, one, _CMP_GE_OQ))));
-                live = _mm256_and_si256(live, PassesLanes(s.zFunc, zi, Load8(depthRow + px, n)));
+                live = _mm256_and_si256(live, PassesLanes(s.zFunc, zi, Load8(depthRow + px, m)));
                 if (_mm256_testz_si256(live, live)) continue;
             }
             if (perspective) {
@@ -1638,9 +1643,9 @@ RASTER_WIDE void LinearSpansWide(const PixelCtx& c, const Setup& t) {
                                                             _mm256_slli_epi32(_mm256_srli_epi32(g8, 2), 5)),
                                             _mm256_srli_epi32(b8, 3));
             const __m256i write = live;  // 32-bit lanes of all ones or zeros
-            const __m256i oldColour = Load8(colourRow + px, n);
-            Store8(colourRow + px, n, Narrow(_mm256_blendv_epi8(oldColour, packed, write)));
-            if (zWrite) Store8(depthRow + px, n, Narrow(_mm256_blendv_epi8(Load8(depthRow + px, n), zi, write)));
+            const __m256i oldColour = Load8(colourRow + px, m);
+            Store8(colourRow + px, m, Narrow(_mm256_blendv_epi8(oldColour, packed, write)));
+            if (zWrite) Store8(depthRow + px, m, Narrow(_mm256_blendv_epi8(Load8(depthRow + px, m), zi, write)));
         }
     }
 }
