@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -398,41 +399,50 @@ private:
 };
 
 #if defined(__SSE2__)
-// The spans of a triangle at most eight columns wide, without dividing: the
-// edge functions of a row's eight columns in 32-bit lanes, the pixels inside
-// those where none of the three is negative (as the row walker's bounds).
-class NarrowWalker {
+// The spans of a triangle at most `Columns` (8 or 16) columns wide, without
+// dividing: the edge functions of a row's columns in 32-bit lanes, the pixels
+// inside those where none of the three is negative (as the row walker's bounds).
+template <int Columns>
+class NarrowWalkerOf {
+    static_assert(Columns == 8 || Columns == 16);
+    static constexpr int kVectors = Columns / 4;
+
 public:
     // Whether the triangle is narrow enough, and every edge function of its
     // columns and rows (one row past the last) fits 31 bits with its sign.
     static bool Fits(const Setup& t) {
-        if (t.colLast - t.colFirst >= 8) return false;
+        if (t.colLast - t.colFirst >= Columns) return false;
         constexpr std::int64_t kLimit = std::int64_t{1} << 29;
         const std::int64_t rows = std::max(1, t.rowLast - t.rowFirst + 2);
         for (const Edge& g : t.e) {
             const std::int64_t e = Corner(g, t);
             // Each term below 2^29, so every sum of them fits (coordinates lie within the guard band).
-            if (std::abs(e) >= kLimit || std::abs(g.dy) * 16 * 8 >= kLimit || std::abs(g.dx) * 16 * rows >= kLimit) return false;
+            if (std::abs(e) >= kLimit || std::abs(g.dy) * 16 * Columns >= kLimit || std::abs(g.dx) * 16 * rows >= kLimit)
+                return false;
         }
         return true;
     }
-    RASTER_INLINE explicit NarrowWalker(const Setup& t)
+    RASTER_INLINE explicit NarrowWalkerOf(const Setup& t)
         : first_(t.colFirst), columns_(t.colLast < t.colFirst ? 0u : (2u << (t.colLast - t.colFirst)) - 1u) {
         for (int i = 0; i < 3; ++i) {
             const Edge& g = t.e[i];
             const int e = static_cast<int>(Corner(g, t)), dx = static_cast<int>(16 * g.dy);
-            lo_[i] = _mm_setr_epi32(e, e - dx, e - 2 * dx, e - 3 * dx);
-            hi_[i] = _mm_sub_epi32(lo_[i], _mm_set1_epi32(4 * dx));
+            v_[i][0] = _mm_setr_epi32(e, e - dx, e - 2 * dx, e - 3 * dx);
+            for (int j = 1; j < kVectors; ++j) v_[i][j] = _mm_sub_epi32(v_[i][j - 1], _mm_set1_epi32(4 * dx));
             step_[i] = _mm_set1_epi32(static_cast<int>(16 * g.dx));
         }
     }
     // The span of the current row (empty when *xl > *xr); then steps to the next row.
     RASTER_INLINE void Next(std::int64_t* xl, std::int64_t* xr) {
         // A lane is outside where the sign bit of any edge function is set.
-        const __m128 lo = _mm_castsi128_ps(_mm_or_si128(_mm_or_si128(lo_[0], lo_[1]), lo_[2]));
-        const __m128 hi = _mm_castsi128_ps(_mm_or_si128(_mm_or_si128(hi_[0], hi_[1]), hi_[2]));
-        const unsigned in = ~static_cast<unsigned>(_mm_movemask_ps(lo) | (_mm_movemask_ps(hi) << 4)) & columns_;
-        for (int i = 0; i < 3; ++i) lo_[i] = _mm_add_epi32(lo_[i], step_[i]), hi_[i] = _mm_add_epi32(hi_[i], step_[i]);
+        unsigned out = 0;
+        for (int j = 0; j < kVectors; ++j) {
+            const __m128 any = _mm_castsi128_ps(_mm_or_si128(_mm_or_si128(v_[0][j], v_[1][j]), v_[2][j]));
+            out |= static_cast<unsigned>(_mm_movemask_ps(any)) << (4 * j);
+        }
+        const unsigned in = ~out & columns_;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < kVectors; ++j) v_[i][j] = _mm_add_epi32(v_[i][j], step_[i]);
         if (in == 0) {
             *xl = first_, *xr = first_ - 1;
             return;
@@ -446,8 +456,10 @@ private:
     static std::int64_t Corner(const Edge& g, const Setup& t) { return g.c + 16 * (g.dx * t.rowFirst - g.dy * t.colFirst); }
     std::int64_t first_;
     unsigned columns_;  // the lanes within the triangle's columns
-    __m128i lo_[3], hi_[3], step_[3];
+    __m128i v_[3][kVectors], step_[3];
 };
+using NarrowWalker = NarrowWalkerOf<8>;
+using NarrowWalker16 = NarrowWalkerOf<16>;
 #endif
 
 // The common engine configuration, in integers: depth LESSEQUAL or ALWAYS,
@@ -1013,6 +1025,9 @@ void FastSpans(const PixelCtx& ctx, const FastLevel& f, const Setup& t, bool alp
         if (NarrowWalker::Fits(t)) {
             NarrowWalker rows(t);
             walk(rows);
+        } else if (NarrowWalker16::Fits(t)) {
+            NarrowWalker16 rows(t);
+            walk(rows);
         } else {
             RowWalker rows(t);
             walk(rows);
@@ -1529,10 +1544,18 @@ RASTER_WIDE void LinearSpansWide(const PixelCtx& c, const Setup& t) {
     // Pixels of each row's memory (colour and depth): a group wholly within it
     // reads and writes all eight lanes, those beyond the span unchanged.
     const int cap = std::min(tg.colourPitch / 2, zTest ? tg.depthPitch / 2 : tg.colourPitch / 2);
-    RowWalker rows(t);
+    // The spans: of a narrow triangle from its columns' edge functions, else by division.
+    std::optional<NarrowWalker> narrow;
+    std::optional<NarrowWalker16> narrow16;
+    std::optional<RowWalker> wide;
+    if (NarrowWalker::Fits(t)) narrow.emplace(t);
+    else if (NarrowWalker16::Fits(t)) narrow16.emplace(t);
+    else wide.emplace(t);
     for (int py = t.rowFirst; py <= t.rowLast; ++py) {
         std::int64_t xl, xr;
-        rows.Next(&xl, &xr);
+        if (narrow) narrow->Next(&xl, &xr);
+        else if (narrow16) narrow16->Next(&xl, &xr);
+        else wide->Next(&xl, &xr);
         if (xl > xr) continue;
         const float dx = static_cast<float>(xl) - t.ox, dy = static_cast<float>(py) - t.oy;
         alignas(16) float cur[kVals] = {};
