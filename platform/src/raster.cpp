@@ -623,6 +623,10 @@ struct Consts {
     Ramp z, r, g, b, a;                // lane i holds i steps
     __m128i z8, r8, g8, b8, a8;        // eight steps in every lane
     __m128 dw, du, dv;                 // steps of rhw and of the texel coordinates (times rhw) along a row
+    // Untextured with the same colour and alpha at every pixel (a shadow, a
+    // shaded box): the source as the ramps would give it, which then go unread.
+    bool flat = false;
+    __m128i flatR{}, flatG{}, flatB{}, flatA{};
 };
 
 // FloorOf for four floats.
@@ -708,7 +712,8 @@ RASTER_INLINE void Group(const Level& l, const Consts& k, const Ramps& v, const 
         return _mm_min_epi16(_mm_max_epi16(v16, _mm_setzero_si128()), Set16(255));
     };
     Rgb src;
-    if (Colour != FastColour::Texture) src = {channel(v.r), channel(v.g), channel(v.b)};
+    if (!Tex && k.flat) src = {k.flatR, k.flatG, k.flatB};
+    else if (Colour != FastColour::Texture) src = {channel(v.r), channel(v.g), channel(v.b)};
     if constexpr (Tex) {
         auto address = [&](const Half& h) {
             __m128 fu = _mm_add_ps(h.u, _mm_mul_ps(k.du, h.n)), fv = _mm_add_ps(h.v, _mm_mul_ps(k.dv, h.n));
@@ -758,7 +763,7 @@ RASTER_INLINE void Group(const Level& l, const Consts& k, const Ramps& v, const 
     }
     const __m128i cOld = at.Colour();
     if constexpr (Blend == 1) {
-        const __m128i sa = alphaDiffuse ? channel(v.a) : Set16(255);
+        const __m128i sa = !alphaDiffuse ? Set16(255) : !Tex && k.flat ? k.flatA : channel(v.a);
         const __m128i f = _mm_add_epi16(sa, _mm_srli_epi16(sa, 7)), inv = _mm_sub_epi16(Set16(256), f);
         const Rgb dst = Unpack<Rgb555>(cOld);
         const __m128i half = Set16(128);
@@ -790,14 +795,15 @@ struct Reads {
 // pixels of the row's memory is moved left and masked.
 template <bool Tex, int Blend, bool Rgb555, FastColour Colour>
 RASTER_INLINE void Row(const Level& l, const Consts& k, const RowStart& row, int cap, bool alphaDiffuse) {
-    const bool colours = Reads<Blend, Colour>::colours, alpha = Reads<Blend, Colour>::Alpha(alphaDiffuse);
+    const bool colours = Reads<Blend, Colour>::colours && !(!Tex && k.flat);
+    const bool alpha = Reads<Blend, Colour>::Alpha(alphaDiffuse) && !(!Tex && k.flat);
     const __m128 w = _mm_set1_ps(row.w), u = _mm_set1_ps(row.u), v = _mm_set1_ps(row.v);
     const __m128 lanesLo = _mm_setr_ps(0, 1, 2, 3), lanesHi = _mm_setr_ps(4, 5, 6, 7);
     const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
     // Lane j holds pixel i + j.
     auto ramps = [&](int i) {
         const std::uint32_t n = static_cast<std::uint32_t>(i);
-        Ramps out;  // only the ramps a group reads are set
+        Ramps out{};  // only the ramps a group reads are set
         if (l.zTest) out.z = At(row.z + n * k.dz, k.z);
         if (colours) out.r = At(row.r + n * k.dr, k.r), out.g = At(row.g + n * k.dg, k.g), out.b = At(row.b + n * k.db, k.b);
         if (alpha) out.a = At(row.a + n * k.da, k.a);
@@ -833,20 +839,20 @@ RASTER_INLINE void Row(const Level& l, const Consts& k, const RowStart& row, int
 template <bool Tex, int Blend, bool Rgb555, FastColour Colour>
 RASTER_INLINE void RowPair(const Level& l, const Consts& k, const RowStart& a, const RowStart& b, int x,
                            bool alphaDiffuse) {
-    const bool colours = Reads<Blend, Colour>::colours;
+    const bool colours = Reads<Blend, Colour>::colours && !(!Tex && k.flat);
     const std::uint32_t na = static_cast<std::uint32_t>(x - a.first), nb = static_cast<std::uint32_t>(x - b.first);
     auto ramp = [](std::uint32_t first, std::uint32_t second, const Ramp& steps) {
         return Ramp{_mm_add_epi32(_mm_set1_epi32(static_cast<int>(first)), steps.lo),
                     _mm_add_epi32(_mm_set1_epi32(static_cast<int>(second)), steps.lo)};
     };
-    Ramps vals;  // only the ramps a group reads are set
+    Ramps vals{};  // only the ramps a group reads are set
     if (l.zTest) vals.z = ramp(a.z + na * k.dz, b.z + nb * k.dz, k.z);
     if (colours) {
         vals.r = ramp(a.r + na * k.dr, b.r + nb * k.dr, k.r);
         vals.g = ramp(a.g + na * k.dg, b.g + nb * k.dg, k.g);
         vals.b = ramp(a.b + na * k.db, b.b + nb * k.db, k.b);
     }
-    if (Blend == 1) vals.a = ramp(a.a + na * k.da, b.a + nb * k.da, k.a);
+    if (Blend == 1 && !(!Tex && k.flat)) vals.a = ramp(a.a + na * k.da, b.a + nb * k.da, k.a);
     // Lane columns 0..3 twice, against each row's span.
     const __m128i column = _mm_setr_epi16(0, 1, 2, 3, 0, 1, 2, 3);
     auto bounds = [x](int first, int second) {
@@ -988,6 +994,19 @@ void FastSpans(const PixelCtx& ctx, const FastLevel& f, const Setup& t, bool alp
         auto eight = [](std::uint32_t d) { return _mm_set1_epi32(static_cast<int>(8 * d)); };
         k.z8 = eight(k.dz), k.r8 = eight(k.dr), k.g8 = eight(k.dg), k.b8 = eight(k.db), k.a8 = eight(k.da);
         k.dw = _mm_set1_ps(dw), k.du = _mm_set1_ps(du), k.dv = _mm_set1_ps(dv);
+        if (!Tex) {
+            bool flat = true;
+            for (int c = VR; c <= VA; ++c) flat = flat && t.ddx[c] == 0.0f && t.ddy[c] == 0.0f;
+            if (flat) {
+                // Every row starts from the planes' base values: each channel as a group takes it.
+                const Start v = start(t.rowFirst, t.colFirst);
+                auto channel = [&](std::int64_t c) {
+                    return vec::Set16(std::clamp(static_cast<std::int32_t>(low32(c)) >> 16, 0, 255));
+                };
+                k.flat = true;
+                k.flatR = channel(v.r), k.flatG = channel(v.g), k.flatB = channel(v.b), k.flatA = channel(v.a);
+            }
+        }
         auto rowStart = [&](int py, std::int64_t xl, std::int64_t xr) {
             const Start v = start(py, xl);
             return vec::RowStart{colourRow(py), depthRow(py), static_cast<int>(xl), static_cast<int>(xr), v.w, v.u, v.v,
