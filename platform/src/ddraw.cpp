@@ -86,10 +86,33 @@ class Surface;
 // Copies a row of 16-bit pixels except those equal to the key, eight at a time
 // with vector compares. Source and destination never overlap here (copies
 // within one surface go through a snapshot).
+#if defined(__x86_64__) && defined(__GNUC__)
+// Sixteen at a time where the processor has AVX2; returns the pixels done.
+__attribute__((target("avx2"))) LONG CopyKeyed16Wide(WORD* dest, const WORD* src, LONG count, WORD key) {
+    using Lanes = std::uint16_t __attribute__((vector_size(32)));
+    Lanes keys;
+    for (int i = 0; i < 16; ++i) keys[i] = key;
+    LONG x = 0;
+    for (; x + 16 <= count; x += 16) {
+        Lanes s, d;
+        std::memcpy(&s, src + x, sizeof s);
+        std::memcpy(&d, dest + x, sizeof d);
+        const Lanes keep = reinterpret_cast<Lanes>(s == keys);  // all ones where the key is
+        d = (d & keep) | (s & ~keep);
+        std::memcpy(dest + x, &d, sizeof d);
+    }
+    return x;
+}
+const bool g_wideKeyedCopy = __builtin_cpu_supports("avx2");
+#endif
+
 void CopyKeyed16(WORD* dest, const WORD* src, LONG count, WORD key) {
     using Lanes = std::uint16_t __attribute__((vector_size(16)));
     const Lanes keys = {key, key, key, key, key, key, key, key};
     LONG x = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (g_wideKeyedCopy && count >= 16) x = CopyKeyed16Wide(dest, src, count, key);
+#endif
     for (; x + 8 <= count; x += 8) {
         Lanes s, d;
         std::memcpy(&s, src + x, sizeof s);

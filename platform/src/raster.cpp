@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -398,41 +399,50 @@ private:
 };
 
 #if defined(__SSE2__)
-// The spans of a triangle at most eight columns wide, without dividing: the
-// edge functions of a row's eight columns in 32-bit lanes, the pixels inside
-// those where none of the three is negative (as the row walker's bounds).
-class NarrowWalker {
+// The spans of a triangle at most `Columns` (8 or 16) columns wide, without
+// dividing: the edge functions of a row's columns in 32-bit lanes, the pixels
+// inside those where none of the three is negative (as the row walker's bounds).
+template <int Columns>
+class NarrowWalkerOf {
+    static_assert(Columns == 8 || Columns == 16);
+    static constexpr int kVectors = Columns / 4;
+
 public:
     // Whether the triangle is narrow enough, and every edge function of its
     // columns and rows (one row past the last) fits 31 bits with its sign.
     static bool Fits(const Setup& t) {
-        if (t.colLast - t.colFirst >= 8) return false;
+        if (t.colLast - t.colFirst >= Columns) return false;
         constexpr std::int64_t kLimit = std::int64_t{1} << 29;
         const std::int64_t rows = std::max(1, t.rowLast - t.rowFirst + 2);
         for (const Edge& g : t.e) {
             const std::int64_t e = Corner(g, t);
             // Each term below 2^29, so every sum of them fits (coordinates lie within the guard band).
-            if (std::abs(e) >= kLimit || std::abs(g.dy) * 16 * 8 >= kLimit || std::abs(g.dx) * 16 * rows >= kLimit) return false;
+            if (std::abs(e) >= kLimit || std::abs(g.dy) * 16 * Columns >= kLimit || std::abs(g.dx) * 16 * rows >= kLimit)
+                return false;
         }
         return true;
     }
-    RASTER_INLINE explicit NarrowWalker(const Setup& t)
+    RASTER_INLINE explicit NarrowWalkerOf(const Setup& t)
         : first_(t.colFirst), columns_(t.colLast < t.colFirst ? 0u : (2u << (t.colLast - t.colFirst)) - 1u) {
         for (int i = 0; i < 3; ++i) {
             const Edge& g = t.e[i];
             const int e = static_cast<int>(Corner(g, t)), dx = static_cast<int>(16 * g.dy);
-            lo_[i] = _mm_setr_epi32(e, e - dx, e - 2 * dx, e - 3 * dx);
-            hi_[i] = _mm_sub_epi32(lo_[i], _mm_set1_epi32(4 * dx));
+            v_[i][0] = _mm_setr_epi32(e, e - dx, e - 2 * dx, e - 3 * dx);
+            for (int j = 1; j < kVectors; ++j) v_[i][j] = _mm_sub_epi32(v_[i][j - 1], _mm_set1_epi32(4 * dx));
             step_[i] = _mm_set1_epi32(static_cast<int>(16 * g.dx));
         }
     }
     // The span of the current row (empty when *xl > *xr); then steps to the next row.
     RASTER_INLINE void Next(std::int64_t* xl, std::int64_t* xr) {
         // A lane is outside where the sign bit of any edge function is set.
-        const __m128 lo = _mm_castsi128_ps(_mm_or_si128(_mm_or_si128(lo_[0], lo_[1]), lo_[2]));
-        const __m128 hi = _mm_castsi128_ps(_mm_or_si128(_mm_or_si128(hi_[0], hi_[1]), hi_[2]));
-        const unsigned in = ~static_cast<unsigned>(_mm_movemask_ps(lo) | (_mm_movemask_ps(hi) << 4)) & columns_;
-        for (int i = 0; i < 3; ++i) lo_[i] = _mm_add_epi32(lo_[i], step_[i]), hi_[i] = _mm_add_epi32(hi_[i], step_[i]);
+        unsigned out = 0;
+        for (int j = 0; j < kVectors; ++j) {
+            const __m128 any = _mm_castsi128_ps(_mm_or_si128(_mm_or_si128(v_[0][j], v_[1][j]), v_[2][j]));
+            out |= static_cast<unsigned>(_mm_movemask_ps(any)) << (4 * j);
+        }
+        const unsigned in = ~out & columns_;
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < kVectors; ++j) v_[i][j] = _mm_add_epi32(v_[i][j], step_[i]);
         if (in == 0) {
             *xl = first_, *xr = first_ - 1;
             return;
@@ -446,8 +456,10 @@ private:
     static std::int64_t Corner(const Edge& g, const Setup& t) { return g.c + 16 * (g.dx * t.rowFirst - g.dy * t.colFirst); }
     std::int64_t first_;
     unsigned columns_;  // the lanes within the triangle's columns
-    __m128i lo_[3], hi_[3], step_[3];
+    __m128i v_[3][kVectors], step_[3];
 };
+using NarrowWalker = NarrowWalkerOf<8>;
+using NarrowWalker16 = NarrowWalkerOf<16>;
 #endif
 
 // The common engine configuration, in integers: depth LESSEQUAL or ALWAYS,
@@ -611,6 +623,10 @@ struct Consts {
     Ramp z, r, g, b, a;                // lane i holds i steps
     __m128i z8, r8, g8, b8, a8;        // eight steps in every lane
     __m128 dw, du, dv;                 // steps of rhw and of the texel coordinates (times rhw) along a row
+    // Untextured with the same colour and alpha at every pixel (a shadow, a
+    // shaded box): the source as the ramps would give it, which then go unread.
+    bool flat = false;
+    __m128i flatR{}, flatG{}, flatB{}, flatA{};
 };
 
 // FloorOf for four floats.
@@ -696,7 +712,8 @@ RASTER_INLINE void Group(const Level& l, const Consts& k, const Ramps& v, const 
         return _mm_min_epi16(_mm_max_epi16(v16, _mm_setzero_si128()), Set16(255));
     };
     Rgb src;
-    if (Colour != FastColour::Texture) src = {channel(v.r), channel(v.g), channel(v.b)};
+    if (!Tex && k.flat) src = {k.flatR, k.flatG, k.flatB};
+    else if (Colour != FastColour::Texture) src = {channel(v.r), channel(v.g), channel(v.b)};
     if constexpr (Tex) {
         auto address = [&](const Half& h) {
             __m128 fu = _mm_add_ps(h.u, _mm_mul_ps(k.du, h.n)), fv = _mm_add_ps(h.v, _mm_mul_ps(k.dv, h.n));
@@ -746,7 +763,7 @@ RASTER_INLINE void Group(const Level& l, const Consts& k, const Ramps& v, const 
     }
     const __m128i cOld = at.Colour();
     if constexpr (Blend == 1) {
-        const __m128i sa = alphaDiffuse ? channel(v.a) : Set16(255);
+        const __m128i sa = !alphaDiffuse ? Set16(255) : !Tex && k.flat ? k.flatA : channel(v.a);
         const __m128i f = _mm_add_epi16(sa, _mm_srli_epi16(sa, 7)), inv = _mm_sub_epi16(Set16(256), f);
         const Rgb dst = Unpack<Rgb555>(cOld);
         const __m128i half = Set16(128);
@@ -778,14 +795,15 @@ struct Reads {
 // pixels of the row's memory is moved left and masked.
 template <bool Tex, int Blend, bool Rgb555, FastColour Colour>
 RASTER_INLINE void Row(const Level& l, const Consts& k, const RowStart& row, int cap, bool alphaDiffuse) {
-    const bool colours = Reads<Blend, Colour>::colours, alpha = Reads<Blend, Colour>::Alpha(alphaDiffuse);
+    const bool colours = Reads<Blend, Colour>::colours && !(!Tex && k.flat);
+    const bool alpha = Reads<Blend, Colour>::Alpha(alphaDiffuse) && !(!Tex && k.flat);
     const __m128 w = _mm_set1_ps(row.w), u = _mm_set1_ps(row.u), v = _mm_set1_ps(row.v);
     const __m128 lanesLo = _mm_setr_ps(0, 1, 2, 3), lanesHi = _mm_setr_ps(4, 5, 6, 7);
     const __m128i lanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
     // Lane j holds pixel i + j.
     auto ramps = [&](int i) {
         const std::uint32_t n = static_cast<std::uint32_t>(i);
-        Ramps out;  // only the ramps a group reads are set
+        Ramps out{};  // only the ramps a group reads are set
         if (l.zTest) out.z = At(row.z + n * k.dz, k.z);
         if (colours) out.r = At(row.r + n * k.dr, k.r), out.g = At(row.g + n * k.dg, k.g), out.b = At(row.b + n * k.db, k.b);
         if (alpha) out.a = At(row.a + n * k.da, k.a);
@@ -821,20 +839,20 @@ RASTER_INLINE void Row(const Level& l, const Consts& k, const RowStart& row, int
 template <bool Tex, int Blend, bool Rgb555, FastColour Colour>
 RASTER_INLINE void RowPair(const Level& l, const Consts& k, const RowStart& a, const RowStart& b, int x,
                            bool alphaDiffuse) {
-    const bool colours = Reads<Blend, Colour>::colours;
+    const bool colours = Reads<Blend, Colour>::colours && !(!Tex && k.flat);
     const std::uint32_t na = static_cast<std::uint32_t>(x - a.first), nb = static_cast<std::uint32_t>(x - b.first);
     auto ramp = [](std::uint32_t first, std::uint32_t second, const Ramp& steps) {
         return Ramp{_mm_add_epi32(_mm_set1_epi32(static_cast<int>(first)), steps.lo),
                     _mm_add_epi32(_mm_set1_epi32(static_cast<int>(second)), steps.lo)};
     };
-    Ramps vals;  // only the ramps a group reads are set
+    Ramps vals{};  // only the ramps a group reads are set
     if (l.zTest) vals.z = ramp(a.z + na * k.dz, b.z + nb * k.dz, k.z);
     if (colours) {
         vals.r = ramp(a.r + na * k.dr, b.r + nb * k.dr, k.r);
         vals.g = ramp(a.g + na * k.dg, b.g + nb * k.dg, k.g);
         vals.b = ramp(a.b + na * k.db, b.b + nb * k.db, k.b);
     }
-    if (Blend == 1) vals.a = ramp(a.a + na * k.da, b.a + nb * k.da, k.a);
+    if (Blend == 1 && !(!Tex && k.flat)) vals.a = ramp(a.a + na * k.da, b.a + nb * k.da, k.a);
     // Lane columns 0..3 twice, against each row's span.
     const __m128i column = _mm_setr_epi16(0, 1, 2, 3, 0, 1, 2, 3);
     auto bounds = [x](int first, int second) {
@@ -976,6 +994,19 @@ void FastSpans(const PixelCtx& ctx, const FastLevel& f, const Setup& t, bool alp
         auto eight = [](std::uint32_t d) { return _mm_set1_epi32(static_cast<int>(8 * d)); };
         k.z8 = eight(k.dz), k.r8 = eight(k.dr), k.g8 = eight(k.dg), k.b8 = eight(k.db), k.a8 = eight(k.da);
         k.dw = _mm_set1_ps(dw), k.du = _mm_set1_ps(du), k.dv = _mm_set1_ps(dv);
+        if (!Tex) {
+            bool flat = true;
+            for (int c = VR; c <= VA; ++c) flat = flat && t.ddx[c] == 0.0f && t.ddy[c] == 0.0f;
+            if (flat) {
+                // Every row starts from the planes' base values: each channel as a group takes it.
+                const Start v = start(t.rowFirst, t.colFirst);
+                auto channel = [&](std::int64_t c) {
+                    return vec::Set16(std::clamp(static_cast<std::int32_t>(low32(c)) >> 16, 0, 255));
+                };
+                k.flat = true;
+                k.flatR = channel(v.r), k.flatG = channel(v.g), k.flatB = channel(v.b), k.flatA = channel(v.a);
+            }
+        }
         auto rowStart = [&](int py, std::int64_t xl, std::int64_t xr) {
             const Start v = start(py, xl);
             return vec::RowStart{colourRow(py), depthRow(py), static_cast<int>(xl), static_cast<int>(xr), v.w, v.u, v.v,
@@ -1012,6 +1043,9 @@ void FastSpans(const PixelCtx& ctx, const FastLevel& f, const Setup& t, bool alp
         };
         if (NarrowWalker::Fits(t)) {
             NarrowWalker rows(t);
+            walk(rows);
+        } else if (NarrowWalker16::Fits(t)) {
+            NarrowWalker16 rows(t);
             walk(rows);
         } else {
             RowWalker rows(t);
@@ -1525,20 +1559,33 @@ RASTER_WIDE void LinearSpansWide(const PixelCtx& c, const Setup& t) {
     const __m256i next = _mm256_set1_epi32(1), low16 = _mm256_set1_epi32(0xFFFF);
     const __m128 ddx0 = _mm_loadu_ps(t.ddx + VZ), ddx1 = _mm_loadu_ps(t.ddx + VR), ddx2 = _mm_loadu_ps(t.ddx + VSR);
     const bool extras = s.specular || s.fog;  // the specular colour and fog are read
-    RowWalker rows(t);
+    const int values = extras ? kVals : VSR;    // the values a row starts from
+    // Pixels of each row's memory (colour and depth): a group wholly within it
+    // reads and writes all eight lanes, those beyond the span unchanged.
+    const int cap = std::min(tg.colourPitch / 2, zTest ? tg.depthPitch / 2 : tg.colourPitch / 2);
+    // The spans: of a narrow triangle from its columns' edge functions, else by division.
+    std::optional<NarrowWalker> narrow;
+    std::optional<NarrowWalker16> narrow16;
+    std::optional<RowWalker> wide;
+    if (NarrowWalker::Fits(t)) narrow.emplace(t);
+    else if (NarrowWalker16::Fits(t)) narrow16.emplace(t);
+    else wide.emplace(t);
     for (int py = t.rowFirst; py <= t.rowLast; ++py) {
         std::int64_t xl, xr;
-        rows.Next(&xl, &xr);
+        if (narrow) narrow->Next(&xl, &xr);
+        else if (narrow16) narrow16->Next(&xl, &xr);
+        else wide->Next(&xl, &xr);
         if (xl > xr) continue;
         const float dx = static_cast<float>(xl) - t.ox, dy = static_cast<float>(py) - t.oy;
-        alignas(16) float cur[kVals];
-        for (int k = 0; k < kVals; ++k) cur[k] = t.base[k] + t.ddx[k] * dx + t.ddy[k] * dy;
+        alignas(16) float cur[kVals] = {};
+        for (int k = 0; k < values; ++k) cur[k] = t.base[k] + t.ddx[k] * dx + t.ddy[k] * dy;
         __m128 c0 = _mm_load_ps(cur + VZ), c1 = _mm_load_ps(cur + VR), c2 = _mm_load_ps(cur + VSR);
         std::uint16_t* colourRow = reinterpret_cast<std::uint16_t*>(tg.colour + static_cast<std::size_t>(py) * tg.colourPitch);
         std::uint16_t* depthRow =
             zTest ? reinterpret_cast<std::uint16_t*>(tg.depth + static_cast<std::size_t>(py) * tg.depthPitch) : nullptr;
         for (int px = static_cast<int>(xl); px <= static_cast<int>(xr); px += 8) {
             const int n = std::min(8, static_cast<int>(xr) - px + 1);
+            const int m = px + 8 <= cap ? 8 : n;  // the lanes read and written back
             // Each pixel's values as the pixel loop steps them, one pixel after the other, then lanes by pixel.
             __m128 p0[8], p1[8], p2[8];
             for (int i = 0; i < 8; ++i) {
@@ -1565,7 +1612,7 @@ RASTER_WIDE void LinearSpansWide(const PixelCtx& c, const Setup& t) {
                 zi = _mm256_and_si256(_mm256_castps_si256(_mm256_cmp_ps(z, _mm256_setzero_ps(), _CMP_GT_OQ)),
                                       _mm256_blendv_epi8(rounded, _mm256_set1_epi32(65535),
                                                          _mm256_castps_si256(_mm256_cmp_ps(z, one, _CMP_GE_OQ))));
-                live = _mm256_and_si256(live, PassesLanes(s.zFunc, zi, Load8(depthRow + px, n)));
+                live = _mm256_and_si256(live, PassesLanes(s.zFunc, zi, Load8(depthRow + px, m)));
                 if (_mm256_testz_si256(live, live)) continue;
             }
             if (perspective) {
@@ -1638,9 +1685,9 @@ RASTER_WIDE void LinearSpansWide(const PixelCtx& c, const Setup& t) {
                                                             _mm256_slli_epi32(_mm256_srli_epi32(g8, 2), 5)),
                                             _mm256_srli_epi32(b8, 3));
             const __m256i write = live;  // 32-bit lanes of all ones or zeros
-            const __m256i oldColour = Load8(colourRow + px, n);
-            Store8(colourRow + px, n, Narrow(_mm256_blendv_epi8(oldColour, packed, write)));
-            if (zWrite) Store8(depthRow + px, n, Narrow(_mm256_blendv_epi8(Load8(depthRow + px, n), zi, write)));
+            const __m256i oldColour = Load8(colourRow + px, m);
+            Store8(colourRow + px, m, Narrow(_mm256_blendv_epi8(oldColour, packed, write)));
+            if (zWrite) Store8(depthRow + px, m, Narrow(_mm256_blendv_epi8(Load8(depthRow + px, m), zi, write)));
         }
     }
 }

@@ -4,6 +4,13 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace plat::detail {
 
 namespace {
@@ -30,6 +37,24 @@ int BytesPerPixel(PixelFormat format) { return format == PixelFormat::Xrgb8888 ?
 // The first and last byte at which two rows differ, in whole pixels; false when they are the same.
 bool Differ(const std::uint8_t* a, const std::uint8_t* b, int bytes, int pixelBytes, int* first, int* last) {
     int lo = 0, hi = bytes;
+#if defined(__SSE2__)
+    // Sixteen bytes a step; the bytes' mask finds the first and last that differ within one.
+    auto same = [&](int at) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + at));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at));
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, y)));
+    };
+    for (; lo + 16 <= hi; lo += 16)
+        if (const unsigned m = same(lo); m != 0xFFFFu) {
+            lo += __builtin_ctz(~m);
+            break;
+        }
+    for (; hi - 16 >= lo; hi -= 16)
+        if (const unsigned m = same(hi - 16); m != 0xFFFFu) {
+            hi -= 16 - (32 - __builtin_clz(~m & 0xFFFFu));
+            break;
+        }
+#endif
     while (lo + 8 <= hi && std::memcmp(a + lo, b + lo, 8) == 0) lo += 8;
     while (lo < hi && a[lo] == b[lo]) ++lo;
     if (lo == hi) return false;
@@ -37,6 +62,56 @@ bool Differ(const std::uint8_t* a, const std::uint8_t* b, int bytes, int pixelBy
     while (hi > lo && a[hi - 1] == b[hi - 1]) --hi;
     *first = lo / pixelBytes, *last = (hi - 1) / pixelBytes;
     return true;
+}
+
+// count 16-bit pixels to XRGB as the expansion table gives them: eight at a
+// time with each channel's top bits repeated below, the rest from the table.
+void Expand(const std::uint16_t* in, std::uint32_t* out, int count, PixelFormat format, const std::uint32_t* table) {
+    int x = 0;
+#if defined(__SSE2__)
+    const bool rgb565 = format == PixelFormat::Rgb565;
+    const __m128i five = _mm_set1_epi16(31), greenMask = _mm_set1_epi16(rgb565 ? 63 : 31);
+    const __m128i redShift = _mm_cvtsi32_si128(rgb565 ? 11 : 10), greenUp = _mm_cvtsi32_si128(rgb565 ? 2 : 3),
+                  greenDown = _mm_cvtsi32_si128(rgb565 ? 4 : 2);
+    for (; x + 8 <= count; x += 8) {
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+        const __m128i r = _mm_and_si128(_mm_srl_epi16(p, redShift), five);
+        const __m128i g = _mm_and_si128(_mm_srli_epi16(p, 5), greenMask), b = _mm_and_si128(p, five);
+        const __m128i r8 = _mm_or_si128(_mm_slli_epi16(r, 3), _mm_srli_epi16(r, 2));
+        const __m128i g8 = _mm_or_si128(_mm_sll_epi16(g, greenUp), _mm_srl_epi16(g, greenDown));
+        const __m128i b8 = _mm_or_si128(_mm_slli_epi16(b, 3), _mm_srli_epi16(b, 2));
+        const __m128i gb = _mm_or_si128(_mm_slli_epi16(g8, 8), b8);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_unpacklo_epi16(gb, r8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x + 4), _mm_unpackhi_epi16(gb, r8));
+    }
+#else
+    (void)format;
+#endif
+    for (; x < count; ++x) out[x] = table[in[x]];
+}
+
+// out[dx] = row[columnOf[dx] - base] for dx in [first, last].
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) int PickWide(const std::uint32_t* row, const int* columnOf, int base, std::uint32_t* out,
+                                             int first, int last) {
+    const __m256i offset = _mm256_set1_epi32(base);
+    int dx = first;
+    for (; dx + 8 <= last + 1; dx += 8) {
+        const __m256i at = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(columnOf + dx)), offset);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + dx),
+                            _mm256_i32gather_epi32(reinterpret_cast<const int*>(row), at, 4));
+    }
+    return dx;
+}
+const bool g_widePick = __builtin_cpu_supports("avx2");
+#endif
+
+void Pick(const std::uint32_t* row, const int* columnOf, int base, std::uint32_t* out, int first, int last) {
+    int dx = first;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (g_widePick) dx = PickWide(row, columnOf, base, out, first, last);
+#endif
+    for (; dx <= last; ++dx) out[dx] = row[columnOf[dx] - base];
 }
 
 }  // namespace
@@ -78,6 +153,8 @@ void ShownFrame::Maps(int width, int height, const ShownRect& v) {
     };
     map(width, v.w, columnOf_, firstColumn_);
     map(height, v.h, rowOf_, firstRow_);
+    sameColumns_ = true;
+    for (int i = 0; i < v.w && sameColumns_; ++i) sameColumns_ = columnOf_[i] == i;
 }
 
 void ShownFrame::WriteRows(const void* pixels, int pitch, PixelFormat format, std::uint32_t* picture, int picturePitch,
@@ -98,7 +175,15 @@ void ShownFrame::WriteRows(const void* pixels, int pitch, PixelFormat format, st
         const std::uint8_t* row = frame + static_cast<std::size_t>(sy) * pitch;
         if (table) {
             const auto* in = reinterpret_cast<const std::uint16_t*>(row);
-            for (int dx = firstColumn; dx <= lastColumn; ++dx) out[dx] = table[in[columnOf_[dx]]];
+            if (sameColumns_) {
+                Expand(in + firstColumn, out + firstColumn, lastColumn - firstColumn + 1, format, table);
+            } else {
+                // The row's pixels shown, expanded once, then each column of the viewport picks its own.
+                const int base = columnOf_[firstColumn], count = columnOf_[lastColumn] - base + 1;
+                if (expanded_.size() < static_cast<std::size_t>(count)) expanded_.resize(static_cast<std::size_t>(count));
+                Expand(in + base, expanded_.data(), count, format, table);
+                Pick(expanded_.data(), columnOf_.data(), base, out, firstColumn, lastColumn);
+            }
         } else {
             // A 32-bit frame's rows need not start on a 4-byte boundary.
             for (int dx = firstColumn; dx <= lastColumn; ++dx)

@@ -51,6 +51,8 @@ private:
     // the first column and row of the viewport that shows each of the frame's
     // (one more at the end: the viewport's size).
     std::vector<int> columnOf_, rowOf_, firstColumn_, firstRow_;
+    bool sameColumns_ = false;  // each column of the viewport shows the frame's column of that number
+    mutable std::vector<std::uint32_t> expanded_;  // a row's pixels in XRGB while they are scaled
 };
 
 }  // namespace plat::detail

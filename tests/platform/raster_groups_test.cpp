@@ -267,6 +267,8 @@ TEST_F(RasterGroups, SmallTrianglesInEveryStateDrawTheSamePixels) {
                 p.a[raster::U] = uniform(-8.0f, 8.0f);
                 p.a[raster::V] = uniform(-8.0f, 8.0f);
             }
+            if (triangle == 3)  // one colour and alpha at every pixel, as shadows and shaded boxes draw
+                for (int c = raster::R; c <= raster::A; ++c) v[1].a[c] = v[2].a[c] = v[0].a[c];
             for (auto& c : start.colour) c = static_cast<std::uint16_t>(rng());
             for (auto& d : start.depth) d = static_cast<std::uint16_t>(rng());
             Buffers drawn[2];

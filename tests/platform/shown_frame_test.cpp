@@ -85,6 +85,7 @@ TEST(ShownFrame, OnlyWhatChangedIsWrittenAndThePictureIsTheWholeFrameScaled) {
     };
     const Case cases[] = {
         {PixelFormat::Rgb565, 64, 48, 64, 48, false, true},
+        {PixelFormat::Rgb555, 61, 47, 61, 47, false, true},  // column for column, rows not a whole number of groups
         {PixelFormat::Rgb565, 640, 480, 1024, 768, true, true},
         {PixelFormat::Rgb555, 64, 48, 103, 77, true, false},
         {PixelFormat::Xrgb8888, 40, 30, 71, 29, false, false},
