@@ -426,6 +426,12 @@ void AddCardTable(std::string& out) {
                 const int kind = set->money ? (stack < 2 ? 0 : stack < 4 ? 1 : 2) : stack;
                 Add(out, "stack %d %s %d %d %d", seat, set->money ? "money" : "bet", stack, kind, set->counts[kind]);
                 AddOutline(out, set->stacks[stack]);
+                // Where the stack stands, shown or not: a coin dropped near it lands on it.
+                float x = 0, y = 0;
+                if (set->stacks[stack] && MusWorld.currentCamera) {
+                    MusWorld.currentCamera->ProjectXY(set->stacks[stack]->position, &x, &y);
+                    Add(out, "stackat %d %d\n", Round(x), Round(y));
+                }
             }
         }
     }
