@@ -179,4 +179,66 @@ TEST(Road, Mus) {
     for (RoadPlayer* p : all) p->Keep("stone");
 }
 
+// A coin of a kind dragged from the own money onto the own bet's stack of
+// that kind: every player sees the bet grow by it and the money shrink.
+void Bet(RoadPlayer& player, int kind, const std::vector<RoadPlayer*>& all) {
+    SCOPED_TRACE(player.nick() + " bets");
+    TableView t;
+    ASSERT_TRUE(WaitTable(player, [](const TableView& v) { return v.state == 3 && !v.AnyMoving() && v.Value(v.seat, true) > 0; }, &t))
+        << TableText(t) << player.Log();
+    const int seat = t.seat, unit = kind == 0 ? 1 : kind == 1 ? 10 : 100;
+    const int money = t.Value(seat, true), bet = t.Value(seat, false);
+    const TableView::Stack* from = nullptr;
+    for (const TableView::Stack& s : t.stacks)
+        if (s.seat == seat && s.money && s.kind == kind && s.count > 0 && !s.outline.empty()) from = &s;
+    ASSERT_TRUE(from) << "no stack of kind " << kind << " in the own money" << TableText(t);
+    const TableView::Stack* to = t.FindStack(seat, false, kind);
+    ASSERT_TRUE(to && to->at.x >= 0) << "the own bet has no stack of kind " << kind << TableText(t);
+    Drag(player, from->outline.Inside(), to->at);
+    player.PointAt(kGameRest.x, kGameRest.y);
+    AllSee(all, [=](const TableView& v) { return v.Value(seat, false) == bet + unit && v.Value(seat, true) == money - unit; },
+           "the coin did not reach the bet");
+}
+
+// Poker between two: the deal, a bet of each by coins dragged from the money
+// onto the bet, and the pot taken by the winner with the bar's button.
+TEST(Road, Poker) {
+    ROAD_NEEDS_X();
+    RoadWorld world;
+    ASSERT_TRUE(world.ok());
+    RoadPlayer& aldric = world.Enter("Aldric", "poker");
+    RoadPlayer& brisa = world.Enter("Brisa", "poker");
+    ASSERT_FALSE(HasFailure());
+    const std::vector<RoadPlayer*> all{&aldric, &brisa};
+
+    SitAtTheTable(aldric, {&brisa}, kPokerSet, kPokerState, kPokerQuestions, {kPokerSeat});
+    ASSERT_FALSE(HasFatalFailure());
+    TableView t;
+    ASSERT_TRUE(WaitTable(brisa, [](const TableView& v) { return v.state == 6; }, &t)) << TableText(t);
+    const int brisaSeat = t.seat;
+    // 11 coins of each kind a seat: 11 gold, 11 silver and 11 bronze.
+    constexpr int kStart = 1221;
+    AllSee(all, [=](const TableView& v) { return v.Value(0, true) == kStart && v.Value(brisaSeat, true) == kStart; },
+           "the seats have not their coins");
+
+    Deal(aldric, all, 5);
+    ASSERT_FALSE(HasFailure());
+
+    // Brisa bets a gold coin, Aldric a silver one.
+    Bet(brisa, 2, all);
+    ASSERT_FALSE(HasFailure());
+    Bet(aldric, 1, all);
+    ASSERT_FALSE(HasFailure());
+    for (RoadPlayer* p : all) p->Keep("bets");
+
+    // Brisa wins the hand: her pot button gives her both bets.
+    PressPanelButton(brisa, kTableBar, kPot, kGameRest, "pot");
+    ASSERT_FALSE(HasFatalFailure());
+    AllSee(all, [=](const TableView& v) {
+        return v.Value(brisaSeat, true) == kStart - 100 + 110 && v.Value(0, true) == kStart - 10 &&
+               v.Value(brisaSeat, false) == 0 && v.Value(0, false) == 0;
+    }, "the pot did not go to Brisa");
+    for (RoadPlayer* p : all) p->Keep("pot");
+}
+
 }  // namespace

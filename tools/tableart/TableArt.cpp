@@ -232,8 +232,10 @@ qln::Model HandDummies() {
 
 qln::Model DeckDummies() {
     qln::Model m;
-    m.dummies = {DummyAt("maza 1", 120, 0, 10), DummyAt("maza 2", 70, 0, -95), DummyAt("maza 3", -120, 0, -10),
-                 DummyAt("maza 4", -70, 0, 95)};
+    // The own seat's place (maza 2) and the far seat's (maza 4) lie between the
+    // hand and the middle, clear of the cards, the Poker stacks and the stones.
+    m.dummies = {DummyAt("maza 1", 120, 0, 10), DummyAt("maza 2", 70, 0, -45), DummyAt("maza 3", -120, 0, -10),
+                 DummyAt("maza 4", -70, 0, 45)};
     return m;
 }
 
