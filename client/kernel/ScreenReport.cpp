@@ -21,6 +21,7 @@
 #include "client/gameplay/GameInterface.h"
 #include "client/gameplay/GameObjects.h"
 #include "client/gameplay/Panels.h"
+#include "client/toolkit/GameFonts.h"
 #include "client/windows/HudPanels.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/minigames/BoardGame.h"
@@ -434,6 +435,14 @@ void AddCardTable(std::string& out) {
                 }
             }
         }
+    }
+    // The other players' names as the table draws them: "tablename <position> <box> <name>".
+    for (int k = 1; k < 4; ++k) {
+        char name[32];
+        int x = 0, y = 0;
+        if (!MusPlayerNamePlace(k, name, x, y)) continue;
+        Add(out, "tablename %d %d %d %d %d %s\n", k, x, y, x + GetTextWidth(25, name) - 1,
+            y + GetFontLineHeight(25) - 1, name);
     }
     Add(out, "deck %d", MusHost ? MusDeck.count : MusDeckCount);
     AddOutline(out, MusDeck.model);

@@ -47,6 +47,45 @@ std::string TableText(const TableView& t) {
     return out.str();
 }
 
+// The chat window along the bottom of the screen.
+constexpr unsigned long kChatWindow = 2;
+
+// What a player sees of the table at rest: the own hand and the own coin
+// stacks above the chat window, every other player's name clear of every
+// card and coin stack.
+void CheckTheView(const RoadPlayer& player, const char* when) {
+    SCOPED_TRACE(player.nick() + ": " + when);
+    ScreenReport r;
+    TableView t;
+    ASSERT_TRUE(player.WaitReport([&](const ScreenReport& s) {
+        const std::optional<TableView> v = MiniGameView::Of(s).table;
+        if (!v || v->AnyMoving()) return false;
+        t = *v;
+        return true;
+    }, &r)) << "the table does not come to rest" << player.Log();
+    const ScreenReport::Window* chat = r.FindWindow(kChatWindow);
+    ASSERT_TRUE(chat) << "no chat window on the table's screen";
+    for (const TableView::Card& c : t.cards) {
+        if (c.seat == t.seat && !c.outline.empty()) {
+            EXPECT_LT(BoxOf(c.outline).y1, chat->box.y0) << "the own card in slot " << c.slot << " lies under the chat window";
+        }
+    }
+    for (const TableView::Stack& s : t.stacks) {
+        if (s.seat == t.seat && !s.outline.empty()) {
+            EXPECT_LT(BoxOf(s.outline).y1, chat->box.y0)
+                << "the own " << (s.money ? "money" : "bet") << " stack " << s.stack << " lies under the chat window";
+        }
+    }
+    for (const TableView::Name& n : t.names) {
+        EXPECT_TRUE(n.box.x0 >= 0 && n.box.x1 < 640 && n.box.y0 >= 0) << n.name << "'s name leaves the screen";
+        for (const TableView::Card& c : t.cards)
+            EXPECT_FALSE(!c.outline.empty() && n.box.Overlaps(BoxOf(c.outline)))
+                << n.name << "'s name lies over the card of seat " << c.seat << " slot " << c.slot;
+        for (const TableView::Stack& s : t.stacks)
+            EXPECT_FALSE(!s.outline.empty() && n.box.Overlaps(BoxOf(s.outline))) << n.name << "'s name lies over a coin stack";
+    }
+}
+
 // Every hand of the seated players full and at rest, in the hand's state (3).
 bool Dealt(const TableView& t, int players, int handSize) {
     if (t.state != 3 || t.AnyMoving()) return false;
@@ -94,7 +133,10 @@ void Deal(RoadPlayer& host, const std::vector<RoadPlayer*>& all, int handSize) {
     if (::testing::Test::HasFatalFailure()) return;
     const int players = static_cast<int>(all.size());
     AllSee(all, [=](const TableView& t) { return Dealt(t, players, handSize); }, "the hands were not dealt");
-    for (RoadPlayer* p : all) p->Keep("dealt");
+    for (RoadPlayer* p : all) {
+        p->Keep("dealt");
+        CheckTheView(*p, "dealt");
+    }
 }
 
 // A click on a card of the own hand (a point of it no other card covers):
@@ -147,7 +189,10 @@ TEST(Road, Mus) {
     for (const TableView::Card& c : t.cards)
         if (c.flags == 0) laidDown.insert(c.number);
     ASSERT_EQ(laidDown.size(), 4u) << TableText(t);
-    for (RoadPlayer* p : all) p->Keep("laid-down");
+    for (RoadPlayer* p : all) {
+        p->Keep("laid-down");
+        CheckTheView(*p, "cards laid down");
+    }
     for (RoadPlayer* p : all) {
         PressPanelButton(*p, kTableBar, kDiscard, kGameRest, "discard");
         ASSERT_FALSE(HasFatalFailure());
@@ -229,7 +274,10 @@ TEST(Road, Poker) {
     ASSERT_FALSE(HasFailure());
     Bet(aldric, 1, all);
     ASSERT_FALSE(HasFailure());
-    for (RoadPlayer* p : all) p->Keep("bets");
+    for (RoadPlayer* p : all) {
+        p->Keep("bets");
+        CheckTheView(*p, "bets");
+    }
 
     // Brisa wins the hand: her pot button gives her both bets.
     PressPanelButton(brisa, kTableBar, kPot, kGameRest, "pot");

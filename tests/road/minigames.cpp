@@ -128,6 +128,14 @@ int TableView::HandCount(int handSeat) const {
     return n;
 }
 
+ScreenBox BoxOf(const Outline& o) {
+    if (o.points.empty()) return {};
+    ScreenBox b{o.points[0].x, o.points[0].y, o.points[0].x, o.points[0].y};
+    for (const XPoint& p : o.points)
+        b.x0 = std::min(b.x0, p.x), b.y0 = std::min(b.y0, p.y), b.x1 = std::max(b.x1, p.x), b.y1 = std::max(b.y1, p.y);
+    return b;
+}
+
 bool TableView::AnyMoving() const {
     for (const Card& c : cards)
         if (c.moving) return true;
@@ -172,6 +180,9 @@ MiniGameView MiniGameView::Of(const ScreenReport& r) {
             std::string set;
             if (in >> s.seat >> set >> s.stack >> s.kind >> s.count)
                 s.money = set == "money", s.outline = ReadOutline(in), v.table->stacks.push_back(s);
+        } else if (kind == "tablename" && v.table) {
+            TableView::Name n{};
+            if (in >> n.position >> n.box.x0 >> n.box.y0 >> n.box.x1 >> n.box.y1 >> n.name) v.table->names.push_back(n);
         } else if (kind == "stackat" && v.table && !v.table->stacks.empty()) {
             in >> v.table->stacks.back().at.x >> v.table->stacks.back().at.y;
         } else if (kind == "deck" && v.table) {

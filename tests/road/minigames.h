@@ -68,8 +68,15 @@ struct TableView {
         bool moving;
         Outline outline;
     };
+    // The other players' names drawn over the felt, by screen position (1-3).
+    struct Name {
+        int position;
+        ScreenBox box;
+        std::string name;
+    };
     std::vector<Card> cards;
     std::vector<Stack> stacks;
+    std::vector<Name> names;
     std::vector<Stone> stones;
     int deckCount = 0, pileCount = 0;
     Outline deck, pile;
@@ -85,6 +92,9 @@ struct TableView {
     std::optional<XPoint> FreePointOf(const Card& card) const;
     bool AnyMoving() const;
 };
+
+// The screen box round an outline's points (empty for none).
+ScreenBox BoxOf(const Outline& o);
 
 // The mini-game records of a report.
 struct MiniGameView {
