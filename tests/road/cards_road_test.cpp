@@ -52,7 +52,7 @@ constexpr unsigned long kChatWindow = 2;
 
 // What a player sees of the table at rest: the own hand and the own coin
 // stacks above the chat window, every other player's name clear of every
-// card and coin stack.
+// card and coin stack, the discard pile clear of the hands.
 void CheckTheView(const RoadPlayer& player, const char* when) {
     SCOPED_TRACE(player.nick() + ": " + when);
     ScreenReport r;
@@ -69,6 +69,11 @@ void CheckTheView(const RoadPlayer& player, const char* when) {
         if (c.seat == t.seat && !c.outline.empty()) {
             EXPECT_LT(BoxOf(c.outline).y1, chat->box.y0) << "the own card in slot " << c.slot << " lies under the chat window";
         }
+    }
+    // The discard pile, once it holds cards, lies over no card of a hand.
+    for (const TableView::Card& c : t.cards) {
+        EXPECT_FALSE(!t.pile.empty() && !c.outline.empty() && BoxOf(t.pile).Overlaps(BoxOf(c.outline)))
+            << "the discard pile lies over the card of seat " << c.seat << " slot " << c.slot;
     }
     for (const TableView::Stack& s : t.stacks) {
         if (s.seat == t.seat && !s.outline.empty()) {
@@ -203,7 +208,10 @@ TEST(Road, Mus) {
             if (laidDown.count(c.number) || c.flags != kHeld) return false;
         return true;
     }, "the discarded cards were not replaced");
-    for (RoadPlayer* p : all) p->Keep("discarded");
+    for (RoadPlayer* p : all) {
+        p->Keep("discarded");
+        CheckTheView(*p, "discarded");
+    }
 
     // Brisa scores: a stone dragged from the middle to her place.
     ASSERT_TRUE(WaitTable(brisa, [](const TableView& v) { return v.state == 3 && !v.AnyMoving() && v.stones.size() == 20; }, &t))
