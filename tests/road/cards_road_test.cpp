@@ -132,10 +132,24 @@ void SitAtTheTable(RoadPlayer& host, const std::vector<RoadPlayer*>& joiners, co
     }
 }
 
+// A button of the table's bar pressed until the player's table shows what
+// `done` asks: the host drops a move asked for while it still awaits the
+// players' answers to the last one (a seating, a deal), and the player
+// presses again, as the table lets him.
+void PressUntil(RoadPlayer& player, int button, const char* what, const std::function<bool(const TableView&)>& done) {
+    TableView t;
+    for (int press = 0; press < 4; ++press) {
+        PressPanelButton(player, kTableBar, button, kGameRest, what);
+        if (::testing::Test::HasFatalFailure()) return;
+        if (WaitTable(player, done, &t, std::chrono::seconds(30))) return;
+    }
+    ADD_FAILURE() << "four presses of " << what << " did nothing" << TableText(t) << player.Log();
+}
+
 // The host deals from the bar; every hand fills and comes to rest.
 void Deal(RoadPlayer& host, const std::vector<RoadPlayer*>& all, int handSize) {
-    PressPanelButton(host, kTableBar, kDeal, kGameRest, "deal");
-    if (::testing::Test::HasFatalFailure()) return;
+    PressUntil(host, kDeal, "deal", [](const TableView& t) { return t.state != 6; });
+    if (::testing::Test::HasFailure()) return;
     const int players = static_cast<int>(all.size());
     AllSee(all, [=](const TableView& t) { return Dealt(t, players, handSize); }, "the hands were not dealt");
     for (RoadPlayer* p : all) {
@@ -288,8 +302,8 @@ TEST(Road, Poker) {
     }
 
     // Brisa wins the hand: her pot button gives her both bets.
-    PressPanelButton(brisa, kTableBar, kPot, kGameRest, "pot");
-    ASSERT_FALSE(HasFatalFailure());
+    PressUntil(brisa, kPot, "pot", [=](const TableView& v) { return v.Value(brisaSeat, false) == 0; });
+    ASSERT_FALSE(HasFailure());
     AllSee(all, [=](const TableView& v) {
         return v.Value(brisaSeat, true) == kStart - 100 + 110 && v.Value(0, true) == kStart - 10 &&
                v.Value(brisaSeat, false) == 0 && v.Value(0, false) == 0;

@@ -237,14 +237,15 @@ namespace {
 // Waits for the view a report's mini-game records give (the board or the table) to hold what `ok` asks.
 template <typename View>
 bool WaitView(const RoadPlayer& player, std::optional<View> MiniGameView::*member,
-              const std::function<bool(const View&)>& ok, View* seen) {
+              const std::function<bool(const View&)>& ok, View* seen,
+              std::chrono::seconds limit = std::chrono::seconds(120)) {
     View last;
     const bool met = player.WaitReport([&](const ScreenReport& r) {
         const std::optional<View> v = MiniGameView::Of(r).*member;
         if (!v) return false;
         last = *v;
         return ok(last);
-    });
+    }, nullptr, limit);
     if (seen) *seen = last;
     return met;
 }
@@ -255,8 +256,9 @@ bool WaitBoard(const RoadPlayer& player, const std::function<bool(const BoardVie
     return WaitView(player, &MiniGameView::board, ok, seen);
 }
 
-bool WaitTable(const RoadPlayer& player, const std::function<bool(const TableView&)>& ok, TableView* seen) {
-    return WaitView(player, &MiniGameView::table, ok, seen);
+bool WaitTable(const RoadPlayer& player, const std::function<bool(const TableView&)>& ok, TableView* seen,
+               std::chrono::seconds limit) {
+    return WaitView(player, &MiniGameView::table, ok, seen, limit);
 }
 
 void UseGameSet(RoadPlayer& player, const char* set, int state, const char* shot) {

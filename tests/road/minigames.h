@@ -142,6 +142,7 @@ void JoinTable(RoadPlayer& joiner, RoadPlayer& host, const std::vector<unsigned 
 void PressPanelButton(RoadPlayer& player, int panel, int index, XPoint rest, const char* what);
 // Waits for the board (or the table) to hold what `ok` asks; the last view seen in `seen`.
 bool WaitBoard(const RoadPlayer& player, const std::function<bool(const BoardView&)>& ok, BoardView* seen = nullptr);
-bool WaitTable(const RoadPlayer& player, const std::function<bool(const TableView&)>& ok, TableView* seen = nullptr);
+bool WaitTable(const RoadPlayer& player, const std::function<bool(const TableView&)>& ok, TableView* seen = nullptr,
+               std::chrono::seconds limit = std::chrono::seconds(120));
 // Where the pointer rests out of the way on the board's and the table's screens.
 constexpr XPoint kGameRest{630, 470};
