@@ -130,9 +130,11 @@ std::vector<XPoint> NameLabels(const XShot& shot) {
     return labels;
 }
 
-// The pointer moved onto each figure whose name label the room shows (a
-// little below the label, on the head or the body behind it), until a hover
-// text appears above that figure's head. A figure shows it while the pointer
+// With the HUD bar's examine button pressed (a player or a mob is named
+// only once an action is chosen), the pointer moved onto each figure whose
+// name label the room shows (below the label, on the head or the body
+// behind it), until a hover text appears above that figure's head; a right
+// click drops the action again. A figure shows it while the pointer
 // is on it and not once the pointer has left: white text there, which the
 // room's labels and idle motions do not bring. The client draws the text a
 // frame or more after the pointer came, which a slow (sanitised) build takes
@@ -141,11 +143,13 @@ std::vector<XPoint> NameLabels(const XShot& shot) {
 // screenshot shows the text with the pointer on the figure.
 void HoverAFigureAndSeeItsText(InTheRoom& at) {
     constexpr int kText = 150;  // X pixels of a short text in the hover font, at the least
-    constexpr int kRounds = 4;
+    constexpr int kRounds = 3;
     const XPoint away = OnScreen(630, 470);
     bool shown = false;
     std::size_t figures = 0;
     XShot seen;
+    const XPoint examine = HudBarButton(at.layouts, 4);
+    at.road.Press(OnScreen(examine.x, examine.y), 0.3);
     for (int round = 0; round < kRounds && !shown; ++round) {
         at.road.PointAt(away);
         const XShot off = at.road.Settled(kRoomStill);
@@ -154,7 +158,9 @@ void HoverAFigureAndSeeItsText(InTheRoom& at) {
         if (labels.empty()) continue;
         for (const XPoint& label : labels) {
             const int before = WhiteAboveTheHead(off, label);
-            for (const int below : {12, 24, 40}) {
+            // Down to the body of a figure far below its label: a mob at
+            // the view's edge, a wolf lying on the bunk.
+            for (const int below : {12, 24, 40, 70, 100}) {
                 const XPoint spot{label.x, std::min(label.y + OnScreen(0, below).y, OnScreen(0, 370).y)};
                 at.road.PointAt(spot);
                 XShot on;
@@ -179,6 +185,8 @@ void HoverAFigureAndSeeItsText(InTheRoom& at) {
     EXPECT_GT(figures, 0u) << "no figure's name label in the view";
     EXPECT_TRUE(shown) << "no hover text over the " << figures << " figures with labels" << at.road.Log();
     if (shown) at.road.Keep(seen, "hover-text");
+    at.road.PointAt(OnScreen(20, 120));
+    at.road.Xdo("mousedown 3 sleep 0.15 mouseup 3");
     at.road.PointAt(away);
     at.room = at.road.Settled(kRoomStill);
 }
