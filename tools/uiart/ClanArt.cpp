@@ -47,9 +47,11 @@ Image CreateBackground() {
 Image InfoBackground() {
     Image image = Ground(0x2C3A4A);
     Inset(image, 160, 55, 120, 120);   // the logo
-    Inset(image, 150, 198, 156, 22);   // name, fee and member count
-    Inset(image, 150, 244, 130, 30);
-    Inset(image, 178, 295, 100, 20);
+    // Name, fee and member count, each panel's frame three rows below its
+    // caption's letters (captions at y 183, 228 and 282).
+    Inset(image, 150, 199, 156, 22);
+    Inset(image, 150, 245, 130, 30);
+    Inset(image, 178, 297, 100, 20);
     Inset(image, 343, 79, 261, 211);   // windows 35, 36 and 37
     Inset(image, 18, 320, 120, 140);   // the figure
     PaintArrow(image, 282, 254, true);
