@@ -353,7 +353,7 @@ TEST_F(AuxLoopTest, TheBankWindowIsDrawnWithItsStrip) {
     EXPECT_EQ(StateFrame(), 1);
     if (const char* out = std::getenv("AUX_LOOP_BMP")) DumpBackBuffer(out);
     // Run with AUX_LOOP_BMP=<file> to look at the frame when this changes.
-    EXPECT_EQ(ChecksumOf(BackBlock), 0x9cb319ceu);
+    EXPECT_EQ(ChecksumOf(BackBlock), 0xb378a3f0u);
     SupplyWinTitle[0] = 0;
 }
 

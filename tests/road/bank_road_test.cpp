@@ -15,8 +15,8 @@ namespace {
 
 // The bank's windows: the player's inventory and the stored objects.
 constexpr unsigned long kBankInventory = 16, kBankStored = 17;
-// The bank's close button.
-constexpr int kCloseButton = 0;
+// The bank's close button and its title label.
+constexpr int kCloseButton = 0, kTitle = 4;
 // Spots of CELDA_A's floor in the first camera's view from which the figure
 // walks into the part of the room that the ticket office's camera shows.
 constexpr XPoint kTowardsTheOffice[] = {{300, 330}, {200, 300}};
@@ -54,6 +54,9 @@ TEST(Road, Bank) {
     ASSERT_NO_FATAL_FAILURE(OpenTheBank(aldric, log, r));
     EXPECT_TRUE(Shows(r, kBankInventory, "monedas", 250) && Shows(r, kBankStored, "monedas", 0));
     aldric.Keep("bank");
+    const ScreenReport::Button* title = r.FindButton(0, kTitle);
+    ASSERT_NE(title, nullptr) << "no title label";
+    EXPECT_EQ(TitleBandFault(aldric.road().Look(), title->box), "") << "the title does not show whole";
 
     PlaceAmount(aldric, log, kBankInventory, "monedas", 25, "deposit Aldric 1 25 done", "deposit-amount");
     EXPECT_TRUE(aldric.WaitReport([](const ScreenReport& s) {

@@ -121,6 +121,13 @@ TEST(Road, Clan) {
     ASSERT_TRUE(WaitAux(brisa, kInvitation)) << brisa.Log();
     aldric.Keep("invitation");
     brisa.Keep("invitation");
+    {
+        // The title (label 8, printed at y -1) shows whole in the title band.
+        const ScreenReport invitation = brisa.Report();
+        const ScreenReport::Button* title = invitation.FindButton(0, 8);
+        ASSERT_NE(title, nullptr) << "no title label";
+        EXPECT_EQ(TitleBandFault(brisa.road().Look(), title->box), "") << "the title does not show whole";
+    }
     ClickButton(aldric, kInvitationOk);
     ClickButton(brisa, kInvitationOk);
     ASSERT_TRUE(log.WaitMore("clan join Brisa Errantes fee 100", 0, std::chrono::seconds(30))) << brisa.Log();

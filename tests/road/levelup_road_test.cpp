@@ -12,6 +12,8 @@ namespace {
 
 // The level-up window's buttons (the screen's shared buttons).
 constexpr unsigned long kStrength = 2, kAgility = 4, kAccept = 10, kUndo = 11;
+// Its title label, printed at y -2.
+constexpr int kTitle = 25;
 // The inventory panel (window 5), its level-up button (control 18) and the skill list (window 64).
 constexpr unsigned long kInventoryPanel = 5, kLevelUpControl = 18, kSkillList = 64;
 // The HUD bar's inventory button.
@@ -90,6 +92,10 @@ TEST(Road, LevelUp) {
         << "not her points to spend: " << (r.levelUp ? r.levelUp->first : -1) << " "
         << (r.levelUp ? r.levelUp->second : -1);
     brisa.Keep("window");
+    const ScreenReport::Button* title = r.FindButton(0, kTitle);
+    ASSERT_NE(title, nullptr) << "no title label";
+    EXPECT_EQ(title->text, "Atributos");
+    EXPECT_EQ(TitleBandFault(brisa.road().Look(), title->box), "") << "the title does not show whole";
     SpendAll(brisa);
     ASSERT_FALSE(HasFailure());
     brisa.Keep("spent");

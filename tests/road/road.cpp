@@ -40,6 +40,25 @@ std::string UpperCase(std::string s) {
     return s;
 }
 
+std::string TitleBandFault(const XShot& shot, const ScreenBox& title) {
+    if (shot.size() != static_cast<std::size_t>(kScreenW) * kScreenH * 4) return "no screenshot";
+    const int left = OnScreen(std::max(0, title.x0), 0).x, right = OnScreen(std::min(639, title.x1), 0).x;
+    const int band = OnScreen(0, 21).y;  // the first X row below the band
+    int letters = 0, onTopRow = 0, gold = 0;
+    for (int y = 0; y < band; ++y)
+        for (int x = left; x <= right; ++x) {
+            const std::uint8_t* p = ScreenPixel(shot, x, y);
+            letters += IsWhite(p);
+            onTopRow += y == 0 && IsWhite(p);
+            gold += IsFrameGold(p);
+        }
+    std::string fault;
+    if (letters < 20) fault += " no letters in the band (" + std::to_string(letters) + " white pixels);";
+    if (onTopRow) fault += " " + std::to_string(onTopRow) + " white pixels on the top row;";
+    if (gold) fault += " " + std::to_string(gold) + " frame pixels through the letters;";
+    return fault;
+}
+
 bool RoadToolsPresent() {
     return std::system("command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v import >/dev/null") == 0;
 }

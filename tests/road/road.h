@@ -317,6 +317,13 @@ private:
 // A name as the hover texts show it: upper-cased (the sample's names are plain letters).
 std::string UpperCase(std::string s);
 
+// What is wrong with a full-screen window's title as a screenshot shows it
+// ("" when nothing): the title label's box (a shared button's, 640 x 480)
+// must show white letters in the title band (rows 0 to 20), none on the
+// screen's top row (cut at the edge), and no frame gold across its columns
+// in the band (a frame line through the letters).
+std::string TitleBandFault(const XShot& shot, const ScreenBox& title);
+
 // A click on the door named `to` of the room shown (found where the pointer
 // over it gets the door's hover text): the figure walks through it, the
 // server says `entered` (e.g. "entered Aldric 2 PASILLO"), and that room

@@ -21,15 +21,8 @@ void Inset(Image& image, int x, int y, int w, int h) {
     image.Frame(x - 1, y - 1, w + 2, h + 2, kDarkGold);
 }
 
-// A full-screen ground with the title strip at the top and a double gold edge.
-Image Ground(std::uint32_t base) {
-    Image image(640, 480);
-    for (int y = 0; y < 480; ++y) image.FillRect(0, y, 640, 1, Shade(base, 24 - y / 40, 24));
-    image.FillRect(0, 0, 640, 16, Shade(base, 8, 24));
-    image.Frame(2, 2, 636, 476, kGold);
-    image.Frame(5, 17, 630, 458, kDarkGold);
-    return image;
-}
+// A full-screen ground with the title band at the top and a double gold edge.
+Image Ground(std::uint32_t base) { return TitledGround(base, kGold, kDarkGold); }
 
 Image Arrow(bool right, std::uint32_t colour);
 Image Plate(int w, int h, int state);
@@ -54,9 +47,11 @@ Image CreateBackground() {
 Image InfoBackground() {
     Image image = Ground(0x2C3A4A);
     Inset(image, 160, 55, 120, 120);   // the logo
-    Inset(image, 150, 198, 156, 22);   // name, fee and member count
-    Inset(image, 150, 244, 130, 30);
-    Inset(image, 178, 295, 100, 20);
+    // Name, fee and member count, each panel's frame three rows below its
+    // caption's letters (captions at y 183, 228 and 282).
+    Inset(image, 150, 199, 156, 22);
+    Inset(image, 150, 245, 130, 30);
+    Inset(image, 178, 297, 100, 20);
     Inset(image, 343, 79, 261, 211);   // windows 35, 36 and 37
     Inset(image, 18, 320, 120, 140);   // the figure
     PaintArrow(image, 282, 254, true);
@@ -68,9 +63,11 @@ Image InviteBackground() {
     Image image = Ground(0x2C4A3A);
     Inset(image, 10, 65, 88, 227);     // the chat's players (window 38)
     Inset(image, 160, 55, 120, 120);
-    Inset(image, 150, 208, 156, 22);
-    Inset(image, 150, 253, 156, 22);
-    Inset(image, 178, 294, 100, 20);
+    // Name, fee and member count, each panel's frame three rows below its
+    // caption's letters (captions at y 194, 240 and 282).
+    Inset(image, 150, 210, 156, 22);
+    Inset(image, 150, 256, 156, 22);
+    Inset(image, 178, 298, 100, 20);
     Inset(image, 343, 79, 261, 211);
     Inset(image, 160, 377, 450, 78);   // the chat strip
     // OK (a tick) and cancel (a cross) at rest.

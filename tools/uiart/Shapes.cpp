@@ -64,4 +64,14 @@ std::uint32_t Shade(std::uint32_t colour, int num, int den) {
     return out;
 }
 
+Image TitledGround(std::uint32_t base, std::uint32_t gold, std::uint32_t darkGold) {
+    Image image(640, 480);
+    for (int y = 0; y < 480; ++y) image.FillRect(0, y, 640, 1, Shade(base, 24 - y / 40, 24));
+    image.FillRect(0, 0, 640, kTitleBandHeight, Shade(base, 8, 24));
+    // The inner frame's top is the outer one's: one gold line under the band.
+    image.Frame(5, kTitleBandHeight, 630, 475 - kTitleBandHeight, darkGold);
+    image.Frame(2, kTitleBandHeight, 636, 478 - kTitleBandHeight, gold);
+    return image;
+}
+
 }  // namespace uiart

@@ -22,4 +22,12 @@ void Outline(Image& image, std::uint32_t background, std::uint32_t outline);
 // The colour scaled by num / den per channel.
 std::uint32_t Shade(std::uint32_t colour, int num, int den);
 
+// Rows 0 to 20 of a full-screen window: the title band. The windows print
+// their title at y -1 or -2 (letters on rows 2 to 16) and the ping meter
+// shows at y 6 (rows 6 to 20), so no frame line runs through either.
+constexpr int kTitleBandHeight = 21;
+// A 640 x 480 window ground shaded down from `base`, its title band along
+// the top and a double gold frame below the band.
+Image TitledGround(std::uint32_t base, std::uint32_t gold, std::uint32_t darkGold);
+
 }  // namespace uiart

@@ -37,15 +37,8 @@ void Plate(Image& image, int x, int y, std::uint32_t face, std::uint32_t edge, b
     }
 }
 
-Image Backdrop(std::uint32_t base) {
-    Image image(640, 480);
-    for (int y = 0; y < 480; ++y) image.FillRect(0, y, 640, 1, Shade(base, 24 - y / 40, 24));
-    image.Frame(2, 2, 636, 476, kGold);
-    image.Frame(5, 5, 630, 470, kDarkGold);
-    // The title bar behind the window's name.
-    image.FillRect(8, 8, 624, 20, Shade(base, 1, 2));
-    return image;
-}
+// The window's name sits in the title band, above the frame.
+Image Backdrop(std::uint32_t base) { return TitledGround(base, kGold, kDarkGold); }
 
 // The trade and the dice bet share one layout: inventory, offers, players,
 // the weight and money line, the two buttons and the chat strip.
@@ -75,7 +68,11 @@ Image TradeBackground(std::uint32_t base, bool dice) {
 Image BankBackground() {
     Image image = Backdrop(0x2E3A4A);
     Inset(image, 80, 80, 184, 224);
-    Inset(image, 279, 80, 358, 224);
+    // The stored objects' list (window 17's list box, 260 wide); the rest of
+    // the window holds the category caption (its control at 291, 24), given
+    // a plate of its own inside the screen's frame.
+    Inset(image, 279, 80, 260, 224);
+    Inset(image, 562, 99, 64, 20);
     Inset(image, 365, 306, 60, 44);
     // The weight under its caption (as the trade's).
     Inset(image, 150, 327, 96, 12);
