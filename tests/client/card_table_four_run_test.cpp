@@ -418,7 +418,17 @@ protected:
     // The own card of a slot clicked where it shows.
     void ClickCard(int i, int slot) {
         ASSERT_NO_FATAL_FAILURE(AtRest());
-        const Points at = Where(i);
+        // A moving card takes no click: the hand is clicked once its cards
+        // stand still, as a player waits for them (a slow build animates
+        // them for a while after a card of the hand was turned).
+        Points at = Where(i);
+        for (int tries = 0; tries < 100; ++tries) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            const Points again = Where(i);
+            const bool still = again.count("hand") && at.count("hand") && again.at("hand") == at.at("hand");
+            at = again;
+            if (still) break;
+        }
         ASSERT_TRUE(at.count("hand") && at.at("hand").count(slot)) << kPlayers[i].nick << "'s card " << slot;
         const auto [x, y] = at.at("hand").at(slot);
         Press(i, "click " + std::to_string(x) + " " + std::to_string(y));
@@ -544,9 +554,7 @@ TEST_F(CardTableFourRunTest, FourPlayARoundOfMus) {
     ASSERT_NO_FATAL_FAILURE(ClickCard(kBruno, 0));
     d = AfterMove("Bruno's flip", [](const Dump& x) { return x.flags[1][0] == 0; });
     EXPECT_EQ(d.flags[1][0], 0) << "Bruno's card is not laid down";
-    // Her second click once the first card lies down on every table, as a
-    // player sees it go down: the second of two quick clicks was once not
-    // taken, under load in the sanitizer build (cause not found).
+    // Her second click once the first card lies down on every table.
     ASSERT_NO_FATAL_FAILURE(ClickCard(kCarla, 1));
     AfterMove("Carla's first flip", [](const Dump& x) { return x.flags[2][1] == 0; });
     ASSERT_NO_FATAL_FAILURE(ClickCard(kCarla, 2));
