@@ -290,15 +290,18 @@ inline std::string PointOf(const VECTOR& at) {
     return std::to_string(static_cast<int>(x)) + "," + std::to_string(static_cast<int>(y));
 }
 
-// "tablewhere hand <slot:x,y>... money <stack:x,y>... bet <stack:x,y>...
+// "tablewhere hand <slot:x,y>... (the cards standing still) money <stack:x,y>... bet <stack:x,y>...
 // deck <x,y> stones <stone:x,y>... places <place:x,y>...": where the own
 // hand's cards, the own coin stacks, the deck, the stones and the stone
 // places show on the screen.
 inline std::string Where() {
     const Jugador& own = MusSeats[MusNumPlayer & 3];
     std::string line = "tablewhere hand";
-    for (int slot = 0; slot < MusHandSize && slot < 5; ++slot)
+    for (int slot = 0; slot < MusHandSize && slot < 5; ++slot) {
+        // A moving card (dealt, turned) takes no click: it is left out until it stands still.
+        if (own.hand[slot] && own.hand[slot]->IsMoving()) continue;
         line += " " + std::to_string(slot) + ":" + ScreenPoint(own.hand[slot] ? own.hand[slot]->model : nullptr);
+    }
     // An empty bet hides its stacks; a coin dropped where they stand joins it.
     for (const auto& [name, set] : {std::pair{" money", own.money}, std::pair{" bet", own.bet}}) {
         line += name;

@@ -418,16 +418,12 @@ protected:
     // The own card of a slot clicked where it shows.
     void ClickCard(int i, int slot) {
         ASSERT_NO_FATAL_FAILURE(AtRest());
-        // A moving card takes no click: the hand is clicked once its cards
-        // stand still, as a player waits for them (a slow build animates
-        // them for a while after a card of the hand was turned).
+        // A moving card takes no click: it is clicked once it stands still,
+        // as a player waits for it (a slow build deals for a long while).
         Points at = Where(i);
-        for (int tries = 0; tries < 100; ++tries) {
+        for (int tries = 0; tries < 200 && !(at.count("hand") && at.at("hand").count(slot)); ++tries) {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            const Points again = Where(i);
-            const bool still = again.count("hand") && at.count("hand") && again.at("hand") == at.at("hand");
-            at = again;
-            if (still) break;
+            at = Where(i);
         }
         ASSERT_TRUE(at.count("hand") && at.at("hand").count(slot)) << kPlayers[i].nick << "'s card " << slot;
         const auto [x, y] = at.at("hand").at(slot);
