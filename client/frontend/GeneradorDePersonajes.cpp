@@ -41,6 +41,7 @@
 #include "client/frontend/GeneradorDePersonajes/internal.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/Tolvark2D.h"
+#include "client/toolkit/WinBitmaps.h"
 #include "client/world/fading.h"
 #include "client/windows/GameWinId.h"
 #include "platform/clock.h"
@@ -110,11 +111,6 @@ BLOCK* LoadKeyedImage(const char* file, const char* shownName) {
     if (!b) MissingFile(shownName);
     b->SetColorKey(0xFF00FF);
     return b;
-}
-
-void FreeImage(BLOCK*& b) {
-    if (b) FreeBlock(b);
-    b = nullptr;
 }
 
 // A 3D model drawn between a render begin and end with the given rotation and
@@ -388,7 +384,7 @@ void FreeGeneradorImages() {
     MenuButtonCount = 0;
     HoveredButton = -1;
     SetMouseCursor(0, 0, 0);
-    for (BLOCK** b : {&SexMarkerMale, &SexMarkerFemale, &PlateStart, &PlateEnd, &StatBarImage}) FreeImage(*b);
+    for (BLOCK** b : {&SexMarkerMale, &SexMarkerFemale, &PlateStart, &PlateEnd, &StatBarImage}) FreeWindowImage(*b);
     FreeMenuBackground();
 }
 
@@ -402,7 +398,7 @@ bool LoadClothesNumbers() {
 }
 
 void FreeClothesNumbers() {
-    for (BLOCK*& b : ClothesNumbers) FreeImage(b);
+    for (BLOCK*& b : ClothesNumbers) FreeWindowImage(b);
 }
 
 void LoadGenFisicoPage() {

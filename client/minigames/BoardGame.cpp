@@ -36,17 +36,11 @@ void JoinOrHostBoard(const char* hostName, bool checkers) {
         checkers ? OpenHostDamas() : OpenHostAjedrez();
         return;
     }
-    RefreshNetPlayerIds();
-    for (DWORD i = 0; i < NetPlayerIdCount; ++i) {
-        const NetPlayerRecord* r = GetNetPlayerRecord(NetPlayerIds[i]);
-        if (!r || strcasecmp(r->nick, hostName) != 0) continue;
-        const PlayerCom* actor = r->entity ? GetPlayerCom(r->entity) : nullptr;
-        const WORD table = actor && actor->player ? actor->player->actionId : 0;
-        if (!table || table == 0xFFFF) return;
-        MiniGameHostNumber = table;
-        PostMessageA(MainWindow, WM_AD_REQUEST_JOIN, r->id, 0);
-        return;
-    }
+    DWORD host = 0;
+    WORD table = 0;
+    if (!FindHostTable(hostName, host, table)) return;
+    MiniGameHostNumber = table;
+    PostMessageA(MainWindow, WM_AD_REQUEST_JOIN, host, 0);
 }
 
 }  // namespace

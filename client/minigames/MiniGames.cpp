@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <strings.h>
 #include <unistd.h>
 
+#include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkPackets/GamePackets.h"
 #include "client/services/log.h"
@@ -26,6 +28,19 @@ BYTE MiniGameCode(BYTE kind) {
     case 4: return 0;
     default: return 0xFF;
     }
+}
+
+bool FindHostTable(const char* nick, DWORD& player, WORD& table) {
+    RefreshNetPlayerIds();
+    for (DWORD i = 0; i < NetPlayerIdCount; ++i) {
+        const NetPlayerRecord* r = GetNetPlayerRecord(NetPlayerIds[i]);
+        if (!r || strcasecmp(r->nick, nick) != 0) continue;
+        const PlayerCom* actor = r->entity ? GetPlayerCom(r->entity) : nullptr;
+        table = actor && actor->player ? actor->player->actionId : 0;
+        player = r->id;
+        return table && table != 0xFFFF;
+    }
+    return false;
 }
 
 void SendOpenHost(BYTE code) {

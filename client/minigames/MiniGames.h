@@ -16,6 +16,10 @@ extern BYTE JoinedGameKind;
 // The room server's code of a mini-game kind (1 chess -> 2, 2 checkers -> 3,
 // 3 Mus -> 1, 4 Poker -> 0); 0xFF for another kind.
 BYTE MiniGameCode(BYTE kind);
+// The room's player of that nick (any letter case) and the table he hosts
+// (his action id) for a join request; false when the first player of that
+// nick hosts no table or none is in the room.
+bool FindHostTable(const char* nick, DWORD& player, WORD& table);
 // Packet 150 OpenHost with the game's code.
 void SendOpenHost(BYTE code);
 // Packet 151 HostJoined: the code of JoinedGameKind and MiniGameHostNumber.

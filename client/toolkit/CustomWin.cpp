@@ -386,6 +386,10 @@ WindowRec* FindWin(DWORD id) {
     return nullptr;
 }
 
+void UnhideWin(DWORD id) {
+    if (WindowRec* w = FindWin(id)) w->desc.hidden = 0;
+}
+
 WindowRec* WinUnderMouse() {
     const int px = MouseState.X, py = MouseState.Y;
     WindowRec* found = nullptr;

@@ -201,6 +201,8 @@ void DestroyWin(WindowRec* win);
 void CloseAllWins();
 // The oldest window with that id, or null.
 WindowRec* FindWin(DWORD id);
+// Shows the oldest window with that id again; none is ignored.
+void UnhideWin(DWORD id);
 // The topmost shown window holding the pointer (edges included); only the console while it is open.
 WindowRec* WinUnderMouse();
 // The last shown control of the window holding the pointer (right and bottom edges excluded).

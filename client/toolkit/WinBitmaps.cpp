@@ -74,11 +74,6 @@ void PrintOnSlot(int slot, const char* text, const int fonts[3], int centreFont,
     }
 }
 
-void FreeImage(BLOCK*& image) {
-    FreeBlock(image);
-    image = nullptr;
-}
-
 void RestoreImage(BLOCK* image) {
     if (image) image->Restore();
 }
@@ -143,7 +138,19 @@ void LoadWinBitmaps() {
     for (const char* folder : kImageFolders) SearchPath.Remove(folder);
 }
 
-void FreeWinBitmaps() { ForEachImage(FreeImage); }
+BLOCK* LoadWindowImage(const char* file) {
+    BLOCK* b = LoadBlock(file, BF_SYSTEMMEMORY);
+    if (!b) AbortGame(GetText(6), GetFormat(14, "%s"), file);
+    b->SetColorKey(0xFF00FF);
+    return b;
+}
+
+void FreeWindowImage(BLOCK*& image) {
+    if (image) FreeBlock(image);
+    image = nullptr;
+}
+
+void FreeWinBitmaps() { ForEachImage(FreeWindowImage); }
 
 void RestoreWinBitmaps() { ForEachImage(RestoreImage); }
 

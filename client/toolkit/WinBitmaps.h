@@ -27,6 +27,12 @@ extern BLOCK* ConsoleImage;      // console.pcx
 extern BLOCK* MultiChatImage;    // multichat.pcx
 extern BLOCK* PeopleLightImages[2];  // luz_gente_1.pcx, luz_gente_2.pcx
 
+// A window's or screen's own picture in system memory, magenta its colour
+// key; a missing one ends the game (texts 6 and 14).
+BLOCK* LoadWindowImage(const char* file);
+// Frees a picture and clears the pointer; null does nothing.
+void FreeWindowImage(BLOCK*& image);
+
 // Loads the set (a missing image ends the game) and makes WinDefaultEvent the default handler.
 void LoadWinBitmaps();
 // Frees the set.

@@ -22,6 +22,7 @@
 #include "client/toolkit/CustomWinListBox.h"
 #include "client/toolkit/DrawWatch.h"
 #include "client/toolkit/Tolvark2D.h"
+#include "client/toolkit/WinBitmaps.h"
 #include "client/windows/ChatWindow.h"
 #include "client/windows/MessageWin.h"
 #include "platform/input.h"
@@ -44,11 +45,6 @@ BLOCK* LoadOptionImage(const char* file) {
     if (!b) AbortGame(GetText(6), GetFormat(14, "%s"), file);
     SetColorKey(b->surface, Rgb16(255, 0, 255));
     return b;
-}
-
-void FreeImage(BLOCK*& b) {
-    if (b) FreeBlock(b);
-    b = nullptr;
 }
 
 // The first language text of a list entry's values, by its index; 0 for an
@@ -335,8 +331,8 @@ void OnOptionsClick() {
 
 void CloseOptions() {
     FreeMenuBackground();
-    FreeImage(OptionMarkImage);
-    FreeImage(OptionMarkDisabledImage);
+    FreeWindowImage(OptionMarkImage);
+    FreeWindowImage(OptionMarkDisabledImage);
     ResetMenuButtons();
     for (OptionEntry& e : OptionEntries) e.Release();
     HoveredOption = -1;

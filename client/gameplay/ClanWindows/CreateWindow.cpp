@@ -95,7 +95,7 @@ void InitClanCreateWindow() {
     ClanWindowFee = 100;
     CreateButtons();
     GameInput.SetFocus(kNameField, 1);
-    ShowClanWin(kClanFirstListWin);
+    UnhideWin(kClanFirstListWin);
     LoadClanLogos(false);
 }
 

@@ -211,7 +211,7 @@ void NetMsg_ClanClansList(const BYTE* data, DWORD size) {
     }
     CreateClanListWindow();
     if (MenuButtons[clanbutton::kInfoClansTab].state != kSelected) ClansTabToNormal();
-    if (MenuButtons[clanbutton::kInfoClansTab].state == kSelected) ShowClanWin(kClanFirstListWin + 1);
+    if (MenuButtons[clanbutton::kInfoClansTab].state == kSelected) UnhideWin(kClanFirstListWin + 1);
 }
 
 void NetMsg_ClanParamsChanged() {
@@ -242,7 +242,7 @@ std::vector<BYTE> BuildClanParamsPayload() {
 
 void InitClanInfoWindow() {
     LoadModalBackground(kBackgroundFile);
-    ShowClanWin(kClanMembersWin);
+    UnhideWin(kClanMembersWin);
     LoadOwnClanLogo();
     ClanWindowFee = static_cast<int>(ClanFee > static_cast<DWORD>(kClanFeeMax) ? kClanFeeMax : ClanFee);
     CreateButtons();
@@ -268,14 +268,14 @@ void ClanInfoButtonClick(int button) {
         ClansTabToNormal();
         HideClanWin(kClanFirstListWin);
         HideClanWin(kClanFirstListWin + 1);
-        ShowClanWin(kClanMembersWin);
+        UnhideWin(kClanMembersWin);
         MenuButtons[kInfoMembersTab].state = kSelected;
         break;
     case kInfoRulesTab:
         RefreshClanInfoTab(1);
         MenuButtons[kInfoMembersTab].state = kNormal;
         ClansTabToNormal();
-        ShowClanWin(kClanFirstListWin);
+        UnhideWin(kClanFirstListWin);
         HideClanWin(kClanFirstListWin + 1);
         HideClanWin(kClanMembersWin);
         MenuButtons[kInfoRulesTab].state = kSelected;
@@ -283,7 +283,7 @@ void ClanInfoButtonClick(int button) {
     case kInfoClansTab:
         RefreshClanInfoTab(2);
         MenuButtons[kInfoRulesTab].state = MenuButtons[kInfoMembersTab].state = kNormal;
-        ShowClanWin(kClanFirstListWin + 1);
+        UnhideWin(kClanFirstListWin + 1);
         HideClanWin(kClanFirstListWin);
         HideClanWin(kClanMembersWin);
         MenuButtons[kInfoClansTab].state = kSelected;

@@ -97,7 +97,7 @@ void InitClanInviteWindow() {
     CreateButtons();
     ClanInviteAgreed = 0;
     PlaceWindowChatLine(9, static_cast<int>(kInviteType));
-    for (DWORD id : {DWORD{kAuxChatWin}, DWORD{kClanSideWin}, DWORD{kClanMembersWin}}) ShowClanWin(id);
+    for (DWORD id : {DWORD{kAuxChatWin}, DWORD{kClanSideWin}, DWORD{kClanMembersWin}}) UnhideWin(id);
 }
 
 void ClanInviteButtonClick(int button) {
@@ -119,12 +119,12 @@ void ClanInviteButtonClick(int button) {
     case kInviteMembersTab:
         MenuButtons[kInviteRulesTab].state = kNormal;
         HideClanWin(kClanFirstListWin);
-        ShowClanWin(kClanMembersWin);
+        UnhideWin(kClanMembersWin);
         MenuButtons[kInviteMembersTab].state = kSelected;
         break;
     case kInviteRulesTab:
         MenuButtons[kInviteMembersTab].state = kNormal;
-        ShowClanWin(kClanFirstListWin);
+        UnhideWin(kClanFirstListWin);
         HideClanWin(kClanMembersWin);
         MenuButtons[kInviteRulesTab].state = kSelected;
         break;

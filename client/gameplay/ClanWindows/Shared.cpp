@@ -26,6 +26,7 @@
 #include "client/toolkit/GameFonts.h"
 #include "client/toolkit/GameInput.h"
 #include "client/toolkit/Tolvark2D.h"
+#include "client/toolkit/WinBitmaps.h"
 #include "client/windows/GameWinEvent.h"
 #include "client/windows/GameWinId.h"
 #include "platform/rand.h"
@@ -51,11 +52,6 @@ constexpr const char* kIconFiles[3] = {"data\\Ventanas\\Clanes\\mal.pcx", "data\
                                        "data\\Ventanas\\Clanes\\bien.pcx"};
 constexpr int kRuleTextBase = 1054;
 constexpr int kListFont = 15;
-
-void FreeImage(BLOCK*& b) {
-    if (b) FreeBlock(b);
-    b = nullptr;
-}
 
 BLOCK* LoadKeyed(const char* file) {
     BLOCK* b = LoadBlock(file, 16);
@@ -296,7 +292,7 @@ namespace {
 void StepLogo(int step) {
     const int n = static_cast<int>(ClanLogoImages.size());
     if (n == 0 || ClanCurrentLogo < 0 || ClanCurrentLogo >= n) return;
-    FreeImage(ClanLogoImages[ClanCurrentLogo]);
+    FreeWindowImage(ClanLogoImages[ClanCurrentLogo]);
     ClanCurrentLogo = (ClanCurrentLogo + step + n) % n;
     if (!ClanLogoImages[ClanCurrentLogo])
         ClanLogoImages[ClanCurrentLogo] = LoadClanLogoImage(ClanLogoNames[ClanCurrentLogo]);
@@ -307,7 +303,7 @@ void NextClanLogo() { StepLogo(1); }
 void PreviousClanLogo() { StepLogo(-1); }
 
 void FreeClanLogos() {
-    for (BLOCK*& b : ClanLogoImages) FreeImage(b);
+    for (BLOCK*& b : ClanLogoImages) FreeWindowImage(b);
     ClanLogoImages.clear();
     ClanLogoNames.clear();
     ClanCurrentLogo = -1;
@@ -369,7 +365,7 @@ void LoadClanAlignmentIcons() {
 }
 
 void FreeClanAlignmentIcons() {
-    for (BLOCK*& b : ClanAlignmentIcons) FreeImage(b);
+    for (BLOCK*& b : ClanAlignmentIcons) FreeWindowImage(b);
 }
 
 // ---- List windows ----
@@ -439,13 +435,13 @@ void OnClanListClick(ListBox* listBox, ListBoxItem* item) {
 // ---- Helpers of the windows ----
 
 void LoadModalBackground(const char* file) {
-    FreeImage(MenuBackground);
+    FreeWindowImage(MenuBackground);
     MenuBackground = LoadBlock(file, 16);
     if (!MenuBackground) AbortGame(GetText(6), GetFormat(14, "%s"), file);
     MenuBackground->SetColorKey(0xFF00FF);
 }
 
-void FreeModalBackground() { FreeImage(MenuBackground); }
+void FreeModalBackground() { FreeWindowImage(MenuBackground); }
 
 void PrintOnButton(CheckButton& button, int image, const char* text, int font, int x, int y) {
     BLOCK* b = image >= 0 && image < 4 ? button.images[image] : nullptr;
@@ -461,10 +457,6 @@ void CreateOkButton(int slot, int x, int y, const char* text) {
                   nullptr);
     PrintOnButton(b, 0, text, 15, -1, 2);
     PrintOnButton(b, 1, text, 15, -1, 2);
-}
-
-void ShowClanWin(DWORD id) {
-    if (WindowRec* w = FindWin(id)) w->desc.hidden = 0;
 }
 
 void HideClanWin(DWORD id) {
@@ -490,7 +482,7 @@ COMPLEX* ClanWindowActorModel() {
 }
 
 void LoadOwnClanLogo() {
-    FreeImage(ClanLogoImage);
+    FreeWindowImage(ClanLogoImage);
     LoadClanLogos(true);
     if (ClanLogo >= 0 && ClanLogo < static_cast<int>(ClanLogoNames.size()))
         ClanLogoImage = LoadClanLogoImage(ClanLogoNames[ClanLogo]);

@@ -16,7 +16,6 @@ void PrintOnButton(CheckButton& button, int image, const char* text, int font, i
 // The OK-style button of the clan windows (ok_1 normal, ok_2 hover) with a
 // text centred in font 15 at y 2 on both images.
 void CreateOkButton(int slot, int x, int y, const char* text);
-void ShowClanWin(DWORD id);
 void HideClanWin(DWORD id);
 // An image blitted onto the back buffer with its colour key (nothing for null).
 void BlitKeyed(BLOCK* image, int x, int y);

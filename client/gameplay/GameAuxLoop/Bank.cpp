@@ -31,6 +31,7 @@
 #include "client/toolkit/GameFonts.h"
 #include "client/toolkit/GameMouse.h"
 #include "client/toolkit/Tolvark2D.h"
+#include "client/toolkit/WinBitmaps.h"
 #include "client/windows/AmountWin.h"
 #include "client/windows/ChatWindow.h"
 #include "client/windows/GameWinEvent.h"
@@ -89,22 +90,6 @@ std::int64_t BagModifier(WORD id) {
     return r ? static_cast<std::int64_t>(static_cast<std::int32_t>(r->value)) : 0;
 }
 
-BLOCK* LoadBankImage(const char* file) {
-    BLOCK* b = LoadBlock(file, 16);
-    if (!b) AbortGame(GetText(6), GetFormat(14, "%s"), file);
-    b->SetColorKey(0xFF00FF);
-    return b;
-}
-
-void FreeImage(BLOCK*& b) {
-    if (b) FreeBlock(b);
-    b = nullptr;
-}
-
-void ShowWin(DWORD id) {
-    if (WindowRec* w = FindWin(id)) w->desc.hidden = 0;
-}
-
 DWORD Saturated(std::int64_t v) {
     return v < 0 ? 0 : v > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<DWORD>(v);
 }
@@ -144,7 +129,7 @@ void RefreshBankViewButtons() {
 void SetView(BYTE view) {
     BankView = view;
     CreateBankListWindow();
-    ShowWin(kBankStoredWin);
+    UnhideWin(kBankStoredWin);
     RefreshBankViewButtons();
 }
 
@@ -515,7 +500,7 @@ void CreateBankListWindow() {
         if (listed) ListBoxAddItem(BankStoredListBox, reinterpret_cast<DWORD_PTR>(e), 0);
     });
     RenderListBox(BankStoredListBox, 1);
-    if (shown) ShowWin(kBankStoredWin);
+    if (shown) UnhideWin(kBankStoredWin);
 }
 
 void DestroyBankLists() {
@@ -782,16 +767,16 @@ void DrawInventoryPanelRow(ListBox* listBox, ListBoxItem* item, int x, int y) {
 
 void InitBankWindow() {
     FreeMenuBackground();
-    MenuBackground = LoadBankImage(kBankBackground);
-    FreeImage(LeftPatch);
-    FreeImage(RightPatch);
-    LeftPatch = LoadBankImage(kLeftPatchFile);
-    RightPatch = LoadBankImage(kRightPatchFile);
+    MenuBackground = LoadWindowImage(kBankBackground);
+    FreeWindowImage(LeftPatch);
+    FreeWindowImage(RightPatch);
+    LeftPatch = LoadWindowImage(kLeftPatchFile);
+    RightPatch = LoadWindowImage(kRightPatchFile);
     BankOpen = true;
     GetCarriedWeight();
     CreateBankButtons();
     PlaceWindowChatLine(9, static_cast<int>(kBankType));
-    for (DWORD id : {DWORD{kBankInventoryWin}, DWORD{kBankStoredWin}, DWORD{kAuxChatWin}}) ShowWin(id);
+    for (DWORD id : {DWORD{kBankInventoryWin}, DWORD{kBankStoredWin}, DWORD{kAuxChatWin}}) UnhideWin(id);
     RefreshBankViewButtons();
     ObjectWinWaiting = 0;
 }
@@ -824,8 +809,8 @@ void FrameBankWindow() {
 void EndBankWindow() {
     BankOpen = false;
     FreeMenuBackground();
-    FreeImage(LeftPatch);
-    FreeImage(RightPatch);
+    FreeWindowImage(LeftPatch);
+    FreeWindowImage(RightPatch);
     ResetMenuButtons();
     DestroyBankLists();
     CloseWin(FindWin(kAuxChatWin));

@@ -31,6 +31,7 @@
 #include "client/toolkit/GameInput.h"
 #include "client/toolkit/GameMouse.h"
 #include "client/toolkit/Tolvark2D.h"
+#include "client/toolkit/WinBitmaps.h"
 #include "client/windows/AmountWin.h"
 #include "client/windows/ChatWindow.h"
 #include "client/windows/GameWinEvent.h"
@@ -58,29 +59,9 @@ constexpr int kWeightSlot = 1, kMoneySlot = 2;
 BLOCK* RightPatch = nullptr;
 BLOCK* LeftPatch = nullptr;
 
-// A picture of the window (colour key magenta); a missing one ends the game.
-BLOCK* LoadShopImage(const char* file) {
-    BLOCK* b = LoadBlock(file, BF_SYSTEMMEMORY);
-    if (!b) {
-        AbortGame(GetText(6), GetFormat(14, "%s"), file);
-        return nullptr;
-    }
-    b->SetColorKey(0xFF00FF);
-    return b;
-}
-
-void FreeImage(BLOCK*& b) {
-    if (b) FreeBlock(b);
-    b = nullptr;
-}
-
 void BlitToBack(BLOCK* image, int x, int y, BYTE keyed) {
     if (!image || !image->surface || !BackBlock || !BackBlock->surface) return;
     BlitClipped(image->surface, BackBlock->surface, 0, 0, image->width, image->height, x, y, keyed);
-}
-
-void ShowWindow(DWORD id) {
-    if (WindowRec* w = FindWin(id)) w->desc.hidden = 0;
 }
 
 const ObjectInfoEntry* Record(WORD id) {
@@ -221,8 +202,8 @@ void OpenShopWindow() {
     CreateAuxWindow(kShopType);
     // An init that ran before the lists existed could not show them.
     if (AuxWindowType == kShopType && game_status == AUX_LOOP && MenuBackground) {
-        ShowWindow(kShopInventoryWin);
-        ShowWindow(kShopOfferWin);
+        UnhideWin(kShopInventoryWin);
+        UnhideWin(kShopOfferWin);
     }
 }
 
@@ -284,12 +265,12 @@ void OnObjectSold(WORD id, DWORD count) {
 }
 
 void InitShopWindow() {
-    FreeImage(MenuBackground);
-    MenuBackground = LoadShopImage(kBackgroundFile);
-    FreeImage(RightPatch);
-    RightPatch = LoadShopImage(kRightPatchFile);
-    FreeImage(LeftPatch);
-    LeftPatch = LoadShopImage(kLeftPatchFile);
+    FreeWindowImage(MenuBackground);
+    MenuBackground = LoadWindowImage(kBackgroundFile);
+    FreeWindowImage(RightPatch);
+    RightPatch = LoadWindowImage(kRightPatchFile);
+    FreeWindowImage(LeftPatch);
+    LeftPatch = LoadWindowImage(kLeftPatchFile);
     GetCarriedWeight();
     ResetMenuButtons();
     char aceptar2[128], aceptar3[128];
@@ -308,9 +289,9 @@ void InitShopWindow() {
     UpdateWeightLabel();
     ShowMoney();
     PlaceWindowChatLine(9, static_cast<int>(kShopType));
-    ShowWindow(kShopInventoryWin);
-    ShowWindow(kShopOfferWin);
-    ShowWindow(kAuxChatWin);
+    UnhideWin(kShopInventoryWin);
+    UnhideWin(kShopOfferWin);
+    UnhideWin(kAuxChatWin);
     ObjectWinWaiting = 0;
 }
 
@@ -330,9 +311,9 @@ void FrameShopWindow() {
 }
 
 void EndShopWindow() {
-    FreeImage(MenuBackground);
-    FreeImage(RightPatch);
-    FreeImage(LeftPatch);
+    FreeWindowImage(MenuBackground);
+    FreeWindowImage(RightPatch);
+    FreeWindowImage(LeftPatch);
     ResetMenuButtons();
     DestroyShopLists();
     CloseWin(FindWin(kAuxChatWin));

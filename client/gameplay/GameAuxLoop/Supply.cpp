@@ -34,6 +34,7 @@
 #include "client/toolkit/GameInput.h"
 #include "client/toolkit/GameMouse.h"
 #include "client/toolkit/Tolvark2D.h"
+#include "client/toolkit/WinBitmaps.h"
 #include "client/windows/AmountWin.h"
 #include "client/windows/ChatWindow.h"
 #include "client/windows/GameWinId.h"
@@ -64,20 +65,11 @@ constexpr float kFarPoint = 100000.0f;
 BLOCK* BoxFrame = nullptr;
 BLOCK* GiveImages[3] = {};
 
-void FreeImage(BLOCK*& b) {
-    if (b) FreeBlock(b);
-    b = nullptr;
-}
-
-void ShowWindow(DWORD id) {
-    if (WindowRec* w = FindWin(id)) w->desc.hidden = 0;
-}
-
 // The give button's three images with the mode's text centred on each.
 void MakeGiveImages() {
     const char* text = GetText(SupplyWinMode == 2 ? 1085 : 1084);
     for (int i = 0; i < 3; ++i) {
-        FreeImage(GiveImages[i]);
+        FreeWindowImage(GiveImages[i]);
         GiveImages[i] = LoadBlock(kGiveFiles[i], BF_SYSTEMMEMORY);
         if (!GiveImages[i]) {
             AbortGame(GetText(6), GetFormat(14, "%s"), kGiveFiles[i]);
@@ -231,7 +223,7 @@ void RefreshSupplyList() {
 }
 
 void InitSupplyWindow() {
-    FreeImage(MenuBackground);
+    FreeWindowImage(MenuBackground);
     MenuBackground = LoadBlock(kBackgroundFile, BF_SYSTEMMEMORY);
     if (!MenuBackground) return AbortGame(GetText(6), GetFormat(14, "%s"), kBackgroundFile);
     MenuBackground->SetColorKey(0xFF00FF);
@@ -257,11 +249,11 @@ void InitSupplyWindow() {
     UpdateWeightLabel();
     RefreshSupplyGiveButton();
     PlaceWindowChatLine(9, static_cast<int>(kSupplyType));
-    ShowWindow(kSupplyInventoryWin);
-    ShowWindow(kSupplyGoodsWin);
-    if (SupplyWinMode == 2) ShowWindow(kSupplyQuestsWin);
-    ShowWindow(kAuxChatWin);
-    FreeImage(BoxFrame);
+    UnhideWin(kSupplyInventoryWin);
+    UnhideWin(kSupplyGoodsWin);
+    if (SupplyWinMode == 2) UnhideWin(kSupplyQuestsWin);
+    UnhideWin(kAuxChatWin);
+    FreeWindowImage(BoxFrame);
     BoxFrame = LoadBlock(kFrameFile, BF_SYSTEMMEMORY);
     if (!BoxFrame) return AbortGame("ERROR", GetFormat(725, "%s"), kFrameFile);
     BoxFrame->SetColorKey(0xFF00FF);
@@ -283,10 +275,10 @@ void FrameSupplyWindow() {
 }
 
 void EndSupplyWindow() {
-    FreeImage(BoxFrame);
-    FreeImage(MenuBackground);
+    FreeWindowImage(BoxFrame);
+    FreeWindowImage(MenuBackground);
     ResetMenuButtons();
-    for (BLOCK*& image : GiveImages) FreeImage(image);
+    for (BLOCK*& image : GiveImages) FreeWindowImage(image);
     CloseWin(FindWin(kAuxChatWin));
     DestroySupplyLists();
     SupplyModel = nullptr;

@@ -28,6 +28,7 @@
 #include "client/toolkit/CustomWinListBox.h"
 #include "client/toolkit/GameMouse.h"
 #include "client/toolkit/Tolvark2D.h"
+#include "client/toolkit/WinBitmaps.h"
 #include "client/windows/AmountWin.h"
 #include "client/windows/GameWinId.h"
 #include "client/windows/GameWinNet.h"
@@ -56,23 +57,6 @@ BLOCK* ChatPatch = nullptr;
 bool TradeOpen = false;
 
 bool AmountWindowShown() { return FindWin(kMoneyAmountWin) || FindWin(kAmountWin); }
-
-// A picture of the window (colour key magenta); a missing one ends the game.
-BLOCK* LoadTradeImage(const char* file) {
-    BLOCK* b = LoadBlock(file, 16);
-    if (!b) AbortGame(GetText(6), GetFormat(14, "%s"), file);
-    b->SetColorKey(0xFF00FF);
-    return b;
-}
-
-void FreeImage(BLOCK*& b) {
-    if (b) FreeBlock(b);
-    b = nullptr;
-}
-
-void ShowWin(DWORD id) {
-    if (WindowRec* w = FindWin(id)) w->desc.hidden = 0;
-}
 
 void UpperCase(char* text) {
     for (; *text; ++text) *text = static_cast<char>(std::toupper(static_cast<unsigned char>(*text)));
@@ -107,14 +91,14 @@ void InitTradeOrBet(bool bet) {
     // A background left by an earlier window goes first, for the bet as for
     // the trade (the bet's own init once kept it and lost it).
     FreeMenuBackground();
-    MenuBackground = LoadTradeImage(bet ? kBetBackground : kTradeBackground);
-    FreeImage(ChatPatch);
-    ChatPatch = LoadTradeImage(kChatPatchFile);
+    MenuBackground = LoadWindowImage(bet ? kBetBackground : kTradeBackground);
+    FreeWindowImage(ChatPatch);
+    ChatPatch = LoadWindowImage(kChatPatchFile);
     TradeOpen = true;
     CreateTradeButtons(bet);
     PlaceWindowChatLine(9, static_cast<int>(bet ? kBetType : kTradeType));
     for (DWORD id : {DWORD{kTradeInventoryWin}, DWORD{kTradeOfferWin}, DWORD{kTradePlayersWin}, DWORD{kAuxChatWin}})
-        ShowWin(id);
+        UnhideWin(id);
     TradeCompleted = 0;
     ObjectWinWaiting = 0;
 }
@@ -165,8 +149,8 @@ void FrameTradeOrBet() {
 void EndTradeOrBet(bool trade) {
     TradeOpen = false;
     FreeMenuBackground();
-    FreeImage(ChatPatch);
-    FreeImage(TradeCheckImage);
+    FreeWindowImage(ChatPatch);
+    FreeWindowImage(TradeCheckImage);
     ResetMenuButtons();
     if (trade) CloseAmountWindows();
     CloseWin(FindWin(kAuxChatWin));
@@ -175,7 +159,7 @@ void EndTradeOrBet(bool trade) {
 
 void OpenTradeOrBet(DWORD type) {
     CloseCurrentAuxWindow();
-    FreeImage(TradeCheckImage);
+    FreeWindowImage(TradeCheckImage);
     TradeCheckImage = LoadBlock(kCheckFile, 16);
     if (TradeCheckImage) TradeCheckImage->SetColorKey(0xFF00FF);
     CreateTradeLists();

@@ -32,6 +32,7 @@
 #include "client/toolkit/GameMouse.h"
 #include "client/toolkit/InputManage.h"
 #include "client/toolkit/Tolvark2D.h"
+#include "client/toolkit/WinBitmaps.h"
 #include "client/windows/GameWinEvent.h"
 #include "client/windows/GameWinId.h"
 #include "client/windows/HudPanels.h"
@@ -69,18 +70,6 @@ BYTE Level() {
     float experience = 0;
     std::memcpy(&experience, ClientCharacter + kExperienceAt, sizeof experience);
     return LevelFromExperience(experience);
-}
-
-BLOCK* LoadNeeded(const char* file) {
-    BLOCK* b = LoadBlock(file, 16);
-    if (!b) AbortGame(GetText(6), GetFormat(14, "%s"), file);
-    b->SetColorKey(0xFF00FF);
-    return b;
-}
-
-void FreeImage(BLOCK*& b) {
-    if (b) FreeBlock(b);
-    b = nullptr;
 }
 
 std::string Upper(const char* text) {
@@ -244,17 +233,17 @@ void LevelUpButtonClick(int button, bool right) {
 void InitLevelUpWindow() {
     CloseHudPanels();
     BLOCK* images[7];
-    for (int i = 0; i < 7; ++i) images[i] = LoadNeeded(kImageFiles[i]);
-    FreeImage(MenuBackground);
+    for (int i = 0; i < 7; ++i) images[i] = LoadWindowImage(kImageFiles[i]);
+    FreeWindowImage(MenuBackground);
     MenuBackground = images[0];
-    FreeImage(SkillBarFullImage);
+    FreeWindowImage(SkillBarFullImage);
     SkillBarFullImage = images[1];
-    FreeImage(SkillBarEmptyImage);
+    FreeWindowImage(SkillBarEmptyImage);
     SkillBarEmptyImage = images[2];
     for (int i = 0; i < 2; ++i) {
-        FreeImage(SkillArrowImages[i]);
+        FreeWindowImage(SkillArrowImages[i]);
         SkillArrowImages[i] = images[3 + i];
-        FreeImage(PointsImages[i]);
+        FreeWindowImage(PointsImages[i]);
         PointsImages[i] = images[5 + i];
     }
     ResetPools();
@@ -325,12 +314,12 @@ void FrameLevelUpWindow() {
 
 void EndLevelUpWindow() {
     CloseWin(FindWin(kSkillListWin));
-    FreeImage(MenuBackground);
-    FreeImage(SkillBarFullImage);
-    FreeImage(SkillBarEmptyImage);
+    FreeWindowImage(MenuBackground);
+    FreeWindowImage(SkillBarFullImage);
+    FreeWindowImage(SkillBarEmptyImage);
     for (int i = 0; i < 2; ++i) {
-        FreeImage(SkillArrowImages[i]);
-        FreeImage(PointsImages[i]);
+        FreeWindowImage(SkillArrowImages[i]);
+        FreeWindowImage(PointsImages[i]);
     }
     ResetMenuButtons();
     SetClientNotBusy(game_status != COMBATE);

@@ -29,6 +29,7 @@
 #include "client/toolkit/HoverText.h"
 #include "client/toolkit/InputManage.h"
 #include "client/toolkit/Tolvark2D.h"
+#include "client/toolkit/WinBitmaps.h"
 #include "client/windows/ChatWindow.h"
 #include "client/windows/GameWinEvent.h"
 #include "client/windows/GameWinId.h"
@@ -58,26 +59,9 @@ constexpr int kConnectedMarkOffset = 38;
 constexpr int kCheckX = 394;
 constexpr int kTargetX = 516, kTargetRight = 604;  // the private target outside private mode
 
-// A picture of the window (colour key magenta); a missing one ends the game.
-BLOCK* LoadAgendaImage(const char* file) {
-    BLOCK* b = LoadBlock(file, 16);
-    if (!b) AbortGame(GetText(6), GetFormat(14, "%s"), file);
-    b->SetColorKey(0xFF00FF);
-    return b;
-}
-
-void FreeImage(BLOCK*& b) {
-    if (b) FreeBlock(b);
-    b = nullptr;
-}
-
 void Blit(BLOCK* image, int x, int y) {
     if (!image || !image->surface || !BackBlock || !BackBlock->surface) return;
     BlitClipped(image->surface, BackBlock->surface, 0, 0, image->width, image->height, x, y, 1);
-}
-
-void ShowWindow(DWORD id) {
-    if (WindowRec* w = FindWin(id)) w->desc.hidden = 0;
 }
 
 NickRecord* EntryOf(const ListBoxItem* item) { return item ? reinterpret_cast<NickRecord*>(item->data) : nullptr; }
@@ -125,8 +109,8 @@ std::span<const GameWinRow> AgendaWinRows() { return kAgendaRows; }
 
 void OpenAgendaWindow() {
     CloseCurrentAuxWindow();
-    FreeImage(AgendaCheckImage);
-    AgendaCheckImage = LoadAgendaImage(kCheckFile);
+    FreeWindowImage(AgendaCheckImage);
+    AgendaCheckImage = LoadWindowImage(kCheckFile);
     CreateAgendaListWindow();
     OpenAuxWindow(kAgendaType);
 }
@@ -154,15 +138,15 @@ void CreateAgendaListWindow() {
 }
 
 void InitAgendaWindow() {
-    FreeImage(MenuBackground);
-    MenuBackground = LoadAgendaImage(kBackgroundFile);
-    BLOCK* patch = LoadAgendaImage(kPatchFile);
+    FreeWindowImage(MenuBackground);
+    MenuBackground = LoadWindowImage(kBackgroundFile);
+    BLOCK* patch = LoadWindowImage(kPatchFile);
     BlitClipped(patch->surface, MenuBackground->surface, 0, 0, patch->width, patch->height, 387, 260, 0);
     FreeBlock(patch);
     CreateAgendaButtons();
     CreateAuxWindow(kAgendaType);
-    ShowWindow(kAuxChatWin);
-    ShowWindow(kAgendaWin);
+    UnhideWin(kAuxChatWin);
+    UnhideWin(kAgendaWin);
     ChatPrintf(0, "%s", GetText(939));
     if (ChatMode == 2)
         GameInput.SetFocus(kPrivateField, 1);
@@ -268,8 +252,8 @@ void FrameAgendaWindow() {
 }
 
 void EndAgendaWindow() {
-    FreeImage(MenuBackground);
-    FreeImage(AgendaCheckImage);
+    FreeWindowImage(MenuBackground);
+    FreeWindowImage(AgendaCheckImage);
     ResetMenuButtons();
     CloseWin(FindWin(kAuxChatWin));
     CloseWin(FindWin(kAgendaWin));

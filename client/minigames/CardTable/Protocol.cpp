@@ -17,6 +17,7 @@
 #include "client/kernel/Brenmoor.h"
 #include "client/minigames/BoardGame.h"
 #include "client/minigames/CardTable.h"
+#include "client/minigames/MiniGames.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkConnect.h"
@@ -533,22 +534,11 @@ void JoinOrHost(const char* hostName, bool poker) {
         poker ? OpenHostPoker() : OpenHostMus();
         return;
     }
-    RefreshNetPlayerIds();
-    for (DWORD i = 0; i < NetPlayerIdCount; ++i) {
-        const NetPlayerRecord* r = GetNetPlayerRecord(NetPlayerIds[i]);
-        if (!r || strcasecmp(r->nick, hostName) != 0) continue;
-        const PlayerCom* actor = r->entity ? GetPlayerCom(r->entity) : nullptr;
-        const WORD table = actor && actor->player ? actor->player->actionId : 0;
-        if (!table || table == 0xFFFF) return;
-        MusHostNumber = table;
-        NotifyGame(WM_MUS_REQUEST_JOIN, r->id, 0, 0);
-        return;
-    }
-}
-
-void SendOpenHost(BYTE code) {
-    std::vector<BYTE> b{code};
-    SendGamePayload(NETCMD_SENDSERVER, ClientGamePacket::OpenHost, b);
+    DWORD host = 0;
+    WORD table = 0;
+    if (!FindHostTable(hostName, host, table)) return;
+    MusHostNumber = table;
+    NotifyGame(WM_MUS_REQUEST_JOIN, host, 0, 0);
 }
 
 }  // namespace
