@@ -82,6 +82,21 @@ T* FindId(T* head, int id) {
 bool CommandPage(int page) { return page == 1 || page == 4; }
 bool ObjectPage(int page) { return page == 2 || page == 3; }
 
+// The option of a page's entry at a place (1 to 6) of the wheel.
+OptionHit HitOf(int page, int place, const void* entry) {
+    OptionHit hit;
+    hit.page = page;
+    hit.place = static_cast<WORD>(place);
+    if (CommandPage(page)) {
+        hit.id = static_cast<const CommandOption*>(entry)->id;
+        hit.used = static_cast<const CommandOption*>(entry)->used;
+    } else {
+        hit.id = static_cast<const ObjectOption*>(entry)->id;
+        hit.used = static_cast<const ObjectOption*>(entry)->used;
+    }
+    return hit;
+}
+
 const ObjectInfoEntry* InfoOf(WORD id) {
     return ObjectInfo && id < ObjectInfoCount && IsValidObjectId(id) ? &ObjectInfo[id] : nullptr;
 }
@@ -283,16 +298,7 @@ OptionHit CombatInterfaceOptionsClass::HoverEntry(int place, bool click) {
     }
     const void* entry = EntryAt(page, place - 1);
     if (!entry) return {};
-    OptionHit hit;
-    hit.page = page;
-    hit.place = static_cast<WORD>(place);
-    if (CommandPage(page)) {
-        hit.id = static_cast<const CommandOption*>(entry)->id;
-        hit.used = static_cast<const CommandOption*>(entry)->used;
-    } else {
-        hit.id = static_cast<const ObjectOption*>(entry)->id;
-        hit.used = static_cast<const ObjectOption*>(entry)->used;
-    }
+    const OptionHit hit = HitOf(page, place, entry);
     SetMouseCursor(0, 0, 1);
     DrawPlace(place, entry, true);
     return hit;
@@ -349,17 +355,7 @@ OptionHit CombatInterfaceOptionsClass::HitTest(int mx, int my) const {
     if (counts[page] > 6 && place == 6) return {};
     const void* entry = EntryAt(page, place - 1);
     if (!entry) return {};
-    OptionHit hit;
-    hit.page = page;
-    hit.place = static_cast<WORD>(place);
-    if (CommandPage(page)) {
-        hit.id = static_cast<const CommandOption*>(entry)->id;
-        hit.used = static_cast<const CommandOption*>(entry)->used;
-    } else {
-        hit.id = static_cast<const ObjectOption*>(entry)->id;
-        hit.used = static_cast<const ObjectOption*>(entry)->used;
-    }
-    return hit;
+    return HitOf(page, place, entry);
 }
 
 // ---- The mask ----
