@@ -418,23 +418,6 @@ namespace {
 InvItem* ListMoneyLine = nullptr;
 DWORD ListMoneyCount = 0;
 
-// A hidden window of the game windows' handler with one list box filling it.
-ListBox* HiddenListWin(DWORD id, int x, int y, int w, int h, BYTE type, BYTE font, WORD lineHeight, WORD listHeight) {
-    CloseWin(FindWin(id));
-    WindowDesc* desc = NewWindowDesc(id, x, y, w, h, GameWinEvent);
-    desc->hidden = 1;
-    WindowRec* win = CreateWin(desc, nullptr);
-    if (!win) return nullptr;
-    auto* d = new ListBoxDesc{};
-    d->kind = 1;
-    d->type = type;
-    d->font = font;
-    d->width = static_cast<WORD>(w);
-    d->height = listHeight;
-    d->lineHeight = lineHeight;
-    return CreateListBox(win, d);
-}
-
 // One line per entry of a linked list, walked no further than its count
 // (the item is the entry itself unless `data` makes another), then drawn.
 template <class Entry, class Data>
@@ -466,6 +449,23 @@ void CloseListWins(std::initializer_list<DWORD> ids) {
 }  // namespace
 
 const InvItem* ListWindowsMoneyLine() { return ListMoneyLine; }
+
+ListBox* HiddenListWin(DWORD id, int x, int y, int w, int h, BYTE type, BYTE font, WORD lineHeight, WORD listHeight,
+                       WinControlTable* controls, WORD listWidth) {
+    CloseWin(FindWin(id));
+    WindowDesc* desc = NewWindowDesc(id, x, y, w, h, GameWinEvent);
+    desc->hidden = 1;
+    WindowRec* win = CreateWin(desc, controls);
+    if (!win) return nullptr;
+    auto* d = new ListBoxDesc{};
+    d->kind = 1;
+    d->type = type;
+    d->font = font;
+    d->width = listWidth ? listWidth : static_cast<WORD>(w);
+    d->height = listHeight;
+    d->lineHeight = lineHeight;
+    return CreateListBox(win, d);
+}
 
 void CreateTradeLists() {
     TradeInventoryListBox = HiddenListWin(kTradeInventoryWin, 27, 78, 184, 224, 2, 1, 56, 224);

@@ -14,6 +14,7 @@ struct InvItem;
 struct GameWinRow;
 struct ListBox;
 struct NetPlayerRecord;
+struct WinControlTable;
 
 // Posts "/raw goto %u" with the number between the line's square brackets and closes window 3.
 void RequestGotoFromListLine(const char* text);
@@ -83,6 +84,10 @@ extern ListBox* TradePlayersListBox;
 extern ListBox* SupplyInventoryListBox;
 extern ListBox* SupplyGoodsListBox;
 extern ListBox* SupplyQuestListBox;
+// A hidden window of the game windows' handler (with the controls given) and
+// one list box over it, as wide as the window unless listWidth says.
+ListBox* HiddenListWin(DWORD id, int x, int y, int w, int h, BYTE type, BYTE font, WORD lineHeight, WORD listHeight,
+                       WinControlTable* controls = nullptr, WORD listWidth = 0);
 // Windows 13 (the money and the inventory), 14 (the offers) and 15 (the
 // players taking part), made hidden for the trade and dice-bet windows.
 void CreateTradeLists();

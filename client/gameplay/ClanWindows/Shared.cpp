@@ -29,6 +29,7 @@
 #include "client/toolkit/WinBitmaps.h"
 #include "client/windows/GameWinEvent.h"
 #include "client/windows/GameWinId.h"
+#include "client/windows/ListWindows.h"
 #include "platform/rand.h"
 
 std::vector<std::string> ClanLogoNames;
@@ -73,22 +74,10 @@ void DrawMarkedRow(ListBox* listBox, ListBoxItem* item, const char* text, int ma
         BlitClipped(icon->surface, item->image->surface, 0, 0, icon->width, icon->height, width - 38, 2, 1);
 }
 
-WindowRec* ListWindow(DWORD id, int x, int y, int w, int h, int font, int lineHeight, ListBox*& listBox) {
-    CloseWin(FindWin(id));
-    listBox = nullptr;
-    WindowDesc* desc = NewWindowDesc(id, x, y, w, h, GameWinEvent);
-    desc->hidden = 1;
-    WindowRec* win = CreateWin(desc, nullptr);
-    if (!win) return nullptr;
-    auto* list = new ListBoxDesc{};
-    list->kind = 1;
-    list->type = 2;
-    list->font = static_cast<BYTE>(font);
-    list->lineHeight = static_cast<WORD>(lineHeight);
-    list->width = static_cast<WORD>(w);
-    list->height = static_cast<WORD>(h);
-    listBox = CreateListBox(win, list);
-    return win;
+// A hidden list window of the clan screens: one list box filling it.
+ListBox* ListWindow(DWORD id, int x, int y, int w, int h, int font) {
+    return HiddenListWin(id, x, y, w, h, 2, static_cast<BYTE>(font), static_cast<WORD>(GetFontLineHeight(font) + 2),
+                         static_cast<WORD>(h));
 }
 
 ClanRule* RuleOf(const ListBoxItem* item) {
@@ -373,7 +362,7 @@ void FreeClanAlignmentIcons() {
 void CreateClanRulesWindow(DWORD windowType) {
     const bool creation = windowType == 7;
     const int x = creation ? 157 : 343, y = creation ? 243 : 79, w = creation ? 233 : 261, h = creation ? 210 : 211;
-    ListWindow(kClanFirstListWin, x, y, w, h, kListFont, GetFontLineHeight(kListFont) + 2, ClanRulesListBox);
+    ClanRulesListBox = ListWindow(kClanFirstListWin, x, y, w, h, kListFont);
     LoadClanRules();
     if (!creation) SetClanRulesFromMask(ClanRules, ClanRulesMask);
     if (!ClanRulesListBox) return;
@@ -395,7 +384,7 @@ void OnClanRuleClick(ListBox* listBox, ListBoxItem* item) {
 }
 
 void CreateClanMembersWindow() {
-    ListWindow(kClanMembersWin, 343, 79, 261, 211, kListFont, GetFontLineHeight(kListFont) + 2, ClanMembersListBox);
+    ClanMembersListBox = ListWindow(kClanMembersWin, 343, 79, 261, 211, kListFont);
     ChosenMember = ClientLeadsClan() ? ClanMembers : nullptr;
     if (!ClanMembersListBox) return;
     for (NickRecord* r = ClanMembers; r; r = r->next) ListBoxAddItem(ClanMembersListBox, reinterpret_cast<DWORD_PTR>(r), 0);
@@ -403,7 +392,7 @@ void CreateClanMembersWindow() {
 }
 
 void CreateClanListWindow() {
-    ListWindow(kClanFirstListWin + 1, 343, 79, 261, 211, kListFont, GetFontLineHeight(kListFont) + 2, ClanListListBox);
+    ClanListListBox = ListWindow(kClanFirstListWin + 1, 343, 79, 261, 211, kListFont);
     if (!ClanListListBox) return;
     const DWORD own = ClientClanId();
     for (ClanRecord* c = ClanListRecords; c; c = c->next)
@@ -412,7 +401,7 @@ void CreateClanListWindow() {
 }
 
 void CreateClanInviteMembersWindow() {
-    ListWindow(kClanSideWin, 10, 65, 88, 227, 25, GetFontLineHeight(25) + 2, ClanInviteListBox);
+    ClanInviteListBox = ListWindow(kClanSideWin, 10, 65, 88, 227, 25);
     if (!ClanInviteListBox) return;
     for (NickRecord* r = ActivityPlayers; r; r = r->next)
         ListBoxAddItem(ClanInviteListBox, reinterpret_cast<DWORD_PTR>(r), 0);

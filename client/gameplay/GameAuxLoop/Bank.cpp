@@ -36,6 +36,7 @@
 #include "client/windows/ChatWindow.h"
 #include "client/windows/GameWinEvent.h"
 #include "client/windows/GameWinId.h"
+#include "client/windows/ListWindows.h"
 #include "client/windows/HudPanels.h"
 #include "client/windows/ItemLists.h"
 #include "client/windows/ObjectRows.h"
@@ -92,23 +93,6 @@ std::int64_t BagModifier(WORD id) {
 
 DWORD Saturated(std::int64_t v) {
     return v < 0 ? 0 : v > 0xFFFFFFFFll ? 0xFFFFFFFFu : static_cast<DWORD>(v);
-}
-
-// A window of the game windows' handler with one owner-drawn list box over it.
-ListBox* ListWin(DWORD id, int x, int y, int w, int h, WORD listWidth, WinControlTable* controls) {
-    CloseWin(FindWin(id));
-    WindowDesc* desc = NewWindowDesc(id, x, y, w, h, GameWinEvent);
-    desc->hidden = 1;
-    WindowRec* win = CreateWin(desc, controls);
-    if (!win) return nullptr;
-    auto* d = new ListBoxDesc{};
-    d->kind = 1;
-    d->type = 2;
-    d->font = 1;
-    d->width = listWidth;
-    d->height = 224;
-    d->lineHeight = 56;
-    return CreateListBox(win, d);
 }
 
 // The walk of an item list, no further than its count.
@@ -458,7 +442,7 @@ void OpenBankWindow(int mode) {
 void CreateBankInventoryWindow() {
     CloseAmountWindows();
     BankView = 0;
-    BankInventoryListBox = ListWin(kBankInventoryWin, 80, 80, 184, 224, 184, nullptr);
+    BankInventoryListBox = HiddenListWin(kBankInventoryWin, 80, 80, 184, 224, 2, 1, 56, 224);
     FreeInvItemList(&InventoryMoneyLine, &InventoryMoneyCount);
     if (BankInventoryListBox) {
         ListBoxAddItem(BankInventoryListBox,
@@ -480,7 +464,7 @@ void CreateBankListWindow() {
     controls->controls[0].x = 291;
     controls->controls[0].y = 24;
     controls->controls[0].text = CopyString(GetText(784));
-    BankStoredListBox = ListWin(kBankStoredWin, 279, 80, 358, 224, 260, controls);
+    BankStoredListBox = HiddenListWin(kBankStoredWin, 279, 80, 358, 224, 2, 1, 56, 224, controls, 260);
     FreeInvItemList(&StoredMoneyLine, &StoredMoneyCount);
     Counters = ComputeBankCounters(OtherItems, OtherItemCount, BaseBankSize);
     if (!BankStoredListBox) return;

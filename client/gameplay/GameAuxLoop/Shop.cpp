@@ -36,6 +36,7 @@
 #include "client/windows/ChatWindow.h"
 #include "client/windows/GameWinEvent.h"
 #include "client/windows/GameWinId.h"
+#include "client/windows/ListWindows.h"
 #include "client/windows/ItemLists.h"
 #include "client/world/zone.h"
 #include "platform/byteorder.h"
@@ -81,23 +82,6 @@ DWORD Coins(double value) {
     if (!(value > 0.0)) return 0;
     if (value >= 4294967295.0) return 0xFFFFFFFFu;
     return static_cast<DWORD>(value);
-}
-
-// A hidden window of the game windows' handler with one owner-drawn list.
-ListBox* ShopListWin(DWORD id, int x, int y, int width) {
-    CloseWin(FindWin(id));
-    WindowDesc* desc = NewWindowDesc(id, x, y, width, 224, GameWinEvent);
-    desc->hidden = 1;
-    WindowRec* win = CreateWin(desc, nullptr);
-    if (!win) return nullptr;
-    auto* list = new ListBoxDesc{};
-    list->kind = 1;
-    list->type = 2;
-    list->font = 1;
-    list->width = static_cast<WORD>(width);
-    list->height = 224;
-    list->lineHeight = 56;
-    return CreateListBox(win, list);
 }
 
 // Adds the entries of an item list, walked no further than its count.
@@ -208,9 +192,9 @@ void OpenShopWindow() {
 }
 
 void CreateShopLists() {
-    ShopInventoryListBox = ShopListWin(kShopInventoryWin, 81, 80, 184);
+    ShopInventoryListBox = HiddenListWin(kShopInventoryWin, 81, 80, 184, 224, 2, 1, 56, 224);
     AddLines(ShopInventoryListBox, InventoryItems, InventoryItemCount);
-    ShopOfferListBox = ShopListWin(kShopOfferWin, 279, 80, 260);
+    ShopOfferListBox = HiddenListWin(kShopOfferWin, 279, 80, 260, 224, 2, 1, 56, 224);
     AddLines(ShopOfferListBox, CatalogItems, CatalogItemCount);
 }
 
