@@ -132,6 +132,21 @@ TEST(FeltGeometryTest, HullAndPointInside) {
         EXPECT_FALSE(PointInConvexPolygon(line, n, at.first, at.second)) << at.first << "," << at.second;
     float dot[9][2] = {};
     EXPECT_EQ(ConvexHull2D(dot, 8) + 1, 1);
+    // A card at rest in the own hand as the table's camera projects its box:
+    // the corners of its face and of its back lie a fraction of a point
+    // apart. The hull keeps all four corners of the card; its middle, and a
+    // point near each corner, lie inside.
+    float card[9][2] = {{316.758667f, 348.934509f}, {344.850189f, 348.934509f}, {344.885651f, 349.152924f},
+                        {316.754059f, 349.152924f}, {316.748383f, 308.162445f}, {344.928864f, 308.162415f},
+                        {344.964539f, 308.323181f}, {316.743744f, 308.323181f}};
+    const int c = ConvexHull2D(card, 8) + 1;
+    ASSERT_GE(c, 4);
+    EXPECT_LT(card[0][1], 308.2f) << "the hull starts at the top";
+    for (const auto& at : {std::pair{330.0f, 328.0f}, std::pair{319.0f, 311.0f}, std::pair{342.0f, 311.0f},
+                           std::pair{342.0f, 346.0f}, std::pair{319.0f, 346.0f}})
+        EXPECT_TRUE(PointInConvexPolygon(card, c, at.first, at.second)) << at.first << "," << at.second;
+    EXPECT_FALSE(PointInConvexPolygon(card, c, 314.0f, 346.0f));
+    EXPECT_FALSE(PointInConvexPolygon(card, c, 330.0f, 352.0f));
     const float p[2] = {0, 0}, right[2] = {5, 0}, up[2] = {0, 5}, left[2] = {-5, 0}, down[2] = {0, -5};
     EXPECT_FLOAT_EQ(PseudoAngle(p, right), 0);
     EXPECT_FLOAT_EQ(PseudoAngle(p, up), 1);
