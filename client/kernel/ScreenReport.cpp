@@ -21,6 +21,7 @@
 #include "client/gameplay/GameInterface.h"
 #include "client/gameplay/GameObjects.h"
 #include "client/gameplay/Panels.h"
+#include "client/toolkit/GameFonts.h"
 #include "client/windows/HudPanels.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/minigames/BoardGame.h"
@@ -431,8 +432,22 @@ void AddCardTable(std::string& out) {
                 const int kind = set->money ? (stack < 2 ? 0 : stack < 4 ? 1 : 2) : stack;
                 Add(out, "stack %d %s %d %d %d", seat, set->money ? "money" : "bet", stack, kind, set->counts[kind]);
                 AddOutline(out, set->stacks[stack]);
+                // Where the stack stands, shown or not: a coin dropped near it lands on it.
+                float x = 0, y = 0;
+                if (set->stacks[stack] && MusWorld.currentCamera) {
+                    MusWorld.currentCamera->ProjectXY(set->stacks[stack]->position, &x, &y);
+                    Add(out, "stackat %d %d\n", Round(x), Round(y));
+                }
             }
         }
+    }
+    // The other players' names as the table draws them: "tablename <position> <box> <name>".
+    for (int k = 1; k < 4; ++k) {
+        char name[32];
+        int x = 0, y = 0;
+        if (!MusPlayerNamePlace(k, name, x, y)) continue;
+        Add(out, "tablename %d %d %d %d %d %s\n", k, x, y, x + GetTextWidth(25, name) - 1,
+            y + GetFontLineHeight(25) - 1, name);
     }
     Add(out, "deck %d", MusHost ? MusDeck.count : MusDeckCount);
     AddOutline(out, MusDeck.model);

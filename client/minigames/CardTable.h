@@ -189,6 +189,9 @@ void UpdateTableCards(float moveFactor, float turnFactor);
 void MusHostStep();
 // The names of the players at screen positions 1 to 3 over the felt.
 void DrawMusPlayerNames();
+// The name of the player at screen position k (1-3) and where it is drawn
+// (its top left, in font 25); false when none is drawn there.
+bool MusPlayerNamePlace(int k, char (&name)[32], int& x, int& y);
 // Poker: the coin hover text (the value of the stack set under the pointer).
 void UpdatePokerTable();
 // The table's sounds: the menu's hover and click samples while FX is on.

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -467,6 +468,28 @@ TEST(SampleCharactersTest, TheSampleFolderGivesCharactersFromItsPacks) {
             EXPECT_NE(made.back(), nullptr) << lod;
         }
         EXPECT_NE(GetAspectAnimSet(a[10], a[0] != 0), nullptr);
+    }
+    // Every character of the sample accounts has looks within the generator's
+    // lists: a byte out of range is mended and opens the console over the
+    // character choice.
+    for (const char* file : {"personajes.txt", "personajes2.txt"}) {
+        std::ifstream in(SourceFolder() / "tools/sample-game/config" / file);
+        int characters = 0;
+        for (std::string line; std::getline(in, line);) {
+            std::istringstream words(line);
+            std::string word, name, looks;
+            if (!(words >> word) || word != "personaje") continue;
+            for (int k = 0; k < 6 && words >> word; ++k)
+                if (k == 1) name = word;
+            words >> looks;
+            ASSERT_EQ(looks.size(), 2u * kAspectSize) << file << ": " << line;
+            Aspect a{};
+            for (int k = 0; k < kAspectSize; ++k)
+                a[static_cast<std::size_t>(k)] = static_cast<BYTE>(std::stoi(looks.substr(2 * k, 2), nullptr, 16));
+            EXPECT_TRUE(ValidateAspect(a.data())) << name << "'s looks " << looks << " in " << file;
+            ++characters;
+        }
+        EXPECT_GT(characters, 0) << file;
     }
     ModelAnimSet bot;
     LoadBotModel("Guardia1", &bot, 0, 1, false);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -19,6 +20,7 @@
 #include "Orvane/MultiPackFile.h"
 #include "Orvane/Video3D.h"
 #include "Orvane/World.h"
+#include "Orvane/math3d.h"
 #include "ZRN2Library/ZRN2.h"
 #include "card_table_fixture.h"
 #include "client/gameplay/GameKeyboard.h"
@@ -132,6 +134,21 @@ TEST(FeltGeometryTest, HullAndPointInside) {
         EXPECT_FALSE(PointInConvexPolygon(line, n, at.first, at.second)) << at.first << "," << at.second;
     float dot[9][2] = {};
     EXPECT_EQ(ConvexHull2D(dot, 8) + 1, 1);
+    // A card at rest in the own hand as the table's camera projects its box:
+    // the corners of its face and of its back lie a fraction of a point
+    // apart. The hull keeps all four corners of the card; its middle, and a
+    // point near each corner, lie inside.
+    float card[9][2] = {{316.758667f, 348.934509f}, {344.850189f, 348.934509f}, {344.885651f, 349.152924f},
+                        {316.754059f, 349.152924f}, {316.748383f, 308.162445f}, {344.928864f, 308.162415f},
+                        {344.964539f, 308.323181f}, {316.743744f, 308.323181f}};
+    const int c = ConvexHull2D(card, 8) + 1;
+    ASSERT_GE(c, 4);
+    EXPECT_LT(card[0][1], 308.2f) << "the hull starts at the top";
+    for (const auto& at : {std::pair{330.0f, 328.0f}, std::pair{319.0f, 311.0f}, std::pair{342.0f, 311.0f},
+                           std::pair{342.0f, 346.0f}, std::pair{319.0f, 346.0f}})
+        EXPECT_TRUE(PointInConvexPolygon(card, c, at.first, at.second)) << at.first << "," << at.second;
+    EXPECT_FALSE(PointInConvexPolygon(card, c, 314.0f, 346.0f));
+    EXPECT_FALSE(PointInConvexPolygon(card, c, 330.0f, 352.0f));
     const float p[2] = {0, 0}, right[2] = {5, 0}, up[2] = {0, 5}, left[2] = {-5, 0}, down[2] = {0, -5};
     EXPECT_FLOAT_EQ(PseudoAngle(p, right), 0);
     EXPECT_FLOAT_EQ(PseudoAngle(p, up), 1);
@@ -210,6 +227,30 @@ protected:
         MusWorld.currentCamera->ProjectXY(v, &x, &y);
         MouseState.X = static_cast<int>(std::lround(x));
         MouseState.Y = static_cast<int>(std::lround(y));
+    }
+    // Points within a model's box as the camera shows it, found without the
+    // pointer test's hull: its middle, and points between the middle and each
+    // projected corner and the middle of each pair of corners.
+    static std::vector<std::pair<float, float>> PointsInside(COMPLEX* model) {
+        model->frameStamp = FrameState.frameStamp + 1;
+        model->UpdateMatrix();
+        BBOX box, placed;
+        for (int i = 0; i < 8; ++i) box.corner[i] = model->localBox[i];
+        box.Transform(model->matrix, placed);
+        float corner[8][2];
+        float cx = 0, cy = 0;
+        for (int i = 0; i < 8; ++i) {
+            MusWorld.currentCamera->ProjectXY(placed.corner[i], &corner[i][0], &corner[i][1]);
+            cx += corner[i][0] / 8, cy += corner[i][1] / 8;
+        }
+        std::vector<std::pair<float, float>> out{{cx, cy}};
+        const auto toward = [&](float x, float y, float s) { out.emplace_back(cx + s * (x - cx), cy + s * (y - cy)); };
+        for (int i = 0; i < 8; ++i)
+            for (float s : {0.3f, 0.6f, 0.85f}) toward(corner[i][0], corner[i][1], s);
+        for (int i = 0; i < 8; ++i)
+            for (int j = i + 1; j < 8; ++j)
+                for (float s : {0.5f, 0.85f}) toward((corner[i][0] + corner[j][0]) / 2, (corner[i][1] + corner[j][1]) / 2, s);
+        return out;
     }
     static void Step(bool down) {
         MouseState.LeftDown = down;
@@ -412,6 +453,107 @@ TEST_F(CardFeltTest, CoinMovesNeverTakeFromAnEmptyStack) {
     EXPECT_EQ(CoinSetValue(money), 100);
     Deliver(MUS_MOVE_COIN, kBruno, {kBruno, 1, 4, 1});
     EXPECT_EQ(bet->counts[1], 0) << "a relay from a guest is not the host's";
+}
+
+// The pointer over every point of each card of the own hand at rest, from
+// every seat, with the deck at each deck place and one card laid down: the
+// press clicks that card, and takes neither the deck (at Poker the own
+// seat's deck place lies behind the own hand's last cards) nor a stone nor
+// a coin.
+TEST_F(CardFeltTest, EveryPointOfAnOwnCardClicksItAndTakesNothingBehindIt) {
+    for (const GameStatus game : {MUS, POKER})
+        for (int seat = 0; seat < 4; ++seat) {
+            SCOPED_TRACE(std::string(game == POKER ? "Poker" : "Mus") + " seat " + std::to_string(seat));
+            if (game != MUS || seat != 0) {
+                TearDown();
+                ASSERT_NO_FATAL_FAILURE(SetUp());
+            }
+            ASSERT_NO_FATAL_FAILURE(Build(game, seat, seat == 0));
+            MusPlayer[3] = 44;
+            MusPlayers = 4;
+            if (game == POKER)
+                for (int s = 0; s < 4; ++s) CreaDineroJugador(s, 11, 11, 11, 1, 1, 1);
+            for (int s = 0; s < 4; ++s)
+                for (int k = 0; k < MusHandSize; ++k) {
+                    const VECTOR& from = MusDeckPlace[0];
+                    MusSeats[s].DealCard(k, MusDeck.PopTop(), from.x, from.y, from.z);
+                }
+            const auto rest = [] {
+                for (int frames = 0; AnyHandCardMoving() && frames < 5000; ++frames) UpdateTableCards(4.0f, 4.0f);
+            };
+            rest();
+            FlipHandCard(seat, 1);
+            rest();
+            for (int place = 0; place < 4; ++place) {
+                MusDeck.model->position = MusDeckPlace[place];
+                for (int slot = 0; slot < MusHandSize; ++slot) {
+                    const std::vector<std::pair<float, float>> inside = PointsInside(MusSeats[seat].hand[slot]->model);
+                    ASSERT_FALSE(inside.empty()) << "slot " << slot;
+                    int missed = 0;
+                    for (const auto& [x, y] : inside) {
+                        MouseState.X = static_cast<int>(std::lround(x)), MouseState.Y = static_cast<int>(std::lround(y));
+                        SentFelt.clear();
+                        Step(true);
+                        const bool took = MusDeckHeld || MusPieceHeld;
+                        Step(false);
+                        bool clicked = false;
+                        for (const Sent& m : SentFelt)
+                            clicked = clicked || (m.type == MUS_FLIP_CARD && m.words[3] == static_cast<DWORD>(slot));
+                        if ((took || !clicked) && missed++ == 0)
+                            ADD_FAILURE() << "deck at " << place << ", slot " << slot << " at " << MouseState.X << ","
+                                          << MouseState.Y << (took ? ": the press took the deck or a piece" : ": no click");
+                        if (took) MusDeck.model->position = MusDeckPlace[place];
+                    }
+                    EXPECT_EQ(missed, 0) << "deck at " << place << ", slot " << slot << ": of " << inside.size() << " points";
+                }
+            }
+        }
+}
+
+// A press that clicks a card of the own hand takes nothing for as long as
+// the button stays down, even when the pointer then moves over the deck or
+// a stone; a press beside the cards still takes them.
+TEST_F(CardFeltTest, APressOnAnOwnCardTakesNoDeckOrStoneUnderIt) {
+    ASSERT_NO_FATAL_FAILURE(Build(MUS, 1, false));
+    for (int k = 0; k < MusHandSize; ++k) {
+        const VECTOR& from = MusDeckPlace[0];
+        MusSeats[1].DealCard(k, MusDeck.PopTop(), from.x, from.y, from.z);
+    }
+    for (int frames = 0; AnyHandCardMoving() && frames < 5000; ++frames) UpdateTableCards(4.0f, 4.0f);
+    COMPLEX* card = MusSeats[1].hand[2]->model;
+    PointAt(card->position);
+    ASSERT_TRUE(IsMouseOverModel(card));
+    // A stone place with a stone at the felt's point under the card, and the
+    // deck there too: both lie under the pointer behind the card.
+    VECTOR under{0, 0, 0};
+    MusWorld.currentCamera->PickPoint(static_cast<float>(MouseState.X), static_cast<float>(MouseState.Y), under,
+                                      MusFeltDepth);
+    under.y = MusTableHeight;
+    MusStonePlace[1] = under;
+    MusStones[3].model->position = MusStones[3].target = under;
+    MusStones[3].place = 1;
+    MusDeck.model->position = under;
+    ASSERT_TRUE(IsMouseOverModel(MusDeck.model)) << "the fixture lays the deck under the card";
+    SentFelt.clear();
+    Step(true);
+    EXPECT_FALSE(MusDeckHeld);
+    EXPECT_FALSE(MusPieceHeld);
+    ASSERT_EQ(Count(MUS_FLIP_CARD), 1);
+    EXPECT_EQ(SentFelt.back().words[3], 2u);
+    // Held down and moved onto the deck beside the card: still nothing taken.
+    PointAt(MusDeckPlace[0]);
+    Step(true);
+    Step(true);
+    EXPECT_FALSE(MusDeckHeld);
+    EXPECT_FALSE(MusPieceHeld);
+    Step(false);
+    EXPECT_EQ(Count(MUS_DROP_DECK) + Count(MUS_DROP_STONE), 0);
+    // A new press on the deck where no card lies takes it.
+    MusDeck.model->position = MusDeckPlace[0];
+    PointAt(MusDeckPlace[0]);
+    Step(true);
+    EXPECT_TRUE(MusDeckHeld);
+    Step(false);
 }
 
 // ---- Saved games ----

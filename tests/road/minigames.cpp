@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace {
@@ -33,16 +34,31 @@ const char* const kMusSet = "una baraja de mus";
 
 bool Outline::Holds(int x, int y) const {
     if (empty()) return false;
-    // Inside a convex polygon: on the same side of every edge.
-    int sign = 0;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        const XPoint a = points[i], b = points[(i + 1) % points.size()];
-        const long cross = static_cast<long>(b.x - a.x) * (y - a.y) - static_cast<long>(b.y - a.y) * (x - a.x);
-        if (cross == 0) continue;
-        const int s = cross > 0 ? 1 : -1;
-        if (sign && s != sign) return false;
-        sign = s;
+    // The client's outline is its gift-wrapped hull, which may pass a corner
+    // twice (a thin card's top and bottom corners lie a fraction of a point
+    // apart): the convex hull of its points is taken again (monotone chain),
+    // then the point must lie on the inner side of every edge.
+    std::vector<XPoint> p = points;
+    std::sort(p.begin(), p.end(), [](XPoint a, XPoint b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    p.erase(std::unique(p.begin(), p.end(), [](XPoint a, XPoint b) { return a.x == b.x && a.y == b.y; }), p.end());
+    if (p.size() < 3) return false;
+    const auto cross = [](XPoint o, XPoint a, XPoint b) {
+        return static_cast<long>(a.x - o.x) * (b.y - o.y) - static_cast<long>(a.y - o.y) * (b.x - o.x);
+    };
+    std::vector<XPoint> hull(2 * p.size());
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        while (k >= 2 && cross(hull[k - 2], hull[k - 1], p[i]) <= 0) --k;
+        hull[k++] = p[i];
     }
+    for (std::size_t i = p.size() - 1, lower = k + 1; i-- > 0;) {
+        while (k >= lower && cross(hull[k - 2], hull[k - 1], p[i]) <= 0) --k;
+        hull[k++] = p[i];
+    }
+    hull.resize(k - 1);
+    if (hull.size() < 3) return false;
+    for (std::size_t i = 0; i < hull.size(); ++i)
+        if (cross(hull[i], hull[(i + 1) % hull.size()], {x, y}) < 0) return false;
     return true;
 }
 
@@ -89,6 +105,37 @@ std::optional<XPoint> TableView::FreePointOf(const Card& card) const {
     return best;
 }
 
+const TableView::Stack* TableView::FindStack(int stackSeat, bool money, int stack) const {
+    for (const Stack& s : stacks)
+        if (s.seat == stackSeat && s.money == money && s.stack == stack) return &s;
+    return nullptr;
+}
+
+int TableView::Value(int valueSeat, bool money) const {
+    // Each stack reports its kind's whole count: one stack a kind is counted.
+    int counts[3] = {-1, -1, -1};
+    for (const Stack& s : stacks)
+        if (s.seat == valueSeat && s.money == money && s.kind >= 0 && s.kind < 3) counts[s.kind] = s.count;
+    if (counts[0] < 0 && counts[1] < 0 && counts[2] < 0) return -1;
+    int value = 0;
+    for (int k = 0, unit = 1; k < 3; ++k, unit *= 10) value += std::max(counts[k], 0) * unit;
+    return value;
+}
+
+int TableView::HandCount(int handSeat) const {
+    int n = 0;
+    for (const Card& c : cards) n += c.seat == handSeat;
+    return n;
+}
+
+ScreenBox BoxOf(const Outline& o) {
+    if (o.points.empty()) return {};
+    ScreenBox b{o.points[0].x, o.points[0].y, o.points[0].x, o.points[0].y};
+    for (const XPoint& p : o.points)
+        b.x0 = std::min(b.x0, p.x), b.y0 = std::min(b.y0, p.y), b.x1 = std::max(b.x1, p.x), b.y1 = std::max(b.y1, p.y);
+    return b;
+}
+
 bool TableView::AnyMoving() const {
     for (const Card& c : cards)
         if (c.moving) return true;
@@ -133,6 +180,11 @@ MiniGameView MiniGameView::Of(const ScreenReport& r) {
             std::string set;
             if (in >> s.seat >> set >> s.stack >> s.kind >> s.count)
                 s.money = set == "money", s.outline = ReadOutline(in), v.table->stacks.push_back(s);
+        } else if (kind == "tablename" && v.table) {
+            TableView::Name n{};
+            if (in >> n.position >> n.box.x0 >> n.box.y0 >> n.box.x1 >> n.box.y1 >> n.name) v.table->names.push_back(n);
+        } else if (kind == "stackat" && v.table && !v.table->stacks.empty()) {
+            in >> v.table->stacks.back().at.x >> v.table->stacks.back().at.y;
         } else if (kind == "deck" && v.table) {
             in >> v.table->deckCount;
             v.table->deck = ReadOutline(in);
@@ -160,15 +212,24 @@ void Wheel(const RoadPlayer& player, XPoint at, bool up) {
 
 void Drag(const RoadPlayer& player, XPoint from, XPoint to) {
     XRoad& road = const_cast<RoadPlayer&>(player).road();
-    const auto move = [&](XPoint q) {
-        const XPoint p = OnScreen(q.x, q.y);
-        return "mousemove --window " + road.window() + " " + std::to_string(p.x) + " " + std::to_string(p.y);
+    // Two frames drawn after now: the client has read the button's change.
+    const auto framesPass = [&] {
+        unsigned long first = 0;
+        player.WaitReport([&first](const ScreenReport& r) {
+            if (!first) first = r.frame;
+            return r.frame >= first + 2;
+        }, nullptr, std::chrono::seconds(20));
     };
-    std::string steps = move(from) + " sleep 0.3 mousedown 1 sleep 0.4";
+    player.PointedAt(from);
+    framesPass();
+    road.Xdo("mousedown 1");
+    framesPass();
     constexpr int kSteps = 6;
     for (int k = 1; k <= kSteps; ++k)
-        steps += " " + move({from.x + (to.x - from.x) * k / kSteps, from.y + (to.y - from.y) * k / kSteps}) + " sleep 0.2";
-    road.Xdo(steps + " sleep 0.4 mouseup 1");
+        player.PointedAt({from.x + (to.x - from.x) * k / kSteps, from.y + (to.y - from.y) * k / kSteps});
+    framesPass();
+    road.Xdo("mouseup 1");
+    framesPass();
 }
 
 namespace {
@@ -176,14 +237,15 @@ namespace {
 // Waits for the view a report's mini-game records give (the board or the table) to hold what `ok` asks.
 template <typename View>
 bool WaitView(const RoadPlayer& player, std::optional<View> MiniGameView::*member,
-              const std::function<bool(const View&)>& ok, View* seen) {
+              const std::function<bool(const View&)>& ok, View* seen,
+              std::chrono::seconds limit = std::chrono::seconds(120)) {
     View last;
     const bool met = player.WaitReport([&](const ScreenReport& r) {
         const std::optional<View> v = MiniGameView::Of(r).*member;
         if (!v) return false;
         last = *v;
         return ok(last);
-    });
+    }, nullptr, limit);
     if (seen) *seen = last;
     return met;
 }
@@ -194,8 +256,9 @@ bool WaitBoard(const RoadPlayer& player, const std::function<bool(const BoardVie
     return WaitView(player, &MiniGameView::board, ok, seen);
 }
 
-bool WaitTable(const RoadPlayer& player, const std::function<bool(const TableView&)>& ok, TableView* seen) {
-    return WaitView(player, &MiniGameView::table, ok, seen);
+bool WaitTable(const RoadPlayer& player, const std::function<bool(const TableView&)>& ok, TableView* seen,
+               std::chrono::seconds limit) {
+    return WaitView(player, &MiniGameView::table, ok, seen, limit);
 }
 
 void UseGameSet(RoadPlayer& player, const char* set, int state, const char* shot) {
@@ -224,6 +287,11 @@ void UseGameSet(RoadPlayer& player, const char* set, int state, const char* shot
 }
 
 void JoinTable(RoadPlayer& joiner, RoadPlayer& host, unsigned long question, int state, const char* shot) {
+    JoinTable(joiner, host, std::vector<unsigned long>{question}, kAcceptControl, state, shot);
+}
+
+void JoinTable(RoadPlayer& joiner, RoadPlayer& host, const std::vector<unsigned long>& questions,
+               unsigned long accept, int state, const char* shot) {
     SCOPED_TRACE(shot);
     // The table's marker stands by the host's figure once the host's status reached the joiner.
     ScreenReport r;
@@ -255,17 +323,21 @@ void JoinTable(RoadPlayer& joiner, RoadPlayer& host, unsigned long question, int
         << "a right click on the table's marker showed no join button" << joiner.Log();
     joiner.Keep((std::string(shot) + "-players").c_str());
     joiner.Click(r.FindControl(kHotZoneWindow, kJoinControl)->box);
-    ASSERT_TRUE(host.WaitReport([&](const ScreenReport& s) { return s.FindControl(question, kAcceptControl); }, &r))
-        << host.nick() << " was not asked whether " << joiner.nick() << " may join" << host.Log();
+    unsigned long question = 0;
+    ASSERT_TRUE(host.WaitReport([&](const ScreenReport& s) {
+        for (unsigned long q : questions)
+            if (s.FindControl(q, accept)) return question = q, true;
+        return false;
+    }, &r)) << host.nick() << " was not asked whether " << joiner.nick() << " may join" << host.Log();
     host.Keep((std::string(shot) + "-asked").c_str());
-    const ScreenBox accept = r.FindControl(question, kAcceptControl)->box;
-    host.Click(accept);
+    const ScreenBox button = r.FindControl(question, accept)->box;
+    host.Click(button);
     host.PointAt(kGameRest.x, kGameRest.y);
     const bool answered = host.WaitReport([&](const ScreenReport& s) { return !s.FindWindow(question); }, &r,
                                           std::chrono::seconds(30));
     if (!answered) host.Keep((std::string(shot) + "-not-answered").c_str());
-    ASSERT_TRUE(answered) << host.nick() << "'s click on the accept button (" << accept.x0 << "," << accept.y0 << "-"
-                          << accept.x1 << "," << accept.y1 << ") left the question open; the pointer is at "
+    ASSERT_TRUE(answered) << host.nick() << "'s click on the accept button (" << button.x0 << "," << button.y0 << "-"
+                          << button.x1 << "," << button.y1 << ") left the question open; the pointer is at "
                           << r.pointer.x << "," << r.pointer.y << host.Log();
     ASSERT_TRUE(joiner.WaitReport([&](const ScreenReport& s) { return s.state == state; }, &r, std::chrono::seconds(180)))
         << joiner.nick() << "'s table did not open: the state is " << r.state << joiner.Log();

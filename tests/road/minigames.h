@@ -61,23 +61,40 @@ struct TableView {
         bool money;
         int stack, kind, count;
         Outline outline;
+        XPoint at{-1, -1};  // where it stands, shown or not
     };
     struct Stone {
         int index, place;
         bool moving;
         Outline outline;
     };
+    // The other players' names drawn over the felt, by screen position (1-3).
+    struct Name {
+        int position;
+        ScreenBox box;
+        std::string name;
+    };
     std::vector<Card> cards;
     std::vector<Stack> stacks;
+    std::vector<Name> names;
     std::vector<Stone> stones;
     int deckCount = 0, pileCount = 0;
     Outline deck, pile;
     XPoint stonePlaces[5] = {{-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}};
     const Card* FindCard(int cardSeat, int slot) const;
+    // A seat's coin stack (money or bet) by its index in the set, or null.
+    const Stack* FindStack(int stackSeat, bool money, int stack) const;
+    // The value of a seat's money or bet (gold 100, silver 10, bronze 1); -1 when it has none.
+    int Value(int valueSeat, bool money) const;
+    // The cards in a seat's hand.
+    int HandCount(int handSeat) const;
     // A point of the card's outline that no other card's outline holds.
     std::optional<XPoint> FreePointOf(const Card& card) const;
     bool AnyMoving() const;
 };
+
+// The screen box round an outline's points (empty for none).
+ScreenBox BoxOf(const Outline& o);
 
 // The mini-game records of a report.
 struct MiniGameView {
@@ -92,7 +109,9 @@ constexpr int kChessState = 1, kCheckersState = 2, kMusState = 3, kPokerState = 
 // The mouse wheel turned one notch (up or down) with the pointer at a point.
 void Wheel(const RoadPlayer& player, XPoint at, bool up);
 // The left button pressed at `from`, the pointer dragged to `to` in a few
-// steps with the button held, and released there.
+// steps with the button held, and released there; each step held until the
+// client's frames have seen it (a press the client sees only after the
+// pointer moved on would pick up nothing).
 void Drag(const RoadPlayer& player, XPoint from, XPoint to);
 
 // The sample's game sets as the inventory lists them.
@@ -111,6 +130,11 @@ void UseGameSet(RoadPlayer& player, const char* set, int state, const char* shot
 // sees the question (window `question`) and accepts it with its first
 // button; the joiner's table opens (game state `state`).
 void JoinTable(RoadPlayer& joiner, RoadPlayer& host, unsigned long question, int state, const char* shot);
+// The same at a card table, where the host's question is one of several
+// windows (`questions`, by the waiting joiner's slot) and the host answers
+// with the button `accept` (at Mus the partner's or an opponent's seat).
+void JoinTable(RoadPlayer& joiner, RoadPlayer& host, const std::vector<unsigned long>& questions,
+               unsigned long accept, int state, const char* shot);
 // A button of a game bar (panel 5 or 6) or of the save and load panel (7)
 // pressed: for a bar, the pointer to the screen's top edge first, so that
 // the bar slides in; waits until the button is enabled. The pointer is left
@@ -118,6 +142,7 @@ void JoinTable(RoadPlayer& joiner, RoadPlayer& host, unsigned long question, int
 void PressPanelButton(RoadPlayer& player, int panel, int index, XPoint rest, const char* what);
 // Waits for the board (or the table) to hold what `ok` asks; the last view seen in `seen`.
 bool WaitBoard(const RoadPlayer& player, const std::function<bool(const BoardView&)>& ok, BoardView* seen = nullptr);
-bool WaitTable(const RoadPlayer& player, const std::function<bool(const TableView&)>& ok, TableView* seen = nullptr);
+bool WaitTable(const RoadPlayer& player, const std::function<bool(const TableView&)>& ok, TableView* seen = nullptr,
+               std::chrono::seconds limit = std::chrono::seconds(120));
 // Where the pointer rests out of the way on the board's and the table's screens.
 constexpr XPoint kGameRest{630, 470};

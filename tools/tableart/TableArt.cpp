@@ -232,8 +232,13 @@ qln::Model HandDummies() {
 
 qln::Model DeckDummies() {
     qln::Model m;
-    m.dummies = {DummyAt("maza 1", 120, 0, 10), DummyAt("maza 2", 70, 0, -95), DummyAt("maza 3", -120, 0, -10),
-                 DummyAt("maza 4", -70, 0, 95)};
+    // The own seat's place (maza 2) and the far seat's (maza 4) lie between the
+    // hand and the middle, clear of the cards, the Poker stacks and the stones.
+    // The Mus discard pile stands 150 left of and 100 nearer than the right
+    // seat's place (maza 1), 40 over the felt: from there it shows between
+    // the own hand and the stones of the middle, over neither.
+    m.dummies = {DummyAt("maza 1", 100, 0, 30), DummyAt("maza 2", 70, 0, -45), DummyAt("maza 3", -100, 0, -30),
+                 DummyAt("maza 4", -70, 0, 45)};
     return m;
 }
 

@@ -15,7 +15,11 @@
 namespace tableart {
 
 // The camera of the table: where it stands, what it looks at, its horizontal view angle.
-constexpr float kCameraX = 0, kCameraY = 430, kCameraZ = -345;
+// It frames every hand between the far player's name (drawn at y 100 of the
+// 640 x 480 screen) and the chat panel along the bottom (from y 382): the
+// own hand and the own Poker stacks end above y 375, the far hand begins
+// below y 118.
+constexpr float kCameraX = 0, kCameraY = 590, kCameraZ = -510;
 constexpr float kTargetX = 0, kTargetY = 0, kTargetZ = 15;
 constexpr float kCameraFov = 0.80f;  // radians
 // The table's top: y 0, x and z within +-kTableHalf.

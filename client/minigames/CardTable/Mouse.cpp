@@ -26,6 +26,25 @@ bool IsPoker() { return game_status == POKER; }
 float Distance(const VECTOR& a, const VECTOR& b) { return (a - b).Length(); }
 bool Shown(const COMPLEX* m) { return m && (m->flags & COMPLEX_ACTIVE); }
 
+// Set from a press on a card of the own hand until the button goes up.
+bool PressOnOwnCard = false;
+
+// A press now would click the own hand's cards: nothing held, no discard
+// wish, the hand's state and no joiner waiting.
+bool CardClickAllowed() {
+    return !MusHeldPiece && !MusHeldDeck && !QuieroDescartarme && EstadoJuego == 3 && MusWaitingJoin == 0;
+}
+
+// The card of the own hand in a slot takes a click: it holds still and shows.
+bool Clickable(const TableObject* card) { return card && !card->IsMoving() && Shown(card->model); }
+
+bool OwnCardUnderPointer() {
+    const Jugador& own = MusSeats[MusNumPlayer & 3];
+    for (int k = 0; k < MusHandSize && k < 5; ++k)
+        if (Clickable(own.hand[k]) && IsMouseOverModel(own.hand[k]->model)) return true;
+    return false;
+}
+
 void HoldCoin(int kind, int origin) {
     COMPLEX* coin = FlyingCoin[kind];
     if (!coin) return;
@@ -51,6 +70,7 @@ void ResetMusFelt() {
     MusGrabOrigin = 0;
     MusCoinKind = 0;
     FlyingCoinDirection = {0, 0, 0};
+    PressOnOwnCard = false;
 }
 
 void HandleMouseMus() {
@@ -61,18 +81,23 @@ void HandleMouseMus() {
         if (const CAMERA* camera = MusWorld.currentCamera)
             camera->PickPoint(static_cast<float>(x), static_cast<float>(y), MusPickPoint, MusFeltDepth);
         MusPickPoint.y = MusTableHeight;
-        if (MusWaitingJoin == 0 && (EstadoJuego == 3 || EstadoJuego == 6)) {
+        const bool press = !MiniGameMouse.leftHeld;
+        // The own hand lies nearest the player, drawn over the deck, stones
+        // and coins behind it: a press on one of its cards clicks the card
+        // and takes nothing from behind it while the button stays down.
+        if (press) PressOnOwnCard = CardClickAllowed() && OwnCardUnderPointer();
+        if (!PressOnOwnCard && MusWaitingJoin == 0 && (EstadoJuego == 3 || EstadoJuego == 6)) {
             GrabDeckOrDropMus();
             GrabStoneOrCoinOrDropMus();
         }
-        if (!MiniGameMouse.leftHeld) {
+        if (press) {
             MiniGameMouse.leftPressed = MiniGameMouse.leftHeld = 1;
             // The deck taken by this press is no card click.
-            if (!MusHeldPiece && !MusHeldDeck && !QuieroDescartarme && EstadoJuego == 3 && MusWaitingJoin == 0)
-                ClickOwnHandCard();
+            if (CardClickAllowed()) ClickOwnHandCard();
         }
     } else {
         MusPickPoint = {0, 0, 0};
+        PressOnOwnCard = false;
         DropDeckMus();
         DropStoneOrCoinMus();
         if (MiniGameMouse.leftHeld) {
@@ -172,9 +197,6 @@ bool IsMouseOverModel(COMPLEX* model) {
 
 void ClickOwnHandCard() {
     const Jugador& own = MusSeats[MusNumPlayer & 3];
-    for (int k = 0; k < MusHandSize && k < 5; ++k) {
-        TableObject* card = own.hand[k];
-        if (card && !card->IsMoving() && Shown(card->model) && IsMouseOverModel(card->model))
-            RequestFlipCardMus(MusNumPlayer, k);
-    }
+    for (int k = 0; k < MusHandSize && k < 5; ++k)
+        if (Clickable(own.hand[k]) && IsMouseOverModel(own.hand[k]->model)) RequestFlipCardMus(MusNumPlayer, k);
 }

@@ -6,6 +6,8 @@
 // cards with the state changes their arrivals drive, the bar's buttons by
 // state, the host's step and the requests behind the bar's buttons.
 
+#include <cstring>
+
 #include "KVDLibrary/KVD.h"
 #include "Orvane/Complex.h"
 #include "Orvane/Video.h"
@@ -339,17 +341,25 @@ void MusHostStep() {
     RepostFlipCards();
 }
 
+bool MusPlayerNamePlace(int k, char (&name)[32], int& x, int& y) {
+    if (k < 1 || k > 3 || MusPlayer[k] == kNone) return false;
+    const NetPlayerRecord* r = GetNetPlayerRecord(MusPlayer[k]);
+    if (!r || !r->nick[0]) return false;
+    static_assert(sizeof r->nick < sizeof name, "a nick fits the name");
+    std::memset(name, 0, sizeof name);
+    for (unsigned i = 0; i < sizeof r->nick && r->nick[i]; ++i) name[i] = r->nick[i];
+    const int w = GetTextWidth(25, name);
+    x = k == 1 ? 630 - w : (k == 2 ? 320 - w / 2 : 10);
+    y = k == 2 ? 100 : 20;
+    return true;
+}
+
 void DrawMusPlayerNames() {
     if (!BackBlock) return;
     for (int k = 1; k < 4; ++k) {
-        if (MusPlayer[k] == kNone) continue;
-        const NetPlayerRecord* r = GetNetPlayerRecord(MusPlayer[k]);
-        if (!r || !r->nick[0]) continue;
-        char name[sizeof r->nick + 1] = {};
-        for (unsigned i = 0; i < sizeof r->nick && r->nick[i]; ++i) name[i] = r->nick[i];
-        const int w = GetTextWidth(25, name);
-        const int x = k == 1 ? 630 - w : (k == 2 ? 320 - w / 2 : 10);
-        const int y = k == 2 ? 100 : 20;
+        char name[32];
+        int x = 0, y = 0;
+        if (!MusPlayerNamePlace(k, name, x, y)) continue;
         SetFontColour(25, name, Rgb16(255, 255, 255));
         PrintFontTextShadow(25, BackBlock, x, y, name, 1, 1);
     }
