@@ -39,22 +39,6 @@ MATRIX ModelToView(const MATRIX& model, const CAMERA& camera) {
     return combined;
 }
 
-// |d| as an integer the way the pseudo-angle takes it (held inside int range).
-float TruncatedMagnitude(float d) {
-    const float a = std::fabs(d);
-    if (!(a < 2.0e9f)) return std::isnan(a) ? 0.0f : 2.0e9f;
-    return static_cast<float>(static_cast<int>(a));
-}
-
-float PseudoAngle(const Point2D& p, const Point2D& q) {
-    const float dx = q.x - p.x, dy = q.y - p.y;
-    const float sum = TruncatedMagnitude(dx) + TruncatedMagnitude(dy);
-    const float t = sum == 0.0f ? 0.0f : dy / sum;
-    if (dx < 0.0f) return 2.0f - t;
-    if (dy < 0.0f) return 4.0f + t;
-    return t;
-}
-
 // The point against the hull of count projected points (buffer of kPick2DPoints).
 bool InsideHull(Point2D* points, int count, const float* point) {
     const int last = ConvexHull2D(points, count);
@@ -151,25 +135,44 @@ void ProjectVertices2D(const MeshVertex* vertices, int count, const MATRIX& matr
 
 int ConvexHull2D(Point2D* p, int n) {
     if (!p || n < 1 || n >= kPick2DPoints) return 0;
-    int chosen = 0;
-    for (int i = 1; i < n; ++i)
-        if (p[i].y < p[chosen].y) chosen = i;
-    p[n] = p[chosen];
-    float previous = 0.0f;
+    // Andrew's monotone chain over exact cross products. Wrapping by the
+    // truncated pseudo-angle loses corners: two corners less than a pixel
+    // apart in x or y read as a level step, and a corner level with the
+    // start is never taken, so part of a box lay outside its own hull.
+    Point2D sorted[kPick2DPoints];
     for (int i = 0; i < n; ++i) {
-        std::swap(p[i], p[chosen]);
-        int next = -1;
-        float nextAngle = 0.0f;
-        for (int j = i + 1; j <= n; ++j) {
-            const float a = PseudoAngle(p[i], p[j]);
-            if (a > previous && (next < 0 || a < nextAngle)) next = j, nextAngle = a;
-        }
-        if (next == n) return i;
-        if (next < 0) return 0;
-        previous = nextAngle;
-        chosen = next;
+        if (!std::isfinite(p[i].x) || !std::isfinite(p[i].y)) return 0;
+        sorted[i] = p[i];
     }
-    return 0;
+    const auto before = [](const Point2D& a, const Point2D& b) { return a.x < b.x || (a.x == b.x && a.y < b.y); };
+    const auto same = [](const Point2D& a, const Point2D& b) { return a.x == b.x && a.y == b.y; };
+    std::sort(sorted, sorted + n, before);
+    const int m = static_cast<int>(std::unique(sorted, sorted + n, same) - sorted);
+    const auto cross = [](const Point2D& o, const Point2D& a, const Point2D& b) {
+        return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+    };
+    Point2D hull[2 * kPick2DPoints];
+    int k = 0;
+    if (m < 3) {
+        for (; k < m; ++k) hull[k] = sorted[k];
+    } else {
+        for (int i = 0; i < m; ++i) {
+            while (k >= 2 && cross(hull[k - 2], hull[k - 1], sorted[i]) <= 0) --k;
+            hull[k++] = sorted[i];
+        }
+        for (int i = m - 2, lower = k + 1; i >= 0; --i) {
+            while (k >= lower && cross(hull[k - 2], hull[k - 1], sorted[i]) <= 0) --k;
+            hull[k++] = sorted[i];
+        }
+        --k;  // the last point is the first again
+    }
+    // From the point of the smallest y on, the start copied behind the points.
+    int top = 0;
+    for (int i = 1; i < k; ++i)
+        if (hull[i].y < hull[top].y) top = i;
+    for (int i = 0; i < k; ++i) p[i] = hull[(top + i) % k];
+    p[n] = p[0];
+    return k - 1;
 }
 
 bool SegmentsIntersect2D(const Point2D& a1, const Point2D& a2, const Point2D& b1, const Point2D& b2) {

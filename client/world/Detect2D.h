@@ -56,8 +56,10 @@ bool InsideVertexList2D(const MeshVertex* vertices, int count, const MATRIX& mat
 void ProjectBox2D(const VECTOR* corners, const MATRIX& matrix, Point2D* out);
 // Projects count vertex positions into out (count at most 32).
 void ProjectVertices2D(const MeshVertex* vertices, int count, const MATRIX& matrix, Point2D* out);
-// Gift wrapping over points[0 .. count - 1] (slot count must be free): the index
-// of the hull's last point (the hull is points[0 .. that]), 0 when it does not close.
+// The convex hull of points[0 .. count - 1] (count below kPick2DPoints; slot
+// count must be free), in place from its point of the smallest y on: the
+// index of the hull's last point (the hull is points[0 .. that]), 0 for bad
+// input or points that are not finite.
 int ConvexHull2D(Point2D* points, int count);
 // True when the point lies inside the convex polygon (edges count as outside).
 bool PointInPolygon2D(const Point2D* polygon, int count, float x, float y);

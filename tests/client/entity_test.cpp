@@ -958,10 +958,21 @@ TEST_F(EntityRoomTest, OutOfRangePointsCountsAndSlotsAreRefused) {
     EXPECT_EQ(ConvexHull2D(nullptr, 4), 0);
     Point2D line[kPick2DPoints] = {{0, 0}, {10, 10}, {20, 20}};
     EXPECT_LT(ConvexHull2D(line, 3) + 1, 3);
-    // A corner level with the start and to its right has pseudo-angle 0 and is
-    // not taken in the first step: the hull of a square keeps three corners.
+    // Every corner stays: one level with the start, and the corners of a thin
+    // box whose two faces project less than a pixel apart (wrapping by the
+    // truncated pseudo-angle lost one, and points of the box fell outside it).
     Point2D square[kPick2DPoints] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
-    EXPECT_EQ(ConvexHull2D(square, 4), 2);
+    EXPECT_EQ(ConvexHull2D(square, 4), 3);
+    EXPECT_TRUE(PointInPolygon2D(square, 4, 9, 1)) << "the corner level with the start is kept";
+    Point2D thin[kPick2DPoints] = {{344.93f, 349.15f}, {316.75f, 349.15f}, {344.96f, 349.31f}, {316.74f, 349.31f},
+                                   {316.75f, 308.16f}, {344.93f, 308.16f}, {344.96f, 308.32f}, {316.74f, 308.32f}};
+    const int corners = ConvexHull2D(thin, 8) + 1;
+    ASSERT_GE(corners, 4);
+    EXPECT_LT(thin[0].y, 308.2f) << "the hull starts at the top";
+    for (const Point2D at : {Point2D{330, 328}, Point2D{318, 310}, Point2D{343, 310}, Point2D{318, 348}, Point2D{343, 348}})
+        EXPECT_TRUE(PointInPolygon2D(thin, corners, at.x, at.y)) << at.x << "," << at.y;
+    Point2D broken[kPick2DPoints] = {{0, 0}, {10, 0}, {nan, 10}, {0, 10}};
+    EXPECT_EQ(ConvexHull2D(broken, 4), 0) << "a point that is not finite makes no hull";
     Point2D diamond[kPick2DPoints] = {{5, 0}, {10, 5}, {5, 10}, {0, 5}};
     EXPECT_EQ(ConvexHull2D(diamond, 4), 3);
     EXPECT_TRUE(PointInPolygon2D(diamond, 4, 5, 5));

@@ -4,15 +4,14 @@
 // whether the pointer lies over a model.
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <vector>
 
 #include "Orvane/Complex.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/minigames/CardTable.h"
 #include "client/net/GameNetwork.h"
+#include "client/world/Detect2D.h"
 #include "platform/rand.h"
 
 BYTE MusDeckHeld = 0, MusPieceHeld = 0;
@@ -297,48 +296,14 @@ float PseudoAngle(const float* p, const float* q) {
 }
 
 int ConvexHull2D(float (*points)[2], int n) {
-    if (!points || n < 1) return -1;
-    // Andrew's monotone chain over exact cross products. Wrapping by the
-    // truncated pseudo-angle loses corners: the top and bottom corners of a
-    // thin card project a fraction of a point apart, their pseudo-angle
-    // reads as a level step, and the wrap cut off a whole corner of the
-    // card's outline, so the card's own middle lay outside it.
-    std::vector<std::array<float, 2>> p(static_cast<std::size_t>(n));
-    for (int i = 0; i < n; ++i) p[static_cast<std::size_t>(i)] = {points[i][0], points[i][1]};
-    std::sort(p.begin(), p.end());
-    p.erase(std::unique(p.begin(), p.end()), p.end());
-    const auto cross = [](const std::array<float, 2>& o, const std::array<float, 2>& a, const std::array<float, 2>& b) {
-        return (a[0] - o[0]) * (b[1] - o[1]) - (a[1] - o[1]) * (b[0] - o[0]);
-    };
-    std::vector<std::array<float, 2>> hull;
-    if (p.size() < 3) {
-        hull = p;
-    } else {
-        hull.resize(2 * p.size());
-        std::size_t k = 0;
-        for (std::size_t i = 0; i < p.size(); ++i) {
-            while (k >= 2 && cross(hull[k - 2], hull[k - 1], p[i]) <= 0) --k;
-            hull[k++] = p[i];
-        }
-        for (std::size_t i = p.size() - 1, lower = k + 1; i-- > 0;) {
-            while (k >= lower && cross(hull[k - 2], hull[k - 1], p[i]) <= 0) --k;
-            hull[k++] = p[i];
-        }
-        hull.resize(k - 1);
-    }
-    // The hull's points first in the array, from the one of the smallest y
-    // on, in the order of a growing pseudo-angle.
-    std::size_t top = 0;
-    for (std::size_t i = 1; i < hull.size(); ++i)
-        if (hull[i][1] < hull[top][1]) top = i;
-    std::rotate(hull.begin(), hull.begin() + static_cast<std::ptrdiff_t>(top), hull.end());
-    for (std::size_t i = 0; i < hull.size(); ++i) {
-        points[i][0] = hull[i][0];
-        points[i][1] = hull[i][1];
-    }
-    points[n][0] = hull[0][0];
-    points[n][1] = hull[0][1];
-    return static_cast<int>(hull.size()) - 1;
+    if (!points || n < 1 || n >= kPick2DPoints) return -1;
+    Point2D p[kPick2DPoints];
+    for (int i = 0; i < n; ++i) p[i] = {points[i][0], points[i][1]};
+    const int last = ConvexHull2D(p, n);
+    for (int i = 0; i <= last; ++i) points[i][0] = p[i].x, points[i][1] = p[i].y;
+    points[n][0] = p[0].x;
+    points[n][1] = p[0].y;
+    return last;
 }
 
 bool PointInConvexPolygon(const float (*points)[2], int n, float x, float y) {
