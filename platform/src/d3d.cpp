@@ -23,6 +23,10 @@
 #include <optional>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "devices.h"
 #include "raster.h"
 #include "frames.h"
@@ -163,13 +167,31 @@ DWORD ReadDword(const BYTE* p) {
 }
 
 // A vertex given in screen space, as the rasteriser takes it.
-Vertex ReadTransformed(const Layout& l, const BYTE* p) {
+// A drawing thread reads each vertex of a triangle in every band the triangle
+// reaches: the two colours go from bytes to floats four channels at a time.
+inline Vertex ReadTransformed(const Layout& l, const BYTE* p) {
     using namespace plat::raster;
-    Vertex v{};
+    Vertex v;
+    const DWORD diffuse = l.diffuse >= 0 ? ReadDword(p + l.diffuse) : 0xFFFFFFFFu;
+    const DWORD specular = l.specular >= 0 ? ReadDword(p + l.specular) : 0xFF000000u;
+#if defined(__SSE2__)
+    static_assert(R + 4 == SR && SR + 4 == U && U + 1 == V, "the colours' channels lie in pairs of four");
+    _mm_storeu_ps(&v.x, _mm_loadu_ps(reinterpret_cast<const float*>(p)));
+    // Each colour's bytes b, g, r, a as 32-bit lanes, turned to r, g, b, a.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bytes = _mm_unpacklo_epi8(_mm_set_epi32(0, 0, static_cast<int>(specular), static_cast<int>(diffuse)), zero);
+    auto channels = [&](__m128i words) {
+        return _mm_cvtepi32_ps(_mm_shuffle_epi32(_mm_unpacklo_epi16(words, zero), _MM_SHUFFLE(3, 0, 1, 2)));
+    };
+    _mm_storeu_ps(&v.a[R], channels(bytes));
+    _mm_storeu_ps(&v.a[SR], channels(_mm_unpackhi_epi64(bytes, bytes)));
+#else
     v.x = ReadFloat(p), v.y = ReadFloat(p + 4), v.z = ReadFloat(p + 8), v.w = ReadFloat(p + 12);
-    SetColour(l.diffuse >= 0 ? ReadDword(p + l.diffuse) : 0xFFFFFFFFu, &v.a[R]);
-    SetColour(l.specular >= 0 ? ReadDword(p + l.specular) : 0xFF000000u, &v.a[SR]);
+    SetColour(diffuse, &v.a[R]);
+    SetColour(specular, &v.a[SR]);
+#endif
     if (l.tex >= 0) v.a[U] = ReadFloat(p + l.tex), v.a[V] = ReadFloat(p + l.tex + 4);
+    else v.a[U] = v.a[V] = 0.0f;
     return v;
 }
 
@@ -244,7 +266,7 @@ struct Recorded {
 };
 
 // The i-th vertex the call keeps.
-Vertex VertexOf(const Recorded& r, std::size_t i) {
+inline Vertex VertexOf(const Recorded& r, std::size_t i) {
     return r.transformed ? ReadTransformed(r.layout, r.raw.data() + static_cast<std::size_t>(i) * r.layout.stride) : r.verts[i];
 }
 
