@@ -270,6 +270,38 @@ inline Vertex VertexOf(const Recorded& r, std::size_t i) {
     return r.transformed ? ReadTransformed(r.layout, r.raw.data() + static_cast<std::size_t>(i) * r.layout.stride) : r.verts[i];
 }
 
+// The least and greatest of the indices below vertexCount (*first > *last
+// when there are none), eight indices a step: the caller records every draw
+// call while the drawing threads wait for it.
+void IndexRange(const WORD* indices, DWORD count, DWORD vertexCount, DWORD* first, DWORD* last) {
+    DWORD lo = vertexCount, hi = 0;
+    DWORD i = 0;
+#if defined(__SSE2__)
+    if (count >= 8) {
+        // Signed compares of the indices less 0x8000 order them as unsigned values.
+        const __m128i bias = _mm_set1_epi16(static_cast<short>(0x8000));
+        const __m128i end = _mm_set1_epi16(static_cast<short>(vertexCount ^ 0x8000));
+        __m128i least = end, most = bias;  // vertexCount and 0, less 0x8000
+        for (; i + 8 <= count; i += 8) {
+            const __m128i k = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i)), bias);
+            const __m128i in = _mm_cmplt_epi16(k, end);
+            least = _mm_min_epi16(least, _mm_or_si128(_mm_and_si128(in, k), _mm_andnot_si128(in, end)));
+            most = _mm_max_epi16(most, _mm_or_si128(_mm_and_si128(in, k), _mm_andnot_si128(in, bias)));
+        }
+        alignas(16) std::int16_t l[8], m[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(l), least);
+        _mm_store_si128(reinterpret_cast<__m128i*>(m), most);
+        for (int j = 0; j < 8; ++j) {
+            lo = std::min<DWORD>(lo, static_cast<std::uint16_t>(l[j] ^ 0x8000));
+            hi = std::max<DWORD>(hi, static_cast<std::uint16_t>(m[j] ^ 0x8000));
+        }
+    }
+#endif
+    for (; i < count; ++i)
+        if (indices[i] < vertexCount) lo = std::min<DWORD>(lo, indices[i]), hi = std::max<DWORD>(hi, indices[i]);
+    *first = lo, *last = hi;
+}
+
 // The primitives of a stream as the primitive type assembles them, of a call
 // of vertexCount vertices that keeps those from `first` on.
 void Assemble(Recorded& r, D3DPRIMITIVETYPE type, const WORD* indices, DWORD count, DWORD vertexCount, DWORD first) {
@@ -279,6 +311,14 @@ void Assemble(Recorded& r, D3DPRIMITIVETYPE type, const WORD* indices, DWORD cou
     };
     auto add = [&](DWORD a, DWORD b, DWORD c) { r.prims.push_back({{at(a), at(b), at(c)}}); };
     r.kind = type >= D3DPT_TRIANGLELIST ? PrimKind::Triangle : type == D3DPT_POINTLIST ? PrimKind::Point : PrimKind::Line;
+    if (type == D3DPT_TRIANGLELIST) {
+        // The usual call (a model's faces): written in place, without a push a triangle.
+        const std::size_t before = r.prims.size(), n = count / 3;
+        r.prims.resize(before + n);
+        Prim* out = r.prims.data() + before;
+        for (DWORD t = 0; t < n; ++t) out[t].v[0] = at(3 * t), out[t].v[1] = at(3 * t + 1), out[t].v[2] = at(3 * t + 2);
+        return;
+    }
     switch (type) {
     case D3DPT_POINTLIST:
         for (DWORD i = 0; i < count; ++i) add(i, i, i);
@@ -290,9 +330,7 @@ void Assemble(Recorded& r, D3DPRIMITIVETYPE type, const WORD* indices, DWORD cou
         for (DWORD i = 0; i + 1 < count; ++i) add(i, i + 1, i + 1);
         break;
     case D3DPT_TRIANGLELIST:
-        r.prims.reserve(r.prims.size() + count / 3);
-        for (DWORD i = 0; i + 2 < count; i += 3) add(i, i + 1, i + 2);
-        break;
+        break;  // above
     case D3DPT_TRIANGLESTRIP:
         // Every second triangle is turned round so that all keep the strip's winding.
         for (DWORD i = 0; i + 2 < count; ++i) {
@@ -497,7 +535,7 @@ public:
         {
             std::lock_guard<std::mutex> s(sleep_);
             drawing_.store(next, std::memory_order_seq_cst);
-            bandRows_ = BandRowsFor(next);
+            SetBandRows(BandRowsFor(next));
         }
         parked_.notify_all();  // those asked for now
         wake_.notify_all();    // those no longer asked for go to rest
@@ -515,7 +553,7 @@ public:
     void Restart() {
         std::lock_guard<std::mutex> lock(caller_);
         drawing_.store(INT_MAX, std::memory_order_relaxed);
-        bandRows_ = BandRowsFor(plat::raster::Threads());
+        SetBandRows(BandRowsFor(plat::raster::Threads()));
         chooser_.reset();
     }
 
@@ -666,7 +704,9 @@ private:
 
     int BandOf(float row) const {
         if (!(row >= 0.0f)) return 0;
-        return std::min(static_cast<int>(row) / bandRows_, kMaxBands - 1);
+        // row / bandRows_ by its reciprocal, exact for rows below 2^24.
+        const std::uint64_t r = static_cast<std::uint64_t>(std::min(row, 16777215.0f));
+        return static_cast<int>(std::min<std::uint64_t>((r * bandInverse_) >> 32, kMaxBands - 1));
     }
 
     // The bands of rows [top - 1, bottom + 1] (the margin the rasteriser's
@@ -945,6 +985,11 @@ private:
     std::atomic<std::uint32_t> sideNumber_{0};  // its number, changed under sleep_
     std::atomic<int> drawing_{INT_MAX};  // the threads that draw now (changed under sleep_), at most Threads()
     int bandRows_ = kLeastBandRows;       // the bands' height (changed with nothing left to draw)
+    std::uint64_t bandInverse_ = ((std::uint64_t{1} << 32) + kLeastBandRows - 1) / kLeastBandRows;  // 2^32 / bandRows_, rounded up
+    void SetBandRows(int rows) {
+        bandRows_ = rows;
+        bandInverse_ = ((std::uint64_t{1} << 32) + static_cast<std::uint64_t>(rows) - 1) / static_cast<std::uint64_t>(rows);
+    }
     std::condition_variable parked_;      // threads beyond the count rest on it (sleep_)
     std::optional<plat::detail::ThreadCountChooser> chooser_;  // the count's chooser (caller_ held)
     int chooserMost_ = 0;
@@ -1496,9 +1541,7 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, DWORD fvf, const BYTE* data, DWORD v
     // model's vertex list is drawn without reading the rest.
     DWORD first = 0, last = vertexCount - 1;
     if (indices) {
-        first = vertexCount, last = 0;
-        for (DWORD i = 0; i < count; ++i)
-            if (indices[i] < vertexCount) first = std::min<DWORD>(first, indices[i]), last = std::max<DWORD>(last, indices[i]);
+        IndexRange(indices, count, vertexCount, &first, &last);
         if (first > last) return DD_OK;  // no primitive names a vertex: nothing is drawn
     }
     std::unique_ptr<Recorded> r = Record(f);
