@@ -13,6 +13,7 @@
 #include <chrono>
 #include <ctime>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <climits>
@@ -22,6 +23,9 @@
 #include <mutex>
 #include <optional>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -403,6 +407,25 @@ void DrawRecorded(const Recorded& r) {
 // next batch is drawn in a band as soon as that band is done with the last.
 std::atomic<bool> g_splitSmallScenes{false};  // SplitSmallScenes
 
+// The threads of other programs runnable now, as the kernel counts the
+// machine's runnable threads (the fourth field of /proc/loadavg, this thread
+// among them; the drawing threads rest between frames); -1 when not known.
+int OthersRunnable() {
+    static const int fd = open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    char text[128];
+    const ssize_t n = pread(fd, text, sizeof text - 1, 0);
+    if (n <= 0) return -1;
+    text[n] = 0;
+    const char* p = text;
+    for (int field = 0; field < 3 && p; ++field) p = std::strchr(p, ' '), p = p ? p + 1 : nullptr;
+    if (!p) return -1;
+    char* end = nullptr;
+    const long running = std::strtol(p, &end, 10);
+    if (end == p || *end != '/') return -1;
+    return static_cast<int>(std::max(running - 1, 0L));
+}
+
 class Pending {
 public:
     // Bands are as tall as gives each drawing thread two or three of a
@@ -526,7 +549,7 @@ public:
         int next = most;
         if (!plat::raster::ThreadsFixed() && most > 1) {
             if (!chooser_ || chooserMost_ != most) chooser_.emplace(most), chooserMost_ = most;
-            chooser_->Frame(wallMs, cpuMs, paced);
+            chooser_->Frame(wallMs, cpuMs, paced, OthersRunnable());
             next = chooser_->Count();
         }
         if (next == drawing_.load(std::memory_order_relaxed) && bandRows_ == BandRowsFor(next)) return;
