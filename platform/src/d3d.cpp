@@ -766,31 +766,39 @@ private:
         float left = INFINITY, right = -INFINITY, top = INFINITY, bottom = -INFINITY;
         bool unknownRows = false;  // some primitive goes to every band
         if (r.transformed) {
+            // As BandsOf holds rows, with what it reads of the record taken once.
             const std::size_t stride = r.layout.stride;
+            const BYTE* raw = r.raw.data();
+            const int all = BandOf(static_cast<float>(std::max(r.target.height, 1) - 1));
+            const float lowest = static_cast<float>(r.target.height - 1);
             for (Prim& p : r.prims) {
-                if (p.v[0] == kNoVertex || p.v[1] == kNoVertex || p.v[2] == kNoVertex) {
+                const std::uint16_t ia = p.v[0], ib = p.v[1], ic = p.v[2];
+                if (ia == kNoVertex || ib == kNoVertex || ic == kNoVertex) {
                     p.firstBand = 1, p.lastBand = 0;  // drawn by no one
                     continue;
                 }
-                float y[3], x[3];
-                for (int i = 0; i < 3; ++i) {
-                    const BYTE* v = r.raw.data() + static_cast<std::size_t>(p.v[i]) * stride;
-                    x[i] = ReadFloat(v), y[i] = ReadFloat(v + 4);
-                }
-                const float lo = std::min({y[0], y[1], y[2]}), hi = std::max({y[0], y[1], y[2]});
-                int pf = 0, pl = 0;
-                if (!BandsOf(lo, hi, r, &pf, &pl)) {
-                    p.firstBand = 1, p.lastBand = 0;  // wholly above or below the target
-                    continue;
-                }
-                p.firstBand = static_cast<std::uint8_t>(pf), p.lastBand = static_cast<std::uint8_t>(pl);
-                first = std::min(first, pf), last = std::max(last, pl);
+                const BYTE* va = raw + static_cast<std::size_t>(ia) * stride;
+                const BYTE* vb = raw + static_cast<std::size_t>(ib) * stride;
+                const BYTE* vc = raw + static_cast<std::size_t>(ic) * stride;
+                const float y0 = ReadFloat(va + 4), y1 = ReadFloat(vb + 4), y2 = ReadFloat(vc + 4);
+                const float lo = std::min({y0, y1, y2}), hi = std::max({y0, y1, y2});
                 if (!std::isfinite(lo) || !std::isfinite(hi)) {
+                    p.firstBand = 0, p.lastBand = static_cast<std::uint8_t>(all);
+                    first = 0, last = std::max(last, all);
                     unknownRows = true;
                     continue;
                 }
+                const float l = std::max(lo - 1.0f, 0.0f), h = std::min(hi + 1.0f, lowest);
+                if (l > h) {
+                    p.firstBand = 1, p.lastBand = 0;  // wholly above or below the target
+                    continue;
+                }
+                const int pf = BandOf(l), pl = BandOf(h);
+                p.firstBand = static_cast<std::uint8_t>(pf), p.lastBand = static_cast<std::uint8_t>(pl);
+                first = std::min(first, pf), last = std::max(last, pl);
                 top = std::min(top, lo), bottom = std::max(bottom, hi);
-                left = std::min({left, x[0], x[1], x[2]}), right = std::max({right, x[0], x[1], x[2]});
+                const float x0 = ReadFloat(va), x1 = ReadFloat(vb), x2 = ReadFloat(vc);
+                left = std::min({left, x0, x1, x2}), right = std::max({right, x0, x1, x2});
             }
         } else {
             BandsOf(NAN, NAN, r, &first, &last);
