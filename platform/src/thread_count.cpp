@@ -34,7 +34,9 @@ bool ThreadCountChooser::Free(const Window& w, int count) const {
     if (w.others.empty() || std::count(w.others.begin(), w.others.end(), -1) > 0) return false;
     std::vector<int> o = w.others;
     std::nth_element(o.begin(), o.begin() + static_cast<std::ptrdiff_t>(o.size() / 2), o.end());
-    return o[o.size() / 2] + count <= ladder_.back();
+    // A machine mostly idle besides, and room on it for all of the count.
+    const int others = o[o.size() / 2], processors = ladder_.back();
+    return others <= processors / 4 && others + count <= processors;
 }
 
 void ThreadCountChooser::Frame(double wallMs, double cpuMs, bool paced, int others) {

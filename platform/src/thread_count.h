@@ -11,10 +11,11 @@
 // - else more threads stay only where they make frames faster by a margin
 //   beyond the noise, and add to the CPU time no more than half what they
 //   take off the frame's time (10% faster for at most 6% more CPU), unless
-//   the machine has a processor for each of them that no other program asks
-//   for (the runnable threads of other programs, counted at each frame's
-//   end, and the higher count fit the processors): then the CPU they take
-//   is taken from no one, and being faster is enough.
+//   the machine is mostly idle besides and has a processor for each of them
+//   that no other program asks for (the runnable threads of other programs,
+//   counted at each frame's end, at most a quarter of the processors, and
+//   with the higher count no more than the processors): then the CPU they
+//   take is taken from no one, and being faster is enough.
 // Counts that lost are tried again later, less and less often while they
 // lose; a trial whose first frames show it has clearly lost ends there.
 
