@@ -475,11 +475,6 @@ void COMPLEX::UpdateFrame() {
     }
 }
 
-std::uint8_t LitColourByte(float c) {
-    const float r = std::nearbyint(c);
-    return static_cast<std::uint8_t>(r > 255.0f ? 255.0f : r >= 0.0f ? r : 0.0f);  // NaN gives 0
-}
-
 namespace {
 
 // Transforms, lights and draws one mesh: back faces are culled in the mesh's own

@@ -2,7 +2,12 @@
 // The model instance: one loaded model placed in a world, with its meshes, named
 // points, animation controller and placement.
 
+#include <cmath>
 #include <cstdint>
+
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
 
 #include "Orvane/Object.h"
 #include "Orvane/Vector.h"
@@ -183,8 +188,18 @@ void DrawPoint3D(const VECTOR* p);
 void DrawTriangleTL(D3DTLVERTEX* vertices);
 // Logs the first three columns of each row of a matrix.
 void PrintMatrix43(const MATRIX* m);
-// A lit colour channel as a vertex byte: rounded and held to 0..255 (NaN gives 0).
-std::uint8_t LitColourByte(float c);
+// A lit colour channel as a vertex byte: rounded to the nearest (ties to even,
+// as nearbyint rounds) and held to 0..255 (NaN gives 0). Inline: skinning
+// calls it three times a vertex.
+inline std::uint8_t LitColourByte(float c) {
+    if (!(c >= 0.0f)) return 0;  // negative or NaN
+    if (c >= 255.0f) return 255;
+#if defined(__SSE2__)
+    return static_cast<std::uint8_t>(_mm_cvtss_si32(_mm_set_ss(c)));  // the current rounding, as nearbyint
+#else
+    return static_cast<std::uint8_t>(std::nearbyint(c));
+#endif
+}
 
 // Reads a model file into a complex (the model reader); 1 on success.
 extern int (*LoadQLNModel)(COMPLEX* complex, const char* fileName, std::uint32_t flags);

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <ctime>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <climits>
@@ -22,6 +23,13 @@
 #include <mutex>
 #include <optional>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "devices.h"
 #include "raster.h"
@@ -163,13 +171,31 @@ DWORD ReadDword(const BYTE* p) {
 }
 
 // A vertex given in screen space, as the rasteriser takes it.
-Vertex ReadTransformed(const Layout& l, const BYTE* p) {
+// A drawing thread reads each vertex of a triangle in every band the triangle
+// reaches: the two colours go from bytes to floats four channels at a time.
+inline Vertex ReadTransformed(const Layout& l, const BYTE* p) {
     using namespace plat::raster;
-    Vertex v{};
+    Vertex v;
+    const DWORD diffuse = l.diffuse >= 0 ? ReadDword(p + l.diffuse) : 0xFFFFFFFFu;
+    const DWORD specular = l.specular >= 0 ? ReadDword(p + l.specular) : 0xFF000000u;
+#if defined(__SSE2__)
+    static_assert(R + 4 == SR && SR + 4 == U && U + 1 == V, "the colours' channels lie in pairs of four");
+    _mm_storeu_ps(&v.x, _mm_loadu_ps(reinterpret_cast<const float*>(p)));
+    // Each colour's bytes b, g, r, a as 32-bit lanes, turned to r, g, b, a.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i bytes = _mm_unpacklo_epi8(_mm_set_epi32(0, 0, static_cast<int>(specular), static_cast<int>(diffuse)), zero);
+    auto channels = [&](__m128i words) {
+        return _mm_cvtepi32_ps(_mm_shuffle_epi32(_mm_unpacklo_epi16(words, zero), _MM_SHUFFLE(3, 0, 1, 2)));
+    };
+    _mm_storeu_ps(&v.a[R], channels(bytes));
+    _mm_storeu_ps(&v.a[SR], channels(_mm_unpackhi_epi64(bytes, bytes)));
+#else
     v.x = ReadFloat(p), v.y = ReadFloat(p + 4), v.z = ReadFloat(p + 8), v.w = ReadFloat(p + 12);
-    SetColour(l.diffuse >= 0 ? ReadDword(p + l.diffuse) : 0xFFFFFFFFu, &v.a[R]);
-    SetColour(l.specular >= 0 ? ReadDword(p + l.specular) : 0xFF000000u, &v.a[SR]);
+    SetColour(diffuse, &v.a[R]);
+    SetColour(specular, &v.a[SR]);
+#endif
     if (l.tex >= 0) v.a[U] = ReadFloat(p + l.tex), v.a[V] = ReadFloat(p + l.tex + 4);
+    else v.a[U] = v.a[V] = 0.0f;
     return v;
 }
 
@@ -244,8 +270,40 @@ struct Recorded {
 };
 
 // The i-th vertex the call keeps.
-Vertex VertexOf(const Recorded& r, std::size_t i) {
+inline Vertex VertexOf(const Recorded& r, std::size_t i) {
     return r.transformed ? ReadTransformed(r.layout, r.raw.data() + static_cast<std::size_t>(i) * r.layout.stride) : r.verts[i];
+}
+
+// The least and greatest of the indices below vertexCount (*first > *last
+// when there are none), eight indices a step: the caller records every draw
+// call while the drawing threads wait for it.
+void IndexRange(const WORD* indices, DWORD count, DWORD vertexCount, DWORD* first, DWORD* last) {
+    DWORD lo = vertexCount, hi = 0;
+    DWORD i = 0;
+#if defined(__SSE2__)
+    if (count >= 8) {
+        // Signed compares of the indices less 0x8000 order them as unsigned values.
+        const __m128i bias = _mm_set1_epi16(static_cast<short>(0x8000));
+        const __m128i end = _mm_set1_epi16(static_cast<short>(vertexCount ^ 0x8000));
+        __m128i least = end, most = bias;  // vertexCount and 0, less 0x8000
+        for (; i + 8 <= count; i += 8) {
+            const __m128i k = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(indices + i)), bias);
+            const __m128i in = _mm_cmplt_epi16(k, end);
+            least = _mm_min_epi16(least, _mm_or_si128(_mm_and_si128(in, k), _mm_andnot_si128(in, end)));
+            most = _mm_max_epi16(most, _mm_or_si128(_mm_and_si128(in, k), _mm_andnot_si128(in, bias)));
+        }
+        alignas(16) std::int16_t l[8], m[8];
+        _mm_store_si128(reinterpret_cast<__m128i*>(l), least);
+        _mm_store_si128(reinterpret_cast<__m128i*>(m), most);
+        for (int j = 0; j < 8; ++j) {
+            lo = std::min<DWORD>(lo, static_cast<std::uint16_t>(l[j] ^ 0x8000));
+            hi = std::max<DWORD>(hi, static_cast<std::uint16_t>(m[j] ^ 0x8000));
+        }
+    }
+#endif
+    for (; i < count; ++i)
+        if (indices[i] < vertexCount) lo = std::min<DWORD>(lo, indices[i]), hi = std::max<DWORD>(hi, indices[i]);
+    *first = lo, *last = hi;
 }
 
 // The primitives of a stream as the primitive type assembles them, of a call
@@ -257,6 +315,14 @@ void Assemble(Recorded& r, D3DPRIMITIVETYPE type, const WORD* indices, DWORD cou
     };
     auto add = [&](DWORD a, DWORD b, DWORD c) { r.prims.push_back({{at(a), at(b), at(c)}}); };
     r.kind = type >= D3DPT_TRIANGLELIST ? PrimKind::Triangle : type == D3DPT_POINTLIST ? PrimKind::Point : PrimKind::Line;
+    if (type == D3DPT_TRIANGLELIST) {
+        // The usual call (a model's faces): written in place, without a push a triangle.
+        const std::size_t before = r.prims.size(), n = count / 3;
+        r.prims.resize(before + n);
+        Prim* out = r.prims.data() + before;
+        for (DWORD t = 0; t < n; ++t) out[t].v[0] = at(3 * t), out[t].v[1] = at(3 * t + 1), out[t].v[2] = at(3 * t + 2);
+        return;
+    }
     switch (type) {
     case D3DPT_POINTLIST:
         for (DWORD i = 0; i < count; ++i) add(i, i, i);
@@ -268,9 +334,7 @@ void Assemble(Recorded& r, D3DPRIMITIVETYPE type, const WORD* indices, DWORD cou
         for (DWORD i = 0; i + 1 < count; ++i) add(i, i + 1, i + 1);
         break;
     case D3DPT_TRIANGLELIST:
-        r.prims.reserve(r.prims.size() + count / 3);
-        for (DWORD i = 0; i + 2 < count; i += 3) add(i, i + 1, i + 2);
-        break;
+        break;  // above
     case D3DPT_TRIANGLESTRIP:
         // Every second triangle is turned round so that all keep the strip's winding.
         for (DWORD i = 0; i + 2 < count; ++i) {
@@ -342,6 +406,25 @@ void DrawRecorded(const Recorded& r) {
 // (or not running, on a busy machine) holds up only the band it has, and the
 // next batch is drawn in a band as soon as that band is done with the last.
 std::atomic<bool> g_splitSmallScenes{false};  // SplitSmallScenes
+
+// The threads of other programs runnable now, as the kernel counts the
+// machine's runnable threads (the fourth field of /proc/loadavg, this thread
+// among them; the drawing threads rest between frames); -1 when not known.
+int OthersRunnable() {
+    static const int fd = open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    char text[128];
+    const ssize_t n = pread(fd, text, sizeof text - 1, 0);
+    if (n <= 0) return -1;
+    text[n] = 0;
+    const char* p = text;
+    for (int field = 0; field < 3 && p; ++field) p = std::strchr(p, ' '), p = p ? p + 1 : nullptr;
+    if (!p) return -1;
+    char* end = nullptr;
+    const long running = std::strtol(p, &end, 10);
+    if (end == p || *end != '/') return -1;
+    return static_cast<int>(std::max(running - 1, 0L));
+}
 
 class Pending {
 public:
@@ -466,7 +549,7 @@ public:
         int next = most;
         if (!plat::raster::ThreadsFixed() && most > 1) {
             if (!chooser_ || chooserMost_ != most) chooser_.emplace(most), chooserMost_ = most;
-            chooser_->Frame(wallMs, cpuMs, paced);
+            chooser_->Frame(wallMs, cpuMs, paced, OthersRunnable());
             next = chooser_->Count();
         }
         if (next == drawing_.load(std::memory_order_relaxed) && bandRows_ == BandRowsFor(next)) return;
@@ -475,7 +558,7 @@ public:
         {
             std::lock_guard<std::mutex> s(sleep_);
             drawing_.store(next, std::memory_order_seq_cst);
-            bandRows_ = BandRowsFor(next);
+            SetBandRows(BandRowsFor(next));
         }
         parked_.notify_all();  // those asked for now
         wake_.notify_all();    // those no longer asked for go to rest
@@ -493,7 +576,7 @@ public:
     void Restart() {
         std::lock_guard<std::mutex> lock(caller_);
         drawing_.store(INT_MAX, std::memory_order_relaxed);
-        bandRows_ = BandRowsFor(plat::raster::Threads());
+        SetBandRows(BandRowsFor(plat::raster::Threads()));
         chooser_.reset();
     }
 
@@ -644,7 +727,9 @@ private:
 
     int BandOf(float row) const {
         if (!(row >= 0.0f)) return 0;
-        return std::min(static_cast<int>(row) / bandRows_, kMaxBands - 1);
+        // row / bandRows_ by its reciprocal, exact for rows below 2^24.
+        const std::uint64_t r = static_cast<std::uint64_t>(std::min(row, 16777215.0f));
+        return static_cast<int>(std::min<std::uint64_t>((r * bandInverse_) >> 32, kMaxBands - 1));
     }
 
     // The bands of rows [top - 1, bottom + 1] (the margin the rasteriser's
@@ -681,31 +766,39 @@ private:
         float left = INFINITY, right = -INFINITY, top = INFINITY, bottom = -INFINITY;
         bool unknownRows = false;  // some primitive goes to every band
         if (r.transformed) {
+            // As BandsOf holds rows, with what it reads of the record taken once.
             const std::size_t stride = r.layout.stride;
+            const BYTE* raw = r.raw.data();
+            const int all = BandOf(static_cast<float>(std::max(r.target.height, 1) - 1));
+            const float lowest = static_cast<float>(r.target.height - 1);
             for (Prim& p : r.prims) {
-                if (p.v[0] == kNoVertex || p.v[1] == kNoVertex || p.v[2] == kNoVertex) {
+                const std::uint16_t ia = p.v[0], ib = p.v[1], ic = p.v[2];
+                if (ia == kNoVertex || ib == kNoVertex || ic == kNoVertex) {
                     p.firstBand = 1, p.lastBand = 0;  // drawn by no one
                     continue;
                 }
-                float y[3], x[3];
-                for (int i = 0; i < 3; ++i) {
-                    const BYTE* v = r.raw.data() + static_cast<std::size_t>(p.v[i]) * stride;
-                    x[i] = ReadFloat(v), y[i] = ReadFloat(v + 4);
-                }
-                const float lo = std::min({y[0], y[1], y[2]}), hi = std::max({y[0], y[1], y[2]});
-                int pf = 0, pl = 0;
-                if (!BandsOf(lo, hi, r, &pf, &pl)) {
-                    p.firstBand = 1, p.lastBand = 0;  // wholly above or below the target
-                    continue;
-                }
-                p.firstBand = static_cast<std::uint8_t>(pf), p.lastBand = static_cast<std::uint8_t>(pl);
-                first = std::min(first, pf), last = std::max(last, pl);
+                const BYTE* va = raw + static_cast<std::size_t>(ia) * stride;
+                const BYTE* vb = raw + static_cast<std::size_t>(ib) * stride;
+                const BYTE* vc = raw + static_cast<std::size_t>(ic) * stride;
+                const float y0 = ReadFloat(va + 4), y1 = ReadFloat(vb + 4), y2 = ReadFloat(vc + 4);
+                const float lo = std::min({y0, y1, y2}), hi = std::max({y0, y1, y2});
                 if (!std::isfinite(lo) || !std::isfinite(hi)) {
+                    p.firstBand = 0, p.lastBand = static_cast<std::uint8_t>(all);
+                    first = 0, last = std::max(last, all);
                     unknownRows = true;
                     continue;
                 }
+                const float l = std::max(lo - 1.0f, 0.0f), h = std::min(hi + 1.0f, lowest);
+                if (l > h) {
+                    p.firstBand = 1, p.lastBand = 0;  // wholly above or below the target
+                    continue;
+                }
+                const int pf = BandOf(l), pl = BandOf(h);
+                p.firstBand = static_cast<std::uint8_t>(pf), p.lastBand = static_cast<std::uint8_t>(pl);
+                first = std::min(first, pf), last = std::max(last, pl);
                 top = std::min(top, lo), bottom = std::max(bottom, hi);
-                left = std::min({left, x[0], x[1], x[2]}), right = std::max({right, x[0], x[1], x[2]});
+                const float x0 = ReadFloat(va), x1 = ReadFloat(vb), x2 = ReadFloat(vc);
+                left = std::min({left, x0, x1, x2}), right = std::max({right, x0, x1, x2});
             }
         } else {
             BandsOf(NAN, NAN, r, &first, &last);
@@ -923,6 +1016,11 @@ private:
     std::atomic<std::uint32_t> sideNumber_{0};  // its number, changed under sleep_
     std::atomic<int> drawing_{INT_MAX};  // the threads that draw now (changed under sleep_), at most Threads()
     int bandRows_ = kLeastBandRows;       // the bands' height (changed with nothing left to draw)
+    std::uint64_t bandInverse_ = ((std::uint64_t{1} << 32) + kLeastBandRows - 1) / kLeastBandRows;  // 2^32 / bandRows_, rounded up
+    void SetBandRows(int rows) {
+        bandRows_ = rows;
+        bandInverse_ = ((std::uint64_t{1} << 32) + static_cast<std::uint64_t>(rows) - 1) / static_cast<std::uint64_t>(rows);
+    }
     std::condition_variable parked_;      // threads beyond the count rest on it (sleep_)
     std::optional<plat::detail::ThreadCountChooser> chooser_;  // the count's chooser (caller_ held)
     int chooserMost_ = 0;
@@ -1474,9 +1572,7 @@ HRESULT Device::Draw(D3DPRIMITIVETYPE type, DWORD fvf, const BYTE* data, DWORD v
     // model's vertex list is drawn without reading the rest.
     DWORD first = 0, last = vertexCount - 1;
     if (indices) {
-        first = vertexCount, last = 0;
-        for (DWORD i = 0; i < count; ++i)
-            if (indices[i] < vertexCount) first = std::min<DWORD>(first, indices[i]), last = std::max<DWORD>(last, indices[i]);
+        IndexRange(indices, count, vertexCount, &first, &last);
         if (first > last) return DD_OK;  // no primitive names a vertex: nothing is drawn
     }
     std::unique_ptr<Recorded> r = Record(f);

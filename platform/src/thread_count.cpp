@@ -12,6 +12,8 @@ double Median(std::vector<double> v) {
 
 // A higher count must make frames this much faster to stay,
 constexpr double kFaster = 1.05;
+// (by this much when the CPU it takes is not weighed, the processors being free),
+constexpr double kFreeFaster = 1.10;
 // and may add at most this share of what it takes off the frame's time to the CPU time.
 constexpr double kCpuForSpeed = 0.6;
 // The share of a window's frames that waited for the display for the count to have time to spare.
@@ -28,7 +30,16 @@ ThreadCountChooser::ThreadCountChooser(int most) {
     current_ = static_cast<int>(ladder_.size()) - 1;
 }
 
-void ThreadCountChooser::Frame(double wallMs, double cpuMs, bool paced) {
+bool ThreadCountChooser::Free(const Window& w, int count) const {
+    if (w.others.empty() || std::count(w.others.begin(), w.others.end(), -1) > 0) return false;
+    std::vector<int> o = w.others;
+    std::nth_element(o.begin(), o.begin() + static_cast<std::ptrdiff_t>(o.size() / 2), o.end());
+    // A machine mostly idle besides, and room on it for all of the count.
+    const int others = o[o.size() / 2], processors = ladder_.back();
+    return others <= processors / 4 && others + count <= processors;
+}
+
+void ThreadCountChooser::Frame(double wallMs, double cpuMs, bool paced, int others) {
     if (settle_ > 0) {  // drawn partly with the count before
         --settle_;
         return;
@@ -36,34 +47,32 @@ void ThreadCountChooser::Frame(double wallMs, double cpuMs, bool paced) {
     switch (phase_) {
     case Phase::Hold:
         // The chosen count's last frames, the window before a trial.
-        if (before_.Full()) {
-            before_.wall.erase(before_.wall.begin());
-            before_.cpu.erase(before_.cpu.begin());
-            before_.paced.erase(before_.paced.begin());
-        }
-        before_.Add(wallMs, cpuMs, paced);
+        if (before_.Full()) before_.DropFirst();
+        before_.Add(wallMs, cpuMs, paced, others);
         if (hold_ > 0) --hold_;
         if (hold_ == 0 && before_.Full() && ladder_.size() > 1) StartTrial();
         break;
     case Phase::Trial:
-        tried_.Add(wallMs, cpuMs, paced);
+        tried_.Add(wallMs, cpuMs, paced, others);
         // A trial clearly lost from its first frames ends there: the frames it
         // would still draw would only cost the program. More threads have
         // lost when they are clearly slower; fewer when they are far slower
-        // and the chosen count is worth its CPU by a wide margin (fewer that
-        // are slower may still win, on CPU time or time to spare).
+        // and the chosen count is worth its CPU by a wide margin or takes it
+        // from no one (fewer that are slower may still win, on CPU time or
+        // time to spare).
         if (tried_.wall.size() >= kFirstFrames) {
             const double slower = Median(tried_.wall) / std::max(Median(before_.wall), 1e-6);
             if (trial_ > current_ && slower > kClearlySlower) return Lost();
             const double dearer = Median(before_.cpu) / std::max(Median(tried_.cpu), 1e-6);
             const bool spare = before_.Paced() >= kSpare * static_cast<double>(before_.wall.size());
-            if (trial_ < current_ && !spare && slower > kFarSlower && dearer - 1.0 <= kCpuForSpeed * (slower - 1.0) / 2)
+            if (trial_ < current_ && !spare && slower > kFarSlower &&
+                (Free(before_, ladder_[current_]) || dearer - 1.0 <= kCpuForSpeed * (slower - 1.0) / 2))
                 return Lost();
         }
         if (tried_.Full()) phase_ = Phase::After, settle_ = 1;
         break;
     case Phase::After:
-        after_.Add(wallMs, cpuMs, paced);
+        after_.Add(wallMs, cpuMs, paced, others);
         if (after_.Full()) Decide();
         break;
     }
@@ -88,9 +97,7 @@ void ThreadCountChooser::StartTrial() {
 void ThreadCountChooser::Decide() {
     // The chosen count's frames before and after the trial, together.
     Window chosen = before_;
-    chosen.wall.insert(chosen.wall.end(), after_.wall.begin(), after_.wall.end());
-    chosen.cpu.insert(chosen.cpu.end(), after_.cpu.begin(), after_.cpu.end());
-    chosen.paced.insert(chosen.paced.end(), after_.paced.begin(), after_.paced.end());
+    chosen.Append(after_);
     const bool trialLower = trial_ < current_;
     const Window& lo = trialLower ? tried_ : chosen;
     const Window& hi = trialLower ? chosen : tried_;
@@ -99,7 +106,8 @@ void ThreadCountChooser::Decide() {
     const bool spare = lo.Paced() >= kSpare * static_cast<double>(lo.wall.size());
     const double faster = Median(lo.wall) / std::max(Median(hi.wall), 1e-6);
     const double dearer = Median(hi.cpu) / std::max(Median(lo.cpu), 1e-6);
-    const bool worth = !spare && faster >= kFaster && dearer - 1.0 <= kCpuForSpeed * (faster - 1.0);
+    const bool worth = !spare && ((faster >= kFreeFaster && Free(hi, ladder_[higher])) ||
+                                  (faster >= kFaster && dearer - 1.0 <= kCpuForSpeed * (faster - 1.0)));
     const int choice = worth ? higher : lower;
     if (choice != current_) {
         next_ = choice > current_ ? 1 : -1;  // the way that helped, once more

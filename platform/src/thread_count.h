@@ -10,7 +10,12 @@
 //   drawn on the fewest threads that still leave time to spare;
 // - else more threads stay only where they make frames faster by a margin
 //   beyond the noise, and add to the CPU time no more than half what they
-//   take off the frame's time (10% faster for at most 6% more CPU).
+//   take off the frame's time (10% faster for at most 6% more CPU), unless
+//   the machine is mostly idle besides and has a processor for each of them
+//   that no other program asks for (the runnable threads of other programs,
+//   counted at each frame's end, at most a quarter of the processors, and
+//   with the higher count no more than the processors): then the CPU they
+//   take is taken from no one, and being faster is enough.
 // Counts that lost are tried again later, less and less often while they
 // lose; a trial whose first frames show it has clearly lost ends there.
 
@@ -30,20 +35,34 @@ public:
     // The count to draw the next frame with.
     int Count() const { return ladder_[phase_ == Phase::Trial ? trial_ : current_]; }
     // One frame drawn with Count() threads: the wall time of its work (ms),
-    // the process's CPU time over the same frame (ms), and whether its present
-    // waited for the display's cadence.
-    void Frame(double wallMs, double cpuMs, bool paced);
+    // the process's CPU time over the same frame (ms), whether its present
+    // waited for the display's cadence, and the threads of other programs
+    // that were runnable at its end (-1: not known).
+    void Frame(double wallMs, double cpuMs, bool paced, int others = -1);
 
 private:
     // The last frames drawn with one count.
     struct Window {
         std::vector<double> wall, cpu;
         std::vector<bool> paced;
-        void Clear() { wall.clear(), cpu.clear(), paced.clear(); }
+        std::vector<int> others;
+        void Clear() { wall.clear(), cpu.clear(), paced.clear(), others.clear(); }
         bool Full() const { return static_cast<int>(wall.size()) >= kWindow; }
         int Paced() const { return static_cast<int>(std::count(paced.begin(), paced.end(), true)); }
-        void Add(double w, double c, bool p) { wall.push_back(w), cpu.push_back(c), paced.push_back(p); }
+        void Add(double w, double c, bool p, int o) { wall.push_back(w), cpu.push_back(c), paced.push_back(p), others.push_back(o); }
+        void DropFirst() {
+            wall.erase(wall.begin()), cpu.erase(cpu.begin()), paced.erase(paced.begin()), others.erase(others.begin());
+        }
+        void Append(const Window& w) {
+            wall.insert(wall.end(), w.wall.begin(), w.wall.end());
+            cpu.insert(cpu.end(), w.cpu.begin(), w.cpu.end());
+            paced.insert(paced.end(), w.paced.begin(), w.paced.end());
+            others.insert(others.end(), w.others.begin(), w.others.end());
+        }
     };
+    // Whether count threads had processors no other program asked for over
+    // the window's frames (most of them, and all known).
+    bool Free(const Window& w, int count) const;
     // Holding the chosen count; drawing with the count on trial; drawing with the chosen count again after it.
     enum class Phase { Hold, Trial, After };
     void StartTrial();
@@ -51,7 +70,7 @@ private:
     // The count on trial lost: back to the chosen count, tried again later.
     void Lost();
 
-    std::vector<int> ladder_;  // the counts tried: 1, 2, 4, ... and the most
+    std::vector<int> ladder_;  // the counts tried: 1, 2, 4, ... and the most (the processors)
     int current_ = 0;          // the chosen count's place in the ladder
     int trial_ = 0;            // the place of the count on trial
     int next_ = -1;            // the direction of the next trial among the neighbours

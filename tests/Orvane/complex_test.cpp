@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <string>
 
 #include "Orvane/Login.h"
@@ -412,4 +414,26 @@ TEST(Complex, KeyTranslationRules) {
         a.Free();
     }
     plat::UseRealClock();
+}
+
+// A lit channel becomes the byte nearbyint gives, held to 0..255: ties go to
+// the even neighbour, and the clamp holds for values far outside the range.
+TEST(Complex, LitColourByteRoundsAsNearbyint) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float c;
+        int expected;
+    } cases[] = {
+        {0.0f, 0},     {-0.0f, 0},       {0.5f, 0},        {1.5f, 2},        {2.5f, 2},      {0.49999997f, 0},
+        {127.5f, 128}, {128.5f, 128},    {254.5f, 254},    {254.50002f, 255}, {255.0f, 255}, {255.49f, 255},
+        {255.5f, 255}, {256.0f, 255},    {3e9f, 255},      {1e30f, 255},     {inf, 255},     {-0.5f, 0},
+        {-0.6f, 0},    {-3e9f, 0},       {-inf, 0},        {std::nanf(""), 0}, {99.4f, 99},  {99.6f, 100},
+    };
+    for (const auto& c : cases) EXPECT_EQ(LitColourByte(c.c), c.expected) << c.c;
+    // Every quarter step of the range and a little beyond, against the rounding itself.
+    for (int i = -40; i <= 1100; ++i) {
+        const float c = static_cast<float>(i) / 4.0f;
+        const float r = std::nearbyint(c);
+        EXPECT_EQ(LitColourByte(c), r > 255.0f ? 255 : r >= 0.0f ? static_cast<int>(r) : 0) << c;
+    }
 }

@@ -70,6 +70,32 @@ TEST_F(D3DDevice, IndicesOutOfRangeSkipTheirTriangle) {
     WORD indices[6] = {0, 1, 200, 0, 1, 2};
     ASSERT_EQ(dev_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, v, 3, indices, 6, 0), DD_OK);
     EXPECT_NE(Pixel(1, 1), 0);
+    // Long index lists (read eight at a time): out-of-range indices, some at or
+    // past 0x8000, are left out of the vertices the call keeps, whose first
+    // is then the least index in range.
+    const struct {
+        const char* what;
+        std::vector<WORD> indices;
+    } lists[] = {
+        {"the triangle's vertices last", {200, 40000, 0xFFFF, 9, 10, 11, 7, 0x8000, 1, 11, 9, 0x7FFF}},
+        {"in the tail past the last eight", {200, 40000, 0xFFFF, 0x8000, 0x8001, 0xFFFE, 300, 12, 12, 10, 9, 11}},
+        {"in range at both ends of the eight", {9, 0x8000, 10, 40000, 12, 0xFFFF, 11, 9, 10, 12, 12, 12}},
+    };
+    float x = 40;  // each list's triangle stands apart, so that a vertex of the last call shows
+    for (const auto& list : lists) {
+        SCOPED_TRACE(list.what);
+        // Vertices 0 to 8 lie on the top row (drawing nothing), 9 to 11 are a triangle from column x.
+        D3DTLVERTEX many[12];
+        for (int i = 0; i < 9; ++i) many[i] = V(static_cast<float>(i), 0, 0.5f, 0x00FF0000u);
+        many[9] = V(x, 0, 0.5f, ~0u), many[10] = V(x + 8, 0, 0.5f, ~0u), many[11] = V(x, 8, 0.5f, ~0u);
+        ASSERT_EQ(dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0), DD_OK);
+        ASSERT_EQ(dev_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, D3DFVF_TLVERTEX, many, 12, const_cast<WORD*>(list.indices.data()),
+                                             static_cast<DWORD>(list.indices.size()), 0),
+                  DD_OK);
+        EXPECT_EQ(Pixel(static_cast<int>(x), 6), 0xFFFF);  // near the corner that vertex 11 makes
+        EXPECT_EQ(Pixel(static_cast<int>(x) + 7, 6), 0);
+        x -= 10;
+    }
     EXPECT_EQ(dev_->DrawPrimitive(D3DPT_TRIANGLELIST, 0x7, v, 3, 0), D3DERR_INVALIDVERTEXFORMAT);
     EXPECT_EQ(dev_->DrawPrimitive(static_cast<D3DPRIMITIVETYPE>(9), D3DFVF_TLVERTEX, v, 3, 0), D3DERR_INVALIDPRIMITIVETYPE);
 }

@@ -26,6 +26,7 @@ TEST(DrawingThreadCount, FollowsWhatTheMachineGives) {
         std::map<int, Cost> costs;  // by count: 1, 2, 4, 8, 16
         int expected;
         double noise;  // each frame's times vary by up to this share
+        int others = -1;  // other programs' runnable threads at each frame's end (-1: not known)
     };
     const Case cases[] = {
         {"an idle machine of 16 processors: every count faster for little more CPU",
@@ -56,6 +57,25 @@ TEST(DrawingThreadCount, FollowsWhatTheMachineGives) {
         {"a crowd that fits the display's time from four threads on",
          {{1, {40, 40, false}}, {2, {22, 42, false}}, {4, {13, 44, true}}, {8, {8, 46, true}}, {16, {6, 50, true}}},
          4, 0.05},
+        // Threads that share cores: each count faster, each costing much more CPU.
+        {"an idle machine whose threads share cores: the processors are free, all threads draw",
+         {{1, {20, 20, false}}, {2, {11, 23, false}}, {4, {6.5, 28, false}}, {8, {4.4, 42, false}}, {16, {3.2, 60, false}}},
+         16, 0.08, 0},
+        {"the same with three other programs busy: free processors for eight, beyond that the CPU counts",
+         {{1, {20, 20, false}}, {2, {11, 23, false}}, {4, {6.5, 28, false}}, {8, {4.4, 42, false}}, {16, {3.2, 60, false}}},
+         8, 0.08, 3},
+        {"twelve other programs busy, room for four more: not idle, so the CPU counts",
+         {{1, {20, 20, false}}, {2, {11, 23, false}}, {4, {7.5, 31, false}}, {8, {5.5, 45, false}}, {16, {4.5, 62, false}}},
+         2, 0.08, 12},
+        {"the same with other programs keeping every processor busy: the CPU counts",
+         {{1, {20, 20, false}}, {2, {11, 23, false}}, {4, {6.5, 28, false}}, {8, {4.4, 42, false}}, {16, {3.2, 60, false}}},
+         4, 0.08, 40},
+        {"free processors the host does not give: more threads are no faster",
+         {{1, {20, 20, false}}, {2, {12, 22, false}}, {4, {12, 26, false}}, {8, {12.5, 30, false}}, {16, {13, 36, false}}},
+         2, 0.08, 0},
+        {"a quiet room on an idle machine still takes the fewest threads with time to spare",
+         {{1, {5, 5.5, true}}, {2, {3, 6, true}}, {4, {2, 7, true}}, {8, {1.6, 8, true}}, {16, {1.5, 10, true}}},
+         1, 0.08, 0},
     };
     for (const Case& c : cases) {
         for (int start : {16, 1}) {  // started with every thread, and forced down to one first
@@ -73,7 +93,7 @@ TEST(DrawingThreadCount, FollowsWhatTheMachineGives) {
                 const int n = chooser.Count();
                 Cost cost = c.costs.at(n);
                 if (frame < firstFrames && n > 1) cost.wall = c.costs.at(1).wall * 1.2;
-                chooser.Frame(vary(cost.wall), vary(cost.cpu), cost.paced);
+                chooser.Frame(vary(cost.wall), vary(cost.cpu), cost.paced, c.others);
                 if (frame >= firstFrames + 2000) ++late[n], lateWall += cost.wall;
             }
             EXPECT_GE(late[c.expected], 2000 * 9 / 10) << c.machine << " (from " << start << "): count " << c.expected
