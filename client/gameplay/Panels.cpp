@@ -19,6 +19,7 @@
 #include "client/toolkit/GameMouse.h"
 #include "client/toolkit/HoverText.h"
 #include "client/toolkit/Tolvark2D.h"
+#include "client/toolkit/WinBitmaps.h"
 #include "client/windows/HudPanels.h"
 
 int CurrentPanelNumber = 0;
@@ -263,15 +264,7 @@ void DrawPanel(int n, SlidePanel& p) {
 BLOCK* LoadSaveLoadImage(const char* file) {
     char path[256];
     std::snprintf(path, sizeof path, "%s%s%s", "data\\ventanas\\", "juegos\\Grabar_Cargar\\", file);
-    BLOCK* image = LoadBlock(path, 16);
-    if (!image) AbortGame(GetText(6), GetFormat(14, "%s"), path);
-    image->SetColorKey(0xFF00FF);
-    return image;
-}
-
-void ReleaseBlock(BLOCK*& block) {
-    if (block) FreeBlock(block);
-    block = nullptr;
+    return LoadWindowImage(path);
 }
 
 }  // namespace
@@ -309,8 +302,8 @@ void SetupSaveLoadPanel(SlidePanel& panel, DWORD mode) {
     const int caption = save ? 7 : 8;
     if (count > 1 && cards && cards->buttons && caption < cards->buttonCount)
         b[1].SetText(cards->buttons[caption].text.Text(), 1, -2);
-    ReleaseBlock(SaveLoadTitleImage);
-    ReleaseBlock(SaveLoadSelectionImage);
+    FreeWindowImage(SaveLoadTitleImage);
+    FreeWindowImage(SaveLoadSelectionImage);
     SaveLoadTitleImage = LoadSaveLoadImage(save ? "grabar.PCX" : "cargar.PCX");
     SaveLoadSelectionImage = LoadSaveLoadImage("seleccion.PCX");
     for (int s = 0; s < kSaveSlots && kFirstSlotLabel + s < count; ++s) {
@@ -396,7 +389,7 @@ void FreePanelTree(DWORD n) {
     SlidePanel* p = Panel(n);
     if (!p) return;
     // The title belongs to the save and load panel alone.
-    if (n == 7) ReleaseBlock(SaveLoadTitleImage);
+    if (n == 7) FreeWindowImage(SaveLoadTitleImage);
     p->shown = 0;
 }
 
@@ -493,6 +486,6 @@ void ResetPanelState() {
     PanelDragging = 0;
     PointerTaken = false;
     SelectedSaveSlot = 0;
-    ReleaseBlock(SaveLoadTitleImage);
-    ReleaseBlock(SaveLoadSelectionImage);
+    FreeWindowImage(SaveLoadTitleImage);
+    FreeWindowImage(SaveLoadSelectionImage);
 }
