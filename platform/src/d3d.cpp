@@ -736,9 +736,15 @@ private:
     // rounding needs) held to the target, or all the target's bands when its
     // rows are not known (NaN); false when the rows miss the target.
     bool BandsOf(float top, float bottom, const Recorded& r, int* first, int* last) const {
-        *first = 0, *last = BandOf(static_cast<float>(std::max(r.target.height, 1) - 1));
+        return BandsIn(top, bottom, LastBand(r), static_cast<float>(r.target.height - 1), first, last);
+    }
+    // The band of the target's last row.
+    int LastBand(const Recorded& r) const { return BandOf(static_cast<float>(std::max(r.target.height, 1) - 1)); }
+    // BandsOf with the target's last band and last row given.
+    bool BandsIn(float top, float bottom, int lastBand, float lastRow, int* first, int* last) const {
+        *first = 0, *last = lastBand;
         if (!std::isfinite(top) || !std::isfinite(bottom)) return true;
-        const float lo = std::max(top - 1.0f, 0.0f), hi = std::min(bottom + 1.0f, static_cast<float>(r.target.height - 1));
+        const float lo = std::max(top - 1.0f, 0.0f), hi = std::min(bottom + 1.0f, lastRow);
         if (lo > hi) return false;
         *first = BandOf(lo), *last = BandOf(hi);
         return true;
@@ -766,10 +772,10 @@ private:
         float left = INFINITY, right = -INFINITY, top = INFINITY, bottom = -INFINITY;
         bool unknownRows = false;  // some primitive goes to every band
         if (r.transformed) {
-            // As BandsOf holds rows, with what it reads of the record taken once.
+            // What BandsOf reads of the record, taken once.
             const std::size_t stride = r.layout.stride;
             const BYTE* raw = r.raw.data();
-            const int all = BandOf(static_cast<float>(std::max(r.target.height, 1) - 1));
+            const int all = LastBand(r);
             const float lowest = static_cast<float>(r.target.height - 1);
             for (Prim& p : r.prims) {
                 const std::uint16_t ia = p.v[0], ib = p.v[1], ic = p.v[2];
@@ -782,20 +788,17 @@ private:
                 const BYTE* vc = raw + static_cast<std::size_t>(ic) * stride;
                 const float y0 = ReadFloat(va + 4), y1 = ReadFloat(vb + 4), y2 = ReadFloat(vc + 4);
                 const float lo = std::min({y0, y1, y2}), hi = std::max({y0, y1, y2});
-                if (!std::isfinite(lo) || !std::isfinite(hi)) {
-                    p.firstBand = 0, p.lastBand = static_cast<std::uint8_t>(all);
-                    first = 0, last = std::max(last, all);
-                    unknownRows = true;
-                    continue;
-                }
-                const float l = std::max(lo - 1.0f, 0.0f), h = std::min(hi + 1.0f, lowest);
-                if (l > h) {
+                int pf = 0, pl = 0;
+                if (!BandsIn(lo, hi, all, lowest, &pf, &pl)) {
                     p.firstBand = 1, p.lastBand = 0;  // wholly above or below the target
                     continue;
                 }
-                const int pf = BandOf(l), pl = BandOf(h);
                 p.firstBand = static_cast<std::uint8_t>(pf), p.lastBand = static_cast<std::uint8_t>(pl);
                 first = std::min(first, pf), last = std::max(last, pl);
+                if (!std::isfinite(lo) || !std::isfinite(hi)) {
+                    unknownRows = true;
+                    continue;
+                }
                 top = std::min(top, lo), bottom = std::max(bottom, hi);
                 const float x0 = ReadFloat(va), x1 = ReadFloat(vb), x2 = ReadFloat(vc);
                 left = std::min({left, x0, x1, x2}), right = std::max({right, x0, x1, x2});
