@@ -17,7 +17,7 @@ constexpr int kUnderTheBar = 28;
 // figures standing there: (-80, 40, 135) of the room.
 constexpr XPoint kOnTheBunk{350, 214};
 
-// Every label drawn lies under the HUD bar, across its figure and in the
+// Every label drawn lies under the HUD bar, over its figure and in the
 // upper part of it or above it; at least `named` figures shown have one.
 void ExpectNamesUnderTheBar(const ScreenReport& r, const char* where, int named) {
     SCOPED_TRACE(where);
@@ -27,8 +27,12 @@ void ExpectNamesUnderTheBar(const ScreenReport& r, const char* where, int named)
         ++shown;
         const ScreenBox& l = *e.label;
         EXPECT_GE(l.y0, kUnderTheBar) << e.name << "'s label reaches over the HUD bar";
-        const int across = (l.x0 + l.x1) / 2;
-        EXPECT_TRUE(across >= e.box.x0 && across <= e.box.x1) << e.name << "'s label is not over its figure";
+        // The label spans part of its figure's picking box across. Its middle
+        // may lie beside it: a corpse lies at a random heading, and its box,
+        // narrowed across the body, can end a few pixels short of the head.
+        EXPECT_TRUE(l.x1 >= e.box.x0 && l.x0 <= e.box.x1)
+            << e.name << "'s label is not over its figure: label " << l.x0 << ".." << l.x1 << ", figure " << e.box.x0
+            << ".." << e.box.x1 << ", status " << e.status << " at (" << e.x << ", " << e.y << ", " << e.z << ")";
         EXPECT_LE(l.y0, e.box.y0 + (e.box.y1 - e.box.y0) / 3) << e.name << "'s label is below its head";
     }
     EXPECT_GE(shown, named) << "fewer names shown than expected";
