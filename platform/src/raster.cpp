@@ -1557,7 +1557,9 @@ RASTER_WIDE void LinearSpansWide(const PixelCtx& c, const Setup& t) {
     const __m256i zero = _mm256_setzero_si256(), alphaRef = _mm256_set1_epi32(s.alphaRef);
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i next = _mm256_set1_epi32(1), low16 = _mm256_set1_epi32(0xFFFF);
-    const __m128 ddx0 = _mm_loadu_ps(t.ddx + VZ), ddx1 = _mm_loadu_ps(t.ddx + VR), ddx2 = _mm_loadu_ps(t.ddx + VSR);
+    static_assert(VZ == 0 && VR == 4 && VA == 7 && VSR == 8, "a pixel's first eight values, then the four extras");
+    const __m256 ddx01 = _mm256_loadu_ps(t.ddx + VZ);
+    const __m128 ddx2 = _mm_loadu_ps(t.ddx + VSR);
     const bool extras = s.specular || s.fog;  // the specular colour and fog are read
     const int values = extras ? kVals : VSR;    // the values a row starts from
     // Pixels of each row's memory (colour and depth): a group wholly within it
@@ -1577,9 +1579,11 @@ RASTER_WIDE void LinearSpansWide(const PixelCtx& c, const Setup& t) {
         else wide->Next(&xl, &xr);
         if (xl > xr) continue;
         const float dx = static_cast<float>(xl) - t.ox, dy = static_cast<float>(py) - t.oy;
-        alignas(16) float cur[kVals] = {};
+        alignas(32) float cur[kVals] = {};
         for (int k = 0; k < values; ++k) cur[k] = t.base[k] + t.ddx[k] * dx + t.ddy[k] * dy;
-        __m128 c0 = _mm_load_ps(cur + VZ), c1 = _mm_load_ps(cur + VR), c2 = _mm_load_ps(cur + VSR);
+        // z, w, u, v and the diffuse r, g, b, a of a pixel in one vector; the specular colour and fog in another.
+        __m256 c01 = _mm256_load_ps(cur + VZ);
+        __m128 c2 = _mm_load_ps(cur + VSR);
         std::uint16_t* colourRow = reinterpret_cast<std::uint16_t*>(tg.colour + static_cast<std::size_t>(py) * tg.colourPitch);
         std::uint16_t* depthRow =
             zTest ? reinterpret_cast<std::uint16_t*>(tg.depth + static_cast<std::size_t>(py) * tg.depthPitch) : nullptr;
@@ -1587,23 +1591,32 @@ RASTER_WIDE void LinearSpansWide(const PixelCtx& c, const Setup& t) {
             const int n = std::min(8, static_cast<int>(xr) - px + 1);
             const int m = px + 8 <= cap ? 8 : n;  // the lanes read and written back
             // Each pixel's values as the pixel loop steps them, one pixel after the other, then lanes by pixel.
-            __m128 p0[8], p1[8], p2[8];
-            for (int i = 0; i < 8; ++i) {
-                p0[i] = c0, p1[i] = c1;
-                c0 = _mm_add_ps(c0, ddx0), c1 = _mm_add_ps(c1, ddx1);
+            const __m256 r0 = c01, r1 = _mm256_add_ps(r0, ddx01), r2 = _mm256_add_ps(r1, ddx01), r3 = _mm256_add_ps(r2, ddx01);
+            const __m256 r4 = _mm256_add_ps(r3, ddx01), r5 = _mm256_add_ps(r4, ddx01), r6 = _mm256_add_ps(r5, ddx01);
+            const __m256 r7 = _mm256_add_ps(r6, ddx01);
+            c01 = _mm256_add_ps(r7, ddx01);
+            __m256 z, w, u, v, diffuseR, diffuseG, diffuseB, diffuseA;
+            {
+                // The 8 x 8 transpose: pairs of pixels, then fours, then the halves swapped.
+                const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpackhi_ps(r0, r1);
+                const __m256 t2 = _mm256_unpacklo_ps(r2, r3), t3 = _mm256_unpackhi_ps(r2, r3);
+                const __m256 t4 = _mm256_unpacklo_ps(r4, r5), t5 = _mm256_unpackhi_ps(r4, r5);
+                const __m256 t6 = _mm256_unpacklo_ps(r6, r7), t7 = _mm256_unpackhi_ps(r6, r7);
+                const __m256 s0 = _mm256_shuffle_ps(t0, t2, 0x44), s1 = _mm256_shuffle_ps(t0, t2, 0xEE);
+                const __m256 s2 = _mm256_shuffle_ps(t1, t3, 0x44), s3 = _mm256_shuffle_ps(t1, t3, 0xEE);
+                const __m256 s4 = _mm256_shuffle_ps(t4, t6, 0x44), s5 = _mm256_shuffle_ps(t4, t6, 0xEE);
+                const __m256 s6 = _mm256_shuffle_ps(t5, t7, 0x44), s7 = _mm256_shuffle_ps(t5, t7, 0xEE);
+                z = _mm256_permute2f128_ps(s0, s4, 0x20), diffuseR = _mm256_permute2f128_ps(s0, s4, 0x31);
+                w = _mm256_permute2f128_ps(s1, s5, 0x20), diffuseG = _mm256_permute2f128_ps(s1, s5, 0x31);
+                u = _mm256_permute2f128_ps(s2, s6, 0x20), diffuseB = _mm256_permute2f128_ps(s2, s6, 0x31);
+                v = _mm256_permute2f128_ps(s3, s7, 0x20), diffuseA = _mm256_permute2f128_ps(s3, s7, 0x31);
             }
-            if (extras)  // the specular colour and fog only where they are read
+            __m128 p2[8];
+            if (extras) {  // the specular colour and fog only where they are read
                 for (int i = 0; i < 8; ++i) p2[i] = c2, c2 = _mm_add_ps(c2, ddx2);
-            _MM_TRANSPOSE4_PS(p0[0], p0[1], p0[2], p0[3]);
-            _MM_TRANSPOSE4_PS(p0[4], p0[5], p0[6], p0[7]);
-            _MM_TRANSPOSE4_PS(p1[0], p1[1], p1[2], p1[3]);
-            _MM_TRANSPOSE4_PS(p1[4], p1[5], p1[6], p1[7]);
-            if (extras) {
                 _MM_TRANSPOSE4_PS(p2[0], p2[1], p2[2], p2[3]);
                 _MM_TRANSPOSE4_PS(p2[4], p2[5], p2[6], p2[7]);
             }
-            const __m256 z = Join(p0[0], p0[4]), w = Join(p0[1], p0[5]);
-            __m256 u = Join(p0[2], p0[6]), v = Join(p0[3], p0[7]);
             __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(n), lanes);
             __m256i zi = zero;
             if (zTest) {
@@ -1654,13 +1667,13 @@ RASTER_WIDE void LinearSpansWide(const PixelCtx& c, const Setup& t) {
             const __m256 tr = Filter(k0.r, k1.r, k2.r, k3.r, w0, w1, w2, w3);
             const __m256 tgn = Filter(k0.g, k1.g, k2.g, k3.g, w0, w1, w2, w3);
             const __m256 tb = Filter(k0.b, k1.b, k2.b, k3.b, w0, w1, w2, w3);
-            __m256 sr = Combine(s.colourOp, x1, x2, tr, Join(p1[0], p1[4]), inv255);
-            __m256 sg = Combine(s.colourOp, x1, x2, tgn, Join(p1[1], p1[5]), inv255);
-            __m256 sb = Combine(s.colourOp, x1, x2, tb, Join(p1[2], p1[6]), inv255);
+            __m256 sr = Combine(s.colourOp, x1, x2, tr, diffuseR, inv255);
+            __m256 sg = Combine(s.colourOp, x1, x2, tgn, diffuseG, inv255);
+            __m256 sb = Combine(s.colourOp, x1, x2, tb, diffuseB, inv255);
             if (s.alphaTest) {
                 // Every texel's alpha is 255.
                 const __m256 ta = Filter(c255, c255, c255, c255, w0, w1, w2, w3);
-                const __m256 alpha = Combine(s.alphaOp, a1, a2, ta, Join(p1[3], p1[7]), inv255);
+                const __m256 alpha = Combine(s.alphaOp, a1, a2, ta, diffuseA, inv255);
                 live = _mm256_and_si256(live, PassesLanes(s.alphaFunc, Clamp255s(alpha), alphaRef));
                 if (_mm256_testz_si256(live, live)) continue;
             }
