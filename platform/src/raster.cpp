@@ -1503,12 +1503,29 @@ RASTER_WIDE RASTER_INLINE __m256 Join(__m128 lo, __m128 hi) {
 struct Channels {
     __m256 r, g, b;
 };
+// The 8-bit channels of 5:6:5 texels in each 16-bit half: the bits repeated
+// ((r5 << 3) | (r5 >> 2) and the like) as one high multiply of each field
+// at the top of its half, r5 * 264 / 32 = 8 * r5 + r5 / 4 rounded down.
+RASTER_WIDE RASTER_INLINE void Expand565(__m256i p, __m256i& r, __m256i& g, __m256i& b) {
+    r = _mm256_mulhi_epu16(_mm256_and_si256(p, _mm256_set1_epi16(static_cast<short>(0xF800))), _mm256_set1_epi16(264));
+    g = _mm256_mulhi_epu16(_mm256_and_si256(p, _mm256_set1_epi16(0x07E0)), _mm256_set1_epi16(8320));
+    b = _mm256_mulhi_epu16(_mm256_slli_epi16(p, 11), _mm256_set1_epi16(264));
+}
+// Texels in the low halves of the lanes (the high halves zero).
 RASTER_WIDE RASTER_INLINE Channels Decode565(__m256i p) {
-    const __m256i r5 = _mm256_srli_epi32(p, 11), g6 = _mm256_and_si256(_mm256_srli_epi32(p, 5), _mm256_set1_epi32(63));
-    const __m256i b5 = _mm256_and_si256(p, _mm256_set1_epi32(31));
-    return {_mm256_cvtepi32_ps(_mm256_or_si256(_mm256_slli_epi32(r5, 3), _mm256_srli_epi32(r5, 2))),
-            _mm256_cvtepi32_ps(_mm256_or_si256(_mm256_slli_epi32(g6, 2), _mm256_srli_epi32(g6, 4))),
-            _mm256_cvtepi32_ps(_mm256_or_si256(_mm256_slli_epi32(b5, 3), _mm256_srli_epi32(b5, 2)))};
+    __m256i r, g, b;
+    Expand565(p, r, g, b);
+    return {_mm256_cvtepi32_ps(r), _mm256_cvtepi32_ps(g), _mm256_cvtepi32_ps(b)};
+}
+// Two texels a lane, one in each half: the low ones into `first`, the high into `second`.
+RASTER_WIDE RASTER_INLINE void Decode565Pairs(__m256i p, Channels& first, Channels& second) {
+    __m256i r, g, b;
+    Expand565(p, r, g, b);
+    const __m256i low16 = _mm256_set1_epi32(0xFFFF);
+    first = {_mm256_cvtepi32_ps(_mm256_and_si256(r, low16)), _mm256_cvtepi32_ps(_mm256_and_si256(g, low16)),
+             _mm256_cvtepi32_ps(_mm256_and_si256(b, low16))};
+    second = {_mm256_cvtepi32_ps(_mm256_srli_epi32(r, 16)), _mm256_cvtepi32_ps(_mm256_srli_epi32(g, 16)),
+              _mm256_cvtepi32_ps(_mm256_srli_epi32(b, 16))};
 }
 
 RASTER_WIDE RASTER_INLINE __m256 Filter(__m256 t0, __m256 t1, __m256 t2, __m256 t3, __m256 w0, __m256 w1, __m256 w2,
@@ -1556,7 +1573,7 @@ RASTER_WIDE void LinearSpansWide(const PixelCtx& c, const Setup& t) {
     const __m256i lastX = _mm256_set1_epi32(l.width - 1), lastY = _mm256_set1_epi32(l.height - 1);
     const __m256i zero = _mm256_setzero_si256(), alphaRef = _mm256_set1_epi32(s.alphaRef);
     const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    const __m256i next = _mm256_set1_epi32(1), low16 = _mm256_set1_epi32(0xFFFF);
+    const __m256i next = _mm256_set1_epi32(1);
     static_assert(VZ == 0 && VR == 4 && VA == 7 && VSR == 8, "a pixel's first eight values, then the four extras");
     const __m256 ddx01 = _mm256_loadu_ps(t.ddx + VZ);
     const __m128 ddx2 = _mm_loadu_ps(t.ddx + VSR);
@@ -1652,8 +1669,8 @@ RASTER_WIDE void LinearSpansWide(const PixelCtx& c, const Setup& t) {
                 // texels of a row in one 32-bit word, gathered from 16-bit places.
                 const __m256i top = _mm256_i32gather_epi32(words, _mm256_add_epi32(rowA, xa), 2);
                 const __m256i bottom = _mm256_i32gather_epi32(words, _mm256_add_epi32(rowB, xa), 2);
-                k0 = Decode565(_mm256_and_si256(top, low16)), k1 = Decode565(_mm256_srli_epi32(top, 16));
-                k2 = Decode565(_mm256_and_si256(bottom, low16)), k3 = Decode565(_mm256_srli_epi32(bottom, 16));
+                Decode565Pairs(top, k0, k1);
+                Decode565Pairs(bottom, k2, k3);
             } else {
                 // A lane wraps or is clamped at the texture's edge: each texel on its own.
                 k0 = Decode565(Gather(words, _mm256_add_epi32(rowA, xa)));
