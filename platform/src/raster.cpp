@@ -1554,13 +1554,23 @@ RASTER_WIDE RASTER_INLINE void Store8(std::uint16_t* p, int n, __m128i v) {
 
 }  // namespace wide
 
-RASTER_WIDE void LinearSpansWide(const PixelCtx& c, const Setup& t) {
+// The state most characters are drawn with: the texture times the diffuse
+// colour, depth tested (less or equal) and written, perspective, no alpha test.
+inline bool CommonLinearState(const PixelCtx& c) {
+    const State& s = *c.s;
+    return s.zEnable && c.t->depth && s.zWrite && s.zFunc == Compare::LessEqual && c.perspective && !s.alphaTest &&
+           s.colourOp == Op::Modulate && (s.colourArg1 == Arg::Texture) != (s.colourArg2 == Arg::Texture);
+}
+
+// kCommon: the state is CommonLinearState's, its tests left out of the loop.
+template <bool kCommon>
+RASTER_WIDE void LinearSpansWideFor(const PixelCtx& c, const Setup& t) {
     using namespace wide;
     const State& s = *c.s;
     const Target& tg = *c.t;
     const TextureLevel& l = *c.level;
-    const bool zTest = s.zEnable && tg.depth, zWrite = zTest && s.zWrite;
-    const bool clamp = s.clampAddress, perspective = c.perspective;
+    const bool zTest = kCommon || (s.zEnable && tg.depth), zWrite = kCommon || (zTest && s.zWrite);
+    const bool clamp = s.clampAddress, perspective = kCommon || c.perspective, alphaTest = !kCommon && s.alphaTest;
     const int* words = reinterpret_cast<const int*>(l.pixels);
     const __m256i stride = _mm256_set1_epi32(l.pitch / 2);
     const __m256 width = _mm256_set1_ps(static_cast<float>(l.width)), height = _mm256_set1_ps(static_cast<float>(l.height));
@@ -1642,7 +1652,7 @@ RASTER_WIDE void LinearSpansWide(const PixelCtx& c, const Setup& t) {
                 zi = _mm256_and_si256(_mm256_castps_si256(_mm256_cmp_ps(z, _mm256_setzero_ps(), _CMP_GT_OQ)),
                                       _mm256_blendv_epi8(rounded, _mm256_set1_epi32(65535),
                                                          _mm256_castps_si256(_mm256_cmp_ps(z, one, _CMP_GE_OQ))));
-                live = _mm256_and_si256(live, PassesLanes(s.zFunc, zi, Load8(depthRow + px, m)));
+                live = _mm256_and_si256(live, PassesLanes(kCommon ? Compare::LessEqual : s.zFunc, zi, Load8(depthRow + px, m)));
                 if (_mm256_testz_si256(live, live)) continue;
             }
             if (perspective) {
@@ -1684,10 +1694,13 @@ RASTER_WIDE void LinearSpansWide(const PixelCtx& c, const Setup& t) {
             const __m256 tr = Filter(k0.r, k1.r, k2.r, k3.r, w0, w1, w2, w3);
             const __m256 tgn = Filter(k0.g, k1.g, k2.g, k3.g, w0, w1, w2, w3);
             const __m256 tb = Filter(k0.b, k1.b, k2.b, k3.b, w0, w1, w2, w3);
-            __m256 sr = Combine(s.colourOp, x1, x2, tr, diffuseR, inv255);
-            __m256 sg = Combine(s.colourOp, x1, x2, tgn, diffuseG, inv255);
-            __m256 sb = Combine(s.colourOp, x1, x2, tb, diffuseB, inv255);
-            if (s.alphaTest) {
+            // The common state's product in either order of its arguments: the same floats.
+            const Op colourOp = kCommon ? Op::Modulate : s.colourOp;
+            const bool t1 = kCommon || x1, t2 = !kCommon && x2;
+            __m256 sr = Combine(colourOp, t1, t2, tr, diffuseR, inv255);
+            __m256 sg = Combine(colourOp, t1, t2, tgn, diffuseG, inv255);
+            __m256 sb = Combine(colourOp, t1, t2, tb, diffuseB, inv255);
+            if (alphaTest) {
                 // Every texel's alpha is 255.
                 const __m256 ta = Filter(c255, c255, c255, c255, w0, w1, w2, w3);
                 const __m256 alpha = Combine(s.alphaOp, a1, a2, ta, diffuseA, inv255);
@@ -1720,6 +1733,11 @@ RASTER_WIDE void LinearSpansWide(const PixelCtx& c, const Setup& t) {
             if (zWrite) Store8(depthRow + px, m, Narrow(_mm256_blendv_epi8(Load8(depthRow + px, m), zi, write)));
         }
     }
+}
+
+RASTER_WIDE void LinearSpansWide(const PixelCtx& c, const Setup& t) {
+    if (CommonLinearState(c)) LinearSpansWideFor<true>(c, t);
+    else LinearSpansWideFor<false>(c, t);
 }
 #endif
 

@@ -138,7 +138,11 @@ TEST_F(RasterGroups, BilinearTexturesDrawTheSamePixelsAsThePixelLoop) {
     const raster::Arg args[] = {raster::Arg::Texture, raster::Arg::Diffuse};
     const raster::Compare compares[] = {raster::Compare::LessEqual, raster::Compare::Greater, raster::Compare::Always};
 
-    for (int round = 0; round < 3000; ++round) {
+    // The last rounds in the state characters are drawn with (the texture times
+    // the diffuse colour, depth tested less or equal and written, perspective,
+    // no alpha test, not keyed), which the eight-pixel loop has a copy of its own for.
+    constexpr int kRounds = 3000, kCommonRounds = 600;
+    for (int round = 0; round < kRounds + kCommonRounds; ++round) {
         raster::State s;
         s.clipRight = kWidth;
         s.clipBottom = kHeight;
@@ -167,6 +171,14 @@ TEST_F(RasterGroups, BilinearTexturesDrawTheSamePixelsAsThePixelLoop) {
         t.keyLow = static_cast<std::uint32_t>(pick(0x10000));
         t.keyHigh = t.keyLow + static_cast<std::uint32_t>(pick(0x4000));
         s.texture = &t;
+        if (round >= kRounds) {
+            s.zEnable = s.zWrite = s.perspective = true;
+            s.zFunc = raster::Compare::LessEqual;
+            s.alphaTest = t.keyed = s.colourKey = false;
+            s.colourOp = raster::Op::Modulate;
+            s.colourArg1 = pick(2) ? raster::Arg::Texture : raster::Arg::Diffuse;
+            s.colourArg2 = s.colourArg1 == raster::Arg::Texture ? raster::Arg::Diffuse : raster::Arg::Texture;
+        }
 
         raster::Target target;
         target.width = kWidth;
