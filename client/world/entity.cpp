@@ -564,19 +564,31 @@ void RenderEntities() {
 
 // ---- Depth test and labels -------------------------------------------------------------------
 
+namespace {
+
+// A world point's screen x, y and depth through the camera, unclamped; false
+// when it lies behind the camera.
+bool ProjectOnScreen(const CAMERA* camera, const float* point, float& x, float& y, float& depth) {
+    const VECTOR v = VECTOR{point[0], point[1], point[2]} * camera->view;
+    if (!(v.z > 0.0f)) return false;
+    x = camera->focal * v.x / v.z + camera->centreX;
+    y = camera->centreY - camera->focal * v.y / v.z;
+    depth = (v.z * camera->projection.m[2][2] + camera->projection.m[3][2]) / v.z;
+    return true;
+}
+
+}  // namespace
+
 bool IsPointInFrontOfScenery(const float* point, float* out) {
     ZONE* zone = GetCurZone();
     const CAMERA* camera = ActiveWorld ? ActiveWorld->currentCamera : nullptr;
     if (!point || !camera || !zone) return false;
-    const VECTOR v = VECTOR{point[0], point[1], point[2]} * camera->view;
-    if (!(v.z > 0.0f)) {
+    float x = 0.0f, y = 0.0f, depth = 0.0f;
+    if (!ProjectOnScreen(camera, point, x, y, depth)) {
         // Behind the camera: nowhere on the screen.
         if (out) out[0] = ViewLeft, out[1] = ViewTop, out[2] = 0.0f;
         return false;
     }
-    float x = camera->focal * v.x / v.z + camera->centreX;
-    float y = camera->centreY - camera->focal * v.y / v.z;
-    const float depth = (v.z * camera->projection.m[2][2] + camera->projection.m[3][2]) / v.z;
     x = std::clamp(x, ViewLeft, ViewRight - 1.0f);
     y = std::clamp(y, ViewTop, ViewBottom - 1.0f);
     BLOCK* image = nullptr;
@@ -596,6 +608,12 @@ bool GetEntityLabelPlace(const ENTITY* e, const BLOCK* label, int* x, int* y) {
     const float p[3] = {head.x, head.y, head.z};
     // A label that would reach over the HUD bar is not drawn.
     if (!IsPointInFrontOfScenery(p, screen) || screen[1] - lift < kLabelTopRow) return false;
+    // Nor the label of a head outside the view: the depth test reads the
+    // image at the view's edge, and the label would stand there, by nothing.
+    float headX = 0.0f, headY = 0.0f, depth = 0.0f;
+    if (!ProjectOnScreen(ActiveWorld->currentCamera, p, headX, headY, depth) || !(headX >= ViewLeft && headX < ViewRight) ||
+        !(headY >= ViewTop && headY < ViewBottom))
+        return false;
     if (x) *x = static_cast<int>(screen[0] - static_cast<float>(label->width / 2));
     if (y) *y = static_cast<int>(screen[1] - lift);
     return true;

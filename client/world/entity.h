@@ -214,7 +214,8 @@ bool IsPointInFrontOfScenery(const float* point, float* out);
 constexpr float kLabelTopRow = 28.0f;
 // Where an entity's name label goes in this frame: its top-left corner in
 // (x, y), either may be null; false when it is not drawn (no label, the model
-// hidden, the head behind the scenery, the label reaching over the HUD bar).
+// hidden, the head behind the scenery or outside the view, the label reaching
+// over the HUD bar).
 bool GetEntityLabelPlace(const ENTITY* entity, const BLOCK* label, int* x, int* y);
 // The actors' name labels over their heads; one entity's label.
 void DrawActorLabels();

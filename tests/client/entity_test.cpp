@@ -712,6 +712,29 @@ TEST_F(EntityHighCameraTest, LabelsStandOverTheHeadsWhereTheCameraProjectsThem) 
     HoverTextEntity = nullptr;
 }
 
+// A figure at the view's right edge, its body in view and its head beyond
+// it: its label is not drawn (clamped, it would stand at the edge by nothing).
+TEST_F(EntityHighCameraTest, NoLabelForAHeadOutsideTheView) {
+    ENTITY* inside = Make(360.0f, -150.0f);   // the head 10 pixels inside the right edge
+    ENTITY* outside = Make(410.0f, -150.0f);  // the body in view, the head 33 pixels past it
+    ASSERT_TRUE(inside && outside);
+    Label(inside, 30, 8, 0x07E0);
+    Label(outside, 30, 8, 0xF800);
+    Frame(0);
+    ASSERT_TRUE(inside->model->visible && outside->model->visible);
+    const auto headX = [this](ENTITY* e) {
+        const VECTOR head = GetEntityHeadPosition(e);
+        return Screen(head.x, head.y, head.z)[0];
+    };
+    ASSERT_LT(headX(inside), 640.0f);
+    ASSERT_GT(headX(outside), 640.0f);
+    EXPECT_TRUE(GetEntityLabelPlace(inside, PlayerComLabel(inside->actor), nullptr, nullptr));
+    EXPECT_FALSE(GetEntityLabelPlace(outside, PlayerComLabel(outside->actor), nullptr, nullptr));
+    const std::vector<std::uint16_t> px = BlockPixels(BackBlock);
+    EXPECT_NE(std::count(px.begin(), px.end(), 0x07E0), 0) << "the label of the head inside is drawn";
+    EXPECT_EQ(std::count(px.begin(), px.end(), 0xF800), 0) << "the label of the head outside is drawn at the edge";
+}
+
 // ---- Picking ---------------------------------------------------------------------------------
 
 TEST_F(EntityRoomTest, PickingFindsWhatStandsUnderAScreenPointInFrontOfTheScenery) {
