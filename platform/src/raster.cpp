@@ -1554,6 +1554,312 @@ RASTER_WIDE RASTER_INLINE void Store8(std::uint16_t* p, int n, __m128i v) {
 
 }  // namespace wide
 
+// Untextured triangles (shadows, shaded boxes) sixteen pixels at a time: two
+// rows' groups of eight, one in each 128-bit half, with the eight-pixel loop's
+// integer formulas lane by lane, so the pixels are the same. The rows' values
+// at their first pixels come from the planes eight rows at a time, each lane
+// with the float operations the eight-pixel loop does for its row.
+namespace untextured {
+
+// Lanes [lo, 8) of a group from kFrom + 8 - lo, lanes [0, hi] from kTo + 7 - hi.
+alignas(32) constexpr std::int16_t kFrom[16] = {0, 0, 0, 0, 0, 0, 0, 0, -1, -1, -1, -1, -1, -1, -1, -1};
+alignas(32) constexpr std::int16_t kTo[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
+
+RASTER_WIDE RASTER_INLINE __m256i Load2(const std::uint16_t* lo, const std::uint16_t* hi) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lo))),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(hi)), 1);
+}
+RASTER_WIDE RASTER_INLINE void Store2(std::uint16_t* lo, std::uint16_t* hi, __m256i v) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lo), _mm256_castsi256_si128(v));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(hi), _mm256_extracti128_si256(v, 1));
+}
+RASTER_WIDE RASTER_INLINE __m256i Set16(int v) { return _mm256_set1_epi16(static_cast<short>(v)); }
+
+// A value's steps: lanes 0-3 of each half hold 0..3 steps (lo), lanes 4-7 4..7 (hi).
+struct Steps {
+    __m256i lo, hi, eight, one;
+};
+RASTER_WIDE RASTER_INLINE Steps StepsOf(std::uint32_t d) {
+    const __m256i lo = _mm256_setr_epi32(0, static_cast<int>(d), static_cast<int>(2 * d), static_cast<int>(3 * d), 0,
+                                         static_cast<int>(d), static_cast<int>(2 * d), static_cast<int>(3 * d));
+    return {lo, _mm256_add_epi32(lo, _mm256_set1_epi32(static_cast<int>(4 * d))), _mm256_set1_epi32(static_cast<int>(8 * d)),
+            _mm256_set1_epi32(static_cast<int>(d))};
+}
+
+// One channel in 16-bit lanes, from its values in 16.16: clamped to 0..255.
+RASTER_WIDE RASTER_INLINE __m256i Channel(__m256i lo, __m256i hi) {
+    return _mm256_min_epi16(_mm256_packus_epi32(_mm256_srai_epi32(lo, 16), _mm256_srai_epi32(hi, 16)), Set16(255));
+}
+
+// The target's 8-bit channels, the bits repeated, by one high multiply of
+// each field at the top of its 16-bit half.
+template <bool Rgb555>
+RASTER_WIDE RASTER_INLINE void Expand(__m256i p, __m256i& r, __m256i& g, __m256i& b) {
+    if constexpr (Rgb555) {
+        r = _mm256_mulhi_epu16(_mm256_and_si256(p, Set16(0x7C00)), Set16(528));
+        g = _mm256_mulhi_epu16(_mm256_and_si256(p, Set16(0x03E0)), Set16(16896));
+    } else {
+        r = _mm256_mulhi_epu16(_mm256_and_si256(p, Set16(0xF800)), Set16(264));
+        g = _mm256_mulhi_epu16(_mm256_and_si256(p, Set16(0x07E0)), Set16(8320));
+    }
+    b = _mm256_mulhi_epu16(_mm256_slli_epi16(p, 11), Set16(264));
+}
+template <bool Rgb555>
+RASTER_WIDE RASTER_INLINE __m256i Pack(__m256i r, __m256i g, __m256i b) {
+    if constexpr (Rgb555)
+        return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(_mm256_srli_epi16(r, 3), 10), _mm256_slli_epi16(_mm256_srli_epi16(g, 3), 5)),
+                               _mm256_srli_epi16(b, 3));
+    return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(r, Set16(0xF8)), 8),
+                                           _mm256_slli_epi16(_mm256_and_si256(g, Set16(0xFC)), 3)),
+                           _mm256_srli_epi16(b, 3));
+}
+
+// The spans of eight rows at once. Each sloped edge bounds a row at
+// floor(c(y) / k), taken from the double quotient as FloorDiv takes it (exact
+// while |c(y)| < 2^50 and k < 2^24), so the spans are the row walker's.
+class EightRows {
+public:
+    // Steps below 2^20 sixteenths, constants below 2^44 and rows within 2^20 of
+    // zero keep every c(y) below 2^46 and every k below 2^24; the columns fit 31 bits.
+    static bool Fits(const Setup& t) {
+        constexpr std::int64_t kStep = std::int64_t{1} << 20, kConstant = std::int64_t{1} << 44;
+        bool fits = t.rowFirst > -kStep && t.rowLast < kStep - 8 && t.colFirst > -(std::int64_t{1} << 30) &&
+                    t.colLast < (std::int64_t{1} << 30);
+        for (const Edge& g : t.e)
+            fits &= g.dx > -kStep && g.dx < kStep && g.dy > -kStep && g.dy < kStep && g.c > -kConstant && g.c < kConstant;
+        return fits;
+    }
+    RASTER_WIDE explicit EightRows(const Setup& t)
+        : first_(_mm256_set1_pd(static_cast<double>(t.colFirst))), last_(_mm256_set1_pd(static_cast<double>(t.colLast))),
+          beforeFirst_(_mm256_set1_pd(static_cast<double>(t.colFirst - 1))), afterLast_(_mm256_set1_pd(static_cast<double>(t.colLast + 1))) {
+        for (int i = 0; i < 3; ++i) {
+            const Edge& g = t.e[i];
+            side_[i] = g.dy == 0 ? 0 : g.dy < 0 ? -1 : 1;
+            c_[i] = _mm256_set1_pd(static_cast<double>(g.c));
+            step_[i] = _mm256_set1_pd(static_cast<double>(g.dx * 16));
+            k_[i] = _mm256_set1_pd(static_cast<double>((g.dy < 0 ? -g.dy : g.dy) * 16));
+        }
+    }
+    // The spans of rows y .. y + 7 (empty where first > last), as 32-bit lanes.
+    RASTER_WIDE RASTER_INLINE void Spans(int y, __m256i* firsts, __m256i* lasts) const {
+        __m128i l[2], r[2];
+        for (int h = 0; h < 2; ++h) {
+            const __m256d rows = _mm256_add_pd(_mm256_set1_pd(static_cast<double>(y + 4 * h)), _mm256_setr_pd(0, 1, 2, 3));
+            __m256d left = first_, right = last_;
+            for (int i = 0; i < 3; ++i) {
+                const __m256d c = _mm256_add_pd(c_[i], _mm256_mul_pd(step_[i], rows));  // exact integers
+                if (side_[i] == 0) {
+                    right = _mm256_blendv_pd(right, beforeFirst_, _mm256_cmp_pd(c, _mm256_setzero_pd(), _CMP_LT_OQ));
+                    continue;
+                }
+                const __m256d q = _mm256_round_pd(_mm256_div_pd(c, k_[i]), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+                if (side_[i] < 0) left = _mm256_max_pd(left, _mm256_sub_pd(_mm256_setzero_pd(), q));  // c + k * x >= 0
+                else right = _mm256_min_pd(right, q);                                                  // c - k * x >= 0
+            }
+            l[h] = _mm256_cvtpd_epi32(_mm256_min_pd(left, afterLast_));
+            r[h] = _mm256_cvtpd_epi32(_mm256_max_pd(right, beforeFirst_));
+        }
+        *firsts = _mm256_inserti128_si256(_mm256_castsi128_si256(l[0]), l[1], 1);
+        *lasts = _mm256_inserti128_si256(_mm256_castsi128_si256(r[0]), r[1], 1);
+    }
+
+private:
+    __m256d first_, last_, beforeFirst_, afterLast_;
+    __m256d c_[3], step_[3], k_[3];
+    int side_[3];
+};
+
+}  // namespace untextured
+
+// Lambdas in the AVX2 functions take the target of their own.
+#define RASTER_WIDE_INLINE __attribute__((always_inline, target("avx2")))
+
+// Blend: 0 none, 1 SRCALPHA / INVSRCALPHA, 3 ZERO / SRCCOLOR (as the integer loop numbers them).
+template <int Blend, bool Rgb555>
+RASTER_WIDE void UntexturedSpansWide(const PixelCtx& ctx, const FastLevel& f, const Setup& t, FastColour colour,
+                                     bool alphaDiffuse) {
+    using namespace untextured;
+    static_assert(Blend == 0 || Blend == 1 || Blend == 3);
+    // Edge functions beyond the doubles' exact range: the eight-pixel loop, by division.
+    if (!EightRows::Fits(t)) return FastSpansFor<false, Blend, Rgb555>(ctx, f, t, colour, alphaDiffuse);
+    const Target& tg = *ctx.t;
+    const bool zTest = f.zTest, zAlways = f.zAlways, zWrite = f.zWrite;
+    const bool alpha = Blend == 1 && alphaDiffuse;
+    const int cap = f.cap;
+    // The steps from pixel to pixel in fixed point, as the integer loop takes them.
+    auto fixed = [](float v) { return static_cast<std::uint32_t>(static_cast<std::int64_t>(Bound(v, -32768.0f, 32767.0f) * 65536.0f)); };
+    Steps dz{}, da{};
+    if (zTest) dz = StepsOf(static_cast<std::uint32_t>(static_cast<std::int64_t>(Bound(t.ddx[VZ], -2.0f, 2.0f) * 65535.0f * 16384.0f)));
+    const Steps dr = StepsOf(fixed(t.ddx[VR])), dg = StepsOf(fixed(t.ddx[VG])), db = StepsOf(fixed(t.ddx[VB]));
+    if (alpha) da = StepsOf(fixed(t.ddx[VA]));
+    // Where a half with no group reads and writes.
+    alignas(16) std::uint16_t spare[8] = {};
+    const EightRows walker(t);
+    // Two groups of eight pixels, one a half: the depth test, the source and the blend; `write` selects the lanes.
+    struct Ramps16 {
+        __m256i z0, z1, r0, r1, g0, g1, b0, b1, a0, a1;  // lanes 0-3 of each half in the first of a pair, 4-7 in the second
+    };
+    auto group = [&](std::uint16_t* ca, std::uint16_t* cb, std::uint16_t* za, std::uint16_t* zb, __m256i write,
+                     const Ramps16& v) RASTER_WIDE_INLINE {
+        __m256i zOld{}, zNew{};
+        if (zTest) {
+            zNew = _mm256_packus_epi32(_mm256_srai_epi32(v.z0, 14), _mm256_srai_epi32(v.z1, 14));  // held to 0..65535
+            zOld = Load2(za, zb);
+            if (!zAlways) write = _mm256_and_si256(write, _mm256_cmpeq_epi16(_mm256_max_epu16(zNew, zOld), zOld));
+            if (_mm256_testz_si256(write, write)) return;
+        }
+        __m256i r = Channel(v.r0, v.r1), g = Channel(v.g0, v.g1), b = Channel(v.b0, v.b1);
+        const __m256i cOld = Load2(ca, cb);
+        if constexpr (Blend == 1) {
+            const __m256i s = alpha ? Channel(v.a0, v.a1) : Set16(255);
+            const __m256i fs = _mm256_add_epi16(s, _mm256_srli_epi16(s, 7)), fd = _mm256_sub_epi16(Set16(256), fs);
+            __m256i dr8, dg8, db8;
+            Expand<Rgb555>(cOld, dr8, dg8, db8);
+            auto mix = [&](__m256i sc, __m256i dc) RASTER_WIDE_INLINE {
+                return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(sc, fs), _mm256_mullo_epi16(dc, fd)), Set16(128)), 8);
+            };
+            r = mix(r, dr8), g = mix(g, dg8), b = mix(b, db8);
+        } else if constexpr (Blend == 3) {
+            // The target times the source colour: each product stays below 65536.
+            __m256i dr8, dg8, db8;
+            Expand<Rgb555>(cOld, dr8, dg8, db8);
+            auto times = [&](__m256i sc, __m256i dc) RASTER_WIDE_INLINE {
+                return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(dc, _mm256_add_epi16(sc, _mm256_srli_epi16(sc, 7))), Set16(128)), 8);
+            };
+            r = times(r, dr8), g = times(g, dg8), b = times(b, db8);
+        }
+        Store2(ca, cb, _mm256_blendv_epi8(cOld, Pack<Rgb555>(r, g, b), write));
+        if (zWrite) Store2(za, zb, _mm256_blendv_epi8(zOld, zNew, write));
+    };
+
+    for (int py = t.rowFirst; py <= t.rowLast; py += 8) {
+        __m256i firsts, lasts;
+        walker.Spans(py, &firsts, &lasts);
+        // The rows with pixels, up to the last.
+        unsigned filled = ~static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpgt_epi32(firsts, lasts)))) & 255u;
+        if (t.rowLast - py < 7) filled &= (2u << (t.rowLast - py)) - 1u;
+        if (filled == 0) continue;
+        alignas(32) std::int32_t first[8], last[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(first), firsts);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(last), lasts);
+
+        // Each row's values at its first pixel: (base + ddx * x) + ddy * y in floats, then fixed point.
+        const __m256 ox = _mm256_sub_ps(_mm256_cvtepi32_ps(firsts), _mm256_set1_ps(t.ox));
+        const __m256 oy = _mm256_sub_ps(_mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_set1_epi32(py), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7))),
+                                        _mm256_set1_ps(t.oy));
+        auto plane = [&](int k) RASTER_WIDE_INLINE {
+            return _mm256_add_ps(_mm256_add_ps(_mm256_set1_ps(t.base[k]), _mm256_mul_ps(_mm256_set1_ps(t.ddx[k]), ox)),
+                                 _mm256_mul_ps(_mm256_set1_ps(t.ddy[k]), oy));
+        };
+        auto colourAt = [&](int k) RASTER_WIDE_INLINE {
+            const __m256 bounded = _mm256_min_ps(_mm256_max_ps(plane(k), _mm256_set1_ps(-32768.0f)), _mm256_set1_ps(32767.0f));
+            return _mm256_cvttps_epi32(_mm256_mul_ps(bounded, _mm256_set1_ps(65536.0f)));
+        };
+        __m256i sz = _mm256_setzero_si256(), sa = _mm256_setzero_si256();
+        if (zTest) {
+            // Depth in 18.14 of its stored value, plus a half to round to the nearest.
+            const __m256 z = _mm256_min_ps(_mm256_max_ps(plane(VZ), _mm256_set1_ps(-2.0f)), _mm256_set1_ps(2.0f));
+            sz = _mm256_add_epi32(_mm256_cvttps_epi32(_mm256_mul_ps(_mm256_mul_ps(z, _mm256_set1_ps(65535.0f)), _mm256_set1_ps(16384.0f))),
+                                  _mm256_set1_epi32(8192));
+        }
+        const __m256i sr = colourAt(VR), sg = colourAt(VG), sb = colourAt(VB);
+        if (alpha) sa = colourAt(VA);
+
+        // Rows of at most eight pixels whose groups lie within the rows' memory (as
+        // most of a small triangle's are): rows 2p and 2p + 1 as pair p, one group each.
+        const __m256i width = _mm256_sub_epi32(lasts, firsts);  // pixels - 1
+        const unsigned unfit = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(
+            _mm256_or_si256(_mm256_cmpgt_epi32(width, _mm256_set1_epi32(7)), _mm256_cmpgt_epi32(firsts, _mm256_set1_epi32(cap - 8))))));
+        if ((unfit & filled) == 0) {
+            alignas(32) std::int32_t spans[8];  // the lanes of each row from its first pixel, -1 where none
+            const __m256i rowBits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+            const __m256i hasPixels = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(static_cast<int>(filled)), rowBits), rowBits);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(spans), _mm256_blendv_epi8(_mm256_set1_epi32(-1), width, hasPixels));
+            const __m256i lane = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
+            const std::uint8_t* colourRow = tg.colour + static_cast<std::size_t>(py) * tg.colourPitch;
+            const std::uint8_t* depthRow = zTest ? tg.depth + static_cast<std::size_t>(py) * tg.depthPitch : nullptr;
+            for (int p = 0; p < 4; ++p, colourRow += 2 * tg.colourPitch, depthRow += zTest ? 2 * tg.depthPitch : 0) {
+                const unsigned rowsOf = (filled >> (2 * p)) & 3u;
+                if (rowsOf == 0) continue;
+                const bool inA = (rowsOf & 1u) != 0, inB = (rowsOf & 2u) != 0;
+                const int fa = first[2 * p], fb = first[2 * p + 1];
+                auto* const ca = inA ? reinterpret_cast<std::uint16_t*>(const_cast<std::uint8_t*>(colourRow)) + fa : spare;
+                auto* const cb = inB ? reinterpret_cast<std::uint16_t*>(const_cast<std::uint8_t*>(colourRow + tg.colourPitch)) + fb : spare;
+                auto* const za = inA && zTest ? reinterpret_cast<std::uint16_t*>(const_cast<std::uint8_t*>(depthRow)) + fa : spare;
+                auto* const zb = inB && zTest ? reinterpret_cast<std::uint16_t*>(const_cast<std::uint8_t*>(depthRow + tg.depthPitch)) + fb : spare;
+                const __m256i pick = _mm256_setr_epi32(2 * p, 2 * p, 2 * p, 2 * p, 2 * p + 1, 2 * p + 1, 2 * p + 1, 2 * p + 1);
+                const __m256i w = _mm256_permutevar8x32_epi32(_mm256_load_si256(reinterpret_cast<const __m256i*>(spans)), pick);
+                const __m256i write = _mm256_cmpgt_epi16(_mm256_add_epi16(_mm256_packs_epi32(w, w), Set16(1)), lane);
+                auto ramp = [&](__m256i start, const Steps& d, __m256i& lo, __m256i& hi) RASTER_WIDE_INLINE {
+                    const __m256i v = _mm256_permutevar8x32_epi32(start, pick);
+                    lo = _mm256_add_epi32(v, d.lo), hi = _mm256_add_epi32(v, d.hi);
+                };
+                Ramps16 v{};
+                if (zTest) ramp(sz, dz, v.z0, v.z1);
+                ramp(sr, dr, v.r0, v.r1), ramp(sg, dg, v.g0, v.g1), ramp(sb, db, v.b0, v.b1);
+                if (alpha) ramp(sa, da, v.a0, v.a1);
+                group(ca, cb, za, zb, write, v);
+            }
+            continue;
+        }
+
+        // The rows two at a time (the second half empty after an odd one).
+        while (filled != 0) {
+            const int ia = __builtin_ctz(filled);
+            filled &= filled - 1;
+            const bool two = filled != 0;
+            const int ib = two ? __builtin_ctz(filled) : ia;
+            filled &= filled - 1;
+            const __m256i pick = _mm256_setr_epi32(ia, ia, ia, ia, ib, ib, ib, ib);
+            auto* const colourA = reinterpret_cast<std::uint16_t*>(tg.colour + static_cast<std::size_t>(py + ia) * tg.colourPitch);
+            auto* const colourB = reinterpret_cast<std::uint16_t*>(tg.colour + static_cast<std::size_t>(py + ib) * tg.colourPitch);
+            auto* const depthA = zTest ? reinterpret_cast<std::uint16_t*>(tg.depth + static_cast<std::size_t>(py + ia) * tg.depthPitch) : spare;
+            auto* const depthB = zTest ? reinterpret_cast<std::uint16_t*>(tg.depth + static_cast<std::size_t>(py + ib) * tg.depthPitch) : spare;
+            const int firstA = first[ia], lastA = last[ia];
+            const int firstB = first[ib], lastB = two ? last[ib] : firstB - 1;
+            const int widest = std::max(lastA - firstA, lastB - firstB);
+            __m256i z0{}, z1{}, r0{}, r1{}, g0{}, g1{}, b0{}, b1{}, a0{}, a1{};
+            for (int off = 0; off <= widest; off += 8) {
+                // Each half's group: the eight pixels from x0 (moved left where the
+                // row's memory ends), lanes [lo, hi] within the span; n pixels from
+                // the row's first to x0.
+                const int xa = firstA + off, xb = firstB + off;
+                const bool inA = xa <= lastA, inB = xb <= lastB;
+                const int x0a = xa + 8 <= cap ? xa : cap - 8, x0b = xb + 8 <= cap ? xb : cap - 8;
+                std::uint16_t* const ca = inA ? colourA + x0a : spare;
+                std::uint16_t* const cb = inB ? colourB + x0b : spare;
+                std::uint16_t* const za = inA && zTest ? depthA + x0a : spare;
+                std::uint16_t* const zb = inB && zTest ? depthB + x0b : spare;
+                const int loA = inA ? xa - x0a : 8, loB = inB ? xb - x0b : 8;
+                const int hiA = inA ? std::min(lastA, x0a + 7) - x0a : 7, hiB = inB ? std::min(lastB, x0b + 7) - x0b : 7;
+                const bool moved = (inA && x0a != xa) || (inB && x0b != xb);
+                // The values of the group's pixels, lanes 0-3 of each half in the first
+                // vector and 4-7 in the second: eight steps on from the last group's,
+                // or from the row's first pixel.
+                auto ramp = [&](__m256i start, const Steps& d, __m256i& lo, __m256i& hi) RASTER_WIDE_INLINE {
+                    if (off != 0 && !moved) {
+                        lo = _mm256_add_epi32(lo, d.eight), hi = _mm256_add_epi32(hi, d.eight);
+                        return;
+                    }
+                    __m256i v = _mm256_permutevar8x32_epi32(start, pick);
+                    if (moved || off != 0) {
+                        const int na = inA ? x0a - firstA : 0, nb = inB ? x0b - firstB : 0;
+                        v = _mm256_add_epi32(v, _mm256_mullo_epi32(_mm256_setr_epi32(na, na, na, na, nb, nb, nb, nb), d.one));
+                    }
+                    lo = _mm256_add_epi32(v, d.lo), hi = _mm256_add_epi32(v, d.hi);
+                };
+                if (zTest) ramp(sz, dz, z0, z1);
+                ramp(sr, dr, r0, r1), ramp(sg, dg, g0, g1), ramp(sb, db, b0, b1);
+                if (alpha) ramp(sa, da, a0, a1);
+                __m256i write = _mm256_and_si256(Load2(reinterpret_cast<const std::uint16_t*>(kFrom + 8 - loA), reinterpret_cast<const std::uint16_t*>(kFrom + 8 - loB)),
+                                                 Load2(reinterpret_cast<const std::uint16_t*>(kTo + 7 - hiA), reinterpret_cast<const std::uint16_t*>(kTo + 7 - hiB)));
+                Ramps16 v{z0, z1, r0, r1, g0, g1, b0, b1, a0, a1};
+                group(ca, cb, za, zb, write, v);
+            }
+        }
+    }
+}
+
 // The state most characters are drawn with: the texture times the diffuse
 // colour, depth tested (less or equal) and written, perspective, no alpha test.
 inline bool CommonLinearState(const PixelCtx& c) {
@@ -1785,6 +2091,15 @@ void ChooseFill(Fill& f, bool textured) {
     f.fast = kFast[f.ctx.t->rgb555 ? 1 : 0][textured ? 1 : 0][blend];
     f.boundedCoords = textured;
     f.level = MakeFastLevel(f.ctx, textured, blend);
+#if defined(__x86_64__) && defined(__GNUC__)
+    // Untextured, sixteen pixels at a time where the processor has AVX2.
+    if (!textured && blend != 2 && f.level.vectorLoop && g_wideSpans) {
+        static constexpr FastFn kWide[2][4] = {
+            {UntexturedSpansWide<0, false>, UntexturedSpansWide<1, false>, nullptr, UntexturedSpansWide<3, false>},
+            {UntexturedSpansWide<0, true>, UntexturedSpansWide<1, true>, nullptr, UntexturedSpansWide<3, true>}};
+        f.fast = kWide[f.ctx.t->rgb555 ? 1 : 0][blend];
+    }
+#endif
 }
 
 typedef float Float4 __attribute__((vector_size(16)));

@@ -297,6 +297,111 @@ TEST_F(RasterGroups, SmallTrianglesInEveryStateDrawTheSamePixels) {
     }
 }
 
+// Untextured triangles (shadows darkening the target, translucent and opaque
+// boxes) have a loop of their own that draws two rows' groups of eight at once
+// where the processor has AVX2. In each state it draws (depth tested or not,
+// less-or-equal or always, written or not, with and without a depth buffer;
+// opaque, the usual blend and the target times the source; alpha from the
+// diffuse colour or opaque; 5:6:5 and 5:5:5 targets; rows ending at the pitch
+// or short of it), rectangles with spans of every length from 1 to 40 pixels
+// starting at any column, single rows, slivers with empty rows and random
+// triangles leave the pixels and depths of the pixel loop, with that loop and
+// with the eight-pixel one.
+TEST_F(RasterGroups, UntexturedSpansDrawTheSamePixelsAsThePixelLoop) {
+    constexpr int kWidth = 44, kHeight = 40;
+    std::mt19937 rng(2512);
+    auto uniform = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    for (const bool wide : {false, true}) {
+        if (raster::UseWideSpans(wide) != wide) continue;  // no AVX2 here
+        SCOPED_TRACE(wide ? "sixteen pixels at a time" : "eight pixels at a time");
+        for (int states = 0; states < 3 << 8; ++states) {
+            auto on = [&](int bit) { return ((states >> bit) & 1) != 0; };
+            raster::State s;
+            s.clipRight = kWidth;
+            s.clipBottom = kHeight;
+            s.cull = raster::Cull::None;
+            s.zEnable = on(0);
+            s.zFunc = on(1) ? raster::Compare::Always : raster::Compare::LessEqual;
+            s.zWrite = on(2);
+            const bool depthBuffer = s.zEnable || on(3);
+            s.alphaOp = on(4) ? raster::Op::Arg1 : raster::Op::Arg2;  // without a texture, Arg1 is opaque
+            const int blend = states >> 8;  // none, the usual pair, the target times the source
+            s.blend = blend != 0;
+            s.srcBlend = blend == 2 ? raster::Blend::Zero : raster::Blend::SrcAlpha;
+            s.destBlend = blend == 2 ? raster::Blend::SrcColor : raster::Blend::InvSrcAlpha;
+            raster::Target target;
+            target.width = kWidth;
+            target.height = kHeight;
+            target.rgb555 = on(5);
+            const bool padded = on(6);  // rows of 48 and 52 pixels, or exactly the width
+            target.colourPitch = (padded ? 48 : kWidth) * 2;
+            target.depthPitch = (padded && on(7) ? 52 : kWidth) * 2;
+            Buffers start;
+            start.colour.resize(static_cast<std::size_t>(target.colourPitch / 2) * kHeight);
+            start.depth.resize(static_cast<std::size_t>(target.depthPitch / 2) * kHeight);
+
+            auto colours = [&](raster::Vertex& p) {
+                for (float& a : p.a) a = static_cast<float>(pick(4) == 0 ? 255 * pick(2) : pick(256));
+                if (pick(8) == 0) p.a[pick(4)] = uniform(-40.0f, 300.0f);  // beyond the range: clamped
+            };
+            auto draw = [&](raster::Vertex v[3], const char* what, int n) {
+                if (pick(4) == 0)  // one colour and alpha at every pixel
+                    for (int c = raster::R; c <= raster::A; ++c) v[1].a[c] = v[2].a[c] = v[0].a[c];
+                for (auto& c : start.colour) c = static_cast<std::uint16_t>(rng());
+                for (auto& d : start.depth) d = static_cast<std::uint16_t>(rng());
+                Buffers drawn[2];
+                for (int grouped = 0; grouped < 2; ++grouped) {
+                    drawn[grouped] = start;
+                    target.colour = reinterpret_cast<std::uint8_t*>(drawn[grouped].colour.data());
+                    target.depth = depthBuffer ? reinterpret_cast<std::uint8_t*>(drawn[grouped].depth.data()) : nullptr;
+                    raster::UseVectorSpans(grouped != 0);
+                    raster::DrawTriangle(s, target, v[0], v[1], v[2]);
+                }
+                ASSERT_EQ(drawn[0].colour, drawn[1].colour) << "states " << states << ", " << what << " " << n;
+                ASSERT_EQ(drawn[0].depth, drawn[1].depth) << "states " << states << ", " << what << " " << n;
+            };
+            // Rectangles of 1 to 40 columns from any column, 1 to 12 rows (two triangles,
+            // either one drawn): each row a span of that length.
+            for (int length = 1; length <= 40; ++length) {
+                const float x0 = static_cast<float>(pick(kWidth - length + 1)) - 0.5f;
+                const float y0 = static_cast<float>(pick(kHeight - 1)) - 0.5f, rows = static_cast<float>(1 + pick(12));
+                raster::Vertex corner[4];
+                const float xs[4] = {x0, x0 + static_cast<float>(length), x0, x0 + static_cast<float>(length)};
+                const float ys[4] = {y0, y0, y0 + rows, y0 + rows};
+                for (int i = 0; i < 4; ++i) {
+                    corner[i].x = xs[i], corner[i].y = ys[i];
+                    corner[i].z = uniform(0.0f, 1.0f), corner[i].w = 1.0f;
+                    colours(corner[i]);
+                }
+                raster::Vertex first[3] = {corner[0], corner[1], corner[2]}, second[3] = {corner[1], corner[3], corner[2]};
+                draw(pick(2) ? first : second, "rectangle of length", length);
+            }
+            // Random triangles (some past the buffer's edges), and slivers whose rows are often empty.
+            for (int triangle = 0; triangle < 12; ++triangle) {
+                raster::Vertex v[3];
+                const float cx = uniform(-4.0f, kWidth + 4.0f), cy = uniform(-4.0f, kHeight + 4.0f);
+                const float reach = pick(2) ? 6.0f : 40.0f;
+                for (auto& p : v) {
+                    p.x = cx + uniform(-reach, reach);
+                    p.y = cy + uniform(-reach, reach);
+                    if (pick(2)) p.x = std::round(p.x), p.y = std::round(p.y);
+                    p.z = uniform(0.0f, 1.0f);
+                    p.w = uniform(0.2f, 2.0f);
+                    colours(p);
+                }
+                if (triangle % 3 == 0) {  // under a pixel wide, 40 rows tall
+                    const float w = uniform(0.05f, 1.2f);
+                    v[0].x = cx, v[0].y = cy - 20.0f;
+                    v[1].x = cx + w, v[1].y = cy + 20.0f;
+                    v[2].x = cx + uniform(0.0f, w), v[2].y = cy + uniform(-20.0f, 20.0f);
+                }
+                draw(v, "triangle", triangle);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 namespace {
