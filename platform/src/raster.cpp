@@ -1561,9 +1561,11 @@ RASTER_WIDE RASTER_INLINE void Store8(std::uint16_t* p, int n, __m128i v) {
 // with the float operations the eight-pixel loop does for its row.
 namespace untextured {
 
-// Lanes [lo, 8) of a group from kFrom + 8 - lo, lanes [0, hi] from kTo + 7 - hi.
-alignas(32) constexpr std::int16_t kFrom[16] = {0, 0, 0, 0, 0, 0, 0, 0, -1, -1, -1, -1, -1, -1, -1, -1};
-alignas(32) constexpr std::int16_t kTo[16] = {-1, -1, -1, -1, -1, -1, -1, -1, 0, 0, 0, 0, 0, 0, 0, 0};
+// Lanes [lo, 16) of sixteen from kFrom + 16 - lo, lanes [0, hi] from kTo + 15 - hi.
+alignas(32) constexpr std::int16_t kFrom[32] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+alignas(32) constexpr std::int16_t kTo[32] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                                              0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
 
 RASTER_WIDE RASTER_INLINE __m256i Load2(const std::uint16_t* lo, const std::uint16_t* hi) {
     return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(lo))),
@@ -1692,8 +1694,8 @@ RASTER_WIDE void UntexturedSpansWide(const PixelCtx& ctx, const FastLevel& f, co
     if (zTest) dz = StepsOf(static_cast<std::uint32_t>(static_cast<std::int64_t>(Bound(t.ddx[VZ], -2.0f, 2.0f) * 65535.0f * 16384.0f)));
     const Steps dr = StepsOf(fixed(t.ddx[VR])), dg = StepsOf(fixed(t.ddx[VG])), db = StepsOf(fixed(t.ddx[VB]));
     if (alpha) da = StepsOf(fixed(t.ddx[VA]));
-    // Where a half with no group reads and writes.
-    alignas(16) std::uint16_t spare[8] = {};
+    // Where a half with no group reads and writes (and the depth of a group without a test).
+    alignas(16) std::uint16_t spare[16] = {};
     const EightRows walker(t);
     // Two groups of eight pixels, one a half: the depth test, the source and the blend; `write` selects the lanes.
     struct Ramps16 {
@@ -1770,16 +1772,18 @@ RASTER_WIDE void UntexturedSpansWide(const PixelCtx& ctx, const FastLevel& f, co
         const __m256i width = _mm256_sub_epi32(lasts, firsts);  // pixels - 1
         const unsigned unfit = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(
             _mm256_or_si256(_mm256_cmpgt_epi32(width, _mm256_set1_epi32(7)), _mm256_cmpgt_epi32(firsts, _mm256_set1_epi32(cap - 8))))));
-        if ((unfit & filled) == 0) {
+        const unsigned fit = filled & ~unfit;
+        filled &= unfit;
+        if (fit != 0) {
             alignas(32) std::int32_t spans[8];  // the lanes of each row from its first pixel, -1 where none
             const __m256i rowBits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
-            const __m256i hasPixels = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(static_cast<int>(filled)), rowBits), rowBits);
+            const __m256i hasPixels = _mm256_cmpeq_epi32(_mm256_and_si256(_mm256_set1_epi32(static_cast<int>(fit)), rowBits), rowBits);
             _mm256_store_si256(reinterpret_cast<__m256i*>(spans), _mm256_blendv_epi8(_mm256_set1_epi32(-1), width, hasPixels));
             const __m256i lane = _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7);
             const std::uint8_t* colourRow = tg.colour + static_cast<std::size_t>(py) * tg.colourPitch;
             const std::uint8_t* depthRow = zTest ? tg.depth + static_cast<std::size_t>(py) * tg.depthPitch : nullptr;
             for (int p = 0; p < 4; ++p, colourRow += 2 * tg.colourPitch, depthRow += zTest ? 2 * tg.depthPitch : 0) {
-                const unsigned rowsOf = (filled >> (2 * p)) & 3u;
+                const unsigned rowsOf = (fit >> (2 * p)) & 3u;
                 if (rowsOf == 0) continue;
                 const bool inA = (rowsOf & 1u) != 0, inB = (rowsOf & 2u) != 0;
                 const int fa = first[2 * p], fb = first[2 * p + 1];
@@ -1800,61 +1804,47 @@ RASTER_WIDE void UntexturedSpansWide(const PixelCtx& ctx, const FastLevel& f, co
                 if (alpha) ramp(sa, da, v.a0, v.a1);
                 group(ca, cb, za, zb, write, v);
             }
-            continue;
         }
 
-        // The rows two at a time (the second half empty after an odd one).
-        while (filled != 0) {
-            const int ia = __builtin_ctz(filled);
-            filled &= filled - 1;
-            const bool two = filled != 0;
-            const int ib = two ? __builtin_ctz(filled) : ia;
-            filled &= filled - 1;
-            const __m256i pick = _mm256_setr_epi32(ia, ia, ia, ia, ib, ib, ib, ib);
-            auto* const colourA = reinterpret_cast<std::uint16_t*>(tg.colour + static_cast<std::size_t>(py + ia) * tg.colourPitch);
-            auto* const colourB = reinterpret_cast<std::uint16_t*>(tg.colour + static_cast<std::size_t>(py + ib) * tg.colourPitch);
-            auto* const depthA = zTest ? reinterpret_cast<std::uint16_t*>(tg.depth + static_cast<std::size_t>(py + ia) * tg.depthPitch) : spare;
-            auto* const depthB = zTest ? reinterpret_cast<std::uint16_t*>(tg.depth + static_cast<std::size_t>(py + ib) * tg.depthPitch) : spare;
-            const int firstA = first[ia], lastA = last[ia];
-            const int firstB = first[ib], lastB = two ? last[ib] : firstB - 1;
-            const int widest = std::max(lastA - firstA, lastB - firstB);
-            __m256i z0{}, z1{}, r0{}, r1{}, g0{}, g1{}, b0{}, b1{}, a0{}, a1{};
-            for (int off = 0; off <= widest; off += 8) {
-                // Each half's group: the eight pixels from x0 (moved left where the
-                // row's memory ends), lanes [lo, hi] within the span; n pixels from
-                // the row's first to x0.
-                const int xa = firstA + off, xb = firstB + off;
-                const bool inA = xa <= lastA, inB = xb <= lastB;
-                const int x0a = xa + 8 <= cap ? xa : cap - 8, x0b = xb + 8 <= cap ? xb : cap - 8;
-                std::uint16_t* const ca = inA ? colourA + x0a : spare;
-                std::uint16_t* const cb = inB ? colourB + x0b : spare;
-                std::uint16_t* const za = inA && zTest ? depthA + x0a : spare;
-                std::uint16_t* const zb = inB && zTest ? depthB + x0b : spare;
-                const int loA = inA ? xa - x0a : 8, loB = inB ? xb - x0b : 8;
-                const int hiA = inA ? std::min(lastA, x0a + 7) - x0a : 7, hiB = inB ? std::min(lastB, x0b + 7) - x0b : 7;
-                const bool moved = (inA && x0a != xa) || (inB && x0b != xb);
-                // The values of the group's pixels, lanes 0-3 of each half in the first
-                // vector and 4-7 in the second: eight steps on from the last group's,
-                // or from the row's first pixel.
-                auto ramp = [&](__m256i start, const Steps& d, __m256i& lo, __m256i& hi) RASTER_WIDE_INLINE {
-                    if (off != 0 && !moved) {
-                        lo = _mm256_add_epi32(lo, d.eight), hi = _mm256_add_epi32(hi, d.eight);
-                        return;
-                    }
-                    __m256i v = _mm256_permutevar8x32_epi32(start, pick);
-                    if (moved || off != 0) {
-                        const int na = inA ? x0a - firstA : 0, nb = inB ? x0b - firstB : 0;
-                        v = _mm256_add_epi32(v, _mm256_mullo_epi32(_mm256_setr_epi32(na, na, na, na, nb, nb, nb, nb), d.one));
-                    }
-                    lo = _mm256_add_epi32(v, d.lo), hi = _mm256_add_epi32(v, d.hi);
+        // The other rows sixteen pixels a step (a group that would run past the
+        // row's memory moved left, its lanes before the span masked).
+        const __m256i upper = _mm256_setr_epi32(0, 0, 0, 0, -1, -1, -1, -1);  // the second group's lanes
+        for (; filled != 0; filled &= filled - 1) {
+            const int i = __builtin_ctz(filled);
+            const __m256i pick = _mm256_set1_epi32(i);
+            auto* const colourRow = reinterpret_cast<std::uint16_t*>(tg.colour + static_cast<std::size_t>(py + i) * tg.colourPitch);
+            auto* const depthRow = zTest ? reinterpret_cast<std::uint16_t*>(tg.depth + static_cast<std::size_t>(py + i) * tg.depthPitch) : nullptr;
+            const int firstX = first[i], lastX = last[i];
+            // Pixels n .. n + 3 and n + 8 .. n + 11 of the row in the first vector, the others in the second.
+            auto ramp = [&](__m256i start, const Steps& d, int n, __m256i& lo, __m256i& hi) RASTER_WIDE_INLINE {
+                __m256i v = _mm256_add_epi32(_mm256_permutevar8x32_epi32(start, pick), _mm256_and_si256(d.eight, upper));
+                if (n != 0) v = _mm256_add_epi32(v, _mm256_mullo_epi32(_mm256_set1_epi32(n), d.one));
+                lo = _mm256_add_epi32(v, d.lo), hi = _mm256_add_epi32(v, d.hi);
+            };
+            Ramps16 v{};
+            auto ramps = [&](int n) RASTER_WIDE_INLINE {
+                if (zTest) ramp(sz, dz, n, v.z0, v.z1);
+                ramp(sr, dr, n, v.r0, v.r1), ramp(sg, dg, n, v.g0, v.g1), ramp(sb, db, n, v.b0, v.b1);
+                if (alpha) ramp(sa, da, n, v.a0, v.a1);
+            };
+            ramps(0);
+            for (int x = firstX; x <= lastX; x += 16) {
+                const int x0 = x + 16 <= cap ? x : cap - 16;
+                if (x0 != x) ramps(x0 - firstX);
+                const int lo = x - x0, hi = std::min(lastX - x0, 15);
+                const __m256i write = lo == 0 && hi == 15 ? _mm256_set1_epi32(-1)
+                                                          : _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(kFrom + 16 - lo)),
+                                                                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kTo + 15 - hi)));
+                std::uint16_t* const c = colourRow + x0;
+                std::uint16_t* const z = zTest ? depthRow + x0 : spare;
+                group(c, c + 8, z, zTest ? z + 8 : spare, write, v);
+                auto step = [&](const Steps& d, __m256i& lo16, __m256i& hi16) RASTER_WIDE_INLINE {
+                    const __m256i sixteen = _mm256_add_epi32(d.eight, d.eight);
+                    lo16 = _mm256_add_epi32(lo16, sixteen), hi16 = _mm256_add_epi32(hi16, sixteen);
                 };
-                if (zTest) ramp(sz, dz, z0, z1);
-                ramp(sr, dr, r0, r1), ramp(sg, dg, g0, g1), ramp(sb, db, b0, b1);
-                if (alpha) ramp(sa, da, a0, a1);
-                __m256i write = _mm256_and_si256(Load2(reinterpret_cast<const std::uint16_t*>(kFrom + 8 - loA), reinterpret_cast<const std::uint16_t*>(kFrom + 8 - loB)),
-                                                 Load2(reinterpret_cast<const std::uint16_t*>(kTo + 7 - hiA), reinterpret_cast<const std::uint16_t*>(kTo + 7 - hiB)));
-                Ramps16 v{z0, z1, r0, r1, g0, g1, b0, b1, a0, a1};
-                group(ca, cb, za, zb, write, v);
+                if (zTest) step(dz, v.z0, v.z1);
+                step(dr, v.r0, v.r1), step(dg, v.g0, v.g1), step(db, v.b0, v.b1);
+                if (alpha) step(da, v.a0, v.a1);
             }
         }
     }
@@ -2093,7 +2083,7 @@ void ChooseFill(Fill& f, bool textured) {
     f.level = MakeFastLevel(f.ctx, textured, blend);
 #if defined(__x86_64__) && defined(__GNUC__)
     // Untextured, sixteen pixels at a time where the processor has AVX2.
-    if (!textured && blend != 2 && f.level.vectorLoop && g_wideSpans) {
+    if (!textured && blend != 2 && f.level.vectorLoop && f.level.cap >= 16 && g_wideSpans) {
         static constexpr FastFn kWide[2][4] = {
             {UntexturedSpansWide<0, false>, UntexturedSpansWide<1, false>, nullptr, UntexturedSpansWide<3, false>},
             {UntexturedSpansWide<0, true>, UntexturedSpansWide<1, true>, nullptr, UntexturedSpansWide<3, true>}};
