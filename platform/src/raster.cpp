@@ -1594,17 +1594,16 @@ RASTER_WIDE RASTER_INLINE __m256i Channel(__m256i lo, __m256i hi) {
 }
 
 // The target's 8-bit channels, the bits repeated, by one high multiply of
-// each field at the top of its 16-bit half.
+// each field at the top of its 16-bit half (5:6:5 as the texels are expanded).
 template <bool Rgb555>
 RASTER_WIDE RASTER_INLINE void Expand(__m256i p, __m256i& r, __m256i& g, __m256i& b) {
     if constexpr (Rgb555) {
         r = _mm256_mulhi_epu16(_mm256_and_si256(p, Set16(0x7C00)), Set16(528));
         g = _mm256_mulhi_epu16(_mm256_and_si256(p, Set16(0x03E0)), Set16(16896));
+        b = _mm256_mulhi_epu16(_mm256_slli_epi16(p, 11), Set16(264));
     } else {
-        r = _mm256_mulhi_epu16(_mm256_and_si256(p, Set16(0xF800)), Set16(264));
-        g = _mm256_mulhi_epu16(_mm256_and_si256(p, Set16(0x07E0)), Set16(8320));
+        wide::Expand565(p, r, g, b);
     }
-    b = _mm256_mulhi_epu16(_mm256_slli_epi16(p, 11), Set16(264));
 }
 template <bool Rgb555>
 RASTER_WIDE RASTER_INLINE __m256i Pack(__m256i r, __m256i g, __m256i b) {

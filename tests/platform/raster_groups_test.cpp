@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -21,6 +22,21 @@ namespace raster = plat::raster;
 struct Buffers {
     std::vector<std::uint16_t> colour, depth;
 };
+
+// The triangle drawn over `start` by the pixel loop ([0]) and by the grouped
+// loops ([1]); without a depth buffer when `depth` is false.
+std::array<Buffers, 2> DrawBothWays(const raster::State& s, raster::Target target, const Buffers& start,
+                                    const raster::Vertex v[3], bool depth = true) {
+    std::array<Buffers, 2> drawn;
+    for (int grouped = 0; grouped < 2; ++grouped) {
+        drawn[grouped] = start;
+        target.colour = reinterpret_cast<std::uint8_t*>(drawn[grouped].colour.data());
+        target.depth = depth ? reinterpret_cast<std::uint8_t*>(drawn[grouped].depth.data()) : nullptr;
+        raster::UseVectorSpans(grouped != 0);
+        raster::DrawTriangle(s, target, v[0], v[1], v[2]);
+    }
+    return drawn;
+}
 
 class RasterGroups : public ::testing::Test {
 protected:
@@ -102,14 +118,7 @@ TEST_F(RasterGroups, DrawTheSamePixelsAsThePixelLoop) {
         for (auto& d : start.depth) d = static_cast<std::uint16_t>(rng());
 
         const bool depth = s.zEnable || pick(2);
-        Buffers drawn[2];
-        for (int grouped = 0; grouped < 2; ++grouped) {
-            drawn[grouped] = start;
-            target.colour = reinterpret_cast<std::uint8_t*>(drawn[grouped].colour.data());
-            target.depth = depth ? reinterpret_cast<std::uint8_t*>(drawn[grouped].depth.data()) : nullptr;
-            raster::UseVectorSpans(grouped != 0);
-            raster::DrawTriangle(s, target, v[0], v[1], v[2]);
-        }
+        const std::array<Buffers, 2> drawn = DrawBothWays(s, target, start, v, depth);
         ASSERT_EQ(drawn[0].colour, drawn[1].colour) << "round " << round;
         ASSERT_EQ(drawn[0].depth, drawn[1].depth) << "round " << round;
     }
@@ -201,14 +210,7 @@ TEST_F(RasterGroups, BilinearTexturesDrawTheSamePixelsAsThePixelLoop) {
         start.depth.resize(start.colour.size());
         for (auto& c : start.colour) c = static_cast<std::uint16_t>(rng());
         for (auto& d : start.depth) d = static_cast<std::uint16_t>(rng());
-        Buffers drawn[2];
-        for (int grouped = 0; grouped < 2; ++grouped) {
-            drawn[grouped] = start;
-            target.colour = reinterpret_cast<std::uint8_t*>(drawn[grouped].colour.data());
-            target.depth = reinterpret_cast<std::uint8_t*>(drawn[grouped].depth.data());
-            raster::UseVectorSpans(grouped != 0);
-            raster::DrawTriangle(s, target, v[0], v[1], v[2]);
-        }
+        const std::array<Buffers, 2> drawn = DrawBothWays(s, target, start, v);
         ASSERT_EQ(drawn[0].colour, drawn[1].colour) << "round " << round;
         ASSERT_EQ(drawn[0].depth, drawn[1].depth) << "round " << round;
     }    }
@@ -283,14 +285,7 @@ TEST_F(RasterGroups, SmallTrianglesInEveryStateDrawTheSamePixels) {
                 for (int c = raster::R; c <= raster::A; ++c) v[1].a[c] = v[2].a[c] = v[0].a[c];
             for (auto& c : start.colour) c = static_cast<std::uint16_t>(rng());
             for (auto& d : start.depth) d = static_cast<std::uint16_t>(rng());
-            Buffers drawn[2];
-            for (int grouped = 0; grouped < 2; ++grouped) {
-                drawn[grouped] = start;
-                target.colour = reinterpret_cast<std::uint8_t*>(drawn[grouped].colour.data());
-                target.depth = reinterpret_cast<std::uint8_t*>(drawn[grouped].depth.data());
-                raster::UseVectorSpans(grouped != 0);
-                raster::DrawTriangle(s, target, v[0], v[1], v[2]);
-            }
+            const std::array<Buffers, 2> drawn = DrawBothWays(s, target, start, v);
             ASSERT_EQ(drawn[0].colour, drawn[1].colour) << "states " << states << ", triangle " << triangle;
             ASSERT_EQ(drawn[0].depth, drawn[1].depth) << "states " << states << ", triangle " << triangle;
         }
@@ -350,14 +345,7 @@ TEST_F(RasterGroups, UntexturedSpansDrawTheSamePixelsAsThePixelLoop) {
                     for (int c = raster::R; c <= raster::A; ++c) v[1].a[c] = v[2].a[c] = v[0].a[c];
                 for (auto& c : start.colour) c = static_cast<std::uint16_t>(rng());
                 for (auto& d : start.depth) d = static_cast<std::uint16_t>(rng());
-                Buffers drawn[2];
-                for (int grouped = 0; grouped < 2; ++grouped) {
-                    drawn[grouped] = start;
-                    target.colour = reinterpret_cast<std::uint8_t*>(drawn[grouped].colour.data());
-                    target.depth = depthBuffer ? reinterpret_cast<std::uint8_t*>(drawn[grouped].depth.data()) : nullptr;
-                    raster::UseVectorSpans(grouped != 0);
-                    raster::DrawTriangle(s, target, v[0], v[1], v[2]);
-                }
+                const std::array<Buffers, 2> drawn = DrawBothWays(s, target, start, v, depthBuffer);
                 ASSERT_EQ(drawn[0].colour, drawn[1].colour) << "states " << states << ", " << what << " " << n;
                 ASSERT_EQ(drawn[0].depth, drawn[1].depth) << "states " << states << ", " << what << " " << n;
             };
