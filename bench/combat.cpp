@@ -148,7 +148,7 @@ public:
         GetTimer();
         plat::srand(1);
         game_status = COMBATE;
-        NetState = 3;  // the link up: the frame runs the actors' command stacks
+        NetState = NETSTATE_NORMAL;  // the link up: the frame runs the actors' command stacks
         AppActive = 1;
         Windowed = 0;
         RoomRunning = 1;
@@ -241,7 +241,7 @@ public:
         ReleaseVideo3D();
         RoomRunning = 0;
         game_status = BRENMOOR;
-        NetState = 0;
+        NetState = NETSTATE_NONE;
         plat::UseRealClock();
     }
     bool ok() const { return ok_; }
@@ -372,7 +372,7 @@ void BM_CombatTurnLogicFourFighters(benchmark::State& state) {
     OwnPlayerId = kOwnId;
     CurrentRoomId = 3;
     game_status = BRENMOOR;
-    NetState = 3;
+    NetState = NETSTATE_NORMAL;
     ClientEntity = game_room::NewEntity();
     ClientPlayerCom = AddPlayerCom(ClientEntity, PLAYERCOM_PLAYER, nullptr);
     for (DWORD id = 100; id < 103; ++id) Records.push_back(game_room::AddPlayer(kSession, id, "Bo", true));

@@ -33,7 +33,7 @@ void SetUpRoom() {
     game_room::Connect(kSession, 2);
     CurrentRoomId = 3;
     game_status = BRENMOOR;
-    NetState = 3;
+    NetState = NETSTATE_NORMAL;
     for (DWORD id = 100; id < 100 + kPlayers; ++id) Records.push_back(game_room::AddPlayer(kSession, id, "Bo", true));
     for (DWORD mob = 0; mob < kMobs; ++mob) game_room::AddMob(500 + mob);
 }

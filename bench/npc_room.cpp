@@ -155,7 +155,7 @@ public:
         GetTimer();
         plat::srand(1);
         game_status = BRENMOOR;
-        NetState = 3;
+        NetState = NETSTATE_NORMAL;
         FirstRoomFlag = 1;
         NPCLoadingScreen = [](int, int) {};
         // The players: clones of a bot set, each with its actor.
@@ -220,7 +220,7 @@ public:
         if (render_) render_->Delete();
         render_.reset();
         ReleaseVideo3D();
-        NetState = 0;
+        NetState = NETSTATE_NONE;
         plat::UseRealClock();
     }
     bool ok() const { return ok_; }

@@ -276,7 +276,7 @@ int FrameMenu() {
         if (MenuState == 1) DragCredits();
         break;
     case 4:
-        if (NetState == 3) {
+        if (NetState == NETSTATE_NORMAL) {
             WorldFrameEmbedded = 1;
             MainWorldFrame();
             WorldFrameEmbedded = 0;

@@ -132,3 +132,5 @@ constexpr int kInviteOk = 0, kInviteCancel = 1, kInviteMembersTab = 6, kInviteRu
 void ClanCreateButtonClick(int button);
 void ClanInfoButtonClick(int button);
 void ClanInviteButtonClick(int button);
+// The clan packets into the game packets' table (InstallFloorHooks).
+void RegisterClanPackets();

@@ -309,3 +309,8 @@ enum class BankRequest : BYTE { Insert, Extract, Destroy };
 // The text that refuses a request (927 to 930), 0 when it may go.
 int CheckBankRequest(BankRequest request, WORD id, DWORD count, const BankCounters& counters, DWORD maxBags,
                      InvItem* stored);
+// The activities', the bank's and the supplies' packets into the game
+// packets' table (InstallFloorHooks).
+void RegisterActivityPackets();
+void RegisterBankPackets();
+void RegisterSupplyPackets();

@@ -32,7 +32,6 @@
 #include "platform/clock.h"
 #include "platform/window.h"
 
-DWORD OwnPlayerId = 0;
 BYTE ChatMode = 0;
 char ChatModeNick[32] = {};
 

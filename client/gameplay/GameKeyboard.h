@@ -4,13 +4,10 @@
 // their focus by screen, the chat line's flood limits and its dispatch by
 // screen and chat mode, and the caret timer.
 
+#include "client/net/GameNetwork.h"  // OwnPlayerId, read beside the key tables
 #include "client/toolkit/GameInput.h"
 #include "client/toolkit/InputManage.h"
 #include "platform/types.h"
-
-// -- One game: overwritten by the next connection (OnConnected) --
-// The client's own network player id (from message 1035).
-extern DWORD OwnPlayerId;
 
 // -- The program: settings read at start-up (config), written back to the
 // client ini by FreeMainGame, nothing to free --

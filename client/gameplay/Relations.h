@@ -106,3 +106,5 @@ void RemoveAgendaLine(const char* nick);
 void RedrawAgendaLine(const char* nick);
 // The shared handler's rows of window 42.
 std::span<const GameWinRow> AgendaWinRows();
+// The agenda's packets into the game packets' table (InstallFloorHooks).
+void RegisterAgendaPackets();

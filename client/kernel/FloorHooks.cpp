@@ -9,11 +9,14 @@
 #include "Orvane/SkinnedComplex.h"
 #include "client/frontend/GeneradorDePersonajes.h"
 #include "client/frontend/Menu.h"
+#include "client/gameplay/ClanWindows.h"
+#include "client/gameplay/GameAuxLoop.h"
 #include "client/gameplay/GameCombat.h"
 #include "client/gameplay/GameDoors.h"
 #include "client/gameplay/GameInterface.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/gameplay/GameSound.h"
+#include "client/gameplay/Relations.h"
 #include "client/gameplay/SoundEnv.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/kernel/LoadingScreen.h"
@@ -225,6 +228,12 @@ void InstallFloorHooks() {
     WinToolkit.keyboardProc = KeyboardInputProc;
     InstallWorldHooks();
     InstallHoverTextHooks();
+    // The game packets the windows and gameplay handle.
+    RegisterAgendaPackets();
+    RegisterActivityPackets();
+    RegisterClanPackets();
+    RegisterBankPackets();
+    RegisterSupplyPackets();
     // Card table and ambient sound.
     ActorStatusWorld.notifyGame = PostMiniGameEvent;
     GameComWorld.ambientFading = SoundEnvFadingOut;

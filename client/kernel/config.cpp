@@ -155,7 +155,7 @@ void SetSoundFlag(const char* key, int value) {
         FX = value != 0;
         if (FX) {
             InitGameSound();
-            if (NetState == 3) LoadInterfaceSounds();
+            if (NetState == NETSTATE_NORMAL) LoadInterfaceSounds();
         } else {
             FreeSoundGlue();
         }
@@ -164,7 +164,7 @@ void SetSoundFlag(const char* key, int value) {
         if (Ambiente) {
             InitGameSound();
             InitSoundEnv();
-            if (NetState == 3 && GetCurZoneName()) PlayAmbientEnv(GetCurZoneName());
+            if (NetState == NETSTATE_NORMAL && GetCurZoneName()) PlayAmbientEnv(GetCurZoneName());
         } else {
             StopSoundEnv();
         }

@@ -57,7 +57,8 @@ namespace {
 constexpr std::size_t kHidingFieldAt = 334, kExperienceAt = 77;
 }  // namespace
 
-int NetState = 0;
+DWORD OwnPlayerId = 0;
+NetLinkState NetState = NETSTATE_NONE;
 BYTE RoomLoadingInBackground = 0;
 WORD CampingSeconds = 0;
 DWORD ChatPartnerId = 0;
@@ -588,8 +589,8 @@ void SendMSG_INITIALPARAMS(WORD roomId, float x, float y, float z, float heading
     ClientDebugLog("...ok");
 }
 
-void SetNetState(int state) {
-    if (NetState != 2 || state == 2) NetState = state;
+void SetNetState(NetLinkState state) {
+    if (NetState != NETSTATE_LOST || state == NETSTATE_LOST) NetState = state;
 }
 
 // ---- Doors ----

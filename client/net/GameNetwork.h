@@ -14,10 +14,21 @@
 // Set while a room loads in the background: the loading screen draws nothing.
 extern BYTE RoomLoadingInBackground;
 
-// ---- One game: the link's state, set to 0 by FreeMainGame ----
-// State of the game-server link: 2 lost or closing (final), 3 normal, 5 a
-// room loading, 6 link problems; 0 none.
-extern int NetState;
+// The states of the game-server link (the numbers are the stored values).
+enum NetLinkState : int {
+    NETSTATE_NONE = 0,      // no link yet (FreeMainGame)
+    NETSTATE_LOST = 2,      // lost or closing: final, no other state is stored after it
+    NETSTATE_NORMAL = 3,    // the room runs
+    NETSTATE_LOADING = 5,   // a room loading
+    NETSTATE_PROBLEMS = 6,  // link problems: the server has been silent too long
+};
+
+// ---- One game: the link's state, set to NETSTATE_NONE by FreeMainGame ----
+extern NetLinkState NetState;
+
+// -- One game: overwritten by the next connection (OnConnected) --
+// The client's own network player id (from message 1035).
+extern DWORD OwnPlayerId;
 
 // ---- One game: overwritten by the server's messages, nothing to free ----
 // Camping seconds the server gave (SERVERPARAMS); the camp window counts them down.
@@ -52,8 +63,8 @@ extern char* RoomLabel;
 
 // ---- The link, chat, gestures, camping ----
 
-// Stores the state unless the link is already lost (2 is always stored).
-void SetNetState(int state);
+// Stores the state unless the link is already lost (NETSTATE_LOST is always stored).
+void SetNetState(NetLinkState state);
 
 // Packet 74: the host's id and a text to the open multichat, echoed as the own
 // chat line in the multichat window (in the world) or the chat, and in the
@@ -74,9 +85,10 @@ DWORD ClientGameProc(HWND window, UINT message, WPARAM wParam, DWORD_PTR data, D
 void SendMSG_PLAYERDEFINITION();
 // A refused door: the teleport (room jump) and exiting-room flags cleared.
 void ClearRoomChangeFlags();
-// The social and economy packets (agenda, bank, activities, clans, trade,
-// bets, supplies' results), checked for size; a packet without a handler is
-// logged.
+// A social or economy packet's payload (agenda, bank, activities, clans,
+// trade, bets, supplies' results) to its id's handler in the game packets'
+// table (GameNetwork/GameProc.h), without the table's size check (the
+// handlers read whole records); an id without a handler is logged.
 void NetMsg_SocialPacket(WORD id, const BYTE* data, DWORD size);
 // Room packet 221: a gesture (animation number) aimed at a player, and the
 // animation queued on the own entity.
@@ -296,6 +308,22 @@ void SetClientLeadership(float value);
 void CloseMultiChat();
 // Frees every social list (the end of a game and tests).
 void FreeSocialLists();
+// Set while the client is in a multichat (or private chat) it opened or joined.
+extern BYTE InMultiChatFlag;
+// A player's nick from the session's registry; the client's own from its
+// record; null for a player the session does not know.
+const char* PlayerNickOf(DWORD playerId);
+// The activity players list: the host, then every listed player with its
+// nick; false (logged with the packet's name) when the host's nick is unknown.
+bool FillActivityPlayers(DWORD host, const std::vector<DWORD>& players, const char* packetName);
+// The client's clan from a clan packet's header (name, logo, fee, rules), and
+// its members list replaced by a packet's members.
+struct ClanHeader;
+struct NickEntry;
+void SetClanFromHeader(const ClanHeader& header);
+void SetClanMembers(const std::vector<NickEntry>& members);
+// Every offer of the trade or bet freed, and the trade window's offer lines with them.
+void ClearOffers();
 // The client's own nick: its room record's, else the character record's name.
 const char* ClientNick();
 // Senders of the activities: a packet of one player id (the answers to an

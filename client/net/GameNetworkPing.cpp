@@ -65,8 +65,8 @@ void RedrawBar() {
 }
 
 // The net state moves, but a lost link stays lost.
-void SetLinkState(int state) {
-    if (NetState != 2) NetState = state;
+void SetLinkState(NetLinkState state) {
+    if (NetState != NETSTATE_LOST) NetState = state;
 }
 
 }  // namespace
@@ -114,14 +114,14 @@ void PingLinkTick() {
     if (LinkSilence > 3000) DrawPing(LinkSilence);
     if (GetSessionState(GameConnection) == SESSION_CONNECTED) {
         PingTickPulse();
-        if (LinkSilence > LinkProblemsTime) SetLinkState(6);
+        if (LinkSilence > LinkProblemsTime) SetLinkState(NETSTATE_PROBLEMS);
     }
-    if (NetState == 6) {
+    if (NetState == NETSTATE_PROBLEMS) {
         if (LinkSilence < LinkProblemsTime) {
             ConsolePrintf("%s", GetText(191));
-            SetLinkState(3);
+            SetLinkState(NETSTATE_NORMAL);
         }
-        if (LinkSilence > LinkDroppedTime) SetLinkState(2);
+        if (LinkSilence > LinkDroppedTime) SetLinkState(NETSTATE_LOST);
     }
 }
 

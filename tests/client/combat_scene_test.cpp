@@ -347,7 +347,7 @@ TEST_F(CombatSceneTest, UnderAFightTheRoomsCharactersTurnAndWalk) {
     ASSERT_NE(own, nullptr);
     const VECTOR slot = own->position;
     const auto arrived = [bea] { return std::hypot(bea->position.x, bea->position.z - 50.0f) < 6.0f; };
-    NetState = 3;  // the game's link is up: the actors' commands run
+    NetState = NETSTATE_NORMAL;  // the game's link is up: the actors' commands run
     bool done = false;
     for (int t = 0; t < 1500 && !done; ++t) {
         plat::AdvanceTestClock(20);
@@ -357,7 +357,7 @@ TEST_F(CombatSceneTest, UnderAFightTheRoomsCharactersTurnAndWalk) {
         EXPECT_EQ(ActiveWorld, &CombatWorld) << "the arena's world is active again after the room's frame";
         done = IsGameComStackEmpty(bea) && arrived();
     }
-    NetState = 0;
+    NetState = NETSTATE_NONE;
     FreeAngleTable();
     const PlayerCom* beaActor = GetPlayerCom(bea);
     EXPECT_TRUE(IsGameComStackEmpty(bea)) << "the room character's commands never ended: the first of type "

@@ -256,7 +256,7 @@ void SetOthersShown(bool shown) {
 // The room, the own figure and the other players' figures as they change.
 void WatchRoom() {
     ClientRun& r = *g_run;
-    if (game_status != BRENMOOR || !RoomRunning || NetState != 3 || !ClientEntity) return;
+    if (game_status != BRENMOOR || !RoomRunning || NetState != NETSTATE_NORMAL || !ClientEntity) return;
     if (CurrentRoomId != r.roomShown) {
         r.roomShown = CurrentRoomId;
         r.vars.clear();  // another room's variables
@@ -411,7 +411,7 @@ void WatchStrip() {
 // What the running room holds besides the players.
 void WatchContent() {
     ClientRun& r = *g_run;
-    if (!RoomRunning || NetState != 3 || !ClientEntity) return;
+    if (!RoomRunning || NetState != NETSTATE_NORMAL || !ClientEntity) return;
     // A box action may open a modal window (the ticket office its bank) in
     // the frame it changes a variable: the variables are watched there too.
     if (game_status == BRENMOOR || game_status == AUX_LOOP) WatchVars();

@@ -14,6 +14,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Orvane/Memory.h"
@@ -29,6 +30,7 @@
 #include "client/minigames/CardTable.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"
+#include "client/net/GameNetwork/GameProc.h"
 #include "client/net/GameNetworkComs.h"
 #include "client/net/GameNetworkConnect.h"
 #include "client/net/GameNetworkPackets.h"
@@ -91,7 +93,7 @@ protected:
         std::memset(ClientCharacter, 0, sizeof ClientCharacter);
         std::memcpy(ClientCharacter + 2, "Ana", 4);
         game_status = BRENMOOR;
-        NetState = 3;
+        NetState = NETSTATE_NORMAL;
         CurrentRoomId = 0x0506;
         ClientEntity = game_room::NewEntity();
         AddPlayerCom(ClientEntity, PLAYERCOM_PLAYER, nullptr);
@@ -103,7 +105,7 @@ protected:
         ClearInv();
         GameComWorld = DefaultGameComWorld();
         GamePacketSinkHook = nullptr;
-        NetState = 0;
+        NetState = NETSTATE_NONE;
         game_status = MENU;
         Camping = 0;
         DisconnectText[0] = 0;
@@ -362,7 +364,7 @@ TEST_F(GameProcTest, ServerPacketsChangeTheClientsState) {
         c.check();
         if (::testing::Test::HasFailure()) ADD_FAILURE() << c.what;
     }
-    EXPECT_EQ(NetState, 2);
+    EXPECT_EQ(NetState, NETSTATE_LOST);
 }
 
 // The open inventory panel follows the worn objects at once: the piece put on
@@ -516,11 +518,40 @@ TEST_F(GameProcTest, MalformedPacketsAreDroppedWithTheirLogLine) {
     EXPECT_EQ(ClientPlayerCom->count, 0u);
     EXPECT_EQ(bo->player->status, 0);
     EXPECT_TRUE(NewChatLines().empty());
-    EXPECT_EQ(NetState, 3);
+    EXPECT_EQ(NetState, NETSTATE_NORMAL);
     // A room text outside the world is dropped without a line.
     game_status = COMBATE;
     Packet(3, "68 6f 6c 61", kBo, NETMSG_ROOMPACKET);
     EXPECT_EQ(NewLog().find("ROOMSTRING"), std::string::npos);
+}
+
+// One route for every game packet: its id's handler in the table. The upper
+// floors' handlers are in it from the start-up and run behind the size check;
+// an id without a handler, or beyond the table, is ignored.
+TEST_F(GameProcTest, EachPacketGoesToItsIdsHandlerInTheTable) {
+    namespace S = ServerGamePacket;
+    for (WORD id : {S::FRIENDPLAYERSLIST, S::MULTICHATJOINED, S::CLAN_INFO, S::BANKOPENED, S::GOTOBJECTSFROMSUPPLY})
+        EXPECT_NE(GetGamePacketHandler(id), nullptr) << id;
+    static std::vector<std::pair<DWORD, DWORD>> seen;  // sender, payload size
+    seen.clear();
+    const GamePacketHandler joined = GetGamePacketHandler(S::MULTICHATJOINED);
+    const GamePacketHandler note = [](DWORD sender, const NetPacketBlock* b) { seen.push_back({sender, b->size}); };
+    SetGamePacketHandler(230, note);
+    SetGamePacketHandler(S::MULTICHATJOINED, note, true);
+    SetGamePacketHandler(40000, note);
+    NewLog();
+    Packet(230, "01 02");
+    Packet(S::MULTICHATJOINED, "01 02");  // short: the check drops it
+    Packet(S::MULTICHATJOINED, "07 00 00 00");
+    Packet(40000, "00");
+    const std::string log = NewLog();
+    SetGamePacketHandler(230, nullptr);
+    SetGamePacketHandler(S::MULTICHATJOINED, joined, true);
+    EXPECT_EQ(seen, (std::vector<std::pair<DWORD, DWORD>>{{kNetServerPlayerId, 2}, {kNetServerPlayerId, 4}}));
+    EXPECT_NE(log.find("Packet 72 MULTICHATJOINED dropped: short"), std::string::npos) << log;
+    EXPECT_NE(log.find("Packet 40000 ignored"), std::string::npos) << log;
+    Packet(230, "");
+    EXPECT_NE(NewLog().find("Packet 230 ignored"), std::string::npos);
 }
 
 // What another player's packet could change: the character record, the
@@ -596,7 +627,7 @@ TEST_F(GameProcTest, AnotherPlayerCanSendOnlyWhatPlayersSend) {
             ++dropped;
         }
     EXPECT_EQ(dropped, static_cast<int>(6 * count - 2 * 4));
-    EXPECT_EQ(NetState, 3);
+    EXPECT_EQ(NetState, NETSTATE_NORMAL);
 
     // What players send, relayed for the player it names; for another it is dropped.
     PlayerCom* bo = GetPlayerCom(GetNetPlayerRecord(kBo)->entity);
@@ -680,12 +711,12 @@ TEST_F(GameProcTest, EdgeCasesOfTheWorldPackets) {
         std::string text;
     } kicks[] = {{1, ""}, {0, GetText(845)}};
     for (const auto& k : kicks) {
-        NetState = 3;
+        NetState = NETSTATE_NORMAL;
         Camping = k.camping;
         std::snprintf(DisconnectText, sizeof DisconnectText, "before");
         Packet(2, "");
         EXPECT_EQ(DisconnectText, k.text);
-        EXPECT_EQ(NetState, 2);
+        EXPECT_EQ(NetState, NETSTATE_LOST);
     }
     Camping = 0;
 
@@ -716,18 +747,18 @@ TEST_F(GameProcTest, TheLibrarysSessionEndsSetTheirTexts) {
         {NETMSG_UNKNOWNLEAVE, "kept"},
     };
     for (const auto& c : cases) {
-        NetState = 3;
+        NetState = NETSTATE_NORMAL;
         std::snprintf(DisconnectText, sizeof DisconnectText, "kept");
         Notify(c.message, kSession);
         EXPECT_EQ(DisconnectText, c.text) << c.message;
-        EXPECT_EQ(NetState, 2) << c.message;
+        EXPECT_EQ(NetState, NETSTATE_LOST) << c.message;
     }
 }
 
 TEST_F(GameProcTest, ALostSessionEndsInTheDisconnectedScreen) {
     // KICKED: the session still runs, so the first update closes it.
     Packet(2, "");
-    ASSERT_EQ(NetState, 2);
+    ASSERT_EQ(NetState, NETSTATE_LOST);
     UpdateNetState();
     EXPECT_EQ(game_status, BRENMOOR);
     // The library reports the session closed: the world ends, the disconnected screen follows.
@@ -776,7 +807,7 @@ TEST_F(GameProcTest, ALostLinkLeavesEachScreenFirst) {
         {INFO_MODELOS, 0, INFO_MODELOS, nullptr},
     };
     for (const auto& c : cases) {
-        NetState = 2;
+        NetState = NETSTATE_LOST;
         game_status = c.status;
         MenuState = c.menuState;
         if (c.flag) *c.flag = 0;
@@ -827,7 +858,7 @@ TEST_F(GameProcTest, TheLinkMonitorDrivesTheUpdateOnATestClock) {
         if (s.reply) Notify(NETMSG_PINGANSWER, 40);
         Notify(NETMSG_PINGSENT, kSession);
         KeyDown[VK_ESCAPE] = s.escape;
-        if (NetState == 6) {
+        if (NetState == NETSTATE_PROBLEMS) {
             char line[256];
             const int left = std::atoi(s.countdown ? s.countdown : "0");
             std::snprintf(line, sizeof line, GetFormat(left ? 154 : 140, "%d"), left);
@@ -864,15 +895,15 @@ TEST_F(GameProcTest, TheConnectingScreenAndTheServerItConnectsTo) {
 
     // The connecting screen stays until the first room ends it; Escape gives up.
     game_status = CONEXION;
-    NetState = 5;
+    NetState = NETSTATE_LOADING;
     ConnectionDone = 0;
     std::snprintf(ConnectingTexts[1], sizeof ConnectingTexts[1], "NORTE");
     EXPECT_EQ(FrameConexion(), 1);
-    EXPECT_EQ(NetState, 5);
+    EXPECT_EQ(NetState, NETSTATE_LOADING);
     KeyHit[VK_ESCAPE] = 1;
     EXPECT_EQ(FrameConexion(), 1);
     EXPECT_EQ(KeyHit[VK_ESCAPE], 0);
-    EXPECT_EQ(NetState, 2);
+    EXPECT_EQ(NetState, NETSTATE_LOST);
     ConnectionDone = 1;
     EXPECT_EQ(FrameConexion(), 0);
     EXPECT_STREQ(ConnectingTexts[1], "");

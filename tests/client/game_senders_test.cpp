@@ -48,14 +48,14 @@ protected:
         CurrentRoomId = 0x0506;
         ActionBusyToDo = 0;
         ClientStandBy = ExitingRoom = 0;
-        NetState = 0;
+        NetState = NETSTATE_NONE;
     }
     void TearDown() override {
         delete ClientNetPlayer;
         ClientNetPlayer = nullptr;
         GamePacketSinkHook = nullptr;
         RemoveAllPlayerComs();
-        NetState = 0;
+        NetState = NETSTATE_NONE;
         ActionBusyToDo = 0;
         Camping = 0;
     }
@@ -163,13 +163,13 @@ TEST_F(SendersTest, ABusyOwnStatusRefusesAnotherBusyRequest) {
 }
 
 TEST_F(SendersTest, NetStateTwoIsFinalAndCampingCancelsOnce) {
-    SetNetState(6);
-    SetNetState(2);
-    EXPECT_EQ(NetState, 2);
-    SetNetState(3);
-    EXPECT_EQ(NetState, 2);
-    SetNetState(2);
-    EXPECT_EQ(NetState, 2);
+    SetNetState(NETSTATE_PROBLEMS);
+    SetNetState(NETSTATE_LOST);
+    EXPECT_EQ(NetState, NETSTATE_LOST);
+    SetNetState(NETSTATE_NORMAL);
+    EXPECT_EQ(NetState, NETSTATE_LOST);
+    SetNetState(NETSTATE_LOST);
+    EXPECT_EQ(NetState, NETSTATE_LOST);
 
     CancelCamping();
     EXPECT_TRUE(Wire.empty()) << "not camping: nothing sent";

@@ -39,12 +39,12 @@ protected:
         GameConnection = kSession;
         InitializePing();
         StartPing();
-        NetState = 3;
+        NetState = NETSTATE_NORMAL;
     }
     void TearDown() override {
         ShutdownPing();
         GameConnection = 0;
-        NetState = 0;
+        NetState = NETSTATE_NONE;
         PingTime = 2000;
         LinkProblemsTime = 50000;
         LinkDroppedTime = 120000;
@@ -85,7 +85,7 @@ TEST_F(LinkMonitorTest, OnlyAConnectedSessionGetsLinkProblems) {
     PingLinkTick();
     plat::AdvanceTestClock(60000);
     PingLinkTick();
-    EXPECT_EQ(NetState, 3);
+    EXPECT_EQ(NetState, NETSTATE_NORMAL);
     // A new start forgets the last reply: the silence counts from the next tick.
     SetSessionState(SESSION_CONNECTED, kSession);
     PingAnswer(10);
@@ -95,7 +95,7 @@ TEST_F(LinkMonitorTest, OnlyAConnectedSessionGetsLinkProblems) {
     plat::AdvanceTestClock(40000);
     PingLinkTick();
     EXPECT_EQ(LinkSilence, 40000u);
-    EXPECT_EQ(NetState, 3);
+    EXPECT_EQ(NetState, NETSTATE_NORMAL);
 }
 
 TEST_F(LinkMonitorTest, PingColoursChangeAboveTheirLimits) {

@@ -130,7 +130,7 @@ void ShowRoomThenEnd(int frame) {
         DataRoomToStack->loadName = StrDup("PASILLO");
         DataRoomToStack->doorName = StrDup("p1");
         FreeMainGame();
-        if (CurZone || ClientEntity || FirstRoomData || DataRoomToStack || NetState != 0)
+        if (CurZone || ClientEntity || FirstRoomData || DataRoomToStack || NetState != NETSTATE_NONE)
             Fail("the game's state outlived its end");
         EndWorldLoop = 1;
         QuitGame();

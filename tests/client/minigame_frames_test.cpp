@@ -61,7 +61,7 @@ protected:
         WorldFrameObserver = nullptr;
         TearDownBoardAD();
         ADHost = 0;
-        NetState = 0;
+        NetState = NETSTATE_NONE;
         game_room::Clear();
         ActiveWorld = nullptr;
         WindowSetTest::TearDown();
@@ -85,7 +85,7 @@ TEST_F(MiniGameFramesTest, TheRoomGoesOnUnderneathInItsOwnWorld) {
     ENTITY* walker = game_room::NewEntity();
     PlayerCom* actor = AddPlayerCom(walker, PLAYERCOM_PLAYER, nullptr);
     ASSERT_NE(actor, nullptr);
-    NetState = 3;
+    NetState = NETSTATE_NORMAL;
     WorldFrameObserver = NoteWorldAtEntities;
     for (const auto& g : games) {
         SCOPED_TRACE(g.what);

@@ -261,7 +261,7 @@ protected:
         ASSERT_EQ(LeechNPCInfoPacket(bytes.data(), static_cast<DWORD>(bytes.size())), 1);
         game_room::Connect(kSession, kOwnId);
         OwnPlayerId = kOwnId;
-        NetState = 3;
+        NetState = NETSTATE_NORMAL;
         ClientEntity = game_room::NewEntity();
         ClientPlayerCom = AddPlayerCom(ClientEntity, PLAYERCOM_PLAYER, nullptr);
         Screens.clear();
@@ -285,7 +285,7 @@ protected:
         ActiveWorld = world_.get();
         render_->world = world_.get();
         DebugLogFlag = 0;
-        NetState = 0;
+        NetState = NETSTATE_NONE;
         plat::UseRealClock();
         RoomTest::TearDown();
     }

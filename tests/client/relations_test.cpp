@@ -65,7 +65,7 @@ protected:
         std::memset(ClientCharacter, 0, sizeof ClientCharacter);
         std::memcpy(ClientCharacter + 2, "Ana", 4);
         game_status = BRENMOOR;
-        NetState = 3;
+        NetState = NETSTATE_NORMAL;
         ClientEntity = game_room::NewEntity();
         AddPlayerCom(ClientEntity, PLAYERCOM_PLAYER, nullptr);
         records_.push_back(game_room::AddPlayer(kSession, kBoId, "Bo", false));
@@ -94,7 +94,7 @@ protected:
         for (NetPlayerRecord* r : records_) delete r;
         game_room::Clear();
         GamePacketSinkHook = nullptr;
-        NetState = 0;
+        NetState = NETSTATE_NONE;
         game_status = MENU;
         AuxWindowType = 0;
         ActionBusyToDo = 0;

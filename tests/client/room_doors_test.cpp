@@ -134,7 +134,7 @@ protected:
         ASSERT_NE(AddPlayerCom(ClientEntity, PLAYERCOM_PLAYER, own), nullptr);
         ClientNetPlayer = new NetPlayerRecord{kOwnId, "Ana", ClientEntity};
         RoomLoadingFlag = ClientLeftFlag = GotoRequested = 0;
-        NetState = 3;
+        NetState = NETSTATE_NORMAL;
     }
 
     void TearDown() override {
@@ -156,7 +156,7 @@ protected:
         ActiveWorld = world_.get();
         render_->world = world_.get();
         FreeDoorStyles();
-        NetState = 0;
+        NetState = NETSTATE_NONE;
         RoomTest::TearDown();
     }
 

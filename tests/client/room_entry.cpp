@@ -33,7 +33,7 @@ void EnterRoomWithoutServer(const char* room, const char* door) {
     // No server: no ping of the link. The server's room ready.
     StopPing();
     FirstRoomFlag = 0;
-    NetState = 3;
+    NetState = NETSTATE_NORMAL;
     RoomRunning = 1;
     game_status = BRENMOOR;
     MenuDone = 1;  // when called from the menu, its frame ends now

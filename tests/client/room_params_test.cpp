@@ -74,7 +74,7 @@ protected:
         ClientEntity = MemNew<ENTITY>("room_params_test", __LINE__);
         ASSERT_NE(AddPlayerCom(ClientEntity, PLAYERCOM_PLAYER, nullptr), nullptr);
         FirstRoomFlag = 0;
-        NetState = 3;
+        NetState = NETSTATE_NORMAL;
     }
     void TearDown() override {
         Reset();
@@ -82,7 +82,7 @@ protected:
         FreeRoomBoxCache();
         FreeMapInfo();
         GameComWorld = DefaultGameComWorld();
-        NetState = 0;
+        NetState = NETSTATE_NONE;
         ClientFolderTest::TearDown();
     }
     // Back to a client standing in its room, nothing queued.

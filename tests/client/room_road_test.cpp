@@ -87,7 +87,7 @@ void FirstRoom(int frame) {
     if (game_status != BRENMOOR) Fail("the first room did not start the main game");
     MenuDone = 1;  // the menu's frame ends: the world's begin
     if (!CurZone || std::strcmp(CurZone->name, "CELDA_A") != 0) Fail("the cell is not loaded");
-    if (NetState != 5 || RoomRunning) Fail("the cell runs before its room ready");
+    if (NetState != NETSTATE_LOADING || RoomRunning) Fail("the cell runs before its room ready");
     const std::vector<InitialParamsPacket> sent = InitialParams();
     if (sent.size() != 1) Fail("INITIALPARAMS sent " + std::to_string(sent.size()) + " times");
     // On the start dummy (40, 0, -40), facing "_start".
@@ -104,7 +104,7 @@ void ThroughTheDoor(int frame) {
     UpdatePlayerComs();  // the network update's actors
     if (frame == 0) {
         NetMsg_RoomReady(1);
-        if (NetState != 3 || !RoomRunning || FirstRoomFlag || RoomLoadingFlag) Fail("the cell's room ready");
+        if (NetState != NETSTATE_NORMAL || !RoomRunning || FirstRoomFlag || RoomLoadingFlag) Fail("the cell's room ready");
         if (!ActiveNetRoom || ActiveNetRoom != pNewRoom) Fail("the cell's record is not active");
         if (!ClientPlayerCom || !ClientPlayerCom->available) Fail("the client's actor is not available in the cell");
         ClientGotoDoor(0, WALK);
@@ -119,7 +119,7 @@ void ThroughTheDoor(int frame) {
         if (!CurZone || std::strcmp(CurZone->name, "CELDA_A") != 0) Fail("the corridor loaded before the door closed");
         if (ActiveNetRoom == pNewRoom) Fail("the room ready ran before its room was loaded");
     }
-    if (asked >= 0 && CurZone && std::strcmp(CurZone->name, "PASILLO") == 0 && NetState == 3 && RoomRunning) {
+    if (asked >= 0 && CurZone && std::strcmp(CurZone->name, "PASILLO") == 0 && NetState == NETSTATE_NORMAL && RoomRunning) {
         const std::vector<InitialParamsPacket> sent = InitialParams();
         if (sent.size() != 2 || sent[1].roomId != 2 || sent[1].newRoom != 1) Fail("the corridor's INITIALPARAMS");
         if (ActiveNetRoom != pNewRoom || RoomLoadingFlag) Fail("the corridor's room ready did not run");

@@ -170,7 +170,7 @@ protected:
         plat::StoreU16(ClientCharacter + 75, 125);  // prices at the base price
         SetClientMoney(100);
         game_status = BRENMOOR;
-        NetState = 3;
+        NetState = NETSTATE_NORMAL;
         SentPackets.clear();
         GamePacketSinkHook = Capture;
         for (const auto& [id, type] : {std::pair{kShopId, 0}, {kQuestId, 1}, {kCombinatorId, 2}}) {
@@ -223,7 +223,7 @@ protected:
         AuxWindowType = 0;
         SetBusyCursor(0);
         game_room::Clear();
-        NetState = 0;
+        NetState = NETSTATE_NONE;
         game_status = MENU;
         DebugLogFlag = 0;
         WindowSetTest::TearDown();

@@ -85,7 +85,7 @@ protected:
         std::memset(ClientCharacter, 0, sizeof ClientCharacter);
         std::memcpy(ClientCharacter + 2, "Ana", 4);
         game_status = BRENMOOR;
-        NetState = 3;
+        NetState = NETSTATE_NORMAL;
         ClientEntity = game_room::NewEntity();
         AddPlayerCom(ClientEntity, PLAYERCOM_PLAYER, nullptr);
         records_.push_back(game_room::AddPlayer(kSession, kBo, "Bo", false));
@@ -101,7 +101,7 @@ protected:
         ClearInv();
         GamePacketSinkHook = nullptr;
         SupplyTypeHook = nullptr;
-        NetState = 0;
+        NetState = NETSTATE_NONE;
         game_status = MENU;
         Camping = 0;
         AuxWindowType = 0;

@@ -82,7 +82,7 @@ protected:
         OwnPlayerId = kOwnId;
         std::memset(ClientCharacter, 0, sizeof ClientCharacter);
         game_status = BRENMOOR;
-        NetState = 3;
+        NetState = NETSTATE_NORMAL;
         for (const SupplyDef& s : kSupplies) {
             SupplyInfo* supply = CreateSupplyInfo(s.id);
             supply->type = s.type;
@@ -114,7 +114,7 @@ protected:
         SupplyWinTitle[0] = 0;
         SetBusyCursor(0);
         game_room::Clear();
-        NetState = 0;
+        NetState = NETSTATE_NONE;
         game_status = MENU;
         AuxWindowType = 0;
         CloseConsole();

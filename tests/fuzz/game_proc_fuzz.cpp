@@ -42,7 +42,7 @@ void SetUpRoom() {
     OwnPlayerId = kOwnId;
     CurrentRoomId = 3;
     game_status = BRENMOOR;
-    NetState = 3;
+    NetState = NETSTATE_NORMAL;
     ClientEntity = game_room::NewEntity();
     AddPlayerCom(ClientEntity, PLAYERCOM_PLAYER, nullptr);
     for (DWORD id : {7u, 8u, 9u}) Records.push_back(game_room::AddPlayer(kSession, id, id == 7 ? "Bo" : "Cy", id != 9));

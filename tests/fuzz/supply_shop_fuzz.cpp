@@ -51,7 +51,7 @@ void SetUp(BYTE which) {
     game_room::Connect(kSession, kOwnId);
     OwnPlayerId = kOwnId;
     game_status = BRENMOOR;
-    NetState = 3;
+    NetState = NETSTATE_NORMAL;
     std::memset(ClientCharacter, 0, sizeof ClientCharacter);
     plat::StoreU16(ClientCharacter + 75, 125);
     SetClientMoney(1000);

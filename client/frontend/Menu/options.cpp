@@ -37,7 +37,7 @@ namespace {
 
 constexpr char kFolder[] = "DATA\\MENU\\Opciones\\";
 
-bool FromWorld() { return NetState == 3; }
+bool FromWorld() { return NetState == NETSTATE_NORMAL; }
 
 // A picture of the screen; a missing one ends the game.
 BLOCK* LoadOptionImage(const char* file) {

@@ -259,7 +259,7 @@ void FreeMainGame() {
     ClientDebugLog("EnvSound killed");
     FreePathFinder();
     GameInput.KillFocus();
-    NetState = 0;
+    NetState = NETSTATE_NONE;
     ConsolePrint("#d[[ Offline ]]");
     ConsolePrint(" ");
     ClientDebugLog("...ok");

@@ -6,10 +6,12 @@
 // line. The procedure never consumes a message.
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <vector>
 
 #include "ZRN2Library/ZRN2.h"
 #include "client/frontend/GeneradorDePersonajes.h"
@@ -29,6 +31,7 @@
 #include "client/services/log.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"
+#include "client/net/GameNetwork/GameProc.h"
 #include "client/net/GameNetworkBox.h"
 #include "client/net/GameNetworkComs.h"
 #include "client/net/GameNetworkConnect.h"
@@ -181,7 +184,7 @@ void OnConnected(WPARAM wParam) {
 
 void EndSession(const char* text) {
     std::snprintf(DisconnectText, sizeof DisconnectText, "%s", text ? text : "");
-    SetNetState(2);
+    SetNetState(NETSTATE_LOST);
 }
 
 // ---- Room players, mobs and movement ----
@@ -643,7 +646,7 @@ void OnCombatEvent(const CombatEventKind& kind, const NetPacketBlock* block) {
     }
 }
 
-// ---- Delegated packets ----
+// ---- Checked packets ----
 
 bool Checked(const NetPacketBlock* block) {
     const PacketResult r = CheckServerPacket(block->type, block->data, block->size);
@@ -653,140 +656,143 @@ bool Checked(const NetPacketBlock* block) {
     return false;
 }
 
-void OnDelegated(const NetPacketBlock* block) {
-    if (!Checked(block)) return;
-    const BYTE* d = block->data;
-    const DWORD n = block->size;
-    switch (block->type) {
-    case S::SERVEREVENT: {
-        ServerEventPacket p;
-        ReadPacket(d, n, p);
-        ClientDebugLog("Received SERVEREVENT[%u] from Server", static_cast<unsigned>(p.event));
-        PlaySampleEvent(p.event);
-        break;
-    }
-    case S::PLAYERINFO: OnWhoisAnswer(d, n); break;
-    case S::JOINEDTOFIGHT: SendStaticPosition(); NetMsg_JoinedToFight(d, n); break;
-    case S::FIGHTERJOINED: NetMsg_FighterJoined(d, n); break;
-    case S::FIGHTNOTICE: NetMsg_FightNotice(d, n); break;
-    case S::FIGHTSTRING: NetMsg_FightString(d, n); break;
-    case S::OBJECTSTOLEN: NetMsg_ObjectStolen(d, n); break;
-    case S::FAILEDTOSTEAL: NetMsg_FailedToSteal(d, n); break;
-    case S::STEALNOTICE: NetMsg_StealNotice(d, n); break;
-    case S::ITEMUSED: {
-        ClientDebugLog("Received ITEMUSED from Server");
-        ItemUsedPacket p;
-        if (ReadPacket(d, n, p) == PacketResult::Ok) OnObjectUsed({p.type, p.count});
-        break;
-    }
-    case S::SUPPLYOPENED: {
-        SupplyOpenedPacket p;
-        ReadPacket(d, n, p);
-        NetMsg_SupplyOpened(p.supplyId, p.unused, static_cast<WORD>(p.objects.size()), p.objects.data(), p.money);
-        break;
-    }
-    case S::VARCHANGED: {
-        VarChangePacket p;
-        ReadPacket(d, n, p);
-        ChangingVar(p.variable, p.value);
-        SetBusyCursor(0);
-        break;
-    }
-    default: NetMsg_SocialPacket(WORD(block->type), d, n); break;
-    }
+void OnServerEvent(DWORD, const NetPacketBlock* block) {
+    ServerEventPacket p;
+    ReadPacket(block->data, block->size, p);
+    ClientDebugLog("Received SERVEREVENT[%u] from Server", static_cast<unsigned>(p.event));
+    PlaySampleEvent(p.event);
 }
 
-// Ids of the social and economy packets.
-bool IsSocialPacket(DWORD id) {
-    static const WORD kIds[] = {41,  43,  44,  45,  46,  48,  57,  58,  60,  62,  64,  65,  66,  69,  70,  71,
-                                72,  73,  75,  76,  78,  79,  82,  83,  84,  86,  87,  88,  90,  92,  94,  97,
-                                99,  100, 101, 102, 103, 104, 106, 108, 110, 112, 113, 115, 116, 118, 119, 205,
-                                207, 209, 210};
-    for (WORD k : kIds)
-        if (k == id) return true;
-    return false;
+void OnJoinedToFight(DWORD, const NetPacketBlock* block) {
+    SendStaticPosition();
+    NetMsg_JoinedToFight(block->data, block->size);
+}
+
+void OnItemUsed(DWORD, const NetPacketBlock* block) {
+    ClientDebugLog("Received ITEMUSED from Server");
+    ItemUsedPacket p;
+    if (ReadPacket(block->data, block->size, p) == PacketResult::Ok) OnObjectUsed({p.type, p.count});
+}
+
+void OnSupplyOpened(DWORD, const NetPacketBlock* block) {
+    SupplyOpenedPacket p;
+    ReadPacket(block->data, block->size, p);
+    NetMsg_SupplyOpened(p.supplyId, p.unused, static_cast<WORD>(p.objects.size()), p.objects.data(), p.money);
+}
+
+void OnVarChanged(DWORD, const NetPacketBlock* block) {
+    VarChangePacket p;
+    ReadPacket(block->data, block->size, p);
+    ChangingVar(p.variable, p.value);
+    SetBusyCursor(0);
+}
+
+// ---- The handlers' table ----
+
+struct PacketRoute {
+    GamePacketHandler handler;
+    bool checked;
+};
+// The program: filled once with the network client's handlers, then by the floors above.
+PacketRoute Routes[kGamePacketIds] = {};
+bool RoutesFilled = false;
+
+void Route(DWORD id, GamePacketHandler handler, bool checked = false) {
+    if (id < kGamePacketIds) Routes[id] = {handler, checked};
+}
+
+// Handlers of a block alone, as table handlers.
+template <void (*F)(const NetPacketBlock*)>
+void BlockHandler(DWORD, const NetPacketBlock* block) {
+    F(block);
+}
+
+void OnCombatEventPacket(DWORD, const NetPacketBlock* block) { OnCombatEvent(*FindCombatEvent(block->type), block); }
+void OnWornObjectPacket(DWORD, const NetPacketBlock* block) { OnWornObject(block); }
+
+// The network client's own handlers.
+void FillRoutes() {
+    RoutesFilled = true;
+    for (const CombatEventKind& k : kCombatEvents) Route(k.id, OnCombatEventPacket);
+    for (WORD id = 0; id < kGamePacketIds; ++id) {
+        bool removal = false;
+        if (WornSlot(id, &removal)) Route(id, OnWornObjectPacket);
+    }
+    Route(S::CONNECTIONREFUSED, [](DWORD, const NetPacketBlock*) { AbortGame(GetText(6), "%s", GetText(379)); });
+    Route(S::KICKED, [](DWORD, const NetPacketBlock*) { OnKicked(); });
+    Route(S::SESSIONENDED, [](DWORD, const NetPacketBlock*) { EndSession(GetText(383)); });
+    Route(S::SESSIONENDED384, [](DWORD, const NetPacketBlock*) { EndSession(GetText(384)); });
+    Route(S::ROOMSTRING, OnRoomString);
+    Route(S::PLAYERSTATUS, BlockHandler<OnPlayerStatus>);
+    Route(S::NETMSG_PASSDOORDENIED, [](DWORD, const NetPacketBlock*) { OnPassDoorDenied(); });
+    Route(S::GC_EXITDOOR, BlockHandler<OnExitDoor>);
+    for (DWORD id : {S::ROOMMOVEMENT, S::PLAYERMOVEMENT}) Route(id, BlockHandler<OnMovement>);
+    Route(S::PRIVATESTRING, BlockHandler<OnPrivateString>);
+    for (DWORD id : {S::SERVERSTRING, S::GUILDMESSAGE}) Route(id, BlockHandler<OnNickText>);
+    for (DWORD id : {S::SERVERMESSAGE, S::NOTICETEXT387A, S::NOTICETEXT387B, S::NOTICETEXT389, S::SERVERTEXT847,
+                     S::SERVERTEXT959})
+        Route(id, BlockHandler<OnText>);
+    for (DWORD id : {S::PLAYERNOTICE, S::PLAYERNOTICE527}) Route(id, BlockHandler<OnPlayerNotice>);
+    Route(S::SERVERPARAMS, BlockHandler<OnServerParams>);
+    Route(S::OBJECTADDED, BlockHandler<OnObjectAdded>);
+    Route(S::BOXESINFO, BlockHandler<OnBoxesInfo>);
+    Route(S::MAPINFO, BlockHandler<OnMapInfo>);
+    Route(S::OBJECTSINFO, [](DWORD, const NetPacketBlock* block) {
+        OnInfoBlob(block, "*** Receiving OBJECTSInfo from server", "ClientGameProc[OBJECTSINFO]", ReadObjectsInfo);
+    });
+    Route(S::BOTSINFO, [](DWORD, const NetPacketBlock* block) {
+        OnInfoBlob(block, "*** Receiving NPCInfo from server", "ClientGameProc[BOTSINFO]", LeechNPCInfoPacket);
+        ClientDebugLog("Exit from BOTSINFO packet");
+    });
+    Route(S::SUPPLIESINFO, [](DWORD, const NetPacketBlock* block) {
+        OnInfoBlob(block, "*** Receiving SUPPLIESInfo from server", nullptr, LeechSuppliesInfoPacket);
+    });
+    Route(S::BOTENTERSROOM, BlockHandler<OnBotEnters>);
+    Route(S::BOTMOVESINROOM, [](DWORD, const NetPacketBlock* block) {
+        BotMovesPacket p;
+        if (Read(block, p)) QueueBotMovement(p);
+    });
+    Route(S::BOTLEAVESROOM, BlockHandler<OnBotLeaves>);
+    Route(S::BOTLEFT, BlockHandler<OnBotLeft>);
+    Route(S::BOTSTATUS, BlockHandler<OnBotStatus>);
+    for (DWORD id : {S::MOBGAVEOBJECT, S::MOBNOTICED, S::MOBTEXT896}) Route(id, BlockHandler<OnMobText>);
+    Route(S::GAMECOM_ACTION, BlockHandler<OnGameComAction>);
+    Route(S::SETPLAYERVARS, BlockHandler<OnPlayerVars>);
+    Route(S::SKILLCHANGED, BlockHandler<OnSkillChanged>);
+    Route(S::CHARACTERVALUES, BlockHandler<OnCharacterValues>);
+    Route(S::PLAYANIMATION, OnPlayAnimation);
+    Route(S::PLAYERCHANGESASPECT, BlockHandler<OnAspectChange>);
+    Route(S::HIDDENMODEON, [](DWORD, const NetPacketBlock*) {
+        ChatPrintf(0, "%s", GetText(961));
+        HiddenCancelTick = 0;
+    });
+    Route(S::HIDDENMODEOFF, [](DWORD, const NetPacketBlock*) {
+        HiddenCancelTick = GetTickCount();
+        ChatPrintf(0, "%s", GetText(962));
+    });
+    // Checked against their records first.
+    Route(S::SERVEREVENT, OnServerEvent, true);
+    Route(S::PLAYERINFO, PayloadHandler<OnWhoisAnswer>, true);
+    Route(S::JOINEDTOFIGHT, OnJoinedToFight, true);
+    Route(S::FIGHTERJOINED, PayloadHandler<NetMsg_FighterJoined>, true);
+    Route(S::FIGHTNOTICE, PayloadHandler<NetMsg_FightNotice>, true);
+    Route(S::FIGHTSTRING, PayloadHandler<NetMsg_FightString>, true);
+    Route(S::OBJECTSTOLEN, PayloadHandler<NetMsg_ObjectStolen>, true);
+    Route(S::FAILEDTOSTEAL, PayloadHandler<NetMsg_FailedToSteal>, true);
+    Route(S::STEALNOTICE, PayloadHandler<NetMsg_StealNotice>, true);
+    Route(S::ITEMUSED, OnItemUsed, true);
+    Route(S::SUPPLYOPENED, OnSupplyOpened, true);
+    Route(S::VARCHANGED, OnVarChanged, true);
+}
+
+const PacketRoute* RouteOf(DWORD id) {
+    if (!RoutesFilled) FillRoutes();
+    return id < kGamePacketIds && Routes[id].handler ? &Routes[id] : nullptr;
 }
 
 void DispatchPacket(DWORD sender, const NetPacketBlock* block) {
-    const DWORD id = block->type;
-    if (const CombatEventKind* kind = FindCombatEvent(id)) return OnCombatEvent(*kind, block);
-    if (IsSocialPacket(id)) return OnDelegated(block);
-    bool removal = false;
-    if (id <= 0xffff && WornSlot(WORD(id), &removal)) return OnWornObject(block);
-    switch (id) {
-    case S::CONNECTIONREFUSED: AbortGame(GetText(6), "%s", GetText(379));
-    case S::KICKED: return OnKicked();
-    case S::SESSIONENDED: return EndSession(GetText(383));
-    case S::SESSIONENDED384: return EndSession(GetText(384));
-    case S::ROOMSTRING: return OnRoomString(sender, block);
-    case S::PLAYERSTATUS: return OnPlayerStatus(block);
-    case S::NETMSG_PASSDOORDENIED: return OnPassDoorDenied();
-    case S::GC_EXITDOOR: return OnExitDoor(block);
-    case S::ROOMMOVEMENT:
-    case S::PLAYERMOVEMENT: return OnMovement(block);
-    case S::PRIVATESTRING: return OnPrivateString(block);
-    case S::SERVERSTRING:
-    case S::GUILDMESSAGE: return OnNickText(block);
-    case S::SERVERMESSAGE:
-    case S::NOTICETEXT387A:
-    case S::NOTICETEXT387B:
-    case S::NOTICETEXT389:
-    case S::SERVERTEXT847:
-    case S::SERVERTEXT959: return OnText(block);
-    case S::PLAYERNOTICE:
-    case S::PLAYERNOTICE527: return OnPlayerNotice(block);
-    case S::SERVERPARAMS: return OnServerParams(block);
-    case S::OBJECTADDED: return OnObjectAdded(block);
-    case S::BOXESINFO: return OnBoxesInfo(block);
-    case S::MAPINFO: return OnMapInfo(block);
-    case S::OBJECTSINFO:
-        return OnInfoBlob(block, "*** Receiving OBJECTSInfo from server", "ClientGameProc[OBJECTSINFO]",
-                          ReadObjectsInfo);
-    case S::BOTSINFO:
-        OnInfoBlob(block, "*** Receiving NPCInfo from server", "ClientGameProc[BOTSINFO]", LeechNPCInfoPacket);
-        return ClientDebugLog("Exit from BOTSINFO packet");
-    case S::SUPPLIESINFO:
-        return OnInfoBlob(block, "*** Receiving SUPPLIESInfo from server", nullptr, LeechSuppliesInfoPacket);
-    case S::BOTENTERSROOM: return OnBotEnters(block);
-    case S::BOTMOVESINROOM: {
-        BotMovesPacket p;
-        if (Read(block, p)) QueueBotMovement(p);
-        return;
-    }
-    case S::BOTLEAVESROOM: return OnBotLeaves(block);
-    case S::BOTLEFT: return OnBotLeft(block);
-    case S::BOTSTATUS: return OnBotStatus(block);
-    case S::MOBGAVEOBJECT:
-    case S::MOBNOTICED:
-    case S::MOBTEXT896: return OnMobText(block);
-    case S::GAMECOM_ACTION: return OnGameComAction(block);
-    case S::SETPLAYERVARS: return OnPlayerVars(block);
-    case S::SKILLCHANGED: return OnSkillChanged(block);
-    case S::CHARACTERVALUES: return OnCharacterValues(block);
-    case S::PLAYANIMATION: return OnPlayAnimation(sender, block);
-    case S::PLAYERCHANGESASPECT: return OnAspectChange(block);
-    case S::HIDDENMODEON:
-        ChatPrintf(0, "%s", GetText(961));
-        HiddenCancelTick = 0;
-        return;
-    case S::HIDDENMODEOFF:
-        HiddenCancelTick = GetTickCount();
-        ChatPrintf(0, "%s", GetText(962));
-        return;
-    case S::SERVEREVENT:
-    case S::PLAYERINFO:
-    case S::JOINEDTOFIGHT:
-    case S::FIGHTERJOINED:
-    case S::FIGHTNOTICE:
-    case S::FIGHTSTRING:
-    case S::OBJECTSTOLEN:
-    case S::FAILEDTOSTEAL:
-    case S::STEALNOTICE:
-    case S::ITEMUSED:
-    case S::SUPPLYOPENED:
-    case S::VARCHANGED: return OnDelegated(block);
-    default: ClientDebugLog("Packet %u ignored", static_cast<unsigned>(id)); return;
-    }
+    if (!RunGamePacketHandler(sender, block))
+        ClientDebugLog("Packet %u ignored", static_cast<unsigned>(block->type));
 }
 
 // ---- Packets from other players ----
@@ -844,7 +850,7 @@ DWORD ClientGameProc(HWND, UINT message, WPARAM wParam, DWORD_PTR data, DWORD) {
     case NETMSG_SESSIONCLOSED:
     case NETMSG_UNKNOWNLEAVE:
         ConsolePrint("%s", GetText(140));
-        SetNetState(2);
+        SetNetState(NETSTATE_LOST);
         break;
     case NETMSG_SERVERPACKET:
     case NETMSG_ROOMPACKET:
@@ -885,4 +891,36 @@ DWORD ClientGameProc(HWND, UINT message, WPARAM wParam, DWORD_PTR data, DWORD) {
     default: break;
     }
     return 1;
+}
+
+void SetGamePacketHandler(DWORD id, GamePacketHandler handler, bool checked) {
+    if (!RoutesFilled) FillRoutes();
+    Route(id, handler, checked);
+}
+
+GamePacketHandler GetGamePacketHandler(DWORD id) {
+    const PacketRoute* route = RouteOf(id);
+    return route ? route->handler : nullptr;
+}
+
+bool RunGamePacketHandler(DWORD sender, const NetPacketBlock* block) {
+    const PacketRoute* route = RouteOf(block->type);
+    if (!route) return false;
+    if (!route->checked || Checked(block)) route->handler(sender, block);
+    return true;
+}
+
+void NetMsg_SocialPacket(WORD id, const BYTE* d, DWORD n) {
+    const PacketRoute* route = RouteOf(id);
+    if (!route) {
+        ClientDebugLog("Packet %u (%u bytes) not handled yet", static_cast<unsigned>(id), static_cast<unsigned>(n));
+        return;
+    }
+    // The handler takes a packet block: the payload copied behind its id and size.
+    std::vector<BYTE> bytes(offsetof(NetPacketBlock, data) + n + 1);
+    auto* block = reinterpret_cast<NetPacketBlock*>(bytes.data());
+    block->type = id;
+    block->size = n;
+    if (n) std::memcpy(block->data, d, n);
+    route->handler(OwnPlayerId, block);
 }

@@ -76,7 +76,7 @@ void DrawLinkProblems() {
     Centred(15, 213, GetText(153));
     Centred(20, 243, LinkCountdownText());
     Centred(20, 260, GetText(155));
-    if (KeyDown[VK_ESCAPE]) SetNetState(2);
+    if (KeyDown[VK_ESCAPE]) SetNetState(NETSTATE_LOST);
 }
 
 // A lost link: the running screen is left so that the world (or the connect)
@@ -171,7 +171,7 @@ int InitConexion() {
 
 int FrameConexion() {
     DrawConnectingScreen(ForcedLoginLayout);
-    if (TakeKey(VK_ESCAPE)) SetNetState(2);
+    if (TakeKey(VK_ESCAPE)) SetNetState(NETSTATE_LOST);
     UpdateNetState();
     ProcessWinMouse();
     if (ConsoleOpen && IsTextInputActive()) DrawTextInput(0);
@@ -198,12 +198,12 @@ void CloseGameConnection() {
 
 void UpdateNetState() {
     switch (NetState) {
-    case 3:
+    case NETSTATE_NORMAL:
         UpdatePlayerComs();
         if (TakeKey(VK_MULTIPLY)) TakeScreenshot();
         break;
-    case 6: DrawLinkProblems(); break;
-    case 2: HandleLostLink(); break;
+    case NETSTATE_PROBLEMS: DrawLinkProblems(); break;
+    case NETSTATE_LOST: HandleLostLink(); break;
     default: break;
     }
 }

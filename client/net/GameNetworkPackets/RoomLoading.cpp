@@ -381,7 +381,7 @@ void LoadNetRoom(WORD roomId, BYTE accessMask, const char* loadName, const char*
     RoomRunning = 0;
     SetHoverText(nullptr);
     ClientDebugLog("LoadNetRoom()");
-    SetNetState(5);
+    SetNetState(NETSTATE_LOADING);
     RoomAccessMask = accessMask;
     CurrentRoomId = roomId;
     const bool first = FirstRoomFlag != 0;
@@ -527,7 +527,7 @@ void NetMsg_RoomReady(WORD roomId) {
     FirstRoomFlag = 0;
     ClientDebugLog(".......ok");
     RoomLoadingFlag = 0;
-    SetNetState(3);
+    SetNetState(NETSTATE_NORMAL);
     RoomRunning = 1;
     ShowMouseCursor(1);
     StopClientWalkCommands();

@@ -230,7 +230,7 @@ void NetMsg_PlayerLeft(DWORD playerId) {
         FreeNetPlayerRecord(playerId);
         ClientDebugLog(" ...ok");
     }
-    if (NetState == 3) RefreshNetPlayerIds();
+    if (NetState == NETSTATE_NORMAL) RefreshNetPlayerIds();
     UpdateRoomCompanyIcon(0);
     ClientDebugLog("Exit from PLAYERLEFT:");
 }
