@@ -72,9 +72,7 @@ char BaseDir[256] = "";
 const char VersionString[] = "VORNHAL, KWn versión 2.31";
 int VersionX = 0;
 BYTE KernelInitializing = 0;
-GameStatus game_status = MENU;
 int NetProcId = -1;
-DWORD GameProcIds[4] = {};
 
 // Built in this order at program start: the model world is the active world
 // when GameInit begins.

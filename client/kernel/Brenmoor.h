@@ -4,6 +4,7 @@
 // the main-world frame owns that the loop and the start-up use.
 
 #include "Orvane/AppFrame.h"
+#include "client/services/GameStatus.h"
 #include "client/services/kernelvornhal.h"
 #include "client/services/log.h"
 #include "client/world/WorldHooks.h"
@@ -11,29 +12,6 @@
 
 struct IDirectDrawSurface7;
 struct WORLD;
-
-// The screens of the state loop by game_status value, named as the loop's log
-// lines name them. SIN_PANTALLA and DESCONECTADO are names of ours: 10 has no
-// screen and 15 (the disconnected screen) has no name in the loop's logs. The
-// type holds any int: a value above 15 (or below 0) has no screen, like 10.
-enum GameStatus : int {
-    BRENMOOR = 0,            // the main world
-    AJEDREZ = 1,             // chess
-    DAMAS = 2,               // checkers
-    MUS = 3,                 // the Mus card table
-    POKER = 4,               // the Poker card table
-    GENERADOR = 5,           // the character generator
-    MENU = 6,                // main menu, credits, login screen, options
-    CONEXION = 7,            // the game-server connection
-    SALIR_DE_JUEGO = 8,      // quit: the loop ends
-    AUX_LOOP = 9,            // the modal object windows
-    SIN_PANTALLA = 10,       // no screen: back to the main menu
-    INFO_MODELOS = 11,       // the character choice
-    CREAR_NUEVA_CUENTA = 12, // the new account
-    LOGIN_CONEXION = 13,     // the login-server connection
-    COMBATE = 14,            // combat
-    DESCONECTADO = 15,       // the disconnected screen
-};
 
 // ---- The program: set at start-up, nothing to free ----
 // The working folder at start, ending in a backslash; game file paths are built from it.
@@ -44,8 +22,6 @@ extern const char VersionString[];
 extern int VersionX;
 // 1 while the kernel's start-up runs (the loading screen's start-up layout).
 extern BYTE KernelInitializing;
-// The screen the client runs (MENU at start, SALIR_DE_JUEGO quits).
-extern GameStatus game_status;
 
 // ---- The program: freed by ShutdownKernel (FreeProgram) ----
 // Id of the kernel's message procedure in the network library's chain (-1 before).
@@ -54,10 +30,6 @@ extern int NetProcId;
 // is the world floor's: world/WorldHooks.h).
 extern WORLD ModelWorld;
 
-// ---- One game: registered by InitGameProcs, unregistered by
-// ShutdownGameProcs (FreeMainGame) ----
-// Ids of the game protocol, board-game, card-table and game-window procedures (0 none).
-extern DWORD GameProcIds[4];
 
 // ---- Life cycle ------------------------------------------------------------------------------
 

@@ -19,6 +19,7 @@
 #include "client/gameplay/Relations.h"
 #include "client/gameplay/SoundEnv.h"
 #include "client/kernel/Brenmoor.h"
+#include "client/kernel/ConsoleCommand.h"
 #include "client/kernel/LoadingScreen.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetworkNPC.h"
@@ -228,6 +229,10 @@ void InstallFloorHooks() {
     WinToolkit.keyboardProc = KeyboardInputProc;
     InstallWorldHooks();
     InstallHoverTextHooks();
+    // The network client's lines and its console.
+    NetChat.chatLine = [](unsigned char channel, const char* line) { ChatPrintf(channel, "%s", line); };
+    NetChat.consoleLine = [](const char* line) { ConsolePrintf("%s", line); };
+    NetChat.openConsole = OpenConsole;
     // The game packets the windows and gameplay handle.
     RegisterAgendaPackets();
     RegisterActivityPackets();

@@ -14,15 +14,12 @@
 #include "Orvane/World.h"
 #include "ZRN2Library/ZRN2.h"
 #include "client/frontend/GeneradorDePersonajes.h"
-#include "client/gameplay/GameInterface.h"
 #include "client/gameplay/Relations.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/net/GameNetworkComs.h"
-#include "client/kernel/Brenmoor.h"
 #include "client/services/kernelvornhal.h"
 #include "client/services/log.h"
 #include "client/toolkit/Tolvark2D.h"
-#include "client/windows/ChatWindow.h"
 #include "client/world/entity.h"
 
 PlayerCom* PlayerComList = nullptr;
@@ -194,7 +191,7 @@ void RemoveAllOtherPlayerComs() {
     }
     if (PlayerComList->entity != ClientEntity) {
         ClientDebugLog("#dCOSITA MUY MALA #aEl primer playercom no es el Client!");
-        OpenConsole();
+        NetOpenConsole();
         return;
     }
     for (PlayerCom* a = PlayerComList->next; a;) {

@@ -5,6 +5,7 @@
 
 #include "client/gameplay/Relations.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,7 +41,6 @@
 #include "Orvane/Object.h"
 #include "ZRN2Library/ZRN2.h"
 #include "client/toolkit/CustomWin.h"
-#include "client/windows/ChatWindow.h"
 #include "client/windows/ItemLists.h"
 #include "client/windows/ListWindows.h"
 #include "platform/byteorder.h"
@@ -57,6 +57,7 @@ namespace {
 constexpr std::size_t kHidingFieldAt = 334, kExperienceAt = 77;
 }  // namespace
 
+DWORD GameProcIds[4] = {};
 DWORD OwnPlayerId = 0;
 NetLinkState NetState = NETSTATE_NONE;
 BYTE RoomLoadingInBackground = 0;
@@ -430,7 +431,7 @@ void SendLeaveHidden() { SendToServer(ClientGamePacket::LEAVEHIDDEN); }
 void SendMultiChatString(const char* text) {
     if (!text) return;
     if (!ActivityPlayers) {
-        ConsolePrintf("%s", GetText(897));
+        NetConsolePrintf("%s", GetText(897));
         return;
     }
     SendRecord(NETCMD_SENDSERVER, ClientGamePacket::SAYMULTICHAT, PlayerTextPacket{ActivityPlayers->id, text});
@@ -438,7 +439,7 @@ void SendMultiChatString(const char* text) {
     if (IsInMultiChat())
         WinListPrintf(kMultiChatWin, "%s", line);
     else
-        ChatPrintf(0, "%s", line);
+        NetChatPrintf(0, "%s", line);
     ChatLogLocalized("%s", line);
 }
 
@@ -589,6 +590,32 @@ void SendMSG_INITIALPARAMS(WORD roomId, float x, float y, float z, float heading
     ClientDebugLog("...ok");
 }
 
+NetChatHooks NetChat = {};
+
+void NetChatPrintf(unsigned char channel, const char* format, ...) {
+    if (!format || !NetChat.chatLine) return;
+    char line[2048];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    NetChat.chatLine(channel, line);
+}
+
+void NetConsolePrintf(const char* format, ...) {
+    if (!format || !NetChat.consoleLine) return;
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    NetChat.consoleLine(line);
+}
+
+void NetOpenConsole() {
+    if (NetChat.openConsole) NetChat.openConsole();
+}
+
 void SetNetState(NetLinkState state) {
     if (NetState != NETSTATE_LOST || state == NETSTATE_LOST) NetState = state;
 }
@@ -669,11 +696,11 @@ void SetClientBusy(int reason, DWORD argument) {
     static const char* const kNames[] = {"", "CLANINFO", "CREATECLAN", "OPTIONS", "LEVELUP", "AGENDA"};
     switch (reason) {
     case 1:
-        if (!ClientClanId()) return ChatPrintf(6, "%s", GetText(464));
+        if (!ClientClanId()) return NetChatPrintf(6, "%s", GetText(464));
         break;
     case 2:
-        if (ClientClanId()) return ChatPrintf(6, "%s", GetText(465));
-        if (ClientLevel() < 5) return ChatPrintf(6, "%s", GetText(528));
+        if (ClientClanId()) return NetChatPrintf(6, "%s", GetText(465));
+        if (ClientLevel() < 5) return NetChatPrintf(6, "%s", GetText(528));
         break;
     case 6:
         ClientDebugLog("Setting ActionBusyToDo at ACTION_BUSY_VENDOR to avoid stacking busies");

@@ -26,6 +26,12 @@ enum NetLinkState : int {
 // ---- One game: the link's state, set to NETSTATE_NONE by FreeMainGame ----
 extern NetLinkState NetState;
 
+// ---- One game: registered by InitGameProcs, unregistered by
+// ShutdownGameProcs (FreeMainGame) ----
+// Ids of the game protocol, board-game, card-table and game-window procedures (0 none); the
+// players' data words are kept under the first.
+extern DWORD GameProcIds[4];
+
 // -- One game: overwritten by the next connection (OnConnected) --
 // The client's own network player id (from message 1035).
 extern DWORD OwnPlayerId;
@@ -60,6 +66,25 @@ extern BYTE RoomBlock;
 extern BYTE RoomAccessMask;
 // The room's label: the overlay patches of kind 'O' of that name are drawn (null: none).
 extern char* RoomLabel;
+
+// ---- What the network client shows: the chat and the console ----
+// The windows above show the lines; every member starts null (nothing is
+// shown) and InstallFloorHooks sets them.
+struct NetChatHooks {
+    // A line to the chat on a channel, as ChatPrintf shows it (its channel filter applies).
+    void (*chatLine)(unsigned char channel, const char* line);
+    // A line to the console, as ConsolePrintf shows it (in the chat while the console is closed).
+    void (*consoleLine)(const char* line);
+    // Opens the console (an error the player should see).
+    void (*openConsole)();
+};
+// -- The program: a hook, nothing to free --
+extern NetChatHooks NetChat;
+// The network client's chat and console lines, formatted here as ChatPrintf
+// (2048 bytes) and ConsolePrintf (512) format theirs, shown through NetChat.
+void NetChatPrintf(unsigned char channel, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void NetConsolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void NetOpenConsole();
 
 // ---- The link, chat, gestures, camping ----
 

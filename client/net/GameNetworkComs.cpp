@@ -13,14 +13,12 @@
 #include "client/services/log.h"
 #include "client/toolkit/GameMouse.h"
 #include "client/gameplay/GameSound.h"
-#include "client/kernel/Brenmoor.h"
 #include "client/world/blood.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkBox.h"
 #include "client/net/GameNetworkPackets.h"
 #include "Orvane/String.h"
 #include "client/net/GameNetworkPackets/GamePackets.h"
-#include "client/windows/ChatWindow.h"
 #include "engine3D/Detail.h"
 #include "client/services/kernelvornhal.h"
 #include "client/world/effects.h"
@@ -180,7 +178,7 @@ void CancelHiddenMode() {
     if (GameComWorld.clientStatus() != 25 || HiddenCancelTick) return;
     ClientDebugLog("---Canceling HIDDEN");
     GameComWorld.sendLeaveHidden();
-    ChatPrintf(0, "%s", GetText(952));
+    NetChatPrintf(0, "%s", GetText(952));
     HiddenCancelTick = GameComWorld.tick();
     if (!HiddenCancelTick) HiddenCancelTick = 1;  // 0 means none pending
 }
@@ -564,7 +562,7 @@ void QueueBotMovement(const BotMovesPacket& move) {
     PlayerCom* actor = GetMobPlayerCom(move.mobId);
     if (!actor || !actor->entity) {
         ClientDebugLog("#dMOB ERROR #aCan't resolve id[%u] for BOTMOVESINROOM message", static_cast<unsigned>(move.mobId));
-        OpenConsole();
+        NetOpenConsole();
         return;
     }
     if (!IsFinitePoint(move.x, move.y, move.z) || !std::isfinite(move.heading)) {

@@ -31,7 +31,6 @@
 #include "client/net/GameNetwork.h"
 #include "platform/input.h"
 #include "client/toolkit/Tolvark2D.h"
-#include "client/windows/ChatWindow.h"
 #include "client/windows/ItemLists.h"
 #include "client/windows/ListWindows.h"
 #include "client/windows/MessageWin.h"
@@ -179,7 +178,7 @@ void OnLoginRejected(unsigned reason) {
 
 void OnDisconnected() {
     if (LoginState == 3) {
-        ChatPrintf(0, "%s", GetText(143));
+        NetChatPrintf(0, "%s", GetText(143));
     } else {
         MenuState = LoginConnectMode == 0 ? 3 : 0;
         SetLoginStatus(GetText(162), kStatusMs);
@@ -235,7 +234,7 @@ void OnAvailableServers(unsigned count, const LoginDataBlock* block) {
 // Chat lines of the login room go to the console, and to the chat page's
 // window while it is open and no channel change runs.
 void ChatPageLine(const char* line) {
-    ChatPrintf(0, "%s", line);
+    NetChatPrintf(0, "%s", line);
     if (ChatPageOpen && !ChannelJoining) WinListPrintf(kCharChoiceThirdWin, "%s", line);
 }
 
@@ -405,7 +404,7 @@ DWORD ClientLoginProc(HWND, UINT message, WPARAM wParam, DWORD_PTR data, DWORD) 
     case LOGINMSG_DISCONNECTED: OnDisconnected(); return 1;
     case LOGINMSG_CONNECTIONFAILED:
         if (LoginState != 1) return 1;
-        ChatPrintf(0, "%s", GetText(163));
+        NetChatPrintf(0, "%s", GetText(163));
         ConnectFailed(562);
         return 1;
     case LOGINMSG_SERVERLOCKED: ConnectFailed(973); return 1;

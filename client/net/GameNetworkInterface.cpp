@@ -1,6 +1,7 @@
 // The local player's stop and door walk, the door-sector lookup and small
 // utilities of the game network client.
 
+#include "client/services/textfile.h"
 #include "client/net/GameNetworkInterface.h"
 
 #include <cmath>
@@ -10,7 +11,6 @@
 #include "Orvane/Object.h"
 #include "Orvane/String.h"
 #include "client/gameplay/GameDoors.h"
-#include "client/kernel/ConsoleCommand.h"
 #include "client/services/kernelvornhal.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"

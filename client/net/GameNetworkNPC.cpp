@@ -1,6 +1,7 @@
 // The NPC types of BOTSINFO, the room's mobs of ROOMEXTRADATA, and the
 // entities of mobs and vendors.
 
+#include "client/net/GameNetwork.h"
 #include "client/kernel/LoadingScreen.h"
 #include "client/net/GameNetworkNPC.h"
 
@@ -13,14 +14,12 @@
 #include "Orvane/Object.h"
 #include "Orvane/String.h"
 #include "client/frontend/GeneradorDePersonajes.h"
-#include "client/kernel/Brenmoor.h"
 #include "client/services/kernelvornhal.h"
 #include "client/net/GameNetworkBox.h"
 #include "client/net/GameNetworkComs.h"
 #include "client/net/GameNetworkPackets.h"
 #include "client/net/GameNetworkPackets/PacketIO.h"
 #include "client/services/log.h"
-#include "client/windows/ChatWindow.h"
 #include "client/world/entity.h"
 #include "engine3D/Detail.h"
 #include "platform/rand.h"
@@ -283,7 +282,7 @@ void NetMsg_RoomExtraData(WORD, const BYTE* data, DWORD size) {
         mob->info = GetNPCInfo(GetNPCIndex(m.aspectId));
         if (!mob->info) {
             ClientDebugLog("#dMOB ERROR #aGetNPCIndex() failed for NPCaspectID[%d]", m.aspectId);
-            OpenConsole();
+            NetOpenConsole();
         }
         if (m.supplyId)
             ClientDebugLog("#r[] #aMOB <%s> has supplyID[%d], uniquesupplyID[%d]",
@@ -370,7 +369,7 @@ void CreateVendorEntity(PlayerCom* actor) {
     const char* name = v->name ? v->name : "";
     if (!v->info) {
         ClientDebugLog("#dERROR #aCan't create Vendor <%s>, NULL NPC Pointer", name);
-        OpenConsole();
+        NetOpenConsole();
         return;
     }
     ModelAnimSet* set = ModelSetOf(v->info);
@@ -432,7 +431,7 @@ void CreateVendorNPCs() {
                 CreateMobEntity(actor);
             } else {
                 ClientDebugLog("#dERROR #aCan't create MOB <%s>, NULL NPC Pointer", "");
-                OpenConsole();
+                NetOpenConsole();
             }
         } else if (actor->vendor) {
             CreateVendorEntity(actor);

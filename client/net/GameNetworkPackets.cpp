@@ -1,6 +1,7 @@
 // The first room's record, the rooms map and the room cache; the room's load
 // is in RoomLoading.cpp, its players in RoomPlayers.cpp.
 
+#include "client/services/textfile.h"
 #include "client/net/GameNetworkPackets.h"
 
 #include <cctype>
@@ -14,8 +15,6 @@
 #include "Orvane/World.h"
 #include "client/services/log.h"
 #include "client/toolkit/HoverText.h"
-#include "client/kernel/Brenmoor.h"
-#include "client/kernel/ConsoleCommand.h"
 #include "client/services/kernelvornhal.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkBox.h"

@@ -10,7 +10,6 @@
 #include "client/services/log.h"
 #include "client/toolkit/GameFonts.h"
 #include "client/toolkit/GameInput.h"
-#include "client/kernel/ConsoleCommand.h"
 #include "client/services/kernelvornhal.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkConnect.h"
@@ -118,7 +117,7 @@ void PingLinkTick() {
     }
     if (NetState == NETSTATE_PROBLEMS) {
         if (LinkSilence < LinkProblemsTime) {
-            ConsolePrintf("%s", GetText(191));
+            NetConsolePrintf("%s", GetText(191));
             SetLinkState(NETSTATE_NORMAL);
         }
         if (LinkSilence > LinkDroppedTime) SetLinkState(NETSTATE_LOST);

@@ -13,10 +13,10 @@
 #include <ctime>
 #include <vector>
 
+#include "Orvane/AppFrame.h"
 #include "ZRN2Library/ZRN2.h"
 #include "client/frontend/GeneradorDePersonajes.h"
 #include "client/frontend/Menu.h"
-#include "client/gameplay/GameAuxLoop.h"
 #include "client/windows/ObjectRows.h"
 #include "client/gameplay/GameObjects.h"
 #include "client/gameplay/GameCombat.h"
@@ -24,7 +24,7 @@
 #include "client/toolkit/GameInput.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/toolkit/GameMouse.h"
-#include "client/kernel/Brenmoor.h"
+#include "client/services/GameStatus.h"
 #include "client/kernel/ConsoleCommand.h"
 #include "client/gameplay/Relations.h"
 #include "client/services/kernelvornhal.h"
@@ -40,7 +40,6 @@
 #include "client/net/GameNetworkPackets.h"
 #include "client/net/GameNetworkPackets/GamePackets.h"
 #include "client/net/GameNetworkPing.h"
-#include "client/windows/ChatWindow.h"
 #include "client/windows/GameActions.h"
 #include "client/windows/HudPanels.h"
 #include "client/windows/ItemLists.h"
@@ -207,7 +206,7 @@ void OnExitDoor(const NetPacketBlock* block) {
     const int index = GetDoorIndexFromCode(p.doorCode);
     if (index < 0) {
         ClientDebugLog("#dERROR #aNo doorindex at GAMECOM_EXITDOOR: %u", static_cast<unsigned>(p.doorCode));
-        OpenConsole();
+        NetOpenConsole();
         return;
     }
     if (PlayerCom* actor = GetPlayerCom(record->entity)) actor->available = 0;
@@ -276,10 +275,10 @@ void OnBotEnters(const NetPacketBlock* block) {
     const WORD index = GetNPCIndex(p.aspectId);
     if (index == 0xffff) {
         ClientDebugLog("  #dMOB ERROR: #aGetNPCIndex() failed for NPCaspectID[%u]", static_cast<unsigned>(p.aspectId));
-        OpenConsole();
+        NetOpenConsole();
     } else if (!(mob->info = GetNPCInfo(index))) {
         ClientDebugLog("  #dMOB ERROR: #aCan't resolve NPCIndex(aspectID[%u])", static_cast<unsigned>(p.aspectId));
-        OpenConsole();
+        NetOpenConsole();
     }
     PlayerCom* actor = AddPlayerCom(nullptr, PLAYERCOM_MOB, mob);
     if (!actor) {
@@ -343,7 +342,7 @@ void OnMobText(const NetPacketBlock* block) {
         MobObjectPacket p;
         if (!Read(block, p)) return;
         if (PlayerCom* actor = GetMobPlayerCom(p.mobId))
-            ChatPrintf(0, GetFormat(894, "%s %s"), MobName(actor), ObjectTypeName(p.type));
+            NetChatPrintf(0, GetFormat(894, "%s %s"), MobName(actor), ObjectTypeName(p.type));
         AddInvItemCount(&InventoryItems, &InventoryItemCount, nullptr, p.type, 0, 1);
         return;
     }
@@ -355,12 +354,12 @@ void OnMobText(const NetPacketBlock* block) {
             char name[64];
             std::snprintf(name, sizeof name, "%s", MobName(actor));
             if (name[0] >= 'a' && name[0] <= 'z') name[0] = static_cast<char>(name[0] - 'a' + 'A');
-            ChatPrintf(0, GetFormat(895, "%s"), name);
+            NetChatPrintf(0, GetFormat(895, "%s"), name);
         }
         SendMSG_MOBNOTICE(p.mobId);
         return;
     }
-    if (actor) ChatPrintf(0, GetFormat(896, "%s"), MobName(actor));
+    if (actor) NetChatPrintf(0, GetFormat(896, "%s"), MobName(actor));
 }
 
 void OnGameComAction(const NetPacketBlock* block) {
@@ -421,7 +420,7 @@ void OnBoxesInfo(const NetPacketBlock* block) {
     if (!Read(block, p)) return;
     if (pNewRoom && !pNewRoom->isNew) {
         ClientDebugLog("#dCritical Warning: #aBOXESINFO packet was not expected on a previously cached room");
-        OpenConsole();
+        NetOpenConsole();
     }
     if (!p.packedFlag) {
         LeechBoxesInfoPacket(p.record, p.recordSize, pNewRoom);
@@ -477,7 +476,7 @@ void OnSkillChanged(const NetPacketBlock* block) {
     if (!Read(block, p)) return;
     PutU16(kRecordSkills + 2 * p.skill, p.value);
     const char* name = p.skill < SkillNames.size() ? SkillNames[p.skill].c_str() : "";
-    ChatPrintf(0, GetFormat(SupplyActor ? 882 : 883, "%s %d"), name, static_cast<int>(p.value));
+    NetChatPrintf(0, GetFormat(SupplyActor ? 882 : 883, "%s %d"), name, static_cast<int>(p.value));
 }
 
 void OnCharacterValues(const NetPacketBlock* block) {
@@ -487,7 +486,7 @@ void OnCharacterValues(const NetPacketBlock* block) {
     PutU16(kRecord334, p.field334);
     *Field(kRecord336) = p.field336;
     PutU32(kRecord278, p.field278);
-    if (p.field274 == 0 && GetU32(kRecord274) != 0) ChatPrintf(0, "%s", GetText(846));
+    if (p.field274 == 0 && GetU32(kRecord274) != 0) NetChatPrintf(0, "%s", GetText(846));
     PutU32(kRecord274, p.field274);
     RefreshCharacterSheet();
 }
@@ -510,7 +509,7 @@ void OnRoomString(DWORD sender, const NetPacketBlock* block) {
     if (Ignored(nick, true)) return;
     const ChatText text(p.text);
     const char* line = FormatChatLine(nick, text.text);
-    ChatPrintf(6, "%s", line);
+    NetChatPrintf(6, "%s", line);
     ChatLog("%s", line);
     ChatSenderId = sender;
     NetPlayerRecord* record = RegistryRecord(sender);
@@ -526,12 +525,12 @@ void OnNickText(const NetPacketBlock* block) {
     const ChatText nick(p.nick), text(p.text);
     if (block->type == S::GUILDMESSAGE) {
         if (IsIgnoredChat(nick.text)) return;
-        ChatPrintf(6, GetFormat(385, "%s %s"), nick.text, text.text);
+        NetChatPrintf(6, GetFormat(385, "%s %s"), nick.text, text.text);
         ChatLog(GetFormat(385, "%s %s"), nick.text, text.text);
         return;
     }
     if (Ignored(nick.text, false)) return;
-    ChatPrintf(2, GetFormat(386, "%s %s"), nick.text, text.text);
+    NetChatPrintf(2, GetFormat(386, "%s %s"), nick.text, text.text);
     ChatLog(GetFormat(386, "%s %s"), nick.text, text.text);
     ConsolePrint(GetFormat(386, "%s %s"), nick.text, text.text);
 }
@@ -541,7 +540,7 @@ void OnPrivateString(const NetPacketBlock* block) {
     if (!Read(block, p)) return;
     const ChatText nick(p.sender), text(p.text);
     if (Ignored(nick.text, true)) return;
-    ChatPrintf(0, GetFormat(388, "%s %s"), nick.text, text.text);
+    NetChatPrintf(0, GetFormat(388, "%s %s"), nick.text, text.text);
     ChatLog(GetFormat(388, "%s %s"), nick.text, text.text);
     ConsolePrint(GetFormat(388, "%s %s"), nick.text, text.text);
     AddRecentName(nick.text);
@@ -558,17 +557,17 @@ void OnText(const NetPacketBlock* block) {
             ChatLog("[MENSAJE A TODAS LAS BRENMOORES] %s", text.text + 1);
         } else {
             ChatLog("#l[MENSAJE DESDE EL SERVIDOR] #n%s", text.text);
-            ChatPrintf(0, "#l[MENSAJE DESDE EL SERVIDOR] #n%s", text.text);
+            NetChatPrintf(0, "#l[MENSAJE DESDE EL SERVIDOR] #n%s", text.text);
         }
         break;
     case S::NOTICETEXT387A:
-    case S::NOTICETEXT387B: ChatPrintf(0, GetFormat(387, "%s"), text.text); break;
-    case S::NOTICETEXT389: ChatPrintf(0, GetFormat(389, "%s"), text.text); break;
+    case S::NOTICETEXT387B: NetChatPrintf(0, GetFormat(387, "%s"), text.text); break;
+    case S::NOTICETEXT389: NetChatPrintf(0, GetFormat(389, "%s"), text.text); break;
     case S::SERVERTEXT847:
         if (text.text[0] >= 'a' && text.text[0] <= 'z') text.text[0] = static_cast<char>(text.text[0] - 'a' + 'A');
-        ChatPrintf(0, GetFormat(847, "%s"), text.text);
+        NetChatPrintf(0, GetFormat(847, "%s"), text.text);
         break;
-    case S::SERVERTEXT959: ChatPrintf(0, "#j<%s> #l%s", GetText(959), text.text); break;
+    case S::SERVERTEXT959: NetChatPrintf(0, "#j<%s> #l%s", GetText(959), text.text); break;
     default: break;
     }
 }
@@ -578,10 +577,10 @@ void OnPlayerNotice(const NetPacketBlock* block) {
     if (!Read(block, p)) return;
     if (block->type == S::PLAYERNOTICE) {
         const char* nick = GetPlayerName(p.value, GameConnection);
-        if (nick) ChatPrintf(0, GetFormat(848, "%s"), nick);
+        if (nick) NetChatPrintf(0, GetFormat(848, "%s"), nick);
         return;
     }
-    if (NetPlayerRecord* record = GetNetPlayerRecord(p.value)) ChatPrintf(0, GetFormat(527, "%s"), record->nick);
+    if (NetPlayerRecord* record = GetNetPlayerRecord(p.value)) NetChatPrintf(0, GetFormat(527, "%s"), record->nick);
 }
 
 // ---- Session end, doors, hidden mode ----
@@ -599,7 +598,7 @@ void OnKicked() {
 
 void OnPassDoorDenied() {
     ClientDebugLog("#dNETMSG_PASSDOORDENIED #aServer has denied access through the door");
-    ChatPrintf(0, "%s", GetText(381));
+    NetChatPrintf(0, "%s", GetText(381));
     SetBusyCursor(0);
     ClearRoomChangeFlags();
     if (!ClientEntity) return;
@@ -763,12 +762,12 @@ void FillRoutes() {
     Route(S::PLAYANIMATION, OnPlayAnimation);
     Route(S::PLAYERCHANGESASPECT, BlockHandler<OnAspectChange>);
     Route(S::HIDDENMODEON, [](DWORD, const NetPacketBlock*) {
-        ChatPrintf(0, "%s", GetText(961));
+        NetChatPrintf(0, "%s", GetText(961));
         HiddenCancelTick = 0;
     });
     Route(S::HIDDENMODEOFF, [](DWORD, const NetPacketBlock*) {
         HiddenCancelTick = GetTickCount();
-        ChatPrintf(0, "%s", GetText(962));
+        NetChatPrintf(0, "%s", GetText(962));
     });
     // Checked against their records first.
     Route(S::SERVEREVENT, OnServerEvent, true);

@@ -14,7 +14,6 @@
 #include "client/gameplay/GameKeyboard.h"
 #include "client/services/log.h"
 #include "client/toolkit/GameMouse.h"
-#include "client/kernel/ConsoleCommand.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkBox.h"
 #include "client/net/GameNetworkComs.h"
@@ -22,7 +21,6 @@
 #include "client/net/GameNetworkPackets.h"
 #include "client/net/GameNetworkPackets/GamePackets.h"
 #include "client/net/GameNetworkPackets/PacketIO.h"
-#include "client/windows/ChatWindow.h"
 #include "client/windows/GameActions.h"
 #include "client/world/entity.h"
 #include "client/world/sys_entity.h"
@@ -95,13 +93,13 @@ void SendBoxPacket25(DWORD first, DWORD second) {
 
 void ExecuteUsarBox(RoomBox* box) {
     ClientDebugLog("  ExecuteUsarBox(0x%08lx)", LogAddress(box));
-    if (!box || !box->actions || !box->actionCount) return ConsolePrintf("%s", "#dABORTING #aNULL supply-box or NULL vars");
+    if (!box || !box->actions || !box->actionCount) return NetConsolePrintf("%s", "#dABORTING #aNULL supply-box or NULL vars");
     const BoxUsar& first = box->actions[0];
     if (first.vars[0] == Var1) {
         SupplyInfo* supply = GetSupplyInfo(static_cast<WORD>(first.values[0]));
         if (!supply) {
             ClientDebugLog("#dERROR #aCan't get pointer to SUPPLYinfo");
-            return OpenConsole();
+            return NetOpenConsole();
         }
         if (!supply->objects || supply->objects->componentCount) {
             ClientDebugLog("Sending OPENSUPPLY[UniqueID:%d] to server. SupplyID[%d] (SupplyType=%d)",
@@ -124,8 +122,8 @@ void ExecuteUsarBox(RoomBox* box) {
         }
         return;
     }
-    ConsolePrintf("%s", "#dERROR #aWe have a VOID Box!");
-    OpenConsole();
+    NetConsolePrintf("%s", "#dERROR #aWe have a VOID Box!");
+    NetOpenConsole();
 }
 
 void OpenTaquilla(BYTE late) {
@@ -165,7 +163,7 @@ void ComputeBoxUsePoint(RoomBox* box, BoxUsar* action) {
         y = static_cast<float>(box->rect.y + box->rect.height / 2);
     } else {
         ClientDebugLog("#dCritical Warning: #a[Using] Box <%s> has no poly nor box2D defined", box->name ? box->name : "");
-        return OpenConsole();
+        return NetOpenConsole();
     }
     BoxScreenPick(x, y, action->use);
 }

@@ -10,15 +10,14 @@
 #include "Orvane/AppFrame.h"
 #include "Orvane/String.h"
 #include "Orvane/Video.h"
+#include "client/net/GameNetwork.h"
 #include "client/kernel/LoadingScreen.h"
 #include "client/services/log.h"
 #include "client/toolkit/GameMouse.h"
-#include "client/kernel/Brenmoor.h"
 #include "client/services/kernelvornhal.h"
 #include "client/net/GameNetworkBox.h"
 #include "client/net/GameNetworkPackets.h"
 #include "client/toolkit/Tolvark2D.h"
-#include "client/windows/ChatWindow.h"
 #include "client/world/Detect2D.h"
 #include "client/world/zone.h"
 
@@ -234,7 +233,7 @@ void UpdateRoomBoxes(BYTE late) {
                 if (!BoxesFailureReported) {
                     BoxesFailureReported = 1;
                     ClientDebugLog(" #dERROR #aBoxes leeching failed!");
-                    OpenConsole();
+                    NetOpenConsole();
                 }
                 return;
             }

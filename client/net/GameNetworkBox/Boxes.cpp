@@ -10,7 +10,6 @@
 #include "client/net/GameNetworkBox.h"
 #include "client/net/GameNetworkPackets.h"
 #include "client/net/GameNetworkPackets/PacketIO.h"
-#include "client/windows/ChatWindow.h"
 
 RoomBox* HoveredBox = nullptr;
 

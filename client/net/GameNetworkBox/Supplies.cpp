@@ -23,7 +23,6 @@
 #include "client/net/GameNetworkPackets/PacketIO.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/CustomWinListBox.h"
-#include "client/windows/ChatWindow.h"
 #include "client/windows/GameWinEvent.h"
 #include "client/windows/ItemLists.h"
 #include "client/toolkit/WinBitmaps.h"
@@ -321,9 +320,9 @@ void SayVendorPhrase(const SupplyInfo* supply, const char* logFormat) {
     const char* text = GetSupplyText(supply->vendorTextId - 1u);
     if (SupplyActor) {
         const char* name = GetPlayerComName(SupplyActor);
-        ChatPrintf(0, "#r%s dice '#x%s#r'", CapitalizeFirstLetter(name ? name : ""), text);
+        NetChatPrintf(0, "#r%s dice '#x%s#r'", CapitalizeFirstLetter(name ? name : ""), text);
     } else {
-        ChatPrintf(0, "#x'%s'", text);
+        NetChatPrintf(0, "#x'%s'", text);
     }
 }
 
@@ -339,7 +338,7 @@ void NetMsg_SupplyOpened(WORD supplyId, DWORD, WORD count, const GameObjectEntry
     SupplyInfo* supply = GetSupplyInfo(supplyId);
     if (!supply) {
         ClientDebugLog("#dERROR #aCan't get pointer to SUPPLYinfo [Invalid SupplyID[%d]] ??", supplyId);
-        OpenConsole();
+        NetOpenConsole();
         return;
     }
     FreeInvItemList(&OtherItems, &OtherItemCount);

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "Orvane/String.h"
-#include "client/kernel/Brenmoor.h"
 #include "client/services/log.h"
 #include "client/services/textfile.h"
 #include "platform/files.h"

@@ -23,7 +23,6 @@
 #include "client/services/random.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/Tolvark2D.h"
-#include "client/windows/ChatWindow.h"
 #include "client/windows/ListWindows.h"
 #include "client/windows/HotZoneWin.h"
 #include "client/world/entity.h"
@@ -492,7 +491,7 @@ void JoinHost(PlayerCom* actor, int oldStatus, WORD) {
     else Capitalized(StateOf(host).name, hostName, sizeof hostName);
     if (actor->player) std::snprintf(joiner, sizeof joiner, "%s", s.name);
     else Capitalized(s.name, joiner, sizeof joiner);
-    ChatPrintf(4, GetFormat(548 + RandomRange(1, 10), "%s%s"), hostName, joiner);
+    NetChatPrintf(4, GetFormat(548 + RandomRange(1, 10), "%s%s"), hostName, joiner);
 }
 
 void GetStatusZero(PlayerCom* actor, int oldStatus, WORD oldActionId) {
@@ -550,7 +549,7 @@ void ChangePlayerStatus(PlayerCom* actor, const PlayerStatusPacket& block) {
     else ClientDebugLog("[] PLAYERSTATUS for %s, getting <%s>", nick, GetJoinIconText(s));
     ClientDebugLog("Received actionID[%d]", p->actionId);
     if (linkDown && !oldLinkDown) {
-        ChatPrintf(0, GetFormat(899, "%c%s"), ActorStatusWorld.chatColourLetter(actor), nick);
+        NetChatPrintf(0, GetFormat(899, "%c%s"), ActorStatusWorld.chatColourLetter(actor), nick);
     }
     // While the link is down a repeated status changes nothing: applying it
     // again would count a member twice.
@@ -560,7 +559,7 @@ void ChangePlayerStatus(PlayerCom* actor, const PlayerStatusPacket& block) {
         if (oldStatus == EP_HIDDEN && actor != ClientPlayerCom) {
             char name[64];
             Capitalized(nick, name, sizeof name);
-            ChatPrintf(0, GetFormat(976, "%s"), name);
+            NetChatPrintf(0, GetFormat(976, "%s"), name);
             if (e) NewGC_ENABLE(e, kFadeTime);
         }
         GetStatusZero(actor, oldStatus, oldActionId);

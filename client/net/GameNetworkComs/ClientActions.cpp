@@ -9,7 +9,7 @@
 #include "client/toolkit/GameInput.h"
 #include "client/gameplay/GameInterface.h"
 #include "client/toolkit/GameMouse.h"
-#include "client/kernel/Brenmoor.h"
+#include "client/services/GameStatus.h"
 #include "client/kernel/ConsoleCommand.h"
 #include "client/services/kernelvornhal.h"
 #include "client/net/GameNetwork.h"
@@ -18,7 +18,6 @@
 #include "client/net/GameNetworkConnect.h"
 #include "client/net/GameNetworkPackets.h"
 #include "client/toolkit/CustomWin.h"
-#include "client/windows/ChatWindow.h"
 #include "client/windows/GameActions.h"
 #include "client/world/entity.h"
 #include "client/world/zone.h"
@@ -119,7 +118,7 @@ BYTE MakeActionWalk(PlayerCom* actor, GameCom* command) {
     PlayerCom* target = walk->target ? GetPlayerCom(walk->target) : nullptr;
     if (!GameComWorld.hasArrived(e)) {
         if (walk->target && !target && kind == ACTION_JOIN_HOST) {
-            ChatPrintf(0, "%s", GetText(312));
+            NetChatPrintf(0, "%s", GetText(312));
             SendStaticPosition();
         }
         return 0;
@@ -130,18 +129,18 @@ BYTE MakeActionWalk(PlayerCom* actor, GameCom* command) {
             d = Distance(e->position, walk->target->position);
             if (target->kind == PLAYERCOM_PLAYER && target->player && (target->player->status & 0x7f) != 0 &&
                 kind != EP_HOSTFIGHT) {
-                ChatPrintf(0, GetFormat(309, "%s"), OrEmpty(GetPlayerComName(target)));
+                NetChatPrintf(0, GetFormat(309, "%s"), OrEmpty(GetPlayerComName(target)));
                 return Abandon(actor);
             }
         }
         if (!target || d > PickupReach + kArrivalMargin) {
             if (!target) {
-                ChatPrintf(0, "%s", GetText(315));
+                NetChatPrintf(0, "%s", GetText(315));
             } else if (target->kind == PLAYERCOM_PLAYER) {
-                ChatPrintf(0, GetFormat(313, "%s"), OrEmpty(GetPlayerComName(target)));
+                NetChatPrintf(0, GetFormat(313, "%s"), OrEmpty(GetPlayerComName(target)));
                 ClientDebugLog("dist: %f > InfoGet.Long: %f", static_cast<double>(d), static_cast<double>(PickupReach));
             } else if (target->kind == PLAYERCOM_MOB) {
-                ChatPrintf(0, GetFormat(512, "%s"), CapitalName(target));
+                NetChatPrintf(0, GetFormat(512, "%s"), CapitalName(target));
             } else if (target->kind == PLAYERCOM_VENDOR) {
                 ClientDebugLog("#n[] #aWe cannot reach minimum distance from vendor, forcing angle & exeaction!");
             }
@@ -151,7 +150,7 @@ BYTE MakeActionWalk(PlayerCom* actor, GameCom* command) {
     }
     if (!queued || !queued->data) {
         ClientDebugLog("#d[HOLY SHIT] #aGoto3D MC_MAKEACTION has no stacked EXEACTION!");
-        OpenConsole();
+        NetOpenConsole();
         return 1;
     }
     const ExeActionData copy = *DataOf(queued);
@@ -192,21 +191,21 @@ bool OpenTargetSupply(ENTITY* targetEntity, PlayerCom* target) {
     }
     const char* name = CapitalName(target);
     if (supplyId == 0) {
-        ChatPrintf(0, GetFormat(836, "%s%s"), name, GetText(835));
+        NetChatPrintf(0, GetFormat(836, "%s%s"), name, GetText(835));
         return true;
     }
     if (target->mob && targetEntity->Status != STOP) {
-        ChatPrintf(0, GetFormat(836, "%s%s"), name, GetText(837));
+        NetChatPrintf(0, GetFormat(836, "%s%s"), name, GetText(837));
         return true;
     }
     if (const SupplyInfo* supply = GetSupplyInfo(supplyId)) {
         const int open = SupplyOpeningHour(supply), close = SupplyClosingHour(supply), hour = GameHourNow();
         if (supply->type <= 1 && open && close && (hour < open || hour > close)) {
-            ChatPrintf(0, GetFormat(836, "%s%s"), name, GetText(838));
+            NetChatPrintf(0, GetFormat(836, "%s%s"), name, GetText(838));
             return false;
         }
         if (supply->type == 1 && CheckSupplyForClass(supplyId) == 2) {
-            ChatPrintf(0, GetFormat(839, "%s%s"), name, ClassName(ClientCharacter[64], ClientCharacter[41]));
+            NetChatPrintf(0, GetFormat(839, "%s%s"), name, ClassName(ClientCharacter[64], ClientCharacter[41]));
             return false;
         }
     }
@@ -232,10 +231,10 @@ void LootTarget(PlayerCom* target, ENTITY* own) {
         supplyId = target->vendor->supplyId;
     } else {
         ClientDebugLog("#dERROR #aCan't resolve uniqueID");
-        OpenConsole();
+        NetOpenConsole();
     }
     if (!uniqueId) {
-        ChatPrintf(0, "%s", GetText(953));
+        NetChatPrintf(0, "%s", GetText(953));
         return ClientDebugLog("#d[] #auniqueSupplyID for loot is zero");
     }
     if (ANIMATION* loot = ActorStatusWorld.findAnimation(own, "loot")) NewGC_ANI(own, loot, 1, nullptr, nullptr);
@@ -268,11 +267,11 @@ void LogLaunched(const char* kindName, const char* name) {
 bool ExecuteAction(const ExeActionData& d, RoomBox* box, ENTITY* own) {
     PlayerCom* target = d.target ? GetPlayerCom(d.target) : nullptr;
     if (target && target->player && target->player->actionId != 0) {
-        ChatPrintf(0, "%s", GetText(310));
+        NetChatPrintf(0, "%s", GetText(310));
         return false;
     }
     if (target && (!target->available || HasQueued(target, GC_DESTROY) || HasQueued(target, GC_OPENDOOR))) {
-        ChatPrintf(0, "%s", GetText(833));
+        NetChatPrintf(0, "%s", GetText(833));
         return false;
     }
     for (const HostKind& h : kHostKinds) {
@@ -293,7 +292,7 @@ bool ExecuteAction(const ExeActionData& d, RoomBox* box, ENTITY* own) {
         PlayerCom* victim = record && record->entity ? GetPlayerCom(record->entity) : nullptr;
         if (record && record->entity) {
             if (victim && victim->player && (victim->player->status & kStatusLinkDown))
-                ChatPrintf(0, "%s", GetText(834));
+                NetChatPrintf(0, "%s", GetText(834));
             else
                 StartClientAction(1, record->entity);
         }
@@ -312,11 +311,11 @@ bool ExecuteAction(const ExeActionData& d, RoomBox* box, ENTITY* own) {
         SetClientBusy(ClientClanId() ? 1 : 2, FindPlayerIdByName(GetPlayerComName(target)));
         break;
     case 5004:
-        ChatPrintf(0, "%s", GetText(535));
+        NetChatPrintf(0, "%s", GetText(535));
         break;
     case ACTION_JOIN_HOST:
         if (!target) {
-            ChatPrintf(0, "%s", GetText(312));
+            NetChatPrintf(0, "%s", GetText(312));
         } else if (!target->bot) {
             ClientDebugLog("#dERROR #aCan't resolve PC->action at ACTION_JOIN_HOST");
         } else {
@@ -373,7 +372,7 @@ BYTE ExeAction_CALLBACK(PlayerCom* actor, GameCom* command, int phase) {
 }
 
 void JoinNearestActor() {
-    if (game_status != BRENMOOR) return ChatPrintf(0, "%s", GetText(840));
+    if (game_status != BRENMOOR) return NetChatPrintf(0, "%s", GetText(840));
     ENTITY* own = ClientEntity;
     bool seen = false;
     for (PlayerCom* a = PlayerComList; a && own; a = a->next) {
@@ -382,5 +381,5 @@ void JoinNearestActor() {
         if (Distance(own->position, a->entity->position) < kLootRadius)
             return ClientGoExecuteAction(ACTION_LOOT, a->entity, nullptr, static_cast<BYTE>(GetPlayerMoveMode(3)), nullptr);
     }
-    ChatPrintf(0, "%s", GetText(seen ? 841 : 842));
+    NetChatPrintf(0, "%s", GetText(seen ? 841 : 842));
 }

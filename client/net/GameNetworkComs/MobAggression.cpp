@@ -13,7 +13,6 @@
 #include "client/net/GameNetworkComs.h"
 #include "client/net/GameNetworkNPC.h"
 #include "client/services/log.h"
-#include "client/windows/ChatWindow.h"
 #include "client/windows/GameActions.h"
 #include "client/windows/WornEquipment.h"
 #include "client/world/entity.h"
@@ -66,7 +65,7 @@ void TurnOn(PlayerCom* mob, const char* line, bool fight, WORD actionId) {
     SendMSG_MOBNOTICE(m->serverId);
     const char* name = GetPlayerComName(mob);
     const char* capital = CapitalizeFirstLetter(name ? name : "");
-    ChatPrintf(0, GetFormat(898, "%s"), capital ? capital : "");
+    NetChatPrintf(0, GetFormat(898, "%s"), capital ? capital : "");
 }
 
 void TurnOff(PlayerCom* mob, const char* line) {

@@ -8,8 +8,8 @@
 #include "Orvane/Lights.h"
 #include "Orvane/Video3D.h"
 #include "Orvane/World.h"
+#include "client/world/WorldHooks.h"
 #include "client/frontend/GeneradorDePersonajes.h"
-#include "client/kernel/Brenmoor.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkComs.h"
 

@@ -28,7 +28,6 @@
 #include "client/net/GameNetworkPing.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/Tolvark2D.h"
-#include "client/windows/ChatWindow.h"
 #include "platform/input.h"
 
 char ServerName[64] = "";
@@ -188,8 +187,8 @@ void CloseGameConnection() {
     StopPing();
     const DWORD state = GetSessionState(GameConnection);
     if (state == SESSION_CONNECTED || game_status != CONEXION) {
-        ConsolePrintf("%s", GetText(143));
-        ConsolePrintf("NetStatus[%u]", static_cast<unsigned>(state));
+        NetConsolePrintf("%s", GetText(143));
+        NetConsolePrintf("NetStatus[%u]", static_cast<unsigned>(state));
         NetworkCommand(NETCMD_LEAVE, GameConnection);
     } else {
         NetworkCommand(NETCMD_LEAVE2, GameConnection);

@@ -9,7 +9,6 @@
 
 #include "client/services/log.h"
 #include "client/toolkit/GameInput.h"
-#include "client/kernel/Brenmoor.h"
 #include "client/services/kernelvornhal.h"
 #include "client/frontend/InfoModelos.h"
 #include "client/net/GameNetworkConnect.h"

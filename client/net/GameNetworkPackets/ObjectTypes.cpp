@@ -7,7 +7,6 @@
 
 #include "Orvane/String.h"
 #include "Orvane/Video.h"
-#include "client/kernel/Brenmoor.h"
 #include "client/services/kernelvornhal.h"
 #include "client/services/log.h"
 

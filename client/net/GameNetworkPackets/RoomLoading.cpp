@@ -141,7 +141,7 @@ void AddRoomVendors(const std::vector<RoomVendorRecord>& vendors) {
         data->info = index == 0xffff ? nullptr : GetNPCInfo(index);
         if (!data->info) {
             ClientDebugLog("#dERROR #aGetNPCIndex() failed for NPCaspectID[%d]", v.aspectId);
-            OpenConsole();
+            NetOpenConsole();
         }
         ClientDebugLog("     We have a StaticNPC <%s> supplyID[%d] uniquesupplyID[%d]", data->name ? data->name : "",
                        data->supplyId, static_cast<int>(data->uniqueSupplyId));
@@ -262,7 +262,7 @@ void NetMsg_RoomParams(WORD roomId, const BYTE* block, DWORD size) {
     if (!loadName || !info) {
         ClientDebugLog("#dERROR #aCan't resolve LoadName for RoomID[%d] template[%lx] from Server", roomId,
                        static_cast<unsigned long>(p.mapId));
-        OpenConsole();
+        NetOpenConsole();
         return;
     }
     RoomLoadingFlag = 1;
@@ -452,12 +452,12 @@ void PrintWelcome() {
     const char* server = "";
     if (RoomIsCell) {
         static const char kDirections[4] = {'N', 'S', 'E', 'W'};
-        ChatPrintf(0, GetFormat(185, "%c%s"), letter, name);
+        NetChatPrintf(0, GetFormat(185, "%c%s"), letter, name);
         char module[64];
         std::snprintf(module, sizeof module, "%s %d%c", GetText(980), RoomBlock + 1, kDirections[RoomModule & 3]);
-        ChatPrintf(0, GetFormat(186, "%c%s%d%c%s"), letter, server, RoomFloor + 1, 'A' + RoomCell, module);
+        NetChatPrintf(0, GetFormat(186, "%c%s%d%c%s"), letter, server, RoomFloor + 1, 'A' + RoomCell, module);
     } else {
-        ChatPrintf(0, GetFormat(187, "%c%s%s"), letter, server, name);
+        NetChatPrintf(0, GetFormat(187, "%c%s%s"), letter, server, name);
     }
     DWORD seconds = 0;
     std::memcpy(&seconds, ClientCharacter + 89, 4);
@@ -465,19 +465,19 @@ void PrintWelcome() {
     const char* hourSuffix = hours > 1 ? "s " : " ";
     const char* minuteSuffix = minutes > 1 ? "s." : ".";
     if (hours && minutes)
-        ChatPrintf(0, GetFormat(981, "%s%u%s%u%s"), name, hours, hourSuffix, minutes, minuteSuffix);
+        NetChatPrintf(0, GetFormat(981, "%s%u%s%u%s"), name, hours, hourSuffix, minutes, minuteSuffix);
     else if (hours)
-        ChatPrintf(0, GetFormat(982, "%s%u%s"), name, hours, hourSuffix);
+        NetChatPrintf(0, GetFormat(982, "%s%u%s"), name, hours, hourSuffix);
     else if (minutes)
-        ChatPrintf(0, GetFormat(983, "%s%u%s"), name, minutes, minuteSuffix);
+        NetChatPrintf(0, GetFormat(983, "%s%u%s"), name, minutes, minuteSuffix);
     DWORD clan = 0;
     std::memcpy(&clan, ClientCharacter + 81, 4);
     if (!clan) {
-        ChatPrintf(0, GetFormat(190, "%c"), letter);
+        NetChatPrintf(0, GetFormat(190, "%c"), letter);
     } else {
         float rank = 0.0f;
         std::memcpy(&rank, ClientCharacter + 85, 4);
-        ChatPrintf(0, GetFormat(rank == -1.0f ? 188 : 189, "%s"), GetGroupName());
+        NetChatPrintf(0, GetFormat(rank == -1.0f ? 188 : 189, "%s"), GetGroupName());
     }
     RunAutoexec();
 }

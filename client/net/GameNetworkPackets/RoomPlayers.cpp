@@ -11,6 +11,7 @@
 #include "Orvane/Complex.h"
 #include "Orvane/Video.h"
 #include "ZRN2Library/ZRN2.h"
+#include "client/world/WorldHooks.h"
 #include "client/frontend/GeneradorDePersonajes.h"
 #include "client/gameplay/GameCombat.h"
 #include "client/gameplay/GameDoors.h"
@@ -21,7 +22,6 @@
 #include "client/toolkit/Tolvark2D.h"
 #include "client/toolkit/WinBitmaps.h"
 #include "client/gameplay/GameKeyboard.h"
-#include "client/kernel/Brenmoor.h"
 #include "client/services/kernelvornhal.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"
@@ -30,7 +30,6 @@
 #include "client/net/GameNetworkInterface.h"
 #include "client/net/GameNetworkNPC.h"
 #include "client/net/GameNetworkPackets.h"
-#include "client/windows/ChatWindow.h"
 #include "client/windows/GameActions.h"
 #include "client/windows/HudPanels.h"
 #include "client/windows/ListWindows.h"
@@ -76,7 +75,7 @@ void EnterThroughSectorDoor(ENTITY* e, const char* nick) {
     const int index = GetDoorIndexFromCode(GetDoorCodeFromName(sector));
     if (index < 0 || index > 0xff) return;
     EntityEnterDoor(e, static_cast<BYTE>(index));
-    ChatPrintf(3, GetFormat(181, "%s%s"), nick, LowerRoomTitle());
+    NetChatPrintf(3, GetFormat(181, "%s%s"), nick, LowerRoomTitle());
 }
 
 }  // namespace
@@ -155,7 +154,7 @@ void NetMsg_PlayerEntered(DWORD playerId, const NetPlayerBlock* data) {
             if (e && !RoomLoadingFlag) {
                 if (d.enterMode == kAppearsInPlace) {
                     NewGC_ENABLE(e, 0.8f);
-                    ChatPrintf(3, GetFormat(541, "%s"), record->nick);
+                    NetChatPrintf(3, GetFormat(541, "%s"), record->nick);
                 } else {
                     EnterThroughSectorDoor(e, record->nick);
                 }
@@ -181,7 +180,7 @@ void SeeOff(DWORD playerId, ENTITY* e, const char* nick) {
     }
     if (FindGameCom(e, GC_DESTROY)) {
         ClientDebugLog("  Found GC_DESTROY");
-        ChatPrintf(3, GetFormat(184, "%s"), nick);
+        NetChatPrintf(3, GetFormat(184, "%s"), nick);
         return;
     }
     PlayerCom* actor = GetPlayerCom(e);
@@ -189,7 +188,7 @@ void SeeOff(DWORD playerId, ENTITY* e, const char* nick) {
     if (const PlayerData* p = actor ? actor->player : nullptr) {
         const bool linkDown = p->status & kLinkDown;
         const int status = p->status & 0x7f;
-        if (linkDown) ChatPrintf(3, GetFormat(182, "%s"), nick);
+        if (linkDown) NetChatPrintf(3, GetFormat(182, "%s"), nick);
         if (status == 15 || status == 16) {
             ReleaseEntityPlace(actor);
             if (e->model && e->model->world == &BrenmoorWorld) {
@@ -198,7 +197,7 @@ void SeeOff(DWORD playerId, ENTITY* e, const char* nick) {
                 NewGC_DESTROY(e);
             }
         } else {
-            if (!linkDown) ChatPrintf(3, GetFormat(184, "%s"), nick);
+            if (!linkDown) NetChatPrintf(3, GetFormat(184, "%s"), nick);
             NewGC_DISABLE(e, 0.8f);
             NewGC_DESTROY(e);
         }

@@ -1,0 +1,3 @@
+#include "client/services/GameStatus.h"
+
+GameStatus game_status = MENU;
