@@ -8,6 +8,7 @@
 #include "KVDLibrary/KVD.h"
 #include "Orvane/SkinnedComplex.h"
 #include "client/frontend/GeneradorDePersonajes.h"
+#include "client/frontend/InfoModelos.h"
 #include "client/frontend/Menu.h"
 #include "client/gameplay/ClanWindows.h"
 #include "client/gameplay/GameAuxLoop.h"
@@ -33,6 +34,7 @@
 #include "client/toolkit/HoverText.h"
 #include "client/windows/AmountWin.h"
 #include "client/windows/ChatWindow.h"
+#include "client/windows/GameActions.h"
 #include "client/windows/ListWindows.h"
 #include "client/world/WorldHooks.h"
 #include "client/world/entity.h"
@@ -233,6 +235,11 @@ void InstallFloorHooks() {
     NetChat.chatLine = [](unsigned char channel, const char* line) { ChatPrintf(channel, "%s", line); };
     NetChat.consoleLine = [](const char* line) { ConsolePrintf("%s", line); };
     NetChat.openConsole = OpenConsole;
+    NetGame.showSelectedClassName = ShowSelectedClassName;
+    NetGame.startClientSearch = StartClientSearch;
+    NetGame.faceCamera = [] { return FaceCamera; };
+    NetGame.textTexture = CreateTextTexture;
+    NetGame.nameColour = GetPlayerNameColour;
     // The game packets the windows and gameplay handle.
     RegisterAgendaPackets();
     RegisterActivityPackets();

@@ -13,9 +13,7 @@
 #include "Orvane/Video.h"
 #include "Orvane/World.h"
 #include "ZRN2Library/ZRN2.h"
-#include "client/frontend/GeneradorDePersonajes.h"
-#include "client/gameplay/Relations.h"
-#include "client/gameplay/GameKeyboard.h"
+#include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkComs.h"
 #include "client/services/kernelvornhal.h"
 #include "client/services/log.h"
@@ -29,6 +27,11 @@ DWORD HiddenCancelTick = 0;
 BLOCK* GameComsImage = nullptr;
 
 namespace {
+
+// A label's text texture, made by the game (null without it).
+BLOCK* LabelTexture(const char* text, int font, WORD colour, BYTE recolour) {
+    return NetGame.textTexture ? NetGame.textTexture(text, font, colour, recolour) : nullptr;
+}
 
 DWORD GameComsProcId = 0;
 // Counts removals, so that the per-frame update notices a turn that removed
@@ -47,7 +50,7 @@ PlayerCom* ListTail() { return PlayerComList ? PlayerComList->prev : nullptr; }
 // The glyphs are recoloured first: they keep the colour of whatever text the
 // font drew last, so a label drawn as they are changes colour letter by letter.
 BLOCK* MakeLabel(const char* text, int r, int g, int b) {
-    return text && *text ? CreateTextTexture(text, kLabelFont, Rgb16(r, g, b), 1) : nullptr;
+    return text && *text ? LabelTexture(text, kLabelFont, Rgb16(r, g, b), 1) : nullptr;
 }
 
 void ReplaceLabel(PlayerCom* actor, BLOCK* label) {
@@ -270,7 +273,8 @@ void UpdatePlayerComLabel(PlayerCom* actor) {
         } else if (actor == ClientPlayerCom) {
             label = MakeLabel(base, 252, 252, 0);
         } else {
-            label = base[0] ? CreateTextTexture(base, kLabelFont, GetPlayerNameColour(p->nick), 1) : nullptr;
+            const WORD colour = NetGame.nameColour ? NetGame.nameColour(p->nick) : 0;
+            label = base[0] ? LabelTexture(base, kLabelFont, colour, 1) : nullptr;
         }
     } else if (const MobData* m = actor->mob; m && m->info && m->info->name) {
         if (m->corpse) {

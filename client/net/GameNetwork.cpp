@@ -19,7 +19,6 @@
 #include "client/toolkit/GameFonts.h"
 #include "client/toolkit/GameInput.h"
 #include "client/gameplay/GameAuxLoop.h"
-#include "client/gameplay/GameKeyboard.h"
 #include "client/toolkit/GameMouse.h"
 #include "client/gameplay/GameSound.h"
 #include "client/kernel/ConsoleCommand.h"
@@ -591,6 +590,7 @@ void SendMSG_INITIALPARAMS(WORD roomId, float x, float y, float z, float heading
 }
 
 NetChatHooks NetChat = {};
+NetGameHooks NetGame = {};
 
 void NetChatPrintf(unsigned char channel, const char* format, ...) {
     if (!format || !NetChat.chatLine) return;

@@ -86,6 +86,27 @@ void NetChatPrintf(unsigned char channel, const char* format, ...) __attribute__
 void NetConsolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void NetOpenConsole();
 
+// ---- What the network client asks of the game above it ----
+struct RoomBox;
+struct BLOCK;
+struct CAMERA;
+// Every member starts null (the answer is neutral, nothing happens) and
+// InstallFloorHooks sets them.
+struct NetGameHooks {
+    // The character choice shows the selected character's class name (the class table arrived).
+    void (*showSelectedClassName)();
+    // The timed search of a room box by the own player starts (its time bar).
+    void (*startClientSearch)(RoomBox* box);
+    // The camera the object views are drawn with (null: none).
+    CAMERA* (*faceCamera)();
+    // A text texture of a label (font, colour, recoloured), null for none.
+    BLOCK* (*textTexture)(const char* text, int font, WORD colour, BYTE recolour);
+    // A player's name colour by the relations (0 when unknown).
+    WORD (*nameColour)(const char* nick);
+};
+// -- The program: a hook, nothing to free --
+extern NetGameHooks NetGame;
+
 // ---- The link, chat, gestures, camping ----
 
 // Stores the state unless the link is already lost (NETSTATE_LOST is always stored).

@@ -22,7 +22,6 @@
 #include "client/gameplay/GameCombat.h"
 #include "client/gameplay/GameDoors.h"
 #include "client/toolkit/GameInput.h"
-#include "client/gameplay/GameKeyboard.h"
 #include "client/toolkit/GameMouse.h"
 #include "client/services/GameStatus.h"
 #include "client/kernel/ConsoleCommand.h"

@@ -15,7 +15,6 @@
 
 #include "ZRN2Library/ZRN2.h"
 #include "client/gameplay/GameAuxLoop.h"
-#include "client/gameplay/GameKeyboard.h"
 #include "client/toolkit/GameMouse.h"
 #include "client/services/GameStatus.h"
 #include "client/services/kernelvornhal.h"

@@ -11,7 +11,6 @@
 #include "Orvane/Camera.h"
 #include "Orvane/World.h"
 #include "ZRN2Library/ZRN2.h"
-#include "client/gameplay/GameKeyboard.h"
 #include "client/services/log.h"
 #include "client/toolkit/GameMouse.h"
 #include "client/net/GameNetwork.h"
@@ -21,7 +20,6 @@
 #include "client/net/GameNetworkPackets.h"
 #include "client/net/GameNetworkPackets/GamePackets.h"
 #include "client/net/GameNetworkPackets/PacketIO.h"
-#include "client/windows/GameActions.h"
 #include "client/world/entity.h"
 #include "client/world/sys_entity.h"
 #include "client/world/zone.h"
@@ -107,7 +105,7 @@ void ExecuteUsarBox(RoomBox* box) {
             SendMSG_OPENSUPPLY(first.values[1]);
         } else {
             ClientDebugLog("Launching CLIENT_ACTION_SEARCH");
-            StartClientSearch(box);
+            if (NetGame.startClientSearch) NetGame.startClientSearch(box);
         }
         return SetBusyCursor(0);
     }

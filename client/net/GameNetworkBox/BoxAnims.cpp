@@ -11,7 +11,7 @@
 #include "Orvane/String.h"
 #include "Orvane/Video.h"
 #include "client/net/GameNetwork.h"
-#include "client/kernel/LoadingScreen.h"
+#include "client/world/WorldHooks.h"
 #include "client/services/log.h"
 #include "client/toolkit/GameMouse.h"
 #include "client/services/kernelvornhal.h"
@@ -28,10 +28,20 @@ namespace {
 constexpr DWORD kStripLoadFlags = BF_SYSTEMMEMORY;
 constexpr DWORD kFrameColourKey = 0xFF00FF;
 
+// The loading screen's step and its steps (at least 1), 0 of 1 without the game.
+int LoadingStepsNow(int* total) {
+    int step = 0;
+    *total = 1;
+    if (WorldGame.loadingSteps) WorldGame.loadingSteps(&step, total);
+    if (*total <= 0) *total = 1;
+    return step;
+}
+
 // The loading screen of the room's boxes: the current step plus extra thousandths.
 void DrawBoxesLoading(int extra, int present) {
-    const int total = LoadingTotal > 0 ? LoadingTotal : 1;
-    DrawLoadingScreen(nullptr, nullptr, GetText(13), 6, 320, 410, 1, LoadingStep * 1000 / total + extra, present);
+    int total = 1;
+    const int step = LoadingStepsNow(&total);
+    if (WorldGame.drawLoadingScreen) WorldGame.drawLoadingScreen(GetText(13), step * 1000 / total + extra, present);
 }
 
 template <class Visit>
@@ -65,7 +75,8 @@ void LoadStrip(RoomBox& box) {
 
 // Every strip of the room loaded and cut, the loading screen redrawn after each.
 void LoadStrips(NetRoom* room, bool restoring) {
-    const int total = LoadingTotal > 0 ? LoadingTotal : 1;
+    int total = 1;
+    LoadingStepsNow(&total);
     const int count = CountAnims(room);
     int k = 0;
     ForEachAnimBox(room, [&](RoomBox& box) {
@@ -192,9 +203,10 @@ void DrawBoxAnim(RoomBox* box, BYTE draw) {
 }
 
 int LoadRoomBoxAnims(NetRoom* room) {
-    const int total = LoadingTotal > 0 ? LoadingTotal : 1;
+    int total = 1;
+    LoadingStepsNow(&total);
     if (!FirstRoomFlag) {
-        LoadingProgressStep();
+        if (WorldGame.loadingProgressStep) WorldGame.loadingProgressStep();
         DrawBoxesLoading(0, 1);
     }
     const int count = CountAnims(room);
@@ -213,7 +225,7 @@ void ReleaseRoomBoxAnims(NetRoom* room) {
 
 void RestoreRoomBoxAnims(NetRoom* room) {
     ClientDebugLog("   Restoring BoxAnims from cached room at 0x%08lx", LogAddress(room));
-    LoadingProgressStep();
+    if (WorldGame.loadingProgressStep) WorldGame.loadingProgressStep();
     LoadStrips(room, true);
 }
 

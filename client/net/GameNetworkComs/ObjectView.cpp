@@ -9,7 +9,6 @@
 #include "Orvane/Video3D.h"
 #include "Orvane/World.h"
 #include "client/world/WorldHooks.h"
-#include "client/frontend/GeneradorDePersonajes.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkComs.h"
 
@@ -21,6 +20,7 @@ bool ObjectRectOnScreen(int x, int y, int w, int h, int screenWidth, int screenH
 
 void DrawObject3DInRect(COMPLEX* model, int x, int y, int w, int h, int red, int green, int blue) {
     RefreshNetPlayerIds();
+    CAMERA* const FaceCamera = NetGame.faceCamera ? NetGame.faceCamera() : nullptr;
     if (!NetPlayerIdCount || !FaceCamera || !model || !ObjectRectOnScreen(x, y, w, h, ScreenWidth, ScreenHeight))
         return;
     LIGHT* light = BrenmoorWorld.GetLight(0);

@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "client/net/GameNetwork.h"
 #include "client/services/log.h"
 #include "client/toolkit/GameInput.h"
 #include "client/services/kernelvornhal.h"
-#include "client/frontend/InfoModelos.h"
 #include "client/net/GameNetworkConnect.h"
 #include "client/toolkit/CustomWin.h"
 #include "common/ByteReader.h"
@@ -267,7 +267,7 @@ void LeechClassInfoPacket(const LoginDataBlock* block) {
                        static_cast<unsigned>(block->bytes.size()));
         return;
     }
-    ShowSelectedClassName();
+    if (NetGame.showSelectedClassName) NetGame.showSelectedClassName();
 }
 
 void FreeClassInfo() {

@@ -21,7 +21,6 @@
 #include "client/toolkit/GameInput.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/toolkit/WinBitmaps.h"
-#include "client/gameplay/GameKeyboard.h"
 #include "client/services/kernelvornhal.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"
