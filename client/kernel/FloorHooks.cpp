@@ -36,6 +36,7 @@
 #include "client/windows/ChatWindow.h"
 #include "client/windows/GameActions.h"
 #include "client/windows/ListWindows.h"
+#include "client/windows/WornEquipment.h"
 #include "client/world/WorldHooks.h"
 #include "client/world/entity.h"
 #include "client/world/sys_entity.h"
@@ -240,6 +241,14 @@ void InstallFloorHooks() {
     NetGame.faceCamera = [] { return FaceCamera; };
     NetGame.textTexture = CreateTextTexture;
     NetGame.nameColour = GetPlayerNameColour;
+    NetGame.clientActionKind = ClientActionKindNow;
+    NetGame.wearsObject = IsObjectEquipped;
+    NetGame.stopFollowPlayer = StopFollowPlayer;
+    NetGame.doorFloorPosition = GetDoorFloorPosition;
+    NetGame.passDoorCallback = SendPassDoor_CALLBACK;
+    NetGame.buffParticles = LaunchBuffParticles;
+    NetGame.headMarker = AddHeadMarker;
+    NetGame.combatSound = PlayCombatSound;
     // The game packets the windows and gameplay handle.
     RegisterAgendaPackets();
     RegisterActivityPackets();

@@ -90,6 +90,7 @@ void NetOpenConsole();
 struct RoomBox;
 struct BLOCK;
 struct CAMERA;
+struct VECTOR;
 // Every member starts null (the answer is neutral, nothing happens) and
 // InstallFloorHooks sets them.
 struct NetGameHooks {
@@ -103,6 +104,22 @@ struct NetGameHooks {
     BLOCK* (*textTexture)(const char* text, int font, WORD colour, BYTE recolour);
     // A player's name colour by the relations (0 when unknown).
     WORD (*nameColour)(const char* nick);
+    // The own player's timed action in progress (0 none, 1 theft from a player, 2 from a mob, 4 a box search).
+    int (*clientActionKind)();
+    // True when the own player wears an object.
+    bool (*wearsObject)(WORD objectId);
+    // The own player stops following another player.
+    void (*stopFollowPlayer)();
+    // The floor position in front of a door of the current zone.
+    void (*doorFloorPosition)(VECTOR* out, BYTE doorIndex);
+    // The callback of the own player's door pass command (sends the pass when the walk ends).
+    GameComCallback passDoorCallback;
+    // A fight's buff particles on a character (the effect number).
+    void (*buffParticles)(ENTITY* entity, int effect);
+    // The arena's rising number over a character.
+    void (*headMarker)(ENTITY* entity, int value, BYTE kind, WORD flags);
+    // Plays a sound set of the fights.
+    void (*combatSound)(int set);
 };
 // -- The program: a hook, nothing to free --
 extern NetGameHooks NetGame;

@@ -9,10 +9,8 @@
 #include "Orvane/Complex.h"
 #include "Orvane/Object.h"
 #include "Orvane/Video.h"
-#include "client/gameplay/GameCombat.h"
 #include "client/services/log.h"
 #include "client/toolkit/GameMouse.h"
-#include "client/gameplay/GameSound.h"
 #include "client/world/blood.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkBox.h"
@@ -25,6 +23,7 @@
 #include "client/world/fx.h"
 #include "client/world/entity.h"
 #include "client/world/sys_entity.h"
+#include "client/world/WorldHooks.h"
 #include "platform/clock.h"
 
 float GoArrivalRadius = 45.0f, GoStopDistance = 0.0f;
@@ -74,8 +73,11 @@ void DefaultRestoreSetting(ANIMATION* animation, int setting) {
 const char* DefaultAnimationName(const ANIMATION* animation) {
     return animation && animation->name ? animation->name : "";
 }
-bool DefaultInFight() { return InFight(); }
-bool DefaultInCombatWorld(const ENTITY* e) { return e->model && e->model->world == &CombatWorld; }
+bool DefaultInFight() { return WorldGame.inFight && WorldGame.inFight(); }
+bool DefaultInCombatWorld(const ENTITY* e) {
+    const WORLD* arena = WorldGame.combatWorld ? WorldGame.combatWorld() : nullptr;
+    return e->model && arena && e->model->world == arena;
+}
 void DefaultSendClientMovement(const ENTITY* e) { SendClientMovement(e->NetPos.x, e->NetPos.y, e->NetPos.z); }
 void DefaultSendExecuteGoDist(float x, float y, float z, const ENTITY* e) {
     SendMSG_EXECUTE_GO_DIST(x, y, z, e->NetPos.x, e->NetPos.y, e->NetPos.z);
@@ -102,11 +104,15 @@ void DefaultHoldAnimation(ENTITY* e) {
 // A death's blood, or the arena's buff particles.
 void DefaultDeathEffect(ENTITY* e, int effect) {
     if (effect == 1) AddBloodDrops(e);
-    else LaunchBuffParticles(e, effect);
+    else if (NetGame.buffParticles) NetGame.buffParticles(e, effect);
 }
 // The arena's rising number over the dying character.
 void DefaultHeadMarker(ENTITY* e, DWORD value, int kind, WORD flags) {
-    AddHeadMarker(e, static_cast<std::int32_t>(value), static_cast<BYTE>(kind), flags);
+    if (NetGame.headMarker) NetGame.headMarker(e, static_cast<std::int32_t>(value), static_cast<BYTE>(kind), flags);
+}
+
+void DefaultCombatSound(int set) {
+    if (NetGame.combatSound) NetGame.combatSound(set);
 }
 
 template <class T>
@@ -159,7 +165,7 @@ GameComWorldHooks DefaultGameComWorld() {
             DefaultDeathPose,
             DefaultHoldAnimation,
             DefaultDeathEffect,
-            PlayCombatSound,
+            DefaultCombatSound,
             DefaultHeadMarker};
 }
 GameComWorldHooks GameComWorld = DefaultGameComWorld();

@@ -10,7 +10,6 @@
 #include "Orvane/Complex.h"
 #include "Orvane/Object.h"
 #include "Orvane/String.h"
-#include "client/gameplay/GameDoors.h"
 #include "client/services/kernelvornhal.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"
@@ -18,12 +17,12 @@
 #include "client/net/GameNetworkComs.h"
 #include "client/net/GameNetworkNPC.h"
 #include "client/services/log.h"
-#include "client/windows/GameActions.h"
+#include "client/world/WorldHooks.h"
 #include "client/world/entity.h"
 #include "client/world/zone.h"
 
 void SendStaticPosition() {
-    StopFollowPlayer();
+    if (NetGame.stopFollowPlayer) NetGame.stopFollowPlayer();
     if (ClientPlayerCom) {
         ClientPlayerCom->running = ClientPlayerCom->finished = 0;
         CleanGameComsStack(ClientPlayerCom);
@@ -61,7 +60,7 @@ void ClientGotoDoor(BYTE doorIndex, BYTE mode) {
     }
     ENTITY* e = ClientEntity;
     VECTOR p;
-    GetDoorFloorPosition(&p, doorIndex);
+    if (NetGame.doorFloorPosition) NetGame.doorFloorPosition(&p, doorIndex);
     float heading = 0.0f;
     CalcDoorPos(door, &heading, 1);
     NewGC_GOTO3D(e, 1, MD_GOTOFENCEDOOR, p.x, p.y, p.z, mode, nullptr);
@@ -69,7 +68,7 @@ void ClientGotoDoor(BYTE doorIndex, BYTE mode) {
     GameCom* pass = NewGameCom(GC_SEND_PASSDOOR, 1, 0);
     if (!pass) return;
     pass->data = doorIndex;
-    if (!AddGameCom(e, pass, SendPassDoor_CALLBACK)) DiscardGameCom(pass);
+    if (!AddGameCom(e, pass, NetGame.passDoorCallback)) DiscardGameCom(pass);
 }
 
 namespace {
@@ -87,7 +86,7 @@ const char* GetSectorDoor(const ENTITY* entity) {
         ClientDebugLog("#dERROR #aNo entity at GetSectorDoor()");
         return nullptr;
     }
-    UseRoomWorld();
+    if (WorldGame.useRoomWorld) WorldGame.useRoomWorld();
     const char* found = nullptr;
     ZONE* zone = GetCurZone();
     if (!zone || !zone->scene) {
@@ -107,7 +106,7 @@ const char* GetSectorDoor(const ENTITY* entity) {
             }
         }
     }
-    UseCombatWorld();
+    if (WorldGame.useCombatWorld) WorldGame.useCombatWorld();
     return found;
 }
 

@@ -13,8 +13,6 @@
 #include "client/net/GameNetworkComs.h"
 #include "client/net/GameNetworkNPC.h"
 #include "client/services/log.h"
-#include "client/windows/GameActions.h"
-#include "client/windows/WornEquipment.h"
 #include "client/world/entity.h"
 #include "client/world/zone.h"
 
@@ -25,11 +23,15 @@ bool HeadSees(ENTITY* mob, const VECTOR& point, float reach) {
     return IsPointSeenByEntity(mob, point, reach) != 0;
 }
 bool HeadReaches(ENTITY* mob, const VECTOR& point, float reach) { return IsPointWithinSightReach(mob, point, reach) != 0; }
+// The timed-action kind of a box search (TimedActionKind, windows/GameActions.h).
+constexpr int kTimedBoxSearch = 4;
 // The client's timed action as the aggression counts it: a box search (4) is its kind 3.
 int TimedActionNow() {
-    const int kind = ClientActionKindNow();
+    const int kind = NetGame.clientActionKind ? NetGame.clientActionKind() : 0;
     return kind == kTimedBoxSearch ? 3 : kind;
 }
+
+bool WearsObject(WORD objectId) { return NetGame.wearsObject && NetGame.wearsObject(objectId); }
 
 float Distance(const ENTITY* a, const ENTITY* b) {
     const float dx = a->position.x - b->position.x, dy = a->position.y - b->position.y,
@@ -78,7 +80,7 @@ bool IsPassiveKind(int kind) { return kind <= 2; }
 
 }  // namespace
 
-MobAggressionHooks DefaultMobAggressionWorld() { return {HeadSees, HeadReaches, ClientLevel, TimedActionNow, IsObjectEquipped}; }
+MobAggressionHooks DefaultMobAggressionWorld() { return {HeadSees, HeadReaches, ClientLevel, TimedActionNow, WearsObject}; }
 MobAggressionHooks MobAggressionWorld = DefaultMobAggressionWorld();
 
 int MobLevel(const PlayerCom* mob) { return mob && mob->mob && mob->mob->info ? mob->mob->info->level : 0; }
