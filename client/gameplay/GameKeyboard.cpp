@@ -331,7 +331,7 @@ void SetInputFocusForState() {
     case POKER:
     case COMBATE: GameInput.SetFocus(1, 1); break;
     case GENERADOR:
-        if (GeneradorPage == 1) GeneradorNameField.SetFocus(0, 1);
+        if (Generador.GeneradorPage == 1) GeneradorNameField.SetFocus(0, 1);
         break;
     case MENU:
         if (MenuState == 3) LoginFields.SetFocus(0, 1);
@@ -367,7 +367,7 @@ void SetInputFocusForState() {
 }
 
 void ClearInputFocusForState() {
-    if (game_status == GENERADOR && GeneradorPage == 1) GeneradorNameField.KillFocus();
+    if (game_status == GENERADOR && Generador.GeneradorPage == 1) GeneradorNameField.KillFocus();
     if (game_status == MENU && MenuState == 3) LoginFields.KillFocus();
     if (game_status == CREAR_NUEVA_CUENTA) NewAccountFields.KillFocus();
 }

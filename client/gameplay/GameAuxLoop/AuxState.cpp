@@ -213,9 +213,7 @@ int FrameAuxLoop() {
     // depth: the window's translucent frames would fail the depth test where
     // the room's figures stood.
     Video3D.ClearZBuffer(1.0f);
-    if (MenuBackground && MenuBackground->surface && BackBlock && BackBlock->surface)
-        BlitClipped(MenuBackground->surface, BackBlock->surface, 0, 0, MenuBackground->width, MenuBackground->height,
-                    0, 0, 0);
+    BlitWindowImage(MenuBackground, 0, 0, 0);
     HoveredObjectId = 0;
     const int describeX = AuxWindowType == 4 || AuxWindowType == 10 ? 29 : 76;
     if (const AuxWindowSteps* steps = GetAuxWindowSteps(AuxWindowType); steps && OpenAuxType == AuxWindowType) {
@@ -239,7 +237,7 @@ int EndAuxLoop() {
     CloseGameInvitations();
     if (WindowRec* win = FindWin(kClanQuestionWin)) CloseWin(win);
     RunExit();
-    InterfaceAction = -1;
+    InterfaceAction = IA_NONE;
     MouseState.LeftDown = MouseState.LeftClick = 0;
     MouseState.RightDown = MouseState.RightClick = 0;
     InterfaceMode = AuxSavedInterfaceMode;

@@ -752,10 +752,8 @@ void DrawInventoryPanelRow(ListBox* listBox, ListBoxItem* item, int x, int y) {
 void InitBankWindow() {
     FreeMenuBackground();
     MenuBackground = LoadWindowImage(kBankBackground);
-    FreeWindowImage(LeftPatch);
-    FreeWindowImage(RightPatch);
-    LeftPatch = LoadWindowImage(kLeftPatchFile);
-    RightPatch = LoadWindowImage(kRightPatchFile);
+    ReloadWindowImage(LeftPatch, kLeftPatchFile);
+    ReloadWindowImage(RightPatch, kRightPatchFile);
     BankOpen = true;
     GetCarriedWeight();
     CreateBankButtons();
@@ -779,12 +777,8 @@ void FrameBankWindow() {
             UseFontOwnColours(15, SupplyWinTitle);
             PrintFontTextShadow(15, BackBlock, 12, -1, SupplyWinTitle, 1, 1);
         }
-        if (LeftPatch && LeftPatch->surface)
-            BlitClipped(LeftPatch->surface, BackBlock->surface, 0, 0, LeftPatch->width, LeftPatch->height, 0,
-                        480 - LeftPatch->height, 0);
-        if (RightPatch && RightPatch->surface)
-            BlitClipped(RightPatch->surface, BackBlock->surface, 0, 0, RightPatch->width, RightPatch->height,
-                        640 - RightPatch->width, 480 - RightPatch->height, 0);
+        if (LeftPatch) BlitWindowImage(LeftPatch, 0, 480 - LeftPatch->height, 0);
+        if (RightPatch) BlitWindowImage(RightPatch, 640 - RightPatch->width, 480 - RightPatch->height, 0);
     }
     ProcessWinMouse();
     DrawTextInput(0);

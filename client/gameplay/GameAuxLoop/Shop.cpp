@@ -60,11 +60,6 @@ constexpr int kWeightSlot = 1, kMoneySlot = 2;
 BLOCK* RightPatch = nullptr;
 BLOCK* LeftPatch = nullptr;
 
-void BlitToBack(BLOCK* image, int x, int y, BYTE keyed) {
-    if (!image || !image->surface || !BackBlock || !BackBlock->surface) return;
-    BlitClipped(image->surface, BackBlock->surface, 0, 0, image->width, image->height, x, y, keyed);
-}
-
 const ObjectInfoEntry* Record(WORD id) {
     return ObjectInfo && id != 0 && id < ObjectInfoCount ? &ObjectInfo[id] : nullptr;
 }
@@ -249,12 +244,9 @@ void OnObjectSold(WORD id, DWORD count) {
 }
 
 void InitShopWindow() {
-    FreeWindowImage(MenuBackground);
-    MenuBackground = LoadWindowImage(kBackgroundFile);
-    FreeWindowImage(RightPatch);
-    RightPatch = LoadWindowImage(kRightPatchFile);
-    FreeWindowImage(LeftPatch);
-    LeftPatch = LoadWindowImage(kLeftPatchFile);
+    ReloadWindowImage(MenuBackground, kBackgroundFile);
+    ReloadWindowImage(RightPatch, kRightPatchFile);
+    ReloadWindowImage(LeftPatch, kLeftPatchFile);
     GetCarriedWeight();
     ResetMenuButtons();
     char aceptar2[128], aceptar3[128];
@@ -287,8 +279,8 @@ void FrameShopWindow() {
         if (HoveredButton == 0) CloseShop();
     }
     DrawButtons();
-    if (LeftPatch) BlitToBack(LeftPatch, 140, 480 - LeftPatch->height, 0);
-    if (RightPatch) BlitToBack(RightPatch, 640 - RightPatch->width, 480 - RightPatch->height, 0);
+    if (LeftPatch) BlitWindowImage(LeftPatch, 140, 480 - LeftPatch->height, 0);
+    if (RightPatch) BlitWindowImage(RightPatch, 640 - RightPatch->width, 480 - RightPatch->height, 0);
     if (SupplyModel) DrawObject3DInRect(SupplyModel, 18, 320, 120, 140, 255, 255, 255);
     ProcessWinMouse();
     DrawTextInput(0);

@@ -223,10 +223,7 @@ void RefreshSupplyList() {
 }
 
 void InitSupplyWindow() {
-    FreeWindowImage(MenuBackground);
-    MenuBackground = LoadBlock(kBackgroundFile, BF_SYSTEMMEMORY);
-    if (!MenuBackground) return AbortGame(GetText(6), GetFormat(14, "%s"), kBackgroundFile);
-    MenuBackground->SetColorKey(0xFF00FF);
+    ReloadWindowImage(MenuBackground, kBackgroundFile);
     UpdateTradeWeightLabel();
     ResetMenuButtons();
     MakeGiveImages();

@@ -92,8 +92,7 @@ void InitTradeOrBet(bool bet) {
     // the trade (the bet's own init once kept it and lost it).
     FreeMenuBackground();
     MenuBackground = LoadWindowImage(bet ? kBetBackground : kTradeBackground);
-    FreeWindowImage(ChatPatch);
-    ChatPatch = LoadWindowImage(kChatPatchFile);
+    ReloadWindowImage(ChatPatch, kChatPatchFile);
     TradeOpen = true;
     CreateTradeButtons(bet);
     PlaceWindowChatLine(9, static_cast<int>(bet ? kBetType : kTradeType));
@@ -115,8 +114,7 @@ void DrawAcceptMarks() {
         if (!r->slot) continue;
         const int y = lb.desc.y + line * lb.desc.lineHeight + (lb.desc.lineHeight - TradeCheckImage->height) / 2;
         if (y + TradeCheckImage->height > lb.desc.y + lb.desc.height) break;
-        BlitClipped(TradeCheckImage->surface, BackBlock->surface, 0, 0, TradeCheckImage->width,
-                    TradeCheckImage->height, x, y, 1);
+        BlitWindowImage(TradeCheckImage, x, y, 1);
     }
 }
 
@@ -138,9 +136,7 @@ void FrameTradeOrBet() {
         TradeClick();
     }
     DrawButtons();
-    if (ChatPatch && ChatPatch->surface && BackBlock)
-        BlitClipped(ChatPatch->surface, BackBlock->surface, 0, 0, ChatPatch->width, ChatPatch->height,
-                    640 - ChatPatch->width, 480 - ChatPatch->height, 0);
+    if (ChatPatch) BlitWindowImage(ChatPatch, 640 - ChatPatch->width, 480 - ChatPatch->height, 0);
     ProcessWinMouse();
     DrawAcceptMarks();
     DrawTextInput(0);

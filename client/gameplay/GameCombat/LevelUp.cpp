@@ -234,17 +234,12 @@ void InitLevelUpWindow() {
     CloseHudPanels();
     BLOCK* images[7];
     for (int i = 0; i < 7; ++i) images[i] = LoadWindowImage(kImageFiles[i]);
-    FreeWindowImage(MenuBackground);
-    MenuBackground = images[0];
-    FreeWindowImage(SkillBarFullImage);
-    SkillBarFullImage = images[1];
-    FreeWindowImage(SkillBarEmptyImage);
-    SkillBarEmptyImage = images[2];
+    SetWindowImage(MenuBackground, images[0]);
+    SetWindowImage(SkillBarFullImage, images[1]);
+    SetWindowImage(SkillBarEmptyImage, images[2]);
     for (int i = 0; i < 2; ++i) {
-        FreeWindowImage(SkillArrowImages[i]);
-        SkillArrowImages[i] = images[3 + i];
-        FreeWindowImage(PointsImages[i]);
-        PointsImages[i] = images[5 + i];
+        SetWindowImage(SkillArrowImages[i], images[3 + i]);
+        SetWindowImage(PointsImages[i], images[5 + i]);
     }
     ResetPools();
     CreateLevelUpButtons();
@@ -341,7 +336,7 @@ void OpenSkillListWindow(int x, int y) {
     list->height = static_cast<WORD>(height);
     ListBox* listBox = CreateListBox(win, list);
     if (!listBox) return;
-    const int cls = generator ? ChosenProfile : ClientCharacter[kClassAt];
+    const int cls = generator ? Generador.ChosenProfile : ClientCharacter[kClassAt];
     if (cls < 0 || static_cast<std::size_t>(cls) >= ClassTable.size()) {
         ClientDebugLog("#dERROR #aSkill list of class %d, which the class table lacks", cls);
         return RenderListBox(listBox, 1);

@@ -59,10 +59,7 @@ constexpr int kConnectedMarkOffset = 38;
 constexpr int kCheckX = 394;
 constexpr int kTargetX = 516, kTargetRight = 604;  // the private target outside private mode
 
-void Blit(BLOCK* image, int x, int y) {
-    if (!image || !image->surface || !BackBlock || !BackBlock->surface) return;
-    BlitClipped(image->surface, BackBlock->surface, 0, 0, image->width, image->height, x, y, 1);
-}
+void Blit(BLOCK* image, int x, int y) { BlitWindowImage(image, x, y, 1); }
 
 NickRecord* EntryOf(const ListBoxItem* item) { return item ? reinterpret_cast<NickRecord*>(item->data) : nullptr; }
 
@@ -109,8 +106,7 @@ std::span<const GameWinRow> AgendaWinRows() { return kAgendaRows; }
 
 void OpenAgendaWindow() {
     CloseCurrentAuxWindow();
-    FreeWindowImage(AgendaCheckImage);
-    AgendaCheckImage = LoadWindowImage(kCheckFile);
+    ReloadWindowImage(AgendaCheckImage, kCheckFile);
     CreateAgendaListWindow();
     OpenAuxWindow(kAgendaType);
 }
@@ -138,11 +134,10 @@ void CreateAgendaListWindow() {
 }
 
 void InitAgendaWindow() {
-    FreeWindowImage(MenuBackground);
-    MenuBackground = LoadWindowImage(kBackgroundFile);
+    ReloadWindowImage(MenuBackground, kBackgroundFile);
     BLOCK* patch = LoadWindowImage(kPatchFile);
     BlitClipped(patch->surface, MenuBackground->surface, 0, 0, patch->width, patch->height, 387, 260, 0);
-    FreeBlock(patch);
+    FreeWindowImage(patch);
     CreateAgendaButtons();
     CreateAuxWindow(kAgendaType);
     UnhideWin(kAuxChatWin);
