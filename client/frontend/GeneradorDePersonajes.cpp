@@ -113,7 +113,8 @@ void DrawBadgePlate(int x0) {
     const int w = PlateStart->width, d = ClothesNumbers[0]->width;
     PlateStart->Draw(x0, 188, BackBlock, 1);
     for (int k = 0; k < 5; ++k)
-        if (BLOCK* digit = ClothesNumbers[Generador.BadgeDigits[k] % 10]) digit->Draw(x0 + w + k * d, 188, BackBlock, 1);
+        if (BLOCK* digit = ClothesNumbers[Generador.BadgeDigits[k] % 10])
+            digit->Draw(x0 + w + k * d, 188, BackBlock, 1);
     PlateEnd->Draw(x0 + w + 5 * d, 188, BackBlock, 1);
 }
 
@@ -282,7 +283,8 @@ bool LoadGeneradorScene() {
         return m;
     };
     Generador.GenFaceMaterial = makeMaterial("MATCARA", Generador.GenFaceSurface, FaceMaterialHandle, GenFaceSlot);
-    Generador.GenClothesMaterial = makeMaterial("MATROPA", Generador.GenClothesSurface, ClothesMaterialHandle, GenClothesSlot);
+    Generador.GenClothesMaterial =
+        makeMaterial("MATROPA", Generador.GenClothesSurface, ClothesMaterialHandle, GenClothesSlot);
     GeneradorLoading(7);
     if (!LoadCharacterIntoGenerator()) {
         Generador.BadgeNumber = ((AccountId << 2) | static_cast<DWORD>(SelectedSlot & 3)) ^ kBadgeMask;
@@ -357,7 +359,8 @@ void FreeGeneradorImages() {
     MenuButtonCount = 0;
     HoveredButton = -1;
     SetMouseCursor(0, 0, 0);
-    for (BLOCK** b : {&SexMarkerMale, &SexMarkerFemale, &PlateStart, &PlateEnd, &Generador.StatBarImage}) FreeWindowImage(*b);
+    for (BLOCK** b : {&SexMarkerMale, &SexMarkerFemale, &PlateStart, &PlateEnd, &Generador.StatBarImage})
+        FreeWindowImage(*b);
     FreeMenuBackground();
 }
 
@@ -505,7 +508,8 @@ void OnGenFisicoMouse() {
     // The drag's turn is overridden by the fixed pose each drawing sets (kept as the screen has it).
     if (MouseState.RightDown) {
         if (Generador.GeneradorBody)
-            Generador.GeneradorBody->Rotate(0.0f, static_cast<float>(x - Generador.DragLastX) / 7.0f / 360.0f * 6.2831853f, 0.0f);
+            Generador.GeneradorBody->Rotate(
+                0.0f, static_cast<float>(x - Generador.DragLastX) / 7.0f / 360.0f * 6.2831853f, 0.0f);
         Generador.GeneradorDragging = 1;
     } else {
         Generador.GeneradorDragging = 0;
@@ -589,7 +593,8 @@ int EndGenerador() {
     // The models leave while the library their materials come from is attached;
     // the shared library itself is not the generator's to delete.
     Generador.GeneradorWorld.DeleteComplexes();
-    if (Generador.GeneradorWorld.materialLibrary == ModelWorld.materialLibrary) Generador.GeneradorWorld.materialLibrary = nullptr;
+    if (Generador.GeneradorWorld.materialLibrary == ModelWorld.materialLibrary)
+        Generador.GeneradorWorld.materialLibrary = nullptr;
     Generador.GeneradorWorld.Delete();
     if (ActiveWorld == &Generador.GeneradorWorld) ActiveWorld = &BrenmoorWorld;
     if (CurrentRender) CurrentRender->DeleteLights();

@@ -330,8 +330,9 @@ void AddFight(std::string& out) {
         const PlayerCom* actor = f.entity ? GetPlayerCom(f.entity) : nullptr;
         busy = busy || (actor && actor->head);
     }
-    Add(out, "fight %d %d %d %d %u %d %u\n", Combat.TurnFighter, Combat.ActionPoints, Combat.AttacksLeft, Combat.TurnCountdown,
-        static_cast<unsigned>(Combat.FightOver), busy ? 1 : 0, static_cast<unsigned>(Combat.WaitingForResult));
+    Add(out, "fight %d %d %d %d %u %d %u\n", Combat.TurnFighter, Combat.ActionPoints, Combat.AttacksLeft,
+        Combat.TurnCountdown, static_cast<unsigned>(Combat.FightOver), busy ? 1 : 0,
+        static_cast<unsigned>(Combat.WaitingForResult));
     for (int i = 0; i < kFighterRecords; ++i) {
         const CombatPlayer& f = CombatPlayers[i];
         float box[4];

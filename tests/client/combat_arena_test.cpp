@@ -163,7 +163,8 @@ TEST(CombatCameraTest, ZoomSnapsToItsEndsAndEveryFightStartsFromTheFirstFightsPo
     const float nearEnd[3] = {0, 0.69f * 600, 0.69f * -1000};  // T - 0.69 (T - P)
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(Combat.CombatCamera.nearEnd[i], nearEnd[i], 0.01f);
     for (int i = 0; i < 99; ++i) MoveCombatCamera(1);
-    EXPECT_EQ(camera->position.y, Combat.CombatCamera.nearEnd[1]) << "a step from two steps before lands on the near end";
+    EXPECT_EQ(camera->position.y, Combat.CombatCamera.nearEnd[1])
+        << "a step from two steps before lands on the near end";
     MoveCombatCamera(1);
     EXPECT_EQ(camera->position.z, Combat.CombatCamera.nearEnd[2]);
     for (int i = 0; i < 150; ++i) MoveCombatCamera(2);

@@ -1109,8 +1109,8 @@ bool RunFightCommand(const std::string& verb, std::istringstream& in, const std:
     } else if (verb == "fightstate") {
         r.steps.push_back([] {
             Tell("fight turn " + std::to_string(Combat.TurnFighter) + " points " + std::to_string(Combat.ActionPoints) +
-                 " attacks " + std::to_string(Combat.AttacksLeft) + " over " + std::to_string(Combat.FightOver) + " hp " +
-                 std::to_string(plat::LoadU32(ClientCharacter + 56)) + " waiting " +
+                 " attacks " + std::to_string(Combat.AttacksLeft) + " over " + std::to_string(Combat.FightOver) +
+                 " hp " + std::to_string(plat::LoadU32(ClientCharacter + 56)) + " waiting " +
                  std::to_string(Combat.WaitingForResult) + " queue " +
                  std::to_string(ClientPlayerCom ? ClientPlayerCom->count : 0));
         });

@@ -93,7 +93,8 @@ int ScriptedGeneratorFrame() {
                 ScriptFail("step " + std::to_string(at) + ": status <" + LoginStatusText[0] + ">, expected <" + expected +
                      ">");
         }
-        if (step.button == 28 && phase == 4 && Generador.GeneradorPage != 1) ScriptFail("the description page did not open");
+        if (step.button == 28 && phase == 4 && Generador.GeneradorPage != 1)
+            ScriptFail("the description page did not open");
     }
     return FrameGenerador();
 }

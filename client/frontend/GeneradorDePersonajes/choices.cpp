@@ -129,7 +129,8 @@ void ComposeDirty() {
     if (Generador.GenClothesDirty && !ComposeAspectClothes(aspect, GenClothesTexture))
         ClientDebugLog("%s", "#dWARNING #aThe generator's clothes were not composed");
     if (MenuButtons[17].kind)
-        MenuButtons[17].SetText(Generador.GeneradorIsMale ? Generador.GenBeardCaption : Generador.GenMakeupCaption, 6, -1);
+        MenuButtons[17].SetText(Generador.GeneradorIsMale ? Generador.GenBeardCaption : Generador.GenMakeupCaption, 6,
+                                -1);
 }
 
 void DestroyModel(COMPLEX*& model) {
@@ -154,8 +155,10 @@ void RebuildModels() {
     if (!set->lod[0]) return;
     Generador.GeneradorBody = set->lod[0]->Clone();
     Generador.GeneradorHead = set->head ? set->head->Clone() : nullptr;
-    const int face = Generador.GenFaceMaterial ? Generador.GeneradorWorld.IndexOfMaterial(Generador.GenFaceMaterial) : -1;
-    const int clothes = Generador.GenClothesMaterial ? Generador.GeneradorWorld.IndexOfMaterial(Generador.GenClothesMaterial) : -1;
+    const int face =
+        Generador.GenFaceMaterial ? Generador.GeneradorWorld.IndexOfMaterial(Generador.GenFaceMaterial) : -1;
+    const int clothes =
+        Generador.GenClothesMaterial ? Generador.GeneradorWorld.IndexOfMaterial(Generador.GenClothesMaterial) : -1;
     for (COMPLEX* m : {Generador.GeneradorBody, Generador.GeneradorHead}) {
         if (!m) continue;
         Generador.GeneradorWorld.AddComplex(m);
@@ -269,7 +272,8 @@ void UpdateGeneratorModel(int button) {
     if (button < 0 || (button == 1 && Generador.GeneradorIsMale) || (button == 2 && !Generador.GeneradorIsMale)) return;
     PlayMenuSample(MenuClickSample);
     OnGeneratorChoice(button);
-    if (Generador.GenFaceDirty && Generador.GenFaceSurface && GenFaceTexture.image) GenFaceTexture.image->BlitTo(Generador.GenFaceSurface);
+    if (Generador.GenFaceDirty && Generador.GenFaceSurface && GenFaceTexture.image)
+        GenFaceTexture.image->BlitTo(Generador.GenFaceSurface);
     if (Generador.GenClothesDirty && Generador.GenClothesSurface && GenClothesTexture.image)
         GenClothesTexture.image->BlitTo(Generador.GenClothesSurface);
     if (Generador.GenModelDirty) RebuildModels();
@@ -441,22 +445,24 @@ void DrawGenDescPanel() {
     static const int kTextY[6] = {104, 125, 145, 166, 187, 209};
     auto drawRow = [](int value, int barY, int textY, bool given) {
         if (Generador.StatBarImage && value > 0)
-            Generador.StatBarImage->DrawScaled(248, barY, value * Generador.StatBarImage->width / 30, Generador.StatBarImage->height, BackBlock, 1);
+            Generador.StatBarImage->DrawScaled(248, barY, value * Generador.StatBarImage->width / 30,
+                                               Generador.StatBarImage->height, BackBlock, 1);
         char text[16];
         std::snprintf(text, sizeof text, "%d", value);
         SetFontColour(25, text, given ? Rgb16(100, 255, 0) : Rgb16(225, 225, 225));
         PrintFontText(25, BackBlock, static_cast<int>(292 - GetTextWidth(25, text) * 0.5f), textY, text, 1, 0);
     };
     for (int row = 0; row < 6; ++row)
-        drawRow(ChosenStatBase(kPanelPairs[row]) + static_cast<int>(Generador.AssignedPoints[row]), kBarY[row], kTextY[row],
-                Generador.AssignedPoints[row] != 0);
+        drawRow(ChosenStatBase(kPanelPairs[row]) + static_cast<int>(Generador.AssignedPoints[row]), kBarY[row],
+                kTextY[row], Generador.AssignedPoints[row] != 0);
     drawRow(static_cast<int>(Generador.FreePoints), 241, 239, false);
 }
 
 void RestoreGeneradorSurfaces() {
     if (Generador.GeneradorWorld.materialLibrary) Generador.GeneradorWorld.materialLibrary->Restore();
     if (Generador.GenFaceSurface && GenFaceTexture.image) GenFaceTexture.image->BlitTo(Generador.GenFaceSurface);
-    if (Generador.GenClothesSurface && GenClothesTexture.image) GenClothesTexture.image->BlitTo(Generador.GenClothesSurface);
+    if (Generador.GenClothesSurface && GenClothesTexture.image)
+        GenClothesTexture.image->BlitTo(Generador.GenClothesSurface);
 }
 
 void ReleaseGeneradorTextures() {

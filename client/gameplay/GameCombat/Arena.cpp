@@ -420,7 +420,8 @@ void InsertEntityInCombat3D(int record, BYTE knockedOut) {
     ENTITY* e = f.entity;
     const int team = FighterTeam(record);
     if (team < 0 || team > 3 || EnterTeam(team) < 0) Fatal115("InsertEntityInCombat3D");
-    if (!e || ActiveWorld != &CombatWorld || !Combat.CombatRunning || (e->model && e->model->world == &CombatWorld)) return;
+    if (!e || ActiveWorld != &CombatWorld || !Combat.CombatRunning || (e->model && e->model->world == &CombatWorld))
+        return;
     EnsurePlayerComLabel(e->actor);
     f.roomPosition[0] = e->position.x, f.roomPosition[1] = e->position.y, f.roomPosition[2] = e->position.z;
     MoveEntityToWorld(e, &CombatWorld);

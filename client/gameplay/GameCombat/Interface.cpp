@@ -454,7 +454,8 @@ void InitCombatInterface() {
 
 void InitCombatInterfaceOptions() {
     if (!Combat.CombatMask) return;
-    if (!CombatInterfaceOptions.Init(Combat.CombatMask, Combat.CombatMaskWidth, Combat.CombatMaskHeight, Combat.CombatImages))
+    if (!CombatInterfaceOptions.Init(Combat.CombatMask, Combat.CombatMaskWidth, Combat.CombatMaskHeight,
+                                     Combat.CombatImages))
         Fatal115("InitCombatInterfaceOptions");
     CombatInterfaceOptions.AddCommand(Command(5, 4));
     CombatInterfaceOptions.AddCommand(Command(6, 8));

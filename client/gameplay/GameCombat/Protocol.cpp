@@ -321,8 +321,8 @@ void ResetTurnSelection() {
 }
 
 bool CanRepeatTurn() {
-    return Combat.TurnFighter == kLocalFighter && !Combat.WaitingForResult && !Combat.CurrentTurnAction && Combat.TurnActions &&
-           !Combat.FirstActionPending;
+    return Combat.TurnFighter == kLocalFighter && !Combat.WaitingForResult && !Combat.CurrentTurnAction &&
+           Combat.TurnActions && !Combat.FirstActionPending;
 }
 
 void RunTurnAction() {
@@ -387,7 +387,8 @@ bool DoCombatAttack(int target, BYTE mode) {
         ChatPrintf(0, "%s", GetText(321));
         return false;
     }
-    if (Combat.SelectedObject && EntryUsesAmmunition(Combat.SelectedObject) && GetAmmunitionCount(Combat.SelectedObject) == 0) {
+    if (Combat.SelectedObject && EntryUsesAmmunition(Combat.SelectedObject) &&
+        GetAmmunitionCount(Combat.SelectedObject) == 0) {
         const BYTE cls = ClassOf(object);
         if (cls == 4) ChatPrintf(0, "%s", GetText(499));
         else if (cls == 2) ChatPrintf(0, GetFormat(500, "%s"), NameOf(object));
@@ -599,7 +600,8 @@ void NetMsg_AttackDone(const BYTE* data, DWORD size) {
         f.actionPoints = static_cast<BYTE>(f.actionPoints - (a.object ? CostOf(a.object) : 1));
     }
     ApplyHitPoints(Combat.DamagedIndex, a.newHitPoints, damage, true, a.equipmentSlot, a.newEquipment, true, &a);
-    PlayAttackAnimations(attacker, Combat.DamagedIndex, a.object, damage, a.result, a.flags, weaponBroke, Combat.TargetIndex);
+    PlayAttackAnimations(attacker, Combat.DamagedIndex, a.object, damage, a.result, a.flags, weaponBroke,
+                         Combat.TargetIndex);
 }
 
 void ApplyAttackEffect(const AttackDonePacket& a) {

@@ -453,7 +453,9 @@ void SelectFightItem(FightItem* item) {
     RememberSelectedObject();
 }
 
-void RememberSelectedObject() { RememberedWeapon = Combat.SelectedObject ? static_cast<WORD>(Combat.SelectedObject->id) : 0; }
+void RememberSelectedObject() {
+    RememberedWeapon = Combat.SelectedObject ? static_cast<WORD>(Combat.SelectedObject->id) : 0;
+}
 
 void FreeFightItems(FightItem*& head, DWORD& count) {
     for (FightItem* e = head; e;) {
@@ -614,7 +616,8 @@ void DrawOptionTooltip(int place, const char* text) {
 
 void UpdateTargetCursor() {
     Combat.ChosenTarget = -1;
-    const bool armed = !ConsoleOpen && Combat.TurnFighter == kLocalFighter && Combat.ActionPoints != 0 && RecordU32(kHitPointsAt) != 0;
+    const bool armed =
+        !ConsoleOpen && Combat.TurnFighter == kLocalFighter && Combat.ActionPoints != 0 && RecordU32(kHitPointsAt) != 0;
     if (!armed || !Combat.HoverFighterEntity) {
         if (!Combat.EdgeCursor) SetMouseCursor(0, 0, 0);
         return;
@@ -652,7 +655,8 @@ void CombatTargetInput() {
             refused = f.entry.team == CombatPlayers[kLocalFighter].entry.team || Combat.AttacksLeft < 1 ||
                       (Combat.ChoiceSpecial == 16 && f.entry.kind != 0);
         } else if (Combat.ChoiceKind == 2 || Combat.ChoiceKind == 3) {
-            const ObjectInfoEntry* o = Combat.SelectedObject ? Info(static_cast<WORD>(Combat.SelectedObject->id)) : nullptr;
+            const ObjectInfoEntry* o =
+                Combat.SelectedObject ? Info(static_cast<WORD>(Combat.SelectedObject->id)) : nullptr;
             const bool healing = o && static_cast<std::int32_t>(o->value) >= 1;
             refused = !o || (healing ? f.entry.team != Combat.LocalTeam : f.entry.team == Combat.LocalTeam);
         }
@@ -667,13 +671,17 @@ void CombatTargetInput() {
         if (Combat.ChosenTarget != -1 && Combat.ChoiceKind > 0) {
             const WORD object = Combat.SelectedObject ? static_cast<WORD>(Combat.SelectedObject->id) : 0;
             if (Combat.ChoiceKind <= 3) {
-                if (DoCombatAttack(Combat.ChosenTarget, 0)) AddTurnAction(Combat.ChosenTarget, object, Combat.ChoiceKind, Combat.ChoiceSpecial);
+                if (DoCombatAttack(Combat.ChosenTarget, 0))
+                    AddTurnAction(Combat.ChosenTarget, object, Combat.ChoiceKind, Combat.ChoiceSpecial);
             } else if (Combat.ChoiceSpecial == 11) {
-                if (DoSpecialAttack(Combat.ChosenTarget, 1)) AddTurnAction(Combat.ChosenTarget, 0, Combat.ChoiceKind, Combat.ChoiceSpecial);
+                if (DoSpecialAttack(Combat.ChosenTarget, 1))
+                    AddTurnAction(Combat.ChosenTarget, 0, Combat.ChoiceKind, Combat.ChoiceSpecial);
             } else if (Combat.ChoiceSpecial == 13) {
-                if (DoCombatAttack(Combat.ChosenTarget, 3)) AddTurnAction(Combat.ChosenTarget, object, Combat.ChoiceKind, Combat.ChoiceSpecial);
+                if (DoCombatAttack(Combat.ChosenTarget, 3))
+                    AddTurnAction(Combat.ChosenTarget, object, Combat.ChoiceKind, Combat.ChoiceSpecial);
             } else if (Combat.ChoiceSpecial == 16) {
-                if (DoSpecialAttack(Combat.ChosenTarget, 2)) AddTurnAction(Combat.ChosenTarget, 0, Combat.ChoiceKind, Combat.ChoiceSpecial);
+                if (DoSpecialAttack(Combat.ChosenTarget, 2))
+                    AddTurnAction(Combat.ChosenTarget, 0, Combat.ChoiceKind, Combat.ChoiceSpecial);
             }
         }
     }
