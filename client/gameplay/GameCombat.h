@@ -148,6 +148,11 @@ struct TurnAction {
 // -- The program: built at start, destroyed at exit --
 extern CombatPlayer CombatPlayers[kFighterRecords];
 
+// What the next attack uses (the wheel's page it was chosen on).
+enum CombatChoiceKind : int { CHOICE_WEAPON = 1, CHOICE_CHEMICAL = 2, CHOICE_OBJECT = 3, CHOICE_SPECIAL = 4 };
+// The chosen special attack (its entry id on the wheel's specials page).
+enum CombatSpecialKind : int { SPECIAL_NONE = -1, SPECIAL_DISARM = 11, SPECIAL_TREACHERY = 13, SPECIAL_TAUNT = 16 };
+
 struct TurnTimerState {
     DWORD start = 0, interval = 0;  // tick count ms; interval 0 stopped
 };
@@ -466,8 +471,8 @@ struct CombatState {
     int TurnCountdown = 0;
     TurnTimerState TurnTimer;
     float CombatFrameSeconds = 0;
-    int ChoiceKind = 1;     // 1 weapon/hand, 2 object type 2, 3 type 4, 4 special
-    int ChoiceSpecial = -1;  // 11 disarm, 13 treachery, 16 taunt, -1 none
+    CombatChoiceKind ChoiceKind = CHOICE_WEAPON;  // weapon/hand, object type 2, type 4, special
+    CombatSpecialKind ChoiceSpecial = SPECIAL_NONE;
     int ChosenTarget = -1;   // -1 none
     ENTITY* HoverFighterEntity = nullptr;
     FightItem* FightItemList = nullptr;

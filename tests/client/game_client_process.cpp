@@ -1087,8 +1087,8 @@ bool RunFightCommand(const std::string& verb, std::istringstream& in, const std:
         unsigned slot = 255, object = 0;
         in >> slot >> object;
         SelectFightItem(object ? FindFightItem(Combat.FightItemList, object) : nullptr);
-        Combat.ChoiceKind = 1;
-        Combat.ChoiceSpecial = -1;
+        Combat.ChoiceKind = CHOICE_WEAPON;
+        Combat.ChoiceSpecial = SPECIAL_NONE;
         if (!IsInCombat() || !DoCombatAttack(FighterIndexOfSlot(static_cast<BYTE>(slot)), 0)) {
             Tell("refused " + line);
             return true;

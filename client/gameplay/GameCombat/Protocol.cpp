@@ -332,8 +332,8 @@ void RunTurnAction() {
     if (target >= 0 && target < kFighterRecords) {
         DrawEntityNameLabel(CombatPlayers[target].entity);
     }
-    Combat.ChoiceKind = a->page;
-    Combat.ChoiceSpecial = a->page == 4 ? a->entryId : -1;
+    Combat.ChoiceKind = CombatChoiceKind(a->page);
+    Combat.ChoiceSpecial = a->page == CHOICE_SPECIAL ? CombatSpecialKind(a->entryId) : SPECIAL_NONE;
     Combat.ChosenTarget = target;
     bool ok = false;
     if (a->page >= 1 && a->page <= 3) {

@@ -526,7 +526,8 @@ void DrawCombatHud() {
     std::snprintf(number, sizeof number, "%d", Combat.AttacksLeft);
     DrawText(24, 75, y, number);
     DrawText(20, 59, y - h20, GetText(769));
-    if (Combat.ChoiceSpecial == 11 || Combat.ChoiceSpecial == 13 || Combat.ChoiceSpecial == 16) {
+    if (Combat.ChoiceSpecial == SPECIAL_DISARM || Combat.ChoiceSpecial == SPECIAL_TREACHERY ||
+        Combat.ChoiceSpecial == SPECIAL_TAUNT) {
         CombatInterfaceOptions.DrawEntryById(4, Combat.ChoiceSpecial, 120, 10);
         return;
     }
@@ -651,17 +652,18 @@ void CombatTargetInput() {
         if (f.knockedOut) Combat.HoverFighterEntity = nullptr;
         else DrawEntityNameLabel(Combat.HoverFighterEntity);
         bool refused = false;
-        if (Combat.ChoiceKind == 1 || Combat.ChoiceKind == 4) {
+        if (Combat.ChoiceKind == CHOICE_WEAPON || Combat.ChoiceKind == CHOICE_SPECIAL) {
             refused = f.entry.team == CombatPlayers[kLocalFighter].entry.team || Combat.AttacksLeft < 1 ||
-                      (Combat.ChoiceSpecial == 16 && f.entry.kind != 0);
-        } else if (Combat.ChoiceKind == 2 || Combat.ChoiceKind == 3) {
+                      (Combat.ChoiceSpecial == SPECIAL_TAUNT && f.entry.kind != 0);
+        } else if (Combat.ChoiceKind == CHOICE_CHEMICAL || Combat.ChoiceKind == CHOICE_OBJECT) {
             const ObjectInfoEntry* o =
                 Combat.SelectedObject ? Info(static_cast<WORD>(Combat.SelectedObject->id)) : nullptr;
             const bool healing = o && static_cast<std::int32_t>(o->value) >= 1;
             refused = !o || (healing ? f.entry.team != Combat.LocalTeam : f.entry.team == Combat.LocalTeam);
         }
         if (refused) Combat.HoverFighterEntity = nullptr;
-    } else if (Combat.HoverFighterEntity == ClientEntity && (Combat.ChoiceKind == 1 || Combat.ChoiceKind == 4)) {
+    } else if (Combat.HoverFighterEntity == ClientEntity &&
+               (Combat.ChoiceKind == CHOICE_WEAPON || Combat.ChoiceKind == CHOICE_SPECIAL)) {
         Combat.HoverFighterEntity = nullptr;  // weapons and specials never reach the own figure
     }
     // A click acts on its press, as the mouse procedure reports it (the
@@ -670,16 +672,16 @@ void CombatTargetInput() {
         MouseState.LeftClick = 0;
         if (Combat.ChosenTarget != -1 && Combat.ChoiceKind > 0) {
             const WORD object = Combat.SelectedObject ? static_cast<WORD>(Combat.SelectedObject->id) : 0;
-            if (Combat.ChoiceKind <= 3) {
+            if (Combat.ChoiceKind <= CHOICE_OBJECT) {
                 if (DoCombatAttack(Combat.ChosenTarget, 0))
                     AddTurnAction(Combat.ChosenTarget, object, Combat.ChoiceKind, Combat.ChoiceSpecial);
-            } else if (Combat.ChoiceSpecial == 11) {
+            } else if (Combat.ChoiceSpecial == SPECIAL_DISARM) {
                 if (DoSpecialAttack(Combat.ChosenTarget, 1))
                     AddTurnAction(Combat.ChosenTarget, 0, Combat.ChoiceKind, Combat.ChoiceSpecial);
-            } else if (Combat.ChoiceSpecial == 13) {
+            } else if (Combat.ChoiceSpecial == SPECIAL_TREACHERY) {
                 if (DoCombatAttack(Combat.ChosenTarget, 3))
                     AddTurnAction(Combat.ChosenTarget, object, Combat.ChoiceKind, Combat.ChoiceSpecial);
-            } else if (Combat.ChoiceSpecial == 16) {
+            } else if (Combat.ChoiceSpecial == SPECIAL_TAUNT) {
                 if (DoSpecialAttack(Combat.ChosenTarget, 2))
                     AddTurnAction(Combat.ChosenTarget, 0, Combat.ChoiceKind, Combat.ChoiceSpecial);
             }
@@ -717,24 +719,24 @@ void CombatPlayerInput() {
             }
             break;
         case 2:
-            Combat.ChoiceKind = 1;
+            Combat.ChoiceKind = CHOICE_WEAPON;
             SelectFightItem(FindFightItem(Combat.FightItemList, static_cast<DWORD>(hit.id)));
-            Combat.ChoiceSpecial = -1;
+            Combat.ChoiceSpecial = SPECIAL_NONE;
             CombatInterfaceOptions.Open(0, 0, 0);
             break;
         case 3: {
             const ObjectInfoEntry* o = Info(static_cast<WORD>(hit.id));
-            if (o && o->objectClass == 2) Combat.ChoiceKind = 2;
-            else if (o && o->objectClass == 4) Combat.ChoiceKind = 3;
+            if (o && o->objectClass == 2) Combat.ChoiceKind = CHOICE_CHEMICAL;
+            else if (o && o->objectClass == 4) Combat.ChoiceKind = CHOICE_OBJECT;
             SelectFightItem(FindFightItem(Combat.FightItemList, static_cast<DWORD>(hit.id)));
-            Combat.ChoiceSpecial = -1;
+            Combat.ChoiceSpecial = SPECIAL_NONE;
             CombatInterfaceOptions.Open(0, 0, 0);
             break;
         }
         case 4:
-            if (hit.id == 16 || hit.id == 11 || hit.id == 13) {
-                Combat.ChoiceKind = 4;
-                Combat.ChoiceSpecial = hit.id;
+            if (hit.id == SPECIAL_TAUNT || hit.id == SPECIAL_DISARM || hit.id == SPECIAL_TREACHERY) {
+                Combat.ChoiceKind = CHOICE_SPECIAL;
+                Combat.ChoiceSpecial = CombatSpecialKind(hit.id);
             } else if (hit.id == 1000) {
                 SendEscapeFromFight();
                 Combat.LocalState = 3;
