@@ -338,19 +338,19 @@ void SetInputFocusForState() {
         break;
     case AUX_LOOP:
         switch (AuxWindowType) {
-        case 7: GameInput.SetFocus(4, 1); break;
-        case 12:
+        case AUXWIN_CLAN_CREATE: GameInput.SetFocus(4, 1); break;
+        case AUXWIN_AGENDA:
             if (ChatMode == 2)
                 GameInput.SetFocus(7, 1);
             else
                 PlaceWindowChatLine(9, 12);
             break;
-        case 4:
-        case 5:
-        case 6:
-        case 9:
-        case 10:
-        case 13: PlaceWindowChatLine(9, static_cast<int>(AuxWindowType)); break;
+        case AUXWIN_TRADE:
+        case AUXWIN_BANK:
+        case AUXWIN_SHOP:
+        case AUXWIN_CLAN_INVITE:
+        case AUXWIN_BET:
+        case AUXWIN_SUPPLY: PlaceWindowChatLine(9, static_cast<int>(AuxWindowType)); break;
         default: break;
         }
         break;

@@ -529,7 +529,7 @@ std::string ScreenReportText(unsigned frame) {
         Add(out, "described %u %d %d %d %d\n", static_cast<unsigned>(DescriptionSeen.objectId), DescriptionSeen.x,
             DescriptionSeen.y, DescriptionSeen.x + DescriptionSeen.w - 1, DescriptionSeen.y + DescriptionSeen.h - 1);
     if (game_status == AUX_LOOP) Add(out, "aux %lu\n", static_cast<unsigned long>(AuxWindowType));
-    if (game_status == AUX_LOOP && AuxWindowType == 11)
+    if (game_status == AUX_LOOP && AuxWindowType == AUXWIN_LEVELUP)
         Add(out, "levelup %d %lu\n", StatPointsLeft, static_cast<unsigned long>(SkillPointsLeft));
     AddButtons(out);
     AddWindows(out);

@@ -169,7 +169,7 @@ void CreateAuxWindow(DWORD type) {
 
 void CloseAuxWindow() {
     EndAuxLoopFlag = 1;
-    AuxWindowType = 0;
+    AuxWindowType = AUXWIN_NONE;
     game_status = BRENMOOR;
 }
 
@@ -215,7 +215,7 @@ int FrameAuxLoop() {
     Video3D.ClearZBuffer(1.0f);
     BlitWindowImage(MenuBackground, 0, 0, 0);
     HoveredObjectId = 0;
-    const int describeX = AuxWindowType == 4 || AuxWindowType == 10 ? 29 : 76;
+    const int describeX = AuxWindowType == AUXWIN_TRADE || AuxWindowType == AUXWIN_BET ? 29 : 76;
     if (const AuxWindowSteps* steps = GetAuxWindowSteps(AuxWindowType); steps && OpenAuxType == AuxWindowType) {
         steps->frame();
     } else if (!EndAuxLoopFlag) {
@@ -278,7 +278,7 @@ void FrameEmptyAuxWindow() {
     if (BackBlock && BackBlock->surface) FillRect(BackBlock->surface, 0, 0, 640, 480, 0);
     DrawFrame(kEmptyX, kEmptyY, kEmptyWidth, kEmptyHeight, 96, 72, 40, 0, 2);
     DrawFrame(kEmptyX + 3, kEmptyY + 3, kEmptyWidth - 6, kEmptyHeight - 6, 28, 22, 16, 0, 2);
-    const char* title = (AuxWindowType == 5 || AuxWindowType == 13) ? SupplyWinTitle : "";
+    const char* title = (AuxWindowType == AUXWIN_BANK || AuxWindowType == AUXWIN_SUPPLY) ? SupplyWinTitle : "";
     if (title[0] && BackBlock) {
         UseFontOwnColours(9, title);
         PrintFontText(9, BackBlock, kEmptyX + 16, kEmptyY + 12, title, 1, 0);

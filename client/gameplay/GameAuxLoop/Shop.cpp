@@ -47,7 +47,6 @@ ListBox* ShopOfferListBox = nullptr;
 
 namespace {
 
-constexpr DWORD kShopType = 6;
 constexpr char kBackgroundFile[] = "data\\ventanas\\trueque\\Ventana_tienda.pcx";
 constexpr char kRightPatchFile[] = "data\\nuevo\\chat_parche_dcha.pcx";
 constexpr char kLeftPatchFile[] = "data\\nuevo\\chat_parche_izq.pcx";
@@ -176,11 +175,11 @@ DWORD GetSellPrice(WORD id) { return ShopSellPrice(BasePrice(id), Bargain()); }
 // it replaces another window its init has run before they exist.
 void OpenShopWindow() {
     CloseCurrentAuxWindow();
-    OpenAuxWindow(kShopType);
+    OpenAuxWindow(AUXWIN_SHOP);
     CreateShopLists();
-    CreateAuxWindow(kShopType);
+    CreateAuxWindow(AUXWIN_SHOP);
     // An init that ran before the lists existed could not show them.
-    if (AuxWindowType == kShopType && game_status == AUX_LOOP && MenuBackground) {
+    if (AuxWindowType == AUXWIN_SHOP && game_status == AUX_LOOP && MenuBackground) {
         UnhideWin(kShopInventoryWin);
         UnhideWin(kShopOfferWin);
     }
@@ -264,7 +263,7 @@ void InitShopWindow() {
     MenuButtonCount = kButtonCount;
     UpdateWeightLabel();
     ShowMoney();
-    PlaceWindowChatLine(9, static_cast<int>(kShopType));
+    PlaceWindowChatLine(9, static_cast<int>(AUXWIN_SHOP));
     UnhideWin(kShopInventoryWin);
     UnhideWin(kShopOfferWin);
     UnhideWin(kAuxChatWin);

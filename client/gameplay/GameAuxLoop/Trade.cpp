@@ -45,7 +45,6 @@ constexpr char kTradeBackground[] = "data\\ventanas\\trueque\\ventana_trueque.pc
 constexpr char kBetBackground[] = "data\\ventanas\\trueque\\VENTANA_dados.pcx";
 constexpr char kChatPatchFile[] = "data\\nuevo\\chat_parche_dcha.pcx";
 constexpr char kCheckFile[] = "data\\Ventanas\\Agenda\\check.pcx";
-constexpr DWORD kTradeType = 4, kBetType = 10;
 constexpr int kAccept = 0, kClose = 1, kWeightLabel = 2, kMoneyLabel = 3;
 constexpr int kButtonCount = 9;
 constexpr std::size_t kCapacityAt = 334;
@@ -95,7 +94,7 @@ void InitTradeOrBet(bool bet) {
     ReloadWindowImage(ChatPatch, kChatPatchFile);
     TradeOpen = true;
     CreateTradeButtons(bet);
-    PlaceWindowChatLine(9, static_cast<int>(bet ? kBetType : kTradeType));
+    PlaceWindowChatLine(9, static_cast<int>(bet ? AUXWIN_BET : AUXWIN_TRADE));
     for (DWORD id : {DWORD{kTradeInventoryWin}, DWORD{kTradeOfferWin}, DWORD{kTradePlayersWin}, DWORD{kAuxChatWin}})
         UnhideWin(id);
     TradeCompleted = 0;
@@ -178,8 +177,8 @@ void SendOpenPrivateMarket(const char* name) {
 }
 void SendOpenMultiBet(const char* name) { SendOpenActivity(name, ClientGamePacket::OPENMULTIBET, "OPENMULTIBET"); }
 
-void OpenTradeWindow() { OpenTradeOrBet(kTradeType); }
-void OpenMultiBetWindow() { OpenTradeOrBet(kBetType); }
+void OpenTradeWindow() { OpenTradeOrBet(AUXWIN_TRADE); }
+void OpenMultiBetWindow() { OpenTradeOrBet(AUXWIN_BET); }
 
 std::uint64_t TradeCarriedWeight() {
     std::uint64_t sum = 0;

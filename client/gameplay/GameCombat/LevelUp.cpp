@@ -48,7 +48,6 @@ namespace {
 constexpr std::size_t kMaxHitPointsAt = 52, kHitPointsAt = 56, kSexAt = 41, kClassAt = 64, kAttributesAt = 65,
                       kExperienceAt = 77, kClanIdAt = 81, kPlaceAt = 105, kStatPointsAt = 115, kSkillPointsAt = 117,
                       kSkillsAt = 210, kScaledAt = 336;
-constexpr DWORD kLevelUpType = 11;
 constexpr int kButtonCount = 35;
 
 // The seven pictures, in load order; the first is the window's background.
@@ -299,7 +298,7 @@ void LevelUpWindowInput() {
 void FrameLevelUpWindow() {
     UpdateButtonsHover(0);
     LevelUpWindowInput();
-    if (EndAuxLoopFlag || AuxWindowType != kLevelUpType) return;
+    if (EndAuxLoopFlag || AuxWindowType != AUXWIN_LEVELUP) return;
     DrawButtons();
     DrawObject3DInRect(ClientPlayerCom ? ClientPlayerCom->model : nullptr, 26, 37, 125, 150, 255, 255, 255);
     DrawLevelUpWindow();

@@ -44,7 +44,6 @@ constexpr char kBackgroundFile[] = "data\\ventanas\\Agenda\\agenda_fondo.pcx";
 constexpr char kPatchFile[] = "data\\ventanas\\Agenda\\parche_eventos.pcx";
 constexpr char kOkFile[] = "data\\ventanas\\agenda\\ok.pcx";
 
-constexpr DWORD kAgendaType = 12;
 constexpr int kButtonCount = 21;
 constexpr int kPrivateField = 7;  // the private-message target
 constexpr int kListFont = 25;
@@ -71,7 +70,7 @@ ListBoxItem* LineOf(const char* nick) {
 }
 
 // The agenda's list is open only inside its own modal window.
-bool AgendaOpen() { return game_status == AUX_LOOP && AuxWindowType == kAgendaType && AgendaListBox; }
+bool AgendaOpen() { return game_status == AUX_LOOP && AuxWindowType == AUXWIN_AGENDA && AgendaListBox; }
 
 void Toggle(BYTE& bits, BYTE bit) { bits = static_cast<BYTE>(bits ^ bit); }
 
@@ -108,7 +107,7 @@ void OpenAgendaWindow() {
     CloseCurrentAuxWindow();
     ReloadWindowImage(AgendaCheckImage, kCheckFile);
     CreateAgendaListWindow();
-    OpenAuxWindow(kAgendaType);
+    OpenAuxWindow(AUXWIN_AGENDA);
 }
 
 void CreateAgendaListWindow() {
@@ -139,14 +138,14 @@ void InitAgendaWindow() {
     BlitClipped(patch->surface, MenuBackground->surface, 0, 0, patch->width, patch->height, 387, 260, 0);
     FreeWindowImage(patch);
     CreateAgendaButtons();
-    CreateAuxWindow(kAgendaType);
+    CreateAuxWindow(AUXWIN_AGENDA);
     UnhideWin(kAuxChatWin);
     UnhideWin(kAgendaWin);
     ChatPrintf(0, "%s", GetText(939));
     if (ChatMode == 2)
         GameInput.SetFocus(kPrivateField, 1);
     else
-        PlaceWindowChatLine(9, static_cast<int>(kAgendaType));
+        PlaceWindowChatLine(9, static_cast<int>(AUXWIN_AGENDA));
     if (ChatModeNick[0]) GameInput.SetText(kPrivateField, ChatModeNick);
 }
 
