@@ -446,7 +446,6 @@ void CombatActionJoin(ENTITY* entity, float x, float y, float z, float fx, float
 // The point ReleaseEntityPlace chose from a mob's action zone (nothing reads it).
 extern float ReleasedPlacePoint[3];
 
-
 // ==== One fight's and one COMBATE screen's state ====
 struct CombatState {
     // -- One fight: reset by ResetFightState (JOINEDTOFIGHT) --
