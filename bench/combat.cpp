@@ -178,7 +178,7 @@ public:
         LoadCombatModels();
         InitCombatArenaTable();
         ResetFightState();
-        for (BYTE& t : TeamOrder) t = 255;
+        for (BYTE& t : Combat.TeamOrder) t = 255;
         for (int side = 0; side < 4; ++side) {
             const float p[3] = {-150.0f + 40.0f * static_cast<float>(side), 0.0f, side ? 30.0f : -40.0f};
             ENTITY* e = CloneEntity(&set_, p);
@@ -193,10 +193,10 @@ public:
             f.entity = e;
             if (!side) ClientEntity = e;
         }
-        TurnFighter = kLocalFighter;
+        Combat.TurnFighter = kLocalFighter;
         // The combat screen's start: the arena, the interface, the fist, the countdown.
         InitCombate();
-        if (!CombatRunning || !CombatZone) { Fail("the combat screen's start"); return; }
+        if (!Combat.CombatRunning || !CombatZone) { Fail("the combat screen's start"); return; }
         // The pointer in the middle, on the wheel: at a screen edge the combat camera would pan away.
         MouseState.X = 320;
         MouseState.Y = 240;
@@ -205,7 +205,7 @@ public:
     }
 
     ~CombatArena() {
-        if (CombatRunning) EndCombate();
+        if (Combat.CombatRunning) EndCombate();
         // The arena's zone takes its cameras out of the combat world.
         ActiveWorld = &CombatWorld;
         delete CombatZone;
@@ -292,8 +292,8 @@ private:
             const int other = kRecords[(turn + 2) % 4];
             PlayAttackAnimations(target, other, kPotion, 0, 0, 0, 0, other);
         }
-        TurnFighter = target;
-        TurnCountdown = 30;
+        Combat.TurnFighter = target;
+        Combat.TurnCountdown = 30;
     }
 
     std::unique_ptr<VideoSession> session_;
@@ -383,7 +383,7 @@ void BM_CombatTurnLogicFourFighters(benchmark::State& state) {
     join.seconds = {{""}, {""}, {""}, {""}};
     Post(ServerGamePacket::JOINEDTOFIGHT, Bytes(join));
     InitCombatOptionMarks(kLocalFighter, 4, 2, 0x11);
-    CombatRunning = 1;
+    Combat.CombatRunning = 1;
     std::int32_t hp = 1000000;
     BYTE turn = 0;
     const auto start = std::chrono::steady_clock::now();
@@ -405,7 +405,7 @@ void BM_CombatTurnLogicFourFighters(benchmark::State& state) {
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     state.counters["share_of_60Hz_pct"] = 100.0 * 60.0 * seconds / static_cast<double>(state.iterations());
-    CombatRunning = 0;
+    Combat.CombatRunning = 0;
     for (int i = 0; i < kFighterRecords; ++i) {
         FreeFighterRecord(i);
         CombatPlayers[i].nameLabel.Reset();

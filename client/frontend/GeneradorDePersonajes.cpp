@@ -48,35 +48,8 @@
 #include "platform/input.h"
 #include "platform/rand.h"
 
-DWORD GeneradorPage = 0;
 InputManage GeneradorNameField;
-BYTE GeneradorDone = 0;
-
-WORLD GeneradorWorld;
-BYTE GeneradorIsMale = 1;
-COMPLEX* GeneradorBody = nullptr;
-COMPLEX* GeneradorHead = nullptr;
-COMPLEX* GeneradorStage = nullptr;
-DUMMY* GeneradorSpot = nullptr;
-CAMERA* GeneradorBodyCamera = nullptr;
-CAMERA* GeneradorFaceCamera = nullptr;
-int GeneradorLight = -1;
-DWORD FreePoints = kGeneradorPoints;
-DWORD AssignedPoints[6] = {};
-int ChosenProfile = 0;
-DWORD BadgeNumber = 0;
-BYTE BadgeDigits[5] = {};
-DWORD ButtonRepeatTime = 0;
-int DragLastX = 0, DragLastY = 0;
-
-// Shared with choices.cpp.
-BLOCK* GenFaceSurface = nullptr;
-BLOCK* GenClothesSurface = nullptr;
-MATERIAL* GenFaceMaterial = nullptr;
-MATERIAL* GenClothesMaterial = nullptr;
-BLOCK* StatBarImage = nullptr;
-char GenBeardCaption[128] = {}, GenMakeupCaption[128] = {};
-BYTE GeneradorDragging = 0;
+GeneradorState Generador;
 
 namespace {
 
@@ -120,19 +93,19 @@ BLOCK* LoadKeyedImage(const char* file, const char* shownName) {
 // model its place or turn.
 void DrawModel(COMPLEX* model, float turn, BYTE r, BYTE g, BYTE b) {
     model->SetRotation(0.0f, turn, 0.0f);
-    GeneradorWorld.ambient[1] = r;
-    GeneradorWorld.ambient[2] = g;
-    GeneradorWorld.ambient[3] = b;
-    GeneradorWorld.BeginRender();
-    GeneradorWorld.RenderComplexes();
-    GeneradorWorld.EndRender();
+    Generador.GeneradorWorld.ambient[1] = r;
+    Generador.GeneradorWorld.ambient[2] = g;
+    Generador.GeneradorWorld.ambient[3] = b;
+    Generador.GeneradorWorld.BeginRender();
+    Generador.GeneradorWorld.RenderComplexes();
+    Generador.GeneradorWorld.EndRender();
 }
 
 void DrawHeadView(int x, float turn) {
-    GeneradorFaceCamera->viewport.Set(x, 69, 156, 120);
-    GeneradorWorld.SetCamera(GeneradorFaceCamera);
-    GeneradorHead->flags |= 1;
-    DrawModel(GeneradorHead, turn, 120, 120, 120);
+    Generador.GeneradorFaceCamera->viewport.Set(x, 69, 156, 120);
+    Generador.GeneradorWorld.SetCamera(Generador.GeneradorFaceCamera);
+    Generador.GeneradorHead->flags |= 1;
+    DrawModel(Generador.GeneradorHead, turn, 120, 120, 120);
 }
 
 void DrawBadgePlate(int x0) {
@@ -140,7 +113,8 @@ void DrawBadgePlate(int x0) {
     const int w = PlateStart->width, d = ClothesNumbers[0]->width;
     PlateStart->Draw(x0, 188, BackBlock, 1);
     for (int k = 0; k < 5; ++k)
-        if (BLOCK* digit = ClothesNumbers[BadgeDigits[k] % 10]) digit->Draw(x0 + w + k * d, 188, BackBlock, 1);
+        if (BLOCK* digit = ClothesNumbers[Generador.BadgeDigits[k] % 10])
+            digit->Draw(x0 + w + k * d, 188, BackBlock, 1);
     PlateEnd->Draw(x0 + w + 5 * d, 188, BackBlock, 1);
 }
 
@@ -151,7 +125,7 @@ void DrawStillFrame() {
     DrawButtons();
     UpdateGeneradorIdle();
     DrawGeneradorScene();
-    if (GeneradorPage == 1) GeneradorNameField.Draw();
+    if (Generador.GeneradorPage == 1) GeneradorNameField.Draw();
 }
 
 // The description page's hint under the pointer: the last rectangle holding it wins.
@@ -222,15 +196,15 @@ bool ShowsCursor() { return CursorVisible != 0; }
 // ---- Entering and leaving ------------------------------------------------------------------------
 
 void EnterGenerador() {
-    GeneradorPage = 0;
+    Generador.GeneradorPage = 0;
     game_status = GENERADOR;
 }
 
 void ResetGeneradorState() {
-    GeneradorDone = 0;
-    DragLastX = MouseState.X;
-    DragLastY = MouseState.Y;
-    GeneradorBody = GeneradorHead = nullptr;
+    Generador.GeneradorDone = 0;
+    Generador.DragLastX = MouseState.X;
+    Generador.DragLastY = MouseState.Y;
+    Generador.GeneradorBody = Generador.GeneradorHead = nullptr;
 }
 
 bool AddGeneradorPaths() {
@@ -259,15 +233,15 @@ int InitGeneradorDePersonajes() {
     CreateNameField();
     if (!LoadGeneradorScene()) FailedStep("InitGeneradorDePersonajes");
     SetGeneradorLight();
-    if (CurrentRender) CurrentRender->world = &GeneradorWorld;
+    if (CurrentRender) CurrentRender->world = &Generador.GeneradorWorld;
     ClearScreenAndDepth(0);
-    if (GeneradorPage == 1) GeneradorNameField.SetFocus(kGeneradorNameField, 1);
+    if (Generador.GeneradorPage == 1) GeneradorNameField.SetFocus(kGeneradorNameField, 1);
     if (BackBlock) DrawStillFrame();
-    if (GeneradorBody) GeneradorBody->animState->playState = 3;
+    if (Generador.GeneradorBody) Generador.GeneradorBody->animState->playState = 3;
     if (BackBlock) FadeSurface(BackBlock, kFadeSeconds);
-    if (GeneradorBody) {
-        GeneradorBody->animState->playState = 1;
-        GeneradorBody->animState->timeStamp = 0;
+    if (Generador.GeneradorBody) {
+        Generador.GeneradorBody->animState->playState = 1;
+        Generador.GeneradorBody->animState->timeStamp = 0;
     }
     return 1;
 }
@@ -276,8 +250,8 @@ bool LoadGeneradorScene() {
     GeneradorLoading(2);
     // The bodies are clones of the model sets' models: their material slots are
     // those of the model world's library, which the generator's world shares.
-    if (ModelWorld.materialLibrary) GeneradorWorld.materialLibrary = ModelWorld.materialLibrary;
-    if (!GeneradorWorld.Init()) {
+    if (ModelWorld.materialLibrary) Generador.GeneradorWorld.materialLibrary = ModelWorld.materialLibrary;
+    if (!Generador.GeneradorWorld.Init()) {
         FailedStep("LoadGeneradorScene");
         return false;
     }
@@ -296,8 +270,8 @@ bool LoadGeneradorScene() {
         block->Prepare();
         return block;
     };
-    GenFaceSurface = makeSurface(128);
-    GenClothesSurface = makeSurface(256);
+    Generador.GenFaceSurface = makeSurface(128);
+    Generador.GenClothesSurface = makeSurface(256);
     // The material owns its surface: both go with the material's last reference.
     auto makeMaterial = [](const char* name, BLOCK* surface, SmartPtr<MATERIAL>& handle, int& slot) {
         MATERIAL* m = MemNew<MATERIAL>(__FILE__, __LINE__);
@@ -305,65 +279,66 @@ bool LoadGeneradorScene() {
         handle = SmartPtr<MATERIAL>(m);
         m->name = StrDup(name);
         m->SetTexture(SmartPtr<BLOCK>(surface));
-        slot = GeneradorWorld.InsertMaterial(handle);
+        slot = Generador.GeneradorWorld.InsertMaterial(handle);
         return m;
     };
-    GenFaceMaterial = makeMaterial("MATCARA", GenFaceSurface, FaceMaterialHandle, GenFaceSlot);
-    GenClothesMaterial = makeMaterial("MATROPA", GenClothesSurface, ClothesMaterialHandle, GenClothesSlot);
+    Generador.GenFaceMaterial = makeMaterial("MATCARA", Generador.GenFaceSurface, FaceMaterialHandle, GenFaceSlot);
+    Generador.GenClothesMaterial =
+        makeMaterial("MATROPA", Generador.GenClothesSurface, ClothesMaterialHandle, GenClothesSlot);
     GeneradorLoading(7);
     if (!LoadCharacterIntoGenerator()) {
-        BadgeNumber = ((AccountId << 2) | static_cast<DWORD>(SelectedSlot & 3)) ^ kBadgeMask;
-        BadgeNumber &= 0xFFFF;
-        SplitDigits5(BadgeNumber, BadgeDigits);
+        Generador.BadgeNumber = ((AccountId << 2) | static_cast<DWORD>(SelectedSlot & 3)) ^ kBadgeMask;
+        Generador.BadgeNumber &= 0xFFFF;
+        SplitDigits5(Generador.BadgeNumber, Generador.BadgeDigits);
         GeneradorNameField.SetText(kGeneradorNameField, GetLoginName());
-        ChosenProfile = ClassCount >= 2 ? plat::rand() % static_cast<int>(ClassCount - 1) : 0;
+        Generador.ChosenProfile = ClassCount >= 2 ? plat::rand() % static_cast<int>(ClassCount - 1) : 0;
         UpdateGeneratorModel(kRandomLooks);
     } else {
-        UpdateGeneratorModel(GeneradorIsMale ? kShowLoadedMan : kShowLoadedWoman);
+        UpdateGeneratorModel(Generador.GeneradorIsMale ? kShowLoadedMan : kShowLoadedWoman);
     }
     GeneradorLoading(8);
-    GenFaceDirty = GenClothesDirty = GenModelDirty = 0;
+    Generador.GenFaceDirty = Generador.GenClothesDirty = Generador.GenModelDirty = 0;
     return true;
 }
 
 bool LoadGeneradorCamera() {
-    GeneradorStage = GeneradorWorld.LoadComplex("posicion de personaje.QLN", 0x1E);
-    if (!GeneradorStage) MissingFile("posicion de personaje.QLN");
-    GeneradorSpot = GeneradorStage->FindDummy("PERSONAJE");
-    if (!GeneradorSpot) FailedStep("LoadGeneradorCamera");
-    GeneradorSpot->position.y += 10.0f;
-    GeneradorSpot->position.z -= 20.0f;
-    GeneradorBodyCamera = GeneradorWorld.FindCamera("Cuerpo");
-    if (!GeneradorBodyCamera) FailedStep("LoadGeneradorCamera");
+    Generador.GeneradorStage = Generador.GeneradorWorld.LoadComplex("posicion de personaje.QLN", 0x1E);
+    if (!Generador.GeneradorStage) MissingFile("posicion de personaje.QLN");
+    Generador.GeneradorSpot = Generador.GeneradorStage->FindDummy("PERSONAJE");
+    if (!Generador.GeneradorSpot) FailedStep("LoadGeneradorCamera");
+    Generador.GeneradorSpot->position.y += 10.0f;
+    Generador.GeneradorSpot->position.z -= 20.0f;
+    Generador.GeneradorBodyCamera = Generador.GeneradorWorld.FindCamera("Cuerpo");
+    if (!Generador.GeneradorBodyCamera) FailedStep("LoadGeneradorCamera");
     if (FaceCamera) {
-        GeneradorWorld.AddCamera(FaceCamera);
-        GeneradorFaceCamera = FaceCamera;
+        Generador.GeneradorWorld.AddCamera(FaceCamera);
+        Generador.GeneradorFaceCamera = FaceCamera;
     }
     return true;
 }
 
 void FreeGeneradorCamera() {
-    if (GeneradorBodyCamera) {
-        GeneradorWorld.RemoveCamera(GeneradorBodyCamera);
-        MemDelete(GeneradorBodyCamera);
+    if (Generador.GeneradorBodyCamera) {
+        Generador.GeneradorWorld.RemoveCamera(Generador.GeneradorBodyCamera);
+        MemDelete(Generador.GeneradorBodyCamera);
     }
-    if (GeneradorFaceCamera) GeneradorWorld.RemoveCamera(GeneradorFaceCamera);
-    if (GeneradorStage) {
-        GeneradorWorld.RemoveComplex(GeneradorStage);
-        MemDelete(GeneradorStage);
+    if (Generador.GeneradorFaceCamera) Generador.GeneradorWorld.RemoveCamera(Generador.GeneradorFaceCamera);
+    if (Generador.GeneradorStage) {
+        Generador.GeneradorWorld.RemoveComplex(Generador.GeneradorStage);
+        MemDelete(Generador.GeneradorStage);
     }
-    GeneradorBodyCamera = GeneradorFaceCamera = nullptr;
-    GeneradorStage = nullptr;
-    GeneradorSpot = nullptr;
+    Generador.GeneradorBodyCamera = Generador.GeneradorFaceCamera = nullptr;
+    Generador.GeneradorStage = nullptr;
+    Generador.GeneradorSpot = nullptr;
 }
 
 void SetGeneradorLight() {
-    if (LIGHT* light = GeneradorWorld.AddLight(2.0f, -4.0f, 15.0f)) {
+    if (LIGHT* light = Generador.GeneradorWorld.AddLight(2.0f, -4.0f, 15.0f)) {
         light->SetColor(250.0f, 250.0f, 250.0f, 0.0f);
         light->flags |= 4;
     }
     if (CurrentRender)
-        GeneradorLight = CurrentRender->SetLight(COLOR(1.0f, 0.9f, 0.8f, 1.0f), COLOR(0.2f, 0.2f, 0.2f, 1.0f),
+        Generador.GeneradorLight = CurrentRender->SetLight(COLOR(1.0f, 0.9f, 0.8f, 1.0f), COLOR(0.2f, 0.2f, 0.2f, 1.0f),
                                                  COLOR(0.0f, 0.0f, 0.0f, 1.0f), VECTOR{2.0f, -4.0f, 15.0f});
 }
 
@@ -372,8 +347,8 @@ void LoadGeneradorImages() {
     SexMarkerFemale = LoadKeyedImage("SMujer.pcx", "SMujer.pcx");
     PlateStart = LoadKeyedImage("I.PCX", "I.pcx");
     PlateEnd = LoadKeyedImage("F.PCX", "F.pcx");
-    StatBarImage = LoadKeyedImage("barra.PCX", "barra.pcx");
-    if (GeneradorPage == 1)
+    Generador.StatBarImage = LoadKeyedImage("barra.PCX", "barra.pcx");
+    if (Generador.GeneradorPage == 1)
         LoadGenDescPage();
     else
         LoadGenFisicoPage();
@@ -384,7 +359,8 @@ void FreeGeneradorImages() {
     MenuButtonCount = 0;
     HoveredButton = -1;
     SetMouseCursor(0, 0, 0);
-    for (BLOCK** b : {&SexMarkerMale, &SexMarkerFemale, &PlateStart, &PlateEnd, &StatBarImage}) FreeWindowImage(*b);
+    for (BLOCK** b : {&SexMarkerMale, &SexMarkerFemale, &PlateStart, &PlateEnd, &Generador.StatBarImage})
+        FreeWindowImage(*b);
     FreeMenuBackground();
 }
 
@@ -416,10 +392,10 @@ void LoadGenFisicoPage() {
         {22, Widget::Image, 0, 0},   {27, Widget::Text, 665, 0},  {28, Widget::Text, 637, 0},
         {29, Widget::Text, 638, 0},
     };
-    std::snprintf(GenBeardCaption, sizeof GenBeardCaption, "%s", GetText(660));
-    std::snprintf(GenMakeupCaption, sizeof GenMakeupCaption, "%s", GetText(661));
+    std::snprintf(Generador.GenBeardCaption, sizeof Generador.GenBeardCaption, "%s", GetText(660));
+    std::snprintf(Generador.GenMakeupCaption, sizeof Generador.GenMakeupCaption, "%s", GetText(661));
     LoadPage("GEN_FISICO", kEntries, 31, kFisicoSlots, "Generador_1.pcx");
-    MenuButtons[17].SetText(GeneradorIsMale ? GenBeardCaption : GenMakeupCaption, 6, -1);
+    MenuButtons[17].SetText(Generador.GeneradorIsMale ? Generador.GenBeardCaption : Generador.GenMakeupCaption, 6, -1);
 }
 
 void LoadGenDescPage() {
@@ -452,11 +428,11 @@ void LoadGenDescPage() {
 
 int FrameGenerador() {
     if (SurfacesLost) RestoreLostSurfaces();
-    if (!BackBlock || !BackBlock->surface) return GeneradorDone ? 0 : 1;
+    if (!BackBlock || !BackBlock->surface) return Generador.GeneradorDone ? 0 : 1;
     if (MenuBackground) BlitClipped(MenuBackground->surface, BackBlock->surface, 0, 0, 640, 480, 0, 0, 0);
     UpdateButtonsHover(1);
     DrawButtons();
-    if (GeneradorPage == 0) {
+    if (Generador.GeneradorPage == 0) {
         UpdateGeneradorIdle();
         DrawGeneradorScene();
         OnGenFisicoMouse();
@@ -473,34 +449,34 @@ int FrameGenerador() {
     if (IsTextInputActive()) DrawTextInput(0);
     DrawMouseCursor();
     ++FrameCounter;
-    return GeneradorDone ? 0 : 1;
+    return Generador.GeneradorDone ? 0 : 1;
 }
 
 void DrawGeneradorScene() {
-    if (GeneradorPage == 0) {
-        if (GeneradorIsMale && SexMarkerMale)
+    if (Generador.GeneradorPage == 0) {
+        if (Generador.GeneradorIsMale && SexMarkerMale)
             SexMarkerMale->Draw(510, 77, BackBlock, 1);
-        else if (!GeneradorIsMale && SexMarkerFemale)
+        else if (!Generador.GeneradorIsMale && SexMarkerFemale)
             SexMarkerFemale->Draw(511, 79, BackBlock, 1);
     }
-    if (GeneradorBody && GeneradorBodyCamera) {
-        GeneradorWorld.SetCamera(GeneradorBodyCamera);
+    if (Generador.GeneradorBody && Generador.GeneradorBodyCamera) {
+        Generador.GeneradorWorld.SetCamera(Generador.GeneradorBodyCamera);
         if (CurrentVideo3D) CurrentVideo3D->ClearZBuffer(1.0f);
-        GeneradorBody->flags |= 0x301;
-        UpdateAnimation(*GeneradorBody->animState);
-        DrawModel(GeneradorBody, 3.14159265f / 6.0f, 100, 50, 50);
-        GeneradorBody->flags &= ~1u;
+        Generador.GeneradorBody->flags |= 0x301;
+        UpdateAnimation(*Generador.GeneradorBody->animState);
+        DrawModel(Generador.GeneradorBody, 3.14159265f / 6.0f, 100, 50, 50);
+        Generador.GeneradorBody->flags &= ~1u;
     }
-    if (GeneradorPage == 1) {
+    if (Generador.GeneradorPage == 1) {
         DrawGenDescPanel();
         return;
     }
-    if (GeneradorHead && GeneradorFaceCamera) {
+    if (Generador.GeneradorHead && Generador.GeneradorFaceCamera) {
         DrawHeadView(70, 0.0f);
         DrawHeadView(190, -5.0f * 3.14159265f / 12.0f);
-        GeneradorFaceCamera->viewport.Set(0, 0, 640, 480);
-        GeneradorHead->flags &= ~1u;
-        GeneradorHead->SetRotation(0.0f, 0.0f, 0.0f);
+        Generador.GeneradorFaceCamera->viewport.Set(0, 0, 640, 480);
+        Generador.GeneradorHead->flags &= ~1u;
+        Generador.GeneradorHead->SetRotation(0.0f, 0.0f, 0.0f);
     }
     DrawBadgePlate(95);
     DrawBadgePlate(230);
@@ -520,25 +496,26 @@ void OnGenFisicoMouse() {
         } else if (HoveredButton == 29) {
             PlayMenuSample(MenuClickSample);
             game_status = CREAR_NUEVA_CUENTA;
-            GeneradorDone = 1;
+            Generador.GeneradorDone = 1;
         } else {
             UpdateGeneratorModel(HoveredButton);
-            ButtonRepeatTime = GetTimer();
+            Generador.ButtonRepeatTime = GetTimer();
         }
-    } else if (MouseState.LeftDown && GetTimer() - ButtonRepeatTime >= kRepeatMs) {
-        ButtonRepeatTime = GetTimer();
+    } else if (MouseState.LeftDown && GetTimer() - Generador.ButtonRepeatTime >= kRepeatMs) {
+        Generador.ButtonRepeatTime = GetTimer();
         UpdateGeneratorModel(HoveredButton);
     }
     // The drag's turn is overridden by the fixed pose each drawing sets (kept as the screen has it).
     if (MouseState.RightDown) {
-        if (GeneradorBody)
-            GeneradorBody->Rotate(0.0f, static_cast<float>(x - DragLastX) / 7.0f / 360.0f * 6.2831853f, 0.0f);
-        GeneradorDragging = 1;
+        if (Generador.GeneradorBody)
+            Generador.GeneradorBody->Rotate(
+                0.0f, static_cast<float>(x - Generador.DragLastX) / 7.0f / 360.0f * 6.2831853f, 0.0f);
+        Generador.GeneradorDragging = 1;
     } else {
-        GeneradorDragging = 0;
+        Generador.GeneradorDragging = 0;
     }
-    DragLastX = x;
-    DragLastY = y;
+    Generador.DragLastX = x;
+    Generador.DragLastY = y;
 }
 
 void OnGenDescMouse() {
@@ -549,17 +526,17 @@ void OnGenDescMouse() {
     const int button = HoveredButton;
     switch (button) {
     case 4:
-        ChosenProfile = ChosenProfile + 1 >= count ? 0 : ChosenProfile + 1;
+        Generador.ChosenProfile = Generador.ChosenProfile + 1 >= count ? 0 : Generador.ChosenProfile + 1;
         RefreshProfileLabel();
         return;
     case 5:
-        ChosenProfile = ChosenProfile <= 0 ? count - 1 : ChosenProfile - 1;
+        Generador.ChosenProfile = Generador.ChosenProfile <= 0 ? count - 1 : Generador.ChosenProfile - 1;
         RefreshProfileLabel();
         return;
     case 7:
         GeneradorNameField.StoreFocusedText();
-        if (GeneradorNameField.GetLength(kGeneradorNameField) < 3 || FreePoints != 0) {
-            SetLoginStatus(FreePoints == 0 ? GetText(279) : GetText(278), 20000);
+        if (GeneradorNameField.GetLength(kGeneradorNameField) < 3 || Generador.FreePoints != 0) {
+            SetLoginStatus(Generador.FreePoints == 0 ? GetText(279) : GetText(278), 20000);
         } else {
             SendCreateChar();
         }
@@ -568,15 +545,15 @@ void OnGenDescMouse() {
     default: break;
     }
     if (button >= 10 && button <= 26 && (button - 10) % 3 == 0) {
-        DWORD& row = AssignedPoints[(button - 10) / 3];
-        if (row != 0 && FreePoints < kGeneradorPoints) {
-            ++FreePoints;
+        DWORD& row = Generador.AssignedPoints[(button - 10) / 3];
+        if (row != 0 && Generador.FreePoints < kGeneradorPoints) {
+            ++Generador.FreePoints;
             --row;
         }
     } else if (button >= 11 && button <= 26 && (button - 11) % 3 == 0) {
-        DWORD& row = AssignedPoints[(button - 11) / 3];
-        if (FreePoints != 0 && row < kGeneradorRowMax) {
-            --FreePoints;
+        DWORD& row = Generador.AssignedPoints[(button - 11) / 3];
+        if (Generador.FreePoints != 0 && row < kGeneradorRowMax) {
+            --Generador.FreePoints;
             ++row;
         }
     } else {
@@ -602,25 +579,26 @@ int EndGenerador() {
     FreeGeneradorImages();
     FreeClothesNumbers();
     // The library is shared with the other worlds: the screen's two materials leave it.
-    if (MATLIB* library = GeneradorWorld.materialLibrary) {
+    if (MATLIB* library = Generador.GeneradorWorld.materialLibrary) {
         for (int* slot : {&GenFaceSlot, &GenClothesSlot})
             if (*slot >= 0) library->Remove(*slot);
     }
     GenFaceSlot = GenClothesSlot = -1;
-    GenFaceMaterial = GenClothesMaterial = nullptr;
+    Generador.GenFaceMaterial = Generador.GenClothesMaterial = nullptr;
     FaceMaterialHandle = SmartPtr<MATERIAL>();
     ClothesMaterialHandle = SmartPtr<MATERIAL>();
-    GenFaceSurface = GenClothesSurface = nullptr;
+    Generador.GenFaceSurface = Generador.GenClothesSurface = nullptr;
     FreeGeneradorCamera();
-    GeneradorBody = GeneradorHead = nullptr;
+    Generador.GeneradorBody = Generador.GeneradorHead = nullptr;
     // The models leave while the library their materials come from is attached;
     // the shared library itself is not the generator's to delete.
-    GeneradorWorld.DeleteComplexes();
-    if (GeneradorWorld.materialLibrary == ModelWorld.materialLibrary) GeneradorWorld.materialLibrary = nullptr;
-    GeneradorWorld.Delete();
-    if (ActiveWorld == &GeneradorWorld) ActiveWorld = &BrenmoorWorld;
+    Generador.GeneradorWorld.DeleteComplexes();
+    if (Generador.GeneradorWorld.materialLibrary == ModelWorld.materialLibrary)
+        Generador.GeneradorWorld.materialLibrary = nullptr;
+    Generador.GeneradorWorld.Delete();
+    if (ActiveWorld == &Generador.GeneradorWorld) ActiveWorld = &BrenmoorWorld;
     if (CurrentRender) CurrentRender->DeleteLights();
-    GeneradorLight = -1;
+    Generador.GeneradorLight = -1;
     ReleaseGeneradorTextures();
     return 1;
 }

@@ -13,6 +13,7 @@
 #include "client/toolkit/Componente.h"
 #include "client/toolkit/InputManage.h"
 #include "client/toolkit/bmp.h"
+#include "Orvane/World.h"
 #include "platform/types.h"
 
 class CAMERA;
@@ -31,13 +32,7 @@ struct WORLD;
 extern InputManage GeneradorNameField;
 constexpr int kGeneradorNameField = 0;
 
-// -- One screen (GENERADOR): the page set to 0 by the screens that enter the
-// generator; GeneradorDone cleared by the kernel before the loop --
-// 0 the physical page, 1 the description page.
-extern DWORD GeneradorPage;
-// The character generator's screen (game_status GENERADOR); the flag ends its loop.
-extern BYTE GeneradorDone;
-
+// The character generator's screen (game_status GENERADOR); its state is Generador, below.
 int InitGeneradorDePersonajes();
 int FrameGenerador();
 int EndGenerador();
@@ -46,31 +41,9 @@ int EndGenerador();
 // the page goes back to 0 and game_status becomes the generator's.
 void EnterGenerador();
 
-// -- One screen (GENERADOR): set up by InitGeneradorDePersonajes, freed or
-// reset by EndGenerador; the points, class and badge are overwritten when the
-// screen starts --
-// The generator's 3D scene and what it shows.
-extern WORLD GeneradorWorld;
-extern BYTE GeneradorIsMale;
-extern COMPLEX* GeneradorBody;
-extern COMPLEX* GeneradorHead;
-extern COMPLEX* GeneradorStage;
-extern CAMERA* GeneradorBodyCamera;
-extern CAMERA* GeneradorFaceCamera;
-extern int GeneradorLight;
-// Attribute points still to share out and those given to each of the six rows.
+// Attribute points to share out, and the most one of the six rows takes.
 constexpr DWORD kGeneradorPoints = 10;
 constexpr DWORD kGeneradorRowMax = 4;
-extern DWORD FreePoints;
-extern DWORD AssignedPoints[6];
-// The chosen class: an index into ClassTable (kept valid whenever one is shown).
-extern int ChosenProfile;
-extern DWORD BadgeNumber;
-extern BYTE BadgeDigits[5];
-// Timer value of the last choice made with the left button, and the pointer of the previous frame.
-extern DWORD ButtonRepeatTime;
-extern int DragLastX, DragLastY;
-
 
 bool LoadGeneradorScene();
 void DrawGeneradorScene();
@@ -96,9 +69,58 @@ void ResetGeneradorState();
 struct GeneratorChoices {
     DWORD face = 0, hair = 0, colour = 0, eyebrows = 0, beard = 0, model = 0;
 };
-// -- One screen (GENERADOR): the looks, overwritten by each choice --
-extern GeneratorChoices GenChoicesH, GenChoicesM;
-extern BYTE GenFaceDirty, GenClothesDirty, GenModelDirty;
+
+struct DUMMY;
+struct MATERIAL;
+// ---- One generator screen's state (GENERADOR) ----
+struct GeneradorState {
+    // -- The page set to 0 by the screens that enter the generator (EnterGenerador) --
+    // 0 the physical page, 1 the description page.
+    DWORD GeneradorPage = 0;
+    // Ends the screen's loop; cleared by ResetGeneradorState (and the kernel before the loop).
+    BYTE GeneradorDone = 0;
+
+    // -- Set up by InitGeneradorDePersonajes, freed or reset by EndGenerador (the spot
+    // by FreeGeneradorCamera, the bar by FreeGeneradorImages); the points, class and
+    // badge are overwritten when the screen starts --
+    // The generator's 3D scene and what it shows.
+    WORLD GeneradorWorld;
+    BYTE GeneradorIsMale = 1;
+    COMPLEX* GeneradorBody = nullptr;
+    COMPLEX* GeneradorHead = nullptr;
+    COMPLEX* GeneradorStage = nullptr;
+    // The stage's spot where the body stands.
+    DUMMY* GeneradorSpot = nullptr;
+    CAMERA* GeneradorBodyCamera = nullptr;
+    CAMERA* GeneradorFaceCamera = nullptr;
+    int GeneradorLight = -1;
+    // Attribute points still to share out and those given to each of the six rows.
+    DWORD FreePoints = kGeneradorPoints;
+    DWORD AssignedPoints[6] = {};
+    // The chosen class: an index into ClassTable (kept valid whenever one is shown).
+    int ChosenProfile = 0;
+    DWORD BadgeNumber = 0;
+    BYTE BadgeDigits[5] = {};
+    // Timer value of the last choice made with the left button, and the pointer of the previous frame.
+    DWORD ButtonRepeatTime = 0;
+    int DragLastX = 0, DragLastY = 0;
+    // The 128 x 128 face and 256 x 256 clothes surfaces of the materials "MATCARA" and "MATROPA".
+    BLOCK* GenFaceSurface = nullptr;
+    BLOCK* GenClothesSurface = nullptr;
+    MATERIAL* GenFaceMaterial = nullptr;
+    MATERIAL* GenClothesMaterial = nullptr;
+    // The description panel's bar image.
+    BLOCK* StatBarImage = nullptr;
+    // Button 17's two captions: beard (man) and make-up (woman).
+    char GenBeardCaption[128] = {}, GenMakeupCaption[128] = {};
+    // Set while the right button turns the body.
+    BYTE GeneradorDragging = 0;
+
+    // -- The looks, overwritten by each choice --
+    GeneratorChoices GenChoicesH, GenChoicesM;
+    BYTE GenFaceDirty = 0, GenClothesDirty = 0, GenModelDirty = 0;
+};
+extern GeneradorState Generador;
 // -- One login: overwritten by the new-account screen, nothing to free --
 // The game server (its id) and the block chosen on the new-account screen for
 // the new character; 0 when none was chosen (a game master's account).

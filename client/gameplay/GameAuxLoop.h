@@ -17,9 +17,22 @@ struct InvItem;
 struct ListBox;
 struct ListBoxItem;
 
+// The modal window types.
+enum AuxWindowKind : DWORD {
+    AUXWIN_NONE = 0,
+    AUXWIN_TRADE = 4,
+    AUXWIN_BANK = 5,
+    AUXWIN_SHOP = 6,
+    AUXWIN_CLAN_CREATE = 7,
+    AUXWIN_CLAN_INFO = 8,
+    AUXWIN_CLAN_INVITE = 9,
+    AUXWIN_BET = 10,
+    AUXWIN_LEVELUP = 11,
+    AUXWIN_AGENDA = 12,
+    AUXWIN_SUPPLY = 13,
+};
 // -- One screen (AUX_LOOP): set by OpenAuxWindow, cleared by CloseAuxWindow --
-// 4 trade, 5 bank, 6 shop, 7 clan creation, 8 clan information, 9 clan
-// invitation, 10 multi-bet, 11 level-up, 12 agenda, 13 supply; 0 none.
+// An AuxWindowKind; AUXWIN_NONE none.
 extern DWORD AuxWindowType;
 // -- One screen: set by CloseAuxWindow, cleared by ResetInterfaceForModal and by the
 // kernel before the loop --

@@ -27,8 +27,6 @@ void SendOpenFightBot(DWORD botId) {
     ClientDebugLog("Sent OPENFIGHTBOT");
 }
 
-BYTE EndCombateFlag = 0;
-
 WORLD CombatWorld;
 ZONE* CombatZone = nullptr;
 int CharacterLightSlot = -1;

@@ -22,10 +22,6 @@ void MoveCombatCamera(int direction);
 // and selects its camera 0; 0 when the arena could not be loaded.
 int ReloadCombatZone(const char* arena);
 
-// -- One screen (COMBATE): cleared by the kernel before the loop --
-// The combat screen (game_status COMBATE) ends when set.
-extern BYTE EndCombateFlag;
-
 // The COMBATE screen: its init (true when the arena was built), its frame
 // (0 ends it) and its exit (game_status back to 0).
 int InitCombate();
@@ -152,41 +148,18 @@ struct TurnAction {
 // -- The program: built at start, destroyed at exit --
 extern CombatPlayer CombatPlayers[kFighterRecords];
 
-// -- One fight: reset by ResetFightState (JOINEDTOFIGHT) --
-extern int TurnFighter;          // record index whose turn it is (64 local)
-extern BYTE LocalSlot, LocalTeam, LocalState;
-extern DWORD FightId;
-extern BYTE TeamOrder[kFightTeams];  // team per arena side, 255 unused; side 0 the local team
-extern int ActionPoints, AttacksLeft, DisarmCharges, TauntCharges;
-extern BYTE TreacheryAllowed, ReserveAllowed, EscapeBlocked, TurnFlag2, WeaponsBlocked;
-extern BYTE WaitingForResult, FirstActionPending, FightOver;
-extern FightItem* SelectedObject;       // none: bare hand
-extern FightItem* PendingAttackObject;  // SelectedObject when the last attack left
-extern int LastEnemyWeapon;             // -1 none
-extern int DamagedIndex, TargetIndex;
-extern int LocalKnockedOut;
-extern TurnAction* TurnActions;
-extern TurnAction* CurrentTurnAction;
+// What the next attack uses (the wheel's page it was chosen on).
+enum CombatChoiceKind : int { CHOICE_WEAPON = 1, CHOICE_CHEMICAL = 2, CHOICE_OBJECT = 3, CHOICE_SPECIAL = 4 };
+// The chosen special attack (its entry id on the wheel's specials page).
+enum CombatSpecialKind : int { SPECIAL_NONE = -1, SPECIAL_DISARM = 11, SPECIAL_TREACHERY = 13, SPECIAL_TAUNT = 16 };
 
-// -- The COMBATE screen (InitCombate to EndCombate) and what survives fights --
-extern int CombatTurnTime;       // seconds: SERVERPARAMS's, 123 before it
-extern int TurnCountdown;
 struct TurnTimerState {
     DWORD start = 0, interval = 0;  // tick count ms; interval 0 stopped
 };
-extern TurnTimerState TurnTimer;
-extern float CombatFrameSeconds;
-extern int ChoiceKind;           // 1 weapon/hand, 2 object type 2, 3 type 4, 4 special
-extern int ChoiceSpecial;        // 11 disarm, 13 treachery, 16 taunt, -1 none
-extern int ChosenTarget;         // -1 none
-extern ENTITY* HoverFighterEntity;
-extern FightItem* FightItemList;
-extern DWORD FightItemCount;
+
+// -- What survives fights (the fight and screen state is Combat, below) --
+extern int CombatTurnTime;       // seconds: SERVERPARAMS's, 123 before it
 extern WORD RememberedWeapon;
-extern BLOCK* FistImage;
-extern BYTE ShowAllNameLabels;
-extern int EdgeCursor;
-extern CheckButton CombatLevelLabel;
 
 // Protocol: senders (request 1087, guaranteed).
 void SendFightPassTurn();         // 133
@@ -285,7 +258,6 @@ struct TeamSlot {
     float position[3] = {kCombatUnset, kCombatUnset, kCombatUnset};
     float lookPoint[3] = {kCombatUnset, kCombatUnset, kCombatUnset};
 };
-extern TeamSlot CombatTeamSlots[kCombatSides][kSideSlots];
 // A team's side through TeamOrder, or -1.
 int SideOfTeam(int team);
 void SetSlotFighter(int team, int slot, int record);
@@ -297,15 +269,6 @@ void GetSlotLookPoint(int team, int slot, float* out);
 int FindFreeSlot(int team);
 // Reads the slot points from the dummies A01..D16 and A_01..D_16 of the zone's scene.
 void InitSlotsCombat3D(ZONE* zone);
-
-// The combat-world-in-use flag: set while the arena is shown.
-extern BYTE CombatRunning;
-// The room's zone and world kept while the arena is the current zone.
-extern ZONE* CombatRoomZone;
-extern int CombatRoomCamera;  // the room zone's camera, -1 none
-extern WORLD* CombatRoomWorld;
-// The characters' light slot of the room, put back when the fight ends.
-extern int CombatRoomLightSlot;
 
 // The arena table: the first entry for the room (case ignored), marked used,
 // gives its own copy of the arena name; else the shared default "COMBATEVISITAS".
@@ -338,7 +301,6 @@ struct CombatCameraState {
     float panMin[3] = {-600, -300, 0}, panMax[3] = {1000, 300, 0};
     float saved[3] = {kCombatUnset, kCombatUnset, kCombatUnset};
 };
-extern CombatCameraState CombatCamera;
 void InitCombatCamera();
 // The pan offset moved by the screen edges, then the camera placed at its point plus the pan.
 void ApplyCombatCameraPan();
@@ -362,7 +324,6 @@ struct HeadMarker {
     HeadMarker* prev = nullptr;
     HeadMarker* next = nullptr;
 };
-extern HeadMarker* HeadMarkers;
 void AddHeadMarker(ENTITY* entity, int value, BYTE kind, WORD flags);
 void UpdateHeadMarkers(float dt);
 void DrawHeadMarkers();
@@ -438,15 +399,13 @@ public:
     ObjectOption* firstShownObject[5] = {};
 
 private:
+    // Adds an object to page 2 or 3 once.
+    void AddObject(int page, const ObjectOption& option);
     int MaskAt(int mx, int my) const;
     void DrawPlace(int place, const void* entry, bool highlighted);
 };
 // -- The program: cleared at exit (its lists each fight's end) --
 extern CombatInterfaceOptionsClass CombatInterfaceOptions;
-// -- One fight: loaded by InitCombatInterface, freed by FreeCombatInterface --
-extern BLOCK* CombatImages[kCombatImages];
-extern BYTE* CombatMask;
-extern int CombatMaskWidth, CombatMaskHeight;
 // The mask value of a red byte of the wheel's bitmap (the tool's rule).
 BYTE CombatMaskValue(BYTE red);
 // Writes the mask file from the wheel's bitmap (a tool; the client never calls it).
@@ -487,3 +446,57 @@ void CombatActionJoin(ENTITY* entity, float x, float y, float z, float fx, float
 // The point ReleaseEntityPlace chose from a mob's action zone (nothing reads it).
 extern float ReleasedPlacePoint[3];
 
+// ==== One fight's and one COMBATE screen's state ====
+struct CombatState {
+    // -- One fight: reset by ResetFightState (JOINEDTOFIGHT) --
+    int TurnFighter = -1;  // record index whose turn it is (64 local)
+    BYTE LocalSlot = kFreeFightSlot, LocalTeam = 0, LocalState = 0;
+    DWORD FightId = 0;
+    BYTE TeamOrder[kFightTeams] = {255, 255, 255, 255};  // team per arena side, 255 unused; side 0 the local team
+    int ActionPoints = 0, AttacksLeft = 0, DisarmCharges = 0, TauntCharges = 0;
+    BYTE TreacheryAllowed = 0, ReserveAllowed = 0, EscapeBlocked = 0, TurnFlag2 = 0, WeaponsBlocked = 0;
+    BYTE WaitingForResult = 0, FirstActionPending = 1, FightOver = 0;
+    FightItem* SelectedObject = nullptr;       // none: bare hand
+    FightItem* PendingAttackObject = nullptr;  // SelectedObject when the last attack left
+    int LastEnemyWeapon = -1;                  // -1 none
+    int DamagedIndex = -1, TargetIndex = -1;
+    int LocalKnockedOut = 0;
+    TurnAction* TurnActions = nullptr;
+    TurnAction* CurrentTurnAction = nullptr;
+
+    // -- The COMBATE screen (InitCombate to EndCombate) --
+    // The combat screen (game_status COMBATE) ends when set; cleared by the kernel before the loop.
+    BYTE EndCombateFlag = 0;
+    int TurnCountdown = 0;
+    TurnTimerState TurnTimer;
+    float CombatFrameSeconds = 0;
+    CombatChoiceKind ChoiceKind = CHOICE_WEAPON;  // weapon/hand, object type 2, type 4, special
+    CombatSpecialKind ChoiceSpecial = SPECIAL_NONE;
+    int ChosenTarget = -1;   // -1 none
+    ENTITY* HoverFighterEntity = nullptr;
+    FightItem* FightItemList = nullptr;
+    DWORD FightItemCount = 0;
+    BLOCK* FistImage = nullptr;
+    BYTE ShowAllNameLabels = 0;
+    int EdgeCursor = 0;
+    CheckButton CombatLevelLabel;
+
+    // -- The arena scene (InitCombat3D to FreeCombat3D) --
+    TeamSlot CombatTeamSlots[kCombatSides][kSideSlots];
+    // The combat-world-in-use flag: set while the arena is shown.
+    BYTE CombatRunning = 0;
+    // The room's zone and world kept while the arena is the current zone.
+    ZONE* CombatRoomZone = nullptr;
+    int CombatRoomCamera = -1;  // the room zone's camera, -1 none
+    WORLD* CombatRoomWorld = nullptr;
+    // The characters' light slot of the room, put back when the fight ends.
+    int CombatRoomLightSlot = -1;
+    CombatCameraState CombatCamera;
+    HeadMarker* HeadMarkers = nullptr;
+
+    // -- The wheel's images and mask: loaded by InitCombatInterface, freed by FreeCombatInterface --
+    BLOCK* CombatImages[kCombatImages] = {};
+    BYTE* CombatMask = nullptr;
+    int CombatMaskWidth = 0, CombatMaskHeight = 0;
+};
+extern CombatState Combat;

@@ -73,10 +73,10 @@ void QueueOrDrop(ENTITY* entity, GameCom* command, GameComCallback callback) {
 }  // namespace
 
 void UseRoomWorld() {
-    if (CombatRunning && CombatRoomZone) CurZone = CombatRoomZone;
+    if (Combat.CombatRunning && Combat.CombatRoomZone) CurZone = Combat.CombatRoomZone;
 }
 void UseCombatWorld() {
-    if (CombatRunning && CombatZone) CurZone = CombatZone;
+    if (Combat.CombatRunning && CombatZone) CurZone = CombatZone;
 }
 
 ZoneDoor* GetZoneDoor(BYTE doorIndex) {

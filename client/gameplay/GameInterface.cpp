@@ -40,7 +40,7 @@
 #include "platform/input.h"
 
 int InterfaceMode = 1;
-int InterfaceAction = -1;
+InterfaceActionKind InterfaceAction = IA_NONE;
 int ActionOption = 0;
 int LastInterfaceMode = 1;
 ENTITY* PickedEntity = nullptr;
@@ -161,8 +161,10 @@ char GetLevelDifferenceText(BYTE ownLevel, BYTE otherLevel) {
 
 void ChooseHoverCursor() {
     if (MouseOverWin || MouseCapturedByWin) return SetMouseCursor(0, 0, 0);
-    if (InterfaceAction >= 0) {
-        const BYTE shape = InterfaceAction <= 1 ? 17 : InterfaceAction == 4 ? 15 : 13;
+    if (InterfaceAction != IA_NONE) {
+        const BYTE shape = InterfaceAction == IA_CHAT || InterfaceAction == IA_DEAL ? 17
+                           : InterfaceAction == IA_EXAMINE                          ? 15
+                                                                                    : 13;
         return SetMouseCursor(shape, HoverAnimated, 0);
     }
     if (PlayerCom* actor = PickedEntity ? GetPlayerCom(PickedEntity) : nullptr; actor && actor->kind != PLAYERCOM_PLAYER) {
@@ -195,10 +197,10 @@ void ProcessWorldHotkeys() {
         if (!alt && hit('1')) ToggleInventoryPanel();
         if (!alt && hit('2')) TogglePlayerListWin();
         if (hit('G')) SetClientBusy(5, 0);
-        if (hit('A')) InterfaceAction = 2;
-        if (hit('R')) InterfaceAction = 3;
-        if (hit('E')) InterfaceAction = 4;
-        if (hit('S')) InterfaceAction = 5, ActionOption = 2;
+        if (hit('A')) InterfaceAction = IA_FIGHT;
+        if (hit('R')) InterfaceAction = IA_ACT;
+        if (hit('E')) InterfaceAction = IA_EXAMINE;
+        if (hit('S')) InterfaceAction = IA_CLAN, ActionOption = 2;
         if (hit('O')) SetClientBusy(3);
         if (hit('N')) {
             if (WindowRec* win = FindWin(kTextFileWin)) {
@@ -220,7 +222,7 @@ void ProcessWorldHotkeys() {
     if (hit(VK_ESCAPE)) {
         // Escape first leaves an action chosen on the HUD, as the right button does.
         if (IsInMultiChat()) CloseMultiChat();
-        else if (InterfaceAction >= 0) InterfaceAction = -1;
+        else if (InterfaceAction != IA_NONE) InterfaceAction = IA_NONE;
         else OpenCampWin(GetText(507), GetText(101), "%s", "   ");
         return;
     }

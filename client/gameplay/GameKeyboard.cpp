@@ -330,26 +330,26 @@ void SetInputFocusForState() {
     case POKER:
     case COMBATE: GameInput.SetFocus(1, 1); break;
     case GENERADOR:
-        if (GeneradorPage == 1) GeneradorNameField.SetFocus(0, 1);
+        if (Generador.GeneradorPage == 1) GeneradorNameField.SetFocus(0, 1);
         break;
     case MENU:
         if (MenuState == 3) LoginFields.SetFocus(0, 1);
         break;
     case AUX_LOOP:
         switch (AuxWindowType) {
-        case 7: GameInput.SetFocus(4, 1); break;
-        case 12:
+        case AUXWIN_CLAN_CREATE: GameInput.SetFocus(4, 1); break;
+        case AUXWIN_AGENDA:
             if (ChatMode == 2)
                 GameInput.SetFocus(7, 1);
             else
                 PlaceWindowChatLine(9, 12);
             break;
-        case 4:
-        case 5:
-        case 6:
-        case 9:
-        case 10:
-        case 13: PlaceWindowChatLine(9, static_cast<int>(AuxWindowType)); break;
+        case AUXWIN_TRADE:
+        case AUXWIN_BANK:
+        case AUXWIN_SHOP:
+        case AUXWIN_CLAN_INVITE:
+        case AUXWIN_BET:
+        case AUXWIN_SUPPLY: PlaceWindowChatLine(9, static_cast<int>(AuxWindowType)); break;
         default: break;
         }
         break;
@@ -366,7 +366,7 @@ void SetInputFocusForState() {
 }
 
 void ClearInputFocusForState() {
-    if (game_status == GENERADOR && GeneradorPage == 1) GeneradorNameField.KillFocus();
+    if (game_status == GENERADOR && Generador.GeneradorPage == 1) GeneradorNameField.KillFocus();
     if (game_status == MENU && MenuState == 3) LoginFields.KillFocus();
     if (game_status == CREAR_NUEVA_CUENTA) NewAccountFields.KillFocus();
 }

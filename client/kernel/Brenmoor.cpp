@@ -466,7 +466,7 @@ GameScreen GameScreens[kGameScreenCount] = {
     {"DAMAS", InitAD, FrameAD, EndAD, &EndADFlag},
     {"MUS", InitMus, FrameMus, EndMus, &EndMusFlag},
     {"POKER", InitMus, FrameMus, EndMus, &EndMusFlag},
-    {"GENERADOR", InitGeneradorDePersonajes, FrameGenerador, EndGenerador, &GeneradorDone},
+    {"GENERADOR", InitGeneradorDePersonajes, FrameGenerador, EndGenerador, &Generador.GeneradorDone},
     {"MENU", InitMenu, FrameMenu, EndMenu, &MenuDone},
     {"CONEXION", InitConexion, FrameConexion, EndConexion, &ConnectionDone},
     {"SALIR_DE_JUEGO", nullptr, nullptr, nullptr, nullptr},
@@ -475,7 +475,7 @@ GameScreen GameScreens[kGameScreenCount] = {
     {"INFO_MODELOS", InitInfoModelos, FrameInfoModelos, EndInfoModelos, &ChoiceDone},
     {"CREAR_NUEVA_CUENTA", InitNuevaCuenta, FrameNuevaCuenta, EndNuevaCuenta, &NewAccountDone},
     {"LOGIN_CONEXION", InitLoginConexion, FrameLoginConexion, EndLoginConexion, &LoginScreenDone},
-    {"COMBATE", InitCombate, FrameCombate, EndCombate, &EndCombateFlag},
+    {"COMBATE", InitCombate, FrameCombate, EndCombate, &Combat.EndCombateFlag},
     {nullptr, nullptr, FrameDisconnected, EndDisconnected, &DisconnectDone},
 };
 

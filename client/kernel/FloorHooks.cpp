@@ -163,7 +163,7 @@ void InstallWorldHooks() {
     WorldGame.fighterBelowHalfHealth = IsFighterBelowHalfHealth;
     WorldGame.removeFromCombat = RemoveEntityFromCombat;
     // The arena's zone swap for a room entity's walk during a fight.
-    WorldGame.combatRunning = [] { return CombatRunning != 0; };
+    WorldGame.combatRunning = [] { return Combat.CombatRunning != 0; };
     WorldGame.useRoomWorld = UseRoomWorld;
     WorldGame.useCombatWorld = UseCombatWorld;
     WorldGame.createHead = GameCreateHead;

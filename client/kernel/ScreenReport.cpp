@@ -330,8 +330,9 @@ void AddFight(std::string& out) {
         const PlayerCom* actor = f.entity ? GetPlayerCom(f.entity) : nullptr;
         busy = busy || (actor && actor->head);
     }
-    Add(out, "fight %d %d %d %d %u %d %u\n", TurnFighter, ActionPoints, AttacksLeft, TurnCountdown,
-        static_cast<unsigned>(FightOver), busy ? 1 : 0, static_cast<unsigned>(WaitingForResult));
+    Add(out, "fight %d %d %d %d %u %d %u\n", Combat.TurnFighter, Combat.ActionPoints, Combat.AttacksLeft,
+        Combat.TurnCountdown, static_cast<unsigned>(Combat.FightOver), busy ? 1 : 0,
+        static_cast<unsigned>(Combat.WaitingForResult));
     for (int i = 0; i < kFighterRecords; ++i) {
         const CombatPlayer& f = CombatPlayers[i];
         float box[4];
@@ -528,7 +529,7 @@ std::string ScreenReportText(unsigned frame) {
         Add(out, "described %u %d %d %d %d\n", static_cast<unsigned>(DescriptionSeen.objectId), DescriptionSeen.x,
             DescriptionSeen.y, DescriptionSeen.x + DescriptionSeen.w - 1, DescriptionSeen.y + DescriptionSeen.h - 1);
     if (game_status == AUX_LOOP) Add(out, "aux %lu\n", static_cast<unsigned long>(AuxWindowType));
-    if (game_status == AUX_LOOP && AuxWindowType == 11)
+    if (game_status == AUX_LOOP && AuxWindowType == AUXWIN_LEVELUP)
         Add(out, "levelup %d %lu\n", StatPointsLeft, static_cast<unsigned long>(SkillPointsLeft));
     AddButtons(out);
     AddWindows(out);

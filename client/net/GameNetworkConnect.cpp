@@ -187,7 +187,7 @@ void OnDisconnected() {
     LoginScreenDone = 1;
     ChoiceDone = 1;
     NewAccountDone = 1;
-    GeneradorDone = 1;
+    Generador.GeneradorDone = 1;
     LoginState = 0;
     // Leaving for a game server: the chosen character's objects go with it.
     if (LoginConnectMode == 2 && SelectedSlot >= 0 && SelectedSlot < static_cast<int>(CharacterRecord::kSlots)) {
@@ -219,7 +219,7 @@ void OnAvailableServers(unsigned count, const LoginDataBlock* block) {
         if (GameMasterAccount) {
             ChoiceDone = 1;
             game_status = GENERADOR;
-            GeneradorPage = 0;
+            Generador.GeneradorPage = 0;
         } else {
             SetLoginStatus(GetText(180), kStatusMs);
         }
@@ -419,7 +419,7 @@ DWORD ClientLoginProc(HWND, UINT message, WPARAM wParam, DWORD_PTR data, DWORD) 
         if (!created || CheckedSlot(created->slot, "LOGINMSG_CHARCREATED") < 0) return 1;
         CharacterSlots[created->slot] = std::move(created->record);
         game_status = INFO_MODELOS;
-        GeneradorDone = 1;
+        Generador.GeneradorDone = 1;
         NormalCursor();
         return 1;
     }

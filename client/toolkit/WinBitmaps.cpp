@@ -150,6 +150,21 @@ void FreeWindowImage(BLOCK*& image) {
     image = nullptr;
 }
 
+void ReloadWindowImage(BLOCK*& image, const char* file) {
+    FreeWindowImage(image);
+    image = LoadWindowImage(file);
+}
+
+void SetWindowImage(BLOCK*& image, BLOCK* loaded) {
+    FreeWindowImage(image);
+    image = loaded;
+}
+
+void BlitWindowImage(BLOCK* image, int x, int y, BYTE keyed) {
+    if (!image || !image->surface || !BackBlock || !BackBlock->surface) return;
+    BlitClipped(image->surface, BackBlock->surface, 0, 0, image->width, image->height, x, y, keyed);
+}
+
 void FreeWinBitmaps() { ForEachImage(FreeWindowImage); }
 
 void RestoreWinBitmaps() { ForEachImage(RestoreImage); }

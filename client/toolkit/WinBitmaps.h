@@ -32,6 +32,13 @@ extern BLOCK* PeopleLightImages[2];  // luz_gente_1.pcx, luz_gente_2.pcx
 BLOCK* LoadWindowImage(const char* file);
 // Frees a picture and clears the pointer; null does nothing.
 void FreeWindowImage(BLOCK*& image);
+// Frees the picture held, then loads file in its place (LoadWindowImage).
+void ReloadWindowImage(BLOCK*& image, const char* file);
+// Frees the picture held and keeps loaded in its place.
+void SetWindowImage(BLOCK*& image, BLOCK* loaded);
+// Copies a whole picture to the back buffer at x, y (keyed: magenta left out);
+// nothing without the picture's or the back buffer's surface.
+void BlitWindowImage(BLOCK* image, int x, int y, BYTE keyed);
 
 // Loads the set (a missing image ends the game) and makes WinDefaultEvent the default handler.
 void LoadWinBitmaps();

@@ -47,7 +47,7 @@ void SetFighter(int record, int team, int hitPoints, int maxHitPoints) {
 // Every record free and no team on a side.
 void ClearFighters() {
     ResetFightState();
-    for (BYTE& t : TeamOrder) t = 255;
+    for (BYTE& t : Combat.TeamOrder) t = 255;
 }
 
 }  // namespace
@@ -112,14 +112,14 @@ class CombatSlotsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ClearFighters();
-        for (auto& side : CombatTeamSlots)
+        for (auto& side : Combat.CombatTeamSlots)
             for (TeamSlot& s : side) s = TeamSlot{};
     }
     void TearDown() override { SetUp(); }
 };
 
 TEST_F(CombatSlotsTest, TeamsFindTheirSideThroughTheTeamOrderAndAbsentTeamsGiveUnset) {
-    TeamOrder[0] = 2, TeamOrder[1] = 0;
+    Combat.TeamOrder[0] = 2, Combat.TeamOrder[1] = 0;
     EXPECT_EQ(SideOfTeam(2), 0);
     EXPECT_EQ(SideOfTeam(0), 1);
     EXPECT_EQ(SideOfTeam(1), -1);
@@ -134,7 +134,7 @@ TEST_F(CombatSlotsTest, TeamsFindTheirSideThroughTheTeamOrderAndAbsentTeamsGiveU
     GetSlotLookPoint(0, 16, out);
     EXPECT_EQ(out[0], kCombatUnset) << "a slot past the side";
     SetSlotPosition(3, 5, p);  // no side: written to side 0
-    EXPECT_EQ(CombatTeamSlots[0][5].position[1], 2.0f);
+    EXPECT_EQ(Combat.CombatTeamSlots[0][5].position[1], 2.0f);
     EXPECT_EQ(GetSlotFighter(1, 0), -1);
     for (int n = 0; n < 3; ++n) SetSlotFighter(2, n, n);
     EXPECT_EQ(FindFreeSlot(2), 3);
@@ -142,11 +142,11 @@ TEST_F(CombatSlotsTest, TeamsFindTheirSideThroughTheTeamOrderAndAbsentTeamsGiveU
 }
 
 TEST_F(CombatSlotsTest, ASeventeenthFighterOnASideAndAFifthTeamEndTheGame) {
-    TeamOrder[0] = 0;
+    Combat.TeamOrder[0] = 0;
     for (int n = 0; n < kSideSlots; ++n) SetSlotFighter(0, n, n);
     SetFighter(20, 0, 10, 10);
     EXPECT_EXIT(CreateEntityInCombat3D(20, 0), ::testing::ExitedWithCode(1), "CreateEntityInCombat3D");
-    TeamOrder[1] = 1, TeamOrder[2] = 2, TeamOrder[3] = 3;
+    Combat.TeamOrder[1] = 1, Combat.TeamOrder[2] = 2, Combat.TeamOrder[3] = 3;
     SetFighter(21, 4, 10, 10);
     EXPECT_EXIT(CreateEntityInCombat3D(21, 0), ::testing::ExitedWithCode(1), "CreateEntityInCombat3D");
 }
@@ -154,18 +154,19 @@ TEST_F(CombatSlotsTest, ASeventeenthFighterOnASideAndAFifthTeamEndTheGame) {
 // ---- The camera ----
 
 TEST(CombatCameraTest, ZoomSnapsToItsEndsAndEveryFightStartsFromTheFirstFightsPosition) {
-    CombatCamera = CombatCameraState{};
+    Combat.CombatCamera = CombatCameraState{};
     CAMERA* camera = CombatWorld.NewCamera(VECTOR(0, 600, -1000), VECTOR(0, 0, 0));
     ASSERT_NE(camera, nullptr);
     CombatWorld.SetCamera(camera);
     InitCombatCamera();
     const VECTOR first = camera->position;
     const float nearEnd[3] = {0, 0.69f * 600, 0.69f * -1000};  // T - 0.69 (T - P)
-    for (int i = 0; i < 3; ++i) EXPECT_NEAR(CombatCamera.nearEnd[i], nearEnd[i], 0.01f);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(Combat.CombatCamera.nearEnd[i], nearEnd[i], 0.01f);
     for (int i = 0; i < 99; ++i) MoveCombatCamera(1);
-    EXPECT_EQ(camera->position.y, CombatCamera.nearEnd[1]) << "a step from two steps before lands on the near end";
+    EXPECT_EQ(camera->position.y, Combat.CombatCamera.nearEnd[1])
+        << "a step from two steps before lands on the near end";
     MoveCombatCamera(1);
-    EXPECT_EQ(camera->position.z, CombatCamera.nearEnd[2]);
+    EXPECT_EQ(camera->position.z, Combat.CombatCamera.nearEnd[2]);
     for (int i = 0; i < 150; ++i) MoveCombatCamera(2);
     EXPECT_EQ(camera->position.y, first.y);
     EXPECT_EQ(camera->position.z, first.z);
@@ -176,7 +177,7 @@ TEST(CombatCameraTest, ZoomSnapsToItsEndsAndEveryFightStartsFromTheFirstFightsPo
     CombatWorld.DeleteCameras();
     CombatWorld.currentCamera = nullptr;
     MoveCombatCamera(1);  // nothing without a camera
-    CombatCamera = CombatCameraState{};
+    Combat.CombatCamera = CombatCameraState{};
 }
 
 // ---- Head markers ----
@@ -189,19 +190,19 @@ TEST(HeadMarkerTest, NumbersRiseForTwoSecondsInTheirFontAndLeaveTheListWhole) {
     AddHeadMarker(&e, 3, 0, 0);
     AddHeadMarker(nullptr, 9, 0, 0);
     ASSERT_EQ(CountHeadMarkers(), 3);
-    EXPECT_EQ(HeadMarkers->font, 27);
-    EXPECT_EQ(HeadMarkers->next->font, 24);
-    RemoveHeadMarker(HeadMarkers->next);
-    EXPECT_EQ(HeadMarkers->next->value, 3);
-    EXPECT_EQ(HeadMarkers->prev->value, 3) << "the first keeps the last";
+    EXPECT_EQ(Combat.HeadMarkers->font, 27);
+    EXPECT_EQ(Combat.HeadMarkers->next->font, 24);
+    RemoveHeadMarker(Combat.HeadMarkers->next);
+    EXPECT_EQ(Combat.HeadMarkers->next->value, 3);
+    EXPECT_EQ(Combat.HeadMarkers->prev->value, 3) << "the first keeps the last";
     UpdateHeadMarkers(1.0f);
-    EXPECT_FLOAT_EQ(HeadMarkers->rise, 50.0f);
-    EXPECT_FLOAT_EQ(HeadMarkers->timeLeft, 1.0f);
+    EXPECT_FLOAT_EQ(Combat.HeadMarkers->rise, 50.0f);
+    EXPECT_FLOAT_EQ(Combat.HeadMarkers->timeLeft, 1.0f);
     UpdateHeadMarkers(1.0f);
     EXPECT_EQ(CountHeadMarkers(), 0) << "gone after 2 seconds";
     AddHeadMarker(&e, 1, 0, 0);
     FreeHeadMarkers();
-    EXPECT_EQ(HeadMarkers, nullptr);
+    EXPECT_EQ(Combat.HeadMarkers, nullptr);
 }
 
 // ---- The options wheel ----
@@ -323,8 +324,8 @@ class CombatMarksTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::memset(ClientCharacter, 0, sizeof ClientCharacter);
-        CombatMask = new BYTE[4]{};
-        CombatMaskWidth = 2, CombatMaskHeight = 2;
+        Combat.CombatMask = new BYTE[4]{};
+        Combat.CombatMaskWidth = 2, Combat.CombatMaskHeight = 2;
         Skill(11, 0);
         Skill(13, 5);
         Skill(16, 0xFFFF);
@@ -334,7 +335,7 @@ protected:
     }
     void TearDown() override {
         FreeCombatInterface();
-        WeaponsBlocked = EscapeBlocked = 0;
+        Combat.WeaponsBlocked = Combat.EscapeBlocked = 0;
         std::memset(ClientCharacter, 0, sizeof ClientCharacter);
     }
     static void Skill(int n, WORD value) { plat::StoreU16(ClientCharacter + 210 + 2 * n, value); }
@@ -362,10 +363,10 @@ TEST_F(CombatMarksTest, ATurnMarksWhatTheSkillsAndFlagsForbid) {
         {0, 1, {{6, true}, {2, false}}},
     };
     for (const auto& c : cases) {
-        WeaponsBlocked = c.weapons, EscapeBlocked = c.escape;
+        Combat.WeaponsBlocked = c.weapons, Combat.EscapeBlocked = c.escape;
         ResetCombatOptionMarks();
-        EXPECT_EQ(FirstActionPending, 1);
-        EXPECT_EQ(LastEnemyWeapon, -1);
+        EXPECT_EQ(Combat.FirstActionPending, 1);
+        EXPECT_EQ(Combat.LastEnemyWeapon, -1);
         for (const auto& [id, used] : c.marks) EXPECT_EQ(Used(1, id), used) << "page 1 id " << id;
         EXPECT_EQ(Used(4, 11), true) << "skill 11 is 0";
         EXPECT_EQ(Used(4, 13), false) << "skill 13 is 5";
@@ -380,30 +381,30 @@ class CombatEventsTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ClearFighters();
-        for (auto& side : CombatTeamSlots)
+        for (auto& side : Combat.CombatTeamSlots)
             for (TeamSlot& s : side) s = TeamSlot{};
         for (int i = 0; i < kEntityAnimSlots; ++i) {
             names_[i] = "anim" + std::to_string(i);
             anims_[i].name = names_[i].data();
             anims_[i].frameCount = 20;
         }
-        TeamOrder[0] = 0, TeamOrder[1] = 1;
+        Combat.TeamOrder[0] = 0, Combat.TeamOrder[1] = 1;
         attacker_ = Fighter(kLocalFighter, 0, 0, 40);
         target_ = Fighter(16, 1, 0, 40);
         other_ = Fighter(17, 1, 1, 40);
         ClientEntity = attacker_;
-        CombatRunning = 1;
+        Combat.CombatRunning = 1;
     }
     void TearDown() override {
         FreeRoom(RoomActors::All);
         while (EntityList.head) DeleteEntity(EntityList.head);
         ClientEntity = nullptr;
-        for (auto& side : CombatTeamSlots)
+        for (auto& side : Combat.CombatTeamSlots)
             for (TeamSlot& s : side) s = TeamSlot{};
         ClearFighters();
         for (ANIMATION& a : anims_) a.name = nullptr;
-        CombatRunning = 0;
-        FightOver = 0;
+        Combat.CombatRunning = 0;
+        Combat.FightOver = 0;
         ClearFighters();
         FreeHeadMarkers();
     }
@@ -454,7 +455,7 @@ TEST_F(CombatEventsTest, AnAttackResultWaitsForTheArenaAndTheEndOfTheFightLetsEv
         for (BYTE over : {0, 1}) {
             GameCom* c = NewGameCom(32, 0, 0);
             c->data = reinterpret_cast<std::uintptr_t>(std::calloc(25, 1));
-            CombatRunning = running, FightOver = over;
+            Combat.CombatRunning = running, Combat.FightOver = over;
             EXPECT_EQ(CombatEvent_CALLBACK(nullptr, c, GCS_WAITING), running || over ? 1 : 0);
             EXPECT_EQ(CombatEvent_CALLBACK(nullptr, c, GCS_START), 1);
             EXPECT_EQ(CombatEvent_CALLBACK(nullptr, c, GCS_RUNNING), 1);
@@ -688,10 +689,10 @@ protected:
 TEST_F(CombatMaskFileTest, AWellMadeMaskLoadsAndBadSizesOrAShortFileEndTheGame) {
     WriteMask(3, 2, 6);
     LoadCombatMask();
-    ASSERT_NE(CombatMask, nullptr);
-    EXPECT_EQ(CombatMaskWidth, 3);
-    EXPECT_EQ(CombatMaskHeight, 2);
-    EXPECT_EQ(CombatMask[5], 1);
+    ASSERT_NE(Combat.CombatMask, nullptr);
+    EXPECT_EQ(Combat.CombatMaskWidth, 3);
+    EXPECT_EQ(Combat.CombatMaskHeight, 2);
+    EXPECT_EQ(Combat.CombatMask[5], 1);
     const struct {
         std::uint32_t w, h;
         std::size_t bytes;

@@ -66,7 +66,7 @@ void SetFighter(int record, int team, int hitPoints, int maxHitPoints) {
 // Every record free and no team on a side.
 void ClearFighters() {
     ResetFightState();
-    for (BYTE& t : TeamOrder) t = 255;
+    for (BYTE& t : Combat.TeamOrder) t = 255;
 }
 
 }  // namespace
@@ -187,7 +187,7 @@ protected:
         RemoveAllFighterEntities();
         FreeCombatInterface();
         FreeHeadMarkers();
-        CombatRunning = 0;
+        Combat.CombatRunning = 0;
         ActiveWorld = &CombatWorld;
         delete CombatZone;
         CombatZone = nullptr;
@@ -227,13 +227,13 @@ protected:
 TEST_F(CombatSceneTest, AFightPlacesTheFourSidesInTheArenaAndGivesThemBackToTheRoom) {
     const VECTOR roomPlace = others_[1]->position;
     InitCombat3D();
-    ASSERT_TRUE(CombatRunning);
+    ASSERT_TRUE(Combat.CombatRunning);
     ASSERT_NE(CombatZone, nullptr);
     EXPECT_EQ(CurZone, CombatZone);
     EXPECT_EQ(ActiveWorld, &CombatWorld);
     EXPECT_STREQ(CombatArenaName, "COMBATEVISITAS") << "the cell has no entry: the default arena";
     EXPECT_EQ(CombatZone->extraCount, 1) << "the arena's extra crate";
-    for (int t = 0; t < 4; ++t) EXPECT_EQ(TeamOrder[t], t) << "sides in order of arrival";
+    for (int t = 0; t < 4; ++t) EXPECT_EQ(Combat.TeamOrder[t], t) << "sides in order of arrival";
     const struct {
         int record;
         const char* dummy;
@@ -258,7 +258,7 @@ TEST_F(CombatSceneTest, AFightPlacesTheFourSidesInTheArenaAndGivesThemBackToTheR
     // The scene with the turn marker over the player, a number rising over
     // side B and the wheel's commands open in the middle, the pointer on its
     // top icon (place 3, the fight command).
-    TurnFighter = kLocalFighter;
+    Combat.TurnFighter = kLocalFighter;
     ASSERT_TRUE(CombatInterfaceOptions.Open(1, 320, 240));
     const int px = CombatInterfaceOptions.left + CombatInterfaceOptions.places[2][0] + 20;
     const int py = CombatInterfaceOptions.top + CombatInterfaceOptions.places[2][1] + 24;
@@ -298,8 +298,8 @@ TEST_F(CombatSceneTest, AFightPlacesTheFourSidesInTheArenaAndGivesThemBackToTheR
         const AnimState* st = target->model->animState;
         if (shownAt < 0 && CountHeadMarkers() > 0) {
             shownAt = static_cast<int>(st->current);
-            EXPECT_EQ(HeadMarkers->value, -12);
-            EXPECT_EQ(HeadMarkers->font, 27);
+            EXPECT_EQ(Combat.HeadMarkers->value, -12);
+            EXPECT_EQ(Combat.HeadMarkers->font, 27);
         }
         if (barAt < 0 && CombatPlayers[16].previousHitPoints == 28) barAt = shownAt;
     }
@@ -339,7 +339,7 @@ TEST_F(CombatSceneTest, UnderAFightTheRoomsCharactersTurnAndWalk) {
     ASSERT_NE(bea, nullptr);
     AddPlayerCom(bea, PLAYERCOM_PLAYER, nullptr);
     InitCombat3D();
-    ASSERT_TRUE(CombatRunning);
+    ASSERT_TRUE(Combat.CombatRunning);
     NewGC_ORIENT(bea, 3.1415927f);
     NewGC_GOTO3D(bea, 1, MD_GOTOFENCEDOOR, 0.0f, 0.0f, 50.0f, WALK, nullptr);  // ends on arrival
     NewGC_ORIENT(bea, 0.0f);

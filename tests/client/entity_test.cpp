@@ -1870,7 +1870,7 @@ void PickAt(const float* point) {
     MouseState.FX = point[0];
     MouseState.FY = point[1];
     InterfaceMode = LastInterfaceMode = 1;
-    InterfaceAction = -1;
+    InterfaceAction = IA_NONE;
     UpdateMousePicking();
 }
 

@@ -118,7 +118,7 @@ protected:
     }
     void TearDown() override {
         FreeTurnActions();
-        FreeFightItems(FightItemList, FightItemCount);
+        FreeFightItems(Combat.FightItemList, Combat.FightItemCount);
         for (int i = 0; i < kFighterRecords; ++i) {
             FreeFighterRecord(i);
             CombatPlayers[i].nameLabel.Reset();
@@ -127,8 +127,8 @@ protected:
             CombatPlayers[i].entity = nullptr;
         }
         ResetFightState();
-        LocalSlot = kFreeFightSlot;
-        TurnFighter = -1;
+        Combat.LocalSlot = kFreeFightSlot;
+        Combat.TurnFighter = -1;
         game_status = BRENMOOR;
         FreeInvItemList(&InventoryItems, &InventoryItemCount);
         for (WORD i = 0; i < ObjectInfoCount; ++i) {
@@ -191,8 +191,8 @@ TEST_F(FightTest, ADuelFillsTheTableAndMarksTheOpponentAsJoining) {
     const std::vector<BYTE> p = Joined(1, {Entry(1, kBo, 1, 30), Entry(0, kOwnId, 0, 25)}, {"Bo", "Ana"});
     NetMsg_JoinedToFight(p.data(), static_cast<DWORD>(p.size()));
     EXPECT_EQ(game_status, COMBATE);
-    EXPECT_EQ(LocalSlot, 0);
-    EXPECT_EQ(LocalTeam, 0);
+    EXPECT_EQ(Combat.LocalSlot, 0);
+    EXPECT_EQ(Combat.LocalTeam, 0);
     EXPECT_EQ(plat::LoadU32(ClientCharacter + 56), 25u);
     EXPECT_EQ(CombatPlayers[kLocalFighter].entry.netId, kOwnId);
     const int bo = FindFighterBySlot(1);
@@ -200,15 +200,15 @@ TEST_F(FightTest, ADuelFillsTheTableAndMarksTheOpponentAsJoining) {
     EXPECT_EQ(CombatPlayers[bo].joinFlag, 1);
     EXPECT_EQ(CombatPlayers[bo].entity, bo_->entity);
     EXPECT_STREQ(CombatPlayers[bo].nameLabel.text.Text(), "Bo");
-    EXPECT_EQ(TurnFighter, bo);
+    EXPECT_EQ(Combat.TurnFighter, bo);
     EXPECT_EQ(FighterTeam(bo), 1);
     EXPECT_EQ(FighterTeam(0), -1);  // a free record
     EXPECT_EQ(FighterHitPoints(bo), 30);
     EXPECT_EQ(FighterHitPoints(kLocalFighter), 25);
     EXPECT_EQ(FighterMaxHitPoints(kLocalFighter), 40);
     EXPECT_FALSE(HasTurnPlan());
-    EXPECT_EQ(TeamOrder[0], 0);
-    EXPECT_EQ(TeamOrder[1], 1);
+    EXPECT_EQ(Combat.TeamOrder[0], 0);
+    EXPECT_EQ(Combat.TeamOrder[1], 1);
     EXPECT_EQ(NewChat(), std::vector<std::string>{Ch0(GetText(316))});
     // A third fighter from the server: no joining flag with three or more.
     const std::vector<BYTE> three = Joined(0, {Entry(0, kOwnId, 0), Entry(1, kBo, 1), Entry(2, kCy, 2)}, {});
@@ -236,7 +236,7 @@ TEST_F(FightTest, TheLocalTeamStandsOnSideZero) {
             entries.push_back(Entry(static_cast<BYTE>(i), i == c.own ? kOwnId : ids[i], c.teams[i]));
         const std::vector<BYTE> p = Joined(0, entries, {});
         NetMsg_JoinedToFight(p.data(), static_cast<DWORD>(p.size()));
-        for (int s = 0; s < 4; ++s) EXPECT_EQ(TeamOrder[s], c.order[s]) << "side " << s << " own " << c.own;
+        for (int s = 0; s < 4; ++s) EXPECT_EQ(Combat.TeamOrder[s], c.order[s]) << "side " << s << " own " << c.own;
     }
 }
 
@@ -355,10 +355,10 @@ TEST_F(FightTest, AttacksAreRefusedWithoutPointsTurnOrTargetAndSendTwelveBytes) 
     ASSERT_NO_FATAL_FAILURE(StartDuel());
     AddInvItemCount(&InventoryItems, &InventoryItemCount, nullptr, kKnife, 0, 1);
     AddInvItemCount(&InventoryItems, &InventoryItemCount, nullptr, kPotion, 0, 1);
-    FightItem* knife = AddFightItem(FightItemList, FightItemCount, kKnife);
-    FightItem* potion = AddFightItem(FightItemList, FightItemCount, kPotion);
+    FightItem* knife = AddFightItem(Combat.FightItemList, Combat.FightItemCount, kKnife);
+    FightItem* potion = AddFightItem(Combat.FightItemList, Combat.FightItemCount, kPotion);
     Object(8, "un hacha", 1, 3, 0);
-    FightItem* axe = AddFightItem(FightItemList, FightItemCount, 8);
+    FightItem* axe = AddFightItem(Combat.FightItemList, Combat.FightItemCount, 8);
     const int bo = Bo();
     const struct {
         const char* what;
@@ -381,11 +381,11 @@ TEST_F(FightTest, AttacksAreRefusedWithoutPointsTurnOrTargetAndSendTwelveBytes) 
     };
     for (const auto& c : cases) {
         SentWire.clear();
-        SelectedObject = c.object;
-        ActionPoints = c.points;
-        AttacksLeft = c.attacks;
-        TurnFighter = c.turn;
-        WaitingForResult = c.waiting;
+        Combat.SelectedObject = c.object;
+        Combat.ActionPoints = c.points;
+        Combat.AttacksLeft = c.attacks;
+        Combat.TurnFighter = c.turn;
+        Combat.WaitingForResult = c.waiting;
         const bool sent = DoCombatAttack(c.target, 0);
         EXPECT_EQ(sent, !c.sent.empty()) << c.what;
         EXPECT_EQ(SentLines(), c.sent.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.sent}) << c.what;
@@ -394,16 +394,16 @@ TEST_F(FightTest, AttacksAreRefusedWithoutPointsTurnOrTargetAndSendTwelveBytes) 
             c.chatText ? std::vector<std::string>{Ch0(GetText(c.chatText))} : std::vector<std::string>{};
         EXPECT_EQ(chat, expected) << c.what;
         if (!sent) {
-            EXPECT_EQ(WaitingForResult, c.waiting) << c.what;
+            EXPECT_EQ(Combat.WaitingForResult, c.waiting) << c.what;
         }
     }
     // The last bare-hand attack used the last attack: the specials go with it.
-    EXPECT_EQ(AttacksLeft, 0);
-    EXPECT_EQ(DisarmCharges, 0);
-    EXPECT_EQ(TauntCharges, 0);
+    EXPECT_EQ(Combat.AttacksLeft, 0);
+    EXPECT_EQ(Combat.DisarmCharges, 0);
+    EXPECT_EQ(Combat.TauntCharges, 0);
     // A special and the reserve: mode in byte 11.
-    WaitingForResult = 0;
-    DisarmCharges = 1;
+    Combat.WaitingForResult = 0;
+    Combat.DisarmCharges = 1;
     SentWire.clear();
     EXPECT_TRUE(DoSpecialAttack(bo, 1));
     EXPECT_FALSE(DoSpecialAttack(bo, 1));  // one disarm a turn
@@ -446,12 +446,12 @@ TEST_F(FightTest, AttackResultsResolveAsTheTableSays) {
         CombatPlayers[bo].entry.state = 0;
         CombatPlayers[kLocalFighter].entry.hitPoints = 40;
         plat::StoreU32(ClientCharacter + 56, 40);
-        LocalKnockedOut = 0;
-        FightOver = 0;
-        ActionPoints = c.pointsBefore;
-        TurnFighter = kLocalFighter;
-        WaitingForResult = 1;
-        PendingAttackObject = nullptr;
+        Combat.LocalKnockedOut = 0;
+        Combat.FightOver = 0;
+        Combat.ActionPoints = c.pointsBefore;
+        Combat.TurnFighter = kLocalFighter;
+        Combat.WaitingForResult = 1;
+        Combat.PendingAttackObject = nullptr;
         SentWire.clear();
         AttackDonePacket a;
         a.attacker = c.attacker;
@@ -462,15 +462,15 @@ TEST_F(FightTest, AttackResultsResolveAsTheTableSays) {
         a.result = 1;
         a.equipmentSlot = 7;
         Attack(a);
-        EXPECT_EQ(ActionPoints, c.points) << c.what;
+        EXPECT_EQ(Combat.ActionPoints, c.points) << c.what;
         EXPECT_EQ(CombatPlayers[bo].entry.hitPoints, c.boHp) << c.what;
         EXPECT_EQ(static_cast<int>(plat::LoadU32(ClientCharacter + 56)), c.ownHp) << c.what;
-        EXPECT_EQ(DamagedIndex, c.damaged) << c.what;
+        EXPECT_EQ(Combat.DamagedIndex, c.damaged) << c.what;
         EXPECT_EQ(SentLines(), c.passes ? std::vector<std::string>{"133: "} : std::vector<std::string>{}) << c.what;
-        EXPECT_EQ(FightOver != 0, c.fightOver) << c.what;
+        EXPECT_EQ(Combat.FightOver != 0, c.fightOver) << c.what;
         EXPECT_EQ(CombatPlayers[bo].entry.state, c.boState) << c.what;
         if (c.attacker == 0) {
-            EXPECT_EQ(WaitingForResult, 0) << c.what;
+            EXPECT_EQ(Combat.WaitingForResult, 0) << c.what;
         }
     }
     // A heal: the damage becomes the amount healed, the bar keeps the old value.
@@ -494,7 +494,7 @@ TEST_F(FightTest, AttackResultsResolveAsTheTableSays) {
     stray.result = 1;
     Attack(stray);
     EXPECT_EQ(CombatPlayers[bo].entry.hitPoints, 25);
-    EXPECT_EQ(DamagedIndex, bo);
+    EXPECT_EQ(Combat.DamagedIndex, bo);
     // Short and long payloads are dropped.
     std::vector<BYTE> b = Bytes(stray);
     NetMsg_AttackDone(b.data(), 24);
@@ -507,14 +507,14 @@ TEST_F(FightTest, AmmunitionIsCountedAndTakenAndABrokenWeaponIsReplaced) {
     ASSERT_NO_FATAL_FAILURE(StartDuel());
     AddInvItemCount(&InventoryItems, &InventoryItemCount, nullptr, kPistol, 0, 1);
     AddInvItemCount(&InventoryItems, &InventoryItemCount, nullptr, kBullets, 0, 1);
-    FightItem* pistol = AddFightItem(FightItemList, FightItemCount, kPistol);
+    FightItem* pistol = AddFightItem(Combat.FightItemList, Combat.FightItemCount, kPistol);
     EXPECT_TRUE(UsesAmmunition(kPistol));
     EXPECT_FALSE(UsesAmmunition(kKnife));
     EXPECT_FALSE(UsesAmmunition(0));
     EXPECT_EQ(GetAmmunitionCount(pistol), 1u);
-    SelectedObject = pistol;
-    ActionPoints = 4;
-    AttacksLeft = 2;
+    Combat.SelectedObject = pistol;
+    Combat.ActionPoints = 4;
+    Combat.AttacksLeft = 2;
     ASSERT_TRUE(DoCombatAttack(Bo(), 0));
     AttackDonePacket a;
     a.attacker = 0;
@@ -526,7 +526,7 @@ TEST_F(FightTest, AmmunitionIsCountedAndTakenAndABrokenWeaponIsReplaced) {
     a.heldAfter = kKnife;  // the pistol broke and left a knife
     a.equipmentSlot = 7;
     Attack(a);
-    EXPECT_EQ(ActionPoints, 1);
+    EXPECT_EQ(Combat.ActionPoints, 1);
     EXPECT_EQ(FindInvItem(InventoryItems, kBullets), nullptr);
     EXPECT_EQ(FindInvItem(InventoryItems, kPistol), nullptr);
     ASSERT_NE(FindInvItem(InventoryItems, kKnife), nullptr);
@@ -536,9 +536,9 @@ TEST_F(FightTest, AmmunitionIsCountedAndTakenAndABrokenWeaponIsReplaced) {
     EXPECT_EQ(chat[2], Ch0(Format(GetFormat(814, "%s"), "una pistola")));
     // Without bullets the pistol is refused with text 322.
     AddInvItemCount(&InventoryItems, &InventoryItemCount, nullptr, kPistol, 0, 1);
-    SelectedObject = pistol;
-    WaitingForResult = 0;
-    ActionPoints = 4;
+    Combat.SelectedObject = pistol;
+    Combat.WaitingForResult = 0;
+    Combat.ActionPoints = 4;
     EXPECT_FALSE(DoCombatAttack(Bo(), 0));
     EXPECT_EQ(NewChat(), std::vector<std::string>{Ch0(Format(GetFormat(322, "%s"), "una pistola"))});
 }
@@ -591,8 +591,8 @@ TEST_F(FightTest, TheNarrationPicksItsTemplateAndArguments) {
     ObjectInfo[kPotion].kind = 1;   // hit points
     ObjectInfo[kPoison].kind = 10;  // numbs
     for (const Case& c : cases) {
-        DamagedIndex = c.damaged;
-        TargetIndex = c.target;
+        Combat.DamagedIndex = c.damaged;
+        Combat.TargetIndex = c.target;
         char line[512];
         if (c.object == 0 || ObjectInfo[c.object].objectClass == 1)
             FormatAttackNarration(c.attacker, c.object, c.damage, c.result, c.flags, 0, line, sizeof line);
@@ -617,7 +617,7 @@ TEST_F(FightTest, TheNarrationPicksItsTemplateAndArguments) {
     };
     NewChat();
     for (const auto& e : effects) {
-        DamagedIndex = e.damaged;
+        Combat.DamagedIndex = e.damaged;
         FormatEffectNarration(e.attacker, e.result, 3);
         EXPECT_EQ(NewChat(), e.line.empty() ? std::vector<std::string>{} : std::vector<std::string>{Ch0(e.line)})
             << int(e.result);
@@ -631,7 +631,7 @@ TEST_F(FightTest, TheEndOfAFightTellsTheWinnerExperienceAndMoney) {
     const BYTE team1 = 1;
     NetMsg_FightEnd(&team1, 1);
     EXPECT_EQ(NewChat(), (std::vector<std::string>{Ch0(GetText(351)), Ch0(GetText(356))}));
-    EXPECT_EQ(FightOver, 1);
+    EXPECT_EQ(Combat.FightOver, 1);
     const BYTE team0 = 0;
     NetMsg_FightEnd(&team0, 1);
     EXPECT_EQ(NewChat(), std::vector<std::string>{Ch0(GetText(355))});
@@ -694,11 +694,11 @@ TEST_F(FightTest, TheCountdownShowsEachSecondAndPassesOneSecondAfterZero) {
         SentWire.clear();
         plat::SetTestClock(10000);
         PasaTurno(own ? 0 : 1, 4, 2, 0x11);
-        std::vector<int> shown{TurnCountdown};
+        std::vector<int> shown{Combat.TurnCountdown};
         for (DWORD t = 10000; t <= 15000; t += 100) {
             plat::SetTestClock(t);
             TickTurnCountdown();
-            if (TurnCountdown != shown.back()) shown.push_back(TurnCountdown);
+            if (Combat.TurnCountdown != shown.back()) shown.push_back(Combat.TurnCountdown);
             if (t == 13900) {
                 EXPECT_TRUE(SentWire.empty()) << "not before the second after 00";
             }
@@ -708,14 +708,14 @@ TEST_F(FightTest, TheCountdownShowsEachSecondAndPassesOneSecondAfterZero) {
     }
     // The own turn's marks and flags come from the packet.
     PasaTurno(0, 5, 1, 0x0E);
-    EXPECT_EQ(TurnFighter, kLocalFighter);
-    EXPECT_EQ(ActionPoints, 5);
-    EXPECT_EQ(AttacksLeft, 1);
-    EXPECT_EQ(TreacheryAllowed, 0);
-    EXPECT_EQ(ReserveAllowed, 0);
-    EXPECT_EQ(EscapeBlocked, 1);
-    EXPECT_EQ(TurnFlag2, 1);
-    EXPECT_EQ(WeaponsBlocked, 1);
+    EXPECT_EQ(Combat.TurnFighter, kLocalFighter);
+    EXPECT_EQ(Combat.ActionPoints, 5);
+    EXPECT_EQ(Combat.AttacksLeft, 1);
+    EXPECT_EQ(Combat.TreacheryAllowed, 0);
+    EXPECT_EQ(Combat.ReserveAllowed, 0);
+    EXPECT_EQ(Combat.EscapeBlocked, 1);
+    EXPECT_EQ(Combat.TurnFlag2, 1);
+    EXPECT_EQ(Combat.WeaponsBlocked, 1);
 }
 
 TEST_F(FightTest, ATeamHoldsSixteenAndTheTurnPlanRunsAgain) {
@@ -730,8 +730,8 @@ TEST_F(FightTest, ATeamHoldsSixteenAndTheTurnPlanRunsAgain) {
     EXPECT_EQ(AddEnemy(nullptr, 0), -1);
     // A plan of two blows: the first runs, its result readies the next, the last passes the turn.
     const int bo = Bo();
-    ActionPoints = 4;
-    AttacksLeft = 2;
+    Combat.ActionPoints = 4;
+    Combat.AttacksLeft = 2;
     AddTurnAction(bo, 0, 1, -1);
     AddTurnAction(bo, 0, 1, -1);
     ResetTurnSelection();
@@ -762,7 +762,7 @@ TEST_F(FightTest, TheTheftRequestAndTheEventsFromTheQueue) {
     EXPECT_NE(NewLog().find("Enviado STEALPLAYER"), std::string::npos);
     ASSERT_NO_FATAL_FAILURE(StartDuel());
     // An ATTACKDONE queued before the arena is up waits; the fight's end lets it run.
-    CombatRunning = 0;
+    Combat.CombatRunning = 0;
     AttackDonePacket a;
     a.attacker = 1;
     a.target = 0;
@@ -775,7 +775,7 @@ TEST_F(FightTest, TheTheftRequestAndTheEventsFromTheQueue) {
     for (int i = 0; i < 4; ++i) UpdatePlayerComs();
     EXPECT_EQ(plat::LoadU32(ClientCharacter + 56), 40u);
     EXPECT_EQ(ClientPlayerCom->count, 1u);
-    FightOver = 1;
+    Combat.FightOver = 1;
     for (int i = 0; i < 4; ++i) UpdatePlayerComs();
     EXPECT_EQ(ClientPlayerCom->count, 0u);
     EXPECT_EQ(plat::LoadU32(ClientCharacter + 56), 37u);

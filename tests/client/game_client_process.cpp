@@ -1086,9 +1086,9 @@ bool RunFightCommand(const std::string& verb, std::istringstream& in, const std:
     } else if (verb == "attack") {
         unsigned slot = 255, object = 0;
         in >> slot >> object;
-        SelectFightItem(object ? FindFightItem(FightItemList, object) : nullptr);
-        ChoiceKind = 1;
-        ChoiceSpecial = -1;
+        SelectFightItem(object ? FindFightItem(Combat.FightItemList, object) : nullptr);
+        Combat.ChoiceKind = CHOICE_WEAPON;
+        Combat.ChoiceSpecial = SPECIAL_NONE;
         if (!IsInCombat() || !DoCombatAttack(FighterIndexOfSlot(static_cast<BYTE>(slot)), 0)) {
             Tell("refused " + line);
             return true;
@@ -1105,13 +1105,13 @@ bool RunFightCommand(const std::string& verb, std::istringstream& in, const std:
             return true;
         }
         SendEscapeFromFight();
-        LocalState = 3;
+        Combat.LocalState = 3;
     } else if (verb == "fightstate") {
         r.steps.push_back([] {
-            Tell("fight turn " + std::to_string(TurnFighter) + " points " + std::to_string(ActionPoints) +
-                 " attacks " + std::to_string(AttacksLeft) + " over " + std::to_string(FightOver) + " hp " +
-                 std::to_string(plat::LoadU32(ClientCharacter + 56)) + " waiting " +
-                 std::to_string(WaitingForResult) + " queue " +
+            Tell("fight turn " + std::to_string(Combat.TurnFighter) + " points " + std::to_string(Combat.ActionPoints) +
+                 " attacks " + std::to_string(Combat.AttacksLeft) + " over " + std::to_string(Combat.FightOver) +
+                 " hp " + std::to_string(plat::LoadU32(ClientCharacter + 56)) + " waiting " +
+                 std::to_string(Combat.WaitingForResult) + " queue " +
                  std::to_string(ClientPlayerCom ? ClientPlayerCom->count : 0));
         });
     } else {
@@ -1329,12 +1329,12 @@ int ArenaFrame() {
 // The combat commands; false for another verb.
 bool RunCombatCommand(const std::string& verb) {
     if (verb != "arena") return false;
-    if (!ClientEntity || CombatRunning) {
+    if (!ClientEntity || Combat.CombatRunning) {
         Tell("refused arena");
         return true;
     }
     ResetFightState();
-    for (BYTE& t : TeamOrder) t = 255;
+    for (BYTE& t : Combat.TeamOrder) t = 255;
     // A record of the table: its fight slot, team and hit points.
     const auto enter = [](int record, BYTE team, int hitPoints, int maxHitPoints) {
         CombatPlayer& f = CombatPlayers[record];
@@ -1353,7 +1353,7 @@ bool RunCombatCommand(const std::string& verb) {
         ++team;
     }
     InitCombat3D();
-    TurnFighter = kLocalFighter;
+    Combat.TurnFighter = kLocalFighter;
     CombatInterfaceOptions.Open(1, 320, 240);
     // The loop runs the frame it took when the world's loop began.
     ArenaWorldFrame = CurrentFrame;

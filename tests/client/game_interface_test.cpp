@@ -87,7 +87,7 @@ protected:
     }
     static void ResetInterface() {
         InterfaceMode = LastInterfaceMode = 1;
-        InterfaceAction = -1;
+        InterfaceAction = IA_NONE;
         ActionOption = 0;
         ClickDetector = {};
         LastPickKind = PICK_NONE;
@@ -220,7 +220,7 @@ TEST_F(GameInterfaceTest, AFloorClickWalksAfterItsDelayAndABusyCursorLosesIt) {
     for (const Case& c : cases) {
         ResetInterface();
         SentWire.clear();
-        InterfaceAction = c.action;
+        InterfaceAction = InterfaceActionKind(c.action);
         for (std::size_t i = 0; i < c.frames.size(); ++i) {
             const ClickFrame& f = c.frames[i];
             plat::SetTestClock(kStart + f.at);
@@ -257,7 +257,7 @@ TEST_F(GameInterfaceTest, EscapeLeavesTheChosenActionBeforeItOffersTheCampWindow
     for (int action : {2, 3, 4, 0}) {
         SCOPED_TRACE(action);
         ResetInterface();
-        InterfaceAction = action;
+        InterfaceAction = InterfaceActionKind(action);
         for (int press = 0; press < 2; ++press) {
             KeyHit[VK_ESCAPE] = 1;
             Pointer(300, 300, false);
@@ -378,7 +378,7 @@ TEST_F(GameInterfaceTest, AnActorsHoverTextFollowsTheChosenAction) {
     const std::string shared = GetText(122);
     for (const Case& c : cases) {
         SetHoverText(nullptr);
-        InterfaceAction = c.action;
+        InterfaceAction = InterfaceActionKind(c.action);
         ActionOption = c.option;
         const char* name = GetPlayerComName(c.actor);
         SetPickHoverText(name, c.actor->kind, c.actor);
@@ -529,7 +529,7 @@ TEST_F(GameInterfaceTest, AClickOnAnActorQueuesTheChosenAction) {
     for (const Case& c : cases) {
         CleanGameComsStack(own_);
         NewChat();
-        InterfaceAction = c.action;
+        InterfaceAction = InterfaceActionKind(c.action);
         ActionOption = c.option;
         RoomInterfaceFlag = c.noFight;
         ProcessInterfaceClick(CLICK_SINGLE, PICK_ACTOR, {c.actor, 0, nullptr});

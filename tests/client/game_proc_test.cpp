@@ -803,7 +803,7 @@ TEST_F(GameProcTest, ALostLinkLeavesEachScreenFirst) {
         {MENU, 4, BRENMOOR, &MenuDone},
         {MENU, 2, MENU, nullptr},
         {AUX_LOOP, 0, BRENMOOR, &EndAuxLoopFlag},
-        {COMBATE, 0, BRENMOOR, &EndCombateFlag},
+        {COMBATE, 0, BRENMOOR, &Combat.EndCombateFlag},
         {INFO_MODELOS, 0, INFO_MODELOS, nullptr},
     };
     for (const auto& c : cases) {

@@ -93,7 +93,8 @@ int ScriptedGeneratorFrame() {
                 ScriptFail("step " + std::to_string(at) + ": status <" + LoginStatusText[0] + ">, expected <" + expected +
                      ">");
         }
-        if (step.button == 28 && phase == 4 && GeneradorPage != 1) ScriptFail("the description page did not open");
+        if (step.button == 28 && phase == 4 && Generador.GeneradorPage != 1)
+            ScriptFail("the description page did not open");
     }
     return FrameGenerador();
 }
@@ -109,7 +110,7 @@ void CheckNewCharacter() {
         ScriptFail("the new character is not in slot 1");
     if (!SlotModel[1]) ScriptFail("the character choice does not show the new character");
     // The choices made: a man (the last sex button), the class shown, all ten points given.
-    if (r.bytes[41] != 1 || r.bytes[64] != ChosenProfile) ScriptFail("the looks or the class were not kept");
+    if (r.bytes[41] != 1 || r.bytes[64] != Generador.ChosenProfile) ScriptFail("the looks or the class were not kept");
     int given = 0;
     for (int i = 0; i < 6; ++i) given += plat::LoadU16(r.bytes.data() + 65 + 2 * i);
     int base = 0;

@@ -82,8 +82,8 @@ protected:
         GameMasterAccount = 0;
         NewCharServerId = 0;
         NewCharBlock = 0;
-        GeneradorPage = 0;
-        GeneradorIsMale = 1;
+        Generador.GeneradorPage = 0;
+        Generador.GeneradorIsMale = 1;
         SetLoginName("prueba1");
         plat::SetTestClock(100000);
     }
@@ -119,7 +119,7 @@ protected:
         LeftButton(false);
         GenFrame();
     }
-    GeneratorChoices& Current() { return GeneradorIsMale ? GenChoicesH : GenChoicesM; }
+    GeneratorChoices& Current() { return Generador.GeneradorIsMale ? Generador.GenChoicesH : Generador.GenChoicesM; }
 
     bool entered_ = false;
 };
@@ -131,11 +131,11 @@ TEST_F(GeneratorTest, PagesDrawAsStored) {
     GenFrame();
     const std::uint32_t fisico = ChecksumOf(BackBlock);
     if (const char* dump = std::getenv("GENERATOR_DUMP")) DumpBackBuffer(std::string(dump) + "1.bmp");
-    EXPECT_NE(GeneradorBody, nullptr);
-    EXPECT_NE(GeneradorHead, nullptr);
+    EXPECT_NE(Generador.GeneradorBody, nullptr);
+    EXPECT_NE(Generador.GeneradorHead, nullptr);
     EXPECT_EQ(MenuButtonCount, 30u);
     ClickButton(28);
-    ASSERT_EQ(GeneradorPage, 1u);
+    ASSERT_EQ(Generador.GeneradorPage, 1u);
     EXPECT_EQ(MenuButtonCount, 28u);
     EXPECT_EQ(MenuButtons[6].kind, 0) << "slot 6 stays empty";
     MoveMouse(630, 470);
@@ -156,16 +156,16 @@ TEST_F(GeneratorTest, TheWholeFigureStandsInTheRightHandFrame) {
     for (DWORD page : {0u, 1u}) {
         SCOPED_TRACE("page " + std::to_string(page));
         if (page == 1) ClickButton(28);
-        ASSERT_EQ(GeneradorPage, page);
+        ASSERT_EQ(Generador.GeneradorPage, page);
         MoveMouse(630, 470);
         GenFrame();
         std::vector<WORD> with;
         for (int y = 0; y < 480; ++y)
             for (int x = 0; x < 640; ++x) with.push_back(PixelOf(BackBlock, x, y));
-        COMPLEX* body = GeneradorBody;
-        GeneradorBody = nullptr;
+        COMPLEX* body = Generador.GeneradorBody;
+        Generador.GeneradorBody = nullptr;
         GenFrame();
-        GeneradorBody = body;
+        Generador.GeneradorBody = body;
         int left = 640, right = -1, top = 480, bottom = -1;
         for (int y = 0; y < 480; ++y)
             for (int x = 0; x < 640; ++x) {
@@ -208,17 +208,17 @@ TEST_F(GeneratorTest, ChoiceButtonsStepAndWrap) {
         {1, 4, &GeneratorChoices::face, 200, 1, 1, 1, 0},     {0, 10, &GeneratorChoices::colour, 99, 1, 1, 0, 0},
     };
     for (const Case& c : cases) {
-        GeneradorIsMale = c.male;
+        Generador.GeneradorIsMale = c.male;
         Current().*c.choice = c.from;
         OnGeneratorChoice(c.button);
         EXPECT_EQ(Current().*c.choice, c.to) << "button " << c.button << " sex " << int(c.male);
-        EXPECT_EQ((std::vector<int>{GenFaceDirty, GenClothesDirty, GenModelDirty}),
+        EXPECT_EQ((std::vector<int>{Generador.GenFaceDirty, Generador.GenClothesDirty, Generador.GenModelDirty}),
                   (std::vector<int>{c.face, c.clothes, c.model}))
             << "button " << c.button;
     }
     // Clothes wrap over the current model's lists.
-    GeneradorIsMale = 1;
-    GenChoicesH.model = 0;
+    Generador.GeneradorIsMale = 1;
+    Generador.GenChoicesH.model = 0;
     AspectClothes& clothes = AspectsH[0];
     ASSERT_GT(clothes.count1, 0u);
     clothes.current1 = 0;
@@ -233,7 +233,7 @@ TEST_F(GeneratorTest, ChoiceButtonsStepAndWrap) {
 
 TEST_F(GeneratorTest, AHeldChoiceRepeatsEveryHalfSecond) {
     Enter();
-    GenChoicesH.hair = GenChoicesM.hair = 0;
+    Generador.GenChoicesH.hair = Generador.GenChoicesM.hair = 0;
     const CheckButton& next = MenuButtons[7];
     MoveMouse(next.x + next.width / 2, next.y + next.height / 2);
     GenFrame();
@@ -260,18 +260,18 @@ TEST_F(GeneratorTest, TheShownSexButtonChangesNothing) {
     UpdateGeneratorModel(1);  // a man at least once
     // The man's body is marked in a field that a clone does not copy: a rebuilt
     // body lacks the mark even where the allocator gives it the old address.
-    ASSERT_NE(GeneradorBody, nullptr);
+    ASSERT_NE(Generador.GeneradorBody, nullptr);
     constexpr float kMark = 123.5f;
-    GeneradorBody->depthWriteAlphaLimit = kMark;
-    GenFaceDirty = GenClothesDirty = GenModelDirty = 7;
+    Generador.GeneradorBody->depthWriteAlphaLimit = kMark;
+    Generador.GenFaceDirty = Generador.GenClothesDirty = Generador.GenModelDirty = 7;
     UpdateGeneratorModel(1);
-    ASSERT_NE(GeneradorBody, nullptr);
-    EXPECT_EQ(GeneradorBody->depthWriteAlphaLimit, kMark) << "the man's body is kept";
-    EXPECT_EQ(GenFaceDirty, 7);
+    ASSERT_NE(Generador.GeneradorBody, nullptr);
+    EXPECT_EQ(Generador.GeneradorBody->depthWriteAlphaLimit, kMark) << "the man's body is kept";
+    EXPECT_EQ(Generador.GenFaceDirty, 7);
     UpdateGeneratorModel(2);
-    EXPECT_EQ(GeneradorIsMale, 0);
-    ASSERT_NE(GeneradorBody, nullptr);
-    EXPECT_NE(GeneradorBody->depthWriteAlphaLimit, kMark) << "the woman's body replaces the man's";
+    EXPECT_EQ(Generador.GeneradorIsMale, 0);
+    ASSERT_NE(Generador.GeneradorBody, nullptr);
+    EXPECT_NE(Generador.GeneradorBody->depthWriteAlphaLimit, kMark) << "the woman's body replaces the man's";
     EXPECT_STREQ(MenuButtons[17].text.Text(), GetText(661)) << "the make-up caption";
 }
 
@@ -291,8 +291,8 @@ TEST_F(GeneratorTest, PointsAndCreateChecks) {
     };
     for (const Step& s : steps) {
         ClickButton(s.button);
-        std::vector<DWORD> rows(AssignedPoints, AssignedPoints + 6);
-        EXPECT_EQ(FreePoints, s.free) << "button " << s.button;
+        std::vector<DWORD> rows(Generador.AssignedPoints, Generador.AssignedPoints + 6);
+        EXPECT_EQ(Generador.FreePoints, s.free) << "button " << s.button;
         EXPECT_EQ(rows, s.rows) << "button " << s.button;
     }
     // The create checks: a short name first, then points left.
@@ -304,7 +304,7 @@ TEST_F(GeneratorTest, PointsAndCreateChecks) {
     const Create creates[] = {{"ab", 0, 279}, {"abc", 1, 278}, {"ab", 3, 278}, {"abc", 0, 203}};
     for (const Create& c : creates) {
         GeneradorNameField.SetText(0, c.name);
-        FreePoints = c.free;
+        Generador.FreePoints = c.free;
         LoginStatusText[0][0] = 0;
         ClickButton(7);
         EXPECT_STREQ(LoginStatusText[0], GetText(c.text)) << c.name << " " << c.free;
@@ -328,32 +328,32 @@ TEST_F(GeneratorTest, ProfilesWrapAndResetThePoints) {
     Enter();
     UpdateGeneratorModel(1);  // the men's class names
     SetGeneradorPage(1);
-    ChosenProfile = 2;
-    FreePoints = 4;
-    AssignedPoints[0] = 4;
-    AssignedPoints[1] = 2;
+    Generador.ChosenProfile = 2;
+    Generador.FreePoints = 4;
+    Generador.AssignedPoints[0] = 4;
+    Generador.AssignedPoints[1] = 2;
     ClickButton(4);
-    EXPECT_EQ(ChosenProfile, 0);
-    EXPECT_EQ(FreePoints, 10u);
-    EXPECT_EQ(AssignedPoints[0] + AssignedPoints[1], 0u);
+    EXPECT_EQ(Generador.ChosenProfile, 0);
+    EXPECT_EQ(Generador.FreePoints, 10u);
+    EXPECT_EQ(Generador.AssignedPoints[0] + Generador.AssignedPoints[1], 0u);
     EXPECT_STREQ(MenuButtons[3].text.Text(), "guerrero");
     ClickButton(5);
-    EXPECT_EQ(ChosenProfile, 2);
+    EXPECT_EQ(Generador.ChosenProfile, 2);
     EXPECT_STREQ(MenuButtons[3].text.Text(), "mago");
     // Every opening of the page gives all points back.
-    AssignedPoints[2] = 3;
-    FreePoints = 7;
+    Generador.AssignedPoints[2] = 3;
+    Generador.FreePoints = 7;
     SetGeneradorPage(0);
     SetGeneradorPage(1);
-    EXPECT_EQ(FreePoints, 10u);
-    EXPECT_EQ(AssignedPoints[2], 0u);
+    EXPECT_EQ(Generador.FreePoints, 10u);
+    EXPECT_EQ(Generador.AssignedPoints[2], 0u);
 }
 
 TEST_F(GeneratorTest, TheNewCharacterRecord) {
     Enter();
     GeneradorNameField.SetText(0, "Dalia");
-    ChosenProfile = 1;  // stat firsts 8, 14, 10, 10, 8, 10 for pairs 0..5
-    for (int row = 0; row < 6; ++row) AssignedPoints[row] = static_cast<DWORD>(row % 3);
+    Generador.ChosenProfile = 1;  // stat firsts 8, 14, 10, 10, 8, 10 for pairs 0..5
+    for (int row = 0; row < 6; ++row) Generador.AssignedPoints[row] = static_cast<DWORD>(row % 3);
     BYTE record[kNewCharRecordSize];
     BuildNewCharRecord(record);
     EXPECT_STREQ(reinterpret_cast<const char*>(record), "Dalia");
@@ -368,12 +368,12 @@ TEST_F(GeneratorTest, TheNewCharacterRecord) {
     for (int i = 0; i < 6; ++i) EXPECT_EQ(plat::LoadU16(record + 30 + 2 * i), expected[i]) << "value " << i;
     // A badge of the account and the slot, shown with leading zeros.
     const DWORD badge = aspect[1] | aspect[2] << 8;
-    EXPECT_EQ(badge, BadgeNumber);
+    EXPECT_EQ(badge, Generador.BadgeNumber);
     SelectedSlot = 2;
     EndGenerador();
     entered_ = false;
     Enter();
-    EXPECT_EQ(BadgeNumber ^ badge, 3u) << "slots 1 and 2 differ in the slot's bits only";
+    EXPECT_EQ(Generador.BadgeNumber ^ badge, 3u) << "slots 1 and 2 differ in the slot's bits only";
     NewCharServerId = 5;
     NewCharBlock = 2;
     BuildNewCharRecord(record);
@@ -429,12 +429,12 @@ TEST_F(GeneratorTest, BadInputIsHandled) {
         std::vector<ClassInfo> classes;
         if (n) classes.push_back(MakeClass("Solo", "Sola", {}));
         SetClasses(classes);
-        ChosenProfile = 5;
+        Generador.ChosenProfile = 5;
         Enter();
-        EXPECT_EQ(ChosenProfile, 0) << n << " classes";
+        EXPECT_EQ(Generador.ChosenProfile, 0) << n << " classes";
         SetGeneradorPage(1);
         for (int b : {4, 5, 4}) ClickButton(b);
-        EXPECT_EQ(ChosenProfile, 0);
+        EXPECT_EQ(Generador.ChosenProfile, 0);
         GenFrame();
         BYTE record[kNewCharRecordSize];
         BuildNewCharRecord(record);
@@ -453,11 +453,11 @@ TEST_F(GeneratorTest, BadInputIsHandled) {
     r.bytes[42] = 0x34;
     r.bytes[43] = 0x12;
     Enter();
-    EXPECT_EQ(BadgeNumber, 0x1234u) << "the stored character's badge";
-    EXPECT_LT(GenChoicesH.face, 8u);
-    EXPECT_LT(GenChoicesH.model, ModelosHCount);
+    EXPECT_EQ(Generador.BadgeNumber, 0x1234u) << "the stored character's badge";
+    EXPECT_LT(Generador.GenChoicesH.face, 8u);
+    EXPECT_LT(Generador.GenChoicesH.model, ModelosHCount);
     SetGeneradorPage(1);
-    EXPECT_EQ(ChosenProfile, 0);
+    EXPECT_EQ(Generador.ChosenProfile, 0);
     GenFrame();
     // Buttons the pages do not have.
     for (int b : {-7, 6, 31, 39, 40, 1000}) {
@@ -475,12 +475,12 @@ TEST_F(GeneratorTest, BadInputIsHandled) {
     const DWORD menCount = ModelosHCount;
     ModelosH = nullptr;
     ModelosHCount = 0;
-    GeneradorIsMale = 1;
+    Generador.GeneradorIsMale = 1;
     RandomizeChoices();
-    GeneradorIsMale = 1;
+    Generador.GeneradorIsMale = 1;
     for (int b : {27, 19, 18, kRandomLooks}) UpdateGeneratorModel(b);
-    EXPECT_EQ(GeneradorBody, nullptr);
-    EXPECT_EQ(GenChoicesH.model, 0u);
+    EXPECT_EQ(Generador.GeneradorBody, nullptr);
+    EXPECT_EQ(Generador.GenChoicesH.model, 0u);
     BYTE aspect[kAspectSize];
     BuildAspectFromChoices(aspect);
     EXPECT_EQ(aspect[10], 0);

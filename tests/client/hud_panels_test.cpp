@@ -69,7 +69,7 @@ protected:
     void SetUp() override {
         WindowSetTest::SetUp();
         DebugLogFlag = 1;
-        InterfaceAction = -1;
+        InterfaceAction = IA_NONE;
         ActionOption = 0;
         ResetPanelState();
         std::memset(ClientCharacter, 0, sizeof ClientCharacter);
@@ -274,7 +274,7 @@ TEST_F(HudPanelsTest, EachButtonSetsItsActionOrOpensItsWindow) {
         OpenPanel(1);
         if (c.panel != 1) OpenPanel(c.panel);
         ActionBusyToDo = 0;
-        InterfaceAction = -1;
+        InterfaceAction = IA_NONE;
         ActionOption = -9;
         Click(c.panel, c.button);
         EXPECT_EQ(InterfaceAction, c.action) << c.what;
@@ -338,7 +338,7 @@ TEST_F(HudPanelsTest, ThePendingActionAndTheClanMenuFollowThePlayer) {
     // No current button, no panel: nothing.
     SlidePanels[1]->current = -1;
     CurrentPanel = SlidePanels[1];
-    InterfaceAction = 3;
+    InterfaceAction = IA_ACT;
     HudBarButtonClick();
     EXPECT_EQ(InterfaceAction, 3);
     CurrentPanel = nullptr;
@@ -712,7 +712,7 @@ TEST_F(HudPanelsTest, TheBarAndItsMenuAreDrawn) {
     ActiveNetRoom = active;
     UpdateRoomCompanyIcon(1);
     SlidePanels[1]->buttons[1].state = 1;
-    InterfaceAction = 4;  // the pending action's icon is drawn selected
+    InterfaceAction = IA_EXAMINE;  // the pending action's icon is drawn selected
     OpenPanel(2);
     SlidePanels[2]->buttons[1].state = 1;
     Clear();

@@ -191,10 +191,10 @@ TEST_F(LoginEventsTest, AvailableServersOpenTheNewAccountOrTheGenerator) {
     EXPECT_EQ(LoginStatusDuration, 30000.0f);
 
     GameMasterAccount = 1;
-    GeneradorPage = 1;
+    Generador.GeneradorPage = 1;
     Send(LOGINMSG_AVAILABLESERVERS, 0, 0);
     EXPECT_EQ(game_status, GENERADOR) << "a game master goes straight to the generator";
-    EXPECT_EQ(GeneradorPage, 0u);
+    EXPECT_EQ(Generador.GeneradorPage, 0u);
 
     game_status = INFO_MODELOS;
     auto* block = new LoginDataBlock{{5, 0, 0, 0, 2, 1, 0, 2, 0}};

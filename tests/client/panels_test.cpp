@@ -42,7 +42,7 @@ protected:
         RoomRunning = 1;
         game_status = BRENMOOR;  // the hover texts keep below the main bar of the world
         InterfaceMode = 1;
-        InterfaceAction = -1;
+        InterfaceAction = IA_NONE;
         PanelAnimStep = 10;  // 20 ms frames
         FrameStep = 4;
         MouseState = {};
@@ -275,7 +275,7 @@ TEST_F(PanelsTest, TheMainBarActsOnPressOnlyOverAButton) {
     Step();
     EXPECT_EQ(Clicks.size(), 1u);
     // The pending action's button is drawn selected.
-    InterfaceAction = 2;
+    InterfaceAction = IA_FIGHT;
     Step();
     EXPECT_EQ(bar->buttons[2].state, 3);
     EXPECT_EQ(Hex(Look("main_bar_action")), "36658345");

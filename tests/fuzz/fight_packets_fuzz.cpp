@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     FreeTurnActions();
-    FreeFightItems(FightItemList, FightItemCount);
+    FreeFightItems(Combat.FightItemList, Combat.FightItemCount);
     for (int i = 0; i < kFighterRecords; ++i) {
         FreeFighterRecord(i);
         CombatPlayers[i].nameLabel.Reset();
@@ -88,8 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         CombatPlayers[i].levelLabel.Reset();
     }
     ResetFightState();
-    LocalSlot = kFreeFightSlot;
-    TurnFighter = -1;
+    Combat.LocalSlot = kFreeFightSlot;
+    Combat.TurnFighter = -1;
     game_status = BRENMOOR;
     ClientPlayerCom = nullptr;
     ClientEntity = nullptr;

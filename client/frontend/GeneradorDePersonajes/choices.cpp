@@ -38,10 +38,8 @@
 #include "platform/byteorder.h"
 #include "platform/rand.h"
 
-GeneratorChoices GenChoicesH, GenChoicesM;
 DWORD NewCharServerId = 0;
 BYTE NewCharBlock = 0;
-BYTE GenFaceDirty = 0, GenClothesDirty = 0, GenModelDirty = 0;
 
 namespace {
 
@@ -57,14 +55,14 @@ struct ChoiceRanges {
 constexpr ChoiceRanges kManRanges{8, 7, 41, 5, 7};
 constexpr ChoiceRanges kWomanRanges{20, 7, 41, 6, 8};
 
-GeneratorChoices& Current() { return GeneradorIsMale ? GenChoicesH : GenChoicesM; }
+GeneratorChoices& Current() { return Generador.GeneradorIsMale ? Generador.GenChoicesH : Generador.GenChoicesM; }
 const ChoiceRanges& Ranges(bool male) { return male ? kManRanges : kWomanRanges; }
 DWORD ModelCount(bool male) { return male ? ModelosHCount : ModelosMCount; }
 ModelAnimSet* ModelSets(bool male) { return male ? ModelosH : ModelosM; }
 
 // The clothes choices of the current sex's current model; null without one.
 AspectClothes* CurrentClothes() {
-    const bool male = GeneradorIsMale != 0;
+    const bool male = Generador.GeneradorIsMale != 0;
     AspectClothes* list = male ? AspectsH : AspectsM;
     const DWORD model = Current().model;
     return list && model < ModelCount(male) ? &list[model] : nullptr;
@@ -119,60 +117,63 @@ void ClampClothes(AspectClothes* a) {
 }
 
 void SetSex(bool male) {
-    GeneradorIsMale = male ? 1 : 0;
-    GenFaceDirty = GenClothesDirty = GenModelDirty = 1;
+    Generador.GeneradorIsMale = male ? 1 : 0;
+    Generador.GenFaceDirty = Generador.GenClothesDirty = Generador.GenModelDirty = 1;
 }
 
 void ComposeDirty() {
     BYTE aspect[kAspectSize];
     BuildAspectFromChoices(aspect);
-    if (GenFaceDirty && !ComposeAspectFace(aspect, GenFaceTexture))
+    if (Generador.GenFaceDirty && !ComposeAspectFace(aspect, GenFaceTexture))
         ClientDebugLog("%s", "#dWARNING #aThe generator's face was not composed");
-    if (GenClothesDirty && !ComposeAspectClothes(aspect, GenClothesTexture))
+    if (Generador.GenClothesDirty && !ComposeAspectClothes(aspect, GenClothesTexture))
         ClientDebugLog("%s", "#dWARNING #aThe generator's clothes were not composed");
     if (MenuButtons[17].kind)
-        MenuButtons[17].SetText(GeneradorIsMale ? GenBeardCaption : GenMakeupCaption, 6, -1);
+        MenuButtons[17].SetText(Generador.GeneradorIsMale ? Generador.GenBeardCaption : Generador.GenMakeupCaption, 6,
+                                -1);
 }
 
 void DestroyModel(COMPLEX*& model) {
     if (!model) return;
-    GeneradorWorld.RemoveComplex(model);
+    Generador.GeneradorWorld.RemoveComplex(model);
     MemDelete(model);
     model = nullptr;
 }
 
 void RebuildModels() {
-    if (GeneradorBody) {
-        GenSavedAnim = GeneradorBody->animState->animation;
-        GenSavedFrame = GeneradorBody->animState->current;
+    if (Generador.GeneradorBody) {
+        GenSavedAnim = Generador.GeneradorBody->animState->animation;
+        GenSavedFrame = Generador.GeneradorBody->animState->current;
     }
-    DestroyModel(GeneradorBody);
-    DestroyModel(GeneradorHead);
-    const bool male = GeneradorIsMale != 0;
+    DestroyModel(Generador.GeneradorBody);
+    DestroyModel(Generador.GeneradorHead);
+    const bool male = Generador.GeneradorIsMale != 0;
     const DWORD model = Current().model;
     if (model >= ModelCount(male) || !ModelSets(male)) return;
     ModelAnimSet* set = &ModelSets(male)[model];
     if (!IsModelAnimSetLoaded(set)) LoadHeadModelSet(set->name, set, 0, 1, false);
     if (!set->lod[0]) return;
-    GeneradorBody = set->lod[0]->Clone();
-    GeneradorHead = set->head ? set->head->Clone() : nullptr;
-    const int face = GenFaceMaterial ? GeneradorWorld.IndexOfMaterial(GenFaceMaterial) : -1;
-    const int clothes = GenClothesMaterial ? GeneradorWorld.IndexOfMaterial(GenClothesMaterial) : -1;
-    for (COMPLEX* m : {GeneradorBody, GeneradorHead}) {
+    Generador.GeneradorBody = set->lod[0]->Clone();
+    Generador.GeneradorHead = set->head ? set->head->Clone() : nullptr;
+    const int face =
+        Generador.GenFaceMaterial ? Generador.GeneradorWorld.IndexOfMaterial(Generador.GenFaceMaterial) : -1;
+    const int clothes =
+        Generador.GenClothesMaterial ? Generador.GeneradorWorld.IndexOfMaterial(Generador.GenClothesMaterial) : -1;
+    for (COMPLEX* m : {Generador.GeneradorBody, Generador.GeneradorHead}) {
         if (!m) continue;
-        GeneradorWorld.AddComplex(m);
-        ReplacePlaceholder(m, &GeneradorWorld, "Ropa", clothes);
-        ReplacePlaceholder(m, &GeneradorWorld, "Cara", face);
+        Generador.GeneradorWorld.AddComplex(m);
+        ReplacePlaceholder(m, &Generador.GeneradorWorld, "Ropa", clothes);
+        ReplacePlaceholder(m, &Generador.GeneradorWorld, "Cara", face);
     }
-    if (GeneradorBody) {
-        GeneradorBody->flags |= 0x300;
-        if (GeneradorSpot) GeneradorBody->position = GeneradorSpot->position;
+    if (Generador.GeneradorBody) {
+        Generador.GeneradorBody->flags |= 0x300;
+        if (Generador.GeneradorSpot) Generador.GeneradorBody->position = Generador.GeneradorSpot->position;
     }
 }
 
 // The body's six idle animations: slots 0 to 5 of its model set.
 ANIMATION* IdleAnimation(int k) {
-    ANIMATION** anims = GetAspectAnimSet(static_cast<int>(Current().model), GeneradorIsMale != 0);
+    ANIMATION** anims = GetAspectAnimSet(static_cast<int>(Current().model), Generador.GeneradorIsMale != 0);
     return anims && k >= 0 && k < 6 ? anims[k] : nullptr;
 }
 
@@ -186,61 +187,61 @@ constexpr int kRecordRows[6] = {0, 1, 3, 2, 4, 5};
 // ---- Choices --------------------------------------------------------------------------------------
 
 void OnGeneratorChoice(int button) {
-    GenFaceDirty = GenClothesDirty = GenModelDirty = 0;
+    Generador.GenFaceDirty = Generador.GenClothesDirty = Generador.GenModelDirty = 0;
     if (button == 1 || button == kShowLoadedMan) SetSex(true);
     if (button == 2 || button == kShowLoadedWoman) SetSex(false);
     if (button == kRandomLooks) {
         RandomizeChoices();
-        GenFaceDirty = GenClothesDirty = GenModelDirty = 1;
+        Generador.GenFaceDirty = Generador.GenClothesDirty = Generador.GenModelDirty = 1;
     }
-    const bool male = GeneradorIsMale != 0;
+    const bool male = Generador.GeneradorIsMale != 0;
     GeneratorChoices& c = Current();
     const ChoiceRanges& r = Ranges(male);
     switch (button) {
     case 3:
     case 4:
         Step(c.face, button == 4, r.face);
-        GenFaceDirty = GenClothesDirty = 1;
+        Generador.GenFaceDirty = Generador.GenClothesDirty = 1;
         break;
     case 6:
-    case 7: Step(c.hair, button == 7, r.hair); GenFaceDirty = 1; break;
+    case 7: Step(c.hair, button == 7, r.hair); Generador.GenFaceDirty = 1; break;
     case 9:
-    case 10: Step(c.colour, button == 10, r.colour); GenFaceDirty = 1; break;
+    case 10: Step(c.colour, button == 10, r.colour); Generador.GenFaceDirty = 1; break;
     case 12:
-    case 13: Step(c.eyebrows, button == 13, r.eyebrows); GenFaceDirty = 1; break;
+    case 13: Step(c.eyebrows, button == 13, r.eyebrows); Generador.GenFaceDirty = 1; break;
     case 15:
-    case 16: Step(c.beard, button == 16, r.beard); GenFaceDirty = 1; break;
+    case 16: Step(c.beard, button == 16, r.beard); Generador.GenFaceDirty = 1; break;
     case 18:
     case 19:
         Step(c.model, button == 19, ModelCount(male));
-        GenClothesDirty = GenModelDirty = 1;
-        if (male) GenFaceDirty = 1;  // the bald model has no hair layer
+        Generador.GenClothesDirty = Generador.GenModelDirty = 1;
+        if (male) Generador.GenFaceDirty = 1;  // the bald model has no hair layer
         break;
-    case 21: PrevClothes(1); GenClothesDirty = 1; break;
-    case 22: NextClothes(1); GenClothesDirty = 1; break;
-    case 24: PrevClothes(2); GenClothesDirty = 1; break;
-    case 25: NextClothes(2); GenClothesDirty = 1; break;
+    case 21: PrevClothes(1); Generador.GenClothesDirty = 1; break;
+    case 22: NextClothes(1); Generador.GenClothesDirty = 1; break;
+    case 24: PrevClothes(2); Generador.GenClothesDirty = 1; break;
+    case 25: NextClothes(2); Generador.GenClothesDirty = 1; break;
     case 27:
         RandomizeSex(male, c);
         RandomClothes(1);
         RandomClothes(2);
-        GenFaceDirty = GenClothesDirty = GenModelDirty = 1;
+        Generador.GenFaceDirty = Generador.GenClothesDirty = Generador.GenModelDirty = 1;
         break;
     default: break;
     }
-    if (GenFaceDirty || GenClothesDirty) ComposeDirty();
+    if (Generador.GenFaceDirty || Generador.GenClothesDirty) ComposeDirty();
 }
 
 void RandomizeChoices() {
-    const BYTE sex = GeneradorIsMale;
+    const BYTE sex = Generador.GeneradorIsMale;
     for (bool male : {true, false}) {
-        GeneradorIsMale = male ? 1 : 0;
+        Generador.GeneradorIsMale = male ? 1 : 0;
         RandomizeSex(male, Current());
         RandomClothes(1);
         RandomClothes(2);
     }
-    GeneradorIsMale = sex;
-    GeneradorIsMale = static_cast<BYTE>(RandomByte() & 1);
+    Generador.GeneradorIsMale = sex;
+    Generador.GeneradorIsMale = static_cast<BYTE>(RandomByte() & 1);
 }
 
 namespace {
@@ -268,25 +269,26 @@ void RandomClothes(int which) {
 }
 
 void UpdateGeneratorModel(int button) {
-    if (button < 0 || (button == 1 && GeneradorIsMale) || (button == 2 && !GeneradorIsMale)) return;
+    if (button < 0 || (button == 1 && Generador.GeneradorIsMale) || (button == 2 && !Generador.GeneradorIsMale)) return;
     PlayMenuSample(MenuClickSample);
     OnGeneratorChoice(button);
-    if (GenFaceDirty && GenFaceSurface && GenFaceTexture.image) GenFaceTexture.image->BlitTo(GenFaceSurface);
-    if (GenClothesDirty && GenClothesSurface && GenClothesTexture.image)
-        GenClothesTexture.image->BlitTo(GenClothesSurface);
-    if (GenModelDirty) RebuildModels();
+    if (Generador.GenFaceDirty && Generador.GenFaceSurface && GenFaceTexture.image)
+        GenFaceTexture.image->BlitTo(Generador.GenFaceSurface);
+    if (Generador.GenClothesDirty && Generador.GenClothesSurface && GenClothesTexture.image)
+        GenClothesTexture.image->BlitTo(Generador.GenClothesSurface);
+    if (Generador.GenModelDirty) RebuildModels();
 }
 
 void BuildAspectFromChoices(BYTE* aspect) {
     if (!aspect) return;
-    const bool male = GeneradorIsMale != 0;
+    const bool male = Generador.GeneradorIsMale != 0;
     GeneratorChoices& c = Current();
     ClampChoices(male, c);
     AspectClothes* clothes = CurrentClothes();
     ClampClothes(clothes);
-    aspect[0] = GeneradorIsMale;
-    aspect[1] = static_cast<BYTE>(BadgeNumber);
-    aspect[2] = static_cast<BYTE>(BadgeNumber >> 8);
+    aspect[0] = Generador.GeneradorIsMale;
+    aspect[1] = static_cast<BYTE>(Generador.BadgeNumber);
+    aspect[2] = static_cast<BYTE>(Generador.BadgeNumber >> 8);
     aspect[3] = static_cast<BYTE>(c.face);
     aspect[4] = static_cast<BYTE>(c.beard);
     aspect[5] = static_cast<BYTE>(c.hair);
@@ -308,11 +310,11 @@ bool LoadCharacterIntoGenerator() {
     BYTE aspect[kAspectSize];
     std::memcpy(aspect, record.bytes.data() + 41, kAspectSize);
     // The plates show the stored character's own badge.
-    BadgeNumber = static_cast<DWORD>(aspect[1] | aspect[2] << 8);
-    SplitDigits5(BadgeNumber, BadgeDigits);
+    Generador.BadgeNumber = static_cast<DWORD>(aspect[1] | aspect[2] << 8);
+    SplitDigits5(Generador.BadgeNumber, Generador.BadgeDigits);
     if (aspect[8] == kSpecialAspect || !ValidateAspect(aspect))
         ClientDebugLog("%s", "#dWARNING #aThe stored character's looks were corrected for the generator");
-    GeneradorIsMale = aspect[0] != 0 ? 1 : 0;
+    Generador.GeneradorIsMale = aspect[0] != 0 ? 1 : 0;
     GeneratorChoices& c = Current();
     c.face = aspect[3];
     c.beard = aspect[4];
@@ -320,19 +322,19 @@ bool LoadCharacterIntoGenerator() {
     c.eyebrows = aspect[6];
     c.colour = aspect[7];
     c.model = aspect[10];
-    ClampChoices(GeneradorIsMale != 0, c);
+    ClampChoices(Generador.GeneradorIsMale != 0, c);
     if (AspectClothes* clothes = CurrentClothes()) {
         clothes->current1 = aspect[8];
         clothes->current2 = aspect[9];
         ClampClothes(clothes);
     }
-    ChosenProfile = record.bytes[64];
+    Generador.ChosenProfile = record.bytes[64];
     return true;
 }
 
 int ChosenStatBase(int pair) {
-    if (ChosenProfile < 0 || static_cast<std::size_t>(ChosenProfile) >= ClassTable.size()) return 0;
-    const ClassInfo& info = ClassTable[static_cast<std::size_t>(ChosenProfile)];
+    if (Generador.ChosenProfile < 0 || static_cast<std::size_t>(Generador.ChosenProfile) >= ClassTable.size()) return 0;
+    const ClassInfo& info = ClassTable[static_cast<std::size_t>(Generador.ChosenProfile)];
     return pair >= 0 && static_cast<std::size_t>(pair) < info.stats.size() ? info.stats[pair].first : 0;
 }
 
@@ -346,10 +348,10 @@ void BuildNewCharRecord(BYTE* record) {
         plat::StoreU32(record + 24, NewCharServerId);
         record[28] = NewCharBlock;
     }
-    record[29] = static_cast<BYTE>(ChosenProfile);
+    record[29] = static_cast<BYTE>(Generador.ChosenProfile);
     for (int i = 0; i < 6; ++i)
         plat::StoreU16(record + 30 + 2 * i,
-                       static_cast<WORD>(ChosenStatBase(kRecordPairs[i]) + AssignedPoints[kRecordRows[i]]));
+                       static_cast<WORD>(ChosenStatBase(kRecordPairs[i]) + Generador.AssignedPoints[kRecordRows[i]]));
 }
 
 void SendCreateChar() {
@@ -381,15 +383,15 @@ void CreateNameField() {
 // ---- The body's animation, the pages, the panel ----------------------------------------------------
 
 void UpdateGeneradorIdle() {
-    if (!GeneradorBody) return;
-    AnimState& s = *GeneradorBody->animState;
-    if (GenModelDirty) {
+    if (!Generador.GeneradorBody) return;
+    AnimState& s = *Generador.GeneradorBody->animState;
+    if (Generador.GenModelDirty) {
         if (GenSavedAnim && GenSavedAnim->frameCount > 0) {
             s.Play(GenSavedAnim, 0, GenSavedAnim->frameCount - 1, 0);
             s.SetFrame(GenSavedFrame);
             UpdateAnimation(s);
         }
-        GenModelDirty = 0;
+        Generador.GenModelDirty = 0;
         return;
     }
     if (s.animation && !s.ended) return;
@@ -400,8 +402,8 @@ void UpdateGeneradorIdle() {
 
 void SetGeneradorPage(DWORD page) {
     if (WindowRec* w = FindWin(kSkillListWin)) CloseWin(w);
-    if (GeneradorPage == 1 && page != 1) GeneradorNameField.KillFocus();
-    GeneradorPage = page;
+    if (Generador.GeneradorPage == 1 && page != 1) GeneradorNameField.KillFocus();
+    Generador.GeneradorPage = page;
     if (page == 0) {
         LoadGenFisicoPage();
     } else {
@@ -424,16 +426,16 @@ void SetGeneradorPage(DWORD page) {
 
 void RefreshProfileLabel() {
     const int count = static_cast<int>(ClassTable.size());
-    if (ChosenProfile < 0 || ChosenProfile >= count) ChosenProfile = 0;
+    if (Generador.ChosenProfile < 0 || Generador.ChosenProfile >= count) Generador.ChosenProfile = 0;
     char name[64] = {};
     if (count > 0) {
-        const ClassInfo& info = ClassTable[static_cast<std::size_t>(ChosenProfile)];
-        std::snprintf(name, sizeof name, "%s", (GeneradorIsMale ? info.male : info.female).c_str());
+        const ClassInfo& info = ClassTable[static_cast<std::size_t>(Generador.ChosenProfile)];
+        std::snprintf(name, sizeof name, "%s", (Generador.GeneradorIsMale ? info.male : info.female).c_str());
         for (char* p = name; *p; ++p) *p = static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
     }
     if (MenuButtons[3].kind == 3) MenuButtons[3].SetText(name, 5, -1);
-    FreePoints = kGeneradorPoints;
-    for (DWORD& p : AssignedPoints) p = 0;
+    Generador.FreePoints = kGeneradorPoints;
+    for (DWORD& p : Generador.AssignedPoints) p = 0;
     OpenSkillListWindow(89, 327);
 }
 
@@ -442,23 +444,25 @@ void DrawGenDescPanel() {
     static const int kBarY[6] = {106, 127, 147, 168, 189, 211};
     static const int kTextY[6] = {104, 125, 145, 166, 187, 209};
     auto drawRow = [](int value, int barY, int textY, bool given) {
-        if (StatBarImage && value > 0)
-            StatBarImage->DrawScaled(248, barY, value * StatBarImage->width / 30, StatBarImage->height, BackBlock, 1);
+        if (Generador.StatBarImage && value > 0)
+            Generador.StatBarImage->DrawScaled(248, barY, value * Generador.StatBarImage->width / 30,
+                                               Generador.StatBarImage->height, BackBlock, 1);
         char text[16];
         std::snprintf(text, sizeof text, "%d", value);
         SetFontColour(25, text, given ? Rgb16(100, 255, 0) : Rgb16(225, 225, 225));
         PrintFontText(25, BackBlock, static_cast<int>(292 - GetTextWidth(25, text) * 0.5f), textY, text, 1, 0);
     };
     for (int row = 0; row < 6; ++row)
-        drawRow(ChosenStatBase(kPanelPairs[row]) + static_cast<int>(AssignedPoints[row]), kBarY[row], kTextY[row],
-                AssignedPoints[row] != 0);
-    drawRow(static_cast<int>(FreePoints), 241, 239, false);
+        drawRow(ChosenStatBase(kPanelPairs[row]) + static_cast<int>(Generador.AssignedPoints[row]), kBarY[row],
+                kTextY[row], Generador.AssignedPoints[row] != 0);
+    drawRow(static_cast<int>(Generador.FreePoints), 241, 239, false);
 }
 
 void RestoreGeneradorSurfaces() {
-    if (GeneradorWorld.materialLibrary) GeneradorWorld.materialLibrary->Restore();
-    if (GenFaceSurface && GenFaceTexture.image) GenFaceTexture.image->BlitTo(GenFaceSurface);
-    if (GenClothesSurface && GenClothesTexture.image) GenClothesTexture.image->BlitTo(GenClothesSurface);
+    if (Generador.GeneradorWorld.materialLibrary) Generador.GeneradorWorld.materialLibrary->Restore();
+    if (Generador.GenFaceSurface && GenFaceTexture.image) GenFaceTexture.image->BlitTo(Generador.GenFaceSurface);
+    if (Generador.GenClothesSurface && GenClothesTexture.image)
+        GenClothesTexture.image->BlitTo(Generador.GenClothesSurface);
 }
 
 void ReleaseGeneradorTextures() {

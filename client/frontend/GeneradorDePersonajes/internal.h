@@ -43,23 +43,6 @@ void ReplacePlaceholder(COMPLEX* model, WORLD* world, const char* placeholder, i
 
 // ---- Shared by the generator's screen and its choices ------------------------------------------
 
-struct BLOCK;
-struct DUMMY;
-struct MATERIAL;
-// -- One screen (GENERADOR): set up by InitGeneradorDePersonajes, freed or reset by
-// EndGenerador (the spot by FreeGeneradorCamera, the bar by FreeGeneradorImages) --
-// The 128 x 128 face and 256 x 256 clothes surfaces of the materials "MATCARA" and "MATROPA".
-extern BLOCK* GenFaceSurface;
-extern BLOCK* GenClothesSurface;
-extern MATERIAL* GenFaceMaterial;
-extern MATERIAL* GenClothesMaterial;
-// The stage's spot where the body stands.
-extern DUMMY* GeneradorSpot;
-// The description panel's bar image.
-extern BLOCK* StatBarImage;
-// Button 17's two captions: beard (man) and make-up (woman).
-extern char GenBeardCaption[128], GenMakeupCaption[128];
-// Set while the right button turns the body.
-extern BYTE GeneradorDragging;
+// The screen's state (surfaces, materials, spot, captions) is Generador's.
 // Deletes the last composed face and clothes of the character being made.
 void ReleaseGeneradorTextures();

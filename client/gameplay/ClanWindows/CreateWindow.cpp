@@ -29,7 +29,6 @@
 
 namespace {
 
-constexpr DWORD kCreateType = 7;
 constexpr int kNameField = 4;
 constexpr int kButtonCount = 12;
 constexpr char kBackgroundFile[] = "data\\ventanas\\clanes\\crear\\VENTANA_CLANES_CREAR.pcx";
@@ -67,12 +66,12 @@ void CreateButtons() {
 void OpenClanCreateWindow(DWORD argument) {
     CloseCurrentAuxWindow();
     LoadClanAlignmentIcons();
-    CreateClanRulesWindow(kCreateType);
+    CreateClanRulesWindow(AUXWIN_CLAN_CREATE);
     ClanWindowActor = argument;
-    OpenAuxWindow(kCreateType);
+    OpenAuxWindow(AUXWIN_CLAN_CREATE);
 }
 
-bool IsClanCreateWindowOpen() { return game_status == AUX_LOOP && AuxWindowType == kCreateType; }
+bool IsClanCreateWindowOpen() { return game_status == AUX_LOOP && AuxWindowType == AUXWIN_CLAN_CREATE; }
 
 std::vector<BYTE> BuildClanCreatePayload(const char* name) {
     char field[24] = {};

@@ -33,7 +33,6 @@ DWORD ClanListCount = 0;
 
 namespace {
 
-constexpr DWORD kInfoType = 8;
 constexpr int kButtonCount = 22;
 constexpr char kBackgroundFile[] = "data\\ventanas\\clanes\\info\\VENTANA_CLANES_INFO.pcx";
 constexpr char kInfo[] = "data\\ventanas\\clanes\\info\\";
@@ -145,13 +144,13 @@ void SendClanListClans(DWORD argument) {
     }
     CloseCurrentAuxWindow();
     LoadClanAlignmentIcons();
-    CreateClanRulesWindow(kInfoType);
+    CreateClanRulesWindow(AUXWIN_CLAN_INFO);
     CreateClanMembersWindow();
     ClanWindowActor = argument;
-    OpenAuxWindow(kInfoType);
+    OpenAuxWindow(AUXWIN_CLAN_INFO);
 }
 
-bool IsClanInfoWindowOpen() { return game_status == AUX_LOOP && AuxWindowType == kInfoType; }
+bool IsClanInfoWindowOpen() { return game_status == AUX_LOOP && AuxWindowType == AUXWIN_CLAN_INFO; }
 
 int CountClansWithMark(BYTE mark) {
     int n = 0;

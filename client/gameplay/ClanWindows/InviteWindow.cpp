@@ -27,13 +27,12 @@
 
 namespace {
 
-constexpr DWORD kInviteType = 9;
 constexpr int kButtonCount = 12;
 constexpr char kBackgroundFile[] = "data\\ventanas\\clanes\\fichar\\peticion_fondo.pcx";
 constexpr char kInfo[] = "data\\ventanas\\clanes\\info\\";
 constexpr BYTE kNormal = 0, kSelected = 3;
 
-bool InviteOpen() { return game_status == AUX_LOOP && AuxWindowType == kInviteType; }
+bool InviteOpen() { return game_status == AUX_LOOP && AuxWindowType == AUXWIN_CLAN_INVITE; }
 
 void CreateTab(int slot, int x, const char* first, const char* selected, int text) {
     const std::string a = std::string(kInfo) + first + ".pcx", b = std::string(kInfo) + selected + ".pcx";
@@ -83,12 +82,12 @@ void SendOpenClanInviteChat(const char* name) {
 
 void OpenClanInviteWindow() {
     CloseCurrentAuxWindow();
-    CreateAuxWindow(kInviteType);
+    CreateAuxWindow(AUXWIN_CLAN_INVITE);
     CreateClanInviteMembersWindow();
     LoadClanAlignmentIcons();
-    CreateClanRulesWindow(kInviteType);
+    CreateClanRulesWindow(AUXWIN_CLAN_INVITE);
     CreateClanMembersWindow();
-    OpenAuxWindow(kInviteType);
+    OpenAuxWindow(AUXWIN_CLAN_INVITE);
 }
 
 void InitClanInviteWindow() {
@@ -96,7 +95,7 @@ void InitClanInviteWindow() {
     LoadOwnClanLogo();
     CreateButtons();
     ClanInviteAgreed = 0;
-    PlaceWindowChatLine(9, static_cast<int>(kInviteType));
+    PlaceWindowChatLine(9, static_cast<int>(AUXWIN_CLAN_INVITE));
     for (DWORD id : {DWORD{kAuxChatWin}, DWORD{kClanSideWin}, DWORD{kClanMembersWin}}) UnhideWin(id);
 }
 

@@ -176,7 +176,7 @@ NickRecord* ChosenMember = nullptr;
 
 BYTE MemberClickEvent(const GameWinEventArgs& e) {
     NickRecord* r = InList(ClanMembers, e.item);
-    if (!r || !ClientLeadsClan() || AuxWindowType != 8) return 1;
+    if (!r || !ClientLeadsClan() || AuxWindowType != AUXWIN_CLAN_INFO) return 1;
     ChosenMember = r;
     ListBoxInvalidateAll(e.listBox);
     RenderListBox(e.listBox, 1);
@@ -376,7 +376,8 @@ void DrawClanRuleRow(ListBox* listBox, ListBoxItem* item) {
 }
 
 void OnClanRuleClick(ListBox* listBox, ListBoxItem* item) {
-    const bool editable = (AuxWindowType == 7) || (AuxWindowType == 8 && ClientLeadsClan());
+    const bool editable =
+        (AuxWindowType == AUXWIN_CLAN_CREATE) || (AuxWindowType == AUXWIN_CLAN_INFO && ClientLeadsClan());
     if (!editable || !RuleOf(item)) return;
     AdvanceClanRule(static_cast<int>(item->data));
     ListBoxInvalidateItem(item);

@@ -169,7 +169,7 @@ void CreateAuxWindow(DWORD type) {
 
 void CloseAuxWindow() {
     EndAuxLoopFlag = 1;
-    AuxWindowType = 0;
+    AuxWindowType = AUXWIN_NONE;
     game_status = BRENMOOR;
 }
 
@@ -213,11 +213,9 @@ int FrameAuxLoop() {
     // depth: the window's translucent frames would fail the depth test where
     // the room's figures stood.
     Video3D.ClearZBuffer(1.0f);
-    if (MenuBackground && MenuBackground->surface && BackBlock && BackBlock->surface)
-        BlitClipped(MenuBackground->surface, BackBlock->surface, 0, 0, MenuBackground->width, MenuBackground->height,
-                    0, 0, 0);
+    BlitWindowImage(MenuBackground, 0, 0, 0);
     HoveredObjectId = 0;
-    const int describeX = AuxWindowType == 4 || AuxWindowType == 10 ? 29 : 76;
+    const int describeX = AuxWindowType == AUXWIN_TRADE || AuxWindowType == AUXWIN_BET ? 29 : 76;
     if (const AuxWindowSteps* steps = GetAuxWindowSteps(AuxWindowType); steps && OpenAuxType == AuxWindowType) {
         steps->frame();
     } else if (!EndAuxLoopFlag) {
@@ -239,7 +237,7 @@ int EndAuxLoop() {
     CloseGameInvitations();
     if (WindowRec* win = FindWin(kClanQuestionWin)) CloseWin(win);
     RunExit();
-    InterfaceAction = -1;
+    InterfaceAction = IA_NONE;
     MouseState.LeftDown = MouseState.LeftClick = 0;
     MouseState.RightDown = MouseState.RightClick = 0;
     InterfaceMode = AuxSavedInterfaceMode;
@@ -280,7 +278,7 @@ void FrameEmptyAuxWindow() {
     if (BackBlock && BackBlock->surface) FillRect(BackBlock->surface, 0, 0, 640, 480, 0);
     DrawFrame(kEmptyX, kEmptyY, kEmptyWidth, kEmptyHeight, 96, 72, 40, 0, 2);
     DrawFrame(kEmptyX + 3, kEmptyY + 3, kEmptyWidth - 6, kEmptyHeight - 6, 28, 22, 16, 0, 2);
-    const char* title = (AuxWindowType == 5 || AuxWindowType == 13) ? SupplyWinTitle : "";
+    const char* title = (AuxWindowType == AUXWIN_BANK || AuxWindowType == AUXWIN_SUPPLY) ? SupplyWinTitle : "";
     if (title[0] && BackBlock) {
         UseFontOwnColours(9, title);
         PrintFontText(9, BackBlock, kEmptyX + 16, kEmptyY + 12, title, 1, 0);

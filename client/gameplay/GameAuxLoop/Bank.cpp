@@ -53,7 +53,6 @@ namespace {
 constexpr char kBankBackground[] = "data\\ventanas\\trueque\\Ventana_Taquilla.pcx";
 constexpr char kLeftPatchFile[] = "data\\nuevo\\chat_parche_izq.pcx";
 constexpr char kRightPatchFile[] = "data\\nuevo\\chat_parche_dcha.pcx";
-constexpr DWORD kBankType = 5;
 constexpr BYTE kBagClass = 7, kAllClasses = 22, kNotStorable = 2;
 constexpr std::size_t kBankCountAt = 282, kBankPointerAt = 284, kBankMoneyAt = 288, kExperienceAt = 77;
 constexpr int kWeightLabel = 1;
@@ -435,8 +434,8 @@ void OpenBankWindow(int mode) {
         plat::StoreU32(ClientCharacter + kBankMoneyAt, BankMoney);
     }
     CreateBankInventoryWindow();
-    CreateAuxWindow(kBankType);
-    OpenAuxWindow(kBankType);
+    CreateAuxWindow(AUXWIN_BANK);
+    OpenAuxWindow(AUXWIN_BANK);
 }
 
 void CreateBankInventoryWindow() {
@@ -510,17 +509,17 @@ bool PlayerHasUniqueObject(WORD id) {
 // slot 2 of the trade, bet and supply windows; nothing outside them.
 void SetWindowButtonLabel(int label, const char* text, int font) {
     if (label != kWeightLabel || !text) return;
-    if (AuxWindowType == kBankType || BankOpen) {
+    if (AuxWindowType == AUXWIN_BANK || BankOpen) {
         MenuButtons[1].CreateLabel(243, 325, text, font, 2, -1);
         return;
     }
     if (game_status != AUX_LOOP) return;
     int slot = -1;
     switch (AuxWindowType) {
-    case 6: slot = 1; break;
-    case 4:
-    case 10:
-    case 13: slot = 2; break;
+    case AUXWIN_SHOP: slot = 1; break;
+    case AUXWIN_TRADE:
+    case AUXWIN_BET:
+    case AUXWIN_SUPPLY: slot = 2; break;
     default: return;
     }
     if (MenuButtons[slot].kind == 3) MenuButtons[slot].SetText(text, font, -1);
@@ -752,14 +751,12 @@ void DrawInventoryPanelRow(ListBox* listBox, ListBoxItem* item, int x, int y) {
 void InitBankWindow() {
     FreeMenuBackground();
     MenuBackground = LoadWindowImage(kBankBackground);
-    FreeWindowImage(LeftPatch);
-    FreeWindowImage(RightPatch);
-    LeftPatch = LoadWindowImage(kLeftPatchFile);
-    RightPatch = LoadWindowImage(kRightPatchFile);
+    ReloadWindowImage(LeftPatch, kLeftPatchFile);
+    ReloadWindowImage(RightPatch, kRightPatchFile);
     BankOpen = true;
     GetCarriedWeight();
     CreateBankButtons();
-    PlaceWindowChatLine(9, static_cast<int>(kBankType));
+    PlaceWindowChatLine(9, static_cast<int>(AUXWIN_BANK));
     for (DWORD id : {DWORD{kBankInventoryWin}, DWORD{kBankStoredWin}, DWORD{kAuxChatWin}}) UnhideWin(id);
     RefreshBankViewButtons();
     ObjectWinWaiting = 0;
@@ -779,12 +776,8 @@ void FrameBankWindow() {
             UseFontOwnColours(15, SupplyWinTitle);
             PrintFontTextShadow(15, BackBlock, 12, -1, SupplyWinTitle, 1, 1);
         }
-        if (LeftPatch && LeftPatch->surface)
-            BlitClipped(LeftPatch->surface, BackBlock->surface, 0, 0, LeftPatch->width, LeftPatch->height, 0,
-                        480 - LeftPatch->height, 0);
-        if (RightPatch && RightPatch->surface)
-            BlitClipped(RightPatch->surface, BackBlock->surface, 0, 0, RightPatch->width, RightPatch->height,
-                        640 - RightPatch->width, 480 - RightPatch->height, 0);
+        if (LeftPatch) BlitWindowImage(LeftPatch, 0, 480 - LeftPatch->height, 0);
+        if (RightPatch) BlitWindowImage(RightPatch, 640 - RightPatch->width, 480 - RightPatch->height, 0);
     }
     ProcessWinMouse();
     DrawTextInput(0);

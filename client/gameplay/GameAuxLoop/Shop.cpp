@@ -47,7 +47,6 @@ ListBox* ShopOfferListBox = nullptr;
 
 namespace {
 
-constexpr DWORD kShopType = 6;
 constexpr char kBackgroundFile[] = "data\\ventanas\\trueque\\Ventana_tienda.pcx";
 constexpr char kRightPatchFile[] = "data\\nuevo\\chat_parche_dcha.pcx";
 constexpr char kLeftPatchFile[] = "data\\nuevo\\chat_parche_izq.pcx";
@@ -59,11 +58,6 @@ constexpr int kWeightSlot = 1, kMoneySlot = 2;
 // -- One screen: the shop's chat patches, loaded by its init, deleted by its exit --
 BLOCK* RightPatch = nullptr;
 BLOCK* LeftPatch = nullptr;
-
-void BlitToBack(BLOCK* image, int x, int y, BYTE keyed) {
-    if (!image || !image->surface || !BackBlock || !BackBlock->surface) return;
-    BlitClipped(image->surface, BackBlock->surface, 0, 0, image->width, image->height, x, y, keyed);
-}
 
 const ObjectInfoEntry* Record(WORD id) {
     return ObjectInfo && id != 0 && id < ObjectInfoCount ? &ObjectInfo[id] : nullptr;
@@ -181,11 +175,11 @@ DWORD GetSellPrice(WORD id) { return ShopSellPrice(BasePrice(id), Bargain()); }
 // it replaces another window its init has run before they exist.
 void OpenShopWindow() {
     CloseCurrentAuxWindow();
-    OpenAuxWindow(kShopType);
+    OpenAuxWindow(AUXWIN_SHOP);
     CreateShopLists();
-    CreateAuxWindow(kShopType);
+    CreateAuxWindow(AUXWIN_SHOP);
     // An init that ran before the lists existed could not show them.
-    if (AuxWindowType == kShopType && game_status == AUX_LOOP && MenuBackground) {
+    if (AuxWindowType == AUXWIN_SHOP && game_status == AUX_LOOP && MenuBackground) {
         UnhideWin(kShopInventoryWin);
         UnhideWin(kShopOfferWin);
     }
@@ -249,12 +243,9 @@ void OnObjectSold(WORD id, DWORD count) {
 }
 
 void InitShopWindow() {
-    FreeWindowImage(MenuBackground);
-    MenuBackground = LoadWindowImage(kBackgroundFile);
-    FreeWindowImage(RightPatch);
-    RightPatch = LoadWindowImage(kRightPatchFile);
-    FreeWindowImage(LeftPatch);
-    LeftPatch = LoadWindowImage(kLeftPatchFile);
+    ReloadWindowImage(MenuBackground, kBackgroundFile);
+    ReloadWindowImage(RightPatch, kRightPatchFile);
+    ReloadWindowImage(LeftPatch, kLeftPatchFile);
     GetCarriedWeight();
     ResetMenuButtons();
     char aceptar2[128], aceptar3[128];
@@ -272,7 +263,7 @@ void InitShopWindow() {
     MenuButtonCount = kButtonCount;
     UpdateWeightLabel();
     ShowMoney();
-    PlaceWindowChatLine(9, static_cast<int>(kShopType));
+    PlaceWindowChatLine(9, static_cast<int>(AUXWIN_SHOP));
     UnhideWin(kShopInventoryWin);
     UnhideWin(kShopOfferWin);
     UnhideWin(kAuxChatWin);
@@ -287,8 +278,8 @@ void FrameShopWindow() {
         if (HoveredButton == 0) CloseShop();
     }
     DrawButtons();
-    if (LeftPatch) BlitToBack(LeftPatch, 140, 480 - LeftPatch->height, 0);
-    if (RightPatch) BlitToBack(RightPatch, 640 - RightPatch->width, 480 - RightPatch->height, 0);
+    if (LeftPatch) BlitWindowImage(LeftPatch, 140, 480 - LeftPatch->height, 0);
+    if (RightPatch) BlitWindowImage(RightPatch, 640 - RightPatch->width, 480 - RightPatch->height, 0);
     if (SupplyModel) DrawObject3DInRect(SupplyModel, 18, 320, 120, 140, 255, 255, 255);
     ProcessWinMouse();
     DrawTextInput(0);

@@ -49,7 +49,6 @@ char SupplyWinTitle[kSupplyTitleSize] = "";
 
 namespace {
 
-constexpr DWORD kSupplyType = 13;
 constexpr char kBackgroundFile[] = "data\\nuevo\\VENTANA_supply.pcx";
 constexpr char kFrameFile[] = "data\\nuevo\\parchebox.pcx";
 constexpr const char* kGiveFiles[3] = {"data\\nuevo\\objetos_1.pcx", "data\\nuevo\\objetos_2.pcx",
@@ -200,15 +199,15 @@ void SendGiveList() {
 }
 
 void RefreshSupplyGiveButton() {
-    if (AuxWindowType != kSupplyType || MenuButtons[kGiveSlot].kind == 0) return;
+    if (AuxWindowType != AUXWIN_SUPPLY || MenuButtons[kGiveSlot].kind == 0) return;
     MenuButtons[kGiveSlot].state = OtherItems ? 0 : 2;
 }
 
 void OpenSupplyWindow() {
     CloseCurrentAuxWindow();
     CreateSupplyLists();
-    CreateAuxWindow(kSupplyType);
-    OpenAuxWindow(kSupplyType);
+    CreateAuxWindow(AUXWIN_SUPPLY);
+    OpenAuxWindow(AUXWIN_SUPPLY);
 }
 
 void RefreshSupplyList() {
@@ -223,10 +222,7 @@ void RefreshSupplyList() {
 }
 
 void InitSupplyWindow() {
-    FreeWindowImage(MenuBackground);
-    MenuBackground = LoadBlock(kBackgroundFile, BF_SYSTEMMEMORY);
-    if (!MenuBackground) return AbortGame(GetText(6), GetFormat(14, "%s"), kBackgroundFile);
-    MenuBackground->SetColorKey(0xFF00FF);
+    ReloadWindowImage(MenuBackground, kBackgroundFile);
     UpdateTradeWeightLabel();
     ResetMenuButtons();
     MakeGiveImages();
@@ -248,7 +244,7 @@ void InitSupplyWindow() {
     MenuButtonCount = kButtonCount;
     UpdateWeightLabel();
     RefreshSupplyGiveButton();
-    PlaceWindowChatLine(9, static_cast<int>(kSupplyType));
+    PlaceWindowChatLine(9, static_cast<int>(AUXWIN_SUPPLY));
     UnhideWin(kSupplyInventoryWin);
     UnhideWin(kSupplyGoodsWin);
     if (SupplyWinMode == 2) UnhideWin(kSupplyQuestsWin);

@@ -45,7 +45,6 @@ constexpr char kTradeBackground[] = "data\\ventanas\\trueque\\ventana_trueque.pc
 constexpr char kBetBackground[] = "data\\ventanas\\trueque\\VENTANA_dados.pcx";
 constexpr char kChatPatchFile[] = "data\\nuevo\\chat_parche_dcha.pcx";
 constexpr char kCheckFile[] = "data\\Ventanas\\Agenda\\check.pcx";
-constexpr DWORD kTradeType = 4, kBetType = 10;
 constexpr int kAccept = 0, kClose = 1, kWeightLabel = 2, kMoneyLabel = 3;
 constexpr int kButtonCount = 9;
 constexpr std::size_t kCapacityAt = 334;
@@ -92,11 +91,10 @@ void InitTradeOrBet(bool bet) {
     // the trade (the bet's own init once kept it and lost it).
     FreeMenuBackground();
     MenuBackground = LoadWindowImage(bet ? kBetBackground : kTradeBackground);
-    FreeWindowImage(ChatPatch);
-    ChatPatch = LoadWindowImage(kChatPatchFile);
+    ReloadWindowImage(ChatPatch, kChatPatchFile);
     TradeOpen = true;
     CreateTradeButtons(bet);
-    PlaceWindowChatLine(9, static_cast<int>(bet ? kBetType : kTradeType));
+    PlaceWindowChatLine(9, static_cast<int>(bet ? AUXWIN_BET : AUXWIN_TRADE));
     for (DWORD id : {DWORD{kTradeInventoryWin}, DWORD{kTradeOfferWin}, DWORD{kTradePlayersWin}, DWORD{kAuxChatWin}})
         UnhideWin(id);
     TradeCompleted = 0;
@@ -115,8 +113,7 @@ void DrawAcceptMarks() {
         if (!r->slot) continue;
         const int y = lb.desc.y + line * lb.desc.lineHeight + (lb.desc.lineHeight - TradeCheckImage->height) / 2;
         if (y + TradeCheckImage->height > lb.desc.y + lb.desc.height) break;
-        BlitClipped(TradeCheckImage->surface, BackBlock->surface, 0, 0, TradeCheckImage->width,
-                    TradeCheckImage->height, x, y, 1);
+        BlitWindowImage(TradeCheckImage, x, y, 1);
     }
 }
 
@@ -138,9 +135,7 @@ void FrameTradeOrBet() {
         TradeClick();
     }
     DrawButtons();
-    if (ChatPatch && ChatPatch->surface && BackBlock)
-        BlitClipped(ChatPatch->surface, BackBlock->surface, 0, 0, ChatPatch->width, ChatPatch->height,
-                    640 - ChatPatch->width, 480 - ChatPatch->height, 0);
+    if (ChatPatch) BlitWindowImage(ChatPatch, 640 - ChatPatch->width, 480 - ChatPatch->height, 0);
     ProcessWinMouse();
     DrawAcceptMarks();
     DrawTextInput(0);
@@ -182,8 +177,8 @@ void SendOpenPrivateMarket(const char* name) {
 }
 void SendOpenMultiBet(const char* name) { SendOpenActivity(name, ClientGamePacket::OPENMULTIBET, "OPENMULTIBET"); }
 
-void OpenTradeWindow() { OpenTradeOrBet(kTradeType); }
-void OpenMultiBetWindow() { OpenTradeOrBet(kBetType); }
+void OpenTradeWindow() { OpenTradeOrBet(AUXWIN_TRADE); }
+void OpenMultiBetWindow() { OpenTradeOrBet(AUXWIN_BET); }
 
 std::uint64_t TradeCarriedWeight() {
     std::uint64_t sum = 0;

@@ -45,15 +45,7 @@
 #include "engine3D/Detail.h"
 #include "platform/rand.h"
 
-TeamSlot CombatTeamSlots[kCombatSides][kSideSlots];
-BYTE CombatRunning = 0;
-ZONE* CombatRoomZone = nullptr;
-int CombatRoomCamera = -1;
-WORLD* CombatRoomWorld = nullptr;
-int CombatRoomLightSlot = -1;
 const char* CombatArenaName = nullptr;
-CombatCameraState CombatCamera;
-HeadMarker* HeadMarkers = nullptr;
 
 namespace {
 
@@ -128,7 +120,7 @@ bool ValidRecord(int record) { return record >= 0 && record < kFighterRecords; }
 TeamSlot* SlotOf(int team, int slot) {
     const int side = SideOfTeam(team);
     if (side < 0 || slot < 0 || slot >= kSideSlots) return nullptr;
-    return &CombatTeamSlots[side][slot];
+    return &Combat.CombatTeamSlots[side][slot];
 }
 
 void CopyPoint(float* out, const float* in) {
@@ -141,8 +133,8 @@ int EnterTeam(int team) {
     const int side = SideOfTeam(team);
     if (side >= 0) return side;
     for (int s = 0; s < kCombatSides; ++s)
-        if (TeamOrder[s] == 255) {
-            TeamOrder[s] = static_cast<BYTE>(team);
+        if (Combat.TeamOrder[s] == 255) {
+            Combat.TeamOrder[s] = static_cast<BYTE>(team);
             return s;
         }
     return -1;
@@ -199,13 +191,13 @@ void FreeCombatModels() {
 int SideOfTeam(int team) {
     if (team < 0 || team > 4) return -1;
     for (int s = 0; s < kCombatSides; ++s)
-        if (TeamOrder[s] == team) return s;
+        if (Combat.TeamOrder[s] == team) return s;
     return -1;
 }
 
 void SetSlotFighter(int team, int slot, int record) {
     const int side = SideOfTeam(team) < 0 ? 0 : SideOfTeam(team);
-    if (slot >= 0 && slot < kSideSlots) CombatTeamSlots[side][slot].fighter = record;
+    if (slot >= 0 && slot < kSideSlots) Combat.CombatTeamSlots[side][slot].fighter = record;
 }
 int GetSlotFighter(int team, int slot) {
     const TeamSlot* s = SlotOf(team, slot);
@@ -213,7 +205,7 @@ int GetSlotFighter(int team, int slot) {
 }
 void SetSlotPosition(int team, int slot, const float* p) {
     const int side = SideOfTeam(team) < 0 ? 0 : SideOfTeam(team);
-    if (slot >= 0 && slot < kSideSlots) CopyPoint(CombatTeamSlots[side][slot].position, p);
+    if (slot >= 0 && slot < kSideSlots) CopyPoint(Combat.CombatTeamSlots[side][slot].position, p);
 }
 void GetSlotPosition(int team, int slot, float* out) {
     const TeamSlot* s = SlotOf(team, slot);
@@ -222,7 +214,7 @@ void GetSlotPosition(int team, int slot, float* out) {
 }
 void SetSlotLookPoint(int team, int slot, const float* p) {
     const int side = SideOfTeam(team) < 0 ? 0 : SideOfTeam(team);
-    if (slot >= 0 && slot < kSideSlots) CopyPoint(CombatTeamSlots[side][slot].lookPoint, p);
+    if (slot >= 0 && slot < kSideSlots) CopyPoint(Combat.CombatTeamSlots[side][slot].lookPoint, p);
 }
 void GetSlotLookPoint(int team, int slot, float* out) {
     const TeamSlot* s = SlotOf(team, slot);
@@ -233,14 +225,14 @@ int FindFreeSlot(int team) {
     const int side = SideOfTeam(team);
     if (side < 0) return -1;
     for (int n = 0; n < kSideSlots; ++n)
-        if (CombatTeamSlots[side][n].fighter == -1) return n;
+        if (Combat.CombatTeamSlots[side][n].fighter == -1) return n;
     return -1;
 }
 
 void InitSlotsCombat3D(ZONE* zone) {
     for (int s = 0; s < kCombatSides; ++s)
         for (int n = 0; n < kSideSlots; ++n) {
-            TeamSlot& slot = CombatTeamSlots[s][n];
+            TeamSlot& slot = Combat.CombatTeamSlots[s][n];
             slot.fighter = -1;
             SetUnset(slot.position);
             SetUnset(slot.lookPoint);
@@ -378,19 +370,19 @@ void InitCombat3D() {
     MouseState.LeftDown = MouseState.RightDown = 0;
     MouseState.LeftClick = MouseState.RightClick = 0;
     SetMouseCursor(0, 0, 0);
-    LocalKnockedOut = 0;
+    Combat.LocalKnockedOut = 0;
     FreeHeadMarkers();
-    CombatRoomZone = CurZone;
-    CombatRoomCamera = CurZone ? CurZone->currentCamera : -1;
-    CombatRoomWorld = ActiveWorld;
-    CombatRoomLightSlot = CharacterLightSlot;
+    Combat.CombatRoomZone = CurZone;
+    Combat.CombatRoomCamera = CurZone ? CurZone->currentCamera : -1;
+    Combat.CombatRoomWorld = ActiveWorld;
+    Combat.CombatRoomLightSlot = CharacterLightSlot;
     ActiveWorld = &CombatWorld;
     if (CurrentRender) CurrentRender->world = &CombatWorld;
     if (CurrentVideo)
         CurrentVideo->SetViewport(0, 0, static_cast<float>(CurrentVideo->renderWidth),
                                   static_cast<float>(CurrentVideo->renderHeight), 25.0f, 7000.0f);
     if (!CombatZone) {
-        const char* room = CombatRoomZone ? CombatRoomZone->name : nullptr;
+        const char* room = Combat.CombatRoomZone ? Combat.CombatRoomZone->name : nullptr;
         const char* arena = room ? GetCombatArenaForRoom(room) : nullptr;
         if (!arena) Fatal115("InitCombat3D");
         CombatZone = new ZONE;
@@ -403,11 +395,11 @@ void InitCombat3D() {
     CombatZone->SetZoneCamera(0);
     InitSlotsCombat3D(CombatZone);
     LoadCombatFX();
-    for (BLOCK*& image : CombatImages) image = nullptr;
+    for (BLOCK*& image : Combat.CombatImages) image = nullptr;
     InitCombatInterface();
     ResetCombatOptionMarks();
     InitCombatCamera();
-    CombatRunning = 1;
+    Combat.CombatRunning = 1;
     InsertAllFighters();
 }
 
@@ -428,7 +420,8 @@ void InsertEntityInCombat3D(int record, BYTE knockedOut) {
     ENTITY* e = f.entity;
     const int team = FighterTeam(record);
     if (team < 0 || team > 3 || EnterTeam(team) < 0) Fatal115("InsertEntityInCombat3D");
-    if (!e || ActiveWorld != &CombatWorld || !CombatRunning || (e->model && e->model->world == &CombatWorld)) return;
+    if (!e || ActiveWorld != &CombatWorld || !Combat.CombatRunning || (e->model && e->model->world == &CombatWorld))
+        return;
     EnsurePlayerComLabel(e->actor);
     f.roomPosition[0] = e->position.x, f.roomPosition[1] = e->position.y, f.roomPosition[2] = e->position.z;
     MoveEntityToWorld(e, &CombatWorld);
@@ -612,7 +605,7 @@ void CreateFighterHen(int record) {
 void InitCombatCamera() {
     CAMERA* c = CombatWorld.currentCamera;
     if (!c) return;
-    CombatCameraState& s = CombatCamera;
+    CombatCameraState& s = Combat.CombatCamera;
     if (s.saved[0] == kCombatUnset) s.saved[0] = c->position.x, s.saved[1] = c->position.y, s.saved[2] = c->position.z;
     else c->position = VECTOR(s.saved[0], s.saved[1], s.saved[2]);
     CopyPoint(s.point, s.saved);
@@ -628,7 +621,7 @@ void InitCombatCamera() {
 void MoveCombatCamera(int direction) {
     CAMERA* c = CombatWorld.currentCamera;
     if (!c) return;
-    CombatCameraState& s = CombatCamera;
+    CombatCameraState& s = Combat.CombatCamera;
     const float twoSteps = 2.0f * Length(s.step);
     float d[3];
     if (direction == 1) {
@@ -644,7 +637,7 @@ void MoveCombatCamera(int direction) {
 void ApplyCombatCameraPan() {
     CAMERA* c = CombatWorld.currentCamera;
     if (!c) return;
-    const CombatCameraState& s = CombatCamera;
+    const CombatCameraState& s = Combat.CombatCamera;
     c->position = VECTOR(s.point[0] + s.pan[0], s.point[1] + s.pan[1], s.point[2] + s.pan[2]);
 }
 
@@ -676,8 +669,8 @@ void FreeCombatFX() {
 }
 
 void UpdateCombatMarks() {
-    if (TurnMarker && TurnMarker->model && ValidRecord(TurnFighter)) {
-        if (ENTITY* e = CombatPlayers[TurnFighter].entity)
+    if (TurnMarker && TurnMarker->model && ValidRecord(Combat.TurnFighter)) {
+        if (ENTITY* e = CombatPlayers[Combat.TurnFighter].entity)
             TurnMarker->model->position = VECTOR(e->position.x, e->position.y + 3.7f, e->position.z);
     }
     // A fade's effect loops its keys: the arrival's fade ends once it has run its second.
@@ -729,42 +722,42 @@ void AddHeadMarker(ENTITY* entity, int value, BYTE kind, WORD flags) {
     m->kind = kind;
     m->flags = flags;
     m->font = value < 0 ? 27 : 24;
-    if (!HeadMarkers) {
-        HeadMarkers = m;
+    if (!Combat.HeadMarkers) {
+        Combat.HeadMarkers = m;
         m->prev = m;
     } else {
-        HeadMarker* last = HeadMarkers->prev;
+        HeadMarker* last = Combat.HeadMarkers->prev;
         last->next = m;
         m->prev = last;
-        HeadMarkers->prev = m;
+        Combat.HeadMarkers->prev = m;
     }
 }
 
 void RemoveHeadMarker(HeadMarker* m) {
-    if (!m || !HeadMarkers) return;
-    if (m == HeadMarkers) {
-        HeadMarkers = m->next;
-        if (HeadMarkers) HeadMarkers->prev = m->prev;
+    if (!m || !Combat.HeadMarkers) return;
+    if (m == Combat.HeadMarkers) {
+        Combat.HeadMarkers = m->next;
+        if (Combat.HeadMarkers) Combat.HeadMarkers->prev = m->prev;
     } else {
         m->prev->next = m->next;
         if (m->next) m->next->prev = m->prev;
-        else HeadMarkers->prev = m->prev;
+        else Combat.HeadMarkers->prev = m->prev;
     }
     delete m;
 }
 
 void FreeHeadMarkers() {
-    while (HeadMarkers) RemoveHeadMarker(HeadMarkers);
+    while (Combat.HeadMarkers) RemoveHeadMarker(Combat.HeadMarkers);
 }
 
 int CountHeadMarkers() {
     int n = 0;
-    for (HeadMarker* m = HeadMarkers; m; m = m->next) ++n;
+    for (HeadMarker* m = Combat.HeadMarkers; m; m = m->next) ++n;
     return n;
 }
 
 void UpdateHeadMarkers(float dt) {
-    for (HeadMarker* m = HeadMarkers; m;) {
+    for (HeadMarker* m = Combat.HeadMarkers; m;) {
         HeadMarker* next = m->next;
         const float f = m->timeLeft > 0 ? dt / m->timeLeft : 1.0f;
         if (f < 1.0f) {
@@ -780,7 +773,7 @@ void UpdateHeadMarkers(float dt) {
 void DrawHeadMarkers() {
     CAMERA* camera = CombatWorld.currentCamera;
     if (!camera || !BackBlock) return;
-    for (const HeadMarker* m = HeadMarkers; m; m = m->next) {
+    for (const HeadMarker* m = Combat.HeadMarkers; m; m = m->next) {
         float sx = 0, sy = 0;
         camera->ProjectXY(VECTOR(m->head[0], m->head[1], m->head[2]), &sx, &sy);
         char text[16];

@@ -98,7 +98,7 @@ const char* NickOf(DWORD id) {
 
 BYTE CombatEvent_CALLBACK(PlayerCom*, GameCom* command, int phase) {
     switch (phase) {
-    case GCS_WAITING: return FightOver || CombatRunning ? 1 : 0;
+    case GCS_WAITING: return Combat.FightOver || Combat.CombatRunning ? 1 : 0;
     case GCS_START: {
         const DWORD bytes = command ? EventBytes(command->type) : 0;
         if (bytes && command->data)

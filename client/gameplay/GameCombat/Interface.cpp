@@ -26,9 +26,6 @@
 #include "platform/gdi.h"
 
 CombatInterfaceOptionsClass CombatInterfaceOptions;
-BLOCK* CombatImages[kCombatImages] = {};
-BYTE* CombatMask = nullptr;
-int CombatMaskWidth = 0, CombatMaskHeight = 0;
 
 namespace {
 
@@ -116,6 +113,27 @@ void DrawImage(BLOCK* image, int x, int y) {
     if (image && BackBlock) image->Draw(x, y, BackBlock, 1);
 }
 
+// An object entry over one of the wheel's backgrounds, with the number the fight holds of it.
+void DrawObjectWithCount(BLOCK* background, const ObjectOption* o, int x, int y) {
+    DrawImage(background, x, y);
+    DrawImage(o->image, x, y + 6);
+    if (const int n = static_cast<int>(GetCombatItemCount(o->id))) {
+        char text[16];
+        std::snprintf(text, sizeof text, "%d", n);
+        UseFontOwnColours(20, text);
+        PrintFontTextShadow(20, BackBlock, x, y, text, 0, 1);
+    }
+}
+
+// The wheel's entry of an inventory object, its image loaded.
+ObjectOption ObjectOptionOf(WORD id) {
+    LoadObjectImage(&ObjectInfo[id]);
+    ObjectOption o;
+    o.id = id;
+    o.image = ObjectInfo[id].image;
+    return o;
+}
+
 // The file names of the 48 images in their order.
 std::vector<std::string> ImageNames() {
     std::vector<std::string> names = {"verdeOFF.pcx", "verdeON.pcx", "rojoOFF.pcx", "rojoON.pcx",
@@ -131,7 +149,7 @@ std::vector<std::string> ImageNames() {
 CommandOption Command(WORD id, int firstImage) {
     CommandOption o;
     o.id = id;
-    for (int i = 0; i < 4; ++i) o.images[i] = CombatImages[firstImage + i];
+    for (int i = 0; i < 4; ++i) o.images[i] = Combat.CombatImages[firstImage + i];
     return o;
 }
 
@@ -176,19 +194,16 @@ int CombatInterfaceOptionsClass::AddSpecial(const CommandOption& option) {
     return ++counts[4];
 }
 
-void CombatInterfaceOptionsClass::AddWeapon(const ObjectOption& option) {
-    if (FindId(objects[2], option.id)) return;
-    Append(objects[2], option);
-    if (!firstShownObject[2]) firstShownObject[2] = objects[2];
-    ++counts[2];
+void CombatInterfaceOptionsClass::AddObject(int p, const ObjectOption& option) {
+    if (FindId(objects[p], option.id)) return;
+    Append(objects[p], option);
+    if (!firstShownObject[p]) firstShownObject[p] = objects[p];
+    ++counts[p];
 }
 
-void CombatInterfaceOptionsClass::AddChemical(const ObjectOption& option) {
-    if (FindId(objects[3], option.id)) return;
-    Append(objects[3], option);
-    if (!firstShownObject[3]) firstShownObject[3] = objects[3];
-    ++counts[3];
-}
+void CombatInterfaceOptionsClass::AddWeapon(const ObjectOption& option) { AddObject(2, option); }
+
+void CombatInterfaceOptionsClass::AddChemical(const ObjectOption& option) { AddObject(3, option); }
 
 void CombatInterfaceOptionsClass::RemoveObject(WORD id) {
     const ObjectInfoEntry* info = InfoOf(id);
@@ -255,14 +270,7 @@ void CombatInterfaceOptionsClass::DrawPlace(int place, const void* entry, bool h
         return;
     }
     const auto* o = static_cast<const ObjectOption*>(entry);
-    DrawImage(images[(o->used ? 2 : 0) + (highlighted ? 1 : 0)], x, y);
-    DrawImage(o->image, x, y + 6);
-    if (const int n = static_cast<int>(GetCombatItemCount(o->id))) {
-        char text[16];
-        std::snprintf(text, sizeof text, "%d", n);
-        UseFontOwnColours(20, text);
-        PrintFontTextShadow(20, BackBlock, x, y, text, 0, 1);
-    }
+    DrawObjectWithCount(images[(o->used ? 2 : 0) + (highlighted ? 1 : 0)], o, x, y);
 }
 
 void CombatInterfaceOptionsClass::Draw(int number) {
@@ -312,15 +320,7 @@ void CombatInterfaceOptionsClass::DrawEntryById(int p, int id, int x, int y) {
         return;
     }
     const ObjectOption* o = FindId(objects[p], id);
-    if (!o) return;
-    DrawImage(images[o->used ? 3 : 1], x, y);
-    DrawImage(o->image, x, y + 6);
-    if (const int n = static_cast<int>(GetCombatItemCount(o->id))) {
-        char text[16];
-        std::snprintf(text, sizeof text, "%d", n);
-        UseFontOwnColours(20, text);
-        PrintFontTextShadow(20, BackBlock, x, y, text, 0, 1);
-    }
+    if (o) DrawObjectWithCount(images[o->used ? 3 : 1], o, x, y);
 }
 
 void CombatInterfaceOptionsClass::DrawObjectEntry(const ObjectOption* entry, int x, int y) {
@@ -422,10 +422,10 @@ void LoadCombatMask() {
     BYTE* bytes = nullptr;
     int w = 0, h = 0;
     if (!ReadCombatMask(kMaskFile, bytes, w, h)) Fatal14(kMaskFile);
-    delete[] CombatMask;
-    CombatMask = bytes;
-    CombatMaskWidth = w;
-    CombatMaskHeight = h;
+    delete[] Combat.CombatMask;
+    Combat.CombatMask = bytes;
+    Combat.CombatMaskWidth = w;
+    Combat.CombatMaskHeight = h;
 }
 
 // ---- Building the wheel ----
@@ -434,8 +434,8 @@ void InitCombatInterface() {
     const std::vector<std::string> names = ImageNames();
     for (int i = 0; i < kCombatImages; ++i) {
         const std::string path = std::string(kFolder) + names[static_cast<std::size_t>(i)];
-        CombatImages[i] = LoadKeyed(path.c_str());
-        if (!CombatImages[i]) Fatal115("InitCombatInterface");
+        Combat.CombatImages[i] = LoadKeyed(path.c_str());
+        if (!Combat.CombatImages[i]) Fatal115("InitCombatInterface");
     }
     LoadCombatMask();
     InitCombatInterfaceOptions();
@@ -453,8 +453,9 @@ void InitCombatInterface() {
 }
 
 void InitCombatInterfaceOptions() {
-    if (!CombatMask) return;
-    if (!CombatInterfaceOptions.Init(CombatMask, CombatMaskWidth, CombatMaskHeight, CombatImages))
+    if (!Combat.CombatMask) return;
+    if (!CombatInterfaceOptions.Init(Combat.CombatMask, Combat.CombatMaskWidth, Combat.CombatMaskHeight,
+                                     Combat.CombatImages))
         Fatal115("InitCombatInterfaceOptions");
     CombatInterfaceOptions.AddCommand(Command(5, 4));
     CombatInterfaceOptions.AddCommand(Command(6, 8));
@@ -462,27 +463,19 @@ void InitCombatInterfaceOptions() {
     CombatInterfaceOptions.AddCommand(Command(4, 16));
     CombatInterfaceOptions.AddCommand(Command(3, 20));
     ObjectOption hand;
-    hand.image = FistImage;
+    hand.image = Combat.FistImage;
     CombatInterfaceOptions.AddWeapon(hand);
     for (InvItem* item = InventoryItems; item; item = item->next) {
         const ObjectInfoEntry* info = InfoOf(item->id);
         if (!info || info->objectClass != 1 || !CanUseObject(item->id)) continue;
-        LoadObjectImage(&ObjectInfo[item->id]);
-        ObjectOption o;
-        o.id = item->id;
-        o.image = ObjectInfo[item->id].image;
-        CombatInterfaceOptions.AddWeapon(o);
+        CombatInterfaceOptions.AddWeapon(ObjectOptionOf(item->id));
     }
     for (InvItem* item = InventoryItems; item; item = item->next) {
         const ObjectInfoEntry* info = InfoOf(item->id);
         if (!info || (info->objectClass != 2 && info->objectClass != 4) || !ChemicalKind(info->kind) ||
             !CanUseObject(item->id))
             continue;
-        LoadObjectImage(&ObjectInfo[item->id]);
-        ObjectOption o;
-        o.id = item->id;
-        o.image = ObjectInfo[item->id].image;
-        CombatInterfaceOptions.AddChemical(o);
+        CombatInterfaceOptions.AddChemical(ObjectOptionOf(item->id));
     }
     CombatInterfaceOptions.AddSpecial(Command(1000, 28));
     CombatInterfaceOptions.AddSpecial(Command(1001, 32));
@@ -493,52 +486,48 @@ void InitCombatInterfaceOptions() {
 
 void FreeCombatInterface() {
     CombatInterfaceOptions.Clear();
-    for (BLOCK*& image : CombatImages) {
+    for (BLOCK*& image : Combat.CombatImages) {
         if (image) FreeBlock(image);
         image = nullptr;
     }
-    delete[] CombatMask;
-    CombatMask = nullptr;
-    CombatMaskWidth = CombatMaskHeight = 0;
+    delete[] Combat.CombatMask;
+    Combat.CombatMask = nullptr;
+    Combat.CombatMaskWidth = Combat.CombatMaskHeight = 0;
 }
 
 void AddWeaponOption(WORD objectId) {
     const ObjectInfoEntry* info = InfoOf(objectId);
     if (!info) return;
-    LoadObjectImage(&ObjectInfo[objectId]);
-    ObjectOption o;
-    o.id = objectId;
-    o.image = ObjectInfo[objectId].image;
-    CombatInterfaceOptions.AddWeapon(o);
+    CombatInterfaceOptions.AddWeapon(ObjectOptionOf(objectId));
 }
 
 void ResetCombatOptionMarks() {
-    FirstActionPending = 1;
-    LastEnemyWeapon = -1;
+    Combat.FirstActionPending = 1;
+    Combat.LastEnemyWeapon = -1;
     CombatInterfaceOptions.ClearMarks();
     if (!HasTurnPlan()) CombatInterfaceOptions.MarkUsed(1, 6);
     if (CombatInterfaceOptions.GetCount(3) == 0 || SkillOf(17) == -1) CombatInterfaceOptions.MarkUsed(1, 3);
     RefreshWeaponOptionMarks();
     for (int skill : {11, 13, 16})
         if (SkillOf(skill) == -1 || SkillOf(skill) == 0) CombatInterfaceOptions.MarkUsed(4, skill);
-    if (WeaponsBlocked) {
+    if (Combat.WeaponsBlocked) {
         CombatInterfaceOptions.MarkUsed(1, 2);
-        SelectedObject = nullptr;
+        Combat.SelectedObject = nullptr;
         RememberedWeapon = 0;
     }
-    if (EscapeBlocked) {
+    if (Combat.EscapeBlocked) {
         CombatInterfaceOptions.MarkUsed(1, 6);
         CombatInterfaceOptions.MarkUsed(4, 1000);
     }
 }
 
 void RefreshWeaponOptionMarks() {
-    if (SelectedObject) {
-        const WORD selected = static_cast<WORD>(SelectedObject->id);
+    if (Combat.SelectedObject) {
+        const WORD selected = static_cast<WORD>(Combat.SelectedObject->id);
         if (!FindInvItem(InventoryItems, selected)) {
             CombatInterfaceOptions.RemoveObject(selected);
             if (CombatInterfaceOptions.GetCount(3) == 0) CombatInterfaceOptions.MarkUsed(1, 3);
-            SelectedObject = nullptr;
+            Combat.SelectedObject = nullptr;
             RememberedWeapon = 0;
             StartPage = 1;
         }
@@ -549,7 +538,7 @@ void RefreshWeaponOptionMarks() {
         const int p = info->objectClass == 1 ? 2 : (info->objectClass == 2 || info->objectClass == 4) ? 3 : 0;
         if (!p) continue;
         if ((UsesAmmunition(item->id) && GetCombatItemCount(item->id) == 0) ||
-            static_cast<int>(info->actionCost) > ActionPoints)
+            static_cast<int>(info->actionCost) > Combat.ActionPoints)
             CombatInterfaceOptions.MarkUsed(p, item->id);
     }
 }

@@ -48,7 +48,6 @@ namespace {
 constexpr std::size_t kMaxHitPointsAt = 52, kHitPointsAt = 56, kSexAt = 41, kClassAt = 64, kAttributesAt = 65,
                       kExperienceAt = 77, kClanIdAt = 81, kPlaceAt = 105, kStatPointsAt = 115, kSkillPointsAt = 117,
                       kSkillsAt = 210, kScaledAt = 336;
-constexpr DWORD kLevelUpType = 11;
 constexpr int kButtonCount = 35;
 
 // The seven pictures, in load order; the first is the window's background.
@@ -234,17 +233,12 @@ void InitLevelUpWindow() {
     CloseHudPanels();
     BLOCK* images[7];
     for (int i = 0; i < 7; ++i) images[i] = LoadWindowImage(kImageFiles[i]);
-    FreeWindowImage(MenuBackground);
-    MenuBackground = images[0];
-    FreeWindowImage(SkillBarFullImage);
-    SkillBarFullImage = images[1];
-    FreeWindowImage(SkillBarEmptyImage);
-    SkillBarEmptyImage = images[2];
+    SetWindowImage(MenuBackground, images[0]);
+    SetWindowImage(SkillBarFullImage, images[1]);
+    SetWindowImage(SkillBarEmptyImage, images[2]);
     for (int i = 0; i < 2; ++i) {
-        FreeWindowImage(SkillArrowImages[i]);
-        SkillArrowImages[i] = images[3 + i];
-        FreeWindowImage(PointsImages[i]);
-        PointsImages[i] = images[5 + i];
+        SetWindowImage(SkillArrowImages[i], images[3 + i]);
+        SetWindowImage(PointsImages[i], images[5 + i]);
     }
     ResetPools();
     CreateLevelUpButtons();
@@ -304,7 +298,7 @@ void LevelUpWindowInput() {
 void FrameLevelUpWindow() {
     UpdateButtonsHover(0);
     LevelUpWindowInput();
-    if (EndAuxLoopFlag || AuxWindowType != kLevelUpType) return;
+    if (EndAuxLoopFlag || AuxWindowType != AUXWIN_LEVELUP) return;
     DrawButtons();
     DrawObject3DInRect(ClientPlayerCom ? ClientPlayerCom->model : nullptr, 26, 37, 125, 150, 255, 255, 255);
     DrawLevelUpWindow();
@@ -341,7 +335,7 @@ void OpenSkillListWindow(int x, int y) {
     list->height = static_cast<WORD>(height);
     ListBox* listBox = CreateListBox(win, list);
     if (!listBox) return;
-    const int cls = generator ? ChosenProfile : ClientCharacter[kClassAt];
+    const int cls = generator ? Generador.ChosenProfile : ClientCharacter[kClassAt];
     if (cls < 0 || static_cast<std::size_t>(cls) >= ClassTable.size()) {
         ClientDebugLog("#dERROR #aSkill list of class %d, which the class table lacks", cls);
         return RenderListBox(listBox, 1);

@@ -103,7 +103,7 @@ void ConsumeAmmunition(WORD object) {
 }
 
 void PrintAttackNarration(int attacker, WORD object, int damage, BYTE result, WORD flags, BYTE hitPlace) {
-    const int damaged = DamagedIndex;
+    const int damaged = Combat.DamagedIndex;
     if (!IsChatFilterSet(8)) {
         char line[kLine] = "";
         const ObjectInfoEntry* o = Info(object);
@@ -120,7 +120,7 @@ void FormatAttackNarration(int attacker, WORD object, int damage, BYTE result, W
                            char* buffer, std::size_t size) {
     if (!buffer || !size) return;
     buffer[0] = 0;
-    const int H = DamagedIndex, T = TargetIndex, A = attacker;
+    const int H = Combat.DamagedIndex, T = Combat.TargetIndex, A = attacker;
     const char* place = hitPlace <= 6 ? GetText(621 + hitPlace) : "";
     const char* word = "";
     bool dodge = false;
@@ -177,7 +177,7 @@ void FormatObjectNarration(int attacker, WORD object, int, char* buffer, std::si
     buffer[0] = 0;
     const ObjectInfoEntry* o = Info(object);
     if (!o) return;
-    const int H = DamagedIndex, A = attacker;
+    const int H = Combat.DamagedIndex, A = attacker;
     const char* X = GetObjectAttributeText(object);
     const int V = static_cast<std::int32_t>(o->value);
     // -V of the lowest value would not fit: it stays as it is.
@@ -200,7 +200,7 @@ void FormatObjectNarration(int attacker, WORD object, int, char* buffer, std::si
 }
 
 void FormatEffectNarration(int attacker, BYTE result, int amount) {
-    const int H = DamagedIndex, A = attacker;
+    const int H = Combat.DamagedIndex, A = attacker;
     char line[kLine] = "";
     if (result < ATTACK_DISARMSUCCESSFUL ||
         (result > ATTACK_TAUNTFAILED && result != ATTACK_DAMAGEOVERTIME && result != ATTACK_WOUNDCLOSED))

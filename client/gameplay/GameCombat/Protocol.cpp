@@ -36,20 +36,6 @@
 
 CombatPlayer CombatPlayers[kFighterRecords];
 
-int TurnFighter = -1;
-BYTE LocalSlot = kFreeFightSlot, LocalTeam = 0, LocalState = 0;
-DWORD FightId = 0;
-BYTE TeamOrder[kFightTeams] = {255, 255, 255, 255};
-int ActionPoints = 0, AttacksLeft = 0, DisarmCharges = 0, TauntCharges = 0;
-BYTE TreacheryAllowed = 0, ReserveAllowed = 0, EscapeBlocked = 0, TurnFlag2 = 0, WeaponsBlocked = 0;
-BYTE WaitingForResult = 0, FirstActionPending = 1, FightOver = 0;
-FightItem* SelectedObject = nullptr;
-FightItem* PendingAttackObject = nullptr;
-int LastEnemyWeapon = -1;
-int DamagedIndex = -1, TargetIndex = -1;
-int LocalKnockedOut = 0;
-TurnAction* TurnActions = nullptr;
-TurnAction* CurrentTurnAction = nullptr;
 
 namespace {
 
@@ -121,12 +107,12 @@ bool ValidEntry(const FighterEntry& e) { return e.slot != kFreeFightSlot && e.te
 void SetMarkUsed(int page, int id) { CombatInterfaceOptions.MarkUsed(page, id); }
 
 void FirstActionStep() {
-    if (!FirstActionPending) return;
-    if (!CurrentTurnAction) FreeTurnActions();
+    if (!Combat.FirstActionPending) return;
+    if (!Combat.CurrentTurnAction) FreeTurnActions();
     SetMarkUsed(1, 6);
     SetMarkUsed(4, 1000);
     SetMarkUsed(4, 13);
-    FirstActionPending = 0;
+    Combat.FirstActionPending = 0;
 }
 
 void RedrawMoney() { RefreshCharacterSheet(); }
@@ -136,16 +122,16 @@ void ApplyHitPoints(int index, int newHp, int& damage, bool animateBar, BYTE equ
                     bool equipment, const AttackDonePacket* attack) {
     if (index == kLocalFighter) {
         CombatPlayer& me = CombatPlayers[kLocalFighter];
-        if (LocalState == 3 && damage > 0) LocalState = 0;
+        if (Combat.LocalState == 3 && damage > 0) Combat.LocalState = 0;
         if (newHp < 1) {
-            LocalKnockedOut = 1;
+            Combat.LocalKnockedOut = 1;
             SetRecordU32(kHitPointsAt, 0);
             me.entry.hitPoints = 0;
             if (!animateBar) me.previousHitPoints = 0;
-            LocalState = 1;
+            Combat.LocalState = 1;
             SetBusyCursor(1);
             ChatPrintf(0, "%s", GetText(347));
-            FightOver = 1;
+            Combat.FightOver = 1;
         } else {
             const int old = me.entry.hitPoints;
             me.previousHitPoints = animateBar ? old : newHp;
@@ -231,8 +217,6 @@ void EnterCombatState() {
     CancelCamping();
     SendStaticPosition();
     SetBusyCursor(1);
-    ChosenTarget = -1;
-    DamagedIndex = -1;
     EndWorldLoop = 1;
     EndAuxLoopFlag = 1;
     MenuDone = 1;
@@ -252,10 +236,12 @@ void ResetFightState() {
         f.joinFlag = 0;
         f.arenaSlot = -1;
     }
-    LastEnemyWeapon = -1;
-    FightOver = 0;
-    FirstActionPending = 1;
-    LocalKnockedOut = 0;
+    Combat.ChosenTarget = -1;
+    Combat.DamagedIndex = -1;
+    Combat.LastEnemyWeapon = -1;
+    Combat.FightOver = 0;
+    Combat.FirstActionPending = 1;
+    Combat.LocalKnockedOut = 0;
 }
 
 int FindFighterBySlot(BYTE slot) {
@@ -266,7 +252,7 @@ int FindFighterBySlot(BYTE slot) {
 }
 
 int FighterIndexOfSlot(BYTE slot) {
-    if (slot == LocalSlot && slot != kFreeFightSlot) return kLocalFighter;
+    if (slot == Combat.LocalSlot && slot != kFreeFightSlot) return kLocalFighter;
     return FindFighterBySlot(slot);
 }
 
@@ -298,7 +284,7 @@ int FighterMaxHitPoints(int record) {
     if (record == kLocalFighter) return static_cast<std::int32_t>(RecordU32(kMaxHitPointsAt));
     return record >= 0 && record < kFighterRecords ? CombatPlayers[record].entry.maxHitPoints : 0;
 }
-bool HasTurnPlan() { return TurnActions != nullptr; }
+bool HasTurnPlan() { return Combat.TurnActions != nullptr; }
 
 // ---- The turn plan ----
 
@@ -308,62 +294,62 @@ void AddTurnAction(int target, WORD object, int page, int entryId) {
     a->object = object;
     a->page = page;
     a->entryId = entryId;
-    if (!TurnActions) {
-        TurnActions = a;
+    if (!Combat.TurnActions) {
+        Combat.TurnActions = a;
     } else {
-        TurnAction* tail = TurnActions->tail ? TurnActions->tail : TurnActions;
+        TurnAction* tail = Combat.TurnActions->tail ? Combat.TurnActions->tail : Combat.TurnActions;
         tail->next = a;
     }
-    TurnActions->tail = a;
+    Combat.TurnActions->tail = a;
 }
 
 void FreeTurnActions() {
-    for (TurnAction* a = TurnActions; a;) {
+    for (TurnAction* a = Combat.TurnActions; a;) {
         TurnAction* next = a->next;
         delete a;
         a = next;
     }
-    TurnActions = nullptr;
-    CurrentTurnAction = nullptr;
+    Combat.TurnActions = nullptr;
+    Combat.CurrentTurnAction = nullptr;
 }
 
 void ResetTurnSelection() {
     SetMarkUsed(1, 6);
-    for (TurnAction* a = TurnActions; a; a = a->next) a->ready = 0;
-    CurrentTurnAction = TurnActions;
-    if (CurrentTurnAction) CurrentTurnAction->ready = 1;
+    for (TurnAction* a = Combat.TurnActions; a; a = a->next) a->ready = 0;
+    Combat.CurrentTurnAction = Combat.TurnActions;
+    if (Combat.CurrentTurnAction) Combat.CurrentTurnAction->ready = 1;
 }
 
 bool CanRepeatTurn() {
-    return TurnFighter == kLocalFighter && !WaitingForResult && !CurrentTurnAction && TurnActions &&
-           !FirstActionPending;
+    return Combat.TurnFighter == kLocalFighter && !Combat.WaitingForResult && !Combat.CurrentTurnAction &&
+           Combat.TurnActions && !Combat.FirstActionPending;
 }
 
 void RunTurnAction() {
-    TurnAction* a = CurrentTurnAction;
+    TurnAction* a = Combat.CurrentTurnAction;
     if (!a || !a->ready) return;
     const int target = a->target;
     if (target >= 0 && target < kFighterRecords) {
         DrawEntityNameLabel(CombatPlayers[target].entity);
     }
-    ChoiceKind = a->page;
-    ChoiceSpecial = a->page == 4 ? a->entryId : -1;
-    ChosenTarget = target;
+    Combat.ChoiceKind = CombatChoiceKind(a->page);
+    Combat.ChoiceSpecial = a->page == CHOICE_SPECIAL ? CombatSpecialKind(a->entryId) : SPECIAL_NONE;
+    Combat.ChosenTarget = target;
     bool ok = false;
     if (a->page >= 1 && a->page <= 3) {
         if (a->object == 0 || FindInvItem(InventoryItems, a->object)) {
-            SelectFightItem(a->object ? FindFightItem(FightItemList, a->object) : nullptr);
+            SelectFightItem(a->object ? FindFightItem(Combat.FightItemList, a->object) : nullptr);
             ok = DoCombatAttack(target, 0);
         }
     } else if (a->page == 4) {
         if (a->entryId == 11) ok = DoSpecialAttack(target, 1);
         else if (a->entryId == 13) {
-            SelectFightItem(a->object ? FindFightItem(FightItemList, a->object) : nullptr);
+            SelectFightItem(a->object ? FindFightItem(Combat.FightItemList, a->object) : nullptr);
             ok = DoCombatAttack(target, 3);
         } else if (a->entryId == 16) ok = DoSpecialAttack(target, 2);
     }
     const bool last = a->next == nullptr;
-    CurrentTurnAction = a->next;
+    Combat.CurrentTurnAction = a->next;
     if (!ok) {
         ChatPrintf(0, "%s", GetText(995));
         FreeTurnActions();
@@ -378,9 +364,9 @@ void RunTurnAction() {
 // ---- Attacks ----
 
 bool DoCombatAttack(int target, BYTE mode) {
-    const WORD object = IdOf(SelectedObject);
-    if (!(SelectedObject && ClassOf(object) != 1) && AttacksLeft <= 0) return false;
-    if (WaitingForResult) {
+    const WORD object = IdOf(Combat.SelectedObject);
+    if (!(Combat.SelectedObject && ClassOf(object) != 1) && Combat.AttacksLeft <= 0) return false;
+    if (Combat.WaitingForResult) {
         ClientDebugLog("You are WaitingToAttack");
         return false;
     }
@@ -388,20 +374,21 @@ bool DoCombatAttack(int target, BYTE mode) {
         ClientDebugLog("Invalid_Combat_Player");
         return false;
     }
-    if (TurnFighter != kLocalFighter || target < 0 || target >= kFighterRecords || !CombatPlayers[target].used())
+    if (Combat.TurnFighter != kLocalFighter || target < 0 || target >= kFighterRecords || !CombatPlayers[target].used())
         return false;
     const CombatPlayer& t = CombatPlayers[target];
     if (target != kLocalFighter && (!t.entity || t.knockedOut)) return false;
-    if (target == kLocalFighter && LocalKnockedOut) return false;
-    if (!CanUseInventoryItem(SelectedObject)) {
+    if (target == kLocalFighter && Combat.LocalKnockedOut) return false;
+    if (!CanUseInventoryItem(Combat.SelectedObject)) {
         ChatPrintf(0, GetFormat(320, "%s"), NameOf(object));
         return false;
     }
-    if (SelectedObject ? CostOf(object) > ActionPoints : ActionPoints == 0) {
+    if (Combat.SelectedObject ? CostOf(object) > Combat.ActionPoints : Combat.ActionPoints == 0) {
         ChatPrintf(0, "%s", GetText(321));
         return false;
     }
-    if (SelectedObject && EntryUsesAmmunition(SelectedObject) && GetAmmunitionCount(SelectedObject) == 0) {
+    if (Combat.SelectedObject && EntryUsesAmmunition(Combat.SelectedObject) &&
+        GetAmmunitionCount(Combat.SelectedObject) == 0) {
         const BYTE cls = ClassOf(object);
         if (cls == 4) ChatPrintf(0, "%s", GetText(499));
         else if (cls == 2) ChatPrintf(0, GetFormat(500, "%s"), NameOf(object));
@@ -412,44 +399,44 @@ bool DoCombatAttack(int target, BYTE mode) {
         return false;
     }
     if (target == kLocalFighter) {
-        if (!SelectedObject) {
+        if (!Combat.SelectedObject) {
             ClientDebugLog("#fError tu mismo te atacas");
             return false;
         }
         ClientDebugLog("Te tomas un medicamento : %s", NameOf(object));
     }
-    WaitingForResult = 1;
+    Combat.WaitingForResult = 1;
     FirstActionStep();
-    const BYTE slot = target == kLocalFighter ? LocalSlot : t.entry.slot;
+    const BYTE slot = target == kLocalFighter ? Combat.LocalSlot : t.entry.slot;
     if (target != kLocalFighter) {
-        if (SelectedObject) ClientDebugLog("Atacas con %s", NameOf(object));
+        if (Combat.SelectedObject) ClientDebugLog("Atacas con %s", NameOf(object));
         else ClientDebugLog("Atacas con puño");
-        if (!SelectedObject || ClassOf(object) == 1) {
-            if (--AttacksLeft <= 0) {
-                DisarmCharges = TauntCharges = 0;
+        if (!Combat.SelectedObject || ClassOf(object) == 1) {
+            if (--Combat.AttacksLeft <= 0) {
+                Combat.DisarmCharges = Combat.TauntCharges = 0;
                 SetMarkUsed(1, 2);
                 SetMarkUsed(4, 11);
                 SetMarkUsed(4, 16);
             }
         }
     }
-    PendingAttackObject = SelectedObject;
+    Combat.PendingAttackObject = Combat.SelectedObject;
     SendFightAttack(slot, object, mode);
     return true;
 }
 
 bool DoSpecialAttack(int target, BYTE kind) {
-    if (kind == 1 && DisarmCharges <= 0) return false;
-    if (kind == 2 && TauntCharges <= 0) return false;
-    if (kind == 3 && !TreacheryAllowed) return false;
+    if (kind == 1 && Combat.DisarmCharges <= 0) return false;
+    if (kind == 2 && Combat.TauntCharges <= 0) return false;
+    if (kind == 3 && !Combat.TreacheryAllowed) return false;
     if (target < 0 || target >= kFighterRecords || !CombatPlayers[target].used()) return false;
-    WaitingForResult = 1;
+    Combat.WaitingForResult = 1;
     FirstActionStep();
-    if (kind == 1 && --DisarmCharges < 1) SetMarkUsed(4, 11);
-    if (kind == 2 && --TauntCharges < 1) SetMarkUsed(4, 16);
-    if ((kind == 1 || kind == 2) && --AttacksLeft < 1) SetMarkUsed(1, 2);
-    const BYTE slot = target == kLocalFighter ? LocalSlot : CombatPlayers[target].entry.slot;
-    PendingAttackObject = nullptr;
+    if (kind == 1 && --Combat.DisarmCharges < 1) SetMarkUsed(4, 11);
+    if (kind == 2 && --Combat.TauntCharges < 1) SetMarkUsed(4, 16);
+    if ((kind == 1 || kind == 2) && --Combat.AttacksLeft < 1) SetMarkUsed(1, 2);
+    const BYTE slot = target == kLocalFighter ? Combat.LocalSlot : CombatPlayers[target].entry.slot;
+    Combat.PendingAttackObject = nullptr;
     SendFightAttack(slot, 0, kind);
     return true;
 }
@@ -479,15 +466,15 @@ void NetMsg_JoinedToFight(const BYTE* data, DWORD size) {
     EnterCombatState();
     ResetFightState();
     ClientDebugLog("Received JOINEDTOFIGHT");
-    std::memset(TeamOrder, 255, sizeof TeamOrder);
-    FightId = p.fightId;
+    std::memset(Combat.TeamOrder, 255, sizeof Combat.TeamOrder);
+    Combat.FightId = p.fightId;
     int k = 0;
     const auto sideOf = [](BYTE team) {
         for (int s = 0; s < kFightTeams; ++s)
-            if (TeamOrder[s] == team) return s;
+            if (Combat.TeamOrder[s] == team) return s;
         for (int s = 0; s < kFightTeams; ++s)
-            if (TeamOrder[s] == 255) {
-                TeamOrder[s] = team;
+            if (Combat.TeamOrder[s] == 255) {
+                Combat.TeamOrder[s] = team;
                 return s;
             }
         return 0;  // four teams at most, so never reached
@@ -495,12 +482,12 @@ void NetMsg_JoinedToFight(const BYTE* data, DWORD size) {
     for (std::size_t i = 0; i < p.entries.size(); ++i) {
         const FighterEntry& e = p.entries[i];
         if (static_cast<int>(i) == own) {
-            LocalTeam = e.team;
+            Combat.LocalTeam = e.team;
             SetRecordU32(kHitPointsAt, static_cast<DWORD>(e.hitPoints));
             SetRecordU32(kMaxHitPointsAt, static_cast<DWORD>(e.maxHitPoints));
             SetRecordExperience(e.experience);
-            LocalSlot = e.slot;
-            LocalState = e.state;
+            Combat.LocalSlot = e.slot;
+            Combat.LocalState = e.state;
             CombatPlayers[kLocalFighter].entry = e;
             CombatPlayers[kLocalFighter].previousHitPoints = e.hitPoints;
             k = sideOf(e.team);
@@ -511,8 +498,8 @@ void NetMsg_JoinedToFight(const BYTE* data, DWORD size) {
     }
     static constexpr int kOrder[4][4] = {{0, 1, 2, 3}, {1, 0, 3, 2}, {2, 3, 1, 0}, {3, 2, 0, 1}};
     BYTE old[kFightTeams];
-    std::memcpy(old, TeamOrder, sizeof old);
-    for (int s = 0; s < kFightTeams; ++s) TeamOrder[s] = old[kOrder[k][s]];
+    std::memcpy(old, Combat.TeamOrder, sizeof old);
+    for (int s = 0; s < kFightTeams; ++s) Combat.TeamOrder[s] = old[kOrder[k][s]];
     for (std::size_t i = 0; i < p.entries.size(); ++i) {
         const int index = static_cast<int>(i) == own ? kLocalFighter : FindFighterBySlot(p.entries[i].slot);
         if (index >= 0) SetFighterLabels(p.names[i].text, nullptr, index);
@@ -526,7 +513,7 @@ void NetMsg_JoinedToFight(const BYTE* data, DWORD size) {
         }
     }
     ChatPrintf(0, "%s", GetText(316));
-    TurnFighter = FighterIndexOfSlot(p.turnSlot);
+    Combat.TurnFighter = FighterIndexOfSlot(p.turnSlot);
 }
 
 void NetMsg_FighterJoined(const BYTE* data, DWORD size) {
@@ -550,7 +537,7 @@ void NetMsg_FightString(const BYTE* data, DWORD size) {
     if (!ReadFight(data, size, p, "FIGHTSTRING")) return;
     ClientDebugLog("Received FIGHTSTRING");
     const int index = FindFighterBySlot(p.slot);
-    if (index < 0 || index == kLocalFighter || p.slot == LocalSlot) return;
+    if (index < 0 || index == kLocalFighter || p.slot == Combat.LocalSlot) return;
     ChatPrintf(6, "%s", FormatChatLine(FighterName(index), p.text));
 }
 
@@ -566,34 +553,34 @@ void NetMsg_AttackDone(const BYTE* data, DWORD size) {
     default: break;
     }
     const int attacker = FighterIndexOfSlot(a.attacker);
-    TargetIndex = FighterIndexOfSlot(a.target);
-    DamagedIndex = (a.flags & 8) ? attacker : TargetIndex;
-    if (attacker == kLocalFighter && TurnFighter == kLocalFighter) {
-        WaitingForResult = 0;
-        if (CurrentTurnAction) CurrentTurnAction->ready = 1;
+    Combat.TargetIndex = FighterIndexOfSlot(a.target);
+    Combat.DamagedIndex = (a.flags & 8) ? attacker : Combat.TargetIndex;
+    if (attacker == kLocalFighter && Combat.TurnFighter == kLocalFighter) {
+        Combat.WaitingForResult = 0;
+        if (Combat.CurrentTurnAction) Combat.CurrentTurnAction->ready = 1;
     }
-    if (attacker < 0 || DamagedIndex < 0) return;
+    if (attacker < 0 || Combat.DamagedIndex < 0) return;
     int damage = a.damage;
-    if (attacker != kLocalFighter) LastEnemyWeapon = a.object;
+    if (attacker != kLocalFighter) Combat.LastEnemyWeapon = a.object;
     if (a.result == 0) ClientDebugLog("EL GOLPE HA FALLADO POR CALCULOS DE AC!!");
     else if (a.result == 8) ClientDebugLog("EL GOLPE HA FALLADO POR DODGE!!");
     else ClientDebugLog("Resultado del golpe [%u]", unsigned(a.result));
     PrintAttackNarration(attacker, a.object, damage, a.result, a.flags, a.equipmentSlot);
     BYTE weaponBroke = 0;
     if (attacker == kLocalFighter && !(a.flags & 4)) {
-        const WORD used = IdOf(PendingAttackObject);
+        const WORD used = IdOf(Combat.PendingAttackObject);
         if (!(a.flags & 2)) {
-            ActionPoints -= PendingAttackObject ? CostOf(used) : 1;
-            if (ActionPoints == 0) SendFightPassTurn();
+            Combat.ActionPoints -= Combat.PendingAttackObject ? CostOf(used) : 1;
+            if (Combat.ActionPoints == 0) SendFightPassTurn();
         }
-        if (PendingAttackObject && UsesAmmunition(used)) {
+        if (Combat.PendingAttackObject && UsesAmmunition(used)) {
             ConsumeAmmunition(used);
             if (GetCombatItemCount(used) == 0) {
                 ChatPrintf(0, GetFormat(345, "%s"), NameOf(used));
                 if (ClassOf(used) == 4) SetMarkUsed(3, used);
             }
         }
-        if (PendingAttackObject && a.heldAfter != used) {
+        if (Combat.PendingAttackObject && a.heldAfter != used) {
             weaponBroke = 1;
             RemoveOneInventoryItem(used);
             if (!FindInvItem(InventoryItems, used)) CombatInterfaceOptions.RemoveObject(used);
@@ -604,7 +591,7 @@ void NetMsg_AttackDone(const BYTE* data, DWORD size) {
                 AddWeaponOption(a.heldAfter);
                 ChatPrintf(0, GetFormat(814, "%s"), NameOf(used));
             }
-            SelectedObject = a.heldAfter ? FindFightItem(FightItemList, a.heldAfter) : nullptr;
+            Combat.SelectedObject = a.heldAfter ? FindFightItem(Combat.FightItemList, a.heldAfter) : nullptr;
             ClientDebugLog("Once attacked with <%s> the weapon breaks!!!", NameOf(used));
         }
         RefreshWeaponOptionMarks();
@@ -612,27 +599,28 @@ void NetMsg_AttackDone(const BYTE* data, DWORD size) {
         CombatPlayer& f = CombatPlayers[attacker];
         f.actionPoints = static_cast<BYTE>(f.actionPoints - (a.object ? CostOf(a.object) : 1));
     }
-    ApplyHitPoints(DamagedIndex, a.newHitPoints, damage, true, a.equipmentSlot, a.newEquipment, true, &a);
-    PlayAttackAnimations(attacker, DamagedIndex, a.object, damage, a.result, a.flags, weaponBroke, TargetIndex);
+    ApplyHitPoints(Combat.DamagedIndex, a.newHitPoints, damage, true, a.equipmentSlot, a.newEquipment, true, &a);
+    PlayAttackAnimations(attacker, Combat.DamagedIndex, a.object, damage, a.result, a.flags, weaponBroke,
+                         Combat.TargetIndex);
 }
 
 void ApplyAttackEffect(const AttackDonePacket& a) {
     const int attacker = FighterIndexOfSlot(a.attacker);
-    TargetIndex = FighterIndexOfSlot(a.target);
-    DamagedIndex = TargetIndex;
-    if (attacker == kLocalFighter && TurnFighter == kLocalFighter) {
-        WaitingForResult = 0;
-        if (CurrentTurnAction) CurrentTurnAction->ready = 1;
+    Combat.TargetIndex = FighterIndexOfSlot(a.target);
+    Combat.DamagedIndex = Combat.TargetIndex;
+    if (attacker == kLocalFighter && Combat.TurnFighter == kLocalFighter) {
+        Combat.WaitingForResult = 0;
+        if (Combat.CurrentTurnAction) Combat.CurrentTurnAction->ready = 1;
     }
-    if (attacker < 0 || TargetIndex < 0) return;
+    if (attacker < 0 || Combat.TargetIndex < 0) return;
     FormatEffectNarration(attacker, a.result, a.damage);
     ClientDebugLog("Efecto del golpe [%u]", unsigned(a.result));
     if (a.result >= ATTACK_DISARMSUCCESSFUL && a.result <= ATTACK_TAUNTFAILED)
-        return PlayEffectAnimations(attacker, TargetIndex, a.result, 0, 0);
+        return PlayEffectAnimations(attacker, Combat.TargetIndex, a.result, 0, 0);
     if (a.result == ATTACK_DAMAGEOVERTIME) {
         int damage = a.damage;
-        ApplyHitPoints(TargetIndex, a.newHitPoints, damage, false, 0, 0, false, &a);
-        PlayEffectAnimations(attacker, TargetIndex, ATTACK_DAMAGEOVERTIME, a.damage, 64);
+        ApplyHitPoints(Combat.TargetIndex, a.newHitPoints, damage, false, 0, 0, false, &a);
+        PlayEffectAnimations(attacker, Combat.TargetIndex, ATTACK_DAMAGEOVERTIME, a.damage, 64);
     }
 }
 
@@ -650,7 +638,7 @@ void NetMsg_FighterEscaped(const BYTE* data, DWORD size) {
     const int index = FighterIndexOfSlot(data[0]);
     if (index == kLocalFighter) {
         ChatPrintf(0, "%s", GetText(318));
-        FightOver = 1;
+        Combat.FightOver = 1;
     } else if (index >= 0) {
         ChatPrintf(0, GetFormat(319, "%s"), FighterName(index));
         CombatPlayers[index].entry.state = 2;
@@ -671,14 +659,14 @@ void NetMsg_FighterDropped(const BYTE* data, DWORD size) {
 void NetMsg_FightEnd(const BYTE* data, DWORD size) {
     if (size < 1) return;
     ClientDebugLog("Received FIGHTEND");
-    if (data[0] == LocalTeam) {
+    if (data[0] == Combat.LocalTeam) {
         ChatPrintf(0, "%s", GetText(355));
     } else {
         if (data[0] == 0) ChatPrintf(0, "%s", GetText(350));
         else if (data[0] == 1) ChatPrintf(0, "%s", GetText(351));
         ChatPrintf(0, "%s", GetText(356));
     }
-    FightOver = 1;
+    Combat.FightOver = 1;
 }
 
 void NetMsg_FightHitpoints(const BYTE* data, DWORD size) {
@@ -795,7 +783,7 @@ void SendStealPlayer(DWORD playerId) {
 void RemoveEntityFromCombat(ENTITY* entity) {
     if (!entity) return;
     ReleaseFighterSlotOfEntity(entity);
-    if (HoverFighterEntity == entity) HoverFighterEntity = nullptr;
+    if (Combat.HoverFighterEntity == entity) Combat.HoverFighterEntity = nullptr;
 }
 
 bool IsFighterBelowHalfHealth(const ENTITY* entity) {

@@ -58,22 +58,11 @@
 #include "platform/window.h"
 #include "client/windows/GameWinId.h"
 
+CombatState Combat;
+
 int CombatTurnTime = 123;
-int TurnCountdown = 0;
-TurnTimerState TurnTimer;
-float CombatFrameSeconds = 0;
-int ChoiceKind = 1;
 int StartPage = 1;
-int ChoiceSpecial = -1;
-int ChosenTarget = -1;
-ENTITY* HoverFighterEntity = nullptr;
-FightItem* FightItemList = nullptr;
-DWORD FightItemCount = 0;
 WORD RememberedWeapon = 0;
-BLOCK* FistImage = nullptr;
-BYTE ShowAllNameLabels = 0;
-int EdgeCursor = 0;
-CheckButton CombatLevelLabel;
 
 namespace {
 
@@ -91,8 +80,8 @@ const ObjectInfoEntry* Info(WORD object) {
 int TurnSeconds() { return CombatTurnSeconds ? static_cast<int>(CombatTurnSeconds) : CombatTurnTime; }
 
 void RestartTurnTimer() {
-    TurnTimer.start = GetTickCount();
-    TurnTimer.interval = 1000;
+    Combat.TurnTimer.start = GetTickCount();
+    Combat.TurnTimer.interval = 1000;
 }
 
 bool AnyFighterQueue(WORD onlyType) {
@@ -140,7 +129,7 @@ void DrawObjectImage(BLOCK* image, int x, int y) {
 void WheelPlace(int* left, int* top, int image, int* width, int* height) {
     *left = CombatInterfaceOptions.left;
     *top = CombatInterfaceOptions.top;
-    const BLOCK* b = image >= 0 && image < kCombatImages ? CombatImages[image] : nullptr;
+    const BLOCK* b = image >= 0 && image < kCombatImages ? Combat.CombatImages[image] : nullptr;
     *width = b ? b->width : 0;
     *height = b ? b->height : 0;
 }
@@ -150,7 +139,7 @@ void WheelPlace(int* left, int* top, int image, int* width, int* height) {
 // ---- The state triple ----
 
 int InitCombate() {
-    HoverFighterEntity = nullptr;
+    Combat.HoverFighterEntity = nullptr;
     if (WindowRec* chat = FindWin(kChatWin)) chat->desc.hidden = 0;
     ResetInterfaceForModal();
     StopClientAction();
@@ -160,29 +149,29 @@ int InitCombate() {
         if (WindowRec* win = FindWin(id)) CloseWin(win);
     CloseGameInvitations();
     CloseMessageWins();
-    FistImage = LoadBlock(kFistImage, 16);
-    if (!FistImage) AbortGame(GetText(6), GetFormat(14, "%s"), kFistImage);
-    FistImage->SetColorKey(0xff00ff);
-    WaitingForResult = 0;
-    SelectedObject = nullptr;
+    Combat.FistImage = LoadBlock(kFistImage, 16);
+    if (!Combat.FistImage) AbortGame(GetText(6), GetFormat(14, "%s"), kFistImage);
+    Combat.FistImage->SetColorKey(0xff00ff);
+    Combat.WaitingForResult = 0;
+    Combat.SelectedObject = nullptr;
     char level[16];
     std::snprintf(level, sizeof level, "%d", static_cast<int>(LevelFromExperience(RecordExperience())));
-    CombatLevelLabel.CreateLabel(0, 0, level, 20, 0, -2);
-    if (TurnFighter >= 0 && TurnFighter < kFighterRecords) {
-        const FighterEntry& t = CombatPlayers[TurnFighter].entry;
-        InitCombatOptionMarks(TurnFighter, t.actionPoints, t.attacks, t.turnFlags);
+    Combat.CombatLevelLabel.CreateLabel(0, 0, level, 20, 0, -2);
+    if (Combat.TurnFighter >= 0 && Combat.TurnFighter < kFighterRecords) {
+        const FighterEntry& t = CombatPlayers[Combat.TurnFighter].entry;
+        InitCombatOptionMarks(Combat.TurnFighter, t.actionPoints, t.attacks, t.turnFlags);
     }
     bool selected = false;
     for (const InvItem* item = InventoryItems; item; item = item->next) {
         if (!IsCombatItem(item)) continue;
-        FightItem* entry = AddFightItem(FightItemList, FightItemCount, item->id);
+        FightItem* entry = AddFightItem(Combat.FightItemList, Combat.FightItemCount, item->id);
         if (item->id == RememberedWeapon && !selected) {
             SelectFightItem(entry);
             selected = true;
         }
     }
     if (!selected) SelectFightItem(nullptr);
-    TurnCountdown = TurnSeconds();
+    Combat.TurnCountdown = TurnSeconds();
     RestartTurnTimer();
     InitCombat3D();
     return 1;
@@ -194,9 +183,9 @@ int FrameCombate() {
     const DWORD now = GetTimer();
     if (first) previous = now;
     first = false;
-    CombatFrameSeconds = static_cast<float>(now - previous) / 1000.0f;
+    Combat.CombatFrameSeconds = static_cast<float>(now - previous) / 1000.0f;
     previous = now;
-    UpdateHeadMarkers(CombatFrameSeconds);
+    UpdateHeadMarkers(Combat.CombatFrameSeconds);
     // The room runs underneath in its own zone and world; the arena's again after.
     UseRoomWorld();
     NestedWorldFrame();
@@ -206,11 +195,11 @@ int FrameCombate() {
     const bool idle = !AnyFighterQueue(0);
     TickTurnCountdown();
     DrawCombatHud();
-    if (ShowAllNameLabels) DrawFighterNameLabels();
+    if (Combat.ShowAllNameLabels) DrawFighterNameLabels();
     UpdatePingDisplay(1);
     DrawFighterLabel();
     if (idle) {
-        if (CurrentTurnAction) {
+        if (Combat.CurrentTurnAction) {
             RunTurnAction();
         } else {
             UpdateTargetCursor();
@@ -226,8 +215,8 @@ int FrameCombate() {
     UpdateNetState();
     // The screen's end empties the fighters' queues: the fight's closing
     // events (experience, money, loot) queued on the own figure run first.
-    if (FightOver && !AnyFighterQueue(GC_KEEPDEAD) && !FightEventsQueued()) EndCombateFlag = 1;
-    return EndCombateFlag ? 0 : 1;
+    if (Combat.FightOver && !AnyFighterQueue(GC_KEEPDEAD) && !FightEventsQueued()) Combat.EndCombateFlag = 1;
+    return Combat.EndCombateFlag ? 0 : 1;
 }
 
 void FreeCombat3D() {
@@ -247,11 +236,11 @@ void FreeCombat3D() {
     FreeCombatFX();
     FreeHeadMarkers();
     FreeTurnActions();
-    CharacterLightSlot = CombatRoomLightSlot;
-    if (CombatRoomZone) CurZone = CombatRoomZone;
-    CombatRoomZone = nullptr;
+    CharacterLightSlot = Combat.CombatRoomLightSlot;
+    if (Combat.CombatRoomZone) CurZone = Combat.CombatRoomZone;
+    Combat.CombatRoomZone = nullptr;
     SetActiveWorldMain();
-    if (CurZone && CombatRoomCamera >= 0) CurZone->SetZoneCamera(CombatRoomCamera);
+    if (CurZone && Combat.CombatRoomCamera >= 0) CurZone->SetZoneCamera(Combat.CombatRoomCamera);
     // The room's colour bytes back, chosen as the zone frame chooses them.
     if (CurZone && ActiveWorld) {
         const std::uint32_t c = (CurZone->flags & 1) ? CurZone->bgColour : CurZone->bgColourAlt;
@@ -268,14 +257,14 @@ int EndCombate() {
     if (WindowRec* win = FindWin(kClanQuestionWin)) CloseWin(win);
     // Back to the room, unless the game is quitting or the link was lost meanwhile.
     if (game_status == COMBATE) game_status = BRENMOOR;
-    HoverFighterEntity = nullptr;
+    Combat.HoverFighterEntity = nullptr;
     for (int i = 0; i < kFighterRecords; ++i) FreeFighterRecord(i);
-    SelectedObject = nullptr;
-    if (FistImage) FreeBlock(FistImage);
-    FistImage = nullptr;
-    TurnTimer.interval = 0;
-    FreeFightItems(FightItemList, FightItemCount);
-    InterfaceAction = -1;
+    Combat.SelectedObject = nullptr;
+    if (Combat.FistImage) FreeBlock(Combat.FistImage);
+    Combat.FistImage = nullptr;
+    Combat.TurnTimer.interval = 0;
+    FreeFightItems(Combat.FightItemList, Combat.FightItemCount);
+    InterfaceAction = IA_NONE;
     MouseState.LeftDown = MouseState.LeftClick = 0;
     MouseState.RightDown = MouseState.RightClick = 0;
     InterfaceMode = 1;
@@ -283,9 +272,9 @@ int EndCombate() {
     RefreshCharacterSheet();
     SetClientNotBusy(false);
     FreeCombatInterface();
-    CombatRunning = 0;
+    Combat.CombatRunning = 0;
     if (ClientEntity && FindGameCom(ClientEntity, GC_LOADROOM)) RoomRunning = 0;
-    CombatLevelLabel.Reset();
+    Combat.CombatLevelLabel.Reset();
     ClientDebugLog("Left the fight");
     return 1;
 }
@@ -385,30 +374,30 @@ void FreeFighterRecord(int index) {
 void InitCombatOptionMarks(int index, BYTE points, BYTE attacks, WORD flags) {
     if (index < 0 || index >= kFighterRecords) return;
     if (index == kLocalFighter) {
-        TurnFighter = kLocalFighter;
+        Combat.TurnFighter = kLocalFighter;
         if (!IsChatFilterSet(8)) ChatPrintf(0, "%s", GetText(361));
-        ActionPoints = points;
-        AttacksLeft = attacks;
-        TauntCharges = DisarmCharges = 1;
+        Combat.ActionPoints = points;
+        Combat.AttacksLeft = attacks;
+        Combat.TauntCharges = Combat.DisarmCharges = 1;
         CombatPlayers[kLocalFighter].actionPoints = points;
         ResetCombatOptionMarks();
-        TreacheryAllowed = ReserveAllowed = 1;
+        Combat.TreacheryAllowed = Combat.ReserveAllowed = 1;
         if (!(flags & 1)) {
-            TreacheryAllowed = 0;
+            Combat.TreacheryAllowed = 0;
             CombatInterfaceOptions.MarkUsed(4, 13);
         }
         if (!(flags & 16)) {
-            ReserveAllowed = 0;
+            Combat.ReserveAllowed = 0;
             CombatInterfaceOptions.MarkUsed(4, 1001);
         }
-        EscapeBlocked = (flags >> 1) & 1;
-        TurnFlag2 = (flags >> 2) & 1;
-        WeaponsBlocked = (flags >> 3) & 1;
+        Combat.EscapeBlocked = (flags >> 1) & 1;
+        Combat.TurnFlag2 = (flags >> 2) & 1;
+        Combat.WeaponsBlocked = (flags >> 3) & 1;
         return;
     }
-    TurnFighter = index;
+    Combat.TurnFighter = index;
     CombatPlayers[index].actionPoints = points;
-    WaitingForResult = 0;
+    Combat.WaitingForResult = 0;
 }
 
 void PasaTurno(BYTE slot, BYTE points, BYTE attacks, WORD flags) {
@@ -419,18 +408,18 @@ void PasaTurno(BYTE slot, BYTE points, BYTE attacks, WORD flags) {
     } else {
         InitCombatOptionMarks(index, points, attacks, flags);
     }
-    TurnCountdown = TurnSeconds();
+    Combat.TurnCountdown = TurnSeconds();
     RestartTurnTimer();
 }
 
 void TickTurnCountdown() {
-    if (TurnTimer.interval == 0) return;
+    if (Combat.TurnTimer.interval == 0) return;
     const DWORD now = GetTickCount();
-    if (now - TurnTimer.start <= TurnTimer.interval) return;
-    TurnTimer.interval = 0;
-    if (--TurnCountdown == -1) {
-        TurnCountdown = 0;
-        if (TurnFighter == kLocalFighter) SendFightPassTurn();
+    if (now - Combat.TurnTimer.start <= Combat.TurnTimer.interval) return;
+    Combat.TurnTimer.interval = 0;
+    if (--Combat.TurnCountdown == -1) {
+        Combat.TurnCountdown = 0;
+        if (Combat.TurnFighter == kLocalFighter) SendFightPassTurn();
         return;
     }
     RestartTurnTimer();
@@ -460,11 +449,13 @@ FightItem* FindFightItem(FightItem* first, DWORD object) {
 }
 
 void SelectFightItem(FightItem* item) {
-    SelectedObject = item;
+    Combat.SelectedObject = item;
     RememberSelectedObject();
 }
 
-void RememberSelectedObject() { RememberedWeapon = SelectedObject ? static_cast<WORD>(SelectedObject->id) : 0; }
+void RememberSelectedObject() {
+    RememberedWeapon = Combat.SelectedObject ? static_cast<WORD>(Combat.SelectedObject->id) : 0;
+}
 
 void FreeFightItems(FightItem*& head, DWORD& count) {
     for (FightItem* e = head; e;) {
@@ -474,17 +465,17 @@ void FreeFightItems(FightItem*& head, DWORD& count) {
     }
     head = nullptr;
     count = 0;
-    if (SelectedObject) SelectedObject = nullptr;
-    PendingAttackObject = nullptr;
+    if (Combat.SelectedObject) Combat.SelectedObject = nullptr;
+    Combat.PendingAttackObject = nullptr;
 }
 
 // ---- The HUD ----
 
 void DrawCombatHud() {
-    if (LastEnemyWeapon != -1) {
-        if (LastEnemyWeapon == 0) {
-            DrawObjectImage(FistImage, 580, 10);
-        } else if (const ObjectInfoEntry* o = Info(static_cast<WORD>(LastEnemyWeapon))) {
+    if (Combat.LastEnemyWeapon != -1) {
+        if (Combat.LastEnemyWeapon == 0) {
+            DrawObjectImage(Combat.FistImage, 580, 10);
+        } else if (const ObjectInfoEntry* o = Info(static_cast<WORD>(Combat.LastEnemyWeapon))) {
             auto* record = const_cast<ObjectInfoEntry*>(o);
             if (!record->image) LoadObjectImage(record);
             DrawObjectImage(record->image, 580, 10);
@@ -499,7 +490,7 @@ void DrawCombatHud() {
         const int fill = max ? static_cast<int>(50u * static_cast<DWORD>(f.previousHitPoints) / max) : 0;
         DrawHealthBar(static_cast<int>(at[0]), static_cast<int>(at[1]), fill, Rgb16(100, 0, 0), Rgb16(250, 0, 0));
     }
-    if (ClientEntity && !LocalKnockedOut) {
+    if (ClientEntity && !Combat.LocalKnockedOut) {
         GetEntityHeadScreenPos(at, ClientEntity, 50);
         const DWORD max = RecordU32(kMaxHitPointsAt);
         const int x = static_cast<int>(at[0]), y = static_cast<int>(at[1]);
@@ -510,15 +501,15 @@ void DrawCombatHud() {
         DrawHealthBar(x, y + 6, load, Rgb16(125, 75, 0), Rgb16(250, 150, 0));
         DrawEntityNameLabel(ClientEntity);
     }
-    if (TurnFighter >= 0 && TurnFighter < kLocalFighter && CombatPlayers[TurnFighter].entity &&
-        CombatPlayers[TurnFighter].entity != ClientEntity)
-        DrawEntityNameLabel(CombatPlayers[TurnFighter].entity);
+    if (Combat.TurnFighter >= 0 && Combat.TurnFighter < kLocalFighter && CombatPlayers[Combat.TurnFighter].entity &&
+        CombatPlayers[Combat.TurnFighter].entity != ClientEntity)
+        DrawEntityNameLabel(CombatPlayers[Combat.TurnFighter].entity);
     DrawCombatStatusIcons();
-    if (TurnFighter != kLocalFighter) return;
+    if (Combat.TurnFighter != kLocalFighter) return;
     const int h18 = GetFontLineHeight(18), h20 = GetFontLineHeight(20), h23 = GetFontLineHeight(23);
     char number[16];
     int x = 630 - GetTextWidth(23, "88"), y = h18 + 2;
-    std::snprintf(number, sizeof number, "%02d", TurnCountdown);
+    std::snprintf(number, sizeof number, "%02d", Combat.TurnCountdown);
     DrawText(23, x, y, number);
     // The countdown's two words start 6 pixels left of it; a word too wide to
     // end on the screen there ends 4 pixels short of its right edge instead.
@@ -527,19 +518,20 @@ void DrawCombatHud() {
         const char* word = GetText(text);
         DrawText(18, std::min(x - 6, right - GetTextWidth(18, word)), top, word);
     }
-    std::snprintf(number, sizeof number, "%02d", ActionPoints);
+    std::snprintf(number, sizeof number, "%02d", Combat.ActionPoints);
     DrawText(23, 10, y, number);
     DrawText(18, 4, y - h18, GetText(722));
     DrawText(18, 4, y + h23, GetText(723));
     y = h20 + 2;
-    std::snprintf(number, sizeof number, "%d", AttacksLeft);
+    std::snprintf(number, sizeof number, "%d", Combat.AttacksLeft);
     DrawText(24, 75, y, number);
     DrawText(20, 59, y - h20, GetText(769));
-    if (ChoiceSpecial == 11 || ChoiceSpecial == 13 || ChoiceSpecial == 16) {
-        CombatInterfaceOptions.DrawEntryById(4, ChoiceSpecial, 120, 10);
+    if (Combat.ChoiceSpecial == SPECIAL_DISARM || Combat.ChoiceSpecial == SPECIAL_TREACHERY ||
+        Combat.ChoiceSpecial == SPECIAL_TAUNT) {
+        CombatInterfaceOptions.DrawEntryById(4, Combat.ChoiceSpecial, 120, 10);
         return;
     }
-    WORD id = SelectedObject ? static_cast<WORD>(SelectedObject->id) : 0;
+    WORD id = Combat.SelectedObject ? static_cast<WORD>(Combat.SelectedObject->id) : 0;
     const ObjectInfoEntry* o = Info(id);
     int type = o ? o->objectClass : 1;
     WORD hovered = 0;
@@ -567,7 +559,7 @@ void DrawCombatStatusIcons() {
         DrawFrame(x, y, 32, 32, 0, 0, 0, 128, 3);
         x += 35;
     }
-    if (TurnFlag2) DrawFrame(x, y, 32, 32, 0, 0, 0, 128, 3);
+    if (Combat.TurnFlag2) DrawFrame(x, y, 32, 32, 0, 0, 0, 128, 3);
 }
 
 void DrawFighterLabel() {
@@ -624,67 +616,74 @@ void DrawOptionTooltip(int place, const char* text) {
 // ---- Input ----
 
 void UpdateTargetCursor() {
-    ChosenTarget = -1;
-    const bool armed = !ConsoleOpen && TurnFighter == kLocalFighter && ActionPoints != 0 && RecordU32(kHitPointsAt) != 0;
-    if (!armed || !HoverFighterEntity) {
-        if (!EdgeCursor) SetMouseCursor(0, 0, 0);
+    Combat.ChosenTarget = -1;
+    const bool armed =
+        !ConsoleOpen && Combat.TurnFighter == kLocalFighter && Combat.ActionPoints != 0 && RecordU32(kHitPointsAt) != 0;
+    if (!armed || !Combat.HoverFighterEntity) {
+        if (!Combat.EdgeCursor) SetMouseCursor(0, 0, 0);
         return;
     }
-    if (HoverFighterEntity == ClientEntity) {
+    if (Combat.HoverFighterEntity == ClientEntity) {
         SetMouseCursor(13, 1, 0);
-        EdgeCursor = 0;
-        ChosenTarget = kLocalFighter;
+        Combat.EdgeCursor = 0;
+        Combat.ChosenTarget = kLocalFighter;
         return;
     }
-    const ObjectInfoEntry* o = SelectedObject ? Info(static_cast<WORD>(SelectedObject->id)) : nullptr;
-    const bool enemiesOnly = !SelectedObject || (o && o->objectClass == 1);
+    const ObjectInfoEntry* o = Combat.SelectedObject ? Info(static_cast<WORD>(Combat.SelectedObject->id)) : nullptr;
+    const bool enemiesOnly = !Combat.SelectedObject || (o && o->objectClass == 1);
     for (int i = 0; i < kLocalFighter; ++i) {
         const CombatPlayer& f = CombatPlayers[i];
-        if (!f.used() || (enemiesOnly && f.entry.team == LocalTeam)) continue;
+        if (!f.used() || (enemiesOnly && f.entry.team == Combat.LocalTeam)) continue;
         if (f.entry.state == 1 || f.entry.state == 2 || f.entry.state == 4) continue;
-        if (f.entity != HoverFighterEntity) continue;
+        if (f.entity != Combat.HoverFighterEntity) continue;
         SetMouseCursor(13, 1, 0);
-        ChosenTarget = i;
+        Combat.ChosenTarget = i;
     }
 }
 
 void CombatTargetInput() {
-    if (TurnFighter != kLocalFighter) return;
+    if (Combat.TurnFighter != kLocalFighter) return;
     if (CombatInterfaceOptions.page != 0) return CombatPlayerInput();
     const float point[2] = {static_cast<float>(MouseState.X), static_cast<float>(MouseState.Y)};
-    HoverFighterEntity = PickEntityAtScreen(point, 0, nullptr);
-    const int index = HoverFighterEntity ? FindFighterByEntity(HoverFighterEntity) : -1;
+    Combat.HoverFighterEntity = PickEntityAtScreen(point, 0, nullptr);
+    const int index = Combat.HoverFighterEntity ? FindFighterByEntity(Combat.HoverFighterEntity) : -1;
     if (index >= 0) {
         const CombatPlayer& f = CombatPlayers[index];
-        if (f.knockedOut) HoverFighterEntity = nullptr;
-        else DrawEntityNameLabel(HoverFighterEntity);
+        if (f.knockedOut) Combat.HoverFighterEntity = nullptr;
+        else DrawEntityNameLabel(Combat.HoverFighterEntity);
         bool refused = false;
-        if (ChoiceKind == 1 || ChoiceKind == 4) {
-            refused = f.entry.team == CombatPlayers[kLocalFighter].entry.team || AttacksLeft < 1 ||
-                      (ChoiceSpecial == 16 && f.entry.kind != 0);
-        } else if (ChoiceKind == 2 || ChoiceKind == 3) {
-            const ObjectInfoEntry* o = SelectedObject ? Info(static_cast<WORD>(SelectedObject->id)) : nullptr;
+        if (Combat.ChoiceKind == CHOICE_WEAPON || Combat.ChoiceKind == CHOICE_SPECIAL) {
+            refused = f.entry.team == CombatPlayers[kLocalFighter].entry.team || Combat.AttacksLeft < 1 ||
+                      (Combat.ChoiceSpecial == SPECIAL_TAUNT && f.entry.kind != 0);
+        } else if (Combat.ChoiceKind == CHOICE_CHEMICAL || Combat.ChoiceKind == CHOICE_OBJECT) {
+            const ObjectInfoEntry* o =
+                Combat.SelectedObject ? Info(static_cast<WORD>(Combat.SelectedObject->id)) : nullptr;
             const bool healing = o && static_cast<std::int32_t>(o->value) >= 1;
-            refused = !o || (healing ? f.entry.team != LocalTeam : f.entry.team == LocalTeam);
+            refused = !o || (healing ? f.entry.team != Combat.LocalTeam : f.entry.team == Combat.LocalTeam);
         }
-        if (refused) HoverFighterEntity = nullptr;
-    } else if (HoverFighterEntity == ClientEntity && (ChoiceKind == 1 || ChoiceKind == 4)) {
-        HoverFighterEntity = nullptr;  // weapons and specials never reach the own figure
+        if (refused) Combat.HoverFighterEntity = nullptr;
+    } else if (Combat.HoverFighterEntity == ClientEntity &&
+               (Combat.ChoiceKind == CHOICE_WEAPON || Combat.ChoiceKind == CHOICE_SPECIAL)) {
+        Combat.HoverFighterEntity = nullptr;  // weapons and specials never reach the own figure
     }
     // A click acts on its press, as the mouse procedure reports it (the
     // release clears both flags); the press flag is consumed.
     if (MouseState.LeftDown && MouseState.LeftClick) {
         MouseState.LeftClick = 0;
-        if (ChosenTarget != -1 && ChoiceKind > 0) {
-            const WORD object = SelectedObject ? static_cast<WORD>(SelectedObject->id) : 0;
-            if (ChoiceKind <= 3) {
-                if (DoCombatAttack(ChosenTarget, 0)) AddTurnAction(ChosenTarget, object, ChoiceKind, ChoiceSpecial);
-            } else if (ChoiceSpecial == 11) {
-                if (DoSpecialAttack(ChosenTarget, 1)) AddTurnAction(ChosenTarget, 0, ChoiceKind, ChoiceSpecial);
-            } else if (ChoiceSpecial == 13) {
-                if (DoCombatAttack(ChosenTarget, 3)) AddTurnAction(ChosenTarget, object, ChoiceKind, ChoiceSpecial);
-            } else if (ChoiceSpecial == 16) {
-                if (DoSpecialAttack(ChosenTarget, 2)) AddTurnAction(ChosenTarget, 0, ChoiceKind, ChoiceSpecial);
+        if (Combat.ChosenTarget != -1 && Combat.ChoiceKind > 0) {
+            const WORD object = Combat.SelectedObject ? static_cast<WORD>(Combat.SelectedObject->id) : 0;
+            if (Combat.ChoiceKind <= CHOICE_OBJECT) {
+                if (DoCombatAttack(Combat.ChosenTarget, 0))
+                    AddTurnAction(Combat.ChosenTarget, object, Combat.ChoiceKind, Combat.ChoiceSpecial);
+            } else if (Combat.ChoiceSpecial == SPECIAL_DISARM) {
+                if (DoSpecialAttack(Combat.ChosenTarget, 1))
+                    AddTurnAction(Combat.ChosenTarget, 0, Combat.ChoiceKind, Combat.ChoiceSpecial);
+            } else if (Combat.ChoiceSpecial == SPECIAL_TREACHERY) {
+                if (DoCombatAttack(Combat.ChosenTarget, 3))
+                    AddTurnAction(Combat.ChosenTarget, object, Combat.ChoiceKind, Combat.ChoiceSpecial);
+            } else if (Combat.ChoiceSpecial == SPECIAL_TAUNT) {
+                if (DoSpecialAttack(Combat.ChosenTarget, 2))
+                    AddTurnAction(Combat.ChosenTarget, 0, Combat.ChoiceKind, Combat.ChoiceSpecial);
             }
         }
     }
@@ -700,7 +699,7 @@ void CombatPlayerInput() {
     if (left) MouseState.LeftClick = 0;
     if (right) MouseState.RightClick = 0;
     if (right) CombatInterfaceOptions.Open(0, 0, 0);
-    const OptionHit hit = CombatInterfaceOptions.Track(MouseState.X, MouseState.Y, left != 0, ActionPoints);
+    const OptionHit hit = CombatInterfaceOptions.Track(MouseState.X, MouseState.Y, left != 0, Combat.ActionPoints);
     static const struct { int page, id, tip; } kTips[] = {
         {1, 2, 770}, {1, 3, 771}, {1, 4, 772}, {1, 5, 360}, {1, 6, 773},  {4, 16, 776},
         {4, 11, 775}, {4, 13, 765}, {4, 1000, 774}, {4, 1001, 1053},
@@ -720,27 +719,27 @@ void CombatPlayerInput() {
             }
             break;
         case 2:
-            ChoiceKind = 1;
-            SelectFightItem(FindFightItem(FightItemList, static_cast<DWORD>(hit.id)));
-            ChoiceSpecial = -1;
+            Combat.ChoiceKind = CHOICE_WEAPON;
+            SelectFightItem(FindFightItem(Combat.FightItemList, static_cast<DWORD>(hit.id)));
+            Combat.ChoiceSpecial = SPECIAL_NONE;
             CombatInterfaceOptions.Open(0, 0, 0);
             break;
         case 3: {
             const ObjectInfoEntry* o = Info(static_cast<WORD>(hit.id));
-            if (o && o->objectClass == 2) ChoiceKind = 2;
-            else if (o && o->objectClass == 4) ChoiceKind = 3;
-            SelectFightItem(FindFightItem(FightItemList, static_cast<DWORD>(hit.id)));
-            ChoiceSpecial = -1;
+            if (o && o->objectClass == 2) Combat.ChoiceKind = CHOICE_CHEMICAL;
+            else if (o && o->objectClass == 4) Combat.ChoiceKind = CHOICE_OBJECT;
+            SelectFightItem(FindFightItem(Combat.FightItemList, static_cast<DWORD>(hit.id)));
+            Combat.ChoiceSpecial = SPECIAL_NONE;
             CombatInterfaceOptions.Open(0, 0, 0);
             break;
         }
         case 4:
-            if (hit.id == 16 || hit.id == 11 || hit.id == 13) {
-                ChoiceKind = 4;
-                ChoiceSpecial = hit.id;
+            if (hit.id == SPECIAL_TAUNT || hit.id == SPECIAL_DISARM || hit.id == SPECIAL_TREACHERY) {
+                Combat.ChoiceKind = CHOICE_SPECIAL;
+                Combat.ChoiceSpecial = CombatSpecialKind(hit.id);
             } else if (hit.id == 1000) {
                 SendEscapeFromFight();
-                LocalState = 3;
+                Combat.LocalState = 3;
             } else if (hit.id == 1001) {
                 SendFightAttack(0, 0, 4);
             }
@@ -751,7 +750,7 @@ void CombatPlayerInput() {
     }
     if (CombatInterfaceOptions.page == 0) {
         SetMouseCursor(0, 0, 0);
-        EdgeCursor = 0;
+        Combat.EdgeCursor = 0;
     }
 }
 
@@ -761,15 +760,15 @@ void CombatCameraKeys() {
     if (KeyDown[VK_ADD]) MoveCombatCamera(1);
     if (KeyHit[VK_TAB]) {
         KeyHit[VK_TAB] = 0;
-        ShowAllNameLabels = !ShowAllNameLabels;
+        Combat.ShowAllNameLabels = !Combat.ShowAllNameLabels;
     }
 }
 
 void UpdateCombatEdgeScroll() {
     if (!CombatWorld.currentCamera) return;
-    float* pan = CombatCamera.pan;
-    const float* lo = CombatCamera.panMin;
-    const float* hi = CombatCamera.panMax;
+    float* pan = Combat.CombatCamera.pan;
+    const float* lo = Combat.CombatCamera.panMin;
+    const float* hi = Combat.CombatCamera.panMax;
     const int x = MouseState.X, y = MouseState.Y;
     const bool leftEdge = x < 10, rightEdge = x > 630, top = y < 10, bottom = y > 470;
     int cursor = 0;
@@ -794,10 +793,10 @@ void UpdateCombatEdgeScroll() {
     }
     if (cursor) {
         ApplyCombatCameraPan();
-        if (cursor != EdgeCursor) SetMouseCursor(static_cast<BYTE>(cursor), 0, 0);
-        EdgeCursor = cursor;
-    } else if (EdgeCursor) {
+        if (cursor != Combat.EdgeCursor) SetMouseCursor(static_cast<BYTE>(cursor), 0, 0);
+        Combat.EdgeCursor = cursor;
+    } else if (Combat.EdgeCursor) {
         SetMouseCursor(0, 0, 0);
-        EdgeCursor = 0;
+        Combat.EdgeCursor = 0;
     }
 }

@@ -65,26 +65,27 @@ void ExamineNpc(PlayerCom* actor) {
 void ClickPlayer(PlayerCom* actor, BYTE mode) {
     const char* nick = GetPlayerComName(actor);
     const NetPlayerRecord* record = FindNetPlayerRecordByEntity(actor->entity);
-    const int a = InterfaceAction, o = ActionOption;
-    if (a < 0) return;
+    const InterfaceActionKind a = InterfaceAction;
+    const int o = ActionOption;
+    if (a == IA_NONE) return;
     if (!record) {
-        if (a == 0 || a == 1) {
+        if (a == IA_CHAT || a == IA_DEAL) {
             ClientDebugLog("%s", GetText(132));
             PlayInterfaceSound(4);
         }
         return;
     }
     switch (a) {
-    case 0:
-    case 1:
-        if (o == 1) Execute(a == 0 ? 10 : 14, actor, nick, mode);
-        else if (o == 2) Execute(a == 0 ? 12 : 20, actor, nick, mode);
+    case IA_CHAT:
+    case IA_DEAL:
+        if (o == 1) Execute(a == IA_CHAT ? 10 : 14, actor, nick, mode);
+        else if (o == 2) Execute(a == IA_CHAT ? 12 : 20, actor, nick, mode);
         PlayInterfaceSound(5);
         break;
-    case 2: Execute(16, actor, nick, mode); break;
-    case 3: Execute(5000, actor, nick, mode); break;
-    case 4: SendWhoisRequest(record->id); break;
-    case 5:
+    case IA_FIGHT: Execute(16, actor, nick, mode); break;
+    case IA_ACT: Execute(5000, actor, nick, mode); break;
+    case IA_EXAMINE: SendWhoisRequest(record->id); break;
+    case IA_CLAN:
         if (o == 1) Execute(18, actor, nick, mode);
         else if (o == 2) StartFollowPlayer(nick);
         break;
@@ -93,23 +94,25 @@ void ClickPlayer(PlayerCom* actor, BYTE mode) {
 }
 
 void ClickNpc(PlayerCom* actor, BYTE mode) {
-    const int a = InterfaceAction, o = ActionOption;
+    const InterfaceActionKind a = InterfaceAction;
+    const int o = ActionOption;
     if (NpcHostsAction(actor)) return Execute(5008, actor, nullptr, mode);
-    if (a < 0 || (a == 1 && o == 0)) {
+    if (a == IA_NONE || (a == IA_DEAL && o == 0)) {
         if (const WORD service = NpcServiceKind(actor))
             Execute(service == kClanServiceKind ? 5003 : 5002, actor, nullptr, mode);
         return;
     }
-    if (a == 2) return Execute(16, actor, GetPlayerComName(actor), mode);
-    if (a == 3) return Execute(5001, actor, nullptr, mode);
-    if (a == 4) return ExamineNpc(actor);
+    if (a == IA_FIGHT) return Execute(16, actor, GetPlayerComName(actor), mode);
+    if (a == IA_ACT) return Execute(5001, actor, nullptr, mode);
+    if (a == IA_EXAMINE) return ExamineNpc(actor);
 }
 
 void ClickVendor(PlayerCom* actor, BYTE mode) {
-    const int a = InterfaceAction, o = ActionOption;
-    if (a < 0 || (a == 1 && o == 0)) return Execute(5002, actor, nullptr, mode);
-    if (a == 2) return ChatPrintf(0, "%s", GetText(502));
-    if (a == 3) return ChatPrintf(0, "%s", GetText(844));
+    const InterfaceActionKind a = InterfaceAction;
+    const int o = ActionOption;
+    if (a == IA_NONE || (a == IA_DEAL && o == 0)) return Execute(5002, actor, nullptr, mode);
+    if (a == IA_FIGHT) return ChatPrintf(0, "%s", GetText(502));
+    if (a == IA_ACT) return ChatPrintf(0, "%s", GetText(844));
 }
 
 void ClickHotZone(BYTE code, PlayerCom* actor) {
@@ -125,8 +128,8 @@ void ClickHotZone(BYTE code, PlayerCom* actor) {
 void ClickFloor(BYTE code, BYTE mode) {
     if (code == CLICK_RIGHT) {
         ClientDebugLog("Botón derecho INTERFACE_MOVE");
-        if (InterfaceAction < 0) SendStaticPosition();
-        else InterfaceAction = -1;
+        if (InterfaceAction == IA_NONE) SendStaticPosition();
+        else InterfaceAction = IA_NONE;
         return;
     }
     StopFollowPlayer();
@@ -167,7 +170,7 @@ void ProcessInterfaceClick(BYTE code, int pickKind, const InterfaceTarget& targe
             ClientDebugLog("#dERROR #aCan't get index for that door");
             return OpenConsole();
         }
-        if (InterfaceAction >= 0) return;
+        if (InterfaceAction != IA_NONE) return;
         StopFollowPlayer();
         ClientGotoDoor(static_cast<BYTE>(index), mode);
         return PlayInterfaceSound(5);
@@ -175,7 +178,7 @@ void ProcessInterfaceClick(BYTE code, int pickKind, const InterfaceTarget& targe
     case PICK_ACTOR: {
         PlayerCom* actor = target.actor;
         if (!actor) return;
-        if (InterfaceAction == 2 && RoomInterfaceFlag) return ChatPrintf(0, "%s", GetText(543));
+        if (InterfaceAction == IA_FIGHT && RoomInterfaceFlag) return ChatPrintf(0, "%s", GetText(543));
         switch (actor->kind) {
         case PLAYERCOM_PLAYER: return ClickPlayer(actor, mode);
         case PLAYERCOM_MOB: return ClickNpc(actor, mode);
@@ -185,7 +188,7 @@ void ProcessInterfaceClick(BYTE code, int pickKind, const InterfaceTarget& targe
         }
     }
     case PICK_BOX:
-        if (InterfaceAction < 0 && target.box) UseBoxObject(target.box, 0, mode);
+        if (InterfaceAction == IA_NONE && target.box) UseBoxObject(target.box, 0, mode);
         return;
     default: return;
     }

@@ -146,14 +146,14 @@ void UpdateMousePicking() {
         if (code == CLICK_SINGLE || code == CLICK_DOUBLE) ProcessInterfaceClick(code, PICK_ACTOR, {actor, 0, nullptr});
     }
     if (RoomBox* box = HoveredBox) {
-        if (InterfaceAction < 0 && box->name) {
+        if (InterfaceAction == IA_NONE && box->name) {
             SetHoverText(box->name);  // upper-cased as a copy: the box keeps its own name
             HoverAnimated = 1;
         }
         if (code) ProcessInterfaceClick(code, PICK_BOX, {nullptr, 0, box});
     }
     if (PickedDoorId) {
-        if (InterfaceAction < 0) {
+        if (InterfaceAction == IA_NONE) {
             const ZONE* zone = GetCurZone();
             const int index = GetZoneDoorIndex(PickedDoorId);
             const ZoneDoor* door = zone && index >= 0 ? zone->doors[index] : nullptr;
@@ -163,29 +163,30 @@ void UpdateMousePicking() {
         }
         if (code) ProcessInterfaceClick(code, PICK_DOOR, {nullptr, PickedDoorId, nullptr});
     }
-    if (code && InterfaceAction < 0 && !HoveredBox && !PickedDoorId) {
+    if (code && InterfaceAction == IA_NONE && !HoveredBox && !PickedDoorId) {
         const bool toFloor = !actor || actor->kind == PLAYERCOM_PLAYER || actor->kind == PLAYERCOM_ACTIONBOT ||
                              (actor->kind == PLAYERCOM_MOB && !NpcServiceKind(actor) && !NpcHostsAction(actor));
         if (toFloor) ProcessInterfaceClick(code, PICK_FLOOR, {});
     }
-    if (code == CLICK_RIGHT) InterfaceAction = -1;
+    if (code == CLICK_RIGHT) InterfaceAction = IA_NONE;
     ChooseHoverCursor();
     ProcessWorldHotkeys();
 }
 
 void SetPickHoverText(const char* name, int actorKind, PlayerCom* actor) {
     if (!name || !actor) return;
-    const int a = InterfaceAction, o = ActionOption;
+    const InterfaceActionKind a = InterfaceAction;
+    const int o = ActionOption;
     int text = 0;
     bool withName = true, marker = actorKind == PLAYERCOM_PLAYER || actorKind == PLAYERCOM_MOB;
     char buffer[kHoverTextMax + 1];
     if (actorKind == PLAYERCOM_PLAYER) {
-        if (a == 0) text = o == 1 ? 120 : o == 2 ? 121 : 0;
-        else if (a == 1) text = o == 0 ? 122 : o == 1 ? 123 : o == 2 ? 124 : 0;
-        else if (a == 2) text = 127;
-        else if (a == 3) text = 128;
-        else if (a == 4) text = 126;
-        else if (a == 5) text = o == 1 ? 125 : o == 2 ? 537 : 0;
+        if (a == IA_CHAT) text = o == 1 ? 120 : o == 2 ? 121 : 0;
+        else if (a == IA_DEAL) text = o == 0 ? 122 : o == 1 ? 123 : o == 2 ? 124 : 0;
+        else if (a == IA_FIGHT) text = 127;
+        else if (a == IA_ACT) text = 128;
+        else if (a == IA_EXAMINE) text = 126;
+        else if (a == IA_CLAN) text = o == 1 ? 125 : o == 2 ? 537 : 0;
     } else if (actorKind == PLAYERCOM_MOB && NpcHostsAction(actor)) {
         std::snprintf(buffer, sizeof buffer, "%s %s", GetText(843), name);
         SetHoverText(buffer);
@@ -193,17 +194,17 @@ void SetPickHoverText(const char* name, int actorKind, PlayerCom* actor) {
         return;
     } else if (actorKind == PLAYERCOM_MOB) {
         const WORD service = NpcServiceKind(actor);
-        if (a < 0 && service == kClanServiceKind) text = ClientClanId() ? 130 : 129, withName = false;
-        else if (a < 0 && service) text = 122;
-        else if (a == 1 && o == 0) text = 122;
-        else if (a == 2) text = 127;
-        else if (a == 3) text = 128;
-        else if (a == 4) text = 126;
+        if (a == IA_NONE && service == kClanServiceKind) text = ClientClanId() ? 130 : 129, withName = false;
+        else if (a == IA_NONE && service) text = 122;
+        else if (a == IA_DEAL && o == 0) text = 122;
+        else if (a == IA_FIGHT) text = 127;
+        else if (a == IA_ACT) text = 128;
+        else if (a == IA_EXAMINE) text = 126;
     } else if (actorKind == PLAYERCOM_VENDOR) {
         marker = false;
-        if (a < 0 || (a == 1 && o == 0)) text = 122;
-        else if (a == 2) text = 127;
-        else if (a == 3) text = 128;
+        if (a == IA_NONE || (a == IA_DEAL && o == 0)) text = 122;
+        else if (a == IA_FIGHT) text = 127;
+        else if (a == IA_ACT) text = 128;
     }
     if (!text) return;
     // The language text is a format given the name (a server's name only as its argument).

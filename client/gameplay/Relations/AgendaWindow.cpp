@@ -44,7 +44,6 @@ constexpr char kBackgroundFile[] = "data\\ventanas\\Agenda\\agenda_fondo.pcx";
 constexpr char kPatchFile[] = "data\\ventanas\\Agenda\\parche_eventos.pcx";
 constexpr char kOkFile[] = "data\\ventanas\\agenda\\ok.pcx";
 
-constexpr DWORD kAgendaType = 12;
 constexpr int kButtonCount = 21;
 constexpr int kPrivateField = 7;  // the private-message target
 constexpr int kListFont = 25;
@@ -59,10 +58,7 @@ constexpr int kConnectedMarkOffset = 38;
 constexpr int kCheckX = 394;
 constexpr int kTargetX = 516, kTargetRight = 604;  // the private target outside private mode
 
-void Blit(BLOCK* image, int x, int y) {
-    if (!image || !image->surface || !BackBlock || !BackBlock->surface) return;
-    BlitClipped(image->surface, BackBlock->surface, 0, 0, image->width, image->height, x, y, 1);
-}
+void Blit(BLOCK* image, int x, int y) { BlitWindowImage(image, x, y, 1); }
 
 NickRecord* EntryOf(const ListBoxItem* item) { return item ? reinterpret_cast<NickRecord*>(item->data) : nullptr; }
 
@@ -74,7 +70,7 @@ ListBoxItem* LineOf(const char* nick) {
 }
 
 // The agenda's list is open only inside its own modal window.
-bool AgendaOpen() { return game_status == AUX_LOOP && AuxWindowType == kAgendaType && AgendaListBox; }
+bool AgendaOpen() { return game_status == AUX_LOOP && AuxWindowType == AUXWIN_AGENDA && AgendaListBox; }
 
 void Toggle(BYTE& bits, BYTE bit) { bits = static_cast<BYTE>(bits ^ bit); }
 
@@ -109,10 +105,9 @@ std::span<const GameWinRow> AgendaWinRows() { return kAgendaRows; }
 
 void OpenAgendaWindow() {
     CloseCurrentAuxWindow();
-    FreeWindowImage(AgendaCheckImage);
-    AgendaCheckImage = LoadWindowImage(kCheckFile);
+    ReloadWindowImage(AgendaCheckImage, kCheckFile);
     CreateAgendaListWindow();
-    OpenAuxWindow(kAgendaType);
+    OpenAuxWindow(AUXWIN_AGENDA);
 }
 
 void CreateAgendaListWindow() {
@@ -138,20 +133,19 @@ void CreateAgendaListWindow() {
 }
 
 void InitAgendaWindow() {
-    FreeWindowImage(MenuBackground);
-    MenuBackground = LoadWindowImage(kBackgroundFile);
+    ReloadWindowImage(MenuBackground, kBackgroundFile);
     BLOCK* patch = LoadWindowImage(kPatchFile);
     BlitClipped(patch->surface, MenuBackground->surface, 0, 0, patch->width, patch->height, 387, 260, 0);
-    FreeBlock(patch);
+    FreeWindowImage(patch);
     CreateAgendaButtons();
-    CreateAuxWindow(kAgendaType);
+    CreateAuxWindow(AUXWIN_AGENDA);
     UnhideWin(kAuxChatWin);
     UnhideWin(kAgendaWin);
     ChatPrintf(0, "%s", GetText(939));
     if (ChatMode == 2)
         GameInput.SetFocus(kPrivateField, 1);
     else
-        PlaceWindowChatLine(9, static_cast<int>(kAgendaType));
+        PlaceWindowChatLine(9, static_cast<int>(AUXWIN_AGENDA));
     if (ChatModeNick[0]) GameInput.SetText(kPrivateField, ChatModeNick);
 }
 

@@ -124,7 +124,7 @@ void ResetMainGameState() {
     GameInvitationPending = 0;
     ResetPanelState();
     InterfaceMode = 1;
-    InterfaceAction = -1;
+    InterfaceAction = IA_NONE;
 }
 
 void ClientWakeUp() {

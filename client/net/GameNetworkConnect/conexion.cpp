@@ -113,7 +113,7 @@ void HandleLostLink() {
         break;
     case AUX_LOOP: CloseAuxWindow(); break;
     case COMBATE:
-        EndCombateFlag = 1;
+        Combat.EndCombateFlag = 1;
         game_status = BRENMOOR;
         break;
     default: break;

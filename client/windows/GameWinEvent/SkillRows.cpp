@@ -166,7 +166,7 @@ void DrawStatBars(ListBox* listBox, ListBoxItem* item) {
     const unsigned skill = static_cast<unsigned>(item->data);
     const bool generator = game_status == GENERADOR;
     const ClassSkillEntry* entry =
-        EntryOf(generator ? static_cast<unsigned>(std::max(ChosenProfile, 0)) : PlayerClass(), skill);
+        EntryOf(generator ? static_cast<unsigned>(std::max(Generador.ChosenProfile, 0)) : PlayerClass(), skill);
     if (!entry) return;
     char text[64];
     char name[64];

@@ -23,21 +23,21 @@
 
 namespace {
 
-constexpr int kTalk = 0, kDeal = 1, kFight = 2, kAct = 3, kExamine = 4, kClan = 5;
-
 // The action a button chooses; a second press on the button of the action
 // pending leaves it.
-void ChooseAction(int pending, int action) { InterfaceAction = pending == action ? -1 : action; }
+void ChooseAction(InterfaceActionKind pending, InterfaceActionKind action) {
+    InterfaceAction = pending == action ? IA_NONE : action;
+}
 
 void MainBarClick(int button) {
-    const int pending = InterfaceAction;
-    InterfaceAction = -1;
+    const InterfaceActionKind pending = InterfaceAction;
+    InterfaceAction = IA_NONE;
     switch (button) {
     case 0: OpenPanel(2); break;
     case 1: OpenPanel(3); break;
-    case 2: ChooseAction(pending, kFight); break;
-    case 3: ChooseAction(pending, kAct); break;
-    case 4: ChooseAction(pending, kExamine); break;
+    case 2: ChooseAction(pending, IA_FIGHT); break;
+    case 3: ChooseAction(pending, IA_ACT); break;
+    case 4: ChooseAction(pending, IA_EXAMINE); break;
     case 5: OpenPanel(4); break;
     case 6: SetClientBusy(3); break;
     case kInventoryButton: ToggleInventoryPanel(); break;
@@ -48,11 +48,11 @@ void MainBarClick(int button) {
 
 // The talk, trade and clan menus choose the action's option, then close.
 void MenuClick(int panel, SlidePanel* p, int button) {
-    InterfaceAction = panel == 2 ? kTalk : panel == 3 ? kDeal : kClan;
+    InterfaceAction = panel == 2 ? IA_CHAT : panel == 3 ? IA_DEAL : IA_CLAN;
     if (panel == 3) {
         ActionOption = button;
     } else if (button == 0) {
-        InterfaceAction = -1;
+        InterfaceAction = IA_NONE;
         SetClientBusy(panel == 2 ? 5 : 1);
     } else if (panel == 2) {
         ActionOption = button;
@@ -61,14 +61,14 @@ void MenuClick(int panel, SlidePanel* p, int button) {
         if (ClientLeadership() == -1.0f) {
             ActionOption = 1;
         } else {
-            InterfaceAction = -1;
+            InterfaceAction = IA_NONE;
             ChatPrintf(0, "%s", GetText(254));
         }
     } else if (ClientClanId()) {
         ActionOption = 2;
     } else {
         ChatPrintf(6, "%s", GetText(464));
-        InterfaceAction = -1;
+        InterfaceAction = IA_NONE;
     }
     p->settled = 0;
     p->open = 0;
