@@ -89,9 +89,30 @@ extern DWORD MusJoinedKind, JoinedSeat;
 extern BYTE PokerInHand[4];
 extern int PokerPlayersInHand;
 
+// The table's state: which phase of a hand runs, and so which buttons and
+// requests work. The table starts between hands; 0 only before its first reset.
+enum EstadoMesa : int {
+    ESTADO_SIN_MESA = 0,
+    ESTADO_REPARTIENDO = 1,   // dealing: card requests served, dealt cards flying into the hands
+    ESTADO_REPARTIDO = 2,     // every dealt card arrived; the host waits for the seated players
+    ESTADO_JUGANDO = 3,       // a hand is played: flips, discard wishes, turning up, the pot
+    ESTADO_RECOGIENDO = 4,    // new hand: every hand card flies to its seat's discard point
+    ESTADO_RECOGIDO = 5,      // the old hand collected into the deck; the host waits
+    ESTADO_ENTRE_MANOS = 6,   // between hands: the deck ready for the deal
+    ESTADO_DESCARTANDO = 7,   // discard phase: laid-down cards fly to the discard points
+    ESTADO_DESCARTADO = 8,    // the discards arrived; the host waits
+};
+
+// The states in which cards fly or the host waits for the players' answers:
+// the bar's buttons 1-8 are disabled and the pointer shows the wait.
+inline bool EstadoDeEspera(EstadoMesa e) {
+    return e == ESTADO_REPARTIENDO || e == ESTADO_REPARTIDO || e == ESTADO_RECOGIENDO || e == ESTADO_RECOGIDO ||
+           e == ESTADO_DESCARTANDO || e == ESTADO_DESCARTADO;
+}
+
 // ---- One table screen: the scene and the state (reset at each start) ----
 extern BYTE MusTableRunning;
-extern int EstadoJuego;
+extern EstadoMesa EstadoJuego;
 extern int MusDeckSize, MusHandSize, MusDeckCount, MusPileCount;
 extern int MusSeatAtPos[4], MusPosOfSeat[4];
 extern VECTOR MusRowOffset[4];

@@ -219,7 +219,7 @@ protected:
         MusPlayers = 3;
         MusWaitingJoin = MusWaitingPlayers = 0;
         MusTableRunning = 1;
-        EstadoJuego = 3;
+        EstadoJuego = ESTADO_JUGANDO;
         PokerInHand[0] = 1;
     }
     static void PointAt(const VECTOR& v) {
@@ -271,12 +271,12 @@ TEST_F(CardFeltTest, TheDeckFollowsThePointerAndLandsAtTheNearestPlace) {
     MusDeck.model->position = MusDeckPlace[0];
     PosMazoInicial = 0;
     // In a waiting state the press takes nothing.
-    EstadoJuego = 2;
+    EstadoJuego = ESTADO_REPARTIDO;
     PointAt(MusDeck.model->position);
     Step(true);
     EXPECT_FALSE(MusDeckHeld);
     Step(false);
-    EstadoJuego = 3;
+    EstadoJuego = ESTADO_JUGANDO;
     Step(true);
     ASSERT_TRUE(MusDeckHeld) << "a press over the deck picks it up";
     EXPECT_EQ(MiniGameMouse.leftPressed, 1);
@@ -588,7 +588,7 @@ TEST_F(CardFeltTest, AMusTableComesBackFromItsSlot) {
         for (int slot = 0; slot < 5; ++slot) seat.RemoveCard(slot);
     for (Amarraco& s : MusStones) s.place = 4;
     MusDeck.Shuffle();
-    EstadoJuego = 6;
+    EstadoJuego = ESTADO_ENTRE_MANOS;
     LoadGameMus("Partidas\\Mus\\slot2.game");
     ASSERT_NE(MusSeats[0].hand[0], nullptr);
     EXPECT_EQ(MusSeats[0].hand[0]->number, n0);

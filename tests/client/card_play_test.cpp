@@ -370,7 +370,7 @@ TEST_F(CardPlayTest, TurnUpPotAndNewHandInPoker) {
 TEST_F(CardPlayTest, ARefusedStartIsResentAtAPaceAndABoundedNumberOfTimes) {
     ASSERT_NO_FATAL_FAILURE(Build(MUS, 0, {kHost, kBruno}));
     plat::SetTestClock(1000);
-    EstadoJuego = 2;
+    EstadoJuego = ESTADO_REPARTIDO;
     StartTable();
     Bounce();
     EXPECT_EQ(MusWaitingPlayers, 1) << "only Bruno's answer is awaited";
@@ -589,7 +589,7 @@ TEST(CardBarTest, TheButtonsFollowTheTableState) {
     };
     for (const auto& c : cases) {
         game_status = c.game;
-        EstadoJuego = c.state;
+        EstadoJuego = static_cast<EstadoMesa>(c.state);
         MusWaitingJoin = c.waitingJoin;
         MusHost = c.host;
         PokerInHand[0] = c.inHand;
@@ -608,7 +608,7 @@ TEST(CardBarTest, TheButtonsFollowTheTableState) {
     bar.buttons = nullptr;
     SlidePanels[6] = saved;
     game_status = BRENMOOR;
-    EstadoJuego = 0;
+    EstadoJuego = ESTADO_SIN_MESA;
     MusWaitingJoin = 0;
     MusHost = 0;
 }

@@ -118,7 +118,7 @@ void SetUpTable(BYTE setup) {
     for (int s = 0; s < kMusStones; ++s) MusStones[s].place = s % 5;
     if (poker)
         for (int seat = 0; seat < 4; ++seat) CreaDineroJugador(seat, 11, 11, 11, 1, 1, 0);
-    EstadoJuego = 3;
+    EstadoJuego = ESTADO_JUGANDO;
 }
 
 void Check() {

@@ -31,7 +31,8 @@ struct PieceBox {
 };
 // -- One board game: made by InitAD, freed with the board world by EndAD --
 extern COMPLEX* PieceModel[kBoardPieces];
-extern int PieceKind[kBoardPieces];  // 0 ordinary, 1 a crowned checkers piece
+enum PieceKindAD : int { kPieceManAD = 0, kPieceCrownedAD = 1 };  // ordinary, a crowned checkers piece
+extern int PieceKind[kBoardPieces];  // PieceKindAD values
 extern PieceBox PieceBoxInfo[kBoardPieces];
 // True for a piece slot the game uses (checkers leaves 12-14 and 28-30 empty).
 bool PieceSlotUsedAD(int piece);

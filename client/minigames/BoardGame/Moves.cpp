@@ -45,7 +45,7 @@ VECTOR UnitTowards(const VECTOR& from, const VECTOR& to) {
     return VECTOR{d.x / length, d.y / length, d.z / length};
 }
 
-bool IsQueenModelPiece(int n) { return MiniGameKind == 2 && (n == 15 || n == 31); }
+bool IsQueenModelPiece(int n) { return MiniGameKind == kMiniGameCheckers && (n == 15 || n == 31); }
 
 void ReadyAfterInstantMove() {
     ADPlayerReady[0] = 1;
@@ -148,7 +148,7 @@ void UndoMoveAD() {
         if (PieceBoxInfo[p].inBox) {
             const int occupant = Casillas[fi][fj].piece;
             if (occupant == -1) {
-                if (MiniGameKind == 2 && r.kind == 1) MakeQueenAD(p);
+                if (MiniGameKind == kMiniGameCheckers && r.kind == 1) MakeQueenAD(p);
                 PieceSel = 1;
                 FichaCajaSel = p;
                 if (!StartDropFromBoxAD(fi, fj, 0)) ReadyAfterInstantMove();
@@ -208,8 +208,9 @@ void RedoMoveAD() {
     }
     const int ti = r.to >> 3, tj = r.to & 7;
     if (r.from == kBoxSquare) {
-        if (MiniGameKind == 2 && r.kind == 1) MakeQueenAD(p);
-        if (MiniGameKind == 1 && Casillas[ti][tj].piece != -1 && HistorialPosAbs < HistorialMax) HistorialForwardAD();
+        if (MiniGameKind == kMiniGameCheckers && r.kind == 1) MakeQueenAD(p);
+        if (MiniGameKind == kMiniGameChess && Casillas[ti][tj].piece != -1 && HistorialPosAbs < HistorialMax)
+            HistorialForwardAD();
         PieceSel = 1;
         FichaCajaSel = p;
         if (!StartDropFromBoxAD(ti, tj, 0)) ReadyAfterInstantMove();
@@ -261,7 +262,8 @@ bool FindPieceSquareAD(int piece, int& i, int& j) {
 
 void PutPieceInBoxAD(int piece) {
     if (piece < 0 || piece >= kBoardPieces) return;
-    if (MiniGameKind == 2 && PieceKind[piece] == 1 && piece != 15 && piece != 31) MakeManAD(piece);
+    if (MiniGameKind == kMiniGameCheckers && PieceKind[piece] == kPieceCrownedAD && piece != 15 && piece != 31)
+        MakeManAD(piece);
     ShowPieceAD(piece, false);
     PieceBoxInfo[piece].inBox = 1;
 }
@@ -523,14 +525,15 @@ void MousePickAD() {
                 } else {
                     Play(ADClickSample);
                     if (there == -1) RequestMoveAD(PieceIndex, i, j, 1);
-                    else if (MiniGameKind == 1 && PieceIndex >= 0 && IsBlackPieceAD(there) != IsBlackPieceAD(PieceIndex))
+                    else if (MiniGameKind == kMiniGameChess && PieceIndex >= 0 &&
+                             IsBlackPieceAD(there) != IsBlackPieceAD(PieceIndex))
                         RequestMoveAD(PieceIndex, i, j, 1);
                 }
             } else {
                 Play(ADClickSample);
-                if (MiniGameKind == 1) RequestDropFromBoxAD(i, j, 1);
+                if (MiniGameKind == kMiniGameChess) RequestDropFromBoxAD(i, j, 1);
                 else if (there == -1 && FichaCajaSel != 15 && FichaCajaSel != 31) RequestDropFromBoxAD(i, j, 1);
-                else if (there != -1 && (FichaCajaSel == 15 || FichaCajaSel == 31) && PieceKind[there] == 0)
+                else if (there != -1 && (FichaCajaSel == 15 || FichaCajaSel == 31) && PieceKind[there] == kPieceManAD)
                     RequestDropFromBoxAD(i, j, 1);
             }
         } else if (CajaAbierta) {

@@ -90,7 +90,7 @@ bool ReadPosition(const BYTE* p, Position& out) {
     }
     for (int n = 0; n < kBoardPieces; ++n) {
         if (out.inBox[n] > 1 || out.kinds[n] > 1) return false;
-        if (out.kinds[n] && MiniGameKind != 2) return false;
+        if (out.kinds[n] && MiniGameKind != kMiniGameCheckers) return false;
         if (seen[n] && out.inBox[n]) return false;  // on a square and in the box
     }
     return HistorialCountersValidAD(out.posRel, out.posAbs, out.max);
@@ -116,8 +116,8 @@ void ApplyPosition(const Position& p, bool withHistory) {
             PlacePieceModelAD(n, PieceBoxInfo[n].place);
             ShowPieceAD(n, false);
         }
-        if (MiniGameKind == 2 && p.kinds[n] == 1 && PieceKind[n] != 1) MakeQueenAD(n);
-        if (MiniGameKind == 2 && p.kinds[n] == 0 && PieceKind[n] == 1) MakeManAD(n);
+        if (MiniGameKind == kMiniGameCheckers && p.kinds[n] == 1 && PieceKind[n] != kPieceCrownedAD) MakeQueenAD(n);
+        if (MiniGameKind == kMiniGameCheckers && p.kinds[n] == 0 && PieceKind[n] == kPieceCrownedAD) MakeManAD(n);
         PieceKind[n] = p.kinds[n];
     }
     NewHistorialAD();
@@ -419,12 +419,12 @@ DWORD ADGameProc(HWND, UINT message, WPARAM wParam, DWORD_PTR data, DWORD) {
     case EVENT_GAME_INITHOST_AJEDREZ: return StartHosting(1) ? 0 : 1;
     case EVENT_GAME_INITHOST_DAMAS: return StartHosting(2) ? 0 : 1;
     case EVENT_GAME_JOIN_AD:
-        if (OponenteAD == kNone || (JoinedGameKind != 1 && JoinedGameKind != 2)) return 1;
+        if (OponenteAD == kNone || (JoinedGameKind != kMiniGameChess && JoinedGameKind != kMiniGameCheckers)) return 1;
         ADHost = 0;
         MiniGameKind = JoinedGameKind;
         TableroGirado = JoinedSideAD;
         EndWorldLoop = 1;
-        game_status = MiniGameKind == 1 ? AJEDREZ : DAMAS;
+        game_status = MiniGameKind == kMiniGameChess ? AJEDREZ : DAMAS;
         return 0;
     case WM_AD_REQUEST_JOIN: {
         const DWORD host = static_cast<DWORD>(wParam);

@@ -167,7 +167,7 @@ void ShowAllOpaque(int n) {
 
 bool PieceSlotUsedAD(int piece) {
     if (piece < 0 || piece >= kBoardPieces) return false;
-    if (MiniGameKind != 2) return true;
+    if (MiniGameKind != kMiniGameCheckers) return true;
     return piece <= 11 || piece == 15 || (piece >= 16 && piece <= 27) || piece == 31;
 }
 
@@ -195,12 +195,12 @@ void FreePieceAD(int n) {
 }
 
 void LoadPiecesAD() {
-    if (MiniGameKind != 1 && MiniGameKind != 2) return;
+    if (MiniGameKind != kMiniGameChess && MiniGameKind != kMiniGameCheckers) return;
     for (int n = 0; n < kBoardPieces; ++n) {
         FreePieceAD(n);
-        PieceKind[n] = 0;
+        PieceKind[n] = kPieceManAD;
     }
-    if (MiniGameKind == 1) {
+    if (MiniGameKind == kMiniGameChess) {
         for (int n = 0; n < kBoardPieces; ++n) LoadPieceModel(n, ChessModelName(n));
         return;
     }
@@ -227,8 +227,8 @@ void ReplaceModel(int n, const char* file, int kind) {
 }
 }  // namespace
 
-void MakeQueenAD(int n) { ReplaceModel(n, IsBlackPieceAD(n) ? "N_DAMA.QLN" : "B_DAMA.QLN", 1); }
-void MakeManAD(int n) { ReplaceModel(n, IsBlackPieceAD(n) ? "N_PIEZA.QLN" : "B_PIEZA.QLN", 0); }
+void MakeQueenAD(int n) { ReplaceModel(n, IsBlackPieceAD(n) ? "N_DAMA.QLN" : "B_DAMA.QLN", kPieceCrownedAD); }
+void MakeManAD(int n) { ReplaceModel(n, IsBlackPieceAD(n) ? "N_PIEZA.QLN" : "B_PIEZA.QLN", kPieceManAD); }
 
 void BuildSquaresAD() {
     for (int i = 0; i < 8; ++i)
@@ -244,7 +244,7 @@ void BuildBoxPlacesAD() {
     static const char* const kBack[8] = {"TORRE01", "CABALLO01", "ALFIL01", "REINA01",
                                          "REY01",   "ALFIL02",   "CABALLO02", "TORRE02"};
     for (PieceBox& b : PieceBoxInfo) b = PieceBox{};
-    const bool checkers = MiniGameKind == 2;
+    const bool checkers = MiniGameKind == kMiniGameCheckers;
     for (int n = 0; n < kBoardPieces; ++n) {
         char name[32];
         const char* colour = IsBlackPieceAD(n) ? "C_N_" : "C_B_";
@@ -282,11 +282,11 @@ void PlacePiecesAD() {
         PlacePieceModelAD(n, Casillas[s.i][s.j].position);
         ShowAllOpaque(n);
     };
-    if (MiniGameKind == 1) {
+    if (MiniGameKind == kMiniGameChess) {
         for (int n = 0; n < kBoardPieces; ++n) put(n, ChessStart(n));
-    } else if (MiniGameKind == 2) {
+    } else if (MiniGameKind == kMiniGameCheckers) {
         for (int n = 0; n < kBoardPieces; ++n)
-            if (PieceKind[n] == 1 && n != 15 && n != 31) MakeManAD(n);
+            if (PieceKind[n] == kPieceCrownedAD && n != 15 && n != 31) MakeManAD(n);
         for (int k = 0; k < 12; ++k) {
             put(k, kCheckersBlack[k]);
             put(16 + k, kCheckersWhite[k]);
@@ -384,7 +384,7 @@ void AddLightAD() {
 
 // Every hidden piece at its place in the box, lying down, for the box view.
 void PlaceBoxPiecesAD() {
-    const bool checkers = MiniGameKind == 2;
+    const bool checkers = MiniGameKind == kMiniGameCheckers;
     for (int n = 0; n < kBoardPieces; ++n) {
         COMPLEX* m = PieceModel[n];
         if (!m || (m->flags & COMPLEX_ACTIVE)) continue;
@@ -395,7 +395,7 @@ void PlaceBoxPiecesAD() {
 }
 
 void TiltBoxPiecesAD(float amount) {
-    const float degrees = MiniGameKind == 2 ? 60.0f : 90.0f;
+    const float degrees = MiniGameKind == kMiniGameCheckers ? 60.0f : 90.0f;
     for (COMPLEX* m : PieceModel)
         if (m && !(m->flags & COMPLEX_ACTIVE)) m->SetRotation(degrees * amount * 0.017453292f, 0, 0);
 }
@@ -467,7 +467,7 @@ void SetUpBoardWithoutSceneAD(BYTE kind, bool host) {
     MiniGameKind = kind;
     ResetAD();
     ADHost = host ? 1 : 0;
-    for (int n = 0; n < kBoardPieces; ++n) PieceKind[n] = 0;
+    for (int n = 0; n < kBoardPieces; ++n) PieceKind[n] = kPieceManAD;
     PendingMoveAD = MovimientoAD{};
     NewHistorialAD();
     for (int i = 0; i < 8; ++i)
@@ -499,7 +499,7 @@ int InitAD() {
     for (PieceBox& b : PieceBoxInfo) b = PieceBox{};
     for (int n = 0; n < kBoardPieces; ++n) {
         PieceModel[n] = nullptr;
-        PieceKind[n] = 0;
+        PieceKind[n] = kPieceManAD;
     }
     PendingMoveAD = MovimientoAD{};
     NewHistorialAD();

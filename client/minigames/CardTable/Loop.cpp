@@ -38,7 +38,7 @@ Amarraco MusStones[kMusStones];
 
 BYTE EndMusFlag = 0;
 BYTE MusTableRunning = 0;
-int EstadoJuego = 0;
+EstadoMesa EstadoJuego = ESTADO_SIN_MESA;
 int MusDeckSize = 40, MusHandSize = 4, MusDeckCount = 0, MusPileCount = 0;
 int MusSeatAtPos[4] = {0, 1, 2, 3}, MusPosOfSeat[4] = {0, 1, 2, 3};
 VECTOR MusRowOffset[4] = {};
@@ -87,7 +87,7 @@ void ResetMusTable() {
     }
     ResetMusPlay();
     HoveredButton = -1;
-    EstadoJuego = 6;
+    EstadoJuego = ESTADO_ENTRE_MANOS;
     MusSavedInterfaceMode = InterfaceMode;
     InterfaceMode = 5;
     for (Jugador& seat : MusSeats)
@@ -184,8 +184,7 @@ int FrameMus() {
     } else if (CoinFlying()) {
         StepFlyingCoin(move);
     }
-    const bool waiting = EstadoJuego == 1 || EstadoJuego == 2 || EstadoJuego == 4 || EstadoJuego == 5 ||
-                         EstadoJuego == 7 || EstadoJuego == 8;
+    const bool waiting = EstadoDeEspera(EstadoJuego);
     SetMouseCursor(waiting ? 1 : 0, waiting ? 1 : 0, 0);
     DrawMouseCursor();
     ++FrameCounter;

@@ -32,7 +32,7 @@ bool PressOnOwnCard = false;
 // A press now would click the own hand's cards: nothing held, no discard
 // wish, the hand's state and no joiner waiting.
 bool CardClickAllowed() {
-    return !MusHeldPiece && !MusHeldDeck && !QuieroDescartarme && EstadoJuego == 3 && MusWaitingJoin == 0;
+    return !MusHeldPiece && !MusHeldDeck && !QuieroDescartarme && EstadoJuego == ESTADO_JUGANDO && MusWaitingJoin == 0;
 }
 
 // The card of the own hand in a slot takes a click: it holds still and shows.
@@ -86,7 +86,8 @@ void HandleMouseMus() {
         // and coins behind it: a press on one of its cards clicks the card
         // and takes nothing from behind it while the button stays down.
         if (press) PressOnOwnCard = CardClickAllowed() && OwnCardUnderPointer();
-        if (!PressOnOwnCard && MusWaitingJoin == 0 && (EstadoJuego == 3 || EstadoJuego == 6)) {
+        if (!PressOnOwnCard && MusWaitingJoin == 0 &&
+            (EstadoJuego == ESTADO_JUGANDO || EstadoJuego == ESTADO_ENTRE_MANOS)) {
             GrabDeckOrDropMus();
             GrabStoneOrCoinOrDropMus();
         }

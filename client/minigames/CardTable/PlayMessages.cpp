@@ -92,10 +92,10 @@ bool ValidMove(DWORD action, DWORD arg1, DWORD arg2) {
 bool RequestFitsState(DWORD action) {
     switch (action) {
     case MOVE_FLIP_CARD:
-    case MOVE_TURN_UP: return EstadoJuego == 3;
-    case MOVE_DEAL: return EstadoJuego == 6;
+    case MOVE_TURN_UP: return EstadoJuego == ESTADO_JUGANDO;
+    case MOVE_DEAL: return EstadoJuego == ESTADO_ENTRE_MANOS;
     case MOVE_COLLECT: return true;
-    case MOVE_POT: return EstadoJuego == 3 || EstadoJuego == 6;
+    case MOVE_POT: return EstadoJuego == ESTADO_JUGANDO || EstadoJuego == ESTADO_ENTRE_MANOS;
     default: return false;
     }
 }
@@ -112,7 +112,7 @@ void HostRequestMove(const PeerMessage& m) {
     const auto seat = static_cast<DWORD>(m.seat);
     if (action == MOVE_DISCARD) {
         // Counted once a player of the hand, and only while a hand is played.
-        if (EstadoJuego == 3 && !MusDiscardWish[seat] && (!IsPoker() || PokerInHand[seat])) {
+        if (EstadoJuego == ESTADO_JUGANDO && !MusDiscardWish[seat] && (!IsPoker() || PokerInHand[seat])) {
             MusDiscardWish[seat] = 1;
             ++JugadorSeDescarta;
         }
@@ -151,12 +151,12 @@ bool MusStartAnswered(int seat) {
     MusStartAwaited[seat] = 0;
     if (--MusWaitingPlayers > 0) return true;
     MusWaitingPlayers = 0;
-    if (EstadoJuego == 5) {
-        EstadoJuego = 6;
-    } else if (EstadoJuego == 2) {
-        EstadoJuego = 3;
-    } else if (EstadoJuego == 8) {
-        EstadoJuego = 1;
+    if (EstadoJuego == ESTADO_RECOGIDO) {
+        EstadoJuego = ESTADO_ENTRE_MANOS;
+    } else if (EstadoJuego == ESTADO_REPARTIDO) {
+        EstadoJuego = ESTADO_JUGANDO;
+    } else if (EstadoJuego == ESTADO_DESCARTADO) {
+        EstadoJuego = ESTADO_REPARTIENDO;
         for (int s = 0; s < 4; ++s) {
             if (IsPoker() && !PokerInHand[s]) continue;
             for (int slot = 0; slot < HandSlots(); ++slot)
@@ -230,7 +230,7 @@ bool OnPlayMessage(const PeerMessage& m) {
         if (tooShort(20) || !seated || !m.running) return true;
         const DWORD seat = plat::LoadU32(m.payload + 8), slot = plat::LoadU32(m.payload + 12);
         // A player flips the cards of its own hand, while a hand is played.
-        if (seat == static_cast<DWORD>(m.seat) && ValidSlot(slot) && EstadoJuego == 3)
+        if (seat == static_cast<DWORD>(m.seat) && ValidSlot(slot) && EstadoJuego == ESTADO_JUGANDO)
             QueueFlipCard(static_cast<int>(seat), static_cast<int>(slot));
         else
             Drop(m, "seat or slot");
@@ -250,7 +250,8 @@ bool OnPlayMessage(const PeerMessage& m) {
         return true;
     case MUS_START:
         if (!fromHost) return true;
-        if (m.running && (EstadoJuego == 2 || EstadoJuego == 5 || EstadoJuego == 8))
+        if (m.running &&
+            (EstadoJuego == ESTADO_REPARTIDO || EstadoJuego == ESTADO_RECOGIDO || EstadoJuego == ESTADO_DESCARTADO))
             SendMusAckStart();
         else
             SendMusDenyStart();
@@ -266,12 +267,12 @@ bool OnPlayMessage(const PeerMessage& m) {
         return true;
     case MUS_ALL_PLAYERS_READY:
         if (!guestOfHost) return true;
-        if (EstadoJuego == 5)
-            EstadoJuego = 6;
-        else if (EstadoJuego == 2)
-            EstadoJuego = 3;
-        else if (EstadoJuego == 8)
-            EstadoJuego = 1;
+        if (EstadoJuego == ESTADO_RECOGIDO)
+            EstadoJuego = ESTADO_ENTRE_MANOS;
+        else if (EstadoJuego == ESTADO_REPARTIDO)
+            EstadoJuego = ESTADO_JUGANDO;
+        else if (EstadoJuego == ESTADO_DESCARTADO)
+            EstadoJuego = ESTADO_REPARTIENDO;
         return true;
     case MUS_ASK_NEWGAME:
         if (!seated) return true;

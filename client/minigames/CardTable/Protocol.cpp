@@ -236,7 +236,7 @@ void ReadGameInfo(DWORD type, const BYTE* p, DWORD size) {
         }
     MusDeckCount = p[tail];
     MusPileCount = p[tail + 1];
-    EstadoJuego = p[tail + 2];
+    EstadoJuego = static_cast<EstadoMesa>(p[tail + 2]);
     MusDeck.ShowCount(MusDeckCount);
     MusPile.ShowCount(MusPileCount);
     for (int k = 0; k < 4; ++k) MusPlayer[k] = kNone;
@@ -268,7 +268,7 @@ void SeatJoiner(int k, DWORD type) {
     if (IsPoker() && !MusSeats[seat].money && !MusSeats[seat].bet) CreaDineroJugador(seat, 11, 11, 11, 0, 0, 0);
     --MusWaitingJoin;
     ++MusPlayers;
-    if (IsPoker() && (type == POKER_GAME_INFO_RECEIVED_SITOUT || EstadoJuego == 6)) {
+    if (IsPoker() && (type == POKER_GAME_INFO_RECEIVED_SITOUT || EstadoJuego == ESTADO_ENTRE_MANOS)) {
         PokerInHand[seat] = 1;
         ++PokerPlayersInHand;
     }
@@ -507,7 +507,7 @@ void OpenTable(bool poker) {
     MusHost = 1;
     MusHostId = OwnPlayerId;
     game_status = poker ? POKER : MUS;
-    MiniGameKind = poker ? 4 : 3;
+    MiniGameKind = poker ? kMiniGamePoker : kMiniGameMus;
     EndWorldLoop = 1;
     for (int k = 0; k < 4; ++k) MusPlayer[k] = MusPlayerJoin[k] = MusSeatReservation[k] = kNone;
     MusPlayer[0] = OwnPlayerId;
@@ -520,23 +520,8 @@ void OpenTable(bool poker) {
     }
 }
 
-// Hosts (no name) or asks to join the named player's table.
-void JoinOrHost(const char* hostName, bool poker) {
-    if (game_status != BRENMOOR) {
-        ChatPrintf(0, "%s", GetText(32));
-        return;
-    }
-    if (BoardGameOpponentSet() || CardTableHostSet()) return;
-    SendStaticPosition();
-    std::snprintf(MiniGameTitle, sizeof MiniGameTitle, "%s", GetText(poker ? 34 : 33));
-    if (!hostName || !*hostName) {
-        ClientDebugLog("   Sent OpenHost to Server");
-        poker ? OpenHostPoker() : OpenHostMus();
-        return;
-    }
-    DWORD host = 0;
-    WORD table = 0;
-    if (!FindHostTable(hostName, host, table)) return;
+// The join goes to the card table's procedure through NotifyGame.
+void RequestJoinCardTable(DWORD host, WORD table) {
     MusHostNumber = table;
     NotifyGame(WM_MUS_REQUEST_JOIN, host, 0, 0);
 }
@@ -545,13 +530,13 @@ void JoinOrHost(const char* hostName, bool poker) {
 
 // ---- Opening and joining through the room server ----
 
-void JoinOrHostMus(const char* hostName) { JoinOrHost(hostName, false); }
-void JoinOrHostPoker(const char* hostName) { JoinOrHost(hostName, true); }
+void JoinOrHostMus(const char* hostName) { JoinOrHostMiniGame(hostName, 33, OpenHostMus, RequestJoinCardTable); }
+void JoinOrHostPoker(const char* hostName) { JoinOrHostMiniGame(hostName, 34, OpenHostPoker, RequestJoinCardTable); }
 void OpenHostMus() { SendOpenHost(1); }
 void OpenHostPoker() { SendOpenHost(0); }
 void SendHostJoinedMus() {
-    std::vector<BYTE> b{static_cast<BYTE>(MusJoinedKind == 4 ? 0 : 1), static_cast<BYTE>(MusHostNumber & 0xFF),
-                        static_cast<BYTE>(MusHostNumber >> 8)};
+    std::vector<BYTE> b{static_cast<BYTE>(MusJoinedKind == kMiniGamePoker ? 0 : 1),
+                        static_cast<BYTE>(MusHostNumber & 0xFF), static_cast<BYTE>(MusHostNumber >> 8)};
     SendGamePayload(NETCMD_SENDSERVER, ClientGamePacket::HostJoined, b);
 }
 void SendCloseHostMus() {
@@ -648,12 +633,13 @@ DWORD MusGameProc(HWND, UINT message, WPARAM wParam, DWORD_PTR data, DWORD) {
         ClientDebugLog("(Mus) host of a %s table", message == EVENT_GAME_INITHOST_POKER ? "Poker" : "Mus");
         return 0;
     case EVENT_GAME_JOIN_MUSPOKER:
-        if (MusHostId == kNone || MusHost || (MusJoinedKind != 3 && MusJoinedKind != 4)) return 1;
+        if (MusHostId == kNone || MusHost || (MusJoinedKind != kMiniGameMus && MusJoinedKind != kMiniGamePoker))
+            return 1;
         MiniGameKind = static_cast<BYTE>(MusJoinedKind);
         MusNumPlayer = static_cast<int>(JoinedSeat & 3);
         EndWorldLoop = 1;
         MusWaitingJoin = 0;
-        game_status = MusJoinedKind == 4 ? POKER : MUS;
+        game_status = MusJoinedKind == kMiniGamePoker ? POKER : MUS;
         ClientDebugLog("(Mus) joined seat %d", MusNumPlayer);
         return 0;
     case WM_MUS_REQUEST_JOIN: {
@@ -763,8 +749,9 @@ void SendCardTableInfoTo(DWORD to) {
 void SendMusGameInfoReceived(DWORD type) { SendPlain(type, MusHostId); }
 
 bool CardTableSlotPath(int slot, char* out, unsigned size) {
-    if (!out || size == 0 || slot < 0 || slot > 7 || (MiniGameKind != 3 && MiniGameKind != 4)) return false;
-    const int n = std::snprintf(out, size, MiniGameKind == 3 ? "Partidas\\Mus\\slot%d.game" : "Partidas\\Poker\\slot%d.game",
-                                slot);
+    if (!out || size == 0 || slot < 0 || slot > 7 || (MiniGameKind != kMiniGameMus && MiniGameKind != kMiniGamePoker))
+        return false;
+    const int n = std::snprintf(
+        out, size, MiniGameKind == kMiniGameMus ? "Partidas\\Mus\\slot%d.game" : "Partidas\\Poker\\slot%d.game", slot);
     return n > 0 && static_cast<unsigned>(n) < size;
 }

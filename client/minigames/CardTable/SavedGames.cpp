@@ -182,10 +182,10 @@ void LoadGameMus(const char* file) {
     MusDeckCount = MusDeck.count;
     MusPileCount = MusPile.count;
     if (MusPlayers < 2) {
-        EstadoJuego = 3;
+        EstadoJuego = ESTADO_JUGANDO;
         return;
     }
-    EstadoJuego = 2;
+    EstadoJuego = ESTADO_REPARTIDO;
     for (int k = 1; k < 4; ++k)
         if (MusPlayer[k] != 0xFFFFFFFFu) SendCardTableInfoTo(MusPlayer[k]);
     StartTableAfterLoad();

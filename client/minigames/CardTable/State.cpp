@@ -88,7 +88,7 @@ void DiscardHands(bool onlyLaidDown) {
 // The end of state 4: the old hand is in, collected into the deck.
 void NewHandCollected() {
     CollectDiscards();
-    EstadoJuego = 5;
+    EstadoJuego = ESTADO_RECOGIDO;
     if (MusHost) StartTable();
 }
 
@@ -99,10 +99,10 @@ void CardArrived(int s, int slot) {
     if (card->flags & CARD_DISCARDED) {
         IntoPile(MusSeats[s], slot);
         if (AnyHandCardMoving()) return;
-        if (EstadoJuego == 7) {
-            EstadoJuego = 8;
+        if (EstadoJuego == ESTADO_DESCARTANDO) {
+            EstadoJuego = ESTADO_DESCARTADO;
             if (MusHost) StartTable();
-        } else if (EstadoJuego == 4) {
+        } else if (EstadoJuego == ESTADO_RECOGIENDO) {
             NewHandCollected();
         }
         return;
@@ -110,8 +110,8 @@ void CardArrived(int s, int slot) {
     if (card->flags & CARD_DEALING) {
         card->ClearFlags(CARD_DEALING);
         if (card->model) card->model->ClearBlending();
-        if (EstadoJuego == 1 && !AnyHandCardMoving()) {
-            EstadoJuego = 2;
+        if (EstadoJuego == ESTADO_REPARTIENDO && !AnyHandCardMoving()) {
+            EstadoJuego = ESTADO_REPARTIDO;
             if (MusHost) StartTable();
         }
     }
@@ -164,7 +164,7 @@ void ExecuteMusAction(const MusMoveRecord& move) {
 }
 
 void DealRound() {
-    EstadoJuego = 1;
+    EstadoJuego = ESTADO_REPARTIENDO;
     if (!MusHost) return;
     for (int slot = HandSlots() - 1; slot >= 0; --slot)
         for (int v = PosMazoInicial + 4; v >= PosMazoInicial + 1; --v) {
@@ -182,12 +182,12 @@ void DiscardRound() {
     }
     QuieroDescartarme = 0;
     if (!((ready[0] || ready[2]) && (ready[1] || ready[3]))) return;
-    EstadoJuego = 7;
+    EstadoJuego = ESTADO_DESCARTANDO;
     bool any = false;
     for (int s = 0; s < 4; ++s)
         for (int slot = 0; slot < HandSlots(); ++slot) any = any || LaidDown(MusSeats[s].hand[slot]);
     DiscardHands(true);
-    if (!any) EstadoJuego = 3;
+    if (!any) EstadoJuego = ESTADO_JUGANDO;
 }
 
 void TurnCardAnim(int seat, int slot) {
@@ -214,7 +214,7 @@ void TurnCardAnim(int seat, int slot) {
 }
 
 void NewHandTable() {
-    EstadoJuego = 4;
+    EstadoJuego = ESTADO_RECOGIENDO;
     QuieroDescartarme = 0;
     JugadorSeDescarta = 0;
     for (BYTE& w : MusDiscardWish) w = 0;
@@ -285,14 +285,14 @@ void UpdateTableCards(float moveFactor, float turnFactor) {
 void UpdateMusBarButtons() {
     SlidePanel* bar = SlidePanels[6];
     if (!bar || !bar->buttons) return;
-    const int st = EstadoJuego;
-    if (MusWaitingJoin != 0 || st == 1 || st == 2 || st == 4 || st == 5 || st == 7 || st == 8) {
+    const EstadoMesa st = EstadoJuego;
+    if (MusWaitingJoin != 0 || EstadoDeEspera(st)) {
         for (int b = 1; b <= 8; ++b) SetBarButton(bar, b, false);
-    } else if (st == 3) {
+    } else if (st == ESTADO_JUGANDO) {
         SetBarButton(bar, 1, false);
         for (int b = 2; b <= 6; ++b) SetBarButton(bar, b, true);
         if (MusHost) SetBarButton(bar, 7, true), SetBarButton(bar, 8, true);
-    } else if (st == 6) {
+    } else if (st == ESTADO_ENTRE_MANOS) {
         for (int b = 1; b <= 8; ++b) SetBarButton(bar, b, b == 1 || b == 6);
     }
     if (IsPoker() && !MusHost && !PokerInHand[0])
@@ -301,15 +301,15 @@ void UpdateMusBarButtons() {
 
 void MusHostStep() {
     switch (EstadoJuego) {
-    case 1: MusRepartirPedido = 0; break;
-    case 3:
+    case ESTADO_REPARTIENDO: MusRepartirPedido = 0; break;
+    case ESTADO_JUGANDO:
         if (MusNuevoJuegoPedido) {
             MusNuevoJuegoPedido = 0;
             NewHandMus();
         }
         break;
-    case 4: MusNuevoJuegoPedido = 0; break;
-    case 6:
+    case ESTADO_RECOGIENDO: MusNuevoJuegoPedido = 0; break;
+    case ESTADO_ENTRE_MANOS:
         if (MusRepartirPedido) {
             MusRepartirPedido = 0;
             RequestDealMus();
@@ -379,7 +379,7 @@ void ReleaseMusSounds() {
 // ---- Requests ----
 
 void RequestDealMus() {
-    if (!MusHost || EstadoJuego == 4) return;
+    if (!MusHost || EstadoJuego == ESTADO_RECOGIENDO) return;
     MusMove.action = MOVE_DEAL;
     SendMusRequestMove();
 }
