@@ -431,7 +431,157 @@ void NewGameAD() {
 
 namespace {
 bool LeftHeldAD = false, RightHeldAD = false;
+
+// What lies under the pointer for a click: nothing, a square of the board,
+// the box area beside it, or the open box's view (which covers the board).
+enum PointerTargetAD { kOverNothingAD, kOverSquareAD, kOverBoxAreaAD, kOverOpenBoxAD };
+
+// The closed box: the square under the pointer (a hover sound for a new
+// piece, or the selection shown there) or the box area lit; the square map's
+// value returned (-1 outside both).
+int HoverBoardAD(int X, int Y) {
+    int v = -1;
+    if (CasillasMap && X > 0 && X < CasillasMapWidth && Y > 0 && Y < CasillasMapHeight)
+        v = CasillasMap[(Y / 2) * (CasillasMapWidth / 2) + X / 2];
+    if (v >= 0 && v < 64) {
+        SetHidden(BoxHighlightModel, true);
+        HoverSquareAD.i = v & 7;
+        HoverSquareAD.j = (v >> 3) & 7;
+        const int there = Casillas[HoverSquareAD.i][HoverSquareAD.j].piece;
+        if (!PieceSel) {
+            if (there == -1) PieceIndex = -1;
+            else if (there != PieceIndex) {
+                Play(ADHoverSample);
+                PieceIndex = there;
+            }
+        } else if (SelectionModel) {
+            SelectionModel->position = Casillas[HoverSquareAD.i][HoverSquareAD.j].position;
+            SetHidden(SelectionModel, false);
+        }
+    } else if (v == kBoxAreaValue) {
+        if (BoxHighlightModel && !(BoxHighlightModel->flags & COMPLEX_ACTIVE)) Play(ADHoverSample);
+        SetHidden(BoxHighlightModel, false);
+        if (!PieceSel) PieceIndex = -1;
+        SetHidden(SelectionModel, true);
+    } else {
+        if (!PieceSel) PieceIndex = -1;
+        SetHidden(SelectionModel, true);
+        SetHidden(BoxHighlightModel, true);
+        HoverSquareAD.i = HoverSquareAD.j = -1;
+        v = -1;
+    }
+    return v;
 }
+
+// The open box: the boxed piece under the pointer is lit (the one before
+// back to opaque).
+void HoverOpenBoxAD(int X, int Y) {
+    int hit = -1;
+    for (int n = 0; n < kBoardPieces && hit < 0; ++n) {
+        const PieceBox& b = PieceBoxInfo[n];
+        if (X > b.left && X < b.right && Y > b.top && Y < b.bottom) hit = n;
+    }
+    if (hit >= 0 && PieceBoxInfo[hit].inBox && PieceSlotUsedAD(hit)) {
+        if (hit != FichaCajaSel) {
+            if (FichaCajaSel != -1) Opaque(FichaCajaSel);
+            Play(ADHoverSample);
+            FichaCajaSel = hit;
+            Alpha(hit, 225);
+        }
+    } else {
+        if (FichaCajaSel != -1) Opaque(FichaCajaSel);
+        FichaCajaSel = -1;
+    }
+}
+
+// ---- The left button's steps by what lies under the pointer ----
+
+// The box area: the box opens, or the selected piece goes into it, or the
+// piece taken out of the box goes back.
+void LeftClickBoxAreaAD() {
+    Play(ADClickSample);
+    if (FichaCajaSel == -1) {
+        if (!PieceSel) {
+            CajaAbierta = 1;
+            SetHidden(BoxHighlightModel, true);
+        } else {
+            RequestPutInBoxAD(PieceIndex);
+        }
+    } else {
+        ShowPieceAD(FichaCajaSel, false);
+        FichaCajaSel = -1;
+    }
+    SetHidden(SelectionModel, true);
+    PieceSel = 0;
+    PieceIndex = -1;
+}
+
+// A square: a piece selected, the selected piece moved there (chess: onto an
+// opponent's piece too), or the piece taken out of the box dropped there.
+void LeftClickSquareAD() {
+    const int i = HoverSquareAD.i, j = HoverSquareAD.j, there = Casillas[i][j].piece;
+    if (FichaCajaSel == -1) {
+        if (!PieceSel) {
+            if (there != -1) {
+                Play(ADClickSample);
+                PieceSel = 1;
+                PieceIndex = there;
+            }
+        } else {
+            Play(ADClickSample);
+            if (there == -1) RequestMoveAD(PieceIndex, i, j, 1);
+            else if (MiniGameKind == kMiniGameChess && PieceIndex >= 0 &&
+                     IsBlackPieceAD(there) != IsBlackPieceAD(PieceIndex))
+                RequestMoveAD(PieceIndex, i, j, 1);
+        }
+    } else {
+        Play(ADClickSample);
+        if (MiniGameKind == kMiniGameChess) RequestDropFromBoxAD(i, j, 1);
+        else if (there == -1 && FichaCajaSel != 15 && FichaCajaSel != 31) RequestDropFromBoxAD(i, j, 1);
+        else if (there != -1 && (FichaCajaSel == 15 || FichaCajaSel == 31) && PieceKind[there] == kPieceManAD)
+            RequestDropFromBoxAD(i, j, 1);
+    }
+}
+
+// The open box: it closes; a lit piece comes out of it, selected.
+void LeftClickOpenBoxAD() {
+    CajaAbierta = 0;
+    if (FichaCajaSel != -1) {
+        Play(ADClickSample);
+        PieceSel = 1;
+        Opaque(FichaCajaSel);
+        PlacePieceModelAD(FichaCajaSel, BoxExitPoint);
+        ShowPieceAD(FichaCajaSel, true);
+    }
+}
+
+constexpr void (*kLeftClickStepsAD[])() = {nullptr, LeftClickSquareAD, LeftClickBoxAreaAD, LeftClickOpenBoxAD};
+
+// The right button: the selection dropped, the piece taken out of the box
+// put back, or the open box closed.
+void RightClickAD() {
+    if (!CajaAbierta && FichaCajaSel == -1) {
+        if (PieceSel) {
+            Play(ADClickSample);
+            SetHidden(SelectionModel, true);
+            PieceSel = 0;
+            PieceIndex = -1;
+        }
+    } else if (!CajaAbierta) {
+        Play(ADClickSample);
+        ShowPieceAD(FichaCajaSel, false);
+        FichaCajaSel = -1;
+        PieceSel = 0;
+        SetHidden(SelectionModel, true);
+    } else {
+        Play(ADClickSample);
+        CajaAbierta = 0;
+        if (FichaCajaSel != -1) Opaque(FichaCajaSel);
+        FichaCajaSel = -1;
+    }
+}
+
+}  // namespace
 
 void UpdateInputAD() { MousePickAD(); }
 
@@ -444,52 +594,9 @@ void MousePickAD() {
         SetHidden(BoxHighlightModel, true);
         if (FichaCajaSel != -1 && CajaAbierta) Opaque(FichaCajaSel);
     } else if (!CajaAbierta) {
-        if (CasillasMap && X > 0 && X < CasillasMapWidth && Y > 0 && Y < CasillasMapHeight)
-            v = CasillasMap[(Y / 2) * (CasillasMapWidth / 2) + X / 2];
-        if (v >= 0 && v < 64) {
-            SetHidden(BoxHighlightModel, true);
-            HoverSquareAD.i = v & 7;
-            HoverSquareAD.j = (v >> 3) & 7;
-            const int there = Casillas[HoverSquareAD.i][HoverSquareAD.j].piece;
-            if (!PieceSel) {
-                if (there == -1) PieceIndex = -1;
-                else if (there != PieceIndex) {
-                    Play(ADHoverSample);
-                    PieceIndex = there;
-                }
-            } else if (SelectionModel) {
-                SelectionModel->position = Casillas[HoverSquareAD.i][HoverSquareAD.j].position;
-                SetHidden(SelectionModel, false);
-            }
-        } else if (v == kBoxAreaValue) {
-            if (BoxHighlightModel && !(BoxHighlightModel->flags & COMPLEX_ACTIVE)) Play(ADHoverSample);
-            SetHidden(BoxHighlightModel, false);
-            if (!PieceSel) PieceIndex = -1;
-            SetHidden(SelectionModel, true);
-        } else {
-            if (!PieceSel) PieceIndex = -1;
-            SetHidden(SelectionModel, true);
-            SetHidden(BoxHighlightModel, true);
-            HoverSquareAD.i = HoverSquareAD.j = -1;
-            v = -1;
-        }
+        v = HoverBoardAD(X, Y);
     } else {
-        int hit = -1;
-        for (int n = 0; n < kBoardPieces && hit < 0; ++n) {
-            const PieceBox& b = PieceBoxInfo[n];
-            if (X > b.left && X < b.right && Y > b.top && Y < b.bottom) hit = n;
-        }
-        if (hit >= 0 && PieceBoxInfo[hit].inBox && PieceSlotUsedAD(hit)) {
-            if (hit != FichaCajaSel) {
-                if (FichaCajaSel != -1) Opaque(FichaCajaSel);
-                Play(ADHoverSample);
-                FichaCajaSel = hit;
-                Alpha(hit, 225);
-            }
-        } else {
-            if (FichaCajaSel != -1) Opaque(FichaCajaSel);
-            FichaCajaSel = -1;
-        }
+        HoverOpenBoxAD(X, Y);
     }
 
     // Left button.
@@ -497,82 +604,18 @@ void MousePickAD() {
     LeftHeldAD = MouseState.LeftDown != 0;
     if (leftPressed) MouseState.LeftClick = 0;
     if (leftPressed && hoverAllowed && !ConsoleOpen) {
-        if (!CajaAbierta && v == kBoxAreaValue) {
-            Play(ADClickSample);
-            if (FichaCajaSel == -1) {
-                if (!PieceSel) {
-                    CajaAbierta = 1;
-                    SetHidden(BoxHighlightModel, true);
-                } else {
-                    RequestPutInBoxAD(PieceIndex);
-                }
-            } else {
-                ShowPieceAD(FichaCajaSel, false);
-                FichaCajaSel = -1;
-            }
-            SetHidden(SelectionModel, true);
-            PieceSel = 0;
-            PieceIndex = -1;
-        } else if (!CajaAbierta && v >= 0 && v < 64) {
-            const int i = HoverSquareAD.i, j = HoverSquareAD.j, there = Casillas[i][j].piece;
-            if (FichaCajaSel == -1) {
-                if (!PieceSel) {
-                    if (there != -1) {
-                        Play(ADClickSample);
-                        PieceSel = 1;
-                        PieceIndex = there;
-                    }
-                } else {
-                    Play(ADClickSample);
-                    if (there == -1) RequestMoveAD(PieceIndex, i, j, 1);
-                    else if (MiniGameKind == kMiniGameChess && PieceIndex >= 0 &&
-                             IsBlackPieceAD(there) != IsBlackPieceAD(PieceIndex))
-                        RequestMoveAD(PieceIndex, i, j, 1);
-                }
-            } else {
-                Play(ADClickSample);
-                if (MiniGameKind == kMiniGameChess) RequestDropFromBoxAD(i, j, 1);
-                else if (there == -1 && FichaCajaSel != 15 && FichaCajaSel != 31) RequestDropFromBoxAD(i, j, 1);
-                else if (there != -1 && (FichaCajaSel == 15 || FichaCajaSel == 31) && PieceKind[there] == kPieceManAD)
-                    RequestDropFromBoxAD(i, j, 1);
-            }
-        } else if (CajaAbierta) {
-            CajaAbierta = 0;
-            if (FichaCajaSel != -1) {
-                Play(ADClickSample);
-                PieceSel = 1;
-                Opaque(FichaCajaSel);
-                PlacePieceModelAD(FichaCajaSel, BoxExitPoint);
-                ShowPieceAD(FichaCajaSel, true);
-            }
-        }
+        const PointerTargetAD target = CajaAbierta          ? kOverOpenBoxAD
+                                       : v == kBoxAreaValue ? kOverBoxAreaAD
+                                       : v >= 0 && v < 64   ? kOverSquareAD
+                                                            : kOverNothingAD;
+        if (kLeftClickStepsAD[target]) kLeftClickStepsAD[target]();
     }
 
     // Right button.
     const bool rightPressed = MouseState.RightDown && MouseState.RightClick && !RightHeldAD;
     RightHeldAD = MouseState.RightDown != 0;
     if (rightPressed) MouseState.RightClick = 0;
-    if (rightPressed && hoverAllowed && !ConsoleOpen) {
-        if (!CajaAbierta && FichaCajaSel == -1) {
-            if (PieceSel) {
-                Play(ADClickSample);
-                SetHidden(SelectionModel, true);
-                PieceSel = 0;
-                PieceIndex = -1;
-            }
-        } else if (!CajaAbierta) {
-            Play(ADClickSample);
-            ShowPieceAD(FichaCajaSel, false);
-            FichaCajaSel = -1;
-            PieceSel = 0;
-            SetHidden(SelectionModel, true);
-        } else {
-            Play(ADClickSample);
-            CajaAbierta = 0;
-            if (FichaCajaSel != -1) Opaque(FichaCajaSel);
-            FichaCajaSel = -1;
-        }
-    }
+    if (rightPressed && hoverAllowed && !ConsoleOpen) RightClickAD();
 }
 
 // ---- History ----

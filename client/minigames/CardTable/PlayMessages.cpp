@@ -169,121 +169,170 @@ bool MusStartAnswered(int seat) {
     return true;
 }
 
+namespace {
+
+// A play message with what its steps ask of the sender. The host's own
+// requests and starts come back to it through the server.
+struct PlayMessage {
+    const PeerMessage& m;
+    bool fromHost, seated, guestOfHost;
+};
+
+// ---- The steps of the play's messages ----
+
+void OnRequestMove(const PlayMessage& c) {
+    if (c.seated && c.m.running && MusWaitingJoin == 0) HostRequestMove(c.m);
+}
+
+void OnAllowMove(const PlayMessage& c) {
+    const PeerMessage& m = c.m;
+    if (!c.guestOfHost) return;
+    const DWORD action = plat::LoadU32(m.payload + 4), arg1 = plat::LoadU32(m.payload + 8),
+                arg2 = plat::LoadU32(m.payload + 12);
+    if (ValidMove(action, arg1, arg2)) {
+        MusMove = {m.sender, action, arg1, arg2, 0};
+        ExecuteMusAction(MusMove);
+    } else {
+        Drop(m, "move");
+    }
+    SendMusAck();
+}
+
+void OnGiveCard(const PlayMessage& c) {
+    const PeerMessage& m = c.m;
+    if (!c.guestOfHost) return;
+    const DWORD seat = plat::LoadU32(m.payload + 8), slot = plat::LoadU32(m.payload + 12),
+                card = plat::LoadU32(m.payload + 16);
+    if (ValidSeat(seat) && ValidSlot(slot) && ValidCard(card) &&
+        !InAnotherSlot(MusAllCards[card], static_cast<int>(seat), static_cast<int>(slot))) {
+        MusMove = {m.sender, MOVE_GIVE_CARD, seat, slot, card};
+        GiveCard(static_cast<int>(seat), static_cast<int>(slot), static_cast<int>(card));
+    } else {
+        Drop(m, "card, seat or slot");
+    }
+    SendMusAck();
+}
+
+void OnGiveCards(const PlayMessage& c) {
+    if (!c.guestOfHost) return;
+    GuestGiveCards(c.m);
+    SendMusAck();
+}
+
+void OnAskCard(const PlayMessage& c) {
+    const PeerMessage& m = c.m;
+    if (!c.seated || !m.running) return;
+    const DWORD seat = plat::LoadU32(m.payload + 8), slot = plat::LoadU32(m.payload + 12);
+    if (ValidSeat(seat) && ValidSlot(slot))
+        MarkCardRequest(static_cast<int>(seat), static_cast<int>(slot));
+    else
+        Drop(m, "seat or slot");
+}
+
+void OnFlipCard(const PlayMessage& c) {
+    const PeerMessage& m = c.m;
+    if (!c.seated || !m.running) return;
+    const DWORD seat = plat::LoadU32(m.payload + 8), slot = plat::LoadU32(m.payload + 12);
+    // A player flips the cards of its own hand, while a hand is played.
+    if (seat == static_cast<DWORD>(m.seat) && ValidSlot(slot) && EstadoJuego == ESTADO_JUGANDO)
+        QueueFlipCard(static_cast<int>(seat), static_cast<int>(slot));
+    else
+        Drop(m, "seat or slot");
+}
+
+void OnUndiscard(const PlayMessage& c) {
+    if (c.seated && MusDiscardWish[c.m.seat]) {
+        MusDiscardWish[c.m.seat] = 0;
+        if (JugadorSeDescarta > 0) --JugadorSeDescarta;
+    }
+}
+
+void OnNewGame(const PlayMessage& c) {
+    if (!c.guestOfHost) return;
+    NewHandTable();
+    if (IsPoker()) PokerInHand[0] = 1;
+    SendMusAckNewGame();
+}
+
+void OnStart(const PlayMessage& c) {
+    if (!c.fromHost) return;
+    if (c.m.running &&
+        (EstadoJuego == ESTADO_REPARTIDO || EstadoJuego == ESTADO_RECOGIDO || EstadoJuego == ESTADO_DESCARTADO))
+        SendMusAckStart();
+    else
+        SendMusDenyStart();
+}
+
+void OnDenyStart(const PlayMessage& c) {
+    if (c.seated && MusStartAwaited[c.m.seat] == 1) {
+        MusStartAwaited[c.m.seat] = 2;
+        MusStartResendAt[c.m.seat] = timeGetTime();
+    }
+}
+
+void OnAckStart(const PlayMessage& c) {
+    if (c.seated) MusStartAnswered(c.m.seat);
+}
+
+void OnAllPlayersReady(const PlayMessage& c) {
+    if (!c.guestOfHost) return;
+    if (EstadoJuego == ESTADO_RECOGIDO)
+        EstadoJuego = ESTADO_ENTRE_MANOS;
+    else if (EstadoJuego == ESTADO_REPARTIDO)
+        EstadoJuego = ESTADO_JUGANDO;
+    else if (EstadoJuego == ESTADO_DESCARTADO)
+        EstadoJuego = ESTADO_REPARTIENDO;
+}
+
+void OnAskNewGame(const PlayMessage& c) {
+    if (!c.seated) return;
+    if (MusDeckSample) PlaySample(MusDeckSample, 0);
+    MusNuevoJuegoPedido = 1;
+}
+
+void OnAskCards(const PlayMessage& c) {
+    if (c.seated) MusRepartirPedido = 1;
+}
+
+// The play's messages by type, each with the least payload it is read with
+// (0: its sender id only, checked before); a shorter one is dropped, logged.
+struct PlayStep {
+    DWORD type, minimum;
+    void (*step)(const PlayMessage&);
+};
+constexpr PlayStep kPlaySteps[] = {
+    {MUS_REQUEST_MOVE, 20, OnRequestMove},
+    {MUS_ALLOW_MOVE, 20, OnAllowMove},
+    {MUS_GIVE_CARD, 20, OnGiveCard},
+    {MUS_GIVE_CARDS, 28, OnGiveCards},
+    {MUS_ASK_CARD, 16, OnAskCard},
+    {MUS_FLIP_CARD, 20, OnFlipCard},
+    {MUS_UNDISCARD, 0, OnUndiscard},
+    {MUS_NEW_GAME, 0, OnNewGame},
+    {MUS_START, 0, OnStart},
+    {MUS_DENY_START, 0, OnDenyStart},
+    {MUS_ACK_START, 0, OnAckStart},
+    {MUS_ALL_PLAYERS_READY, 0, OnAllPlayersReady},
+    {MUS_ASK_NEWGAME, 0, OnAskNewGame},
+    {MUS_ASK_CARDS, 0, OnAskCards},
+};
+
+}  // namespace
+
 bool OnPlayMessage(const PeerMessage& m) {
-    // The host's own requests and starts come back to it through the server.
+    const PlayStep* step = nullptr;
+    for (const PlayStep& s : kPlaySteps)
+        if (s.type == m.type) step = &s;
+    if (!step) return false;
+    if (m.size < step->minimum) {
+        Drop(m, "too short");
+        return true;
+    }
     const bool host = MusHost != 0;
     const bool fromHost = m.fromHost || (host && MusHostId != kNone && m.sender == MusHostId);
     const bool seated = host && m.seat >= 0 && m.seat <= 3;
-    const bool guestOfHost = !host && fromHost && m.running;
-    auto tooShort = [&m](DWORD want) {
-        if (m.size >= want) return false;
-        Drop(m, "too short");
-        return true;
-    };
-    switch (m.type) {
-    case MUS_REQUEST_MOVE:
-        if (tooShort(20)) return true;
-        if (seated && m.running && MusWaitingJoin == 0) HostRequestMove(m);
-        return true;
-    case MUS_ALLOW_MOVE: {
-        if (tooShort(20) || !guestOfHost) return true;
-        const DWORD action = plat::LoadU32(m.payload + 4), arg1 = plat::LoadU32(m.payload + 8),
-                    arg2 = plat::LoadU32(m.payload + 12);
-        if (ValidMove(action, arg1, arg2)) {
-            MusMove = {m.sender, action, arg1, arg2, 0};
-            ExecuteMusAction(MusMove);
-        } else {
-            Drop(m, "move");
-        }
-        SendMusAck();
-        return true;
-    }
-    case MUS_GIVE_CARD: {
-        if (tooShort(20) || !guestOfHost) return true;
-        const DWORD seat = plat::LoadU32(m.payload + 8), slot = plat::LoadU32(m.payload + 12),
-                    card = plat::LoadU32(m.payload + 16);
-        if (ValidSeat(seat) && ValidSlot(slot) && ValidCard(card) &&
-            !InAnotherSlot(MusAllCards[card], static_cast<int>(seat), static_cast<int>(slot))) {
-            MusMove = {m.sender, MOVE_GIVE_CARD, seat, slot, card};
-            GiveCard(static_cast<int>(seat), static_cast<int>(slot), static_cast<int>(card));
-        } else {
-            Drop(m, "card, seat or slot");
-        }
-        SendMusAck();
-        return true;
-    }
-    case MUS_GIVE_CARDS:
-        if (tooShort(28) || !guestOfHost) return true;
-        GuestGiveCards(m);
-        SendMusAck();
-        return true;
-    case MUS_ASK_CARD: {
-        if (tooShort(16) || !seated || !m.running) return true;
-        const DWORD seat = plat::LoadU32(m.payload + 8), slot = plat::LoadU32(m.payload + 12);
-        if (ValidSeat(seat) && ValidSlot(slot))
-            MarkCardRequest(static_cast<int>(seat), static_cast<int>(slot));
-        else
-            Drop(m, "seat or slot");
-        return true;
-    }
-    case MUS_FLIP_CARD: {
-        if (tooShort(20) || !seated || !m.running) return true;
-        const DWORD seat = plat::LoadU32(m.payload + 8), slot = plat::LoadU32(m.payload + 12);
-        // A player flips the cards of its own hand, while a hand is played.
-        if (seat == static_cast<DWORD>(m.seat) && ValidSlot(slot) && EstadoJuego == ESTADO_JUGANDO)
-            QueueFlipCard(static_cast<int>(seat), static_cast<int>(slot));
-        else
-            Drop(m, "seat or slot");
-        return true;
-    }
-    case MUS_UNDISCARD:
-        if (seated && MusDiscardWish[m.seat]) {
-            MusDiscardWish[m.seat] = 0;
-            if (JugadorSeDescarta > 0) --JugadorSeDescarta;
-        }
-        return true;
-    case MUS_NEW_GAME:
-        if (!guestOfHost) return true;
-        NewHandTable();
-        if (IsPoker()) PokerInHand[0] = 1;
-        SendMusAckNewGame();
-        return true;
-    case MUS_START:
-        if (!fromHost) return true;
-        if (m.running &&
-            (EstadoJuego == ESTADO_REPARTIDO || EstadoJuego == ESTADO_RECOGIDO || EstadoJuego == ESTADO_DESCARTADO))
-            SendMusAckStart();
-        else
-            SendMusDenyStart();
-        return true;
-    case MUS_DENY_START:
-        if (seated && MusStartAwaited[m.seat] == 1) {
-            MusStartAwaited[m.seat] = 2;
-            MusStartResendAt[m.seat] = timeGetTime();
-        }
-        return true;
-    case MUS_ACK_START:
-        if (seated) MusStartAnswered(m.seat);
-        return true;
-    case MUS_ALL_PLAYERS_READY:
-        if (!guestOfHost) return true;
-        if (EstadoJuego == ESTADO_RECOGIDO)
-            EstadoJuego = ESTADO_ENTRE_MANOS;
-        else if (EstadoJuego == ESTADO_REPARTIDO)
-            EstadoJuego = ESTADO_JUGANDO;
-        else if (EstadoJuego == ESTADO_DESCARTADO)
-            EstadoJuego = ESTADO_REPARTIENDO;
-        return true;
-    case MUS_ASK_NEWGAME:
-        if (!seated) return true;
-        if (MusDeckSample) PlaySample(MusDeckSample, 0);
-        MusNuevoJuegoPedido = 1;
-        return true;
-    case MUS_ASK_CARDS:
-        if (seated) MusRepartirPedido = 1;
-        return true;
-    default: return false;
-    }
+    step->step(PlayMessage{m, fromHost, seated, !host && fromHost && m.running});
+    return true;
 }
 
 DWORD OnPlayWindowMessage(UINT message, WPARAM wParam, DWORD_PTR lParam) {

@@ -311,6 +311,179 @@ const char* TextAt(const BYTE* p, DWORD size, DWORD at) {
     return reinterpret_cast<const char*>(p + at);
 }
 
+// The argument words of a message after its sender id (0 past its end).
+DWORD ArgA(const PeerMessage& m) { return m.size >= 8 ? plat::LoadU32(m.payload + 4) : 0; }
+DWORD ArgB(const PeerMessage& m) { return m.size >= 12 ? plat::LoadU32(m.payload + 8) : 0; }
+
+// ---- The steps of the joining, seating, chat and leaving messages ----
+
+void OnRequestJoin(const PeerMessage& m) {
+    const DWORD sender = m.sender;
+    if (!MusHost || !m.running || sender == OwnPlayerId) return;
+    if (SeatOf(sender) >= 0 || WaitingJoiner(sender) >= 0) return;
+    for (int k = 1; k < 4; ++k)
+        if (MusPlayer[k] == kNone && MusPlayerJoin[k] == kNone) {
+            MusPlayerJoin[k] = sender;
+            ++MusWaitingJoin;
+            if (IsPoker()) OpenJoinRequestWinPoker(FirstJoinWindow() + static_cast<DWORD>(k) - 1, sender);
+            else OpenJoinRequestWinMus(FirstJoinWindow() + static_cast<DWORD>(k) - 1, sender);
+            return;
+        }
+    SendMusDenyJoinTo(sender);
+}
+
+void OnLetsJoin(const PeerMessage& m) {
+    const DWORD a = ArgA(m), b = ArgB(m);
+    if (!MiniGameJoinPending || MusHost) return;
+    if (game_status != BRENMOOR || !m.fromHost || (a != 3 && a != 4) || b < 1 || b > 3) {
+        SendMusDenyJoinTo(m.sender);
+        return;
+    }
+    CloseWindow(kGameRequestWindow);
+    MiniGameJoinPending = 0;
+    MusJoinedKind = a;
+    JoinedSeat = b;
+    SendHostJoinedMus();
+}
+
+void OnPlayerReady(const PeerMessage& m) {
+    const int k = MusHost && m.running ? AcceptedJoiner(m.sender) : -1;
+    if (k >= 1) SendMusGameInfo(k);
+}
+
+void OnGameInfo(const PeerMessage& m) {
+    if (!m.running) {
+        SendMusDenyJoinTo(m.sender);
+        return;
+    }
+    if (m.fromHost) ReadGameInfo(m.type, m.payload, m.size);
+}
+
+void OnGameInfoReceived(const PeerMessage& m) {
+    const int k = MusHost && m.running ? AcceptedJoiner(m.sender) : -1;
+    if (k >= 1) SeatJoiner(k, m.type);
+}
+
+void OnDenyJoin(const PeerMessage& m) {
+    const DWORD sender = m.sender;
+    if (m.fromHost) {
+        MusHostId = kNone;
+        MiniGameJoinPending = 0;
+        CloseWindow(kGameRequestWindow);
+        OpenMessageWin(MiniGameTitle, GetText(258), "%s", GetText(299));
+    } else if (MusHost) {
+        const int k = WaitingJoiner(sender);
+        if (k < 1) return;
+        CloseWindow(FirstJoinWindow() + static_cast<DWORD>(k) - 1);
+        for (DWORD& r : MusSeatReservation)
+            if (r == sender) r = kNone;
+        MusPlayerJoin[k] = kNone;
+        --MusWaitingJoin;
+    }
+}
+
+void OnRequestQuit(const PeerMessage& m) {
+    if (!m.running || !m.seated) return;
+    HostLosesSeat(m.seat, m.sender);
+    SendMusQuitSeat(m.sender, m.seat);
+    ChatName(m.sender, 296);
+}
+
+void OnQuit(const PeerMessage& m) {
+    const DWORD a = ArgA(m), b = ArgB(m);
+    if (!m.fromHost || a > 3) return;
+    if (!m.running) {
+        LeaveBeforeTheTable();
+    } else if (b == MusHostId) {
+        HostLeftMessage();
+    } else {
+        ChatName(b, 296);
+        for (DWORD& id : MusPlayer)
+            if (id == b && id != OwnPlayerId) id = kNone;
+        if (IsPoker()) {
+            MusSeats[a].FreeSeatBet();
+            MusSeats[a].FreeSeatMoney();
+        }
+    }
+}
+
+void OnAddWaitingJoin(const PeerMessage& m) {
+    if (m.fromHost) ++MusWaitingJoin;
+}
+
+void OnAddPlayer(const PeerMessage& m) {
+    const DWORD a = ArgA(m), b = ArgB(m);
+    if (!m.fromHost || b > 3) return;
+    --MusWaitingJoin;
+    SendPlain(MUS_ACK, MusHostId);
+    if (PosOf(b) != 0) MusPlayer[PosOf(b)] = a;
+    ChatName(a, 300);
+    if (IsPoker() && !MusSeats[b].money && !MusSeats[b].bet)
+        CreaDineroJugador(static_cast<int>(b), 11, 11, 11, 0, 0, 0);
+}
+
+void OnRefreshPlayer(const PeerMessage& m) {
+    const DWORD a = ArgA(m), b = ArgB(m);
+    if (m.fromHost && b <= 3 && PosOf(b) != 0) MusPlayer[PosOf(b)] = a;
+}
+
+void OnDelPlayer(const PeerMessage& m) {
+    const DWORD a = ArgA(m), b = ArgB(m);
+    if (!m.fromHost || !m.running || b > 3) return;
+    if (PosOf(b) != 0) MusPlayer[PosOf(b)] = kNone;
+    ChatName(a, 296);
+    if (IsPoker()) {
+        MusSeats[b].FreeSeatBet();
+        MusSeats[b].FreeSeatMoney();
+    }
+}
+
+void OnRequestChat(const PeerMessage& m) {
+    if (!m.running || !m.seated) return;
+    const char* line = TextAt(m.payload, m.size, 4);
+    if (!line) return;
+    SendMusChat(m.seat, m.sender, line);
+    if (const char* name = NameOf(m.sender)) ChatPrintf(6, "<%s> %s", name, line);
+}
+
+void OnChat(const PeerMessage& m) {
+    if (!m.fromHost) return;
+    const char* line = TextAt(m.payload, m.size, 12);
+    if (!line) return;
+    if (const char* name = NameOf(ArgB(m))) ChatPrintf(6, "<%s> %s", name, line);
+}
+
+void OnAck(const PeerMessage& m) {
+    if (m.seated) --MusWaitingPlayers;
+}
+
+// The messages of this file by type; the others go to the play's and the felt's steps.
+struct PeerStep {
+    DWORD type;
+    void (*step)(const PeerMessage&);
+};
+constexpr PeerStep kPeerSteps[] = {
+    {MUS_REQUEST_JOIN, OnRequestJoin},
+    {MUS_LETS_JOIN, OnLetsJoin},
+    {MUS_PLAYER_READY, OnPlayerReady},
+    {MUS_SEND_GAME_INFO, OnGameInfo},
+    {POKER_SEND_GAME_INFO, OnGameInfo},
+    {POKER_SEND_GAME_INFO_SITOUT, OnGameInfo},
+    {MUS_GAME_INFO_RECEIVED, OnGameInfoReceived},
+    {POKER_GAME_INFO_RECEIVED_SITOUT, OnGameInfoReceived},
+    {MUS_DENY_JOIN, OnDenyJoin},
+    {REQUEST_MUS_QUIT, OnRequestQuit},
+    {MUS_QUIT, OnQuit},
+    {MUS_ADD_WAITING_JOIN, OnAddWaitingJoin},
+    {MUS_ADD_PLAYER, OnAddPlayer},
+    {MUS_REFRESH_PLAYER, OnRefreshPlayer},
+    {MUS_DEL_PLAYER, OnDelPlayer},
+    {MUS_REQUEST_CHAT, OnRequestChat},
+    {MUS_CHAT, OnChat},
+    {MUS_ACK, OnAck},
+    {MUS_ACK_NEW_GAME, OnAck},
+};
+
 void OnPeerMessage(DWORD type, DWORD transport, const BYTE* p, DWORD size) {
     if (type < MUS_REQUEST_JOIN || type > MUS_ADD_WAITING_JOIN) return;
     if (size < MinimumSize(type)) {
@@ -328,144 +501,12 @@ void OnPeerMessage(DWORD type, DWORD transport, const BYTE* p, DWORD size) {
     const bool fromHost = !MusHost && MusHostId != kNone && sender == MusHostId;
     const int seat = MusHost ? SeatOf(sender) : -1;
     const bool seated = MusHost && seat >= 1;
-    const bool running = MusTableRunning != 0;
-    const DWORD a = size >= 8 ? plat::LoadU32(p + 4) : 0;
-    const DWORD b = size >= 12 ? plat::LoadU32(p + 8) : 0;
-    switch (type) {
-    case MUS_REQUEST_JOIN: {
-        if (!MusHost || !running || sender == OwnPlayerId) return;
-        if (SeatOf(sender) >= 0 || WaitingJoiner(sender) >= 0) return;
-        for (int k = 1; k < 4; ++k)
-            if (MusPlayer[k] == kNone && MusPlayerJoin[k] == kNone) {
-                MusPlayerJoin[k] = sender;
-                ++MusWaitingJoin;
-                if (IsPoker()) OpenJoinRequestWinPoker(FirstJoinWindow() + static_cast<DWORD>(k) - 1, sender);
-                else OpenJoinRequestWinMus(FirstJoinWindow() + static_cast<DWORD>(k) - 1, sender);
-                return;
-            }
-        SendMusDenyJoinTo(sender);
-        return;
-    }
-    case MUS_LETS_JOIN:
-        if (!MiniGameJoinPending || MusHost) return;
-        if (game_status != BRENMOOR || !fromHost || (a != 3 && a != 4) || b < 1 || b > 3) {
-            SendMusDenyJoinTo(sender);
-            return;
-        }
-        CloseWindow(kGameRequestWindow);
-        MiniGameJoinPending = 0;
-        MusJoinedKind = a;
-        JoinedSeat = b;
-        SendHostJoinedMus();
-        return;
-    case MUS_PLAYER_READY: {
-        const int k = MusHost && running ? AcceptedJoiner(sender) : -1;
-        if (k >= 1) SendMusGameInfo(k);
-        return;
-    }
-    case MUS_SEND_GAME_INFO:
-    case POKER_SEND_GAME_INFO:
-    case POKER_SEND_GAME_INFO_SITOUT:
-        if (!running) {
-            SendMusDenyJoinTo(sender);
-            return;
-        }
-        if (fromHost) ReadGameInfo(type, p, size);
-        return;
-    case MUS_GAME_INFO_RECEIVED:
-    case POKER_GAME_INFO_RECEIVED_SITOUT: {
-        const int k = MusHost && running ? AcceptedJoiner(sender) : -1;
-        if (k >= 1) SeatJoiner(k, type);
-        return;
-    }
-    case MUS_DENY_JOIN:
-        if (fromHost) {
-            MusHostId = kNone;
-            MiniGameJoinPending = 0;
-            CloseWindow(kGameRequestWindow);
-            OpenMessageWin(MiniGameTitle, GetText(258), "%s", GetText(299));
-        } else if (MusHost) {
-            const int k = WaitingJoiner(sender);
-            if (k < 1) return;
-            CloseWindow(FirstJoinWindow() + static_cast<DWORD>(k) - 1);
-            for (DWORD& r : MusSeatReservation)
-                if (r == sender) r = kNone;
-            MusPlayerJoin[k] = kNone;
-            --MusWaitingJoin;
-        }
-        return;
-    case REQUEST_MUS_QUIT:
-        if (!running || !seated) return;
-        HostLosesSeat(seat, sender);
-        SendMusQuitSeat(sender, seat);
-        ChatName(sender, 296);
-        return;
-    case MUS_QUIT:
-        if (!fromHost || a > 3) return;
-        if (!running) {
-            LeaveBeforeTheTable();
-        } else if (b == MusHostId) {
-            HostLeftMessage();
-        } else {
-            ChatName(b, 296);
-            for (DWORD& id : MusPlayer)
-                if (id == b && id != OwnPlayerId) id = kNone;
-            if (IsPoker()) {
-                MusSeats[a].FreeSeatBet();
-                MusSeats[a].FreeSeatMoney();
-            }
-        }
-        return;
-    case MUS_ADD_WAITING_JOIN:
-        if (fromHost) ++MusWaitingJoin;
-        return;
-    case MUS_ADD_PLAYER:
-        if (!fromHost || b > 3) return;
-        --MusWaitingJoin;
-        SendPlain(MUS_ACK, MusHostId);
-        if (PosOf(b) != 0) MusPlayer[PosOf(b)] = a;
-        ChatName(a, 300);
-        if (IsPoker() && !MusSeats[b].money && !MusSeats[b].bet) CreaDineroJugador(static_cast<int>(b), 11, 11, 11, 0, 0, 0);
-        return;
-    case MUS_REFRESH_PLAYER:
-        if (fromHost && b <= 3 && PosOf(b) != 0) MusPlayer[PosOf(b)] = a;
-        return;
-    case MUS_DEL_PLAYER:
-        if (!fromHost || !running || b > 3) return;
-        if (PosOf(b) != 0) MusPlayer[PosOf(b)] = kNone;
-        ChatName(a, 296);
-        if (IsPoker()) {
-            MusSeats[b].FreeSeatBet();
-            MusSeats[b].FreeSeatMoney();
-        }
-        return;
-    case MUS_REQUEST_CHAT: {
-        if (!running || !seated) return;
-        const char* line = TextAt(p, size, 4);
-        if (!line) return;
-        SendMusChat(seat, sender, line);
-        if (const char* name = NameOf(sender)) ChatPrintf(6, "<%s> %s", name, line);
-        return;
-    }
-    case MUS_CHAT: {
-        if (!fromHost) return;
-        const char* line = TextAt(p, size, 12);
-        if (!line) return;
-        if (const char* name = NameOf(b)) ChatPrintf(6, "<%s> %s", name, line);
-        return;
-    }
-    case MUS_ACK:
-    case MUS_ACK_NEW_GAME:
-        if (seated) --MusWaitingPlayers;
-        return;
-    default: {
-        // The moves of the play and of the felt have their own steps.
-        const PeerMessage m{type, sender, p, size, fromHost, seat, seated, running};
-        if (OnPlayMessage(m) || OnFeltMessage(m)) return;
-        ClientDebugLog("(Mus) message %u from %u not taken", static_cast<unsigned>(type), static_cast<unsigned>(sender));
-        return;
-    }
-    }
+    const PeerMessage m{type, sender, p, size, fromHost, seat, seated, MusTableRunning != 0};
+    for (const PeerStep& s : kPeerSteps)
+        if (s.type == type) return s.step(m);
+    // The moves of the play and of the felt have their own steps.
+    if (OnPlayMessage(m) || OnFeltMessage(m)) return;
+    ClientDebugLog("(Mus) message %u from %u not taken", static_cast<unsigned>(type), static_cast<unsigned>(sender));
 }
 
 void PlayerLeftRoom(DWORD id) {
