@@ -81,9 +81,9 @@ void LoadGameAD(const char* file) {
     TableroGirado = turned ? 1 : 0;
     NewHistorialAD();
     if (OponenteAD != 0xFFFFFFFFu) {
-        MovimientoSolicitado = 1;
-        ADPlayerReady[0] = 1;
-        ADPlayerReady[1] = 0;
+        BoardPlay.MovimientoSolicitado = 1;
+        BoardPlay.ADPlayerReady[0] = 1;
+        BoardPlay.ADPlayerReady[1] = 0;
         SendADLoadedGameInfo();
     }
 }

@@ -47,16 +47,10 @@ PieceBox PieceBoxInfo[kBoardPieces];
 BYTE ADHost = 0, ADRunning = 0;
 DWORD OponenteADJoin = 0xFFFFFFFFu;
 DWORD AcceptedJoinerAD = 0xFFFFFFFFu;
-BYTE ADPlayerReady[2] = {1, 1};
-BYTE FichaMoviendose = 0, PieceSel = 0, MovimientoSolicitado = 0, PermisoParaMover = 0, CajaAbierta = 0;
-int PieceIndex = -1, FichaCajaSel = -1, PiezaComida = -1;
 DWORD TableroGirado = 1;
 DWORD JoinedSideAD = 0;
-MovimientoAD PendingMoveAD;
-SquareAD HoverSquareAD;
-VECTOR MoveTargetAD{0, 0, 0}, MoveDirAD{0, 0, 0}, BoxExitPoint{0, 0, 0};
-HistorialPage* HistorialPageAD = nullptr;
-int HistorialPosRel = -1, HistorialPosAbs = -1, HistorialMax = -1;
+VECTOR BoxExitPoint{0, 0, 0};
+BoardGamePlay BoardPlay;
 
 WORLD BoardWorld;
 BLOCK* BoardBackground = nullptr;
@@ -412,10 +406,10 @@ void RenderAD() {
     if (BoardBackground && BoardBackground->surface && BackBlock && BackBlock->surface)
         BlitClipped(BoardBackground->surface, BackBlock->surface, 0, 0, BoardBackground->width,
                     BoardBackground->height, 0, 0, 0);
-    if (CajaAbierta) BoardWorld.ambient[1] = BoardWorld.ambient[2] = BoardWorld.ambient[3] = 20;
+    if (BoardPlay.CajaAbierta) BoardWorld.ambient[1] = BoardWorld.ambient[2] = BoardWorld.ambient[3] = 20;
     WORLD* saved = ActiveWorld;
     if (CurrentRender) CurrentRender->Run(&BoardWorld);
-    if (CajaAbierta) {
+    if (BoardPlay.CajaAbierta) {
         ClearDepth();
         if (BoxImage && BoxImage->surface && BackBlock && BackBlock->surface)
             BlitClipped(BoxImage->surface, BackBlock->surface, 0, 0, BoxImageWidth, BoxImageHeight,
@@ -444,17 +438,10 @@ void RestoreWorldAD() {
 // ---- State ----
 
 void ResetAD() {
-    HistorialPageAD = nullptr;
-    HistorialPosRel = HistorialPosAbs = HistorialMax = -1;
+    BoardPlay = BoardGamePlay{};
     CasillasMap = nullptr;
-    PieceSel = 0;
     CasillasMapWidth = CasillasMapHeight = BoxImageWidth = BoxImageHeight = 0;
-    CajaAbierta = 0;
-    PieceIndex = FichaCajaSel = PiezaComida = -1;
-    FichaMoviendose = ADQuit = MovimientoSolicitado = PermisoParaMover = 0;
-    ADPlayerReady[0] = ADPlayerReady[1] = 1;
-    MoveTargetAD = MoveDirAD = VECTOR{0, 0, 0};
-    HoverSquareAD.i = HoverSquareAD.j = -1;
+    ADQuit = 0;
     MiniGameMouse.rightHeld = 0;
     FrameCounter = 0;
     MeasuredFrameRate = 0;
@@ -468,7 +455,6 @@ void SetUpBoardWithoutSceneAD(BYTE kind, bool host) {
     ResetAD();
     ADHost = host ? 1 : 0;
     for (int n = 0; n < kBoardPieces; ++n) PieceKind[n] = kPieceManAD;
-    PendingMoveAD = MovimientoAD{};
     NewHistorialAD();
     for (int i = 0; i < 8; ++i)
         for (int j = 0; j < 8; ++j) Casillas[i][j] = Casilla{VECTOR{i * 40.0f, 0, j * 40.0f}, -1};
@@ -501,7 +487,6 @@ int InitAD() {
         PieceModel[n] = nullptr;
         PieceKind[n] = kPieceManAD;
     }
-    PendingMoveAD = MovimientoAD{};
     NewHistorialAD();
     if (!CreateWorldAD()) return 1;
     AddLightAD();
@@ -531,9 +516,9 @@ void UpdateBoardBarButtons() {
     for (int b = 1; b <= 6; ++b) set(b, false);
     if (busy) return;
     set(1, true);
-    set(2, HistorialPosAbs == -1);
-    set(3, HistorialPosAbs != -1);
-    set(4, HistorialPosAbs != HistorialMax);
+    set(2, BoardPlay.HistorialPosAbs == -1);
+    set(3, BoardPlay.HistorialPosAbs != -1);
+    set(4, BoardPlay.HistorialPosAbs != BoardPlay.HistorialMax);
     set(5, ADHost != 0);
     set(6, ADHost != 0);
 }
