@@ -243,8 +243,8 @@ void SendChatLine(const char* line) {
             break;
         case MUS:
         case POKER:
-            if (MusHost)
-                SendMusChat(0, MusHostId, line);
+            if (MusGame.MusHost)
+                SendMusChat(0, MusGame.MusHostId, line);
             else
                 SendMusRequestChat(line);
             EchoRoomLine(line);

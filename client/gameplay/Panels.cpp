@@ -65,8 +65,8 @@ bool ActsOnRelease(int n) { return IsMenuPanel(n) || n == 7; }
 // showing of the cards (6) in Mus.
 bool IsButtonSkipped(int n, int i) {
     if (n != 6) return false;
-    if (i == 4 && !QuieroDescartarme) return true;
-    if (i == 3 && QuieroDescartarme) return true;
+    if (i == 4 && !MusTable.QuieroDescartarme) return true;
+    if (i == 3 && MusTable.QuieroDescartarme) return true;
     return i == 6 && game_status == MUS;
 }
 

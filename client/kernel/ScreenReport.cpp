@@ -373,9 +373,9 @@ void AddFight(std::string& out) {
 void AddBoard(std::string& out) {
     if (!ADRunning) return;
     Add(out, "board %u %u %d %d %d %d %d %lu %u %u\n", static_cast<unsigned>(MiniGameKind), static_cast<unsigned>(ADHost),
-        static_cast<int>(OponenteAD), static_cast<int>(OponenteADJoin), CanActAD() ? 1 : 0, HistorialPosAbs,
-        HistorialMax, static_cast<unsigned long>(TableroGirado), static_cast<unsigned>(CajaAbierta),
-        static_cast<unsigned>(FichaMoviendose));
+        static_cast<int>(OponenteAD), static_cast<int>(OponenteADJoin), CanActAD() ? 1 : 0, BoardPlay.HistorialPosAbs,
+        BoardPlay.HistorialMax, static_cast<unsigned long>(TableroGirado), static_cast<unsigned>(BoardPlay.CajaAbierta),
+        static_cast<unsigned>(BoardPlay.FichaMoviendose));
     const int w = CasillasMapWidth / 2, h = CasillasMapHeight / 2;
     long sx[256] = {}, sy[256] = {}, n[256] = {};
     for (int y = 0; CasillasMap && y < h; ++y)
@@ -394,7 +394,7 @@ void AddBoard(std::string& out) {
         }
     if (n[kBoxAreaValue])
         Add(out, "boardbox %ld %ld\n", 2 * sx[kBoxAreaValue] / n[kBoxAreaValue] + 1, 2 * sy[kBoxAreaValue] / n[kBoxAreaValue] + 1);
-    for (int p = 0; CajaAbierta && p < kBoardPieces; ++p) {
+    for (int p = 0; BoardPlay.CajaAbierta && p < kBoardPieces; ++p) {
         if (!PieceSlotUsedAD(p)) continue;
         const PieceBox& b = PieceBoxInfo[p];
         Add(out, "boxpiece %d %u %d %d %d %d\n", p, static_cast<unsigned>(b.inBox), b.left, b.top, b.right, b.bottom);
@@ -414,13 +414,14 @@ void AddOutline(std::string& out, COMPLEX* model) {
 // The card table: its state and seating, and the screen outline of every
 // card in a hand, the deck and the pile, the stones and the coin stacks.
 void AddCardTable(std::string& out) {
-    if (!MusTableRunning) return;
-    Add(out, "table %d %u %d %d %d", EstadoJuego, static_cast<unsigned>(MusHost), MusNumPlayer, MusWaitingJoin, MusPlayers);
-    for (DWORD id : MusPlayer) Add(out, " %d", static_cast<int>(id));
+    if (!MusTable.MusTableRunning) return;
+    Add(out, "table %d %u %d %d %d", MusTable.EstadoJuego, static_cast<unsigned>(MusGame.MusHost), MusGame.MusNumPlayer,
+        MusGame.MusWaitingJoin, MusGame.MusPlayers);
+    for (DWORD id : MusGame.MusPlayer) Add(out, " %d", static_cast<int>(id));
     out += '\n';
     for (int seat = 0; seat < 4; ++seat) {
         Jugador& j = MusSeats[seat];
-        for (int slot = 0; slot < MusHandSize && slot < 5; ++slot) {
+        for (int slot = 0; slot < MusTable.MusHandSize && slot < 5; ++slot) {
             TableObject* card = j.hand[slot];
             if (!card) continue;
             Add(out, "card %d %d %d %lu %d", seat, slot, card->number, static_cast<unsigned long>(card->flags),
@@ -450,9 +451,9 @@ void AddCardTable(std::string& out) {
         Add(out, "tablename %d %d %d %d %d %s\n", k, x, y, x + GetTextWidth(25, name) - 1,
             y + GetFontLineHeight(25) - 1, name);
     }
-    Add(out, "deck %d", MusHost ? MusDeck.count : MusDeckCount);
+    Add(out, "deck %d", MusGame.MusHost ? MusDeck.count : MusTable.MusDeckCount);
     AddOutline(out, MusDeck.model);
-    Add(out, "pile %d", MusHost ? MusPile.count : MusPileCount);
+    Add(out, "pile %d", MusGame.MusHost ? MusPile.count : MusTable.MusPileCount);
     AddOutline(out, MusPile.model);
     const CAMERA* camera = MusWorld.currentCamera;
     for (int p = 0; camera && game_status == MUS && p < 5; ++p) {

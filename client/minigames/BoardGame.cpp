@@ -21,32 +21,16 @@ BYTE EndADFlag = 0;
 
 namespace {
 
-// Hosts a table (no name) or asks to join the named player's: in the main
-// world only, while no board game and no card table is under way.
-void JoinOrHostBoard(const char* hostName, bool checkers) {
-    if (game_status != BRENMOOR) {
-        ChatPrintf(0, "%s", GetText(32));
-        return;
-    }
-    if (BoardGameOpponentSet() || CardTableHostSet()) return;
-    SendStaticPosition();
-    std::snprintf(MiniGameTitle, sizeof MiniGameTitle, "%s", GetText(checkers ? 36 : 35));
-    if (!hostName || !*hostName) {
-        ClientDebugLog("   Sent OpenHost to Server");
-        checkers ? OpenHostDamas() : OpenHostAjedrez();
-        return;
-    }
-    DWORD host = 0;
-    WORD table = 0;
-    if (!FindHostTable(hostName, host, table)) return;
+// The join goes to the board game's procedure through the window's queue.
+void RequestJoinBoard(DWORD host, WORD table) {
     MiniGameHostNumber = table;
     PostMessageA(MainWindow, WM_AD_REQUEST_JOIN, host, 0);
 }
 
 }  // namespace
 
-void JoinOrHostAjedrez(const char* hostName) { JoinOrHostBoard(hostName, false); }
-void JoinOrHostDamas(const char* hostName) { JoinOrHostBoard(hostName, true); }
+void JoinOrHostAjedrez(const char* hostName) { JoinOrHostMiniGame(hostName, 35, OpenHostAjedrez, RequestJoinBoard); }
+void JoinOrHostDamas(const char* hostName) { JoinOrHostMiniGame(hostName, 36, OpenHostDamas, RequestJoinBoard); }
 
 DWORD OponenteAD = 0xFFFFFFFFu;
 BYTE MiniGameJoinPending = 0;

@@ -70,6 +70,13 @@ void OpenHostDamas();
 // Set to leave the board game (its frame then ends).
 extern BYTE ADQuit;
 // The mini-game being played: 1 chess, 2 checkers, 3 Mus, 4 Poker (0 none).
+enum MiniGameKinds : BYTE {
+    kMiniGameNone = 0,
+    kMiniGameChess = 1,
+    kMiniGameCheckers = 2,
+    kMiniGameMus = 3,
+    kMiniGamePoker = 4,
+};
 extern BYTE MiniGameKind;
 // A new game asked of the opponent.
 void RequestNewGameAD();

@@ -67,36 +67,56 @@ enum MusMessages : DWORD {
 constexpr DWORD kMusGameInfoSize = 60;
 constexpr DWORD kPokerGameInfoSize = 72;
 
-// ---- One game: who sits where (cleared by the table's end) ----
-// 1 on the table's host.
-extern BYTE MusHost;
-// Network id of the table's host (the own id on the host), -1 none.
-extern DWORD MusHostId;
-// The own seat (0 on the host).
-extern int MusNumPlayer;
-// The network id at each seat 0-3 (on a guest: by screen position), -1 free.
-extern DWORD MusPlayer[4];
-// The host's waiting joiners 1-3, the seat chosen for each, the seats 1-3 reserved.
-extern DWORD MusPlayerJoin[4];
-extern int MusJoinSeat[4];
-extern DWORD MusSeatReservation[4];
-extern int MusPlayers, MusWaitingPlayers, MusWaitingJoin;
-// The table's number in the room (the host's activity id) kept for the join.
-extern WORD MusHostNumber;
-// What the host offered a joiner: the game (3 Mus, 4 Poker) and the seat.
-extern DWORD MusJoinedKind, JoinedSeat;
-// Poker: who plays the current hand.
-extern BYTE PokerInHand[4];
-extern int PokerPlayersInHand;
+// ---- One game: who sits where (reset by the table's end, ResetMusGame) ----
+struct CardTableGame {
+    // 1 on the table's host.
+    BYTE MusHost = 0;
+    // Network id of the table's host (the own id on the host), -1 none.
+    DWORD MusHostId = 0xFFFFFFFFu;
+    // The own seat (0 on the host).
+    int MusNumPlayer = 0;
+    // The network id at each seat 0-3 (on a guest: by screen position), -1 free.
+    DWORD MusPlayer[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    // The host's waiting joiners 1-3, the seat chosen for each, the seats 1-3 reserved.
+    DWORD MusPlayerJoin[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    int MusJoinSeat[4] = {0, 0, 0, 0};
+    DWORD MusSeatReservation[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
+    int MusPlayers = 0, MusWaitingPlayers = 0, MusWaitingJoin = 0;
+    // The table's number in the room (the host's activity id) kept for the join.
+    WORD MusHostNumber = 0;
+    // What the host offered a joiner: the game (3 Mus, 4 Poker) and the seat.
+    DWORD MusJoinedKind = 0, JoinedSeat = 0;
+    // Poker: who plays the current hand.
+    BYTE PokerInHand[4] = {};
+    int PokerPlayersInHand = 0;
+};
+extern CardTableGame MusGame;
+// The whole game record back to its start (the table's end).
+void ResetMusGame();
 
-// ---- One table screen: the scene and the state (reset at each start) ----
-extern BYTE MusTableRunning;
-extern int EstadoJuego;
-extern int MusDeckSize, MusHandSize, MusDeckCount, MusPileCount;
-extern int MusSeatAtPos[4], MusPosOfSeat[4];
-extern VECTOR MusRowOffset[4];
-extern int MusSavedInterfaceMode;
-extern int PosMazoInicial;
+// The table's state: which phase of a hand runs, and so which buttons and
+// requests work. The table starts between hands; 0 only before its first reset.
+enum EstadoMesa : int {
+    ESTADO_SIN_MESA = 0,
+    ESTADO_REPARTIENDO = 1,   // dealing: card requests served, dealt cards flying into the hands
+    ESTADO_REPARTIDO = 2,     // every dealt card arrived; the host waits for the seated players
+    ESTADO_JUGANDO = 3,       // a hand is played: flips, discard wishes, turning up, the pot
+    ESTADO_RECOGIENDO = 4,    // new hand: every hand card flies to its seat's discard point
+    ESTADO_RECOGIDO = 5,      // the old hand collected into the deck; the host waits
+    ESTADO_ENTRE_MANOS = 6,   // between hands: the deck ready for the deal
+    ESTADO_DESCARTANDO = 7,   // discard phase: laid-down cards fly to the discard points
+    ESTADO_DESCARTADO = 8,    // the discards arrived; the host waits
+};
+
+// The states in which cards fly or the host waits for the players' answers:
+// the bar's buttons 1-8 are disabled and the pointer shows the wait.
+inline bool EstadoDeEspera(EstadoMesa e) {
+    return e == ESTADO_REPARTIENDO || e == ESTADO_REPARTIDO || e == ESTADO_RECOGIENDO || e == ESTADO_RECOGIDO ||
+           e == ESTADO_DESCARTANDO || e == ESTADO_DESCARTADO;
+}
+
+// ---- One table screen: the scene (built by CreateWorldMus, freed by EndMus;
+// the objects live as long as the program). The table's state is CardTableState. ----
 extern WORLD MusWorld;
 extern GrupoCartas MusDeck, MusPile;
 extern Jugador MusSeats[4];
@@ -119,6 +139,8 @@ extern BYTE EndMusFlag;
 int InitMus();
 int FrameMus();
 int EndMus();
+// The whole table state (MusTable) back to its start, then set up for the
+// game: the screen positions of the seats, state 6, the empty hands and piles.
 void ResetMusTable();
 void DrawMusTable();
 void AddMusLight();
@@ -219,10 +241,6 @@ bool CoinFlying();
 void StepFlyingCoin(float step);
 
 // ---- The card-table bar of the HUD ----
-// Set to leave the table.
-extern BYTE MusLeaveTable;
-// Set while the player chose to discard (the discard button then cancels).
-extern BYTE QuieroDescartarme;
 // The host deals (not in state 4); a guest asks for cards.
 void RequestDealMus();
 void SendMusAskCards();
@@ -275,41 +293,22 @@ enum MoveAction : DWORD {
     MOVE_COLLECT = 6,
     MOVE_POT = 7,
 };
-// -- One table screen (ResetMusPlay at each start) --
-// The last move action built or received.
-extern MusMoveRecord MusMove;
-// Host: the card requests per seat (the seat waits) and per hand slot.
+// Host: a seat's card requests (the seat waits) and per hand slot.
 struct CardRequest {
     BYTE seatWaits;
     BYTE slotWants[5];
 };
-extern CardRequest QuiereCarta[4];
-// Host: the pending flips, at most 32, the last served first.
+// Host: the pending flips, at most 32 (CardTableState).
 constexpr int kMusFlipQueueSize = 32;
 struct FlipRequest {
     int seat, slot;
 };
-extern FlipRequest MusFlipQueue[kMusFlipQueueSize];
-extern int MusFlipCount;
-// Host: players who asked for the discard phase; a new hand or the deal asked for.
-extern int JugadorSeDescarta;
-// Host: which seats asked for the discard phase (each counted once).
-extern BYTE MusDiscardWish[4];
-extern BYTE MusNuevoJuegoPedido, MusRepartirPedido;
-// Host: the seats whose MUS_START is still unanswered (1, 2: refused, to be
-// sent again), and a refused start's resends: at most kMusStartResends per
-// seat, one per kMusStartResendMs from the time of the refusal.
-extern BYTE MusStartAwaited[4];
-extern int MusStartResends[4];
-extern DWORD MusStartResendAt[4];
 constexpr int kMusStartResends = 40;
 constexpr DWORD kMusStartResendMs = 250;
 // The flip sample (the menu hover) and the deck sample (the menu click); null with FX off.
 extern SAMPLE* MusCardSample;
 extern SAMPLE* MusDeckSample;
 
-// The play's state back to the table's start (called by ResetMusTable).
-void ResetMusPlay();
 // Executes a move action on this client's table.
 void ExecuteMusAction(const MusMoveRecord& move);
 // The phase operations of the move actions.
@@ -369,20 +368,56 @@ using MusPostSink = bool (*)(UINT message, WPARAM wParam, DWORD_PTR lParam);
 extern MusPostSink MusPostHook;
 // ---- The felt under the hand: mouse, deck, stones and coins (card felt) ----
 // The mini-games' mouse latches of the table: MiniGameMouse (BoardGame.h).
-// The table point under the pointer while the left button is down; what is
-// added to it to place the held thing.
-extern VECTOR MusPickPoint, MusGrabOffset;
-// The grab: the deck's pile model, the held stone's or coin's model, the held
-// stone (-1 none), where the held thing came from (stone place, or coin area 0 money, 4 bet).
-extern BYTE MusDeckHeld, MusPieceHeld;
-extern COMPLEX* MusHeldDeck;
-extern COMPLEX* MusHeldPiece;
-extern int MusHeldStone, MusGrabOrigin;
-// Poker: the kind of the held or flying coin; where it flies and its unit direction.
-extern int MusCoinKind;
-extern VECTOR FlyingCoinTarget, FlyingCoinDirection;
 
-// Nothing held, no coin flying, the mouse latches clear (the table's reset).
+// ---- One table screen: the table's state (reset at each start, ResetMusTable) ----
+struct CardTableState {
+    BYTE MusTableRunning = 0;
+    EstadoMesa EstadoJuego = ESTADO_SIN_MESA;
+    int MusDeckSize = 40, MusHandSize = 4, MusDeckCount = 0, MusPileCount = 0;
+    int MusSeatAtPos[4] = {0, 1, 2, 3}, MusPosOfSeat[4] = {0, 1, 2, 3};
+    VECTOR MusRowOffset[4] = {};
+    int MusSavedInterfaceMode = 1;
+    int PosMazoInicial = 0;
+    // Set to leave the table.
+    BYTE MusLeaveTable = 0;
+    // Set while the player chose to discard (the discard button then cancels).
+    BYTE QuieroDescartarme = 0;
+    // -- The play --
+    // The last move action built or received.
+    MusMoveRecord MusMove = {0, 0, 0, 0, 0};
+    // Host: the card requests per seat.
+    CardRequest QuiereCarta[4] = {};
+    // Host: the pending flips, the last served first.
+    FlipRequest MusFlipQueue[kMusFlipQueueSize] = {};
+    int MusFlipCount = 0;
+    // Host: players who asked for the discard phase; a new hand or the deal asked for.
+    int JugadorSeDescarta = 0;
+    // Host: which seats asked for the discard phase (each counted once).
+    BYTE MusDiscardWish[4] = {};
+    BYTE MusNuevoJuegoPedido = 0, MusRepartirPedido = 0;
+    // Host: the seats whose MUS_START is still unanswered (1, 2: refused, to be
+    // sent again), and a refused start's resends: at most kMusStartResends per
+    // seat, one per kMusStartResendMs from the time of the refusal.
+    BYTE MusStartAwaited[4] = {};
+    int MusStartResends[4] = {};
+    DWORD MusStartResendAt[4] = {};
+    // -- The felt under the hand --
+    // The table point under the pointer while the left button is down; what is
+    // added to it to place the held thing.
+    VECTOR MusPickPoint{0, 0, 0}, MusGrabOffset{0, 0, 0};
+    // The grab: the deck's pile model, the held stone's or coin's model, the held
+    // stone (-1 none), where the held thing came from (stone place, or coin area 0 money, 4 bet).
+    BYTE MusDeckHeld = 0, MusPieceHeld = 0;
+    COMPLEX* MusHeldDeck = nullptr;
+    COMPLEX* MusHeldPiece = nullptr;
+    int MusHeldStone = -1, MusGrabOrigin = 0;
+    // Poker: the kind of the held or flying coin; where it flies and its unit direction.
+    int MusCoinKind = 0;
+    VECTOR FlyingCoinTarget{0, 0, 0}, FlyingCoinDirection{0, 0, 0};
+};
+extern CardTableState MusTable;
+
+// The mouse latches clear (the table's reset).
 void ResetMusFelt();
 void HandleMouseMus();
 void GrabDeckMus();

@@ -10,10 +10,16 @@
 #include <strings.h>
 #include <unistd.h>
 
+#include "client/kernel/Brenmoor.h"
+#include "client/minigames/BoardGame.h"
+#include "client/minigames/CardTable.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkPackets/GamePackets.h"
+#include "client/net/GameNetworkInterface.h"
+#include "client/services/kernelvornhal.h"
 #include "client/services/log.h"
+#include "client/windows/ChatWindow.h"
 #include "platform/files.h"
 #include "ZRN2Library/ZRN2.h"
 
@@ -41,6 +47,26 @@ bool FindHostTable(const char* nick, DWORD& player, WORD& table) {
         return table && table != 0xFFFF;
     }
     return false;
+}
+
+void JoinOrHostMiniGame(const char* hostName, int titleText, void (*openHost)(),
+                        void (*requestJoin)(DWORD host, WORD table)) {
+    if (game_status != BRENMOOR) {
+        ChatPrintf(0, "%s", GetText(32));
+        return;
+    }
+    if (BoardGameOpponentSet() || CardTableHostSet()) return;
+    SendStaticPosition();
+    std::snprintf(MiniGameTitle, sizeof MiniGameTitle, "%s", GetText(titleText));
+    if (!hostName || !*hostName) {
+        ClientDebugLog("   Sent OpenHost to Server");
+        openHost();
+        return;
+    }
+    DWORD host = 0;
+    WORD table = 0;
+    if (!FindHostTable(hostName, host, table)) return;
+    requestJoin(host, table);
 }
 
 void SendOpenHost(BYTE code) {

@@ -20,6 +20,13 @@ BYTE MiniGameCode(BYTE kind);
 // (his action id) for a join request; false when the first player of that
 // nick hosts no table or none is in the room.
 bool FindHostTable(const char* nick, DWORD& player, WORD& table);
+// The console's and the hot zones' join-or-host: in the main world only
+// (text 32 otherwise), while no board game and no card table is under way,
+// the static position sent and the pending request named by text titleText;
+// no name: openHost (the room server's OpenHost); a name whose player hosts a
+// table: requestJoin with his id and table number, each game's own way.
+void JoinOrHostMiniGame(const char* hostName, int titleText, void (*openHost)(),
+                        void (*requestJoin)(DWORD host, WORD table));
 // Packet 150 OpenHost with the game's code.
 void SendOpenHost(BYTE code);
 // Packet 151 HostJoined: the code of JoinedGameKind and MiniGameHostNumber.

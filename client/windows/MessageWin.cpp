@@ -150,17 +150,17 @@ void OpenGameRequestWin() {
 }
 
 void CloseGameInvitations() {
-    if (OponenteAD != 0xFFFFFFFFu || MusHostId != 0xFFFFFFFFu) {
+    if (OponenteAD != 0xFFFFFFFFu || MusGame.MusHostId != 0xFFFFFFFFu) {
         CloseWin(FindWin(kGameRequestWin));
         if (MiniGameJoinPending) {
             MiniGameJoinPending = 0;
             if (OponenteAD != 0xFFFFFFFFu) SendADDenyJoin();
-            if (MusHostId != 0xFFFFFFFFu) SendMusDenyJoin();
+            if (MusGame.MusHostId != 0xFFFFFFFFu) SendMusDenyJoin();
         } else {
             if (OponenteAD != 0xFFFFFFFFu) SendADQuit();
-            if (MusHostId != 0xFFFFFFFFu) SendMusRequestQuit();
+            if (MusGame.MusHostId != 0xFFFFFFFFu) SendMusRequestQuit();
         }
-        OponenteAD = MusHostId = 0xFFFFFFFFu;
+        OponenteAD = MusGame.MusHostId = 0xFFFFFFFFu;
     }
     for (DWORD id = 22; id <= 28; ++id) CloseWin(FindWin(id));
 }

@@ -63,7 +63,7 @@ Snapshot Take() {
     for (int i = 0; i < 8; ++i)
         for (int j = 0; j < 8; ++j) s.squares[i * 8 + j] = Casillas[i][j].piece;
     for (int n = 0; n < 32; ++n) s.inBox[n] = PieceBoxInfo[n].inBox, s.kinds[n] = PieceKind[n];
-    s.rel = HistorialPosRel, s.abs = HistorialPosAbs, s.max = HistorialMax;
+    s.rel = BoardPlay.HistorialPosRel, s.abs = BoardPlay.HistorialPosAbs, s.max = BoardPlay.HistorialMax;
     s.turned = TableroGirado, s.opponent = OponenteAD;
     return s;
 }
@@ -91,7 +91,7 @@ protected:
     // Lets a running move end (no scene: it ends at once) and the opponent report its own end.
     void Finish() {
         AnimateMoveAD();
-        ADPlayerReady[1] = 1;
+        BoardPlay.ADPlayerReady[1] = 1;
     }
     // A chess game joined, and the joiner's own move e2-e4 allowed: one record in its history.
     void JoinerMovedOnce() {
@@ -122,7 +122,7 @@ TEST_F(BoardGameTest, AMoveAskedOfTheOpponentGoesOutByteExactAndRunsOnceAllowed)
     EXPECT_EQ(Outbox[0].receiver, kPeer);
     EXPECT_EQ(Outbox[0].payload, Move(kOwn, 1, 20, 4, 4));
     EXPECT_EQ(Casillas[4][6].piece, 20);
-    EXPECT_TRUE(MovimientoSolicitado);
+    EXPECT_TRUE(BoardPlay.MovimientoSolicitado);
     // A second request while one waits is not made.
     RequestMoveAD(21, 5, 4, 1);
     EXPECT_EQ(Outbox.size(), 1u);
@@ -175,18 +175,18 @@ TEST_F(BoardGameTest, ChessCaptureUndoAndRedoKeepTheBoxAndTheHistoryRight) {
     Finish();
     EXPECT_EQ(Casillas[3][1].piece, 27);
     EXPECT_EQ(PieceBoxInfo[11].inBox, 1);
-    EXPECT_EQ(HistorialMax, 1);  // the mover, then the captured piece
+    EXPECT_EQ(BoardPlay.HistorialMax, 1);  // the mover, then the captured piece
     RequestUndoAD();
     Finish();
     EXPECT_EQ(Casillas[3][7].piece, 27);
     EXPECT_EQ(Casillas[3][1].piece, 11);
     EXPECT_EQ(PieceBoxInfo[11].inBox, 0);
-    EXPECT_EQ(HistorialPosAbs, -1);
+    EXPECT_EQ(BoardPlay.HistorialPosAbs, -1);
     RequestRedoAD();
     Finish();
     EXPECT_EQ(Casillas[3][1].piece, 27);
     EXPECT_EQ(PieceBoxInfo[11].inBox, 1);
-    EXPECT_EQ(HistorialPosAbs, 1);  // the capture record skipped
+    EXPECT_EQ(BoardPlay.HistorialPosAbs, 1);  // the capture record skipped
 }
 
 TEST_F(BoardGameTest, AHistoryOfMoreThanAPageIsWalkedBackAcrossTheBoundary) {
@@ -195,23 +195,23 @@ TEST_F(BoardGameTest, AHistoryOfMoreThanAPageIsWalkedBackAcrossTheBoundary) {
         RequestMoveAD(20, 4, k % 2 ? 6 : 5, 1);
         Finish();
     }
-    EXPECT_EQ(HistorialPosAbs, 129);
-    EXPECT_EQ(HistorialPosRel, 29);
-    ASSERT_NE(HistorialPageAD->prev, nullptr);
+    EXPECT_EQ(BoardPlay.HistorialPosAbs, 129);
+    EXPECT_EQ(BoardPlay.HistorialPosRel, 29);
+    ASSERT_NE(BoardPlay.HistorialPageAD->prev, nullptr);
     for (int k = 0; k < 40; ++k) {
         RequestUndoAD();
         Finish();
     }
-    EXPECT_EQ(HistorialPosAbs, 89);
-    EXPECT_EQ(HistorialPosRel, 89);
-    EXPECT_EQ(HistorialPageAD->prev, nullptr);
+    EXPECT_EQ(BoardPlay.HistorialPosAbs, 89);
+    EXPECT_EQ(BoardPlay.HistorialPosRel, 89);
+    EXPECT_EQ(BoardPlay.HistorialPageAD->prev, nullptr);
     EXPECT_EQ(Casillas[4][6].piece, 20);  // after 90 moves the pawn is back on row 6
     EXPECT_EQ(Casillas[4][5].piece, -1);
     for (int k = 0; k < 40; ++k) {
         RequestRedoAD();
         Finish();
     }
-    EXPECT_EQ(HistorialPosAbs, 129);
+    EXPECT_EQ(BoardPlay.HistorialPosAbs, 129);
     EXPECT_EQ(Casillas[4][6].piece, 20);
 }
 
@@ -227,11 +227,11 @@ TEST_F(BoardGameTest, ARedoOntoAnOccupiedSquareAtTheHistorysEndStaysInIt) {
     Finish();
     RequestMoveAD(21, 4, 6, 0);  // not recorded: the redo's target is taken
     Finish();
-    ASSERT_EQ(HistorialPosAbs, 0);
+    ASSERT_EQ(BoardPlay.HistorialPosAbs, 0);
     RequestRedoAD();
     Finish();
-    EXPECT_EQ(HistorialPosAbs, 1);
-    EXPECT_EQ(HistorialMax, 1);
+    EXPECT_EQ(BoardPlay.HistorialPosAbs, 1);
+    EXPECT_EQ(BoardPlay.HistorialMax, 1);
     EXPECT_EQ(Casillas[4][6].piece, 20);
     EXPECT_EQ(PieceBoxInfo[21].inBox, 1);
 }
@@ -239,7 +239,7 @@ TEST_F(BoardGameTest, ARedoOntoAnOccupiedSquareAtTheHistorysEndStaysInIt) {
 TEST_F(BoardGameTest, CheckersQueenCrownsAManAndUndoMakesItAManAgain) {
     Start(2, true, false);
     // The black queen model (15, in the box) carried onto black man 8 at (1, 2).
-    FichaCajaSel = 15;
+    BoardPlay.FichaCajaSel = 15;
     RequestDropFromBoxAD(1, 2, 1);
     Finish();
     EXPECT_EQ(PieceKind[8], 1);
@@ -250,7 +250,7 @@ TEST_F(BoardGameTest, CheckersQueenCrownsAManAndUndoMakesItAManAgain) {
     EXPECT_EQ(PieceKind[8], 0);
     EXPECT_EQ(Casillas[1][2].piece, 8);
     // A queen model is not dropped on a man of the other colour.
-    FichaCajaSel = 15;
+    BoardPlay.FichaCajaSel = 15;
     const Snapshot before = Take();
     RequestDropFromBoxAD(0, 5, 1);
     Finish();
@@ -273,8 +273,8 @@ TEST_F(BoardGameTest, TheJoinerTakesTheHostsPositionTurnedAndItsCounters) {
     Message(AD_SEND_GAME_INFO, payload);
     EXPECT_EQ(Casillas[3][3].piece, 20);  // (4, 4) turned
     EXPECT_EQ(Casillas[3][1].piece, -1);
-    EXPECT_EQ(HistorialPosAbs, 0);
-    EXPECT_EQ(HistorialMax, 0);
+    EXPECT_EQ(BoardPlay.HistorialPosAbs, 0);
+    EXPECT_EQ(BoardPlay.HistorialMax, 0);
     EXPECT_EQ(SentTypes(), (std::vector<DWORD>{AD_GAME_INFO_RECEIVED}));
 }
 
@@ -382,7 +382,7 @@ TEST_F(BoardGameTest, AHostilePeerCannotChangeTheBoard) {
         Finish();
         EXPECT_EQ(Take(), before);
         for (const Sent& s : Outbox) EXPECT_TRUE(s.type == AD_DENY_MOVE || s.type == AD_DENY_JOIN) << s.type;
-        EXPECT_FALSE(FichaMoviendose);
+        EXPECT_FALSE(BoardPlay.FichaMoviendose);
         TearDownBoardAD();
     }
 }
@@ -402,7 +402,7 @@ TEST_F(BoardGameTest, UndoRecordsFromTheHostAreCheckedByteByByte) {
     // The bad records were not written: the undo ran on the joiner's own record.
     EXPECT_NE(Take(), before);
     EXPECT_EQ(Casillas[4][6].piece, 20);
-    EXPECT_EQ(HistorialPosAbs, -1);
+    EXPECT_EQ(BoardPlay.HistorialPosAbs, -1);
 }
 
 // An undo record from the host that reads as a capture (its piece in the
@@ -467,7 +467,7 @@ TEST_F(BoardGameTest, HistoryCountersFromAPeerAreBounded) {
 TEST_F(BoardGameTest, ASavedGameHoldsTheBoardAndComesBackWithoutItsHistory) {
     TempGameFolder folder;
     Start(2, true, false);
-    FichaCajaSel = 31;
+    BoardPlay.FichaCajaSel = 31;
     RequestDropFromBoxAD(0, 5, 1);  // white man 16 crowned
     Finish();
     RequestMoveAD(8, 0, 3, 1);
@@ -495,7 +495,7 @@ TEST_F(BoardGameTest, ASavedGameHoldsTheBoardAndComesBackWithoutItsHistory) {
     EXPECT_EQ(loaded.inBox, saved.inBox);
     EXPECT_EQ(loaded.kinds, saved.kinds);
     EXPECT_EQ(loaded.turned, 0u);
-    EXPECT_EQ(HistorialPosAbs, -1);  // undo stays off until the next move
+    EXPECT_EQ(BoardPlay.HistorialPosAbs, -1);  // undo stays off until the next move
     char text[80];
     EXPECT_TRUE(ReadSlotDescriptionAD("Partidas\\Damas\\slot3.game", text, sizeof text));
     EXPECT_FALSE(ReadSlotDescriptionAD("Partidas\\Damas\\slot4.game", text, sizeof text));

@@ -202,10 +202,10 @@ protected:
     void Build(GameStatus status, int seat, bool host) {
         game_status = status;
         MiniGameKind = status == POKER ? 4 : 3;
-        MusNumPlayer = seat;
-        MusHost = host;
+        MusGame.MusNumPlayer = seat;
+        MusGame.MusHost = host;
         OwnPlayerId = host ? kHost : (seat == 1 ? kBruno : kCarla);
-        MusHostId = kHost;
+        MusGame.MusHostId = kHost;
         AddSearchFolder(std::string("DATA\\JUEGOS\\") + (status == POKER ? "Poker" : "Mus") + "\\");
         ResetMusTable();
         ASSERT_EQ(CreateWorldMus(), 1);
@@ -214,13 +214,13 @@ protected:
         MusWorld.currentCamera->Update();
         MATRIX projection;
         MusWorld.currentCamera->GetProjection(projection);
-        for (int k = 0; k < 4; ++k) MusPlayer[k] = kNone;
-        MusPlayer[0] = kHost, MusPlayer[1] = kBruno, MusPlayer[2] = kCarla;
-        MusPlayers = 3;
-        MusWaitingJoin = MusWaitingPlayers = 0;
-        MusTableRunning = 1;
-        EstadoJuego = 3;
-        PokerInHand[0] = 1;
+        for (int k = 0; k < 4; ++k) MusGame.MusPlayer[k] = kNone;
+        MusGame.MusPlayer[0] = kHost, MusGame.MusPlayer[1] = kBruno, MusGame.MusPlayer[2] = kCarla;
+        MusGame.MusPlayers = 3;
+        MusGame.MusWaitingJoin = MusGame.MusWaitingPlayers = 0;
+        MusTable.MusTableRunning = 1;
+        MusTable.EstadoJuego = ESTADO_JUGANDO;
+        MusGame.PokerInHand[0] = 1;
     }
     static void PointAt(const VECTOR& v) {
         float x, y;
@@ -269,24 +269,24 @@ protected:
 TEST_F(CardFeltTest, TheDeckFollowsThePointerAndLandsAtTheNearestPlace) {
     ASSERT_NO_FATAL_FAILURE(Build(MUS, 1, false));
     MusDeck.model->position = MusDeckPlace[0];
-    PosMazoInicial = 0;
+    MusTable.PosMazoInicial = 0;
     // In a waiting state the press takes nothing.
-    EstadoJuego = 2;
+    MusTable.EstadoJuego = ESTADO_REPARTIDO;
     PointAt(MusDeck.model->position);
     Step(true);
-    EXPECT_FALSE(MusDeckHeld);
+    EXPECT_FALSE(MusTable.MusDeckHeld);
     Step(false);
-    EstadoJuego = 3;
+    MusTable.EstadoJuego = ESTADO_JUGANDO;
     Step(true);
-    ASSERT_TRUE(MusDeckHeld) << "a press over the deck picks it up";
+    ASSERT_TRUE(MusTable.MusDeckHeld) << "a press over the deck picks it up";
     EXPECT_EQ(MiniGameMouse.leftPressed, 1);
     PointAt(MusDeckPlace[2] + VECTOR{10, 0, 5});
     Step(true);
     EXPECT_NEAR(MusDeck.model->position.x, MusDeckPlace[2].x + 10, 8) << "it follows the pointer over the felt";
     Step(false);
-    EXPECT_FALSE(MusDeckHeld);
+    EXPECT_FALSE(MusTable.MusDeckHeld);
     EXPECT_EQ(MiniGameMouse.leftReleased, 1);
-    EXPECT_EQ(PosMazoInicial, 2);
+    EXPECT_EQ(MusTable.PosMazoInicial, 2);
     ASSERT_EQ(Count(MUS_DROP_DECK), 1);
     EXPECT_EQ(SentFelt.back().to, kHost);
     EXPECT_EQ(SentFelt.back().words[1], 2u);
@@ -294,7 +294,7 @@ TEST_F(CardFeltTest, TheDeckFollowsThePointerAndLandsAtTheNearestPlace) {
     for (int i = 0; i < 400; ++i) MusDeck.Step(1);
     PointAt(MusDeck.model->position);
     Step(true);
-    ASSERT_TRUE(MusDeckHeld);
+    ASSERT_TRUE(MusTable.MusDeckHeld);
     // A point of the felt at least 80 from every deck place.
     VECTOR away{0, MusTableHeight, 0};
     for (float x = -150; x <= 150; x += 10)
@@ -306,7 +306,7 @@ TEST_F(CardFeltTest, TheDeckFollowsThePointerAndLandsAtTheNearestPlace) {
     PointAt(away);
     Step(true);
     Step(false);
-    EXPECT_EQ(PosMazoInicial, 2);
+    EXPECT_EQ(MusTable.PosMazoInicial, 2);
     EXPECT_EQ(SentFelt.back().words[1], 2u);
 }
 
@@ -315,19 +315,19 @@ TEST_F(CardFeltTest, AStoneIsTakenNearAPlaceAndThrownToTheDropPlace) {
     // A press away from every stone place takes nothing.
     PointAt(MusDeckPlace[1]);
     Step(true);
-    EXPECT_FALSE(MusPieceHeld);
+    EXPECT_FALSE(MusTable.MusPieceHeld);
     Step(false);
     PointAt(MusStones[5].model->position);
     Step(true);
-    ASSERT_TRUE(MusPieceHeld);
-    const int held = MusHeldStone;
+    ASSERT_TRUE(MusTable.MusPieceHeld);
+    const int held = MusTable.MusHeldStone;
     ASSERT_GE(held, 0);
-    EXPECT_EQ(MusGrabOrigin, 4);
+    EXPECT_EQ(MusTable.MusGrabOrigin, 4);
     PointAt(MusStonePlace[1]);
     Step(true);
     Step(false);
-    EXPECT_FALSE(MusPieceHeld);
-    EXPECT_EQ(MusHeldStone, -1);
+    EXPECT_FALSE(MusTable.MusPieceHeld);
+    EXPECT_EQ(MusTable.MusHeldStone, -1);
     EXPECT_EQ(MusStones[held].place, 1);
     EXPECT_LE((MusStones[held].target - MusStonePlace[1]).Length(), 20.001f);
     // The host relays its own drop to the guests only.
@@ -358,14 +358,14 @@ TEST_F(CardFeltTest, APokerCoinLeavesItsStackAtOnceAndFliesToTheOtherArea) {
     MusDeck.model->position = MusDeckPlace[3];
     PointAt(money->stacks[4]->position);
     Step(true);
-    ASSERT_TRUE(MusPieceHeld);
-    EXPECT_FALSE(MusDeckHeld);
-    EXPECT_EQ(MusHeldPiece, FlyingCoin[2]);
+    ASSERT_TRUE(MusTable.MusPieceHeld);
+    EXPECT_FALSE(MusTable.MusDeckHeld);
+    EXPECT_EQ(MusTable.MusHeldPiece, FlyingCoin[2]);
     EXPECT_EQ(money->counts[2], 10) << "the coin leaves the money at once";
     PointAt(bet->stacks[2]->position);
     Step(true);
     Step(false);
-    EXPECT_FALSE(MusPieceHeld);
+    EXPECT_FALSE(MusTable.MusPieceHeld);
     ASSERT_EQ(Count(MUS_DROP_COIN), 1);
     EXPECT_EQ(SentFelt.back().words, (std::vector<DWORD>{kBruno, 1, 4, 2}));
     ASSERT_TRUE(CoinFlying());
@@ -376,7 +376,7 @@ TEST_F(CardFeltTest, APokerCoinLeavesItsStackAtOnceAndFliesToTheOtherArea) {
     SentFelt.clear();
     PointAt(money->stacks[4]->position);
     Step(true);
-    ASSERT_TRUE(MusPieceHeld);
+    ASSERT_TRUE(MusTable.MusPieceHeld);
     Step(false);
     for (int i = 0; i < 1000 && CoinFlying(); ++i) StepFlyingCoin(2);
     EXPECT_EQ(money->counts[2], 10);
@@ -392,7 +392,7 @@ TEST_F(CardFeltTest, APokerCoinLeavesItsStackAtOnceAndFliesToTheOtherArea) {
 TEST_F(CardFeltTest, TheHostRelaysDropsAndRefusesBadOnes) {
     ASSERT_NO_FATAL_FAILURE(Build(MUS, 0, true));
     Deliver(MUS_DROP_DECK, kBruno, {kBruno, 3});
-    EXPECT_EQ(PosMazoInicial, 3) << "the host moves its own deck";
+    EXPECT_EQ(MusTable.PosMazoInicial, 3) << "the host moves its own deck";
     ASSERT_EQ(Count(MUS_MOVE_DECK), 1);
     EXPECT_EQ(SentFelt[0].to, kCarla) << "to every guest but the dropper";
     SentFelt.clear();
@@ -419,7 +419,7 @@ TEST_F(CardFeltTest, TheHostRelaysDropsAndRefusesBadOnes) {
         std::free(block);
     }
     EXPECT_TRUE(SentFelt.empty());
-    EXPECT_EQ(PosMazoInicial, 3);
+    EXPECT_EQ(MusTable.PosMazoInicial, 3);
     Deliver(MUS_DROP_STONE, kCarla, {kCarla, 2, 7});
     EXPECT_EQ(MusStones[7].place, 2);
     ASSERT_EQ(Count(MUS_MOVE_STONE), 1);
@@ -443,9 +443,9 @@ TEST_F(CardFeltTest, CoinMovesNeverTakeFromAnEmptyStack) {
     EXPECT_EQ(Count(MUS_MOVE_COIN), 1);
     EXPECT_EQ(CoinSetValue(money) + CoinSetValue(bet), 100);
     // A guest takes the host's relay; the host's name only.
-    MusHost = 0;
+    MusGame.MusHost = 0;
     OwnPlayerId = kCarla;
-    MusNumPlayer = 2;
+    MusGame.MusNumPlayer = 2;
     Deliver(MUS_MOVE_COIN, kHost, {kHost, 1, 0, 1});
     EXPECT_EQ(bet->counts[1], 0);
     for (int i = 0; i < 50; ++i) Deliver(MUS_MOVE_COIN, kHost, {kHost, 1, 0, 1});
@@ -469,12 +469,12 @@ TEST_F(CardFeltTest, EveryPointOfAnOwnCardClicksItAndTakesNothingBehindIt) {
                 ASSERT_NO_FATAL_FAILURE(SetUp());
             }
             ASSERT_NO_FATAL_FAILURE(Build(game, seat, seat == 0));
-            MusPlayer[3] = 44;
-            MusPlayers = 4;
+            MusGame.MusPlayer[3] = 44;
+            MusGame.MusPlayers = 4;
             if (game == POKER)
                 for (int s = 0; s < 4; ++s) CreaDineroJugador(s, 11, 11, 11, 1, 1, 1);
             for (int s = 0; s < 4; ++s)
-                for (int k = 0; k < MusHandSize; ++k) {
+                for (int k = 0; k < MusTable.MusHandSize; ++k) {
                     const VECTOR& from = MusDeckPlace[0];
                     MusSeats[s].DealCard(k, MusDeck.PopTop(), from.x, from.y, from.z);
                 }
@@ -486,7 +486,7 @@ TEST_F(CardFeltTest, EveryPointOfAnOwnCardClicksItAndTakesNothingBehindIt) {
             rest();
             for (int place = 0; place < 4; ++place) {
                 MusDeck.model->position = MusDeckPlace[place];
-                for (int slot = 0; slot < MusHandSize; ++slot) {
+                for (int slot = 0; slot < MusTable.MusHandSize; ++slot) {
                     const std::vector<std::pair<float, float>> inside = PointsInside(MusSeats[seat].hand[slot]->model);
                     ASSERT_FALSE(inside.empty()) << "slot " << slot;
                     int missed = 0;
@@ -494,7 +494,7 @@ TEST_F(CardFeltTest, EveryPointOfAnOwnCardClicksItAndTakesNothingBehindIt) {
                         MouseState.X = static_cast<int>(std::lround(x)), MouseState.Y = static_cast<int>(std::lround(y));
                         SentFelt.clear();
                         Step(true);
-                        const bool took = MusDeckHeld || MusPieceHeld;
+                        const bool took = MusTable.MusDeckHeld || MusTable.MusPieceHeld;
                         Step(false);
                         bool clicked = false;
                         for (const Sent& m : SentFelt)
@@ -515,7 +515,7 @@ TEST_F(CardFeltTest, EveryPointOfAnOwnCardClicksItAndTakesNothingBehindIt) {
 // a stone; a press beside the cards still takes them.
 TEST_F(CardFeltTest, APressOnAnOwnCardTakesNoDeckOrStoneUnderIt) {
     ASSERT_NO_FATAL_FAILURE(Build(MUS, 1, false));
-    for (int k = 0; k < MusHandSize; ++k) {
+    for (int k = 0; k < MusTable.MusHandSize; ++k) {
         const VECTOR& from = MusDeckPlace[0];
         MusSeats[1].DealCard(k, MusDeck.PopTop(), from.x, from.y, from.z);
     }
@@ -536,23 +536,23 @@ TEST_F(CardFeltTest, APressOnAnOwnCardTakesNoDeckOrStoneUnderIt) {
     ASSERT_TRUE(IsMouseOverModel(MusDeck.model)) << "the fixture lays the deck under the card";
     SentFelt.clear();
     Step(true);
-    EXPECT_FALSE(MusDeckHeld);
-    EXPECT_FALSE(MusPieceHeld);
+    EXPECT_FALSE(MusTable.MusDeckHeld);
+    EXPECT_FALSE(MusTable.MusPieceHeld);
     ASSERT_EQ(Count(MUS_FLIP_CARD), 1);
     EXPECT_EQ(SentFelt.back().words[3], 2u);
     // Held down and moved onto the deck beside the card: still nothing taken.
     PointAt(MusDeckPlace[0]);
     Step(true);
     Step(true);
-    EXPECT_FALSE(MusDeckHeld);
-    EXPECT_FALSE(MusPieceHeld);
+    EXPECT_FALSE(MusTable.MusDeckHeld);
+    EXPECT_FALSE(MusTable.MusPieceHeld);
     Step(false);
     EXPECT_EQ(Count(MUS_DROP_DECK) + Count(MUS_DROP_STONE), 0);
     // A new press on the deck where no card lies takes it.
     MusDeck.model->position = MusDeckPlace[0];
     PointAt(MusDeckPlace[0]);
     Step(true);
-    EXPECT_TRUE(MusDeckHeld);
+    EXPECT_TRUE(MusTable.MusDeckHeld);
     Step(false);
 }
 
@@ -560,8 +560,8 @@ TEST_F(CardFeltTest, APressOnAnOwnCardTakesNoDeckOrStoneUnderIt) {
 
 TEST_F(CardFeltTest, AMusTableComesBackFromItsSlot) {
     ASSERT_NO_FATAL_FAILURE(Build(MUS, 0, true));
-    MusPlayers = 1;
-    MusPlayer[1] = MusPlayer[2] = kNone;
+    MusGame.MusPlayers = 1;
+    MusGame.MusPlayer[1] = MusGame.MusPlayer[2] = kNone;
     const VECTOR& from = MusDeckPlace[0];
     const DWORD flags[3] = {CARD_HELD, 0, CARD_FACE_UP};
     for (int k = 0; k < 3; ++k) {
@@ -588,7 +588,7 @@ TEST_F(CardFeltTest, AMusTableComesBackFromItsSlot) {
         for (int slot = 0; slot < 5; ++slot) seat.RemoveCard(slot);
     for (Amarraco& s : MusStones) s.place = 4;
     MusDeck.Shuffle();
-    EstadoJuego = 6;
+    MusTable.EstadoJuego = ESTADO_ENTRE_MANOS;
     LoadGameMus("Partidas\\Mus\\slot2.game");
     ASSERT_NE(MusSeats[0].hand[0], nullptr);
     EXPECT_EQ(MusSeats[0].hand[0]->number, n0);
@@ -600,7 +600,7 @@ TEST_F(CardFeltTest, AMusTableComesBackFromItsSlot) {
     for (int s = 0; s < kMusStones; ++s) EXPECT_EQ(MusStones[s].place, s % 5);
     ASSERT_EQ(MusDeck.count, static_cast<int>(deck.size()));
     for (int i = 0; i < MusDeck.count; ++i) EXPECT_EQ(MusDeck.slots[i]->number, deck[i]) << "the deck's order";
-    EXPECT_EQ(EstadoJuego, 3) << "the host alone plays on at once";
+    EXPECT_EQ(MusTable.EstadoJuego, 3) << "the host alone plays on at once";
     EXPECT_TRUE(SentFelt.empty());
 
     // Hostile files change nothing: short, bad lengths, cards twice or past the deck, stone place 255.
@@ -652,7 +652,7 @@ TEST_F(CardFeltTest, APokerTableKeepsItsCoinsAndSendsItselfToThePlayers) {
     EXPECT_EQ(MusSeats[1].bet->counts[0], 4);
     ASSERT_NE(MusSeats[2].money, nullptr) << "empty coin sets for the seat without coins";
     EXPECT_EQ(CoinSetValue(MusSeats[2].money), 0);
-    EXPECT_EQ(EstadoJuego, 2);
+    EXPECT_EQ(MusTable.EstadoJuego, 2);
     EXPECT_EQ(Count(POKER_SEND_GAME_INFO), 2) << "the table info to every other seated player";
 }
 

@@ -66,28 +66,28 @@ protected:
     // A table of `players` (host first), seen from `seat`, its scene built.
     void Build(GameStatus status, int seat, std::vector<DWORD> players) {
         game_status = status;
-        MusNumPlayer = seat;
-        MusHost = seat == 0;
+        MusGame.MusNumPlayer = seat;
+        MusGame.MusHost = seat == 0;
         OwnPlayerId = players[static_cast<unsigned>(seat)];
-        MusHostId = kHost;
+        MusGame.MusHostId = kHost;
         const std::string game = status == POKER ? "Poker" : "Mus";
         AddSearchFolder("DATA\\JUEGOS\\" + game + "\\");
         AddSearchFolder("DATA\\JUEGOS\\" + game + "\\texturas\\");
-        MusPlayers = 0;
-        for (int k = 0; k < 4; ++k) MusPlayer[k] = kNone;
+        MusGame.MusPlayers = 0;
+        for (int k = 0; k < 4; ++k) MusGame.MusPlayer[k] = kNone;
         // The host's table is by seat, a guest's by screen position.
         for (unsigned s = 0; s < players.size(); ++s) {
-            const int at = MusHost ? static_cast<int>(s) : ((static_cast<int>(s) - seat) & 3);
-            MusPlayer[at] = players[s];
-            ++MusPlayers;
+            const int at = MusGame.MusHost ? static_cast<int>(s) : ((static_cast<int>(s) - seat) & 3);
+            MusGame.MusPlayer[at] = players[s];
+            ++MusGame.MusPlayers;
         }
-        for (int s = 0; s < 4; ++s) PokerInHand[s] = MusHost && s < static_cast<int>(players.size());
-        PokerPlayersInHand = MusPlayers;
-        MusWaitingPlayers = MusWaitingJoin = 0;
+        for (int s = 0; s < 4; ++s) MusGame.PokerInHand[s] = MusGame.MusHost && s < static_cast<int>(players.size());
+        MusGame.PokerPlayersInHand = MusGame.MusPlayers;
+        MusGame.MusWaitingPlayers = MusGame.MusWaitingJoin = 0;
         SeedRandom(7);
         ResetMusTable();
         ASSERT_EQ(CreateWorldMus(), 1);
-        MusTableRunning = 1;
+        MusTable.MusTableRunning = 1;
     }
     static DWORD Deliver(DWORD type, DWORD transport, const std::vector<BYTE>& payload) {
         return DeliverToTable(type, transport, payload);
@@ -145,18 +145,18 @@ protected:
     void HostDeals() {
         RequestDealMus();
         Bounce();
-        ASSERT_EQ(EstadoJuego, 1);
+        ASSERT_EQ(MusTable.EstadoJuego, 1);
         Answer(MUS_ALLOW_MOVE, MUS_ACK);
         Outbox.clear();
         MusHostStep();
         Pump();
         RunCards();
-        ASSERT_EQ(EstadoJuego, 2);
+        ASSERT_EQ(MusTable.EstadoJuego, 2);
         Answer(MUS_GIVE_CARDS, MUS_ACK);
         Bounce();  // the host's own start
         Answer(MUS_START, MUS_ACK_START);
-        ASSERT_EQ(EstadoJuego, 3);
-        ASSERT_EQ(MusWaitingPlayers, 0);
+        ASSERT_EQ(MusTable.EstadoJuego, 3);
+        ASSERT_EQ(MusGame.MusWaitingPlayers, 0);
         Outbox.clear();
     }
 };
@@ -172,21 +172,21 @@ TEST_F(CardPlayTest, TheHostDealsEveryHandThroughTheRelayAndTheStartGate) {
     const std::vector<Sent> allowed = Take(MUS_ALLOW_MOVE);
     ASSERT_EQ(allowed.size(), 3u) << "to every other seated player";
     EXPECT_EQ(allowed[0].data, PackWords({kHost, MOVE_DEAL, 0, 0, 0}));
-    EXPECT_EQ(MusWaitingPlayers, 3);
-    EXPECT_EQ(EstadoJuego, 1);
-    for (int s = 0; s < 4; ++s) EXPECT_TRUE(QuiereCarta[s].seatWaits) << s;
+    EXPECT_EQ(MusGame.MusWaitingPlayers, 3);
+    EXPECT_EQ(MusTable.EstadoJuego, 1);
+    for (int s = 0; s < 4; ++s) EXPECT_TRUE(MusTable.QuiereCarta[s].seatWaits) << s;
     // No card is served while answers are awaited.
     MusHostStep();
     EXPECT_TRUE(Posts.empty());
     Answer(MUS_ALLOW_MOVE, MUS_ACK);
-    EXPECT_EQ(MusWaitingPlayers, 0);
+    EXPECT_EQ(MusGame.MusWaitingPlayers, 0);
     Outbox.clear();
     MusHostStep();
     ASSERT_EQ(Posts.size(), 4u) << "one card round a seat";
     Pump();
     const std::vector<Sent> given = Take(MUS_GIVE_CARDS);
     ASSERT_EQ(given.size(), 12u) << "four seats to three players";
-    EXPECT_EQ(MusWaitingPlayers, 12);
+    EXPECT_EQ(MusGame.MusWaitingPlayers, 12);
     EXPECT_EQ(MusDeck.count, 24);
     for (const Sent& g : given) {
         ASSERT_EQ(g.data.size(), 28u);
@@ -203,18 +203,18 @@ TEST_F(CardPlayTest, TheHostDealsEveryHandThroughTheRelayAndTheStartGate) {
             ExpectAt(card, MusSeats[s].firstRow[slot], "a dealt card at its first-row slot");
             EXPECT_EQ(card->flags, CARD_HELD);
         }
-    EXPECT_EQ(EstadoJuego, 2);
+    EXPECT_EQ(MusTable.EstadoJuego, 2);
     EXPECT_EQ(Take(MUS_START).size(), 4u) << "every seated player, the host included";
-    EXPECT_EQ(MusWaitingPlayers, 16);
+    EXPECT_EQ(MusGame.MusWaitingPlayers, 16);
     Answer(MUS_GIVE_CARDS, MUS_ACK);
     Bounce();
-    EXPECT_EQ(EstadoJuego, 2) << "the guests have not confirmed yet";
+    EXPECT_EQ(MusTable.EstadoJuego, 2) << "the guests have not confirmed yet";
     Answer(MUS_START, MUS_ACK_START);
-    EXPECT_EQ(EstadoJuego, 3);
+    EXPECT_EQ(MusTable.EstadoJuego, 3);
     EXPECT_EQ(Take(MUS_ALL_PLAYERS_READY).size(), 3u);
     // A second confirmation from the same player counts for nothing.
     Deliver(MUS_ACK_START, kBruno, PackWords({kBruno}));
-    EXPECT_EQ(MusWaitingPlayers, 0);
+    EXPECT_EQ(MusGame.MusWaitingPlayers, 0);
 }
 
 TEST_F(CardPlayTest, FlipsAreQueuedOnceAndOnlyForTheSendersOwnHand) {
@@ -235,7 +235,7 @@ TEST_F(CardPlayTest, FlipsAreQueuedOnceAndOnlyForTheSendersOwnHand) {
     };
     for (const auto& c : cases) {
         Deliver(MUS_FLIP_CARD, kBruno, c.payload);
-        EXPECT_EQ(MusFlipCount, c.queued) << c.what;
+        EXPECT_EQ(MusTable.MusFlipCount, c.queued) << c.what;
     }
     MusHostStep();
     ASSERT_EQ(Posts.size(), 1u);
@@ -272,38 +272,38 @@ TEST_F(CardPlayTest, ADiscardRoundStartsWhenEveryPlayerAskedAndRefillsTheHands) 
     TableObject* out1 = MusSeats[1].hand[3];
     // Every player wishes; a second wish of the same player and a withdrawn one.
     RequestDiscardMus();
-    EXPECT_EQ(QuieroDescartarme, 1);
+    EXPECT_EQ(MusTable.QuieroDescartarme, 1);
     Bounce();
     for (DWORD id : {kBruno, kBruno, kCarla}) Deliver(MUS_REQUEST_MOVE, id, PackWords({id, MOVE_DISCARD, 0, 0, 0}));
-    EXPECT_EQ(JugadorSeDescarta, 3);
+    EXPECT_EQ(MusTable.JugadorSeDescarta, 3);
     Deliver(MUS_UNDISCARD, kCarla, PackWords({kCarla}));
     Deliver(MUS_UNDISCARD, kCarla, PackWords({kCarla}));
-    EXPECT_EQ(JugadorSeDescarta, 2);
+    EXPECT_EQ(MusTable.JugadorSeDescarta, 2);
     EXPECT_TRUE(Take(MUS_ALLOW_MOVE).empty()) << "a wish is only counted";
     MusHostStep();
-    EXPECT_EQ(EstadoJuego, 3);
+    EXPECT_EQ(MusTable.EstadoJuego, 3);
     for (DWORD id : {kCarla, kDario}) Deliver(MUS_REQUEST_MOVE, id, PackWords({id, MOVE_DISCARD, 0, 0, 0}));
     MusHostStep();
     EXPECT_EQ(Take(MUS_ALLOW_MOVE).size(), 3u);
-    EXPECT_EQ(JugadorSeDescarta, 0);
-    EXPECT_EQ(EstadoJuego, 7);
-    EXPECT_EQ(QuieroDescartarme, 0);
+    EXPECT_EQ(MusTable.JugadorSeDescarta, 0);
+    EXPECT_EQ(MusTable.EstadoJuego, 7);
+    EXPECT_EQ(MusTable.QuieroDescartarme, 0);
     EXPECT_TRUE(out0->flags & CARD_DISCARDED);
     EXPECT_FALSE(MusSeats[0].hand[0]->flags & CARD_DISCARDED) << "a held card stays";
     Answer(MUS_ALLOW_MOVE, MUS_ACK);
     Outbox.clear();
     RunCards();
-    EXPECT_EQ(EstadoJuego, 8);
+    EXPECT_EQ(MusTable.EstadoJuego, 8);
     EXPECT_EQ(MusPile.count, 2);
     EXPECT_EQ(MusSeats[0].hand[1], nullptr);
     EXPECT_EQ(MusSeats[1].hand[3], nullptr);
     EXPECT_FALSE(out1->model->flags & COMPLEX_ACTIVE) << "a card on the pile is hidden";
     Bounce();
     Answer(MUS_START, MUS_ACK_START);
-    EXPECT_EQ(EstadoJuego, 1) << "the confirmations of state 8 open the deal of the discards";
-    EXPECT_TRUE(QuiereCarta[0].slotWants[1]);
-    EXPECT_TRUE(QuiereCarta[1].slotWants[3]);
-    EXPECT_FALSE(QuiereCarta[2].seatWaits);
+    EXPECT_EQ(MusTable.EstadoJuego, 1) << "the confirmations of state 8 open the deal of the discards";
+    EXPECT_TRUE(MusTable.QuiereCarta[0].slotWants[1]);
+    EXPECT_TRUE(MusTable.QuiereCarta[1].slotWants[3]);
+    EXPECT_FALSE(MusTable.QuiereCarta[2].seatWaits);
     Outbox.clear();
     MusHostStep();
     Pump();
@@ -353,29 +353,29 @@ TEST_F(CardPlayTest, TurnUpPotAndNewHandInPoker) {
     // A new hand: every card flies to the discard points, then into the deck.
     Outbox.clear();
     NewHandMus();
-    EXPECT_EQ(EstadoJuego, 4);
+    EXPECT_EQ(MusTable.EstadoJuego, 4);
     EXPECT_EQ(Take(MUS_NEW_GAME).size(), 1u);
-    EXPECT_EQ(MusWaitingPlayers, 1);
+    EXPECT_EQ(MusGame.MusWaitingPlayers, 1);
     RunCards();
-    EXPECT_EQ(EstadoJuego, 5);
+    EXPECT_EQ(MusTable.EstadoJuego, 5);
     EXPECT_EQ(MusDeck.count, 52);
     EXPECT_EQ(MusPile.count, 0);
     EXPECT_EQ(CardsIn(0) + CardsIn(1), 0);
     Answer(MUS_NEW_GAME, MUS_ACK_NEW_GAME);
     Bounce();
     Answer(MUS_START, MUS_ACK_START);
-    EXPECT_EQ(EstadoJuego, 6);
+    EXPECT_EQ(MusTable.EstadoJuego, 6);
 }
 
 TEST_F(CardPlayTest, ARefusedStartIsResentAtAPaceAndABoundedNumberOfTimes) {
     ASSERT_NO_FATAL_FAILURE(Build(MUS, 0, {kHost, kBruno}));
     plat::SetTestClock(1000);
-    EstadoJuego = 2;
+    MusTable.EstadoJuego = ESTADO_REPARTIDO;
     StartTable();
     Bounce();
-    EXPECT_EQ(MusWaitingPlayers, 1) << "only Bruno's answer is awaited";
+    EXPECT_EQ(MusGame.MusWaitingPlayers, 1) << "only Bruno's answer is awaited";
     int resent = 0;
-    for (int round = 0; round < 200 && EstadoJuego == 2; ++round) {
+    for (int round = 0; round < 200 && MusTable.EstadoJuego == 2; ++round) {
         Outbox.clear();
         Deliver(MUS_DENY_START, kBruno, PackWords({kBruno}));
         Deliver(MUS_DENY_START, kBruno, PackWords({kBruno}));  // a second refusal adds nothing
@@ -386,21 +386,21 @@ TEST_F(CardPlayTest, ARefusedStartIsResentAtAPaceAndABoundedNumberOfTimes) {
         resent += static_cast<int>(Take(MUS_START).size());
     }
     EXPECT_EQ(resent, kMusStartResends);
-    EXPECT_EQ(EstadoJuego, 3) << "the host stops waiting for a player that keeps refusing";
-    EXPECT_EQ(MusWaitingPlayers, 0);
+    EXPECT_EQ(MusTable.EstadoJuego, 3) << "the host stops waiting for a player that keeps refusing";
+    EXPECT_EQ(MusGame.MusWaitingPlayers, 0);
 }
 
 TEST_F(CardPlayTest, AGuestExecutesWhatTheHostAllowsAndDropsBadCards) {
     ASSERT_NO_FATAL_FAILURE(Build(MUS, 2, {kHost, kBruno, kCarla}));
-    EXPECT_EQ(MusDeckCount, 40);
+    EXPECT_EQ(MusTable.MusDeckCount, 40);
     Deliver(MUS_ALLOW_MOVE, kHost, PackWords({kHost, MOVE_DEAL, 0, 0, 0}));
-    EXPECT_EQ(EstadoJuego, 1);
+    EXPECT_EQ(MusTable.EstadoJuego, 1);
     ASSERT_EQ(Take(MUS_ACK).size(), 1u);
     EXPECT_EQ(Outbox.back().to, kHost);
     Outbox.clear();
     Deliver(MUS_GIVE_CARDS, kHost, PackWords({kHost, 2, 0, 1, 2, 3, kNone}));
     EXPECT_EQ(CardsIn(2), 4);
-    EXPECT_EQ(MusDeckCount, 36);
+    EXPECT_EQ(MusTable.MusDeckCount, 36);
     EXPECT_EQ(Take(MUS_ACK).size(), 1u);
     struct Case {
         const char* what;
@@ -430,7 +430,7 @@ TEST_F(CardPlayTest, AGuestExecutesWhatTheHostAllowsAndDropsBadCards) {
         Deliver(c.type, c.transport, c.payload);
         EXPECT_EQ(CardsIn(1), 0) << c.what;
         EXPECT_EQ(CardsIn(2), 4) << c.what;
-        EXPECT_EQ(MusDeckCount, 36) << c.what;
+        EXPECT_EQ(MusTable.MusDeckCount, 36) << c.what;
         EXPECT_EQ(Take(MUS_ACK).size(), c.answered ? 1u : 0u) << c.what << ": the host does not wait for a dropped one";
     }
     // The start gate: refused while cards fly, confirmed once they are in.
@@ -438,13 +438,13 @@ TEST_F(CardPlayTest, AGuestExecutesWhatTheHostAllowsAndDropsBadCards) {
     Deliver(MUS_START, kHost, PackWords({kHost}));
     EXPECT_EQ(Take(MUS_DENY_START).size(), 1u);
     RunCards();
-    EXPECT_EQ(EstadoJuego, 2);
+    EXPECT_EQ(MusTable.EstadoJuego, 2);
     Deliver(MUS_START, kHost, PackWords({kHost}));
     EXPECT_EQ(Take(MUS_ACK_START).size(), 1u);
     Deliver(MUS_ALL_PLAYERS_READY, kBruno, PackWords({kBruno}));
-    EXPECT_EQ(EstadoJuego, 2) << "only the host moves the table on";
+    EXPECT_EQ(MusTable.EstadoJuego, 2) << "only the host moves the table on";
     Deliver(MUS_ALL_PLAYERS_READY, kHost, PackWords({kHost}));
-    EXPECT_EQ(EstadoJuego, 3);
+    EXPECT_EQ(MusTable.EstadoJuego, 3);
     // A flip the host allows, seen from seat 2: the own hand lies at screen position 0.
     Deliver(MUS_ALLOW_MOVE, kHost, PackWords({kHost, MOVE_FLIP_CARD, 2, 1, 0}));
     RunCards();
@@ -455,9 +455,9 @@ TEST_F(CardPlayTest, AGuestExecutesWhatTheHostAllowsAndDropsBadCards) {
     Deliver(MUS_NEW_GAME, kHost, PackWords({kHost}));
     EXPECT_EQ(Take(MUS_ACK_NEW_GAME).size(), 1u);
     RunCards();
-    EXPECT_EQ(EstadoJuego, 5);
-    EXPECT_EQ(MusDeckCount, 40);
-    EXPECT_EQ(MusPileCount, 0);
+    EXPECT_EQ(MusTable.EstadoJuego, 5);
+    EXPECT_EQ(MusTable.MusDeckCount, 40);
+    EXPECT_EQ(MusTable.MusPileCount, 0);
 }
 
 TEST_F(CardPlayTest, AJoinerLaysTheHostsTableOutAtOnce) {
@@ -482,27 +482,27 @@ TEST_F(CardPlayTest, AJoinerLaysTheHostsTableOutAtOnce) {
     ExpectAt(own.hand[2], own.firstRow[2], "turned up where it was held");
     EXPECT_EQ(own.hand[2]->flags, CARD_FACE_UP);
     EXPECT_EQ(own.hand[3], nullptr);
-    EXPECT_EQ(EstadoJuego, 3);
-    EXPECT_EQ(MusDeckCount, 37);
+    EXPECT_EQ(MusTable.EstadoJuego, 3);
+    EXPECT_EQ(MusTable.MusDeckCount, 37);
 }
 
 TEST_F(CardPlayTest, APokerGuestGetsFiveCardsAndPlaysTheNextHand) {
     ASSERT_NO_FATAL_FAILURE(Build(POKER, 2, {kHost, kBruno, kCarla}));
-    PokerInHand[0] = 0;  // it joined during a hand
+    MusGame.PokerInHand[0] = 0;  // it joined during a hand
     Deliver(MUS_GIVE_CARDS, kHost, PackWords({kHost, 2, 51, 13, 0, 26, 39}));
     EXPECT_EQ(CardsIn(2), 5);
     EXPECT_EQ(MusSeats[2].hand[0]->number, 51) << "the 13 of suit O";
-    EXPECT_EQ(MusDeckCount, 47);
+    EXPECT_EQ(MusTable.MusDeckCount, 47);
     Deliver(MUS_GIVE_CARDS, kHost, PackWords({kHost, 1, 52, kNone, kNone, kNone, kNone}));
     EXPECT_EQ(CardsIn(1), 0) << "card 52 is past the Poker deck";
     RunCards();
     Outbox.clear();
     Deliver(MUS_NEW_GAME, kHost, PackWords({kHost}));
     EXPECT_EQ(Take(MUS_ACK_NEW_GAME).size(), 1u);
-    EXPECT_EQ(PokerInHand[0], 1) << "the next hand is its own";
+    EXPECT_EQ(MusGame.PokerInHand[0], 1) << "the next hand is its own";
     RunCards();
-    EXPECT_EQ(EstadoJuego, 5);
-    EXPECT_EQ(MusDeckCount, 52);
+    EXPECT_EQ(MusTable.EstadoJuego, 5);
+    EXPECT_EQ(MusTable.MusDeckCount, 52);
 }
 
 TEST_F(CardPlayTest, AGuestsDeckCountsNeverWrap) {
@@ -511,11 +511,11 @@ TEST_F(CardPlayTest, AGuestsDeckCountsNeverWrap) {
         int deck, pile, deckAfter, pileAfter;
     } cases[] = {{0, 12, 11, 0}, {0, 0, 0, 0}, {5, 3, 4, 3}};
     for (const auto& c : cases) {
-        MusDeckCount = c.deck;
-        MusPileCount = c.pile;
+        MusTable.MusDeckCount = c.deck;
+        MusTable.MusPileCount = c.pile;
         CountDealtCard();
-        EXPECT_EQ(MusDeckCount, c.deckAfter) << c.deck << "/" << c.pile;
-        EXPECT_EQ(MusPileCount, c.pileAfter) << c.deck << "/" << c.pile;
+        EXPECT_EQ(MusTable.MusDeckCount, c.deckAfter) << c.deck << "/" << c.pile;
+        EXPECT_EQ(MusTable.MusPileCount, c.pileAfter) << c.deck << "/" << c.pile;
     }
 }
 
@@ -543,28 +543,28 @@ TEST_F(CardPlayTest, TheHostDropsBadRequestsAndHoldsMovesWhileAJoinerWaits) {
         Outbox.clear();
         Deliver(c.type, c.transport, c.payload);
         EXPECT_TRUE(Outbox.empty()) << c.what;
-        EXPECT_EQ(EstadoJuego, 6) << c.what;
-        EXPECT_EQ(MusWaitingPlayers, 0) << c.what;
-        EXPECT_EQ(MusFlipCount, 0) << c.what;
-        for (int s = 0; s < 4; ++s) EXPECT_FALSE(QuiereCarta[s].seatWaits) << c.what;
+        EXPECT_EQ(MusTable.EstadoJuego, 6) << c.what;
+        EXPECT_EQ(MusGame.MusWaitingPlayers, 0) << c.what;
+        EXPECT_EQ(MusTable.MusFlipCount, 0) << c.what;
+        for (int s = 0; s < 4; ++s) EXPECT_FALSE(MusTable.QuiereCarta[s].seatWaits) << c.what;
         EXPECT_EQ(CardsIn(0) + CardsIn(1), 0) << c.what;
     }
     // A guest's deal request waits for the host's frame; the host then deals.
     Deliver(MUS_ASK_CARDS, kBruno, PackWords({kBruno}));
-    EXPECT_EQ(MusRepartirPedido, 1);
+    EXPECT_EQ(MusTable.MusRepartirPedido, 1);
     MusHostStep();
-    EXPECT_EQ(MusRepartirPedido, 0);
+    EXPECT_EQ(MusTable.MusRepartirPedido, 0);
     Bounce();
-    EXPECT_EQ(EstadoJuego, 1);
+    EXPECT_EQ(MusTable.EstadoJuego, 1);
     // A joiner waiting holds every move back.
     Answer(MUS_ALLOW_MOVE, MUS_ACK);
-    MusWaitingJoin = 1;
+    MusGame.MusWaitingJoin = 1;
     Outbox.clear();
     MusHostStep();
     Pump();
     Deliver(MUS_REQUEST_MOVE, kBruno, PackWords({kBruno, MOVE_COLLECT, 0, 0, 0}));
     EXPECT_TRUE(Outbox.empty());
-    MusWaitingJoin = 0;
+    MusGame.MusWaitingJoin = 0;
 }
 
 // The bar's buttons 1-8 by the table state: "n" usable, "d" disabled, "=" as it was.
@@ -589,10 +589,10 @@ TEST(CardBarTest, TheButtonsFollowTheTableState) {
     };
     for (const auto& c : cases) {
         game_status = c.game;
-        EstadoJuego = c.state;
-        MusWaitingJoin = c.waitingJoin;
-        MusHost = c.host;
-        PokerInHand[0] = c.inHand;
+        MusTable.EstadoJuego = static_cast<EstadoMesa>(c.state);
+        MusGame.MusWaitingJoin = c.waitingJoin;
+        MusGame.MusHost = c.host;
+        MusGame.PokerInHand[0] = c.inHand;
         // Disabled, then hovered, before the step: "as it was" keeps either.
         for (const BYTE before : {BYTE{2}, BYTE{1}}) {
             for (CheckButton& b : buttons) b.state = before;
@@ -608,9 +608,9 @@ TEST(CardBarTest, TheButtonsFollowTheTableState) {
     bar.buttons = nullptr;
     SlidePanels[6] = saved;
     game_status = BRENMOOR;
-    EstadoJuego = 0;
-    MusWaitingJoin = 0;
-    MusHost = 0;
+    MusTable.EstadoJuego = ESTADO_SIN_MESA;
+    MusGame.MusWaitingJoin = 0;
+    MusGame.MusHost = 0;
 }
 
 }  // namespace

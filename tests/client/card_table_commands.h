@@ -64,7 +64,9 @@ inline constexpr DWORD kNone = 0xFFFFFFFFu;
 inline std::string Id(DWORD id) { return std::to_string(static_cast<long>(static_cast<int>(id))); }
 
 // The player at a seat (a guest keeps its players by screen position).
-inline DWORD PlayerAtSeat(int seat) { return MusHost ? MusPlayer[seat] : MusPlayer[MusPosOfSeat[seat] & 3]; }
+inline DWORD PlayerAtSeat(int seat) {
+    return MusGame.MusHost ? MusGame.MusPlayer[seat] : MusGame.MusPlayer[MusTable.MusPosOfSeat[seat] & 3];
+}
 
 inline std::string Coins(const CoinSet* set) {
     if (!set) return "-";
@@ -73,17 +75,18 @@ inline std::string Coins(const CoinSet* set) {
 
 inline std::string Dump() {
     const bool poker = game_status == POKER;
-    std::string own = "status " + std::to_string(game_status) + " host " + std::to_string(MusHost) + " running " +
-                      std::to_string(MusTableRunning) + " seat " + std::to_string(MusNumPlayer) + " waiting " +
-                      std::to_string(MusWaitingJoin) + " awaited " + std::to_string(MusWaitingPlayers);
-    std::string shared = "state " + std::to_string(EstadoJuego) + " seats";
+    std::string own = "status " + std::to_string(game_status) + " host " + std::to_string(MusGame.MusHost) +
+                      " running " + std::to_string(MusTable.MusTableRunning) + " seat " +
+                      std::to_string(MusGame.MusNumPlayer) + " waiting " + std::to_string(MusGame.MusWaitingJoin) +
+                      " awaited " + std::to_string(MusGame.MusWaitingPlayers);
+    std::string shared = "state " + std::to_string(MusTable.EstadoJuego) + " seats";
     for (int seat = 0; seat < 4; ++seat) shared += " " + Id(PlayerAtSeat(seat));
     // The host counts its piles; the others keep the counts.
-    shared += " deck " + std::to_string(MusHost ? MusDeck.count : MusDeckCount) + " pile " +
-              std::to_string(MusHost ? MusPile.count : MusPileCount) + " hands";
+    shared += " deck " + std::to_string(MusGame.MusHost ? MusDeck.count : MusTable.MusDeckCount) + " pile " +
+              std::to_string(MusGame.MusHost ? MusPile.count : MusTable.MusPileCount) + " hands";
     for (int seat = 0; seat < 4; ++seat) {
         shared += " " + std::to_string(seat) + ":";
-        for (int slot = 0; slot < MusHandSize && slot < 5; ++slot) {
+        for (int slot = 0; slot < MusTable.MusHandSize && slot < 5; ++slot) {
             const TableObject* card = MusSeats[seat].hand[slot];
             shared += slot ? "," : "";
             shared += card ? std::to_string(card->number) + "/" + std::to_string(card->flags & (CARD_FACE_UP | CARD_HELD))
@@ -166,11 +169,11 @@ inline int SendStorm(DWORD target) {
     for (DWORD type : {6500u, 6501u, 6502u, 6503u, 6543u, 6999u}) send(type, Words({self, 0, 0, 0, 0}));
     // In another's name: the host's, the target's own, another seated
     // player's, nobody's.
-    std::vector<DWORD> names{MusHostId, target, self + 1000, kNone};
-    for (DWORD id : MusPlayer)
+    std::vector<DWORD> names{MusGame.MusHostId, target, self + 1000, kNone};
+    for (DWORD id : MusGame.MusPlayer)
         if (id != kNone && id != self) names.push_back(id);
     for (DWORD name : names) {
-        send(MUS_QUIT, Words({name, 0, MusHostId}));
+        send(MUS_QUIT, Words({name, 0, MusGame.MusHostId}));
         send(REQUEST_MUS_QUIT, Words({name}));
         send(MUS_DEL_PLAYER, Words({name, target, 1}));
         send(MUS_ADD_PLAYER, Words({name, self + 2000, 2}));
@@ -295,9 +298,9 @@ inline std::string PointOf(const VECTOR& at) {
 // hand's cards, the own coin stacks, the deck, the stones and the stone
 // places show on the screen.
 inline std::string Where() {
-    const Jugador& own = MusSeats[MusNumPlayer & 3];
+    const Jugador& own = MusSeats[MusGame.MusNumPlayer & 3];
     std::string line = "tablewhere hand";
-    for (int slot = 0; slot < MusHandSize && slot < 5; ++slot) {
+    for (int slot = 0; slot < MusTable.MusHandSize && slot < 5; ++slot) {
         // A moving card (dealt, turned) takes no click: it is left out until it stands still.
         if (own.hand[slot] && own.hand[slot]->IsMoving()) continue;
         line += " " + std::to_string(slot) + ":" + ScreenPoint(own.hand[slot] ? own.hand[slot]->model : nullptr);

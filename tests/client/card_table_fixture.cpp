@@ -58,19 +58,19 @@ void CardTableFixture::TearDown() {
     for (const std::string& f : folders_) SearchPath.Remove(f.c_str());
     folders_.clear();
     // What the pointer held.
-    MusDeckHeld = MusPieceHeld = 0;
-    MusHeldDeck = MusHeldPiece = nullptr;
-    MusHeldStone = -1;
-    FlyingCoinDirection = {0, 0, 0};
+    MusTable.MusDeckHeld = MusTable.MusPieceHeld = 0;
+    MusTable.MusHeldDeck = MusTable.MusHeldPiece = nullptr;
+    MusTable.MusHeldStone = -1;
+    MusTable.FlyingCoinDirection = {0, 0, 0};
     MouseState.LeftDown = 0;
     MiniGameMouse.leftHeld = 0;
     // The seats and the table's state.
-    MusTableRunning = 0;
-    MusHost = 0;
-    MusHostId = 0xFFFFFFFFu;
-    MusNumPlayer = 0;
-    MusWaitingPlayers = MusWaitingJoin = 0;
-    for (int k = 0; k < 4; ++k) MusPlayer[k] = 0xFFFFFFFFu;
+    MusTable.MusTableRunning = 0;
+    MusGame.MusHost = 0;
+    MusGame.MusHostId = 0xFFFFFFFFu;
+    MusGame.MusNumPlayer = 0;
+    MusGame.MusWaitingPlayers = MusGame.MusWaitingJoin = 0;
+    for (int k = 0; k < 4; ++k) MusGame.MusPlayer[k] = 0xFFFFFFFFu;
     game_status = BRENMOOR;
     OwnPlayerId = 0;
     PackSet.Clear();

@@ -198,8 +198,8 @@ class CardSceneTest : public CardTableFixture {
 protected:
     void Build(GameStatus status, int seat, bool host) {
         game_status = status;
-        MusNumPlayer = seat;
-        MusHost = host;
+        MusGame.MusNumPlayer = seat;
+        MusGame.MusHost = host;
         const std::string game = status == POKER ? "Poker" : "Mus";
         AddSearchFolder("DATA\\JUEGOS\\" + game + "\\");
         AddSearchFolder("DATA\\JUEGOS\\" + game + "\\texturas\\");
@@ -245,8 +245,8 @@ TEST_F(CardSceneTest, SeenFromSeatTwoThePlacesTurnWithTheSeats) {
 
 TEST_F(CardSceneTest, PokerDeckAndCoins) {
     ASSERT_NO_FATAL_FAILURE(Build(POKER, 1, false));
-    EXPECT_EQ(MusDeckSize, 52);
-    EXPECT_EQ(MusHandSize, 5);
+    EXPECT_EQ(MusTable.MusDeckSize, 52);
+    EXPECT_EQ(MusTable.MusHandSize, 5);
     EXPECT_EQ(CardName(13), "1C");
     EXPECT_EQ(CardName(51), "13O");
     for (COMPLEX* coin : FlyingCoin) {
@@ -285,20 +285,21 @@ protected:
         SentMessages.clear();
         OwnPlayerId = kHost;
         game_status = MUS;
-        MusHost = 1;
-        MusHostId = kHost;
-        MusTableRunning = 1;
-        for (int k = 0; k < 4; ++k) MusPlayer[k] = MusPlayerJoin[k] = MusSeatReservation[k] = kNone;
-        MusPlayer[0] = kHost;
-        MusPlayers = 1;
-        MusWaitingJoin = MusWaitingPlayers = 0;
+        MusGame.MusHost = 1;
+        MusGame.MusHostId = kHost;
+        MusTable.MusTableRunning = 1;
+        for (int k = 0; k < 4; ++k)
+            MusGame.MusPlayer[k] = MusGame.MusPlayerJoin[k] = MusGame.MusSeatReservation[k] = kNone;
+        MusGame.MusPlayer[0] = kHost;
+        MusGame.MusPlayers = 1;
+        MusGame.MusWaitingJoin = MusGame.MusWaitingPlayers = 0;
     }
     void TearDown() override {
         for (DWORD id = 21; id <= 28; ++id) CloseWin(FindWin(id));
         MusPacketSinkHook = nullptr;
-        MusTableRunning = 0;
-        MusHost = 0;
-        MusHostId = kNone;
+        MusTable.MusTableRunning = 0;
+        MusGame.MusHost = 0;
+        MusGame.MusHostId = kNone;
         MiniGameJoinPending = 0;
         game_status = BRENMOOR;
         OwnPlayerId = 0;
@@ -316,8 +317,8 @@ protected:
 
 TEST_F(CardProtocolTest, TheHostSeatsAJoinerThroughItsWindowAndTheTableInfo) {
     Deliver(MUS_REQUEST_JOIN, kBruno, PackWords({kBruno}));
-    EXPECT_EQ(MusPlayerJoin[1], kBruno);
-    EXPECT_EQ(MusWaitingJoin, 1);
+    EXPECT_EQ(MusGame.MusPlayerJoin[1], kBruno);
+    EXPECT_EQ(MusGame.MusWaitingJoin, 1);
     ASSERT_NE(FindWin(23), nullptr) << "the join-request window of waiting slot 1";
     OnJoinRequestButtonMus(23, 7);  // the opponent's seat
     ASSERT_EQ(Count(MUS_LETS_JOIN), 1);
@@ -327,15 +328,15 @@ TEST_F(CardProtocolTest, TheHostSeatsAJoinerThroughItsWindowAndTheTableInfo) {
     ASSERT_EQ(Count(MUS_SEND_GAME_INFO), 1);
     EXPECT_EQ(SentMessages.back().data.size(), kMusGameInfoSize);
     Deliver(MUS_GAME_INFO_RECEIVED, kBruno, PackWords({kBruno}));
-    EXPECT_EQ(MusPlayer[1], kBruno);
-    EXPECT_EQ(MusPlayers, 2);
-    EXPECT_EQ(MusWaitingJoin, 0);
+    EXPECT_EQ(MusGame.MusPlayer[1], kBruno);
+    EXPECT_EQ(MusGame.MusPlayers, 2);
+    EXPECT_EQ(MusGame.MusWaitingJoin, 0);
     // A chat line is relayed unchanged, percent signs and all, to the others but the speaker.
     Deliver(MUS_REQUEST_JOIN, kCarla, PackWords({kCarla}));
     ASSERT_NE(FindWin(24), nullptr) << "slot 1's seat is taken: the second waiting slot";
     OnJoinRequestButtonMus(24, 9);  // the partner's seat
     Deliver(MUS_GAME_INFO_RECEIVED, kCarla, PackWords({kCarla}));
-    EXPECT_EQ(MusPlayer[2], kCarla);
+    EXPECT_EQ(MusGame.MusPlayer[2], kCarla);
     SentMessages.clear();
     std::vector<BYTE> chat = PackWords({kBruno});
     for (char c : std::string("100%s%n")) chat.push_back(static_cast<BYTE>(c));
@@ -346,13 +347,13 @@ TEST_F(CardProtocolTest, TheHostSeatsAJoinerThroughItsWindowAndTheTableInfo) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(SentMessages.back().data.data() + 12)), "100%s%n");
     // The seated player leaves.
     Deliver(REQUEST_MUS_QUIT, kBruno, PackWords({kBruno}));
-    EXPECT_EQ(MusPlayer[1], kNone);
-    EXPECT_EQ(MusPlayers, 2);
+    EXPECT_EQ(MusGame.MusPlayer[1], kNone);
+    EXPECT_EQ(MusGame.MusPlayers, 2);
 }
 
 TEST_F(CardProtocolTest, HostileMessagesChangeNothing) {
-    MusPlayer[1] = kBruno;
-    MusPlayers = 2;
+    MusGame.MusPlayer[1] = kBruno;
+    MusGame.MusPlayers = 2;
     struct Case {
         const char* what;
         DWORD type, transport;
@@ -378,18 +379,18 @@ TEST_F(CardProtocolTest, HostileMessagesChangeNothing) {
     for (const Case& c : cases) {
         SentMessages.clear();
         EXPECT_EQ(Deliver(c.type, c.transport, c.payload), 1u) << c.what;
-        EXPECT_EQ(MusPlayer[0], kHost) << c.what;
-        EXPECT_EQ(MusPlayer[1], kBruno) << c.what;
-        EXPECT_EQ(MusPlayer[2], kNone) << c.what;
-        EXPECT_EQ(MusPlayers, 2) << c.what;
-        EXPECT_EQ(MusWaitingJoin, 0) << c.what;
-        EXPECT_EQ(MusWaitingPlayers, 0) << c.what;
+        EXPECT_EQ(MusGame.MusPlayer[0], kHost) << c.what;
+        EXPECT_EQ(MusGame.MusPlayer[1], kBruno) << c.what;
+        EXPECT_EQ(MusGame.MusPlayer[2], kNone) << c.what;
+        EXPECT_EQ(MusGame.MusPlayers, 2) << c.what;
+        EXPECT_EQ(MusGame.MusWaitingJoin, 0) << c.what;
+        EXPECT_EQ(MusGame.MusWaitingPlayers, 0) << c.what;
         EXPECT_TRUE(SentMessages.empty()) << c.what;
-        EXPECT_EQ(MusTableRunning, 1) << c.what;
+        EXPECT_EQ(MusTable.MusTableRunning, 1) << c.what;
     }
     // A fourth joiner while the three seats and waiting slots are taken is refused at once.
-    MusPlayer[2] = kCarla;
-    MusPlayer[3] = 44;
+    MusGame.MusPlayer[2] = kCarla;
+    MusGame.MusPlayer[3] = 44;
     Deliver(MUS_REQUEST_JOIN, 55, PackWords({55}));
     ASSERT_EQ(Count(MUS_DENY_JOIN), 1);
     EXPECT_EQ(SentMessages.back().to, 55u);
@@ -402,33 +403,33 @@ TEST_F(CardProtocolTest, AJoinerTheHostHasNotAnsweredCannotSeatItself) {
     Deliver(MUS_REQUEST_JOIN, kBruno, PackWords({kBruno}));
     OnJoinRequestButtonMus(23, 9);  // Bruno, of waiting slot 1, takes the partner's seat 2
     Deliver(MUS_GAME_INFO_RECEIVED, kBruno, PackWords({kBruno}));
-    ASSERT_EQ(MusPlayer[2], kBruno);
+    ASSERT_EQ(MusGame.MusPlayer[2], kBruno);
     constexpr DWORD kEve = 66;
     Deliver(MUS_REQUEST_JOIN, kEve, PackWords({kEve}));
-    ASSERT_EQ(MusPlayerJoin[1], kEve) << "seat 1 is free: Eve waits in slot 1";
+    ASSERT_EQ(MusGame.MusPlayerJoin[1], kEve) << "seat 1 is free: Eve waits in slot 1";
     SentMessages.clear();
     Deliver(MUS_PLAYER_READY, kEve, PackWords({kEve}));
     Deliver(MUS_GAME_INFO_RECEIVED, kEve, PackWords({kEve}));
     EXPECT_EQ(Count(MUS_SEND_GAME_INFO), 0) << "the table went to a joiner nobody accepted";
-    EXPECT_EQ(MusPlayer[1], kNone);
-    EXPECT_EQ(MusPlayer[2], kBruno) << "Eve took Bruno's seat";
-    EXPECT_EQ(MusPlayers, 2);
-    EXPECT_EQ(MusWaitingJoin, 1) << "Eve still waits for the answer";
+    EXPECT_EQ(MusGame.MusPlayer[1], kNone);
+    EXPECT_EQ(MusGame.MusPlayer[2], kBruno) << "Eve took Bruno's seat";
+    EXPECT_EQ(MusGame.MusPlayers, 2);
+    EXPECT_EQ(MusGame.MusWaitingJoin, 1) << "Eve still waits for the answer";
     // Once the host gives her the opponent's seat, she sits down.
     OnJoinRequestButtonMus(23, 7);
     Deliver(MUS_PLAYER_READY, kEve, PackWords({kEve}));
     EXPECT_EQ(Count(MUS_SEND_GAME_INFO), 1);
     Deliver(MUS_GAME_INFO_RECEIVED, kEve, PackWords({kEve}));
-    EXPECT_EQ(MusPlayer[1], kEve);
-    EXPECT_EQ(MusPlayer[2], kBruno);
-    EXPECT_EQ(MusWaitingJoin, 0);
+    EXPECT_EQ(MusGame.MusPlayer[1], kEve);
+    EXPECT_EQ(MusGame.MusPlayer[2], kBruno);
+    EXPECT_EQ(MusGame.MusWaitingJoin, 0);
 }
 
 TEST_F(CardProtocolTest, AGuestDropsBadOffersAndBadTableInfo) {
     OwnPlayerId = kBruno;
-    MusHost = 0;
-    MusHostId = kHost;
-    MusTableRunning = 0;
+    MusGame.MusHost = 0;
+    MusGame.MusHostId = kHost;
+    MusTable.MusTableRunning = 0;
     game_status = BRENMOOR;
     MiniGameJoinPending = 1;
     // An offer of seat 7 is refused, as is one from another player.
@@ -437,7 +438,7 @@ TEST_F(CardProtocolTest, AGuestDropsBadOffersAndBadTableInfo) {
     EXPECT_EQ(Count(MUS_DENY_JOIN), 2);
     EXPECT_EQ(MiniGameJoinPending, 1);
     // Table info: a card out of the deck or twice is dropped, not dealt.
-    MusTableRunning = 1;
+    MusTable.MusTableRunning = 1;
     game_status = MUS;
     TableObject cards[2];
     MusAllCards[0] = &cards[0];

@@ -831,10 +831,11 @@ int RunTradeCommand(const std::string& verb, std::istringstream& in, const std::
 
 // Card table: the table's state as one line.
 void TellTable() {
-    std::string line = "table " + std::to_string(game_status) + " host " + std::to_string(MusHost) + " running " +
-                       std::to_string(MusTableRunning) + " seat " + std::to_string(MusNumPlayer) + " players";
-    for (DWORD id : MusPlayer) line += " " + std::to_string(static_cast<int>(id));
-    line += " waiting " + std::to_string(MusWaitingJoin);
+    std::string line = "table " + std::to_string(game_status) + " host " + std::to_string(MusGame.MusHost) +
+                       " running " + std::to_string(MusTable.MusTableRunning) + " seat " +
+                       std::to_string(MusGame.MusNumPlayer) + " players";
+    for (DWORD id : MusGame.MusPlayer) line += " " + std::to_string(static_cast<int>(id));
+    line += " waiting " + std::to_string(MusGame.MusWaitingJoin);
     Tell(line);
 }
 
@@ -842,7 +843,7 @@ void TellTable() {
 // host must drop: a forged sender, a short one, a seat out of range, an
 // unknown type, table info without a running table, a chat without its end.
 void SendHostileTableMessages() {
-    const DWORD host = MusHostId;
+    const DWORD host = MusGame.MusHostId;
     auto send = [host](DWORD type, std::vector<BYTE> payload) {
         NetworkCommand(NETCMD_SENDPLAYER, type, reinterpret_cast<DWORD_PTR>(payload.data()), payload.size(),
                        GameConnection, host);
@@ -909,15 +910,15 @@ bool RunCardTableCommand(const std::string& verb, std::istringstream& in, const 
         });
     } else if (what == "leave") {
         r.steps.push_back([] {
-            if (MusHost) SendMusQuit(MusHostId);
+            if (MusGame.MusHost) SendMusQuit(MusGame.MusHostId);
             else SendMusRequestQuit();
-            MusLeaveTable = 1;
+            MusTable.MusLeaveTable = 1;
         });
     } else if (what == "chat") {
         std::string text;
         std::getline(in >> std::ws, text);
         r.steps.push_back([text] {
-            if (MusHost) SendMusChat(0, MusHostId, text.c_str());
+            if (MusGame.MusHost) SendMusChat(0, MusGame.MusHostId, text.c_str());
             else SendMusRequestChat(text.c_str());
         });
     } else if (what == "hostile") {
@@ -1131,8 +1132,8 @@ std::string BoardText() {
     for (const PieceBox& b : PieceBoxInfo) text += std::to_string(b.inBox);
     text += " kind ";
     for (int k : PieceKind) text += std::to_string(k);
-    text += " hist " + std::to_string(HistorialPosRel) + " " + std::to_string(HistorialPosAbs) + " " +
-            std::to_string(HistorialMax) + " turned " + std::to_string(TableroGirado);
+    text += " hist " + std::to_string(BoardPlay.HistorialPosRel) + " " + std::to_string(BoardPlay.HistorialPosAbs) +
+            " " + std::to_string(BoardPlay.HistorialMax) + " turned " + std::to_string(TableroGirado);
     return text;
 }
 
@@ -1149,7 +1150,8 @@ void MapPoint(int value, int& x, int& y) {
 
 // Once the board is at rest (no move asked, none running, both ready): "board idle <board>".
 void WaitBoardIdle(DWORD until) {
-    if (ADRunning && CanActAD() && !FichaMoviendose && FichaCajaSel == -1) return Tell("board idle " + BoardText());
+    if (ADRunning && CanActAD() && !BoardPlay.FichaMoviendose && BoardPlay.FichaCajaSel == -1)
+        return Tell("board idle " + BoardText());
     if (static_cast<int>(GetTickCount() - until) >= 0) return Tell("board busy " + BoardText());
     g_run->steps.push_front([until] { WaitBoardIdle(until); });
 }

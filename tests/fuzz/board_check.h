@@ -13,8 +13,8 @@ inline void CheckBoard() {
         for (const Casilla& c : row) {
             if (c.piece == -1) continue;
             if (c.piece < 0 || c.piece >= kBoardPieces || seen[c.piece]++) std::abort();
-            if (PieceBoxInfo[c.piece].inBox && c.piece != FichaCajaSel) std::abort();
+            if (PieceBoxInfo[c.piece].inBox && c.piece != BoardPlay.FichaCajaSel) std::abort();
         }
-    if (HistorialPosAbs > HistorialMax || HistorialPosAbs < -1) std::abort();
-    if (HistorialPosRel < -1 || HistorialPosRel >= kHistorialPageSize) std::abort();
+    if (BoardPlay.HistorialPosAbs > BoardPlay.HistorialMax || BoardPlay.HistorialPosAbs < -1) std::abort();
+    if (BoardPlay.HistorialPosRel < -1 || BoardPlay.HistorialPosRel >= kHistorialPageSize) std::abort();
 }

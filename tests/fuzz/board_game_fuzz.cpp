@@ -56,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else if (op % 3 == 1) {
             RunPendingMoveAD();
             AnimateMoveAD();
-            ADPlayerReady[1] = 1;
+            BoardPlay.ADPlayerReady[1] = 1;
         } else {
             const int piece = payload.empty() ? 0 : payload[0] % kBoardPieces;
             const int i = payload.size() > 1 ? payload[1] % 8 : 0, j = payload.size() > 2 ? payload[2] % 8 : 0;
@@ -70,9 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
         }
         if (std::getenv("BOARD_FUZZ_TRACE"))
-            std::fprintf(stderr, "op %u type %u pick %u n %zu: moving %d index %d box %d taken %d rel %d abs %d max %d\n",
-                         op % 3, 6000u + type, pick, n, FichaMoviendose, PieceIndex, FichaCajaSel, PiezaComida,
-                         HistorialPosRel, HistorialPosAbs, HistorialMax);
+            std::fprintf(
+                stderr, "op %u type %u pick %u n %zu: moving %d index %d box %d taken %d rel %d abs %d max %d\n",
+                op % 3, 6000u + type, pick, n, BoardPlay.FichaMoviendose, BoardPlay.PieceIndex, BoardPlay.FichaCajaSel,
+                BoardPlay.PiezaComida, BoardPlay.HistorialPosRel, BoardPlay.HistorialPosAbs, BoardPlay.HistorialMax);
         CheckBoard();
     }
     TearDownBoardAD();

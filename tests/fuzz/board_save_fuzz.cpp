@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     OwnPlayerId = kOwn;
     SetUpBoardWithoutSceneAD((data[0] & 1) ? 2 : 1, (data[0] & 4) != 0);
     OponenteAD = (data[0] & 2) ? kOpponent : 0xFFFFFFFFu;
-    ADPlayerReady[0] = ADPlayerReady[1] = 1;
+    BoardPlay.ADPlayerReady[0] = BoardPlay.ADPlayerReady[1] = 1;
     WriteBytes("slot0.game", data + 1, size - 1);
     LoadGameAD("slot0.game");
     CheckBoard();

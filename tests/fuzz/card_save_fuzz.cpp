@@ -59,17 +59,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int i = 0; i < 52; ++i) {
         Cards[i] = TableObject();
         Cards[i].number = i;
-        MusAllCards[i] = i < MusDeckSize ? &Cards[i] : nullptr;
+        MusAllCards[i] = i < MusTable.MusDeckSize ? &Cards[i] : nullptr;
     }
-    for (int i = 0; i < MusDeckSize; ++i) MusDeck.PushCard(&Cards[i]);
+    for (int i = 0; i < MusTable.MusDeckSize; ++i) MusDeck.PushCard(&Cards[i]);
     for (Amarraco& s : MusStones) s.place = 4;
-    MusHost = 1;
-    OwnPlayerId = MusHostId = 1;
-    MusTableRunning = 1;
-    for (int k = 0; k < 4; ++k) MusPlayer[k] = 0xFFFFFFFFu;
-    MusPlayer[0] = 1;
-    if (data[0] & 2) MusPlayer[2] = 3;
-    MusPlayers = (data[0] & 2) ? 2 : 1;
+    MusGame.MusHost = 1;
+    OwnPlayerId = MusGame.MusHostId = 1;
+    MusTable.MusTableRunning = 1;
+    for (int k = 0; k < 4; ++k) MusGame.MusPlayer[k] = 0xFFFFFFFFu;
+    MusGame.MusPlayer[0] = 1;
+    if (data[0] & 2) MusGame.MusPlayer[2] = 3;
+    MusGame.MusPlayers = (data[0] & 2) ? 2 : 1;
     WriteBytes("slot0.game", data + 1, size - 1);
     LoadGameMus("slot0.game");
     Check(poker);

@@ -26,28 +26,28 @@ void Sink(DWORD, DWORD, const BYTE*, DWORD) {}
 
 void Seat(int receiver) {
     for (DWORD id = 21; id <= 28; ++id) CloseWin(FindWin(id));
-    for (int k = 0; k < 4; ++k) MusPlayer[k] = MusPlayerJoin[k] = MusSeatReservation[k] = kNone;
+    for (int k = 0; k < 4; ++k) MusGame.MusPlayer[k] = MusGame.MusPlayerJoin[k] = MusGame.MusSeatReservation[k] = kNone;
     for (Jugador& s : MusSeats)
         for (TableObject*& c : s.hand) c = nullptr;
-    MusWaitingJoin = MusWaitingPlayers = 0;
-    MusTableRunning = receiver != 2;
+    MusGame.MusWaitingJoin = MusGame.MusWaitingPlayers = 0;
+    MusTable.MusTableRunning = receiver != 2;
     MiniGameJoinPending = receiver == 2;
     game_status = receiver == 2 ? BRENMOOR : MUS;
-    MusHost = receiver == 0;
+    MusGame.MusHost = receiver == 0;
     OwnPlayerId = receiver == 0 ? 1 : 2;
-    MusHostId = 1;
-    MusNumPlayer = receiver == 0 ? 0 : 1;
+    MusGame.MusHostId = 1;
+    MusGame.MusNumPlayer = receiver == 0 ? 0 : 1;
     for (int k = 0; k < 4; ++k) {
-        MusSeatAtPos[k] = (MusNumPlayer + k) & 3;
-        MusPosOfSeat[(MusNumPlayer + k) & 3] = k;
+        MusTable.MusSeatAtPos[k] = (MusGame.MusNumPlayer + k) & 3;
+        MusTable.MusPosOfSeat[(MusGame.MusNumPlayer + k) & 3] = k;
     }
-    MusPlayer[0] = 1;
-    MusPlayer[1] = 2;
-    MusPlayerJoin[2] = 3;
-    MusJoinSeat[2] = 3;
-    MusSeatReservation[3] = 3;
-    MusPlayers = 2;
-    MusWaitingJoin = receiver == 0 ? 1 : 0;
+    MusGame.MusPlayer[0] = 1;
+    MusGame.MusPlayer[1] = 2;
+    MusGame.MusPlayerJoin[2] = 3;
+    MusGame.MusJoinSeat[2] = 3;
+    MusGame.MusSeatReservation[3] = 3;
+    MusGame.MusPlayers = 2;
+    MusGame.MusWaitingJoin = receiver == 0 ? 1 : 0;
 }
 
 }  // namespace
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MusGameProc(nullptr, NETMSG_PLAYERPACKET, transport, reinterpret_cast<DWORD_PTR>(block), 0);
     std::free(block);
     // The host keeps its own seat, and the count of players stays a count of seats.
-    if (MusHost && MusPlayer[0] != 1) std::abort();
-    if (MusPlayers < 0 || MusPlayers > 4) std::abort();
+    if (MusGame.MusHost && MusGame.MusPlayer[0] != 1) std::abort();
+    if (MusGame.MusPlayers < 0 || MusGame.MusPlayers > 4) std::abort();
     return 0;
 }

@@ -52,8 +52,8 @@ void ClearTable() {
         seat.FreeSeatBet();
         seat.FreeSeatMoney();
     }
-    MusDeck = GrupoCartas(MusDeckSize);
-    MusPile = GrupoCartas(MusDeckSize);
+    MusDeck = GrupoCartas(MusTable.MusDeckSize);
+    MusPile = GrupoCartas(MusTable.MusDeckSize);
 }
 
 void SetUpTable(BYTE setup) {
@@ -63,47 +63,47 @@ void SetUpTable(BYTE setup) {
     const int ownSeat = joiner ? 1 + ((setup >> 2) & 3) % 3 : 0;
     game_status = poker ? POKER : MUS;
     MiniGameKind = poker ? 4 : 3;
-    MusDeckSize = poker ? 52 : 40;
-    MusHandSize = poker ? 5 : 4;
-    MusNumPlayer = ownSeat;
+    MusTable.MusDeckSize = poker ? 52 : 40;
+    MusTable.MusHandSize = poker ? 5 : 4;
+    MusGame.MusNumPlayer = ownSeat;
     // As the table's start leaves it, then seated as below.
     ResetMusTable();
     ClearTable();
-    MusTableRunning = 1;
-    MusLeaveTable = 0;
+    MusTable.MusTableRunning = 1;
+    MusTable.MusLeaveTable = 0;
     MiniGameJoinPending = 0;
-    MusHost = !joiner;
+    MusGame.MusHost = !joiner;
     OwnPlayerId = kIds[ownSeat];
-    MusHostId = kIds[0];
-    MusNumPlayer = ownSeat;
+    MusGame.MusHostId = kIds[0];
+    MusGame.MusNumPlayer = ownSeat;
     for (int k = 0; k < 4; ++k) {
-        MusSeatAtPos[k] = (ownSeat + k) & 3;
-        MusPosOfSeat[(ownSeat + k) & 3] = k;
+        MusTable.MusSeatAtPos[k] = (ownSeat + k) & 3;
+        MusTable.MusPosOfSeat[(ownSeat + k) & 3] = k;
     }
     // The host's table is by seat, a joiner's by screen position.
     for (int seat = 0; seat < 4; ++seat) {
-        MusPlayer[joiner ? MusPosOfSeat[seat] : seat] = kIds[seat];
-        MusPlayerJoin[seat] = MusSeatReservation[seat] = kNone;
-        MusJoinSeat[seat] = 0;
-        if (seat) MusSeatReservation[seat] = kIds[seat];
-        PokerInHand[seat] = 1;
+        MusGame.MusPlayer[joiner ? MusTable.MusPosOfSeat[seat] : seat] = kIds[seat];
+        MusGame.MusPlayerJoin[seat] = MusGame.MusSeatReservation[seat] = kNone;
+        MusGame.MusJoinSeat[seat] = 0;
+        if (seat) MusGame.MusSeatReservation[seat] = kIds[seat];
+        MusGame.PokerInHand[seat] = 1;
     }
-    MusPlayers = PokerPlayersInHand = 4;
-    MusWaitingPlayers = 0;
-    MusWaitingJoin = 0;
+    MusGame.MusPlayers = MusGame.PokerPlayersInHand = 4;
+    MusGame.MusWaitingPlayers = 0;
+    MusGame.MusWaitingJoin = 0;
     if (!joiner && (setup & 16)) {
         // Seat 3 left; a joiner waits for it.
-        MusPlayer[3] = kNone;
-        MusSeatReservation[3] = kIds[4];
-        MusPlayerJoin[1] = kIds[4];
-        MusJoinSeat[1] = 3;
-        MusWaitingJoin = 1;
-        MusPlayers = 3;
+        MusGame.MusPlayer[3] = kNone;
+        MusGame.MusSeatReservation[3] = kIds[4];
+        MusGame.MusPlayerJoin[1] = kIds[4];
+        MusGame.MusJoinSeat[1] = 3;
+        MusGame.MusWaitingJoin = 1;
+        MusGame.MusPlayers = 3;
     }
     for (int i = 0; i < kGroupSlots; ++i) {
         Cards[i] = TableObject();
         Cards[i].number = i;
-        MusAllCards[i] = i < MusDeckSize ? &Cards[i] : nullptr;
+        MusAllCards[i] = i < MusTable.MusDeckSize ? &Cards[i] : nullptr;
     }
     // Three cards a hand: two held, one laid down; the rest in the deck.
     int next = 0;
@@ -112,13 +112,13 @@ void SetUpTable(BYTE setup) {
             seat.hand[slot] = &Cards[next++];
             seat.hand[slot]->flags = slot == 2 ? 0 : CARD_HELD;
         }
-    while (next < MusDeckSize) MusDeck.PushCard(&Cards[next++]);
-    MusDeckCount = MusDeck.count;
-    MusPileCount = 0;
+    while (next < MusTable.MusDeckSize) MusDeck.PushCard(&Cards[next++]);
+    MusTable.MusDeckCount = MusDeck.count;
+    MusTable.MusPileCount = 0;
     for (int s = 0; s < kMusStones; ++s) MusStones[s].place = s % 5;
     if (poker)
         for (int seat = 0; seat < 4; ++seat) CreaDineroJugador(seat, 11, 11, 11, 1, 1, 0);
-    EstadoJuego = 3;
+    MusTable.EstadoJuego = ESTADO_JUGANDO;
 }
 
 void Check() {
@@ -139,21 +139,21 @@ void Check() {
     // (its cards are dealt by number).
     for (const GrupoCartas* pile : {&MusDeck, &MusPile}) {
         if (pile->count < 0 || pile->count > kGroupSlots) std::abort();
-        if (MusHost)
+        if (MusGame.MusHost)
             for (int i = 0; i < pile->count; ++i) count(pile->slots[i]);
     }
     for (const Amarraco& stone : MusStones)
         if (stone.place < -1 || stone.place > 4) std::abort();
-    if (MusHost && MusPlayer[0] != kIds[0]) std::abort();
-    if (MusPlayers < 0 || MusPlayers > 4) std::abort();
+    if (MusGame.MusHost && MusGame.MusPlayer[0] != kIds[0]) std::abort();
+    if (MusGame.MusPlayers < 0 || MusGame.MusPlayers > 4) std::abort();
 }
 
 // The table's frame, without its drawing: cards arrive, the host serves.
 void Frame() {
     UpdateTableCards(1e9f, 1e9f);
-    if (MusWaitingPlayers < 0) MusWaitingPlayers = 0;
-    if (MusWaitingJoin < 0) MusWaitingJoin = 0;
-    if (MusHost && MusWaitingJoin == 0) MusHostStep();
+    if (MusGame.MusWaitingPlayers < 0) MusGame.MusWaitingPlayers = 0;
+    if (MusGame.MusWaitingJoin < 0) MusGame.MusWaitingJoin = 0;
+    if (MusGame.MusHost && MusGame.MusWaitingJoin == 0) MusHostStep();
     std::vector<PostedMessage> posted;
     posted.swap(PostedMessages);
     for (const PostedMessage& p : posted) MusGameProc(nullptr, p.message, p.wParam, p.lParam, 0);

@@ -31,7 +31,8 @@ struct PieceBox {
 };
 // -- One board game: made by InitAD, freed with the board world by EndAD --
 extern COMPLEX* PieceModel[kBoardPieces];
-extern int PieceKind[kBoardPieces];  // 0 ordinary, 1 a crowned checkers piece
+enum PieceKindAD : int { kPieceManAD = 0, kPieceCrownedAD = 1 };  // ordinary, a crowned checkers piece
+extern int PieceKind[kBoardPieces];  // PieceKindAD values
 extern PieceBox PieceBoxInfo[kBoardPieces];
 // True for a piece slot the game uses (checkers leaves 12-14 and 28-30 empty).
 bool PieceSlotUsedAD(int piece);
@@ -69,19 +70,25 @@ extern DWORD OponenteADJoin;  // on the host: the player asking to join, -1 none
 // On the host: the asking player it let sit (join window's accept), -1 none;
 // only that player's ready and received messages seat it.
 extern DWORD AcceptedJoinerAD;
-extern BYTE ADPlayerReady[2];
-extern BYTE FichaMoviendose, PieceSel, MovimientoSolicitado, PermisoParaMover, CajaAbierta;
-extern int PieceIndex, FichaCajaSel, PiezaComida;
 extern DWORD TableroGirado;
 extern DWORD JoinedSideAD;
-extern MovimientoAD PendingMoveAD;
 struct SquareAD {
     int i = -1, j = -1;
 };
-extern SquareAD HoverSquareAD;
-extern VECTOR MoveTargetAD, MoveDirAD, BoxExitPoint;
-extern HistorialPage* HistorialPageAD;
-extern int HistorialPosRel, HistorialPosAbs, HistorialMax;
+extern VECTOR BoxExitPoint;
+// -- One board game: the play (reset at each start, ResetAD) --
+struct BoardGamePlay {
+    BYTE ADPlayerReady[2] = {1, 1};
+    BYTE FichaMoviendose = 0, PieceSel = 0, MovimientoSolicitado = 0, PermisoParaMover = 0, CajaAbierta = 0;
+    int PieceIndex = -1, FichaCajaSel = -1, PiezaComida = -1;
+    MovimientoAD PendingMoveAD;
+    SquareAD HoverSquareAD;
+    VECTOR MoveTargetAD{0, 0, 0}, MoveDirAD{0, 0, 0};
+    // The history's current page (its pages are freed by FreeHistorialAD).
+    HistorialPage* HistorialPageAD = nullptr;
+    int HistorialPosRel = -1, HistorialPosAbs = -1, HistorialMax = -1;
+};
+extern BoardGamePlay BoardPlay;
 
 // ---- The scene ----
 extern WORLD BoardWorld;

@@ -45,32 +45,32 @@ VECTOR UnitTowards(const VECTOR& from, const VECTOR& to) {
     return VECTOR{d.x / length, d.y / length, d.z / length};
 }
 
-bool IsQueenModelPiece(int n) { return MiniGameKind == 2 && (n == 15 || n == 31); }
+bool IsQueenModelPiece(int n) { return MiniGameKind == kMiniGameCheckers && (n == 15 || n == 31); }
 
 void ReadyAfterInstantMove() {
-    ADPlayerReady[0] = 1;
+    BoardPlay.ADPlayerReady[0] = 1;
     SendADIAmReady();
 }
 
 // Piece p's model and square as a move starts; false when p stands nowhere.
 bool StartPieceMoveAD(int piece, int i, int j, BYTE record) {
-    if (FichaMoviendose || MovimientoSolicitado) return false;
+    if (BoardPlay.FichaMoviendose || BoardPlay.MovimientoSolicitado) return false;
     int fi = 0, fj = 0;
     if (!SquareValid(i, j) || !FindPieceSquareAD(piece, fi, fj)) {
         ClientDebugLog("#dERROR #a(AD) piece %d cannot move to %d,%d", piece, i, j);
         return false;
     }
-    PieceIndex = piece;
+    BoardPlay.PieceIndex = piece;
     if (record) AddHistorialAD(piece, fi, fj, i, j);
-    MoveTargetAD = Casillas[i][j].position;
-    MoveDirAD = UnitTowards(Casillas[fi][fj].position, MoveTargetAD);
-    FichaMoviendose = 1;
+    BoardPlay.MoveTargetAD = Casillas[i][j].position;
+    BoardPlay.MoveDirAD = UnitTowards(Casillas[fi][fj].position, BoardPlay.MoveTargetAD);
+    BoardPlay.FichaMoviendose = 1;
     Alpha(piece, 175);
     // A piece put back on its own square takes nothing.
     const int there = Casillas[i][j].piece;
     if (there != -1 && there != piece) {
-        PiezaComida = there;
-        if (record) AddHistorialAD(PiezaComida, i, j, -1, -1);
+        BoardPlay.PiezaComida = there;
+        if (record) AddHistorialAD(BoardPlay.PiezaComida, i, j, -1, -1);
     }
     Casillas[fi][fj].piece = -1;
     Casillas[i][j].piece = piece;
@@ -79,7 +79,7 @@ bool StartPieceMoveAD(int piece, int i, int j, BYTE record) {
 }
 
 bool StartDropFromBoxAD(int i, int j, BYTE record) {
-    const int piece = FichaCajaSel;
+    const int piece = BoardPlay.FichaCajaSel;
     if (piece < 0 || piece >= kBoardPieces || !SquareValid(i, j)) return false;
     PlacePieceModelAD(piece, BoxExitPoint);
     ShowPieceAD(piece, true);
@@ -89,17 +89,17 @@ bool StartDropFromBoxAD(int i, int j, BYTE record) {
         if (there < 0 || there == 15 || there == 31 || IsBlackPieceAD(there) != IsBlackPieceAD(piece)) return false;
     }
     if (record) AddHistorialAD(piece, -1, -1, i, j);
-    MoveDirAD = UnitTowards(BoxExitPoint, Casillas[i][j].position);
-    MoveTargetAD = Casillas[i][j].position;
-    FichaMoviendose = 1;
+    BoardPlay.MoveDirAD = UnitTowards(BoxExitPoint, Casillas[i][j].position);
+    BoardPlay.MoveTargetAD = Casillas[i][j].position;
+    BoardPlay.FichaMoviendose = 1;
     Alpha(piece, 175);
-    PieceIndex = piece;
+    BoardPlay.PieceIndex = piece;
     if (IsQueenModelPiece(piece)) {
-        PiezaComida = there;
+        BoardPlay.PiezaComida = there;
     } else {
         if (there != -1 && there != piece) {
-            PiezaComida = there;
-            if (record) AddHistorialAD(PiezaComida, i, j, -1, -1);
+            BoardPlay.PiezaComida = there;
+            if (record) AddHistorialAD(BoardPlay.PiezaComida, i, j, -1, -1);
         }
         // A piece on a square is taken off it first: one piece, one square.
         int fi = 0, fj = 0;
@@ -107,7 +107,7 @@ bool StartDropFromBoxAD(int i, int j, BYTE record) {
         Casillas[i][j].piece = piece;
         PieceBoxInfo[piece].inBox = 0;
     }
-    FichaCajaSel = -1;
+    BoardPlay.FichaCajaSel = -1;
     SetHidden(SelectionModel, true);
     return true;
 }
@@ -115,17 +115,17 @@ bool StartDropFromBoxAD(int i, int j, BYTE record) {
 void PutInBoxAD(int piece) {
     int fi = 0, fj = 0;
     if (!FindPieceSquareAD(piece, fi, fj)) return;
-    PieceIndex = piece;
+    BoardPlay.PieceIndex = piece;
     AddHistorialAD(piece, fi, fj, -1, -1);
     PutPieceInBoxAD(piece);
     Casillas[fi][fj].piece = -1;
-    PieceIndex = -1;
-    PieceSel = 0;
+    BoardPlay.PieceIndex = -1;
+    BoardPlay.PieceSel = 0;
     ReadyAfterInstantMove();
 }
 
 void UndoMoveAD() {
-    if (HistorialPosRel == -1 || FichaMoviendose || MovimientoSolicitado) return;
+    if (BoardPlay.HistorialPosRel == -1 || BoardPlay.FichaMoviendose || BoardPlay.MovimientoSolicitado) return;
     ClearSelectionAD();
     HistorialRecord r;
     if (!GetHistorialCurrent(r) || !HistorialRecordValidAD(r)) {
@@ -148,11 +148,11 @@ void UndoMoveAD() {
         if (PieceBoxInfo[p].inBox) {
             const int occupant = Casillas[fi][fj].piece;
             if (occupant == -1) {
-                if (MiniGameKind == 2 && r.kind == 1) MakeQueenAD(p);
-                PieceSel = 1;
-                FichaCajaSel = p;
+                if (MiniGameKind == kMiniGameCheckers && r.kind == 1) MakeQueenAD(p);
+                BoardPlay.PieceSel = 1;
+                BoardPlay.FichaCajaSel = p;
                 if (!StartDropFromBoxAD(fi, fj, 0)) ReadyAfterInstantMove();
-            } else if (HistorialPosAbs < 1) {
+            } else if (BoardPlay.HistorialPosAbs < 1) {
                 // A capture is undone with the capturer's move before it; a
                 // history written by the opponent may have none.
                 ClientDebugLog("#dERROR #a(AD) undo of a capture without its move: dropped");
@@ -165,8 +165,8 @@ void UndoMoveAD() {
                     Casillas[fi][fj].piece = -1;
                     ReadyAfterInstantMove();
                 } else if (GetHistorialCurrent(mover) && HistorialRecordValidAD(mover)) {
-                    PieceSel = 1;
-                    PieceIndex = occupant;
+                    BoardPlay.PieceSel = 1;
+                    BoardPlay.PieceIndex = occupant;
                     if (!StartPieceMoveAD(occupant, mover.from >> 3, mover.from & 7, 0)) ReadyAfterInstantMove();
                 } else {
                     ReadyAfterInstantMove();
@@ -181,8 +181,8 @@ void UndoMoveAD() {
                 }
             }
         } else {
-            PieceSel = 1;
-            PieceIndex = p;
+            BoardPlay.PieceSel = 1;
+            BoardPlay.PieceIndex = p;
             if (!StartPieceMoveAD(p, fi, fj, 0)) ReadyAfterInstantMove();
         }
     }
@@ -190,7 +190,9 @@ void UndoMoveAD() {
 }
 
 void RedoMoveAD() {
-    if (HistorialPosAbs == HistorialMax || FichaMoviendose || MovimientoSolicitado) return;
+    if (BoardPlay.HistorialPosAbs == BoardPlay.HistorialMax || BoardPlay.FichaMoviendose ||
+        BoardPlay.MovimientoSolicitado)
+        return;
     ClearSelectionAD();
     HistorialForwardAD();
     HistorialRecord r;
@@ -208,48 +210,53 @@ void RedoMoveAD() {
     }
     const int ti = r.to >> 3, tj = r.to & 7;
     if (r.from == kBoxSquare) {
-        if (MiniGameKind == 2 && r.kind == 1) MakeQueenAD(p);
-        if (MiniGameKind == 1 && Casillas[ti][tj].piece != -1 && HistorialPosAbs < HistorialMax) HistorialForwardAD();
-        PieceSel = 1;
-        FichaCajaSel = p;
+        if (MiniGameKind == kMiniGameCheckers && r.kind == 1) MakeQueenAD(p);
+        if (MiniGameKind == kMiniGameChess && Casillas[ti][tj].piece != -1 &&
+            BoardPlay.HistorialPosAbs < BoardPlay.HistorialMax)
+            HistorialForwardAD();
+        BoardPlay.PieceSel = 1;
+        BoardPlay.FichaCajaSel = p;
         if (!StartDropFromBoxAD(ti, tj, 0)) ReadyAfterInstantMove();
         return;
     }
     // The capture record that follows is skipped (never past the history's end).
-    if (Casillas[ti][tj].piece != -1 && HistorialPosAbs < HistorialMax) HistorialForwardAD();
-    PieceSel = 1;
-    PieceIndex = p;
+    if (Casillas[ti][tj].piece != -1 && BoardPlay.HistorialPosAbs < BoardPlay.HistorialMax) HistorialForwardAD();
+    BoardPlay.PieceSel = 1;
+    BoardPlay.PieceIndex = p;
     if (!StartPieceMoveAD(p, ti, tj, 0)) ReadyAfterInstantMove();
 }
 
 // The request protocol common to every request.
 void Request(DWORD action, int piece, int i, int j, BYTE record) {
-    PendingMoveAD.sender = 0;
-    PendingMoveAD.action = action;
-    PendingMoveAD.piece = piece;
-    PendingMoveAD.i = i;
-    PendingMoveAD.j = j;
-    PendingMoveAD.record = record;
+    BoardPlay.PendingMoveAD.sender = 0;
+    BoardPlay.PendingMoveAD.action = action;
+    BoardPlay.PendingMoveAD.piece = piece;
+    BoardPlay.PendingMoveAD.i = i;
+    BoardPlay.PendingMoveAD.j = j;
+    BoardPlay.PendingMoveAD.record = record;
     if (OponenteAD == kNone) {
-        if (action <= kRedo2AD) PieceSel = 1;
-        ExecuteMoveAD(PendingMoveAD);
+        if (action <= kRedo2AD) BoardPlay.PieceSel = 1;
+        ExecuteMoveAD(BoardPlay.PendingMoveAD);
         return;
     }
     const bool undoRedo = action == kUndoAD || action == kRedoAD || action == kRedo2AD;
     if (undoRedo && ADHost) {
         SendADAllowUndoRedo();
-        ADPlayerReady[0] = ADPlayerReady[1] = 0;
-        ExecuteMoveAD(PendingMoveAD);
+        BoardPlay.ADPlayerReady[0] = BoardPlay.ADPlayerReady[1] = 0;
+        ExecuteMoveAD(BoardPlay.PendingMoveAD);
         return;
     }
-    MovimientoSolicitado = 1;
-    PermisoParaMover = 0;
+    BoardPlay.MovimientoSolicitado = 1;
+    BoardPlay.PermisoParaMover = 0;
     SendADRequestMove();
 }
 
 }  // namespace
 
-bool CanActAD() { return !FichaMoviendose && !MovimientoSolicitado && ADPlayerReady[0] && ADPlayerReady[1]; }
+bool CanActAD() {
+    return !BoardPlay.FichaMoviendose && !BoardPlay.MovimientoSolicitado && BoardPlay.ADPlayerReady[0] &&
+           BoardPlay.ADPlayerReady[1];
+}
 
 bool FindPieceSquareAD(int piece, int& i, int& j) {
     for (i = 0; i < 8; ++i)
@@ -261,7 +268,8 @@ bool FindPieceSquareAD(int piece, int& i, int& j) {
 
 void PutPieceInBoxAD(int piece) {
     if (piece < 0 || piece >= kBoardPieces) return;
-    if (MiniGameKind == 2 && PieceKind[piece] == 1 && piece != 15 && piece != 31) MakeManAD(piece);
+    if (MiniGameKind == kMiniGameCheckers && PieceKind[piece] == kPieceCrownedAD && piece != 15 && piece != 31)
+        MakeManAD(piece);
     ShowPieceAD(piece, false);
     PieceBoxInfo[piece].inBox = 1;
 }
@@ -272,32 +280,32 @@ void RequestMoveAD(int piece, int i, int j, BYTE record) {
     if (CanActAD()) Request(kMoveAD, piece, i, j, record);
 }
 void RequestDropFromBoxAD(int i, int j, BYTE record) {
-    if (CanActAD()) Request(kDropFromBoxAD, FichaCajaSel, i, j, record);
+    if (CanActAD()) Request(kDropFromBoxAD, BoardPlay.FichaCajaSel, i, j, record);
 }
 void RequestPutInBoxAD(int piece) {
     if (CanActAD()) Request(kPutInBoxAD, piece, 0, 0, 1);
 }
 void RequestUndoAD() {
-    if (CanActAD() && HistorialPosRel != -1) Request(kUndoAD, 0, 0, 0, 0);
+    if (CanActAD() && BoardPlay.HistorialPosRel != -1) Request(kUndoAD, 0, 0, 0, 0);
 }
 void RequestRedoAD() {
-    if (CanActAD() && HistorialPosAbs != HistorialMax) Request(kRedoAD, 0, 0, 0, 0);
+    if (CanActAD() && BoardPlay.HistorialPosAbs != BoardPlay.HistorialMax) Request(kRedoAD, 0, 0, 0, 0);
 }
 void RequestNewGameAD() {
     if (CanActAD()) Request(kNewGameAD, 0, 0, 0, 0);
 }
 
 void RunPendingMoveAD() {
-    if (!PermisoParaMover) return;
-    ExecuteMoveAD(PendingMoveAD);
+    if (!BoardPlay.PermisoParaMover) return;
+    ExecuteMoveAD(BoardPlay.PendingMoveAD);
 }
 
 void ExecuteMoveAD(const MovimientoAD& move) {
-    PermisoParaMover = MovimientoSolicitado = 0;
-    if (FichaCajaSel != -1 && FichaCajaSel != move.piece) {
-        Opaque(FichaCajaSel);
-        ShowPieceAD(FichaCajaSel, false);
-        FichaCajaSel = -1;
+    BoardPlay.PermisoParaMover = BoardPlay.MovimientoSolicitado = 0;
+    if (BoardPlay.FichaCajaSel != -1 && BoardPlay.FichaCajaSel != move.piece) {
+        Opaque(BoardPlay.FichaCajaSel);
+        ShowPieceAD(BoardPlay.FichaCajaSel, false);
+        BoardPlay.FichaCajaSel = -1;
     }
     Play(ADClickSample);
     const MovimientoAD m = move;  // the pending move itself may be what changes below
@@ -311,7 +319,7 @@ void ExecuteMoveAD(const MovimientoAD& move) {
             ReadyAfterInstantMove();
             break;
         }
-        FichaCajaSel = m.piece;
+        BoardPlay.FichaCajaSel = m.piece;
         if (!StartDropFromBoxAD(m.i, m.j, m.record)) ReadyAfterInstantMove();
         break;
     case kPutInBoxAD: {
@@ -332,65 +340,69 @@ void ExecuteMoveAD(const MovimientoAD& move) {
 }
 
 void AnimateMoveAD() {
-    if (PieceIndex == -1 || !FichaMoviendose) return;
-    COMPLEX* m = PieceIndex >= 0 && PieceIndex < kBoardPieces ? PieceModel[PieceIndex] : nullptr;
+    if (BoardPlay.PieceIndex == -1 || !BoardPlay.FichaMoviendose) return;
+    COMPLEX* m =
+        BoardPlay.PieceIndex >= 0 && BoardPlay.PieceIndex < kBoardPieces ? PieceModel[BoardPlay.PieceIndex] : nullptr;
     const float step = TableAnimStep;
     if (m) {
-        const VECTOR d{MoveTargetAD.x - m->position.x, MoveTargetAD.y - m->position.y, MoveTargetAD.z - m->position.z};
+        const VECTOR d{BoardPlay.MoveTargetAD.x - m->position.x, BoardPlay.MoveTargetAD.y - m->position.y,
+                       BoardPlay.MoveTargetAD.z - m->position.z};
         const float distance = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
         if (distance >= step + 1.0f) {
-            m->position.x += MoveDirAD.x * step;
-            m->position.y += MoveDirAD.y * step;
-            m->position.z += MoveDirAD.z * step;
+            m->position.x += BoardPlay.MoveDirAD.x * step;
+            m->position.y += BoardPlay.MoveDirAD.y * step;
+            m->position.z += BoardPlay.MoveDirAD.z * step;
             return;
         }
-        m->position = MoveTargetAD;
+        m->position = BoardPlay.MoveTargetAD;
     }
-    ADPlayerReady[0] = 1;
+    BoardPlay.ADPlayerReady[0] = 1;
     SendADIAmReady();
-    if (PiezaComida != -1) {
-        if (IsQueenModelPiece(PieceIndex)) {
-            ShowPieceAD(PieceIndex, false);
-            PieceBoxInfo[PieceIndex].inBox = 1;
-            MakeQueenAD(PiezaComida);
-            PlacePieceModelAD(PiezaComida, MoveTargetAD);
+    if (BoardPlay.PiezaComida != -1) {
+        if (IsQueenModelPiece(BoardPlay.PieceIndex)) {
+            ShowPieceAD(BoardPlay.PieceIndex, false);
+            PieceBoxInfo[BoardPlay.PieceIndex].inBox = 1;
+            MakeQueenAD(BoardPlay.PiezaComida);
+            PlacePieceModelAD(BoardPlay.PiezaComida, BoardPlay.MoveTargetAD);
         } else {
-            PutPieceInBoxAD(PiezaComida);
+            PutPieceInBoxAD(BoardPlay.PiezaComida);
         }
     }
-    Opaque(PieceIndex);
-    MoveDirAD = MoveTargetAD = VECTOR{0, 0, 0};
-    PiezaComida = -1;
-    FichaMoviendose = 0;
-    PieceSel = 0;
-    PieceIndex = -1;
+    Opaque(BoardPlay.PieceIndex);
+    BoardPlay.MoveDirAD = BoardPlay.MoveTargetAD = VECTOR{0, 0, 0};
+    BoardPlay.PiezaComida = -1;
+    BoardPlay.FichaMoviendose = 0;
+    BoardPlay.PieceSel = 0;
+    BoardPlay.PieceIndex = -1;
 }
 
 void SpinSelectionAD() {
     if (OponenteADJoin != kNone) return;
     const float turn = TableAnimStep * 6.2831853f / 360.0f;
-    if (!FichaMoviendose && PieceIndex >= 0 && PieceIndex < kBoardPieces && PieceModel[PieceIndex])
-        PieceModel[PieceIndex]->Rotate(0, turn, 0);
-    if (!CajaAbierta && FichaCajaSel >= 0 && FichaCajaSel < kBoardPieces && PieceModel[FichaCajaSel])
-        PieceModel[FichaCajaSel]->Rotate(0, turn, 0);
+    if (!BoardPlay.FichaMoviendose && BoardPlay.PieceIndex >= 0 && BoardPlay.PieceIndex < kBoardPieces &&
+        PieceModel[BoardPlay.PieceIndex])
+        PieceModel[BoardPlay.PieceIndex]->Rotate(0, turn, 0);
+    if (!BoardPlay.CajaAbierta && BoardPlay.FichaCajaSel >= 0 && BoardPlay.FichaCajaSel < kBoardPieces &&
+        PieceModel[BoardPlay.FichaCajaSel])
+        PieceModel[BoardPlay.FichaCajaSel]->Rotate(0, turn, 0);
 }
 
 void ClearSelectionAD() {
-    if (FichaCajaSel >= 0 && FichaCajaSel < kBoardPieces) {
-        PlacePieceModelAD(FichaCajaSel, PieceBoxInfo[FichaCajaSel].place);
-        Opaque(FichaCajaSel);
-        ShowPieceAD(FichaCajaSel, false);
+    if (BoardPlay.FichaCajaSel >= 0 && BoardPlay.FichaCajaSel < kBoardPieces) {
+        PlacePieceModelAD(BoardPlay.FichaCajaSel, PieceBoxInfo[BoardPlay.FichaCajaSel].place);
+        Opaque(BoardPlay.FichaCajaSel);
+        ShowPieceAD(BoardPlay.FichaCajaSel, false);
     }
-    FichaCajaSel = -1;
-    if (PieceSel) {
-        PieceSel = 0;
+    BoardPlay.FichaCajaSel = -1;
+    if (BoardPlay.PieceSel) {
+        BoardPlay.PieceSel = 0;
         SetHidden(SelectionModel, true);
     }
-    PieceIndex = -1;
+    BoardPlay.PieceIndex = -1;
 }
 
 void SwapBoardAD() {
-    if (FichaMoviendose || MovimientoSolicitado) return;
+    if (BoardPlay.FichaMoviendose || BoardPlay.MovimientoSolicitado) return;
     ClearSelectionAD();
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 8; ++j) std::swap(Casillas[i][j].piece, Casillas[7 - i][j].piece);
@@ -402,8 +414,8 @@ void SwapBoardAD() {
 }
 
 void TurnBoardAD() {
-    if (FichaMoviendose || MovimientoSolicitado) return;
-    if (HistorialMax != -1) NewHistorialAD();
+    if (BoardPlay.FichaMoviendose || BoardPlay.MovimientoSolicitado) return;
+    if (BoardPlay.HistorialMax != -1) NewHistorialAD();
     SwapBoardAD();
     TableroGirado = TableroGirado ? 0 : 1;
     SendADSwap();
@@ -412,16 +424,17 @@ void TurnBoardAD() {
 void NewGameAD() {
     SetHidden(BoxHighlightModel, true);
     SetHidden(SelectionModel, true);
-    MoveDirAD = MoveTargetAD = VECTOR{0, 0, 0};
-    FichaMoviendose = MovimientoSolicitado = PermisoParaMover = PieceSel = CajaAbierta = 0;
-    PieceIndex = FichaCajaSel = PiezaComida = -1;
+    BoardPlay.MoveDirAD = BoardPlay.MoveTargetAD = VECTOR{0, 0, 0};
+    BoardPlay.FichaMoviendose = BoardPlay.MovimientoSolicitado = BoardPlay.PermisoParaMover = BoardPlay.PieceSel =
+        BoardPlay.CajaAbierta = 0;
+    BoardPlay.PieceIndex = BoardPlay.FichaCajaSel = BoardPlay.PiezaComida = -1;
     NewHistorialAD();
     BuildBoxPlacesAD();
     for (auto& row : Casillas)
         for (Casilla& c : row) c.piece = -1;
     PlacePiecesAD();
     if (TableroGirado == 0) SwapBoardAD();
-    ADPlayerReady[0] = 1;
+    BoardPlay.ADPlayerReady[0] = 1;
     SendADIAmReady();
 }
 
@@ -429,7 +442,159 @@ void NewGameAD() {
 
 namespace {
 bool LeftHeldAD = false, RightHeldAD = false;
+
+// What lies under the pointer for a click: nothing, a square of the board,
+// the box area beside it, or the open box's view (which covers the board).
+enum PointerTargetAD { kOverNothingAD, kOverSquareAD, kOverBoxAreaAD, kOverOpenBoxAD };
+
+// The closed box: the square under the pointer (a hover sound for a new
+// piece, or the selection shown there) or the box area lit; the square map's
+// value returned (-1 outside both).
+int HoverBoardAD(int X, int Y) {
+    int v = -1;
+    if (CasillasMap && X > 0 && X < CasillasMapWidth && Y > 0 && Y < CasillasMapHeight)
+        v = CasillasMap[(Y / 2) * (CasillasMapWidth / 2) + X / 2];
+    if (v >= 0 && v < 64) {
+        SetHidden(BoxHighlightModel, true);
+        BoardPlay.HoverSquareAD.i = v & 7;
+        BoardPlay.HoverSquareAD.j = (v >> 3) & 7;
+        const int there = Casillas[BoardPlay.HoverSquareAD.i][BoardPlay.HoverSquareAD.j].piece;
+        if (!BoardPlay.PieceSel) {
+            if (there == -1) BoardPlay.PieceIndex = -1;
+            else if (there != BoardPlay.PieceIndex) {
+                Play(ADHoverSample);
+                BoardPlay.PieceIndex = there;
+            }
+        } else if (SelectionModel) {
+            SelectionModel->position = Casillas[BoardPlay.HoverSquareAD.i][BoardPlay.HoverSquareAD.j].position;
+            SetHidden(SelectionModel, false);
+        }
+    } else if (v == kBoxAreaValue) {
+        if (BoxHighlightModel && !(BoxHighlightModel->flags & COMPLEX_ACTIVE)) Play(ADHoverSample);
+        SetHidden(BoxHighlightModel, false);
+        if (!BoardPlay.PieceSel) BoardPlay.PieceIndex = -1;
+        SetHidden(SelectionModel, true);
+    } else {
+        if (!BoardPlay.PieceSel) BoardPlay.PieceIndex = -1;
+        SetHidden(SelectionModel, true);
+        SetHidden(BoxHighlightModel, true);
+        BoardPlay.HoverSquareAD.i = BoardPlay.HoverSquareAD.j = -1;
+        v = -1;
+    }
+    return v;
 }
+
+// The open box: the boxed piece under the pointer is lit (the one before
+// back to opaque).
+void HoverOpenBoxAD(int X, int Y) {
+    int hit = -1;
+    for (int n = 0; n < kBoardPieces && hit < 0; ++n) {
+        const PieceBox& b = PieceBoxInfo[n];
+        if (X > b.left && X < b.right && Y > b.top && Y < b.bottom) hit = n;
+    }
+    if (hit >= 0 && PieceBoxInfo[hit].inBox && PieceSlotUsedAD(hit)) {
+        if (hit != BoardPlay.FichaCajaSel) {
+            if (BoardPlay.FichaCajaSel != -1) Opaque(BoardPlay.FichaCajaSel);
+            Play(ADHoverSample);
+            BoardPlay.FichaCajaSel = hit;
+            Alpha(hit, 225);
+        }
+    } else {
+        if (BoardPlay.FichaCajaSel != -1) Opaque(BoardPlay.FichaCajaSel);
+        BoardPlay.FichaCajaSel = -1;
+    }
+}
+
+// ---- The left button's steps by what lies under the pointer ----
+
+// The box area: the box opens, or the selected piece goes into it, or the
+// piece taken out of the box goes back.
+void LeftClickBoxAreaAD() {
+    Play(ADClickSample);
+    if (BoardPlay.FichaCajaSel == -1) {
+        if (!BoardPlay.PieceSel) {
+            BoardPlay.CajaAbierta = 1;
+            SetHidden(BoxHighlightModel, true);
+        } else {
+            RequestPutInBoxAD(BoardPlay.PieceIndex);
+        }
+    } else {
+        ShowPieceAD(BoardPlay.FichaCajaSel, false);
+        BoardPlay.FichaCajaSel = -1;
+    }
+    SetHidden(SelectionModel, true);
+    BoardPlay.PieceSel = 0;
+    BoardPlay.PieceIndex = -1;
+}
+
+// A square: a piece selected, the selected piece moved there (chess: onto an
+// opponent's piece too), or the piece taken out of the box dropped there.
+void LeftClickSquareAD() {
+    const int i = BoardPlay.HoverSquareAD.i, j = BoardPlay.HoverSquareAD.j, there = Casillas[i][j].piece;
+    if (BoardPlay.FichaCajaSel == -1) {
+        if (!BoardPlay.PieceSel) {
+            if (there != -1) {
+                Play(ADClickSample);
+                BoardPlay.PieceSel = 1;
+                BoardPlay.PieceIndex = there;
+            }
+        } else {
+            Play(ADClickSample);
+            if (there == -1) RequestMoveAD(BoardPlay.PieceIndex, i, j, 1);
+            else if (MiniGameKind == kMiniGameChess && BoardPlay.PieceIndex >= 0 &&
+                     IsBlackPieceAD(there) != IsBlackPieceAD(BoardPlay.PieceIndex))
+                RequestMoveAD(BoardPlay.PieceIndex, i, j, 1);
+        }
+    } else {
+        Play(ADClickSample);
+        if (MiniGameKind == kMiniGameChess) RequestDropFromBoxAD(i, j, 1);
+        else if (there == -1 && BoardPlay.FichaCajaSel != 15 && BoardPlay.FichaCajaSel != 31)
+            RequestDropFromBoxAD(i, j, 1);
+        else if (there != -1 && (BoardPlay.FichaCajaSel == 15 || BoardPlay.FichaCajaSel == 31) &&
+                 PieceKind[there] == kPieceManAD)
+            RequestDropFromBoxAD(i, j, 1);
+    }
+}
+
+// The open box: it closes; a lit piece comes out of it, selected.
+void LeftClickOpenBoxAD() {
+    BoardPlay.CajaAbierta = 0;
+    if (BoardPlay.FichaCajaSel != -1) {
+        Play(ADClickSample);
+        BoardPlay.PieceSel = 1;
+        Opaque(BoardPlay.FichaCajaSel);
+        PlacePieceModelAD(BoardPlay.FichaCajaSel, BoxExitPoint);
+        ShowPieceAD(BoardPlay.FichaCajaSel, true);
+    }
+}
+
+constexpr void (*kLeftClickStepsAD[])() = {nullptr, LeftClickSquareAD, LeftClickBoxAreaAD, LeftClickOpenBoxAD};
+
+// The right button: the selection dropped, the piece taken out of the box
+// put back, or the open box closed.
+void RightClickAD() {
+    if (!BoardPlay.CajaAbierta && BoardPlay.FichaCajaSel == -1) {
+        if (BoardPlay.PieceSel) {
+            Play(ADClickSample);
+            SetHidden(SelectionModel, true);
+            BoardPlay.PieceSel = 0;
+            BoardPlay.PieceIndex = -1;
+        }
+    } else if (!BoardPlay.CajaAbierta) {
+        Play(ADClickSample);
+        ShowPieceAD(BoardPlay.FichaCajaSel, false);
+        BoardPlay.FichaCajaSel = -1;
+        BoardPlay.PieceSel = 0;
+        SetHidden(SelectionModel, true);
+    } else {
+        Play(ADClickSample);
+        BoardPlay.CajaAbierta = 0;
+        if (BoardPlay.FichaCajaSel != -1) Opaque(BoardPlay.FichaCajaSel);
+        BoardPlay.FichaCajaSel = -1;
+    }
+}
+
+}  // namespace
 
 void UpdateInputAD() { MousePickAD(); }
 
@@ -440,54 +605,11 @@ void MousePickAD() {
     int v = -1;
     if (!hoverAllowed) {
         SetHidden(BoxHighlightModel, true);
-        if (FichaCajaSel != -1 && CajaAbierta) Opaque(FichaCajaSel);
-    } else if (!CajaAbierta) {
-        if (CasillasMap && X > 0 && X < CasillasMapWidth && Y > 0 && Y < CasillasMapHeight)
-            v = CasillasMap[(Y / 2) * (CasillasMapWidth / 2) + X / 2];
-        if (v >= 0 && v < 64) {
-            SetHidden(BoxHighlightModel, true);
-            HoverSquareAD.i = v & 7;
-            HoverSquareAD.j = (v >> 3) & 7;
-            const int there = Casillas[HoverSquareAD.i][HoverSquareAD.j].piece;
-            if (!PieceSel) {
-                if (there == -1) PieceIndex = -1;
-                else if (there != PieceIndex) {
-                    Play(ADHoverSample);
-                    PieceIndex = there;
-                }
-            } else if (SelectionModel) {
-                SelectionModel->position = Casillas[HoverSquareAD.i][HoverSquareAD.j].position;
-                SetHidden(SelectionModel, false);
-            }
-        } else if (v == kBoxAreaValue) {
-            if (BoxHighlightModel && !(BoxHighlightModel->flags & COMPLEX_ACTIVE)) Play(ADHoverSample);
-            SetHidden(BoxHighlightModel, false);
-            if (!PieceSel) PieceIndex = -1;
-            SetHidden(SelectionModel, true);
-        } else {
-            if (!PieceSel) PieceIndex = -1;
-            SetHidden(SelectionModel, true);
-            SetHidden(BoxHighlightModel, true);
-            HoverSquareAD.i = HoverSquareAD.j = -1;
-            v = -1;
-        }
+        if (BoardPlay.FichaCajaSel != -1 && BoardPlay.CajaAbierta) Opaque(BoardPlay.FichaCajaSel);
+    } else if (!BoardPlay.CajaAbierta) {
+        v = HoverBoardAD(X, Y);
     } else {
-        int hit = -1;
-        for (int n = 0; n < kBoardPieces && hit < 0; ++n) {
-            const PieceBox& b = PieceBoxInfo[n];
-            if (X > b.left && X < b.right && Y > b.top && Y < b.bottom) hit = n;
-        }
-        if (hit >= 0 && PieceBoxInfo[hit].inBox && PieceSlotUsedAD(hit)) {
-            if (hit != FichaCajaSel) {
-                if (FichaCajaSel != -1) Opaque(FichaCajaSel);
-                Play(ADHoverSample);
-                FichaCajaSel = hit;
-                Alpha(hit, 225);
-            }
-        } else {
-            if (FichaCajaSel != -1) Opaque(FichaCajaSel);
-            FichaCajaSel = -1;
-        }
+        HoverOpenBoxAD(X, Y);
     }
 
     // Left button.
@@ -495,81 +617,18 @@ void MousePickAD() {
     LeftHeldAD = MouseState.LeftDown != 0;
     if (leftPressed) MouseState.LeftClick = 0;
     if (leftPressed && hoverAllowed && !ConsoleOpen) {
-        if (!CajaAbierta && v == kBoxAreaValue) {
-            Play(ADClickSample);
-            if (FichaCajaSel == -1) {
-                if (!PieceSel) {
-                    CajaAbierta = 1;
-                    SetHidden(BoxHighlightModel, true);
-                } else {
-                    RequestPutInBoxAD(PieceIndex);
-                }
-            } else {
-                ShowPieceAD(FichaCajaSel, false);
-                FichaCajaSel = -1;
-            }
-            SetHidden(SelectionModel, true);
-            PieceSel = 0;
-            PieceIndex = -1;
-        } else if (!CajaAbierta && v >= 0 && v < 64) {
-            const int i = HoverSquareAD.i, j = HoverSquareAD.j, there = Casillas[i][j].piece;
-            if (FichaCajaSel == -1) {
-                if (!PieceSel) {
-                    if (there != -1) {
-                        Play(ADClickSample);
-                        PieceSel = 1;
-                        PieceIndex = there;
-                    }
-                } else {
-                    Play(ADClickSample);
-                    if (there == -1) RequestMoveAD(PieceIndex, i, j, 1);
-                    else if (MiniGameKind == 1 && PieceIndex >= 0 && IsBlackPieceAD(there) != IsBlackPieceAD(PieceIndex))
-                        RequestMoveAD(PieceIndex, i, j, 1);
-                }
-            } else {
-                Play(ADClickSample);
-                if (MiniGameKind == 1) RequestDropFromBoxAD(i, j, 1);
-                else if (there == -1 && FichaCajaSel != 15 && FichaCajaSel != 31) RequestDropFromBoxAD(i, j, 1);
-                else if (there != -1 && (FichaCajaSel == 15 || FichaCajaSel == 31) && PieceKind[there] == 0)
-                    RequestDropFromBoxAD(i, j, 1);
-            }
-        } else if (CajaAbierta) {
-            CajaAbierta = 0;
-            if (FichaCajaSel != -1) {
-                Play(ADClickSample);
-                PieceSel = 1;
-                Opaque(FichaCajaSel);
-                PlacePieceModelAD(FichaCajaSel, BoxExitPoint);
-                ShowPieceAD(FichaCajaSel, true);
-            }
-        }
+        const PointerTargetAD target = BoardPlay.CajaAbierta          ? kOverOpenBoxAD
+                                       : v == kBoxAreaValue ? kOverBoxAreaAD
+                                       : v >= 0 && v < 64   ? kOverSquareAD
+                                                            : kOverNothingAD;
+        if (kLeftClickStepsAD[target]) kLeftClickStepsAD[target]();
     }
 
     // Right button.
     const bool rightPressed = MouseState.RightDown && MouseState.RightClick && !RightHeldAD;
     RightHeldAD = MouseState.RightDown != 0;
     if (rightPressed) MouseState.RightClick = 0;
-    if (rightPressed && hoverAllowed && !ConsoleOpen) {
-        if (!CajaAbierta && FichaCajaSel == -1) {
-            if (PieceSel) {
-                Play(ADClickSample);
-                SetHidden(SelectionModel, true);
-                PieceSel = 0;
-                PieceIndex = -1;
-            }
-        } else if (!CajaAbierta) {
-            Play(ADClickSample);
-            ShowPieceAD(FichaCajaSel, false);
-            FichaCajaSel = -1;
-            PieceSel = 0;
-            SetHidden(SelectionModel, true);
-        } else {
-            Play(ADClickSample);
-            CajaAbierta = 0;
-            if (FichaCajaSel != -1) Opaque(FichaCajaSel);
-            FichaCajaSel = -1;
-        }
-    }
+    if (rightPressed && hoverAllowed && !ConsoleOpen) RightClickAD();
 }
 
 // ---- History ----
@@ -579,19 +638,19 @@ HistorialPage* NewPage() { return new HistorialPage{}; }
 }  // namespace
 
 void AddHistorialAD(int piece, int fi, int fj, int ti, int tj) {
-    if (!HistorialPageAD) HistorialPageAD = NewPage();
-    ++HistorialPosRel;
-    ++HistorialPosAbs;
-    HistorialMax = HistorialPosAbs;
-    if (HistorialPosRel >= kHistorialPageSize) {
-        if (!HistorialPageAD->next) {
-            HistorialPageAD->next = NewPage();
-            HistorialPageAD->next->prev = HistorialPageAD;
+    if (!BoardPlay.HistorialPageAD) BoardPlay.HistorialPageAD = NewPage();
+    ++BoardPlay.HistorialPosRel;
+    ++BoardPlay.HistorialPosAbs;
+    BoardPlay.HistorialMax = BoardPlay.HistorialPosAbs;
+    if (BoardPlay.HistorialPosRel >= kHistorialPageSize) {
+        if (!BoardPlay.HistorialPageAD->next) {
+            BoardPlay.HistorialPageAD->next = NewPage();
+            BoardPlay.HistorialPageAD->next->prev = BoardPlay.HistorialPageAD;
         }
-        HistorialPageAD = HistorialPageAD->next;
-        HistorialPosRel = 0;
+        BoardPlay.HistorialPageAD = BoardPlay.HistorialPageAD->next;
+        BoardPlay.HistorialPosRel = 0;
     }
-    HistorialRecord& r = HistorialPageAD->records[HistorialPosRel];
+    HistorialRecord& r = BoardPlay.HistorialPageAD->records[BoardPlay.HistorialPosRel];
     r.kind = piece >= 0 && piece < kBoardPieces ? static_cast<BYTE>(PieceKind[piece]) : 0;
     r.piece = static_cast<BYTE>(piece);
     r.from = fi == -1 ? kBoxSquare : static_cast<BYTE>(fj + fi * 8);
@@ -599,38 +658,40 @@ void AddHistorialAD(int piece, int fi, int fj, int ti, int tj) {
 }
 
 void HistorialForwardAD() {
-    ++HistorialPosRel;
-    ++HistorialPosAbs;
-    if (HistorialPosRel >= kHistorialPageSize) {
-        HistorialPosRel = 0;
-        if (HistorialPageAD && HistorialPageAD->next) HistorialPageAD = HistorialPageAD->next;
+    ++BoardPlay.HistorialPosRel;
+    ++BoardPlay.HistorialPosAbs;
+    if (BoardPlay.HistorialPosRel >= kHistorialPageSize) {
+        BoardPlay.HistorialPosRel = 0;
+        if (BoardPlay.HistorialPageAD && BoardPlay.HistorialPageAD->next)
+            BoardPlay.HistorialPageAD = BoardPlay.HistorialPageAD->next;
     }
 }
 
 void HistorialBackAD() {
-    --HistorialPosRel;
-    --HistorialPosAbs;
-    if (HistorialPosRel < 0 && HistorialPosAbs >= 0) {
-        HistorialPosRel = kHistorialPageSize - 1;
-        if (HistorialPageAD && HistorialPageAD->prev) HistorialPageAD = HistorialPageAD->prev;
+    --BoardPlay.HistorialPosRel;
+    --BoardPlay.HistorialPosAbs;
+    if (BoardPlay.HistorialPosRel < 0 && BoardPlay.HistorialPosAbs >= 0) {
+        BoardPlay.HistorialPosRel = kHistorialPageSize - 1;
+        if (BoardPlay.HistorialPageAD && BoardPlay.HistorialPageAD->prev)
+            BoardPlay.HistorialPageAD = BoardPlay.HistorialPageAD->prev;
     }
 }
 
 void FreeHistorialAD() {
-    HistorialPage* page = HistorialPageAD;
+    HistorialPage* page = BoardPlay.HistorialPageAD;
     while (page && page->prev) page = page->prev;
     while (page) {
         HistorialPage* next = page->next;
         delete page;
         page = next;
     }
-    HistorialPageAD = nullptr;
-    HistorialPosRel = HistorialPosAbs = HistorialMax = -1;
+    BoardPlay.HistorialPageAD = nullptr;
+    BoardPlay.HistorialPosRel = BoardPlay.HistorialPosAbs = BoardPlay.HistorialMax = -1;
 }
 
 void NewHistorialAD() {
     FreeHistorialAD();
-    HistorialPageAD = NewPage();
+    BoardPlay.HistorialPageAD = NewPage();
 }
 
 bool HistorialCountersValidAD(int posRel, int posAbs, int max) {
@@ -640,44 +701,50 @@ bool HistorialCountersValidAD(int posRel, int posAbs, int max) {
 }
 
 void RebuildHistorialPagesAD() {
-    if (!HistorialCountersValidAD(HistorialPosRel, HistorialPosAbs, HistorialMax)) {
+    if (!HistorialCountersValidAD(BoardPlay.HistorialPosRel, BoardPlay.HistorialPosAbs, BoardPlay.HistorialMax)) {
         NewHistorialAD();
         return;
     }
-    if (!HistorialPageAD) HistorialPageAD = NewPage();
-    if (HistorialMax == -1) return;
-    HistorialPage* first = HistorialPageAD;
+    if (!BoardPlay.HistorialPageAD) BoardPlay.HistorialPageAD = NewPage();
+    if (BoardPlay.HistorialMax == -1) return;
+    HistorialPage* first = BoardPlay.HistorialPageAD;
     HistorialPage* last = first;
-    for (int k = 0; k < HistorialMax / kHistorialPageSize; ++k) {
+    for (int k = 0; k < BoardPlay.HistorialMax / kHistorialPageSize; ++k) {
         HistorialPage* page = NewPage();
         page->prev = last;
         last->next = page;
         last = page;
     }
     HistorialPage* current = first;
-    for (int k = 0; k < (HistorialPosAbs < 0 ? 0 : HistorialPosAbs / kHistorialPageSize) && current->next; ++k)
+    for (int k = 0;
+         k < (BoardPlay.HistorialPosAbs < 0 ? 0 : BoardPlay.HistorialPosAbs / kHistorialPageSize) && current->next; ++k)
         current = current->next;
-    HistorialPageAD = current;
+    BoardPlay.HistorialPageAD = current;
 }
 
 bool GetHistorialCurrent(HistorialRecord& out) {
-    if (HistorialPosAbs < 0 || !HistorialPageAD || HistorialPosRel < 0 || HistorialPosRel >= kHistorialPageSize)
+    if (BoardPlay.HistorialPosAbs < 0 || !BoardPlay.HistorialPageAD || BoardPlay.HistorialPosRel < 0 ||
+        BoardPlay.HistorialPosRel >= kHistorialPageSize)
         return false;
-    out = HistorialPageAD->records[HistorialPosRel];
+    out = BoardPlay.HistorialPageAD->records[BoardPlay.HistorialPosRel];
     return true;
 }
 
 namespace {
 HistorialRecord* NextRecord() {
-    if (!HistorialPageAD || HistorialPosRel < -1 || HistorialPosRel >= kHistorialPageSize) return nullptr;
-    if (HistorialPosRel + 1 < kHistorialPageSize) return &HistorialPageAD->records[HistorialPosRel + 1];
-    return HistorialPageAD->next ? &HistorialPageAD->next->records[0] : nullptr;
+    if (!BoardPlay.HistorialPageAD || BoardPlay.HistorialPosRel < -1 || BoardPlay.HistorialPosRel >= kHistorialPageSize)
+        return nullptr;
+    if (BoardPlay.HistorialPosRel + 1 < kHistorialPageSize)
+        return &BoardPlay.HistorialPageAD->records[BoardPlay.HistorialPosRel + 1];
+    return BoardPlay.HistorialPageAD->next ? &BoardPlay.HistorialPageAD->next->records[0] : nullptr;
 }
 HistorialRecord* PrevRecord() {
-    if (!HistorialPageAD || HistorialPosAbs - 1 < 0 || HistorialPosRel < 0 || HistorialPosRel >= kHistorialPageSize)
+    if (!BoardPlay.HistorialPageAD || BoardPlay.HistorialPosAbs - 1 < 0 || BoardPlay.HistorialPosRel < 0 ||
+        BoardPlay.HistorialPosRel >= kHistorialPageSize)
         return nullptr;
-    if (HistorialPosRel > 0) return &HistorialPageAD->records[HistorialPosRel - 1];
-    return HistorialPageAD->prev ? &HistorialPageAD->prev->records[kHistorialPageSize - 1] : nullptr;
+    if (BoardPlay.HistorialPosRel > 0) return &BoardPlay.HistorialPageAD->records[BoardPlay.HistorialPosRel - 1];
+    return BoardPlay.HistorialPageAD->prev ? &BoardPlay.HistorialPageAD->prev->records[kHistorialPageSize - 1]
+                                           : nullptr;
 }
 }  // namespace
 
@@ -692,8 +759,9 @@ bool GetHistorialPrev(HistorialRecord& out) {
     return r != nullptr;
 }
 void SetHistorialCurrent(const HistorialRecord& r) {
-    if (HistorialPosAbs >= 0 && HistorialPageAD && HistorialPosRel >= 0 && HistorialPosRel < kHistorialPageSize)
-        HistorialPageAD->records[HistorialPosRel] = r;
+    if (BoardPlay.HistorialPosAbs >= 0 && BoardPlay.HistorialPageAD && BoardPlay.HistorialPosRel >= 0 &&
+        BoardPlay.HistorialPosRel < kHistorialPageSize)
+        BoardPlay.HistorialPageAD->records[BoardPlay.HistorialPosRel] = r;
 }
 void SetHistorialNext(const HistorialRecord& r) {
     if (HistorialRecord* at = NextRecord()) *at = r;

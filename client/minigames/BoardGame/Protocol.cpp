@@ -90,7 +90,7 @@ bool ReadPosition(const BYTE* p, Position& out) {
     }
     for (int n = 0; n < kBoardPieces; ++n) {
         if (out.inBox[n] > 1 || out.kinds[n] > 1) return false;
-        if (out.kinds[n] && MiniGameKind != 2) return false;
+        if (out.kinds[n] && MiniGameKind != kMiniGameCheckers) return false;
         if (seen[n] && out.inBox[n]) return false;  // on a square and in the box
     }
     return HistorialCountersValidAD(out.posRel, out.posAbs, out.max);
@@ -116,15 +116,15 @@ void ApplyPosition(const Position& p, bool withHistory) {
             PlacePieceModelAD(n, PieceBoxInfo[n].place);
             ShowPieceAD(n, false);
         }
-        if (MiniGameKind == 2 && p.kinds[n] == 1 && PieceKind[n] != 1) MakeQueenAD(n);
-        if (MiniGameKind == 2 && p.kinds[n] == 0 && PieceKind[n] == 1) MakeManAD(n);
+        if (MiniGameKind == kMiniGameCheckers && p.kinds[n] == 1 && PieceKind[n] != kPieceCrownedAD) MakeQueenAD(n);
+        if (MiniGameKind == kMiniGameCheckers && p.kinds[n] == 0 && PieceKind[n] == kPieceCrownedAD) MakeManAD(n);
         PieceKind[n] = p.kinds[n];
     }
     NewHistorialAD();
     if (withHistory) {
-        HistorialPosRel = p.posRel;
-        HistorialPosAbs = p.posAbs;
-        HistorialMax = p.max;
+        BoardPlay.HistorialPosRel = p.posRel;
+        BoardPlay.HistorialPosAbs = p.posAbs;
+        BoardPlay.HistorialMax = p.max;
         RebuildHistorialPagesAD();
     }
     SwapBoardAD();
@@ -162,28 +162,30 @@ void OnMoveRequest(DWORD sender, const BYTE* p) {
                        m.piece, m.i, m.j);
         return SendADDenyMove();
     }
-    if ((ADHost && MovimientoSolicitado) || !ADPlayerReady[0] || !ADPlayerReady[1] || FichaMoviendose)
+    if ((ADHost && BoardPlay.MovimientoSolicitado) || !BoardPlay.ADPlayerReady[0] || !BoardPlay.ADPlayerReady[1] ||
+        BoardPlay.FichaMoviendose)
         return SendADDenyMove();
     if (m.action == kNewGameAD) {
         SendADAllowMove();
-        ADPlayerReady[0] = ADPlayerReady[1] = 0;
+        BoardPlay.ADPlayerReady[0] = BoardPlay.ADPlayerReady[1] = 0;
         return ExecuteMoveAD(m);
     }
     m.i = 7 - m.i;
     m.j = 7 - m.j;
-    PieceSel = 1;
+    BoardPlay.PieceSel = 1;
     if (m.action == kUndoAD || m.action == kRedoAD || m.action == kRedo2AD) {
-        if ((m.action == kUndoAD && HistorialPosRel == -1) || (m.action != kUndoAD && HistorialPosAbs == HistorialMax)) {
-            PieceSel = 0;
+        if ((m.action == kUndoAD && BoardPlay.HistorialPosRel == -1) ||
+            (m.action != kUndoAD && BoardPlay.HistorialPosAbs == BoardPlay.HistorialMax)) {
+            BoardPlay.PieceSel = 0;
             return SendADDenyMove();
         }
-        PendingMoveAD.action = m.action;
+        BoardPlay.PendingMoveAD.action = m.action;
         SendADAllowUndoRedo();
-        ADPlayerReady[0] = ADPlayerReady[1] = 0;
+        BoardPlay.ADPlayerReady[0] = BoardPlay.ADPlayerReady[1] = 0;
         return ExecuteMoveAD(m);
     }
     SendADAllowMove();
-    ADPlayerReady[0] = ADPlayerReady[1] = 0;
+    BoardPlay.ADPlayerReady[0] = BoardPlay.ADPlayerReady[1] = 0;
     ExecuteMoveAD(m);
 }
 
@@ -194,8 +196,9 @@ void OnUndoRedo(DWORD sender, const BYTE* p) {
         ClientDebugLog("#dERROR #a(AD) ALLOW_UNDO_REDO action %u dropped", static_cast<unsigned>(action));
         return;
     }
-    if (FichaMoviendose) return ClientDebugLog("#dERROR #a(AD) ALLOW_UNDO_REDO while a piece moves: dropped");
-    if ((action == kUndoAD && HistorialPosRel == -1) || (action == kRedoAD && HistorialPosAbs == HistorialMax))
+    if (BoardPlay.FichaMoviendose) return ClientDebugLog("#dERROR #a(AD) ALLOW_UNDO_REDO while a piece moves: dropped");
+    if ((action == kUndoAD && BoardPlay.HistorialPosRel == -1) ||
+        (action == kRedoAD && BoardPlay.HistorialPosAbs == BoardPlay.HistorialMax))
         return ClientDebugLog("#dERROR #a(AD) ALLOW_UNDO_REDO without a history to walk: dropped");
     HistorialRecord records[3];
     for (int k = 0; k < 3; ++k) {
@@ -211,9 +214,9 @@ void OnUndoRedo(DWORD sender, const BYTE* p) {
     if (HistorialRecordValidAD(records[0]) && GetHistorialPrev(r)) SetHistorialPrev(records[0]);
     if (HistorialRecordValidAD(records[1]) && GetHistorialCurrent(r)) SetHistorialCurrent(records[1]);
     if (HistorialRecordValidAD(records[2]) && GetHistorialNext(r)) SetHistorialNext(records[2]);
-    PendingMoveAD.action = action;
-    ADPlayerReady[0] = ADPlayerReady[1] = 0;
-    ExecuteMoveAD(PendingMoveAD);
+    BoardPlay.PendingMoveAD.action = action;
+    BoardPlay.ADPlayerReady[0] = BoardPlay.ADPlayerReady[1] = 0;
+    ExecuteMoveAD(BoardPlay.PendingMoveAD);
 }
 
 void OnPosition(DWORD sender, DWORD type, const BYTE* p) {
@@ -222,14 +225,14 @@ void OnPosition(DWORD sender, DWORD type, const BYTE* p) {
     if (!ReadPosition(p, position))
         return ClientDebugLog("#dERROR #a(AD) position %u from <%u> does not read: dropped", static_cast<unsigned>(type),
                               static_cast<unsigned>(sender));
-    if (FichaMoviendose) return ClientDebugLog("#dERROR #a(AD) position while a piece moves: dropped");
+    if (BoardPlay.FichaMoviendose) return ClientDebugLog("#dERROR #a(AD) position while a piece moves: dropped");
     if (type == AD_SEND_GAME_INFO) {
         ApplyPosition(position, true);
         SendADGameInfoReceived();
         return;
     }
     NewGameAD();
-    ADPlayerReady[0] = 1;
+    BoardPlay.ADPlayerReady[0] = 1;
     SendADAckLoad();
     ApplyPosition(position, true);
 }
@@ -373,25 +376,25 @@ bool HandleADMessage(DWORD sender, DWORD type, const BYTE* p, std::size_t size) 
         break;
     case AD_REQUEST_MOVE: OnMoveRequest(sender, p); break;
     case AD_ALLOW_MOVE:
-        if (ADRunning && FromOpponent(sender) && MovimientoSolicitado) {
-            PermisoParaMover = 1;
-            ADPlayerReady[0] = ADPlayerReady[1] = 0;
+        if (ADRunning && FromOpponent(sender) && BoardPlay.MovimientoSolicitado) {
+            BoardPlay.PermisoParaMover = 1;
+            BoardPlay.ADPlayerReady[0] = BoardPlay.ADPlayerReady[1] = 0;
         }
         break;
     case AD_DENY_MOVE:
-        if (ADRunning && FromOpponent(sender)) MovimientoSolicitado = 0;
+        if (ADRunning && FromOpponent(sender)) BoardPlay.MovimientoSolicitado = 0;
         break;
     case AD_ALLOW_UNDO_REDO: OnUndoRedo(sender, p); break;
     case AD_I_AM_READY:
-        if (ADRunning && FromOpponent(sender)) ADPlayerReady[1] = 1;
+        if (ADRunning && FromOpponent(sender)) BoardPlay.ADPlayerReady[1] = 1;
         break;
     case AD_ACK_LOAD:
-        if (ADRunning && FromOpponent(sender)) MovimientoSolicitado = 0;
+        if (ADRunning && FromOpponent(sender)) BoardPlay.MovimientoSolicitado = 0;
         break;
     case AD_QUIT: OnQuit(sender); break;
     case AD_SWAP:
-        if (ADRunning && FromOpponent(sender) && !FichaMoviendose && !MovimientoSolicitado) {
-            if (HistorialMax != -1) NewHistorialAD();
+        if (ADRunning && FromOpponent(sender) && !BoardPlay.FichaMoviendose && !BoardPlay.MovimientoSolicitado) {
+            if (BoardPlay.HistorialMax != -1) NewHistorialAD();
             SwapBoardAD();
             TableroGirado = TableroGirado ? 0 : 1;
         }
@@ -419,12 +422,12 @@ DWORD ADGameProc(HWND, UINT message, WPARAM wParam, DWORD_PTR data, DWORD) {
     case EVENT_GAME_INITHOST_AJEDREZ: return StartHosting(1) ? 0 : 1;
     case EVENT_GAME_INITHOST_DAMAS: return StartHosting(2) ? 0 : 1;
     case EVENT_GAME_JOIN_AD:
-        if (OponenteAD == kNone || (JoinedGameKind != 1 && JoinedGameKind != 2)) return 1;
+        if (OponenteAD == kNone || (JoinedGameKind != kMiniGameChess && JoinedGameKind != kMiniGameCheckers)) return 1;
         ADHost = 0;
         MiniGameKind = JoinedGameKind;
         TableroGirado = JoinedSideAD;
         EndWorldLoop = 1;
-        game_status = MiniGameKind == 1 ? AJEDREZ : DAMAS;
+        game_status = MiniGameKind == kMiniGameChess ? AJEDREZ : DAMAS;
         return 0;
     case WM_AD_REQUEST_JOIN: {
         const DWORD host = static_cast<DWORD>(wParam);
@@ -480,17 +483,17 @@ void SendADLetsJoin() {
 
 void SendADRequestMove() {
     std::vector<BYTE> payload(kADMoveSize, 0);
-    StoreU32(payload.data() + 4, PendingMoveAD.action);
-    StoreU32(payload.data() + 8, static_cast<DWORD>(PendingMoveAD.piece));
-    StoreU32(payload.data() + 12, static_cast<DWORD>(PendingMoveAD.i));
-    StoreU32(payload.data() + 16, static_cast<DWORD>(PendingMoveAD.j));
-    payload[20] = PendingMoveAD.record;
+    StoreU32(payload.data() + 4, BoardPlay.PendingMoveAD.action);
+    StoreU32(payload.data() + 8, static_cast<DWORD>(BoardPlay.PendingMoveAD.piece));
+    StoreU32(payload.data() + 12, static_cast<DWORD>(BoardPlay.PendingMoveAD.i));
+    StoreU32(payload.data() + 16, static_cast<DWORD>(BoardPlay.PendingMoveAD.j));
+    payload[20] = BoardPlay.PendingMoveAD.record;
     Send(AD_REQUEST_MOVE, payload, OponenteAD);
 }
 
 void SendADAllowUndoRedo() {
     std::vector<BYTE> payload(kADUndoRedoSize, 0);
-    payload[4] = static_cast<BYTE>(PendingMoveAD.action == kUndoAD ? kUndoAD : kRedoAD);
+    payload[4] = static_cast<BYTE>(BoardPlay.PendingMoveAD.action == kUndoAD ? kUndoAD : kRedoAD);
     HistorialRecord r[3];
     const bool has[3] = {GetHistorialPrev(r[0]), GetHistorialCurrent(r[1]), GetHistorialNext(r[2])};
     for (int k = 0; k < 3; ++k) {
@@ -515,9 +518,9 @@ void WriteGameInfoAD(BYTE (&out)[kADGameInfoSize], bool counters) {
         out[68 + n] = PieceBoxInfo[n].inBox ? 1 : 0;
         out[100 + n] = static_cast<BYTE>(PieceKind[n]);
     }
-    StoreU32(out + 132, static_cast<DWORD>(counters ? HistorialPosRel : -1));
-    StoreU32(out + 136, static_cast<DWORD>(counters ? HistorialPosAbs : -1));
-    StoreU32(out + 140, static_cast<DWORD>(counters ? HistorialMax : -1));
+    StoreU32(out + 132, static_cast<DWORD>(counters ? BoardPlay.HistorialPosRel : -1));
+    StoreU32(out + 136, static_cast<DWORD>(counters ? BoardPlay.HistorialPosAbs : -1));
+    StoreU32(out + 140, static_cast<DWORD>(counters ? BoardPlay.HistorialMax : -1));
 }
 
 void SendADGameInfo() {

@@ -53,7 +53,7 @@ void LoadGameAD(const char* file) {
         seen[piece] = true;
     }
     for (int n = 0; n < kBoardPieces; ++n)
-        if (block[68 + n] > 1 || block[100 + n] > 1 || (block[100 + n] && MiniGameKind != 2))
+        if (block[68 + n] > 1 || block[100 + n] > 1 || (block[100 + n] && MiniGameKind != kMiniGameCheckers))
             return ClientDebugLog("#dERROR #aSaved game %s: piece %d's flags do not read", file, n);
     const DWORD turned = static_cast<DWORD>(block[144] | block[145] << 8 | block[146] << 16) |
                          static_cast<DWORD>(block[147]) << 24;
@@ -75,15 +75,15 @@ void LoadGameAD(const char* file) {
             PlacePieceModelAD(n, PieceBoxInfo[n].place);
             ShowPieceAD(n, false);
         }
-        if (MiniGameKind == 2 && block[100 + n] == 1) MakeQueenAD(n);
+        if (MiniGameKind == kMiniGameCheckers && block[100 + n] == 1) MakeQueenAD(n);
         PieceKind[n] = block[100 + n];
     }
     TableroGirado = turned ? 1 : 0;
     NewHistorialAD();
     if (OponenteAD != 0xFFFFFFFFu) {
-        MovimientoSolicitado = 1;
-        ADPlayerReady[0] = 1;
-        ADPlayerReady[1] = 0;
+        BoardPlay.MovimientoSolicitado = 1;
+        BoardPlay.ADPlayerReady[0] = 1;
+        BoardPlay.ADPlayerReady[1] = 0;
         SendADLoadedGameInfo();
     }
 }

@@ -47,16 +47,10 @@ PieceBox PieceBoxInfo[kBoardPieces];
 BYTE ADHost = 0, ADRunning = 0;
 DWORD OponenteADJoin = 0xFFFFFFFFu;
 DWORD AcceptedJoinerAD = 0xFFFFFFFFu;
-BYTE ADPlayerReady[2] = {1, 1};
-BYTE FichaMoviendose = 0, PieceSel = 0, MovimientoSolicitado = 0, PermisoParaMover = 0, CajaAbierta = 0;
-int PieceIndex = -1, FichaCajaSel = -1, PiezaComida = -1;
 DWORD TableroGirado = 1;
 DWORD JoinedSideAD = 0;
-MovimientoAD PendingMoveAD;
-SquareAD HoverSquareAD;
-VECTOR MoveTargetAD{0, 0, 0}, MoveDirAD{0, 0, 0}, BoxExitPoint{0, 0, 0};
-HistorialPage* HistorialPageAD = nullptr;
-int HistorialPosRel = -1, HistorialPosAbs = -1, HistorialMax = -1;
+VECTOR BoxExitPoint{0, 0, 0};
+BoardGamePlay BoardPlay;
 
 WORLD BoardWorld;
 BLOCK* BoardBackground = nullptr;
@@ -167,7 +161,7 @@ void ShowAllOpaque(int n) {
 
 bool PieceSlotUsedAD(int piece) {
     if (piece < 0 || piece >= kBoardPieces) return false;
-    if (MiniGameKind != 2) return true;
+    if (MiniGameKind != kMiniGameCheckers) return true;
     return piece <= 11 || piece == 15 || (piece >= 16 && piece <= 27) || piece == 31;
 }
 
@@ -195,12 +189,12 @@ void FreePieceAD(int n) {
 }
 
 void LoadPiecesAD() {
-    if (MiniGameKind != 1 && MiniGameKind != 2) return;
+    if (MiniGameKind != kMiniGameChess && MiniGameKind != kMiniGameCheckers) return;
     for (int n = 0; n < kBoardPieces; ++n) {
         FreePieceAD(n);
-        PieceKind[n] = 0;
+        PieceKind[n] = kPieceManAD;
     }
-    if (MiniGameKind == 1) {
+    if (MiniGameKind == kMiniGameChess) {
         for (int n = 0; n < kBoardPieces; ++n) LoadPieceModel(n, ChessModelName(n));
         return;
     }
@@ -227,8 +221,8 @@ void ReplaceModel(int n, const char* file, int kind) {
 }
 }  // namespace
 
-void MakeQueenAD(int n) { ReplaceModel(n, IsBlackPieceAD(n) ? "N_DAMA.QLN" : "B_DAMA.QLN", 1); }
-void MakeManAD(int n) { ReplaceModel(n, IsBlackPieceAD(n) ? "N_PIEZA.QLN" : "B_PIEZA.QLN", 0); }
+void MakeQueenAD(int n) { ReplaceModel(n, IsBlackPieceAD(n) ? "N_DAMA.QLN" : "B_DAMA.QLN", kPieceCrownedAD); }
+void MakeManAD(int n) { ReplaceModel(n, IsBlackPieceAD(n) ? "N_PIEZA.QLN" : "B_PIEZA.QLN", kPieceManAD); }
 
 void BuildSquaresAD() {
     for (int i = 0; i < 8; ++i)
@@ -244,7 +238,7 @@ void BuildBoxPlacesAD() {
     static const char* const kBack[8] = {"TORRE01", "CABALLO01", "ALFIL01", "REINA01",
                                          "REY01",   "ALFIL02",   "CABALLO02", "TORRE02"};
     for (PieceBox& b : PieceBoxInfo) b = PieceBox{};
-    const bool checkers = MiniGameKind == 2;
+    const bool checkers = MiniGameKind == kMiniGameCheckers;
     for (int n = 0; n < kBoardPieces; ++n) {
         char name[32];
         const char* colour = IsBlackPieceAD(n) ? "C_N_" : "C_B_";
@@ -282,11 +276,11 @@ void PlacePiecesAD() {
         PlacePieceModelAD(n, Casillas[s.i][s.j].position);
         ShowAllOpaque(n);
     };
-    if (MiniGameKind == 1) {
+    if (MiniGameKind == kMiniGameChess) {
         for (int n = 0; n < kBoardPieces; ++n) put(n, ChessStart(n));
-    } else if (MiniGameKind == 2) {
+    } else if (MiniGameKind == kMiniGameCheckers) {
         for (int n = 0; n < kBoardPieces; ++n)
-            if (PieceKind[n] == 1 && n != 15 && n != 31) MakeManAD(n);
+            if (PieceKind[n] == kPieceCrownedAD && n != 15 && n != 31) MakeManAD(n);
         for (int k = 0; k < 12; ++k) {
             put(k, kCheckersBlack[k]);
             put(16 + k, kCheckersWhite[k]);
@@ -384,7 +378,7 @@ void AddLightAD() {
 
 // Every hidden piece at its place in the box, lying down, for the box view.
 void PlaceBoxPiecesAD() {
-    const bool checkers = MiniGameKind == 2;
+    const bool checkers = MiniGameKind == kMiniGameCheckers;
     for (int n = 0; n < kBoardPieces; ++n) {
         COMPLEX* m = PieceModel[n];
         if (!m || (m->flags & COMPLEX_ACTIVE)) continue;
@@ -395,7 +389,7 @@ void PlaceBoxPiecesAD() {
 }
 
 void TiltBoxPiecesAD(float amount) {
-    const float degrees = MiniGameKind == 2 ? 60.0f : 90.0f;
+    const float degrees = MiniGameKind == kMiniGameCheckers ? 60.0f : 90.0f;
     for (COMPLEX* m : PieceModel)
         if (m && !(m->flags & COMPLEX_ACTIVE)) m->SetRotation(degrees * amount * 0.017453292f, 0, 0);
 }
@@ -412,10 +406,10 @@ void RenderAD() {
     if (BoardBackground && BoardBackground->surface && BackBlock && BackBlock->surface)
         BlitClipped(BoardBackground->surface, BackBlock->surface, 0, 0, BoardBackground->width,
                     BoardBackground->height, 0, 0, 0);
-    if (CajaAbierta) BoardWorld.ambient[1] = BoardWorld.ambient[2] = BoardWorld.ambient[3] = 20;
+    if (BoardPlay.CajaAbierta) BoardWorld.ambient[1] = BoardWorld.ambient[2] = BoardWorld.ambient[3] = 20;
     WORLD* saved = ActiveWorld;
     if (CurrentRender) CurrentRender->Run(&BoardWorld);
-    if (CajaAbierta) {
+    if (BoardPlay.CajaAbierta) {
         ClearDepth();
         if (BoxImage && BoxImage->surface && BackBlock && BackBlock->surface)
             BlitClipped(BoxImage->surface, BackBlock->surface, 0, 0, BoxImageWidth, BoxImageHeight,
@@ -444,17 +438,10 @@ void RestoreWorldAD() {
 // ---- State ----
 
 void ResetAD() {
-    HistorialPageAD = nullptr;
-    HistorialPosRel = HistorialPosAbs = HistorialMax = -1;
+    BoardPlay = BoardGamePlay{};
     CasillasMap = nullptr;
-    PieceSel = 0;
     CasillasMapWidth = CasillasMapHeight = BoxImageWidth = BoxImageHeight = 0;
-    CajaAbierta = 0;
-    PieceIndex = FichaCajaSel = PiezaComida = -1;
-    FichaMoviendose = ADQuit = MovimientoSolicitado = PermisoParaMover = 0;
-    ADPlayerReady[0] = ADPlayerReady[1] = 1;
-    MoveTargetAD = MoveDirAD = VECTOR{0, 0, 0};
-    HoverSquareAD.i = HoverSquareAD.j = -1;
+    ADQuit = 0;
     MiniGameMouse.rightHeld = 0;
     FrameCounter = 0;
     MeasuredFrameRate = 0;
@@ -467,8 +454,7 @@ void SetUpBoardWithoutSceneAD(BYTE kind, bool host) {
     MiniGameKind = kind;
     ResetAD();
     ADHost = host ? 1 : 0;
-    for (int n = 0; n < kBoardPieces; ++n) PieceKind[n] = 0;
-    PendingMoveAD = MovimientoAD{};
+    for (int n = 0; n < kBoardPieces; ++n) PieceKind[n] = kPieceManAD;
     NewHistorialAD();
     for (int i = 0; i < 8; ++i)
         for (int j = 0; j < 8; ++j) Casillas[i][j] = Casilla{VECTOR{i * 40.0f, 0, j * 40.0f}, -1};
@@ -499,9 +485,8 @@ int InitAD() {
     for (PieceBox& b : PieceBoxInfo) b = PieceBox{};
     for (int n = 0; n < kBoardPieces; ++n) {
         PieceModel[n] = nullptr;
-        PieceKind[n] = 0;
+        PieceKind[n] = kPieceManAD;
     }
-    PendingMoveAD = MovimientoAD{};
     NewHistorialAD();
     if (!CreateWorldAD()) return 1;
     AddLightAD();
@@ -531,9 +516,9 @@ void UpdateBoardBarButtons() {
     for (int b = 1; b <= 6; ++b) set(b, false);
     if (busy) return;
     set(1, true);
-    set(2, HistorialPosAbs == -1);
-    set(3, HistorialPosAbs != -1);
-    set(4, HistorialPosAbs != HistorialMax);
+    set(2, BoardPlay.HistorialPosAbs == -1);
+    set(3, BoardPlay.HistorialPosAbs != -1);
+    set(4, BoardPlay.HistorialPosAbs != BoardPlay.HistorialMax);
     set(5, ADHost != 0);
     set(6, ADHost != 0);
 }

@@ -311,7 +311,7 @@ void CreaDineroJugador(int seat, int mb, int ms, int mg, int bb, int bs, int bg)
     player.CreateBet(0, 0, 0, 0);
     player.CreateMoney(0, 0, 0, 0);
     if (!player.bet || !player.money) AbortGame(GetText(6), GetFormat(115, "%s"), "CreaDineroJugador");
-    const SeatPlacement& at = kPlaces[MusPosOfSeat[seat] & 3];
+    const SeatPlacement& at = kPlaces[MusTable.MusPosOfSeat[seat] & 3];
     const VECTOR up{0, MusTableHeight, 0};
     BetSetPosition(player.bet, at.betBase + up, at.betStep);
     MoneySetPosition(player.money, at.moneyBase + up, at.moneyStep);
@@ -325,8 +325,8 @@ void CreaDineroJugador(int seat, int mb, int ms, int mg, int bb, int bs, int bg)
 
 void UpdatePokerTable() {
     if (!IsPoker()) return;
-    Jugador& own = MusSeats[MusNumPlayer & 3];
-    if (MusPieceHeld || MusDeckHeld) {
+    Jugador& own = MusSeats[MusGame.MusNumPlayer & 3];
+    if (MusTable.MusPieceHeld || MusTable.MusDeckHeld) {
         ClearBetHighlight(own.bet);
         ClearMoneyHighlight(own.money);
         return;
@@ -336,10 +336,11 @@ void UpdatePokerTable() {
     // pick of -1 draws them opaque again).
     for (int seat = 0; seat < 4; ++seat) {
         CoinSet* bet = MusSeats[seat].bet;
-        if (bet && PickBetStack(bet, seat == (MusNumPlayer & 3)) >= 0) return DrawValue(CoinSetValue(bet));
+        if (bet && PickBetStack(bet, seat == (MusGame.MusNumPlayer & 3)) >= 0) return DrawValue(CoinSetValue(bet));
     }
     for (int seat = 0; seat < 4; ++seat) {
         CoinSet* money = MusSeats[seat].money;
-        if (money && PickMoneyStack(money, seat == (MusNumPlayer & 3)) >= 0) return DrawValue(CoinSetValue(money));
+        if (money && PickMoneyStack(money, seat == (MusGame.MusNumPlayer & 3)) >= 0)
+            return DrawValue(CoinSetValue(money));
     }
 }

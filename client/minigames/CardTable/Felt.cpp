@@ -14,12 +14,6 @@
 #include "client/world/Detect2D.h"
 #include "platform/rand.h"
 
-BYTE MusDeckHeld = 0, MusPieceHeld = 0;
-COMPLEX* MusHeldDeck = nullptr;
-COMPLEX* MusHeldPiece = nullptr;
-int MusHeldStone = -1, MusGrabOrigin = 0;
-int MusCoinKind = 0;
-VECTOR FlyingCoinTarget{0, 0, 0}, FlyingCoinDirection{0, 0, 0};
 
 namespace {
 
@@ -30,15 +24,15 @@ constexpr float kHoverTurn = 0.0872665f;  // 5 degrees a frame
 bool IsPoker() { return game_status == POKER; }
 float Distance(const VECTOR& a, const VECTOR& b) { return (a - b).Length(); }
 // The own player may handle the deck and coins of Poker: the host, or a player of the hand.
-bool MayHandlePoker() { return MusHost || PokerInHand[0]; }
+bool MayHandlePoker() { return MusGame.MusHost || MusGame.PokerInHand[0]; }
 
-Jugador& Own() { return MusSeats[MusNumPlayer & 3]; }
+Jugador& Own() { return MusSeats[MusGame.MusNumPlayer & 3]; }
 COMPLEX* CoinModel(int kind) { return static_cast<unsigned>(kind) < 3u ? FlyingCoin[static_cast<unsigned>(kind)] : nullptr; }
 
 void ReleasePiece() {
-    MusHeldStone = -1;
-    MusPieceHeld = 0;
-    MusHeldPiece = nullptr;
+    MusTable.MusHeldStone = -1;
+    MusTable.MusPieceHeld = 0;
+    MusTable.MusHeldPiece = nullptr;
 }
 
 // The place a coin of a kind lands on in a set: the bet's stack of the kind;
@@ -66,14 +60,14 @@ bool NearAnyStack(const CoinSet* set, const VECTOR& at) {
 // The coin lands: one more coin of its kind in the own bet (area 4) or money (0).
 void Land(COMPLEX* coin) {
     if (coin) {
-        coin->position = FlyingCoinTarget;
+        coin->position = MusTable.FlyingCoinTarget;
         coin->flags &= ~COMPLEX_ACTIVE;
     }
-    FlyingCoinDirection = {0, 0, 0};
-    if (MusGrabOrigin == 4)
-        BetAdd(Own().bet, MusCoinKind, 1);
+    MusTable.FlyingCoinDirection = {0, 0, 0};
+    if (MusTable.MusGrabOrigin == 4)
+        BetAdd(Own().bet, MusTable.MusCoinKind, 1);
     else
-        MoneyAdd(Own().money, MusCoinKind, 1);
+        MoneyAdd(Own().money, MusTable.MusCoinKind, 1);
 }
 
 float Rand01To50() { return static_cast<float>(plat::rand()) * 50.0f / 32767.0f - 25.0f; }
@@ -84,57 +78,59 @@ float Rand01To50() { return static_cast<float>(plat::rand()) * 50.0f / 32767.0f 
 
 void GrabDeckOrDropMus() {
     if (IsPoker() && !MayHandlePoker()) return;
-    if (MusDeck.IsMoving() || MusPieceHeld) return;
-    if (!MusDeckHeld) {
+    if (MusDeck.IsMoving() || MusTable.MusPieceHeld) return;
+    if (!MusTable.MusDeckHeld) {
         GrabDeckMus();
         return;
     }
-    FollowMouse(MusHeldDeck);
+    FollowMouse(MusTable.MusHeldDeck);
     DeckDropPlace();
 }
 
 void GrabStoneOrCoinOrDropMus() {
-    if (MusDeckHeld) return;
+    if (MusTable.MusDeckHeld) return;
     if (!IsPoker()) {
-        if (MusHeldStone >= 0 && MusHeldStone < kMusStones && MusStones[MusHeldStone].IsMoving()) return;
+        if (MusTable.MusHeldStone >= 0 && MusTable.MusHeldStone < kMusStones &&
+            MusStones[MusTable.MusHeldStone].IsMoving())
+            return;
     } else if (!MayHandlePoker() || CoinFlying()) {
         return;
     }
-    if (!MusPieceHeld) {
+    if (!MusTable.MusPieceHeld) {
         GrabStoneOrCoinMus();
         return;
     }
-    FollowMouse(MusHeldPiece);
-    StoneOrCoinDropTarget(MusHeldStone);
+    FollowMouse(MusTable.MusHeldPiece);
+    StoneOrCoinDropTarget(MusTable.MusHeldStone);
 }
 
 int DeckDropPlace() {
-    if (!MusDeckHeld || !MusHeldDeck) return -1;
+    if (!MusTable.MusDeckHeld || !MusTable.MusHeldDeck) return -1;
     for (int p = 0; p < 4; ++p)
-        if (Distance(MusHeldDeck->position, MusDeckPlace[p]) < kDeckReach) {
-            MusHeldDeck->ClearBlending();
+        if (Distance(MusTable.MusHeldDeck->position, MusDeckPlace[p]) < kDeckReach) {
+            MusTable.MusHeldDeck->ClearBlending();
             return p;
         }
-    MusHeldDeck->SetAlpha(255);
+    MusTable.MusHeldDeck->SetAlpha(255);
     return -1;
 }
 
 void DropDeckMus() {
-    if (!MusDeckHeld) return;
+    if (!MusTable.MusDeckHeld) return;
     int place = DeckDropPlace();
-    if (place < 0) place = PosMazoInicial & 3;
-    PosMazoInicial = place;
+    if (place < 0) place = MusTable.PosMazoInicial & 3;
+    MusTable.PosMazoInicial = place;
     SendMusDropDeck(place);
-    MusDeckHeld = 0;
-    MusHeldDeck = nullptr;
+    MusTable.MusDeckHeld = 0;
+    MusTable.MusHeldDeck = nullptr;
     const VECTOR& at = MusDeckPlace[place];
     MusDeck.MoveTo(at.x, at.y, at.z);
 }
 
 void RedropDeckMus() {
     if (!MusDeck.model) return;
-    MusHeldDeck = MusDeck.model;
-    MusDeckHeld = 1;
+    MusTable.MusHeldDeck = MusDeck.model;
+    MusTable.MusDeckHeld = 1;
     DropDeckMus();
 }
 
@@ -150,14 +146,14 @@ int StoneOrCoinDropTarget(int stone) {
         m->SetAlpha(255);
         return -1;
     }
-    COMPLEX* coin = MusHeldPiece;
-    if (!MusPieceHeld || !coin) return -1;
+    COMPLEX* coin = MusTable.MusHeldPiece;
+    if (!MusTable.MusPieceHeld || !coin) return -1;
     if (NearAnyStack(Own().money, coin->position)) {
-        if (MusGrabOrigin != 0) coin->Rotate(0, kHoverTurn, 0);
+        if (MusTable.MusGrabOrigin != 0) coin->Rotate(0, kHoverTurn, 0);
         return 0;
     }
     if (NearAnyStack(Own().bet, coin->position)) {
-        if (MusGrabOrigin != 4) coin->Rotate(0, kHoverTurn, 0);
+        if (MusTable.MusGrabOrigin != 4) coin->Rotate(0, kHoverTurn, 0);
         return 4;
     }
     coin->SetRotation(0, 0, 0);
@@ -165,12 +161,13 @@ int StoneOrCoinDropTarget(int stone) {
 }
 
 void DropStoneOrCoinMus() {
-    if (!MusPieceHeld) return;
+    if (!MusTable.MusPieceHeld) return;
     if (!IsPoker()) {
-        const int stone = MusHeldStone;
+        const int stone = MusTable.MusHeldStone;
         if (stone >= 0 && stone < kMusStones) {
             int target = StoneOrCoinDropTarget(stone);
-            if (target < 0) target = MusGrabOrigin >= 0 && MusGrabOrigin <= 4 ? MusGrabOrigin : 4;
+            if (target < 0)
+                target = MusTable.MusGrabOrigin >= 0 && MusTable.MusGrabOrigin <= 4 ? MusTable.MusGrabOrigin : 4;
             Amarraco& s = MusStones[stone];
             s.place = target;
             SendMusDropStone(target, stone);
@@ -182,23 +179,23 @@ void DropStoneOrCoinMus() {
     }
     int kind = -1;
     for (int k = 0; k < 3; ++k)
-        if (MusHeldPiece && MusHeldPiece == CoinModel(k)) kind = k;
+        if (MusTable.MusHeldPiece && MusTable.MusHeldPiece == CoinModel(k)) kind = k;
     if (kind < 0) {
         ReleasePiece();
         return;
     }
-    MusCoinKind = kind;
+    MusTable.MusCoinKind = kind;
     const int target = StoneOrCoinDropTarget(-1);
-    if (MusGrabOrigin == 4 && target == 0) {
-        MusGrabOrigin = 0;
+    if (MusTable.MusGrabOrigin == 4 && target == 0) {
+        MusTable.MusGrabOrigin = 0;
         FlyTo(0, kind);
-        SendMusDropCoin(MusNumPlayer, 0, kind);
-    } else if (MusGrabOrigin == 0 && target == 4) {
-        MusGrabOrigin = 4;
+        SendMusDropCoin(MusGame.MusNumPlayer, 0, kind);
+    } else if (MusTable.MusGrabOrigin == 0 && target == 4) {
+        MusTable.MusGrabOrigin = 4;
         FlyTo(4, kind);
-        SendMusDropCoin(MusNumPlayer, 4, kind);
+        SendMusDropCoin(MusGame.MusNumPlayer, 4, kind);
     } else {
-        FlyTo(MusGrabOrigin == 4 ? 4 : 0, kind);
+        FlyTo(MusTable.MusGrabOrigin == 4 ? 4 : 0, kind);
     }
     ReleasePiece();
 }
@@ -251,12 +248,13 @@ void ScatterStones(int place) {
 // ---- The flying coin ----
 
 bool CoinFlying() {
-    return FlyingCoinDirection.x != 0.0f || FlyingCoinDirection.y != 0.0f || FlyingCoinDirection.z != 0.0f;
+    return MusTable.FlyingCoinDirection.x != 0.0f || MusTable.FlyingCoinDirection.y != 0.0f ||
+           MusTable.FlyingCoinDirection.z != 0.0f;
 }
 
 void FlyCoinTo(const VECTOR& point) {
-    COMPLEX* coin = CoinModel(MusCoinKind);
-    FlyingCoinTarget = point;
+    COMPLEX* coin = CoinModel(MusTable.MusCoinKind);
+    MusTable.FlyingCoinTarget = point;
     const VECTOR d = coin ? point - coin->position : VECTOR{0, 0, 0};
     const float length = d.Length();
     // A coin already at its stack (or without a model) lands at once: with no
@@ -265,18 +263,18 @@ void FlyCoinTo(const VECTOR& point) {
         Land(coin);
         return;
     }
-    FlyingCoinDirection = {d.x / length, d.y / length, d.z / length};
+    MusTable.FlyingCoinDirection = {d.x / length, d.y / length, d.z / length};
 }
 
 void StepFlyingCoin(float step) {
-    COMPLEX* coin = CoinModel(MusCoinKind);
+    COMPLEX* coin = CoinModel(MusTable.MusCoinKind);
     if (!coin) {
         Land(nullptr);
         return;
     }
-    if (Distance(FlyingCoinTarget, coin->position) >= step) {
-        coin->position += VECTOR{FlyingCoinDirection.x * step, FlyingCoinDirection.y * step,
-                                 FlyingCoinDirection.z * step};
+    if (Distance(MusTable.FlyingCoinTarget, coin->position) >= step) {
+        coin->position += VECTOR{MusTable.FlyingCoinDirection.x * step, MusTable.FlyingCoinDirection.y * step,
+                                 MusTable.FlyingCoinDirection.z * step};
         return;
     }
     Land(coin);

@@ -40,23 +40,23 @@ void Send(DWORD type, DWORD to, std::initializer_list<DWORD> fields) {
 // To every guest at the host's table but the dropper.
 void ToGuests(DWORD dropper, DWORD type, std::initializer_list<DWORD> fields) {
     for (int k = 1; k < 4; ++k)
-        if (MusPlayer[k] != kNone && MusPlayer[k] != dropper) Send(type, MusPlayer[k], fields);
+        if (MusGame.MusPlayer[k] != kNone && MusGame.MusPlayer[k] != dropper) Send(type, MusGame.MusPlayer[k], fields);
 }
 
 void MoveDeck(int place) {
-    MusDeckHeld = 0;
-    MusHeldDeck = nullptr;
-    PosMazoInicial = place;
+    MusTable.MusDeckHeld = 0;
+    MusTable.MusHeldDeck = nullptr;
+    MusTable.PosMazoInicial = place;
     const VECTOR& at = MusDeckPlace[place];
     MusDeck.MoveTo(at.x, at.y, at.z);
 }
 
 void MoveStone(int place, int stone) {
     Amarraco& s = MusStones[stone];
-    if (stone == MusHeldStone) {
-        MusPieceHeld = 0;
-        MusHeldPiece = nullptr;
-        MusHeldStone = -1;
+    if (stone == MusTable.MusHeldStone) {
+        MusTable.MusPieceHeld = 0;
+        MusTable.MusHeldPiece = nullptr;
+        MusTable.MusHeldStone = -1;
     }
     s.place = place;
     if (!s.model) return;
@@ -98,7 +98,7 @@ bool OnFeltMessage(const PeerMessage& m) {
     const DWORD b = need >= 12 ? plat::LoadU32(m.payload + 8) : 0;
     const DWORD c = need >= 16 ? plat::LoadU32(m.payload + 12) : 0;
     if (!m.running) return true;
-    const bool atHost = MusHost && m.seated;
+    const bool atHost = MusGame.MusHost && m.seated;
     switch (m.type) {
     case MUS_DROP_DECK:
     case MUS_MOVE_DECK:
@@ -133,28 +133,29 @@ bool OnFeltMessage(const PeerMessage& m) {
 // The host's own drops go straight to the guests: its copy through the
 // server would only be relayed on.
 void SendMusDropDeck(int place) {
-    if (MusHost)
+    if (MusGame.MusHost)
         SendMusMoveDeck(OwnPlayerId, place);
     else
-        Send(MUS_DROP_DECK, MusHostId, {static_cast<DWORD>(place)});
+        Send(MUS_DROP_DECK, MusGame.MusHostId, {static_cast<DWORD>(place)});
 }
 void SendMusMoveDeck(DWORD dropper, int place) { ToGuests(dropper, MUS_MOVE_DECK, {static_cast<DWORD>(place)}); }
 
 void SendMusDropStone(int place, int stone) {
-    if (MusHost)
+    if (MusGame.MusHost)
         SendMusMoveStone(OwnPlayerId, place, stone);
     else
-        Send(MUS_DROP_STONE, MusHostId, {static_cast<DWORD>(place), static_cast<DWORD>(stone)});
+        Send(MUS_DROP_STONE, MusGame.MusHostId, {static_cast<DWORD>(place), static_cast<DWORD>(stone)});
 }
 void SendMusMoveStone(DWORD dropper, int place, int stone) {
     ToGuests(dropper, MUS_MOVE_STONE, {static_cast<DWORD>(place), static_cast<DWORD>(stone)});
 }
 
 void SendMusDropCoin(int seat, int area, int kind) {
-    if (MusHost)
+    if (MusGame.MusHost)
         SendMusMoveCoin(OwnPlayerId, seat, area, kind);
     else
-        Send(MUS_DROP_COIN, MusHostId, {static_cast<DWORD>(seat), static_cast<DWORD>(area), static_cast<DWORD>(kind)});
+        Send(MUS_DROP_COIN, MusGame.MusHostId,
+             {static_cast<DWORD>(seat), static_cast<DWORD>(area), static_cast<DWORD>(kind)});
 }
 void SendMusMoveCoin(DWORD dropper, int seat, int area, int kind) {
     ToGuests(dropper, MUS_MOVE_COIN, {static_cast<DWORD>(seat), static_cast<DWORD>(area), static_cast<DWORD>(kind)});

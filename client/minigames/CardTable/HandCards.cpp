@@ -17,14 +17,14 @@ VECTOR Scaled(const VECTOR& v, float s) { return {v.x * s, v.y * s, v.z * s}; }
 
 // The card in a seat's slot, null for an empty slot or numbers outside the hand.
 TableObject* CardAt(int seat, int slot) {
-    if (seat < 0 || seat > 3 || slot < 0 || slot >= MusHandSize || slot >= 5) return nullptr;
+    if (seat < 0 || seat > 3 || slot < 0 || slot >= MusTable.MusHandSize || slot >= 5) return nullptr;
     return MusSeats[seat].hand[slot];
 }
 
 // The screen position of a seat: the first k whose seat it is.
 int PositionOf(int seat) {
     for (int k = 0; k < 4; ++k)
-        if (MusSeatAtPos[k] == seat) return k;
+        if (MusTable.MusSeatAtPos[k] == seat) return k;
     return 0;
 }
 
@@ -58,7 +58,7 @@ void FlipHandCard(int seat, int slot) {
     static const float kLayDown[4] = {135, 90, 45, 90};
     static const float kFaceDown[4] = {45, 90, 135, 90};
     if (card->flags & CARD_HELD) {
-        card->moveTotal = MusRowOffset[p];
+        card->moveTotal = MusTable.MusRowOffset[p];
         card->turnTotal = {kLayDown[p], 0, 0};
         card->ClearFlags(CARD_HELD);
     } else if (card->flags & CARD_FACE_UP) {
@@ -67,7 +67,7 @@ void FlipHandCard(int seat, int slot) {
         card->ClearFlags(CARD_FACE_UP);
         card->SetFlags(CARD_HELD);
     } else {
-        card->moveTotal = Scaled(MusRowOffset[p], -1.0f);
+        card->moveTotal = Scaled(MusTable.MusRowOffset[p], -1.0f);
         card->turnTotal = {-kLayDown[p], 0, 0};
         card->SetFlags(CARD_HELD);
     }
@@ -79,32 +79,32 @@ void FlipHandCard(int seat, int slot) {
 }
 
 void CountDealtCard() {
-    if (MusDeckCount <= 0) {
-        MusDeckCount = MusPileCount;
-        MusPileCount = 0;
+    if (MusTable.MusDeckCount <= 0) {
+        MusTable.MusDeckCount = MusTable.MusPileCount;
+        MusTable.MusPileCount = 0;
     }
     // Deck and pile both empty: the count stays 0 rather than wrapping round.
-    if (MusDeckCount > 0)
-        --MusDeckCount;
+    if (MusTable.MusDeckCount > 0)
+        --MusTable.MusDeckCount;
     else
         ClientDebugLog("#dWARNING #a(Mus) a card dealt from an empty deck");
-    MusDeck.ShowCount(MusDeckCount);
-    MusPile.ShowCount(MusPileCount);
+    MusDeck.ShowCount(MusTable.MusDeckCount);
+    MusPile.ShowCount(MusTable.MusPileCount);
 }
 
 int GiveCard(int seat, int slot, int number) {
-    if (seat < 0 || seat > 3 || slot < 0 || slot >= MusHandSize || slot >= 5) return -1;
+    if (seat < 0 || seat > 3 || slot < 0 || slot >= MusTable.MusHandSize || slot >= 5) return -1;
     Jugador& hand = MusSeats[seat];
     if (TableObject* old = hand.hand[slot]) {
         hand.RemoveCard(slot);
-        if (MusHost) {
+        if (MusGame.MusHost) {
             MusPile.PushCard(old);
         } else {
-            ++MusPileCount;
-            MusPile.ShowCount(MusPileCount);
+            ++MusTable.MusPileCount;
+            MusPile.ShowCount(MusTable.MusPileCount);
         }
     }
-    if (MusHost) {
+    if (MusGame.MusHost) {
         if (MusDeck.count < 1) {
             if (!AnyHandCardMoving()) RequestCollectDiscardsMus();
             return -1;
@@ -112,11 +112,11 @@ int GiveCard(int seat, int slot, int number) {
         TableObject* top = MusDeck.PopTop();
         number = top ? top->number : -1;
     } else {
-        if (number < 0 || number >= MusDeckSize || number >= kGroupSlots || !MusAllCards[number]) return -1;
+        if (number < 0 || number >= MusTable.MusDeckSize || number >= kGroupSlots || !MusAllCards[number]) return -1;
         CountDealtCard();
     }
     if (number < 0 || number >= kGroupSlots || !MusAllCards[number]) return -1;
-    const VECTOR from = MusDeck.model ? MusDeck.model->position : MusDeckPlace[PosMazoInicial & 3];
+    const VECTOR from = MusDeck.model ? MusDeck.model->position : MusDeckPlace[MusTable.PosMazoInicial & 3];
     hand.DealCard(slot, MusAllCards[number], from.x, from.y, from.z);
     return number;
 }

@@ -37,15 +37,7 @@ Jugador MusSeats[4];
 Amarraco MusStones[kMusStones];
 
 BYTE EndMusFlag = 0;
-BYTE MusTableRunning = 0;
-int EstadoJuego = 0;
-int MusDeckSize = 40, MusHandSize = 4, MusDeckCount = 0, MusPileCount = 0;
-int MusSeatAtPos[4] = {0, 1, 2, 3}, MusPosOfSeat[4] = {0, 1, 2, 3};
-VECTOR MusRowOffset[4] = {};
-int MusSavedInterfaceMode = 1;
-int PosMazoInicial = 0;
-BYTE MusLeaveTable = 0;
-BYTE QuieroDescartarme = 0;
+CardTableState MusTable;
 
 namespace {
 
@@ -78,32 +70,30 @@ int Progress(int k) {
 }  // namespace
 
 void ResetMusTable() {
-    PosMazoInicial = 0;
-    MusLeaveTable = 0;
+    MusTable = CardTableState{};
     FrameCounter = 0;
     for (int k = 0; k < 4; ++k) {
-        MusSeatAtPos[k] = (MusNumPlayer + k) & 3;
-        MusPosOfSeat[(MusNumPlayer + k) & 3] = k;
+        MusTable.MusSeatAtPos[k] = (MusGame.MusNumPlayer + k) & 3;
+        MusTable.MusPosOfSeat[(MusGame.MusNumPlayer + k) & 3] = k;
     }
-    ResetMusPlay();
     HoveredButton = -1;
-    EstadoJuego = 6;
-    MusSavedInterfaceMode = InterfaceMode;
+    MusTable.EstadoJuego = ESTADO_ENTRE_MANOS;
+    MusTable.MusSavedInterfaceMode = InterfaceMode;
     InterfaceMode = 5;
     for (Jugador& seat : MusSeats)
         for (int slot = 0; slot < 5; ++slot) seat.DealCard(slot, nullptr, 0, 0, 0);
     const bool poker = IsPoker();
-    MusDeckSize = poker ? 52 : 40;
-    MusHandSize = poker ? 5 : 4;
-    MusRowOffset[0] = {0, 0, 27};
-    MusRowOffset[1] = {poker ? -20.0f : -45.0f, 0, 0};
-    MusRowOffset[2] = {0, 0, -45};
-    MusRowOffset[3] = {poker ? 20.0f : 45.0f, 0, 0};
-    MusDeckCount = MusDeckSize;
-    MusPileCount = 0;
+    MusTable.MusDeckSize = poker ? 52 : 40;
+    MusTable.MusHandSize = poker ? 5 : 4;
+    MusTable.MusRowOffset[0] = {0, 0, 27};
+    MusTable.MusRowOffset[1] = {poker ? -20.0f : -45.0f, 0, 0};
+    MusTable.MusRowOffset[2] = {0, 0, -45};
+    MusTable.MusRowOffset[3] = {poker ? 20.0f : 45.0f, 0, 0};
+    MusTable.MusDeckCount = MusTable.MusDeckSize;
+    MusTable.MusPileCount = 0;
     // Forgets, without freeing, the cards they held (EndMus frees them).
-    MusDeck = GrupoCartas(MusDeckSize);
-    MusPile = GrupoCartas(MusDeckSize);
+    MusDeck = GrupoCartas(MusTable.MusDeckSize);
+    MusPile = GrupoCartas(MusTable.MusDeckSize);
     ResetMusFelt();
 }
 
@@ -121,17 +111,17 @@ int InitMus() {
     if (!CreateWorldMus()) {
         // Without its world the table has nothing to draw: it ends at once.
         ClientDebugLog("#dERROR #aCreateWorldMus: the table's world did not start");
-        MusLeaveTable = 1;
+        MusTable.MusLeaveTable = 1;
         return 0;
     }
     AddMusLight();
     if (MusWorld.cameraCount == 0) MusWorld.CreateDefaultCamera();
     if (CurrentRender) CurrentRender->world = &MusWorld;
-    MusTableRunning = 1;
-    if (!MusHost)
+    MusTable.MusTableRunning = 1;
+    if (!MusGame.MusHost)
         SendMusPlayerReady();
     else if (IsPoker())
-        CreaDineroJugador(MusNumPlayer, 11, 11, 11, 0, 0, 0);
+        CreaDineroJugador(MusGame.MusNumPlayer, 11, 11, 11, 0, 0, 0);
     DrawLoadingScreen(nullptr, nullptr, GetText(13), 6, 320, 410, 1, Progress(4), 1);
     LoadMusSounds();
     DrawLoadingScreen(nullptr, nullptr, GetText(13), 6, 320, 410, 1, Progress(5), 1);
@@ -158,18 +148,18 @@ void AddMusLight() {
 }
 
 int FrameMus() {
-    if (MusLeaveTable || EndMusFlag) return 0;
+    if (MusTable.MusLeaveTable || EndMusFlag) return 0;
     if (SurfacesLost) RestoreLostSurfaces();
     NestedWorldFrame();
     const float move = TableAnimStep * 1.5f, turn = TableAnimStep * 1.5f;
     UpdateTableCards(move, turn);
     UpdateMusBarButtons();
-    if (MusHost) {
-        if (MusWaitingPlayers < 0) MusWaitingPlayers = 0;
-        if (MusWaitingJoin < 0) MusWaitingJoin = 0;
-        if (MusWaitingJoin == 0) MusHostStep();
-    } else if (MusWaitingJoin < 0) {
-        MusWaitingJoin = 0;
+    if (MusGame.MusHost) {
+        if (MusGame.MusWaitingPlayers < 0) MusGame.MusWaitingPlayers = 0;
+        if (MusGame.MusWaitingJoin < 0) MusGame.MusWaitingJoin = 0;
+        if (MusGame.MusWaitingJoin == 0) MusHostStep();
+    } else if (MusGame.MusWaitingJoin < 0) {
+        MusGame.MusWaitingJoin = 0;
     }
     DrawMusTable();
     if (IsPoker()) UpdatePokerTable();
@@ -184,13 +174,12 @@ int FrameMus() {
     } else if (CoinFlying()) {
         StepFlyingCoin(move);
     }
-    const bool waiting = EstadoJuego == 1 || EstadoJuego == 2 || EstadoJuego == 4 || EstadoJuego == 5 ||
-                         EstadoJuego == 7 || EstadoJuego == 8;
+    const bool waiting = EstadoDeEspera(MusTable.EstadoJuego);
     SetMouseCursor(waiting ? 1 : 0, waiting ? 1 : 0, 0);
     DrawMouseCursor();
     ++FrameCounter;
     MiniGameNetState();
-    return MusLeaveTable || EndMusFlag ? 0 : 1;
+    return MusTable.MusLeaveTable || EndMusFlag ? 0 : 1;
 }
 
 int EndMus() {
@@ -198,7 +187,7 @@ int EndMus() {
     if (MusFeltDepth) FreeBlock(MusFeltDepth);
     MusFeltImage = MusFeltDepth = nullptr;
     ForEachGameFolder(false);
-    if (MusHost) {
+    if (MusGame.MusHost) {
         const DWORD first = IsPoker() ? 26 : 23;
         for (DWORD id = first; id < first + 3; ++id)
             if (WindowRec* w = FindWin(id)) CloseWin(w);
@@ -214,8 +203,8 @@ int EndMus() {
     MusDummiesModel = MusDeckDummies = MusStoneDummies = nullptr;
     for (COMPLEX*& coin : FlyingCoin) coin = nullptr;
     for (Amarraco& stone : MusStones) stone = Amarraco();
-    MusDeck = GrupoCartas(MusDeckSize);
-    MusPile = GrupoCartas(MusDeckSize);
+    MusDeck = GrupoCartas(MusTable.MusDeckSize);
+    MusPile = GrupoCartas(MusTable.MusDeckSize);
     ReleaseMusSounds();
     for (TableObject*& card : MusAllCards) {
         delete card;
@@ -223,13 +212,11 @@ int EndMus() {
     }
     // Back to the room, unless the game is quitting meanwhile.
     if (game_status == MUS || game_status == POKER) game_status = BRENMOOR;
-    MusTableRunning = 0;
-    MusHost = 0;
-    MusHostId = 0xFFFFFFFFu;
-    for (int k = 0; k < 4; ++k) MusPlayerJoin[k] = MusPlayer[k] = 0xFFFFFFFFu;
+    MusTable.MusTableRunning = 0;
+    ResetMusGame();
     ResumeAmbientSounds();
     MouseState.LeftDown = 0;
-    InterfaceMode = MusSavedInterfaceMode;
+    InterfaceMode = MusTable.MusSavedInterfaceMode;
     CloseAllPanels();
     SetActiveWorldMain();
     SendCloseHostMus();

@@ -16,7 +16,6 @@
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/GameMouse.h"
 
-VECTOR MusPickPoint{0, 0, 0}, MusGrabOffset{0, 0, 0};
 
 namespace {
 
@@ -32,15 +31,16 @@ bool PressOnOwnCard = false;
 // A press now would click the own hand's cards: nothing held, no discard
 // wish, the hand's state and no joiner waiting.
 bool CardClickAllowed() {
-    return !MusHeldPiece && !MusHeldDeck && !QuieroDescartarme && EstadoJuego == 3 && MusWaitingJoin == 0;
+    return !MusTable.MusHeldPiece && !MusTable.MusHeldDeck && !MusTable.QuieroDescartarme &&
+           MusTable.EstadoJuego == ESTADO_JUGANDO && MusGame.MusWaitingJoin == 0;
 }
 
 // The card of the own hand in a slot takes a click: it holds still and shows.
 bool Clickable(const TableObject* card) { return card && !card->IsMoving() && Shown(card->model); }
 
 bool OwnCardUnderPointer() {
-    const Jugador& own = MusSeats[MusNumPlayer & 3];
-    for (int k = 0; k < MusHandSize && k < 5; ++k)
+    const Jugador& own = MusSeats[MusGame.MusNumPlayer & 3];
+    for (int k = 0; k < MusTable.MusHandSize && k < 5; ++k)
         if (Clickable(own.hand[k]) && IsMouseOverModel(own.hand[k]->model)) return true;
     return false;
 }
@@ -48,12 +48,12 @@ bool OwnCardUnderPointer() {
 void HoldCoin(int kind, int origin) {
     COMPLEX* coin = FlyingCoin[kind];
     if (!coin) return;
-    MusHeldPiece = coin;
+    MusTable.MusHeldPiece = coin;
     FollowMouse(coin);
     coin->flags |= COMPLEX_ACTIVE;
-    MusPieceHeld = 1;
-    MusGrabOrigin = origin;
-    MusCoinKind = kind;
+    MusTable.MusPieceHeld = 1;
+    MusTable.MusGrabOrigin = origin;
+    MusTable.MusCoinKind = kind;
 }
 
 }  // namespace
@@ -63,13 +63,6 @@ void UpdateInputMus() { HandleMouseMus(); }
 void ResetMusFelt() {
     MiniGameMouse.leftHeld = MiniGameMouse.leftPressed = MiniGameMouse.leftReleased = 0;
     MiniGameMouse.rightHeld = MiniGameMouse.rightPressed = MiniGameMouse.rightReleased = 0;
-    MusPickPoint = MusGrabOffset = {0, 0, 0};
-    MusDeckHeld = MusPieceHeld = 0;
-    MusHeldDeck = MusHeldPiece = nullptr;
-    MusHeldStone = -1;
-    MusGrabOrigin = 0;
-    MusCoinKind = 0;
-    FlyingCoinDirection = {0, 0, 0};
     PressOnOwnCard = false;
 }
 
@@ -79,14 +72,15 @@ void HandleMouseMus() {
     if (!ConsoleOpen && !BusyCursor && y < 10) OpenPanel(6, 0);
     if (MouseState.LeftDown) {
         if (const CAMERA* camera = MusWorld.currentCamera)
-            camera->PickPoint(static_cast<float>(x), static_cast<float>(y), MusPickPoint, MusFeltDepth);
-        MusPickPoint.y = MusTableHeight;
+            camera->PickPoint(static_cast<float>(x), static_cast<float>(y), MusTable.MusPickPoint, MusFeltDepth);
+        MusTable.MusPickPoint.y = MusTableHeight;
         const bool press = !MiniGameMouse.leftHeld;
         // The own hand lies nearest the player, drawn over the deck, stones
         // and coins behind it: a press on one of its cards clicks the card
         // and takes nothing from behind it while the button stays down.
         if (press) PressOnOwnCard = CardClickAllowed() && OwnCardUnderPointer();
-        if (!PressOnOwnCard && MusWaitingJoin == 0 && (EstadoJuego == 3 || EstadoJuego == 6)) {
+        if (!PressOnOwnCard && MusGame.MusWaitingJoin == 0 &&
+            (MusTable.EstadoJuego == ESTADO_JUGANDO || MusTable.EstadoJuego == ESTADO_ENTRE_MANOS)) {
             GrabDeckOrDropMus();
             GrabStoneOrCoinOrDropMus();
         }
@@ -96,7 +90,7 @@ void HandleMouseMus() {
             if (CardClickAllowed()) ClickOwnHandCard();
         }
     } else {
-        MusPickPoint = {0, 0, 0};
+        MusTable.MusPickPoint = {0, 0, 0};
         PressOnOwnCard = false;
         DropDeckMus();
         DropStoneOrCoinMus();
@@ -116,40 +110,41 @@ void HandleMouseMus() {
 void GrabDeckMus() {
     COMPLEX* pile = MusDeck.model;
     if (!Shown(pile) || !IsMouseOverModel(pile)) return;
-    MusGrabOffset = {pile->position.x - MusPickPoint.x, 0, pile->position.z - MusPickPoint.z};
-    MusHeldDeck = pile;
-    MusDeckHeld = 1;
+    MusTable.MusGrabOffset = {pile->position.x - MusTable.MusPickPoint.x, 0,
+                              pile->position.z - MusTable.MusPickPoint.z};
+    MusTable.MusHeldDeck = pile;
+    MusTable.MusDeckHeld = 1;
     const int place = DeckDropPlace();
-    if (place >= 0) PosMazoInicial = place;
+    if (place >= 0) MusTable.PosMazoInicial = place;
 }
 
 void GrabStoneOrCoinMus() {
     if (!IsPoker()) {
         int place = -1;
         for (int p = 0; p < 5 && place < 0; ++p)
-            if (Distance(MusStonePlace[p], MusPickPoint) < kStoneReach) place = p;
+            if (Distance(MusStonePlace[p], MusTable.MusPickPoint) < kStoneReach) place = p;
         if (place < 0) return;
         int nearest = -1;
         float best = 1000000.0f;
         for (int i = 0; i < kMusStones; ++i) {
             if (!MusStones[i].model) continue;
-            const float d = Distance(MusStones[i].model->position, MusPickPoint);
+            const float d = Distance(MusStones[i].model->position, MusTable.MusPickPoint);
             if (d < best) best = d, nearest = i;
         }
         if (nearest < 0) return;
         Amarraco& stone = MusStones[nearest];
         if (stone.IsMoving() || Distance(stone.model->position, MusStonePlace[place]) >= kStoneReach) return;
-        MusHeldStone = nearest;
-        MusGrabOffset = {0, 0, 2};
-        MusHeldPiece = stone.model;
-        MusPieceHeld = 1;
+        MusTable.MusHeldStone = nearest;
+        MusTable.MusGrabOffset = {0, 0, 2};
+        MusTable.MusHeldPiece = stone.model;
+        MusTable.MusPieceHeld = 1;
         const int origin = StoneOrCoinDropTarget(nearest);
-        MusGrabOrigin = origin >= 0 ? origin : place;
+        MusTable.MusGrabOrigin = origin >= 0 ? origin : place;
         return;
     }
     if (CoinFlying()) return;
-    MusGrabOffset = {0, 0, 2};
-    Jugador& own = MusSeats[MusNumPlayer & 3];
+    MusTable.MusGrabOffset = {0, 0, 2};
+    Jugador& own = MusSeats[MusGame.MusNumPlayer & 3];
     if (own.bet) {
         const int kind = PickBetStack(own.bet, false);
         if (kind >= 0 && FlyingCoin[kind]) {
@@ -168,8 +163,8 @@ void GrabStoneOrCoinMus() {
 
 void FollowMouse(COMPLEX* model) {
     if (!model) return;
-    MusPickPoint.y = model->position.y;
-    model->position = MusPickPoint + MusGrabOffset;
+    MusTable.MusPickPoint.y = model->position.y;
+    model->position = MusTable.MusPickPoint + MusTable.MusGrabOffset;
 }
 
 int ModelScreenOutline(COMPLEX* model, float (*points)[2]) {
@@ -196,7 +191,7 @@ bool IsMouseOverModel(COMPLEX* model) {
 }
 
 void ClickOwnHandCard() {
-    const Jugador& own = MusSeats[MusNumPlayer & 3];
-    for (int k = 0; k < MusHandSize && k < 5; ++k)
-        if (Clickable(own.hand[k]) && IsMouseOverModel(own.hand[k]->model)) RequestFlipCardMus(MusNumPlayer, k);
+    const Jugador& own = MusSeats[MusGame.MusNumPlayer & 3];
+    for (int k = 0; k < MusTable.MusHandSize && k < 5; ++k)
+        if (Clickable(own.hand[k]) && IsMouseOverModel(own.hand[k]->model)) RequestFlipCardMus(MusGame.MusNumPlayer, k);
 }

@@ -19,19 +19,19 @@
 #include "platform/clock.h"
 
 MusPostSink MusPostHook = nullptr;
-BYTE MusDiscardWish[4] = {};
 
 namespace {
 
 constexpr DWORD kNone = 0xFFFFFFFFu;
 
 bool IsPoker() { return game_status == POKER; }
-int HandSlots() { return MusHandSize < 0 ? 0 : (MusHandSize > 5 ? 5 : MusHandSize); }
+int HandSlots() { return MusTable.MusHandSize < 0 ? 0 : (MusTable.MusHandSize > 5 ? 5 : MusTable.MusHandSize); }
 bool ValidSeat(DWORD seat) { return seat <= 3; }
 bool ValidSlot(DWORD slot) { return slot < static_cast<DWORD>(HandSlots()); }
 // A card number of this game's deck whose card exists.
 bool ValidCard(DWORD card) {
-    return card < static_cast<DWORD>(MusDeckSize) && card < static_cast<DWORD>(kGroupSlots) && MusAllCards[card];
+    return card < static_cast<DWORD>(MusTable.MusDeckSize) && card < static_cast<DWORD>(kGroupSlots) &&
+           MusAllCards[card];
 }
 // Whether a card already lies in a hand slot other than (seat, slot).
 bool InAnotherSlot(const TableObject* card, int seat, int slot) {
@@ -62,9 +62,9 @@ std::vector<BYTE> Payload(std::initializer_list<DWORD> words) {
 // To every seated player but the host, each counted as an awaited answer when asked.
 void ToOthers(DWORD type, const std::vector<BYTE>& payload, bool counted) {
     for (int k = 1; k < 4; ++k)
-        if (MusPlayer[k] != kNone) {
-            Send(type, MusPlayer[k], payload);
-            if (counted) ++MusWaitingPlayers;
+        if (MusGame.MusPlayer[k] != kNone) {
+            Send(type, MusGame.MusPlayer[k], payload);
+            if (counted) ++MusGame.MusWaitingPlayers;
         }
 }
 
@@ -92,17 +92,17 @@ bool ValidMove(DWORD action, DWORD arg1, DWORD arg2) {
 bool RequestFitsState(DWORD action) {
     switch (action) {
     case MOVE_FLIP_CARD:
-    case MOVE_TURN_UP: return EstadoJuego == 3;
-    case MOVE_DEAL: return EstadoJuego == 6;
+    case MOVE_TURN_UP: return MusTable.EstadoJuego == ESTADO_JUGANDO;
+    case MOVE_DEAL: return MusTable.EstadoJuego == ESTADO_ENTRE_MANOS;
     case MOVE_COLLECT: return true;
-    case MOVE_POT: return EstadoJuego == 3 || EstadoJuego == 6;
+    case MOVE_POT: return MusTable.EstadoJuego == ESTADO_JUGANDO || MusTable.EstadoJuego == ESTADO_ENTRE_MANOS;
     default: return false;
     }
 }
 
 void ClearDiscardWishes() {
-    JugadorSeDescarta = 0;
-    for (BYTE& w : MusDiscardWish) w = 0;
+    MusTable.JugadorSeDescarta = 0;
+    for (BYTE& w : MusTable.MusDiscardWish) w = 0;
 }
 
 // Host: a player's move request.
@@ -112,20 +112,21 @@ void HostRequestMove(const PeerMessage& m) {
     const auto seat = static_cast<DWORD>(m.seat);
     if (action == MOVE_DISCARD) {
         // Counted once a player of the hand, and only while a hand is played.
-        if (EstadoJuego == 3 && !MusDiscardWish[seat] && (!IsPoker() || PokerInHand[seat])) {
-            MusDiscardWish[seat] = 1;
-            ++JugadorSeDescarta;
+        if (MusTable.EstadoJuego == ESTADO_JUGANDO && !MusTable.MusDiscardWish[seat] &&
+            (!IsPoker() || MusGame.PokerInHand[seat])) {
+            MusTable.MusDiscardWish[seat] = 1;
+            ++MusTable.JugadorSeDescarta;
         }
         return;
     }
     if (!ValidMove(action, seat, arg2) || !RequestFitsState(action)) return Drop(m, "no such move now");
-    if (MusWaitingPlayers != 0) {
+    if (MusGame.MusWaitingPlayers != 0) {
         ClientDebugLog("(Mus) move %u from seat %d dropped: answers awaited", static_cast<unsigned>(action), m.seat);
         return;
     }
-    MusMove = {m.sender, action, seat, arg2, 0};
+    MusTable.MusMove = {m.sender, action, seat, arg2, 0};
     SendMusAllowMove();
-    ExecuteMusAction(MusMove);
+    ExecuteMusAction(MusTable.MusMove);
 }
 
 // A guest deals the cards the host names into a seat's slots.
@@ -147,18 +148,18 @@ void GuestGiveCards(const PeerMessage& m) {
 }  // namespace
 
 bool MusStartAnswered(int seat) {
-    if (seat < 0 || seat > 3 || !MusStartAwaited[seat]) return false;
-    MusStartAwaited[seat] = 0;
-    if (--MusWaitingPlayers > 0) return true;
-    MusWaitingPlayers = 0;
-    if (EstadoJuego == 5) {
-        EstadoJuego = 6;
-    } else if (EstadoJuego == 2) {
-        EstadoJuego = 3;
-    } else if (EstadoJuego == 8) {
-        EstadoJuego = 1;
+    if (seat < 0 || seat > 3 || !MusTable.MusStartAwaited[seat]) return false;
+    MusTable.MusStartAwaited[seat] = 0;
+    if (--MusGame.MusWaitingPlayers > 0) return true;
+    MusGame.MusWaitingPlayers = 0;
+    if (MusTable.EstadoJuego == ESTADO_RECOGIDO) {
+        MusTable.EstadoJuego = ESTADO_ENTRE_MANOS;
+    } else if (MusTable.EstadoJuego == ESTADO_REPARTIDO) {
+        MusTable.EstadoJuego = ESTADO_JUGANDO;
+    } else if (MusTable.EstadoJuego == ESTADO_DESCARTADO) {
+        MusTable.EstadoJuego = ESTADO_REPARTIENDO;
         for (int s = 0; s < 4; ++s) {
-            if (IsPoker() && !PokerInHand[s]) continue;
+            if (IsPoker() && !MusGame.PokerInHand[s]) continue;
             for (int slot = 0; slot < HandSlots(); ++slot)
                 if (!MusSeats[s].hand[slot]) MarkCardRequest(s, slot);
         }
@@ -169,124 +170,174 @@ bool MusStartAnswered(int seat) {
     return true;
 }
 
-bool OnPlayMessage(const PeerMessage& m) {
-    // The host's own requests and starts come back to it through the server.
-    const bool host = MusHost != 0;
-    const bool fromHost = m.fromHost || (host && MusHostId != kNone && m.sender == MusHostId);
-    const bool seated = host && m.seat >= 0 && m.seat <= 3;
-    const bool guestOfHost = !host && fromHost && m.running;
-    auto tooShort = [&m](DWORD want) {
-        if (m.size >= want) return false;
-        Drop(m, "too short");
-        return true;
-    };
-    switch (m.type) {
-    case MUS_REQUEST_MOVE:
-        if (tooShort(20)) return true;
-        if (seated && m.running && MusWaitingJoin == 0) HostRequestMove(m);
-        return true;
-    case MUS_ALLOW_MOVE: {
-        if (tooShort(20) || !guestOfHost) return true;
-        const DWORD action = plat::LoadU32(m.payload + 4), arg1 = plat::LoadU32(m.payload + 8),
-                    arg2 = plat::LoadU32(m.payload + 12);
-        if (ValidMove(action, arg1, arg2)) {
-            MusMove = {m.sender, action, arg1, arg2, 0};
-            ExecuteMusAction(MusMove);
-        } else {
-            Drop(m, "move");
-        }
-        SendMusAck();
-        return true;
+namespace {
+
+// A play message with what its steps ask of the sender. The host's own
+// requests and starts come back to it through the server.
+struct PlayMessage {
+    const PeerMessage& m;
+    bool fromHost, seated, guestOfHost;
+};
+
+// ---- The steps of the play's messages ----
+
+void OnRequestMove(const PlayMessage& c) {
+    if (c.seated && c.m.running && MusGame.MusWaitingJoin == 0) HostRequestMove(c.m);
+}
+
+void OnAllowMove(const PlayMessage& c) {
+    const PeerMessage& m = c.m;
+    if (!c.guestOfHost) return;
+    const DWORD action = plat::LoadU32(m.payload + 4), arg1 = plat::LoadU32(m.payload + 8),
+                arg2 = plat::LoadU32(m.payload + 12);
+    if (ValidMove(action, arg1, arg2)) {
+        MusTable.MusMove = {m.sender, action, arg1, arg2, 0};
+        ExecuteMusAction(MusTable.MusMove);
+    } else {
+        Drop(m, "move");
     }
-    case MUS_GIVE_CARD: {
-        if (tooShort(20) || !guestOfHost) return true;
-        const DWORD seat = plat::LoadU32(m.payload + 8), slot = plat::LoadU32(m.payload + 12),
-                    card = plat::LoadU32(m.payload + 16);
-        if (ValidSeat(seat) && ValidSlot(slot) && ValidCard(card) &&
-            !InAnotherSlot(MusAllCards[card], static_cast<int>(seat), static_cast<int>(slot))) {
-            MusMove = {m.sender, MOVE_GIVE_CARD, seat, slot, card};
-            GiveCard(static_cast<int>(seat), static_cast<int>(slot), static_cast<int>(card));
-        } else {
-            Drop(m, "card, seat or slot");
-        }
-        SendMusAck();
-        return true;
+    SendMusAck();
+}
+
+void OnGiveCard(const PlayMessage& c) {
+    const PeerMessage& m = c.m;
+    if (!c.guestOfHost) return;
+    const DWORD seat = plat::LoadU32(m.payload + 8), slot = plat::LoadU32(m.payload + 12),
+                card = plat::LoadU32(m.payload + 16);
+    if (ValidSeat(seat) && ValidSlot(slot) && ValidCard(card) &&
+        !InAnotherSlot(MusAllCards[card], static_cast<int>(seat), static_cast<int>(slot))) {
+        MusTable.MusMove = {m.sender, MOVE_GIVE_CARD, seat, slot, card};
+        GiveCard(static_cast<int>(seat), static_cast<int>(slot), static_cast<int>(card));
+    } else {
+        Drop(m, "card, seat or slot");
     }
-    case MUS_GIVE_CARDS:
-        if (tooShort(28) || !guestOfHost) return true;
-        GuestGiveCards(m);
-        SendMusAck();
-        return true;
-    case MUS_ASK_CARD: {
-        if (tooShort(16) || !seated || !m.running) return true;
-        const DWORD seat = plat::LoadU32(m.payload + 8), slot = plat::LoadU32(m.payload + 12);
-        if (ValidSeat(seat) && ValidSlot(slot))
-            MarkCardRequest(static_cast<int>(seat), static_cast<int>(slot));
-        else
-            Drop(m, "seat or slot");
-        return true;
-    }
-    case MUS_FLIP_CARD: {
-        if (tooShort(20) || !seated || !m.running) return true;
-        const DWORD seat = plat::LoadU32(m.payload + 8), slot = plat::LoadU32(m.payload + 12);
-        // A player flips the cards of its own hand, while a hand is played.
-        if (seat == static_cast<DWORD>(m.seat) && ValidSlot(slot) && EstadoJuego == 3)
-            QueueFlipCard(static_cast<int>(seat), static_cast<int>(slot));
-        else
-            Drop(m, "seat or slot");
-        return true;
-    }
-    case MUS_UNDISCARD:
-        if (seated && MusDiscardWish[m.seat]) {
-            MusDiscardWish[m.seat] = 0;
-            if (JugadorSeDescarta > 0) --JugadorSeDescarta;
-        }
-        return true;
-    case MUS_NEW_GAME:
-        if (!guestOfHost) return true;
-        NewHandTable();
-        if (IsPoker()) PokerInHand[0] = 1;
-        SendMusAckNewGame();
-        return true;
-    case MUS_START:
-        if (!fromHost) return true;
-        if (m.running && (EstadoJuego == 2 || EstadoJuego == 5 || EstadoJuego == 8))
-            SendMusAckStart();
-        else
-            SendMusDenyStart();
-        return true;
-    case MUS_DENY_START:
-        if (seated && MusStartAwaited[m.seat] == 1) {
-            MusStartAwaited[m.seat] = 2;
-            MusStartResendAt[m.seat] = timeGetTime();
-        }
-        return true;
-    case MUS_ACK_START:
-        if (seated) MusStartAnswered(m.seat);
-        return true;
-    case MUS_ALL_PLAYERS_READY:
-        if (!guestOfHost) return true;
-        if (EstadoJuego == 5)
-            EstadoJuego = 6;
-        else if (EstadoJuego == 2)
-            EstadoJuego = 3;
-        else if (EstadoJuego == 8)
-            EstadoJuego = 1;
-        return true;
-    case MUS_ASK_NEWGAME:
-        if (!seated) return true;
-        if (MusDeckSample) PlaySample(MusDeckSample, 0);
-        MusNuevoJuegoPedido = 1;
-        return true;
-    case MUS_ASK_CARDS:
-        if (seated) MusRepartirPedido = 1;
-        return true;
-    default: return false;
+    SendMusAck();
+}
+
+void OnGiveCards(const PlayMessage& c) {
+    if (!c.guestOfHost) return;
+    GuestGiveCards(c.m);
+    SendMusAck();
+}
+
+void OnAskCard(const PlayMessage& c) {
+    const PeerMessage& m = c.m;
+    if (!c.seated || !m.running) return;
+    const DWORD seat = plat::LoadU32(m.payload + 8), slot = plat::LoadU32(m.payload + 12);
+    if (ValidSeat(seat) && ValidSlot(slot))
+        MarkCardRequest(static_cast<int>(seat), static_cast<int>(slot));
+    else
+        Drop(m, "seat or slot");
+}
+
+void OnFlipCard(const PlayMessage& c) {
+    const PeerMessage& m = c.m;
+    if (!c.seated || !m.running) return;
+    const DWORD seat = plat::LoadU32(m.payload + 8), slot = plat::LoadU32(m.payload + 12);
+    // A player flips the cards of its own hand, while a hand is played.
+    if (seat == static_cast<DWORD>(m.seat) && ValidSlot(slot) && MusTable.EstadoJuego == ESTADO_JUGANDO)
+        QueueFlipCard(static_cast<int>(seat), static_cast<int>(slot));
+    else
+        Drop(m, "seat or slot");
+}
+
+void OnUndiscard(const PlayMessage& c) {
+    if (c.seated && MusTable.MusDiscardWish[c.m.seat]) {
+        MusTable.MusDiscardWish[c.m.seat] = 0;
+        if (MusTable.JugadorSeDescarta > 0) --MusTable.JugadorSeDescarta;
     }
 }
 
+void OnNewGame(const PlayMessage& c) {
+    if (!c.guestOfHost) return;
+    NewHandTable();
+    if (IsPoker()) MusGame.PokerInHand[0] = 1;
+    SendMusAckNewGame();
+}
+
+void OnStart(const PlayMessage& c) {
+    if (!c.fromHost) return;
+    if (c.m.running && (MusTable.EstadoJuego == ESTADO_REPARTIDO || MusTable.EstadoJuego == ESTADO_RECOGIDO ||
+                        MusTable.EstadoJuego == ESTADO_DESCARTADO))
+        SendMusAckStart();
+    else
+        SendMusDenyStart();
+}
+
+void OnDenyStart(const PlayMessage& c) {
+    if (c.seated && MusTable.MusStartAwaited[c.m.seat] == 1) {
+        MusTable.MusStartAwaited[c.m.seat] = 2;
+        MusTable.MusStartResendAt[c.m.seat] = timeGetTime();
+    }
+}
+
+void OnAckStart(const PlayMessage& c) {
+    if (c.seated) MusStartAnswered(c.m.seat);
+}
+
+void OnAllPlayersReady(const PlayMessage& c) {
+    if (!c.guestOfHost) return;
+    if (MusTable.EstadoJuego == ESTADO_RECOGIDO)
+        MusTable.EstadoJuego = ESTADO_ENTRE_MANOS;
+    else if (MusTable.EstadoJuego == ESTADO_REPARTIDO)
+        MusTable.EstadoJuego = ESTADO_JUGANDO;
+    else if (MusTable.EstadoJuego == ESTADO_DESCARTADO)
+        MusTable.EstadoJuego = ESTADO_REPARTIENDO;
+}
+
+void OnAskNewGame(const PlayMessage& c) {
+    if (!c.seated) return;
+    if (MusDeckSample) PlaySample(MusDeckSample, 0);
+    MusTable.MusNuevoJuegoPedido = 1;
+}
+
+void OnAskCards(const PlayMessage& c) {
+    if (c.seated) MusTable.MusRepartirPedido = 1;
+}
+
+// The play's messages by type, each with the least payload it is read with
+// (0: its sender id only, checked before); a shorter one is dropped, logged.
+struct PlayStep {
+    DWORD type, minimum;
+    void (*step)(const PlayMessage&);
+};
+constexpr PlayStep kPlaySteps[] = {
+    {MUS_REQUEST_MOVE, 20, OnRequestMove},
+    {MUS_ALLOW_MOVE, 20, OnAllowMove},
+    {MUS_GIVE_CARD, 20, OnGiveCard},
+    {MUS_GIVE_CARDS, 28, OnGiveCards},
+    {MUS_ASK_CARD, 16, OnAskCard},
+    {MUS_FLIP_CARD, 20, OnFlipCard},
+    {MUS_UNDISCARD, 0, OnUndiscard},
+    {MUS_NEW_GAME, 0, OnNewGame},
+    {MUS_START, 0, OnStart},
+    {MUS_DENY_START, 0, OnDenyStart},
+    {MUS_ACK_START, 0, OnAckStart},
+    {MUS_ALL_PLAYERS_READY, 0, OnAllPlayersReady},
+    {MUS_ASK_NEWGAME, 0, OnAskNewGame},
+    {MUS_ASK_CARDS, 0, OnAskCards},
+};
+
+}  // namespace
+
+bool OnPlayMessage(const PeerMessage& m) {
+    const PlayStep* step = nullptr;
+    for (const PlayStep& s : kPlaySteps)
+        if (s.type == m.type) step = &s;
+    if (!step) return false;
+    if (m.size < step->minimum) {
+        Drop(m, "too short");
+        return true;
+    }
+    const bool host = MusGame.MusHost != 0;
+    const bool fromHost = m.fromHost || (host && MusGame.MusHostId != kNone && m.sender == MusGame.MusHostId);
+    const bool seated = host && m.seat >= 0 && m.seat <= 3;
+    step->step(PlayMessage{m, fromHost, seated, !host && fromHost && m.running});
+    return true;
+}
+
 DWORD OnPlayWindowMessage(UINT message, WPARAM wParam, DWORD_PTR lParam) {
-    if (!MusTableRunning || !MusHost || MusWaitingJoin != 0) return 1;
+    if (!MusTable.MusTableRunning || !MusGame.MusHost || MusGame.MusWaitingJoin != 0) return 1;
     const auto seat = static_cast<DWORD>(wParam), slot = static_cast<DWORD>(lParam);
     switch (message) {
     case WM_MUS_REASK_CARD: {
@@ -296,7 +347,7 @@ DWORD OnPlayWindowMessage(UINT message, WPARAM wParam, DWORD_PTR lParam) {
             MarkCardRequest(static_cast<int>(seat), static_cast<int>(slot));
             return 1;
         }
-        MusMove = {OwnPlayerId, MOVE_GIVE_CARD, seat, slot, static_cast<DWORD>(card)};
+        MusTable.MusMove = {OwnPlayerId, MOVE_GIVE_CARD, seat, slot, static_cast<DWORD>(card)};
         SendMusGiveCard();
         return 0;
     }
@@ -306,9 +357,9 @@ DWORD OnPlayWindowMessage(UINT message, WPARAM wParam, DWORD_PTR lParam) {
         return 0;
     case WM_MUS_REFLIP_CARD:
         if (!ValidSeat(seat) || !ValidSlot(slot)) return 1;
-        MusMove = {OwnPlayerId, MOVE_FLIP_CARD, seat, slot, 0};
+        MusTable.MusMove = {OwnPlayerId, MOVE_FLIP_CARD, seat, slot, 0};
         SendMusAllowMove();
-        ExecuteMusAction(MusMove);
+        ExecuteMusAction(MusTable.MusMove);
         return 0;
     default: return 1;
     }
@@ -318,66 +369,71 @@ DWORD OnPlayWindowMessage(UINT message, WPARAM wParam, DWORD_PTR lParam) {
 
 void MarkCardRequest(int seat, int slot) {
     if (seat < 0 || seat > 3 || slot < 0 || slot >= 5) return;
-    QuiereCarta[seat].slotWants[slot] = 1;
-    QuiereCarta[seat].seatWaits = 1;
+    MusTable.QuiereCarta[seat].slotWants[slot] = 1;
+    MusTable.QuiereCarta[seat].seatWaits = 1;
 }
 
 void RepostCardRequests() {
-    if (MusWaitingPlayers != 0 || MusWaitingJoin != 0) return;
+    if (MusGame.MusWaitingPlayers != 0 || MusGame.MusWaitingJoin != 0) return;
     for (int s = 0; s < 4; ++s)
-        if (QuiereCarta[s].seatWaits) Post(WM_MUS_REASK_CARDS, static_cast<WPARAM>(s), 0);
+        if (MusTable.QuiereCarta[s].seatWaits) Post(WM_MUS_REASK_CARDS, static_cast<WPARAM>(s), 0);
 }
 
 void QueueFlipCard(int seat, int slot) {
-    if (MusFlipCount < 0) MusFlipCount = 0;
-    if (MusFlipCount >= kMusFlipQueueSize) return;
-    for (int i = 0; i < MusFlipCount; ++i)
-        if (MusFlipQueue[i].seat == seat && MusFlipQueue[i].slot == slot) return;
-    MusFlipQueue[MusFlipCount++] = {seat, slot};
+    if (MusTable.MusFlipCount < 0) MusTable.MusFlipCount = 0;
+    if (MusTable.MusFlipCount >= kMusFlipQueueSize) return;
+    for (int i = 0; i < MusTable.MusFlipCount; ++i)
+        if (MusTable.MusFlipQueue[i].seat == seat && MusTable.MusFlipQueue[i].slot == slot) return;
+    MusTable.MusFlipQueue[MusTable.MusFlipCount++] = {seat, slot};
 }
 
 void RepostFlipCards() {
-    if (MusWaitingPlayers != 0 || MusWaitingJoin != 0) return;
-    if (MusFlipCount > 0) {
-        const FlipRequest f = MusFlipQueue[--MusFlipCount];
+    if (MusGame.MusWaitingPlayers != 0 || MusGame.MusWaitingJoin != 0) return;
+    if (MusTable.MusFlipCount > 0) {
+        const FlipRequest f = MusTable.MusFlipQueue[--MusTable.MusFlipCount];
         Post(WM_MUS_REFLIP_CARD, static_cast<WPARAM>(f.seat), static_cast<DWORD_PTR>(f.slot));
         return;
     }
-    if (!IsPoker()) PokerPlayersInHand = MusPlayers;
+    if (!IsPoker()) MusGame.PokerPlayersInHand = MusGame.MusPlayers;
     // A player who left no longer wishes.
     for (int s = 1; s < 4; ++s)
-        if (MusDiscardWish[s] && MusPlayer[s] == kNone) {
-            MusDiscardWish[s] = 0;
-            if (JugadorSeDescarta > 0) --JugadorSeDescarta;
+        if (MusTable.MusDiscardWish[s] && MusGame.MusPlayer[s] == kNone) {
+            MusTable.MusDiscardWish[s] = 0;
+            if (MusTable.JugadorSeDescarta > 0) --MusTable.JugadorSeDescarta;
         }
     // The discard phase once every player of the hand has asked for it.
-    if (JugadorSeDescarta <= 0 || JugadorSeDescarta != PokerPlayersInHand) return;
+    if (MusTable.JugadorSeDescarta <= 0 || MusTable.JugadorSeDescarta != MusGame.PokerPlayersInHand) return;
     ClearDiscardWishes();
-    MusMove.action = MOVE_DISCARD;
+    MusTable.MusMove.action = MOVE_DISCARD;
     SendMusAllowMove();
-    ExecuteMusAction(MusMove);
+    ExecuteMusAction(MusTable.MusMove);
 }
 
 // ---- Senders ----
 
-void SendMusRequestMove() { Send(MUS_REQUEST_MOVE, MusHostId, Payload({MusMove.action, 0, MusMove.arg2, 0})); }
-void SendMusAllowMove() {
-    ToOthers(MUS_ALLOW_MOVE, Payload({MusMove.action, MusMove.arg1, MusMove.arg2, 0}), true);
+void SendMusRequestMove() {
+    Send(MUS_REQUEST_MOVE, MusGame.MusHostId, Payload({MusTable.MusMove.action, 0, MusTable.MusMove.arg2, 0}));
 }
-void SendMusAck() { Send(MUS_ACK, MusHostId, Payload({})); }
-void SendMusFlipCard() { Send(MUS_FLIP_CARD, MusHostId, Payload({MOVE_FLIP_CARD, MusMove.arg1, MusMove.arg2, 0})); }
+void SendMusAllowMove() {
+    ToOthers(MUS_ALLOW_MOVE, Payload({MusTable.MusMove.action, MusTable.MusMove.arg1, MusTable.MusMove.arg2, 0}), true);
+}
+void SendMusAck() { Send(MUS_ACK, MusGame.MusHostId, Payload({})); }
+void SendMusFlipCard() {
+    Send(MUS_FLIP_CARD, MusGame.MusHostId, Payload({MOVE_FLIP_CARD, MusTable.MusMove.arg1, MusTable.MusMove.arg2, 0}));
+}
 void SendMusGiveCard() {
-    ToOthers(MUS_GIVE_CARD, Payload({MOVE_GIVE_CARD, MusMove.arg1, MusMove.arg2, MusMove.arg3}), true);
+    ToOthers(MUS_GIVE_CARD,
+             Payload({MOVE_GIVE_CARD, MusTable.MusMove.arg1, MusTable.MusMove.arg2, MusTable.MusMove.arg3}), true);
 }
 
 void SendMusGiveCards(int seat) {
-    if (seat < 0 || seat > 3 || !QuiereCarta[seat].seatWaits) return;
+    if (seat < 0 || seat > 3 || !MusTable.QuiereCarta[seat].seatWaits) return;
     DWORD entry[5] = {kNone, kNone, kNone, kNone, kNone};
     bool emptied = false;
     for (int slot = 0; slot < 5; ++slot) {
-        if (!QuiereCarta[seat].slotWants[slot]) continue;
+        if (!MusTable.QuiereCarta[seat].slotWants[slot]) continue;
         if (slot >= HandSlots()) {
-            QuiereCarta[seat].slotWants[slot] = 0;
+            MusTable.QuiereCarta[seat].slotWants[slot] = 0;
             continue;
         }
         const int card = GiveCard(seat, slot, 0);
@@ -386,21 +442,21 @@ void SendMusGiveCards(int seat) {
             break;
         }
         entry[slot] = static_cast<DWORD>(card);
-        QuiereCarta[seat].slotWants[slot] = 0;
+        MusTable.QuiereCarta[seat].slotWants[slot] = 0;
     }
-    if (!emptied) QuiereCarta[seat].seatWaits = 0;
+    if (!emptied) MusTable.QuiereCarta[seat].seatWaits = 0;
     ToOthers(MUS_GIVE_CARDS, Payload({static_cast<DWORD>(seat), entry[0], entry[1], entry[2], entry[3], entry[4]}),
              true);
 }
 
-void SendMusUndiscard() { Send(MUS_UNDISCARD, MusHostId, Payload({})); }
+void SendMusUndiscard() { Send(MUS_UNDISCARD, MusGame.MusHostId, Payload({})); }
 void SendMusNewGame() { ToOthers(MUS_NEW_GAME, Payload({}), true); }
-void SendMusAckNewGame() { Send(MUS_ACK_NEW_GAME, MusHostId, Payload({})); }
+void SendMusAckNewGame() { Send(MUS_ACK_NEW_GAME, MusGame.MusHostId, Payload({})); }
 void SendMusStart(int seat) {
-    if (seat >= 0 && seat <= 3) Send(MUS_START, MusPlayer[seat], Payload({}));
+    if (seat >= 0 && seat <= 3) Send(MUS_START, MusGame.MusPlayer[seat], Payload({}));
 }
-void SendMusAckStart() { Send(MUS_ACK_START, MusHostId, Payload({})); }
+void SendMusAckStart() { Send(MUS_ACK_START, MusGame.MusHostId, Payload({})); }
 void SendMusAllPlayersReady() { ToOthers(MUS_ALL_PLAYERS_READY, Payload({}), false); }
-void SendMusDenyStart() { Send(MUS_DENY_START, MusHostId, Payload({})); }
-void SendMusAskNewGame() { Send(MUS_ASK_NEWGAME, MusHostId, Payload({})); }
-void SendMusAskCards() { Send(MUS_ASK_CARDS, MusHostId, Payload({})); }
+void SendMusDenyStart() { Send(MUS_DENY_START, MusGame.MusHostId, Payload({})); }
+void SendMusAskNewGame() { Send(MUS_ASK_NEWGAME, MusGame.MusHostId, Payload({})); }
+void SendMusAskCards() { Send(MUS_ASK_CARDS, MusGame.MusHostId, Payload({})); }

@@ -31,18 +31,7 @@
 #include "client/windows/MessageWin.h"
 #include "platform/byteorder.h"
 
-BYTE MusHost = 0;
-DWORD MusHostId = 0xFFFFFFFFu;
-int MusNumPlayer = 0;
-DWORD MusPlayer[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
-DWORD MusPlayerJoin[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
-int MusJoinSeat[4] = {0, 0, 0, 0};
-DWORD MusSeatReservation[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
-int MusPlayers = 0, MusWaitingPlayers = 0, MusWaitingJoin = 0;
-WORD MusHostNumber = 0;
-DWORD MusJoinedKind = 0, JoinedSeat = 0;
-BYTE PokerInHand[4] = {};
-int PokerPlayersInHand = 0;
+CardTableGame MusGame;
 MusPacketSink MusPacketSinkHook = nullptr;
 
 namespace {
@@ -78,7 +67,7 @@ void SendPair(DWORD type, DWORD to, DWORD a, DWORD b2) {
 template <class F>
 void ToOthers(DWORD except, F send) {
     for (int k = 1; k < 4; ++k)
-        if (MusPlayer[k] != kNone && MusPlayer[k] != except) send(MusPlayer[k]);
+        if (MusGame.MusPlayer[k] != kNone && MusGame.MusPlayer[k] != except) send(MusGame.MusPlayer[k]);
 }
 
 const char* NameOf(DWORD id) { return GetPlayerName(id, GameConnection); }
@@ -89,13 +78,13 @@ void ChatName(DWORD id, int text) {
 int SeatOf(DWORD id) {
     if (id == kNone) return -1;
     for (int k = 0; k < 4; ++k)
-        if (MusPlayer[k] == id) return k;
+        if (MusGame.MusPlayer[k] == id) return k;
     return -1;
 }
 int WaitingJoiner(DWORD id) {
     if (id == kNone) return -1;
     for (int k = 1; k < 4; ++k)
-        if (MusPlayerJoin[k] == id) return k;
+        if (MusGame.MusPlayerJoin[k] == id) return k;
     return -1;
 }
 // The waiting joiner k that the host gave a seat (its window's button), else
@@ -105,8 +94,8 @@ int WaitingJoiner(DWORD id) {
 int AcceptedJoiner(DWORD id) {
     const int k = WaitingJoiner(id);
     if (k < 1) return -1;
-    const int seat = MusJoinSeat[k];
-    return seat >= 1 && seat <= 3 && MusSeatReservation[seat] == id ? k : -1;
+    const int seat = MusGame.MusJoinSeat[k];
+    return seat >= 1 && seat <= 3 && MusGame.MusSeatReservation[seat] == id ? k : -1;
 }
 void CloseWindow(DWORD id) {
     if (WindowRec* w = FindWin(id)) CloseWin(w);
@@ -142,35 +131,35 @@ void OpenJoinRequestWinMus(DWORD window, DWORD joiner) {
 
 // The host gives joiner k a seat.
 void TakeSeat(int k, int seat) {
-    const DWORD joiner = MusPlayerJoin[k];
+    const DWORD joiner = MusGame.MusPlayerJoin[k];
     ToOthers(kNone, [](DWORD to) { SendPlain(MUS_ADD_WAITING_JOIN, to); });
-    MusSeatReservation[seat] = joiner;
-    MusJoinSeat[k] = seat;
+    MusGame.MusSeatReservation[seat] = joiner;
+    MusGame.MusJoinSeat[k] = seat;
     SendMusLetsJoin(k);
     CloseWindow(FirstJoinWindow() + static_cast<DWORD>(k) - 1);
 }
 
 void RefuseJoiner(int k) {
-    SendMusDenyJoinTo(MusPlayerJoin[k]);
-    MusPlayerJoin[k] = kNone;
-    --MusWaitingJoin;
+    SendMusDenyJoinTo(MusGame.MusPlayerJoin[k]);
+    MusGame.MusPlayerJoin[k] = kNone;
+    --MusGame.MusWaitingJoin;
     CloseWindow(FirstJoinWindow() + static_cast<DWORD>(k) - 1);
 }
 
 void LeaveBeforeTheTable() {
-    MusLeaveTable = 1;
-    MusHostId = kNone;
+    MusTable.MusLeaveTable = 1;
+    MusGame.MusHostId = kNone;
     MiniGameJoinPending = 0;
     CloseWindow(kGameRequestWindow);
 }
 
 void HostLeftMessage() {
-    MusLeaveTable = 1;
+    MusTable.MusLeaveTable = 1;
     OpenMessageWin(MiniGameTitle, GetText(258), "%s %s %s", GetText(294), MiniGameTitle, GetText(295));
 }
 
 // A seated guest's screen position of a seat.
-int PosOf(DWORD seat) { return MusPosOfSeat[seat & 3]; }
+int PosOf(DWORD seat) { return MusTable.MusPosOfSeat[seat & 3]; }
 
 // The joiner reads the host's table.
 void ReadGameInfo(DWORD type, const BYTE* p, DWORD size) {
@@ -213,14 +202,14 @@ void ReadGameInfo(DWORD type, const BYTE* p, DWORD size) {
     for (Jugador& seat : MusSeats)
         for (int slot = 0; slot < 5; ++slot) seat.RemoveCard(slot);
     // Poker: a joiner plays the hand unless cards are already out (then it sits it out).
-    if (poker) PokerInHand[0] = 1;
+    if (poker) MusGame.PokerInHand[0] = 1;
     for (int seat = 0; seat < 4; ++seat)
         for (int slot = 0; slot < slots; ++slot) {
             const BYTE n = p[4 + (seat * slots + slot) * 2];
             if (n == 255) continue;
             TableObject* card = MusAllCards[n];
             const BYTE flags = p[5 + (seat * slots + slot) * 2];
-            const VECTOR& from = MusDeckPlace[PosMazoInicial & 3];
+            const VECTOR& from = MusDeckPlace[MusTable.PosMazoInicial & 3];
             MusSeats[seat].DealCard(slot, card, from.x, from.y, from.z);
             CompleteCardMotion(seat, slot);
             card->ClearFlags(CARD_DEALING);
@@ -232,16 +221,16 @@ void ReadGameInfo(DWORD type, const BYTE* p, DWORD size) {
                     FlipHandCard(seat, slot);
                 CompleteCardMotion(seat, slot);
             }
-            if (poker) PokerInHand[0] = 0;
+            if (poker) MusGame.PokerInHand[0] = 0;
         }
-    MusDeckCount = p[tail];
-    MusPileCount = p[tail + 1];
-    EstadoJuego = p[tail + 2];
-    MusDeck.ShowCount(MusDeckCount);
-    MusPile.ShowCount(MusPileCount);
-    for (int k = 0; k < 4; ++k) MusPlayer[k] = kNone;
-    MusPlayer[0] = OwnPlayerId;
-    MusPlayer[PosOf(0)] = MusHostId;
+    MusTable.MusDeckCount = p[tail];
+    MusTable.MusPileCount = p[tail + 1];
+    MusTable.EstadoJuego = static_cast<EstadoMesa>(p[tail + 2]);
+    MusDeck.ShowCount(MusTable.MusDeckCount);
+    MusPile.ShowCount(MusTable.MusPileCount);
+    for (int k = 0; k < 4; ++k) MusGame.MusPlayer[k] = kNone;
+    MusGame.MusPlayer[0] = OwnPlayerId;
+    MusGame.MusPlayer[PosOf(0)] = MusGame.MusHostId;
     if (poker)
         for (int seat = 0; seat < 4; ++seat) {
             const BYTE* c = p + 44 + seat * 6;
@@ -252,25 +241,26 @@ void ReadGameInfo(DWORD type, const BYTE* p, DWORD size) {
 
 // The host seats joiner k once it has the table.
 void SeatJoiner(int k, DWORD type) {
-    const DWORD joiner = MusPlayerJoin[k];
-    const int seat = MusJoinSeat[k];
+    const DWORD joiner = MusGame.MusPlayerJoin[k];
+    const int seat = MusGame.MusJoinSeat[k];
     if (seat < 1 || seat > 3) return;
-    MusPlayer[seat] = joiner;
-    if (type == MUS_GAME_INFO_RECEIVED && IsPoker()) PokerInHand[seat] = 0;
-    MusPlayerJoin[k] = kNone;
+    MusGame.MusPlayer[seat] = joiner;
+    if (type == MUS_GAME_INFO_RECEIVED && IsPoker()) MusGame.PokerInHand[seat] = 0;
+    MusGame.MusPlayerJoin[k] = kNone;
     ChatName(joiner, 300);
     ToOthers(joiner, [&](DWORD to) {
         SendPair(MUS_ADD_PLAYER, to, joiner, static_cast<DWORD>(seat));
-        ++MusWaitingPlayers;
+        ++MusGame.MusWaitingPlayers;
     });
     for (int s = 0; s < 4; ++s)
-        if (s != seat && MusPlayer[s] != kNone) SendPair(MUS_REFRESH_PLAYER, joiner, MusPlayer[s], static_cast<DWORD>(s));
+        if (s != seat && MusGame.MusPlayer[s] != kNone)
+            SendPair(MUS_REFRESH_PLAYER, joiner, MusGame.MusPlayer[s], static_cast<DWORD>(s));
     if (IsPoker() && !MusSeats[seat].money && !MusSeats[seat].bet) CreaDineroJugador(seat, 11, 11, 11, 0, 0, 0);
-    --MusWaitingJoin;
-    ++MusPlayers;
-    if (IsPoker() && (type == POKER_GAME_INFO_RECEIVED_SITOUT || EstadoJuego == 6)) {
-        PokerInHand[seat] = 1;
-        ++PokerPlayersInHand;
+    --MusGame.MusWaitingJoin;
+    ++MusGame.MusPlayers;
+    if (IsPoker() && (type == POKER_GAME_INFO_RECEIVED_SITOUT || MusTable.EstadoJuego == ESTADO_ENTRE_MANOS)) {
+        MusGame.PokerInHand[seat] = 1;
+        ++MusGame.PokerPlayersInHand;
     }
     // Every seated player, the new one too, learns where the deck lies.
     RedropDeckMus();
@@ -278,12 +268,12 @@ void SeatJoiner(int k, DWORD type) {
 
 // A seated player leaves the host's table.
 void HostLosesSeat(int seat, DWORD id) {
-    MusSeatReservation[seat] = kNone;
-    MusPlayer[seat] = kNone;
-    --MusPlayers;
-    if (IsPoker() && PokerInHand[seat]) {
-        PokerInHand[seat] = 0;
-        --PokerPlayersInHand;
+    MusGame.MusSeatReservation[seat] = kNone;
+    MusGame.MusPlayer[seat] = kNone;
+    --MusGame.MusPlayers;
+    if (IsPoker() && MusGame.PokerInHand[seat]) {
+        MusGame.PokerInHand[seat] = 0;
+        --MusGame.PokerPlayersInHand;
     }
     (void)id;
 }
@@ -311,6 +301,179 @@ const char* TextAt(const BYTE* p, DWORD size, DWORD at) {
     return reinterpret_cast<const char*>(p + at);
 }
 
+// The argument words of a message after its sender id (0 past its end).
+DWORD ArgA(const PeerMessage& m) { return m.size >= 8 ? plat::LoadU32(m.payload + 4) : 0; }
+DWORD ArgB(const PeerMessage& m) { return m.size >= 12 ? plat::LoadU32(m.payload + 8) : 0; }
+
+// ---- The steps of the joining, seating, chat and leaving messages ----
+
+void OnRequestJoin(const PeerMessage& m) {
+    const DWORD sender = m.sender;
+    if (!MusGame.MusHost || !m.running || sender == OwnPlayerId) return;
+    if (SeatOf(sender) >= 0 || WaitingJoiner(sender) >= 0) return;
+    for (int k = 1; k < 4; ++k)
+        if (MusGame.MusPlayer[k] == kNone && MusGame.MusPlayerJoin[k] == kNone) {
+            MusGame.MusPlayerJoin[k] = sender;
+            ++MusGame.MusWaitingJoin;
+            if (IsPoker()) OpenJoinRequestWinPoker(FirstJoinWindow() + static_cast<DWORD>(k) - 1, sender);
+            else OpenJoinRequestWinMus(FirstJoinWindow() + static_cast<DWORD>(k) - 1, sender);
+            return;
+        }
+    SendMusDenyJoinTo(sender);
+}
+
+void OnLetsJoin(const PeerMessage& m) {
+    const DWORD a = ArgA(m), b = ArgB(m);
+    if (!MiniGameJoinPending || MusGame.MusHost) return;
+    if (game_status != BRENMOOR || !m.fromHost || (a != 3 && a != 4) || b < 1 || b > 3) {
+        SendMusDenyJoinTo(m.sender);
+        return;
+    }
+    CloseWindow(kGameRequestWindow);
+    MiniGameJoinPending = 0;
+    MusGame.MusJoinedKind = a;
+    MusGame.JoinedSeat = b;
+    SendHostJoinedMus();
+}
+
+void OnPlayerReady(const PeerMessage& m) {
+    const int k = MusGame.MusHost && m.running ? AcceptedJoiner(m.sender) : -1;
+    if (k >= 1) SendMusGameInfo(k);
+}
+
+void OnGameInfo(const PeerMessage& m) {
+    if (!m.running) {
+        SendMusDenyJoinTo(m.sender);
+        return;
+    }
+    if (m.fromHost) ReadGameInfo(m.type, m.payload, m.size);
+}
+
+void OnGameInfoReceived(const PeerMessage& m) {
+    const int k = MusGame.MusHost && m.running ? AcceptedJoiner(m.sender) : -1;
+    if (k >= 1) SeatJoiner(k, m.type);
+}
+
+void OnDenyJoin(const PeerMessage& m) {
+    const DWORD sender = m.sender;
+    if (m.fromHost) {
+        MusGame.MusHostId = kNone;
+        MiniGameJoinPending = 0;
+        CloseWindow(kGameRequestWindow);
+        OpenMessageWin(MiniGameTitle, GetText(258), "%s", GetText(299));
+    } else if (MusGame.MusHost) {
+        const int k = WaitingJoiner(sender);
+        if (k < 1) return;
+        CloseWindow(FirstJoinWindow() + static_cast<DWORD>(k) - 1);
+        for (DWORD& r : MusGame.MusSeatReservation)
+            if (r == sender) r = kNone;
+        MusGame.MusPlayerJoin[k] = kNone;
+        --MusGame.MusWaitingJoin;
+    }
+}
+
+void OnRequestQuit(const PeerMessage& m) {
+    if (!m.running || !m.seated) return;
+    HostLosesSeat(m.seat, m.sender);
+    SendMusQuitSeat(m.sender, m.seat);
+    ChatName(m.sender, 296);
+}
+
+void OnQuit(const PeerMessage& m) {
+    const DWORD a = ArgA(m), b = ArgB(m);
+    if (!m.fromHost || a > 3) return;
+    if (!m.running) {
+        LeaveBeforeTheTable();
+    } else if (b == MusGame.MusHostId) {
+        HostLeftMessage();
+    } else {
+        ChatName(b, 296);
+        for (DWORD& id : MusGame.MusPlayer)
+            if (id == b && id != OwnPlayerId) id = kNone;
+        if (IsPoker()) {
+            MusSeats[a].FreeSeatBet();
+            MusSeats[a].FreeSeatMoney();
+        }
+    }
+}
+
+void OnAddWaitingJoin(const PeerMessage& m) {
+    if (m.fromHost) ++MusGame.MusWaitingJoin;
+}
+
+void OnAddPlayer(const PeerMessage& m) {
+    const DWORD a = ArgA(m), b = ArgB(m);
+    if (!m.fromHost || b > 3) return;
+    --MusGame.MusWaitingJoin;
+    SendPlain(MUS_ACK, MusGame.MusHostId);
+    if (PosOf(b) != 0) MusGame.MusPlayer[PosOf(b)] = a;
+    ChatName(a, 300);
+    if (IsPoker() && !MusSeats[b].money && !MusSeats[b].bet)
+        CreaDineroJugador(static_cast<int>(b), 11, 11, 11, 0, 0, 0);
+}
+
+void OnRefreshPlayer(const PeerMessage& m) {
+    const DWORD a = ArgA(m), b = ArgB(m);
+    if (m.fromHost && b <= 3 && PosOf(b) != 0) MusGame.MusPlayer[PosOf(b)] = a;
+}
+
+void OnDelPlayer(const PeerMessage& m) {
+    const DWORD a = ArgA(m), b = ArgB(m);
+    if (!m.fromHost || !m.running || b > 3) return;
+    if (PosOf(b) != 0) MusGame.MusPlayer[PosOf(b)] = kNone;
+    ChatName(a, 296);
+    if (IsPoker()) {
+        MusSeats[b].FreeSeatBet();
+        MusSeats[b].FreeSeatMoney();
+    }
+}
+
+void OnRequestChat(const PeerMessage& m) {
+    if (!m.running || !m.seated) return;
+    const char* line = TextAt(m.payload, m.size, 4);
+    if (!line) return;
+    SendMusChat(m.seat, m.sender, line);
+    if (const char* name = NameOf(m.sender)) ChatPrintf(6, "<%s> %s", name, line);
+}
+
+void OnChat(const PeerMessage& m) {
+    if (!m.fromHost) return;
+    const char* line = TextAt(m.payload, m.size, 12);
+    if (!line) return;
+    if (const char* name = NameOf(ArgB(m))) ChatPrintf(6, "<%s> %s", name, line);
+}
+
+void OnAck(const PeerMessage& m) {
+    if (m.seated) --MusGame.MusWaitingPlayers;
+}
+
+// The messages of this file by type; the others go to the play's and the felt's steps.
+struct PeerStep {
+    DWORD type;
+    void (*step)(const PeerMessage&);
+};
+constexpr PeerStep kPeerSteps[] = {
+    {MUS_REQUEST_JOIN, OnRequestJoin},
+    {MUS_LETS_JOIN, OnLetsJoin},
+    {MUS_PLAYER_READY, OnPlayerReady},
+    {MUS_SEND_GAME_INFO, OnGameInfo},
+    {POKER_SEND_GAME_INFO, OnGameInfo},
+    {POKER_SEND_GAME_INFO_SITOUT, OnGameInfo},
+    {MUS_GAME_INFO_RECEIVED, OnGameInfoReceived},
+    {POKER_GAME_INFO_RECEIVED_SITOUT, OnGameInfoReceived},
+    {MUS_DENY_JOIN, OnDenyJoin},
+    {REQUEST_MUS_QUIT, OnRequestQuit},
+    {MUS_QUIT, OnQuit},
+    {MUS_ADD_WAITING_JOIN, OnAddWaitingJoin},
+    {MUS_ADD_PLAYER, OnAddPlayer},
+    {MUS_REFRESH_PLAYER, OnRefreshPlayer},
+    {MUS_DEL_PLAYER, OnDelPlayer},
+    {MUS_REQUEST_CHAT, OnRequestChat},
+    {MUS_CHAT, OnChat},
+    {MUS_ACK, OnAck},
+    {MUS_ACK_NEW_GAME, OnAck},
+};
+
 void OnPeerMessage(DWORD type, DWORD transport, const BYTE* p, DWORD size) {
     if (type < MUS_REQUEST_JOIN || type > MUS_ADD_WAITING_JOIN) return;
     if (size < MinimumSize(type)) {
@@ -325,175 +488,43 @@ void OnPeerMessage(DWORD type, DWORD transport, const BYTE* p, DWORD size) {
                        static_cast<unsigned>(sender), static_cast<unsigned>(transport));
         return;
     }
-    const bool fromHost = !MusHost && MusHostId != kNone && sender == MusHostId;
-    const int seat = MusHost ? SeatOf(sender) : -1;
-    const bool seated = MusHost && seat >= 1;
-    const bool running = MusTableRunning != 0;
-    const DWORD a = size >= 8 ? plat::LoadU32(p + 4) : 0;
-    const DWORD b = size >= 12 ? plat::LoadU32(p + 8) : 0;
-    switch (type) {
-    case MUS_REQUEST_JOIN: {
-        if (!MusHost || !running || sender == OwnPlayerId) return;
-        if (SeatOf(sender) >= 0 || WaitingJoiner(sender) >= 0) return;
-        for (int k = 1; k < 4; ++k)
-            if (MusPlayer[k] == kNone && MusPlayerJoin[k] == kNone) {
-                MusPlayerJoin[k] = sender;
-                ++MusWaitingJoin;
-                if (IsPoker()) OpenJoinRequestWinPoker(FirstJoinWindow() + static_cast<DWORD>(k) - 1, sender);
-                else OpenJoinRequestWinMus(FirstJoinWindow() + static_cast<DWORD>(k) - 1, sender);
-                return;
-            }
-        SendMusDenyJoinTo(sender);
-        return;
-    }
-    case MUS_LETS_JOIN:
-        if (!MiniGameJoinPending || MusHost) return;
-        if (game_status != BRENMOOR || !fromHost || (a != 3 && a != 4) || b < 1 || b > 3) {
-            SendMusDenyJoinTo(sender);
-            return;
-        }
-        CloseWindow(kGameRequestWindow);
-        MiniGameJoinPending = 0;
-        MusJoinedKind = a;
-        JoinedSeat = b;
-        SendHostJoinedMus();
-        return;
-    case MUS_PLAYER_READY: {
-        const int k = MusHost && running ? AcceptedJoiner(sender) : -1;
-        if (k >= 1) SendMusGameInfo(k);
-        return;
-    }
-    case MUS_SEND_GAME_INFO:
-    case POKER_SEND_GAME_INFO:
-    case POKER_SEND_GAME_INFO_SITOUT:
-        if (!running) {
-            SendMusDenyJoinTo(sender);
-            return;
-        }
-        if (fromHost) ReadGameInfo(type, p, size);
-        return;
-    case MUS_GAME_INFO_RECEIVED:
-    case POKER_GAME_INFO_RECEIVED_SITOUT: {
-        const int k = MusHost && running ? AcceptedJoiner(sender) : -1;
-        if (k >= 1) SeatJoiner(k, type);
-        return;
-    }
-    case MUS_DENY_JOIN:
-        if (fromHost) {
-            MusHostId = kNone;
-            MiniGameJoinPending = 0;
-            CloseWindow(kGameRequestWindow);
-            OpenMessageWin(MiniGameTitle, GetText(258), "%s", GetText(299));
-        } else if (MusHost) {
-            const int k = WaitingJoiner(sender);
-            if (k < 1) return;
-            CloseWindow(FirstJoinWindow() + static_cast<DWORD>(k) - 1);
-            for (DWORD& r : MusSeatReservation)
-                if (r == sender) r = kNone;
-            MusPlayerJoin[k] = kNone;
-            --MusWaitingJoin;
-        }
-        return;
-    case REQUEST_MUS_QUIT:
-        if (!running || !seated) return;
-        HostLosesSeat(seat, sender);
-        SendMusQuitSeat(sender, seat);
-        ChatName(sender, 296);
-        return;
-    case MUS_QUIT:
-        if (!fromHost || a > 3) return;
-        if (!running) {
-            LeaveBeforeTheTable();
-        } else if (b == MusHostId) {
-            HostLeftMessage();
-        } else {
-            ChatName(b, 296);
-            for (DWORD& id : MusPlayer)
-                if (id == b && id != OwnPlayerId) id = kNone;
-            if (IsPoker()) {
-                MusSeats[a].FreeSeatBet();
-                MusSeats[a].FreeSeatMoney();
-            }
-        }
-        return;
-    case MUS_ADD_WAITING_JOIN:
-        if (fromHost) ++MusWaitingJoin;
-        return;
-    case MUS_ADD_PLAYER:
-        if (!fromHost || b > 3) return;
-        --MusWaitingJoin;
-        SendPlain(MUS_ACK, MusHostId);
-        if (PosOf(b) != 0) MusPlayer[PosOf(b)] = a;
-        ChatName(a, 300);
-        if (IsPoker() && !MusSeats[b].money && !MusSeats[b].bet) CreaDineroJugador(static_cast<int>(b), 11, 11, 11, 0, 0, 0);
-        return;
-    case MUS_REFRESH_PLAYER:
-        if (fromHost && b <= 3 && PosOf(b) != 0) MusPlayer[PosOf(b)] = a;
-        return;
-    case MUS_DEL_PLAYER:
-        if (!fromHost || !running || b > 3) return;
-        if (PosOf(b) != 0) MusPlayer[PosOf(b)] = kNone;
-        ChatName(a, 296);
-        if (IsPoker()) {
-            MusSeats[b].FreeSeatBet();
-            MusSeats[b].FreeSeatMoney();
-        }
-        return;
-    case MUS_REQUEST_CHAT: {
-        if (!running || !seated) return;
-        const char* line = TextAt(p, size, 4);
-        if (!line) return;
-        SendMusChat(seat, sender, line);
-        if (const char* name = NameOf(sender)) ChatPrintf(6, "<%s> %s", name, line);
-        return;
-    }
-    case MUS_CHAT: {
-        if (!fromHost) return;
-        const char* line = TextAt(p, size, 12);
-        if (!line) return;
-        if (const char* name = NameOf(b)) ChatPrintf(6, "<%s> %s", name, line);
-        return;
-    }
-    case MUS_ACK:
-    case MUS_ACK_NEW_GAME:
-        if (seated) --MusWaitingPlayers;
-        return;
-    default: {
-        // The moves of the play and of the felt have their own steps.
-        const PeerMessage m{type, sender, p, size, fromHost, seat, seated, running};
-        if (OnPlayMessage(m) || OnFeltMessage(m)) return;
-        ClientDebugLog("(Mus) message %u from %u not taken", static_cast<unsigned>(type), static_cast<unsigned>(sender));
-        return;
-    }
-    }
+    const bool fromHost = !MusGame.MusHost && MusGame.MusHostId != kNone && sender == MusGame.MusHostId;
+    const int seat = MusGame.MusHost ? SeatOf(sender) : -1;
+    const bool seated = MusGame.MusHost && seat >= 1;
+    const PeerMessage m{type, sender, p, size, fromHost, seat, seated, MusTable.MusTableRunning != 0};
+    for (const PeerStep& s : kPeerSteps)
+        if (s.type == type) return s.step(m);
+    // The moves of the play and of the felt have their own steps.
+    if (OnPlayMessage(m) || OnFeltMessage(m)) return;
+    ClientDebugLog("(Mus) message %u from %u not taken", static_cast<unsigned>(type), static_cast<unsigned>(sender));
 }
 
 void PlayerLeftRoom(DWORD id) {
-    if (!MusTableRunning) {
-        if (id == MusHostId && MusHostId != kNone && !MusHost) LeaveBeforeTheTable();
+    if (!MusTable.MusTableRunning) {
+        if (id == MusGame.MusHostId && MusGame.MusHostId != kNone && !MusGame.MusHost) LeaveBeforeTheTable();
         return;
     }
     if (id == OwnPlayerId) {
         ClientDebugLog("(Mus) Conexion interrumpida");
-        MusLeaveTable = 1;
+        MusTable.MusLeaveTable = 1;
         return;
     }
-    if (!MusHost && id == MusHostId) {
+    if (!MusGame.MusHost && id == MusGame.MusHostId) {
         HostLeftMessage();
         return;
     }
-    if (MusHost) {
+    if (MusGame.MusHost) {
         const int seat = SeatOf(id);
         const int k = WaitingJoiner(id);
         if (seat >= 1) {
             HostLosesSeat(seat, id);
             ToOthers(kNone, [&](DWORD to) { SendPair(MUS_DEL_PLAYER, to, id, static_cast<DWORD>(seat)); });
         } else if (k >= 1) {
-            for (DWORD& r : MusSeatReservation)
+            for (DWORD& r : MusGame.MusSeatReservation)
                 if (r == id) r = kNone;
-            MusPlayerJoin[k] = kNone;
+            MusGame.MusPlayerJoin[k] = kNone;
             CloseWindow(FirstJoinWindow() + static_cast<DWORD>(k) - 1);
-            --MusWaitingJoin;
+            --MusGame.MusWaitingJoin;
         } else {
             return;
         }
@@ -503,41 +534,26 @@ void PlayerLeftRoom(DWORD id) {
 
 void OpenTable(bool poker) {
     if (game_status != BRENMOOR) return;
-    MusNumPlayer = 0;
-    MusHost = 1;
-    MusHostId = OwnPlayerId;
+    MusGame.MusNumPlayer = 0;
+    MusGame.MusHost = 1;
+    MusGame.MusHostId = OwnPlayerId;
     game_status = poker ? POKER : MUS;
-    MiniGameKind = poker ? 4 : 3;
+    MiniGameKind = poker ? kMiniGamePoker : kMiniGameMus;
     EndWorldLoop = 1;
-    for (int k = 0; k < 4; ++k) MusPlayer[k] = MusPlayerJoin[k] = MusSeatReservation[k] = kNone;
-    MusPlayer[0] = OwnPlayerId;
-    MusPlayers = 1;
-    MusWaitingPlayers = MusWaitingJoin = 0;
+    for (int k = 0; k < 4; ++k) MusGame.MusPlayer[k] = MusGame.MusPlayerJoin[k] = MusGame.MusSeatReservation[k] = kNone;
+    MusGame.MusPlayer[0] = OwnPlayerId;
+    MusGame.MusPlayers = 1;
+    MusGame.MusWaitingPlayers = MusGame.MusWaitingJoin = 0;
     if (poker) {
-        PokerInHand[0] = 1;
-        PokerInHand[1] = PokerInHand[2] = PokerInHand[3] = 0;
-        PokerPlayersInHand = 1;
+        MusGame.PokerInHand[0] = 1;
+        MusGame.PokerInHand[1] = MusGame.PokerInHand[2] = MusGame.PokerInHand[3] = 0;
+        MusGame.PokerPlayersInHand = 1;
     }
 }
 
-// Hosts (no name) or asks to join the named player's table.
-void JoinOrHost(const char* hostName, bool poker) {
-    if (game_status != BRENMOOR) {
-        ChatPrintf(0, "%s", GetText(32));
-        return;
-    }
-    if (BoardGameOpponentSet() || CardTableHostSet()) return;
-    SendStaticPosition();
-    std::snprintf(MiniGameTitle, sizeof MiniGameTitle, "%s", GetText(poker ? 34 : 33));
-    if (!hostName || !*hostName) {
-        ClientDebugLog("   Sent OpenHost to Server");
-        poker ? OpenHostPoker() : OpenHostMus();
-        return;
-    }
-    DWORD host = 0;
-    WORD table = 0;
-    if (!FindHostTable(hostName, host, table)) return;
-    MusHostNumber = table;
+// The join goes to the card table's procedure through NotifyGame.
+void RequestJoinCardTable(DWORD host, WORD table) {
+    MusGame.MusHostNumber = table;
     NotifyGame(WM_MUS_REQUEST_JOIN, host, 0, 0);
 }
 
@@ -545,19 +561,21 @@ void JoinOrHost(const char* hostName, bool poker) {
 
 // ---- Opening and joining through the room server ----
 
-void JoinOrHostMus(const char* hostName) { JoinOrHost(hostName, false); }
-void JoinOrHostPoker(const char* hostName) { JoinOrHost(hostName, true); }
+void JoinOrHostMus(const char* hostName) { JoinOrHostMiniGame(hostName, 33, OpenHostMus, RequestJoinCardTable); }
+void JoinOrHostPoker(const char* hostName) { JoinOrHostMiniGame(hostName, 34, OpenHostPoker, RequestJoinCardTable); }
 void OpenHostMus() { SendOpenHost(1); }
 void OpenHostPoker() { SendOpenHost(0); }
 void SendHostJoinedMus() {
-    std::vector<BYTE> b{static_cast<BYTE>(MusJoinedKind == 4 ? 0 : 1), static_cast<BYTE>(MusHostNumber & 0xFF),
-                        static_cast<BYTE>(MusHostNumber >> 8)};
+    std::vector<BYTE> b{static_cast<BYTE>(MusGame.MusJoinedKind == kMiniGamePoker ? 0 : 1),
+                        static_cast<BYTE>(MusGame.MusHostNumber & 0xFF), static_cast<BYTE>(MusGame.MusHostNumber >> 8)};
     SendGamePayload(NETCMD_SENDSERVER, ClientGamePacket::HostJoined, b);
 }
 void SendCloseHostMus() {
     std::vector<BYTE> b;
     SendGamePayload(NETCMD_SENDSERVER, ClientGamePacket::CloseHost, b);
 }
+
+void ResetMusGame() { MusGame = CardTableGame{}; }
 
 void SendMusPacket(DWORD type, DWORD to, const BYTE* data, DWORD size) {
     if (to == kNone || to == 0 || !data) return;
@@ -577,13 +595,13 @@ void SendMusPacket(DWORD type, DWORD to, const BYTE* data, DWORD size) {
     NetworkCommand(NETCMD_SENDPLAYER, type, reinterpret_cast<DWORD_PTR>(data), size, GameConnection, to);
 }
 
-bool CardTableHostSet() { return MusHostId != kNone; }
-bool IsJoinPendingMus() { return MiniGameJoinPending && MusHostId != kNone; }
+bool CardTableHostSet() { return MusGame.MusHostId != kNone; }
+bool IsJoinPendingMus() { return MiniGameJoinPending && MusGame.MusHostId != kNone; }
 
 void CancelJoinMus() {
-    SendMusDenyJoinTo(MusHostId);
+    SendMusDenyJoinTo(MusGame.MusHostId);
     MiniGameJoinPending = 0;
-    MusHostId = kNone;
+    MusGame.MusHostId = kNone;
 }
 
 void QuitMus() {
@@ -592,29 +610,29 @@ void QuitMus() {
         EndMusFlag = 1;
         game_status = BRENMOOR;
     }
-    if (!MusTableRunning) {
-        if (MusHostId != kNone) LeaveBeforeTheTable();
+    if (!MusTable.MusTableRunning) {
+        if (MusGame.MusHostId != kNone) LeaveBeforeTheTable();
         return;
     }
-    if (MusHost)
-        SendMusQuit(MusHostId);
+    if (MusGame.MusHost)
+        SendMusQuit(MusGame.MusHostId);
     else
         SendMusRequestQuit();
-    MusLeaveTable = 1;
+    MusTable.MusLeaveTable = 1;
 }
 
 void OnJoinRequestButtonMus(DWORD window, int control) {
-    if (window < 23 || window > 25 || !MusHost) return;
+    if (window < 23 || window > 25 || !MusGame.MusHost) return;
     const int k = static_cast<int>(window) - 22;
-    if (MusPlayerJoin[k] == kNone) return;
+    if (MusGame.MusPlayerJoin[k] == kNone) return;
     if (control == 7) {
-        const int seat = MusSeatReservation[1] == kNone ? 1 : (MusSeatReservation[3] == kNone ? 3 : -1);
+        const int seat = MusGame.MusSeatReservation[1] == kNone ? 1 : (MusGame.MusSeatReservation[3] == kNone ? 3 : -1);
         if (seat < 0)
             ChatPrintf(0, "%s", GetText(306));
         else
             TakeSeat(k, seat);
     } else if (control == 9) {
-        if (MusSeatReservation[2] == kNone)
+        if (MusGame.MusSeatReservation[2] == kNone)
             TakeSeat(k, 2);
         else
             ChatPrintf(0, "%s", GetText(305));
@@ -624,12 +642,12 @@ void OnJoinRequestButtonMus(DWORD window, int control) {
 }
 
 void OnJoinRequestButtonPoker(DWORD window, int control) {
-    if (window < 26 || window > 28 || !MusHost) return;
+    if (window < 26 || window > 28 || !MusGame.MusHost) return;
     const int k = static_cast<int>(window) - 25;
-    if (MusPlayerJoin[k] == kNone) return;
+    if (MusGame.MusPlayerJoin[k] == kNone) return;
     if (control == 9) {
         for (int seat : {2, 1, 3})
-            if (MusSeatReservation[seat] == kNone) {
+            if (MusGame.MusSeatReservation[seat] == kNone) {
                 TakeSeat(k, seat);
                 return;
             }
@@ -648,18 +666,20 @@ DWORD MusGameProc(HWND, UINT message, WPARAM wParam, DWORD_PTR data, DWORD) {
         ClientDebugLog("(Mus) host of a %s table", message == EVENT_GAME_INITHOST_POKER ? "Poker" : "Mus");
         return 0;
     case EVENT_GAME_JOIN_MUSPOKER:
-        if (MusHostId == kNone || MusHost || (MusJoinedKind != 3 && MusJoinedKind != 4)) return 1;
-        MiniGameKind = static_cast<BYTE>(MusJoinedKind);
-        MusNumPlayer = static_cast<int>(JoinedSeat & 3);
+        if (MusGame.MusHostId == kNone || MusGame.MusHost ||
+            (MusGame.MusJoinedKind != kMiniGameMus && MusGame.MusJoinedKind != kMiniGamePoker))
+            return 1;
+        MiniGameKind = static_cast<BYTE>(MusGame.MusJoinedKind);
+        MusGame.MusNumPlayer = static_cast<int>(MusGame.JoinedSeat & 3);
         EndWorldLoop = 1;
-        MusWaitingJoin = 0;
-        game_status = MusJoinedKind == 4 ? POKER : MUS;
-        ClientDebugLog("(Mus) joined seat %d", MusNumPlayer);
+        MusGame.MusWaitingJoin = 0;
+        game_status = MusGame.MusJoinedKind == kMiniGamePoker ? POKER : MUS;
+        ClientDebugLog("(Mus) joined seat %d", MusGame.MusNumPlayer);
         return 0;
     case WM_MUS_REQUEST_JOIN: {
         const auto host = static_cast<DWORD>(wParam);
-        if (MusHostId != kNone || host == OwnPlayerId || host == kNone || game_status != BRENMOOR) return 1;
-        MusHostId = host;
+        if (MusGame.MusHostId != kNone || host == OwnPlayerId || host == kNone || game_status != BRENMOOR) return 1;
+        MusGame.MusHostId = host;
         CloseWindow(kGameRequestWindow);
         OpenGameRequestWin();
         MiniGameJoinPending = 1;
@@ -684,21 +704,22 @@ DWORD MusGameProc(HWND, UINT message, WPARAM wParam, DWORD_PTR data, DWORD) {
 
 // ---- Senders ----
 
-void SendMusRequestJoin() { SendPlain(MUS_REQUEST_JOIN, MusHostId); }
+void SendMusRequestJoin() { SendPlain(MUS_REQUEST_JOIN, MusGame.MusHostId); }
 void SendMusLetsJoin(int k) {
     if (k < 1 || k > 3) return;
-    SendPair(MUS_LETS_JOIN, MusPlayerJoin[k], IsPoker() ? 4 : 3, static_cast<DWORD>(MusJoinSeat[k]));
+    SendPair(MUS_LETS_JOIN, MusGame.MusPlayerJoin[k], IsPoker() ? 4 : 3, static_cast<DWORD>(MusGame.MusJoinSeat[k]));
 }
-void SendMusPlayerReady() { SendPlain(MUS_PLAYER_READY, MusHostId); }
-void SendMusDenyJoin() { SendMusDenyJoinTo(MusHostId); }
+void SendMusPlayerReady() { SendPlain(MUS_PLAYER_READY, MusGame.MusHostId); }
+void SendMusDenyJoin() { SendMusDenyJoinTo(MusGame.MusHostId); }
 void SendMusDenyJoinTo(DWORD id) { SendPlain(MUS_DENY_JOIN, id); }
-void SendMusRequestQuit() { SendPlain(REQUEST_MUS_QUIT, MusHostId); }
+void SendMusRequestQuit() { SendPlain(REQUEST_MUS_QUIT, MusGame.MusHostId); }
 void SendMusQuit(DWORD leavingId) { SendMusQuitSeat(leavingId, 0); }
 void SendMusQuitSeat(DWORD leavingId, int seat) {
     ToOthers(kNone, [&](DWORD to) { SendPair(MUS_QUIT, to, static_cast<DWORD>(seat), leavingId); });
-    if (leavingId == MusHostId)
+    if (leavingId == MusGame.MusHostId)
         for (int k = 1; k < 4; ++k)
-            if (MusPlayerJoin[k] != kNone) SendPair(MUS_QUIT, MusPlayerJoin[k], static_cast<DWORD>(seat), leavingId);
+            if (MusGame.MusPlayerJoin[k] != kNone)
+                SendPair(MUS_QUIT, MusGame.MusPlayerJoin[k], static_cast<DWORD>(seat), leavingId);
     if (IsPoker() && leavingId != OwnPlayerId && seat >= 0 && seat < 4) {
         MusSeats[seat].FreeSeatBet();
         MusSeats[seat].FreeSeatMoney();
@@ -722,11 +743,11 @@ void SendMusRequestChat(const char* text) {
     std::vector<BYTE> b = Head();
     b.insert(b.end(), text, text + std::strlen(text) + 1);
     b.insert(b.end(), 3, 0);
-    Send(MUS_REQUEST_CHAT, MusHostId, b);
+    Send(MUS_REQUEST_CHAT, MusGame.MusHostId, b);
 }
 
 void SendMusGameInfo(int k) {
-    if (k >= 1 && k <= 3) SendCardTableInfoTo(MusPlayerJoin[k]);
+    if (k >= 1 && k <= 3) SendCardTableInfoTo(MusGame.MusPlayerJoin[k]);
 }
 
 void SendCardTableInfoTo(DWORD to) {
@@ -755,16 +776,17 @@ void SendCardTableInfoTo(DWORD to) {
     }
     b.push_back(static_cast<BYTE>(MusDeck.count));
     b.push_back(static_cast<BYTE>(MusPile.count));
-    b.push_back(static_cast<BYTE>(EstadoJuego));
+    b.push_back(static_cast<BYTE>(MusTable.EstadoJuego));
     b.push_back(0);
     Send(poker ? POKER_SEND_GAME_INFO : MUS_SEND_GAME_INFO, to, b);
 }
 
-void SendMusGameInfoReceived(DWORD type) { SendPlain(type, MusHostId); }
+void SendMusGameInfoReceived(DWORD type) { SendPlain(type, MusGame.MusHostId); }
 
 bool CardTableSlotPath(int slot, char* out, unsigned size) {
-    if (!out || size == 0 || slot < 0 || slot > 7 || (MiniGameKind != 3 && MiniGameKind != 4)) return false;
-    const int n = std::snprintf(out, size, MiniGameKind == 3 ? "Partidas\\Mus\\slot%d.game" : "Partidas\\Poker\\slot%d.game",
-                                slot);
+    if (!out || size == 0 || slot < 0 || slot > 7 || (MiniGameKind != kMiniGameMus && MiniGameKind != kMiniGamePoker))
+        return false;
+    const int n = std::snprintf(
+        out, size, MiniGameKind == kMiniGameMus ? "Partidas\\Mus\\slot%d.game" : "Partidas\\Poker\\slot%d.game", slot);
     return n > 0 && static_cast<unsigned>(n) < size;
 }

@@ -30,7 +30,7 @@ Layout LayoutOf(bool poker) { return poker ? Layout{kPokerSaveBlockSize, 5, 40, 
 
 void WriteGroup(const GrupoCartas& group, BYTE* out) {
     for (int i = 0; i < kGroupSlots; ++i) {
-        const TableObject* card = i < group.count && i < MusDeckSize ? group.slots[i] : nullptr;
+        const TableObject* card = i < group.count && i < MusTable.MusDeckSize ? group.slots[i] : nullptr;
         out[i] = card && card->number >= 0 && card->number < kGroupSlots ? static_cast<BYTE>(card->number) : kEmpty;
     }
 }
@@ -40,10 +40,10 @@ void WriteGroup(const GrupoCartas& group, BYTE* out) {
 void ReadGroup(GrupoCartas& group, const BYTE* in) {
     COMPLEX* model = group.model;
     const VECTOR at = model ? model->position : VECTOR{0, 0, 0};
-    group = GrupoCartas(MusDeckSize);
+    group = GrupoCartas(MusTable.MusDeckSize);
     group.SetModel(model);
     SetComplexPosition(model, at);
-    for (int i = 0; i < MusDeckSize; ++i)
+    for (int i = 0; i < MusTable.MusDeckSize; ++i)
         if (in[i] != kEmpty) group.PushCard(MusAllCards[in[i]]);
 }
 
@@ -128,7 +128,8 @@ void SaveGameMus(const char* file) {
     if (!WriteCardTableSaveBlock(block, size)) return;
     std::string others;
     for (int seat = 1; seat < 4; ++seat) {
-        const char* name = MusPlayer[seat] != 0xFFFFFFFFu ? GetPlayerName(MusPlayer[seat], GameConnection) : nullptr;
+        const char* name =
+            MusGame.MusPlayer[seat] != 0xFFFFFFFFu ? GetPlayerName(MusGame.MusPlayer[seat], GameConnection) : nullptr;
         if (!name) continue;
         if (!others.empty()) others += " - ";
         others += name;
@@ -140,7 +141,7 @@ void SaveGameMus(const char* file) {
 }
 
 void LoadGameMus(const char* file) {
-    if (!file || !MusHost) return;
+    if (!file || !MusGame.MusHost) return;
     const bool poker = IsPoker();
     const Layout l = LayoutOf(poker);
     BYTE block[kPokerSaveBlockSize];
@@ -152,7 +153,7 @@ void LoadGameMus(const char* file) {
     if (!CheckCardTableSaveBlock(block, l.size, poker)) return;
     for (Jugador& seat : MusSeats)
         for (int slot = 0; slot < 5; ++slot) seat.RemoveCard(slot);
-    const VECTOR& from = MusDeckPlace[PosMazoInicial & 3];
+    const VECTOR& from = MusDeckPlace[MusTable.PosMazoInicial & 3];
     for (unsigned seat = 0; seat < 4; ++seat)
         for (unsigned slot = 0; slot < l.slots; ++slot) {
             const BYTE* at = block + (seat * l.slots + slot) * 2;
@@ -179,14 +180,14 @@ void LoadGameMus(const char* file) {
     }
     ReadGroup(MusDeck, block + l.deck);
     ReadGroup(MusPile, block + l.pile);
-    MusDeckCount = MusDeck.count;
-    MusPileCount = MusPile.count;
-    if (MusPlayers < 2) {
-        EstadoJuego = 3;
+    MusTable.MusDeckCount = MusDeck.count;
+    MusTable.MusPileCount = MusPile.count;
+    if (MusGame.MusPlayers < 2) {
+        MusTable.EstadoJuego = ESTADO_JUGANDO;
         return;
     }
-    EstadoJuego = 2;
+    MusTable.EstadoJuego = ESTADO_REPARTIDO;
     for (int k = 1; k < 4; ++k)
-        if (MusPlayer[k] != 0xFFFFFFFFu) SendCardTableInfoTo(MusPlayer[k]);
+        if (MusGame.MusPlayer[k] != 0xFFFFFFFFu) SendCardTableInfoTo(MusGame.MusPlayer[k]);
     StartTableAfterLoad();
 }

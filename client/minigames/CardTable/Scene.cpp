@@ -110,7 +110,7 @@ void LoadDeckModels() {
             Hide(m);
             NoCulling(m);
         }
-    for (int i = 0; i < MusDeckSize && i < MusDeck.count; ++i) {
+    for (int i = 0; i < MusTable.MusDeckSize && i < MusDeck.count; ++i) {
         TableObject* card = MusDeck.slots[i];
         MusAllCards[i] = card;
         card->number = i;
@@ -122,7 +122,7 @@ void LoadDeckModels() {
 VECTOR At(const DUMMY* d, float h) { return {d->position.x, h, d->position.z}; }
 
 void SetupTableDummies() {
-    auto pos = [](int k) { return MusSeatAtPos[k & 3]; };
+    auto pos = [](int k) { return MusTable.MusSeatAtPos[k & 3]; };
     const DUMMY* d2 = BuscaDummy(MusDeckDummies, "maza 2");
     const float h = MusTableHeight = d2->position.y;
     MusDeckPlace[pos(0)] = At(d2, h);
@@ -152,10 +152,10 @@ void SetupTableDummies() {
     const VECTOR step[4] = {{36, 0, 0}, {0, 0, 36}, {-36, 0, 0}, {0, 0, -36}};
     for (int p = 0; p < 4; ++p) {
         Jugador& seat = MusSeats[pos(p)];
-        for (int k = 0; k < MusHandSize && k < 5; ++k) {
+        for (int k = 0; k < MusTable.MusHandSize && k < 5; ++k) {
             const float f = static_cast<float>(k);
             seat.firstRow[k] = {anchor[p].x + f * step[p].x, h, anchor[p].z + f * step[p].z};
-            seat.secondRow[k] = seat.firstRow[k] + MusRowOffset[p];
+            seat.secondRow[k] = seat.firstRow[k] + MusTable.MusRowOffset[p];
         }
     }
     const VECTOR musDiscard[4] = {{135, 0, 0}, {90, 90, 0}, {45, 0, 0}, {90, -90, 0}};
@@ -217,7 +217,7 @@ BYTE CreateWorldMus() {
             Hide(FlyingCoin[i]);
             FlyingCoin[i]->position = {0, MusTableHeight, 0};
         }
-        if (!MusHost) CreaDineroJugador(MusNumPlayer, 11, 11, 11, 0, 0, 0);
+        if (!MusGame.MusHost) CreaDineroJugador(MusGame.MusNumPlayer, 11, 11, 11, 0, 0, 0);
     }
     DrawLoadingScreen(nullptr, nullptr, GetText(13), 6, 320, 410, 1, Progress(2), 1);
     LoadDeckModels();
@@ -230,11 +230,11 @@ BYTE CreateWorldMus() {
         // The engine's default camera is made by InitMus.
         ClientDebugLog("#dWARNING #aThe card table has no camera %s", kTableCamera);
     }
-    if (MusHost) {
+    if (MusGame.MusHost) {
         CollectDiscards();
     } else {
-        MusDeck.ShowCount(MusDeckCount);
-        MusPile.ShowCount(MusPileCount);
+        MusDeck.ShowCount(MusTable.MusDeckCount);
+        MusPile.ShowCount(MusTable.MusPileCount);
     }
     DrawLoadingScreen(nullptr, nullptr, GetText(13), 6, 320, 410, 1, Progress(3), 1);
     return 1;

@@ -24,15 +24,6 @@
 #include "client/windows/HudPanels.h"
 #include "platform/clock.h"
 
-MusMoveRecord MusMove = {0, 0, 0, 0, 0};
-CardRequest QuiereCarta[4] = {};
-FlipRequest MusFlipQueue[kMusFlipQueueSize] = {};
-int MusFlipCount = 0;
-int JugadorSeDescarta = 0;
-BYTE MusNuevoJuegoPedido = 0, MusRepartirPedido = 0;
-BYTE MusStartAwaited[4] = {};
-int MusStartResends[4] = {};
-DWORD MusStartResendAt[4] = {};
 SAMPLE* MusCardSample = nullptr;
 SAMPLE* MusDeckSample = nullptr;
 
@@ -49,26 +40,28 @@ void Play(SAMPLE* sample) {
 }
 int PositionOf(int seat) {
     for (int k = 0; k < 4; ++k)
-        if (MusSeatAtPos[k] == seat) return k;
+        if (MusTable.MusSeatAtPos[k] == seat) return k;
     return 0;
 }
-int HandSlots() { return MusHandSize < 0 ? 0 : (MusHandSize > 5 ? 5 : MusHandSize); }
+int HandSlots() { return MusTable.MusHandSize < 0 ? 0 : (MusTable.MusHandSize > 5 ? 5 : MusTable.MusHandSize); }
 bool LaidDown(const TableObject* card) {
     return card && !(card->flags & (CARD_HELD | CARD_FACE_UP | CARD_DISCARDED));
 }
 // Whether a seat is empty: the host's table is by seat, a guest's by screen position.
-bool SeatEmpty(int seat) { return MusPlayer[MusHost ? seat : MusPosOfSeat[seat & 3]] == kNone; }
+bool SeatEmpty(int seat) {
+    return MusGame.MusPlayer[MusGame.MusHost ? seat : MusTable.MusPosOfSeat[seat & 3]] == kNone;
+}
 
 // A card leaves its hand for the discard pile: the host keeps it there, a guest counts it.
 void IntoPile(Jugador& seat, int slot) {
     TableObject* card = seat.hand[slot];
     seat.RemoveCard(slot);
     if (!card) return;
-    if (MusHost) {
+    if (MusGame.MusHost) {
         MusPile.PushCard(card);
     } else {
-        ++MusPileCount;
-        MusPile.ShowCount(MusPileCount);
+        ++MusTable.MusPileCount;
+        MusPile.ShowCount(MusTable.MusPileCount);
     }
 }
 
@@ -88,8 +81,8 @@ void DiscardHands(bool onlyLaidDown) {
 // The end of state 4: the old hand is in, collected into the deck.
 void NewHandCollected() {
     CollectDiscards();
-    EstadoJuego = 5;
-    if (MusHost) StartTable();
+    MusTable.EstadoJuego = ESTADO_RECOGIDO;
+    if (MusGame.MusHost) StartTable();
 }
 
 // A card whose motion has ended.
@@ -99,10 +92,10 @@ void CardArrived(int s, int slot) {
     if (card->flags & CARD_DISCARDED) {
         IntoPile(MusSeats[s], slot);
         if (AnyHandCardMoving()) return;
-        if (EstadoJuego == 7) {
-            EstadoJuego = 8;
-            if (MusHost) StartTable();
-        } else if (EstadoJuego == 4) {
+        if (MusTable.EstadoJuego == ESTADO_DESCARTANDO) {
+            MusTable.EstadoJuego = ESTADO_DESCARTADO;
+            if (MusGame.MusHost) StartTable();
+        } else if (MusTable.EstadoJuego == ESTADO_RECOGIENDO) {
             NewHandCollected();
         }
         return;
@@ -110,9 +103,9 @@ void CardArrived(int s, int slot) {
     if (card->flags & CARD_DEALING) {
         card->ClearFlags(CARD_DEALING);
         if (card->model) card->model->ClearBlending();
-        if (EstadoJuego == 1 && !AnyHandCardMoving()) {
-            EstadoJuego = 2;
-            if (MusHost) StartTable();
+        if (MusTable.EstadoJuego == ESTADO_REPARTIENDO && !AnyHandCardMoving()) {
+            MusTable.EstadoJuego = ESTADO_REPARTIDO;
+            if (MusGame.MusHost) StartTable();
         }
     }
 }
@@ -122,17 +115,6 @@ void SetBarButton(SlidePanel* bar, int b, bool enabled) {
 }
 
 }  // namespace
-
-void ResetMusPlay() {
-    MusFlipCount = 0;
-    QuieroDescartarme = 0;
-    JugadorSeDescarta = 0;
-    for (BYTE& w : MusDiscardWish) w = 0;
-    MusNuevoJuegoPedido = MusRepartirPedido = 0;
-    for (CardRequest& r : QuiereCarta) r = CardRequest{};
-    for (int s = 0; s < 4; ++s) MusStartAwaited[s] = 0, MusStartResends[s] = 0, MusStartResendAt[s] = 0;
-    MusMove = {0, 0, 0, 0, 0};
-}
 
 bool AnyHandCardMoving() {
     for (const Jugador& seat : MusSeats)
@@ -164,12 +146,12 @@ void ExecuteMusAction(const MusMoveRecord& move) {
 }
 
 void DealRound() {
-    EstadoJuego = 1;
-    if (!MusHost) return;
+    MusTable.EstadoJuego = ESTADO_REPARTIENDO;
+    if (!MusGame.MusHost) return;
     for (int slot = HandSlots() - 1; slot >= 0; --slot)
-        for (int v = PosMazoInicial + 4; v >= PosMazoInicial + 1; --v) {
+        for (int v = MusTable.PosMazoInicial + 4; v >= MusTable.PosMazoInicial + 1; --v) {
             const int seat = v & 3;
-            if (IsPoker() && !PokerInHand[seat]) continue;
+            if (IsPoker() && !MusGame.PokerInHand[seat]) continue;
             if (!MusSeats[seat].hand[slot]) MarkCardRequest(seat, slot);
         }
 }
@@ -180,14 +162,14 @@ void DiscardRound() {
         ready[s] = SeatEmpty(s);
         for (int slot = 0; slot < HandSlots() && !ready[s]; ++slot) ready[s] = LaidDown(MusSeats[s].hand[slot]);
     }
-    QuieroDescartarme = 0;
+    MusTable.QuieroDescartarme = 0;
     if (!((ready[0] || ready[2]) && (ready[1] || ready[3]))) return;
-    EstadoJuego = 7;
+    MusTable.EstadoJuego = ESTADO_DESCARTANDO;
     bool any = false;
     for (int s = 0; s < 4; ++s)
         for (int slot = 0; slot < HandSlots(); ++slot) any = any || LaidDown(MusSeats[s].hand[slot]);
     DiscardHands(true);
-    if (!any) EstadoJuego = 3;
+    if (!any) MusTable.EstadoJuego = ESTADO_JUGANDO;
 }
 
 void TurnCardAnim(int seat, int slot) {
@@ -202,7 +184,7 @@ void TurnCardAnim(int seat, int slot) {
         card->moveTotal = Zero();
         card->turnTotal = {kTurn[k], 0, 0};
     } else {
-        card->moveTotal = Scaled(MusRowOffset[k], -1.0f);
+        card->moveTotal = Scaled(MusTable.MusRowOffset[k], -1.0f);
         card->turnTotal = {-180, 0, 0};
     }
     card->ClearFlags(CARD_HELD);
@@ -214,13 +196,13 @@ void TurnCardAnim(int seat, int slot) {
 }
 
 void NewHandTable() {
-    EstadoJuego = 4;
-    QuieroDescartarme = 0;
-    JugadorSeDescarta = 0;
-    for (BYTE& w : MusDiscardWish) w = 0;
+    MusTable.EstadoJuego = ESTADO_RECOGIENDO;
+    MusTable.QuieroDescartarme = 0;
+    MusTable.JugadorSeDescarta = 0;
+    for (BYTE& w : MusTable.MusDiscardWish) w = 0;
     if (IsPoker()) {
-        PokerPlayersInHand = MusPlayers;
-        for (int k = 0; k < 4; ++k) PokerInHand[k] = MusPlayer[k] != kNone;
+        MusGame.PokerPlayersInHand = MusGame.MusPlayers;
+        for (int k = 0; k < 4; ++k) MusGame.PokerInHand[k] = MusGame.MusPlayer[k] != kNone;
     }
     DiscardHands(false);
     // No card in any hand: nothing arrives to end state 4, so it ends now.
@@ -231,16 +213,16 @@ void CollectDiscards() {
     for (Jugador& seat : MusSeats)
         for (int slot = 0; slot < 5; ++slot)
             if (seat.hand[slot] && (seat.hand[slot]->flags & CARD_DISCARDED)) IntoPile(seat, slot);
-    if (MusHost) {
+    if (MusGame.MusHost) {
         for (int n = MusPile.count; n > 0; --n)
             if (TableObject* card = MusPile.PopTop()) MusDeck.PushCard(card);
         MusDeck.Shuffle();
         return;
     }
-    MusDeckCount += MusPileCount;
-    MusPileCount = 0;
-    MusDeck.ShowCount(MusDeckCount);
-    MusPile.ShowCount(MusPileCount);
+    MusTable.MusDeckCount += MusTable.MusPileCount;
+    MusTable.MusPileCount = 0;
+    MusDeck.ShowCount(MusTable.MusDeckCount);
+    MusPile.ShowCount(MusTable.MusPileCount);
 }
 
 void GivePot(int seat) {
@@ -285,33 +267,33 @@ void UpdateTableCards(float moveFactor, float turnFactor) {
 void UpdateMusBarButtons() {
     SlidePanel* bar = SlidePanels[6];
     if (!bar || !bar->buttons) return;
-    const int st = EstadoJuego;
-    if (MusWaitingJoin != 0 || st == 1 || st == 2 || st == 4 || st == 5 || st == 7 || st == 8) {
+    const EstadoMesa st = MusTable.EstadoJuego;
+    if (MusGame.MusWaitingJoin != 0 || EstadoDeEspera(st)) {
         for (int b = 1; b <= 8; ++b) SetBarButton(bar, b, false);
-    } else if (st == 3) {
+    } else if (st == ESTADO_JUGANDO) {
         SetBarButton(bar, 1, false);
         for (int b = 2; b <= 6; ++b) SetBarButton(bar, b, true);
-        if (MusHost) SetBarButton(bar, 7, true), SetBarButton(bar, 8, true);
-    } else if (st == 6) {
+        if (MusGame.MusHost) SetBarButton(bar, 7, true), SetBarButton(bar, 8, true);
+    } else if (st == ESTADO_ENTRE_MANOS) {
         for (int b = 1; b <= 8; ++b) SetBarButton(bar, b, b == 1 || b == 6);
     }
-    if (IsPoker() && !MusHost && !PokerInHand[0])
+    if (IsPoker() && !MusGame.MusHost && !MusGame.PokerInHand[0])
         for (int b = 1; b <= 6; ++b) SetBarButton(bar, b, false);
 }
 
 void MusHostStep() {
-    switch (EstadoJuego) {
-    case 1: MusRepartirPedido = 0; break;
-    case 3:
-        if (MusNuevoJuegoPedido) {
-            MusNuevoJuegoPedido = 0;
+    switch (MusTable.EstadoJuego) {
+    case ESTADO_REPARTIENDO: MusTable.MusRepartirPedido = 0; break;
+    case ESTADO_JUGANDO:
+        if (MusTable.MusNuevoJuegoPedido) {
+            MusTable.MusNuevoJuegoPedido = 0;
             NewHandMus();
         }
         break;
-    case 4: MusNuevoJuegoPedido = 0; break;
-    case 6:
-        if (MusRepartirPedido) {
-            MusRepartirPedido = 0;
+    case ESTADO_RECOGIENDO: MusTable.MusNuevoJuegoPedido = 0; break;
+    case ESTADO_ENTRE_MANOS:
+        if (MusTable.MusRepartirPedido) {
+            MusTable.MusRepartirPedido = 0;
             RequestDealMus();
         }
         break;
@@ -323,18 +305,18 @@ void MusHostStep() {
     const DWORD now = timeGetTime();
     for (int s = 0; s < 4; ++s) {
         // A player who left answers no more.
-        if (MusStartAwaited[s] && MusPlayer[s] == kNone) {
+        if (MusTable.MusStartAwaited[s] && MusGame.MusPlayer[s] == kNone) {
             MusStartAnswered(s);
             continue;
         }
-        if (MusStartAwaited[s] != 2 || now - MusStartResendAt[s] < kMusStartResendMs) continue;
-        if (MusStartResends[s] >= kMusStartResends) {
+        if (MusTable.MusStartAwaited[s] != 2 || now - MusTable.MusStartResendAt[s] < kMusStartResendMs) continue;
+        if (MusTable.MusStartResends[s] >= kMusStartResends) {
             ClientDebugLog("#dWARNING #a(Mus) seat %d kept refusing the start; the table goes on", s);
             MusStartAnswered(s);
             continue;
         }
-        ++MusStartResends[s];
-        MusStartAwaited[s] = 1;
+        ++MusTable.MusStartResends[s];
+        MusTable.MusStartAwaited[s] = 1;
         SendMusStart(s);
     }
     RepostCardRequests();
@@ -342,8 +324,8 @@ void MusHostStep() {
 }
 
 bool MusPlayerNamePlace(int k, char (&name)[32], int& x, int& y) {
-    if (k < 1 || k > 3 || MusPlayer[k] == kNone) return false;
-    const NetPlayerRecord* r = GetNetPlayerRecord(MusPlayer[k]);
+    if (k < 1 || k > 3 || MusGame.MusPlayer[k] == kNone) return false;
+    const NetPlayerRecord* r = GetNetPlayerRecord(MusGame.MusPlayer[k]);
     if (!r || !r->nick[0]) return false;
     static_assert(sizeof r->nick < sizeof name, "a nick fits the name");
     std::memset(name, 0, sizeof name);
@@ -379,64 +361,64 @@ void ReleaseMusSounds() {
 // ---- Requests ----
 
 void RequestDealMus() {
-    if (!MusHost || EstadoJuego == 4) return;
-    MusMove.action = MOVE_DEAL;
+    if (!MusGame.MusHost || MusTable.EstadoJuego == ESTADO_RECOGIENDO) return;
+    MusTable.MusMove.action = MOVE_DEAL;
     SendMusRequestMove();
 }
 
 void RequestDiscardMus() {
-    if (QuieroDescartarme) return;
-    QuieroDescartarme = 1;
-    MusMove.action = MOVE_DISCARD;
+    if (MusTable.QuieroDescartarme) return;
+    MusTable.QuieroDescartarme = 1;
+    MusTable.MusMove.action = MOVE_DISCARD;
     SendMusRequestMove();
 }
 
 void CancelDiscardMus() {
-    if (!QuieroDescartarme) return;
-    QuieroDescartarme = 0;
+    if (!MusTable.QuieroDescartarme) return;
+    MusTable.QuieroDescartarme = 0;
     SendMusUndiscard();
 }
 
 void RequestShowCardsMus() {
-    const Jugador& own = MusSeats[MusNumPlayer & 3];
+    const Jugador& own = MusSeats[MusGame.MusNumPlayer & 3];
     for (int slot = 0; slot < HandSlots(); ++slot)
         if (!own.hand[slot] || own.hand[slot]->IsMoving()) return;
-    MusMove.action = MOVE_TURN_UP;
+    MusTable.MusMove.action = MOVE_TURN_UP;
     SendMusRequestMove();
 }
 
 void RequestCollectDiscardsMus() {
-    MusMove.action = MOVE_COLLECT;
+    MusTable.MusMove.action = MOVE_COLLECT;
     SendMusRequestMove();
 }
 
 void RequestGivePotMus() {
-    MusMove.action = MOVE_POT;
+    MusTable.MusMove.action = MOVE_POT;
     SendMusRequestMove();
 }
 
 void RequestFlipCardMus(int seat, int slot) {
-    MusMove = {0, MOVE_FLIP_CARD, static_cast<DWORD>(seat), static_cast<DWORD>(slot), 0};
+    MusTable.MusMove = {0, MOVE_FLIP_CARD, static_cast<DWORD>(seat), static_cast<DWORD>(slot), 0};
     SendMusFlipCard();
 }
 
 void NewHandMus() {
-    if (!MusHost) return;
-    MusWaitingPlayers = 0;
-    MusFlipCount = 0;
+    if (!MusGame.MusHost) return;
+    MusGame.MusWaitingPlayers = 0;
+    MusTable.MusFlipCount = 0;
     NewHandTable();
     SendMusNewGame();
 }
 
 void StartTable() {
-    if (!MusHost) return;
+    if (!MusGame.MusHost) return;
     for (int s = 0; s < 4; ++s) {
-        MusStartAwaited[s] = 0;
-        MusStartResends[s] = 0;
-        MusStartResendAt[s] = 0;
-        if (MusPlayer[s] == kNone) continue;
-        ++MusWaitingPlayers;
-        MusStartAwaited[s] = 1;
+        MusTable.MusStartAwaited[s] = 0;
+        MusTable.MusStartResends[s] = 0;
+        MusTable.MusStartResendAt[s] = 0;
+        if (MusGame.MusPlayer[s] == kNone) continue;
+        ++MusGame.MusWaitingPlayers;
+        MusTable.MusStartAwaited[s] = 1;
         SendMusStart(s);
     }
 }

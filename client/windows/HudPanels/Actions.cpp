@@ -95,16 +95,16 @@ void CardBarClick(SlidePanel* p, int button) {
     switch (button) {
     case 0:
         p->open = 0;
-        if (MusHost)
-            SendMusQuit(MusHostId);
+        if (MusGame.MusHost)
+            SendMusQuit(MusGame.MusHostId);
         else
             SendMusRequestQuit();
-        MusLeaveTable = 1;
+        MusTable.MusLeaveTable = 1;
         break;
-    case 1: MusHost ? RequestDealMus() : SendMusAskCards(); break;
-    case 2: MusHost ? NewHandMus() : SendMusAskNewGame(); break;
+    case 1: MusGame.MusHost ? RequestDealMus() : SendMusAskCards(); break;
+    case 2: MusGame.MusHost ? NewHandMus() : SendMusAskNewGame(); break;
     case 3:
-    case 4: QuieroDescartarme ? CancelDiscardMus() : RequestDiscardMus(); break;
+    case 4: MusTable.QuieroDescartarme ? CancelDiscardMus() : RequestDiscardMus(); break;
     case 5: RequestShowCardsMus(); break;
     case 6: RequestGivePotMus(); break;
     case 7: OpenPanel(7, 1); break;

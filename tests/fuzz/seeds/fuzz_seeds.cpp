@@ -590,20 +590,20 @@ void CardTablePeerSeeds() {
     MusPacketSinkHook = CatchMusPacket;
     for (int poker = 0; poker < 2; ++poker) {
         game_status = poker ? POKER : MUS;
-        for (int k = 0; k < 4; ++k) MusPlayer[k] = MusPlayerJoin[k] = static_cast<DWORD>(k + 1);
-        MusJoinSeat[1] = 1;
+        for (int k = 0; k < 4; ++k) MusGame.MusPlayer[k] = MusGame.MusPlayerJoin[k] = static_cast<DWORD>(k + 1);
+        MusGame.MusJoinSeat[1] = 1;
         // A joiner at seat 1 (id 2) to its host: what the host reads.
         OwnPlayerId = 2;
-        MusHostId = 1;
-        MusHost = 0;
+        MusGame.MusHostId = 1;
+        MusGame.MusHost = 0;
         CaughtMusPackets.clear();
         SendMusRequestJoin();
         SendMusPlayerReady();
         SendMusGameInfoReceived(MUS_GAME_INFO_RECEIVED);
         SendMusRequestChat("Envido 100%s");
-        MusMove = {2, MOVE_DEAL, 0, 0, 0};
+        MusTable.MusMove = {2, MOVE_DEAL, 0, 0, 0};
         SendMusRequestMove();
-        MusMove = {2, MOVE_FLIP_CARD, 1, 0, 0};
+        MusTable.MusMove = {2, MOVE_FLIP_CARD, 1, 0, 0};
         SendMusFlipCard();
         SendMusAck();
         SendMusAckStart();
@@ -621,14 +621,14 @@ void CardTablePeerSeeds() {
         Seed("card_table_peer_fuzz", poker ? "to-poker-host" : "to-mus-host", host);
         // The host (id 1) to the joiner at seat 1: what a joiner reads.
         OwnPlayerId = 1;
-        MusHost = 1;
+        MusGame.MusHost = 1;
         CaughtMusPackets.clear();
         SendMusLetsJoin(1);
         SendMusGameInfo(1);
         SendMusChat(2, 3, "Quiero");
-        MusMove = {1, MOVE_FLIP_CARD, 1, 0, 0};
+        MusTable.MusMove = {1, MOVE_FLIP_CARD, 1, 0, 0};
         SendMusAllowMove();
-        MusMove = {1, MOVE_GIVE_CARD, 1, 3, 7};
+        MusTable.MusMove = {1, MOVE_GIVE_CARD, 1, 3, 7};
         SendMusGiveCard();
         SendMusStart(1);
         SendMusAllPlayersReady();
@@ -642,7 +642,7 @@ void CardTablePeerSeeds() {
         Seed("card_table_peer_fuzz", poker ? "to-poker-joiner" : "to-mus-joiner", joiner);
     }
     MusPacketSinkHook = nullptr;
-    MusHost = 0;
+    MusGame.MusHost = 0;
     game_status = BRENMOOR;
 }
 
@@ -670,11 +670,11 @@ void BoardGameSeeds() {
         SendADPlayerReady();
         SendADGameInfo();
         SendADGameInfoReceived();
-        PendingMoveAD = MovimientoAD{};
-        PendingMoveAD.piece = kind == 1 ? 8 : 20;
-        PendingMoveAD.i = 3;
-        PendingMoveAD.j = 3;
-        PendingMoveAD.record = 1;
+        BoardPlay.PendingMoveAD = MovimientoAD{};
+        BoardPlay.PendingMoveAD.piece = kind == 1 ? 8 : 20;
+        BoardPlay.PendingMoveAD.i = 3;
+        BoardPlay.PendingMoveAD.j = 3;
+        BoardPlay.PendingMoveAD.record = 1;
         SendADRequestMove();
         SendADAllowMove();
         SendADDenyMove();
