@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The client's unused functions (scripts/check_dead_functions.sh): the tree
 # has none but those its list keeps, and in a small tree the check names each
-# unused function, file and line, passes every kind of use (a call from a
-# test, a pointer in a table, a macro) and the functions nothing calls by name
-# (constructors, operators, overrides, main), and fails on a stale list entry.
+# unused function, file and line (an inline one in a header too), passes
+# every kind of use (a call from a test, a pointer in a table, a macro) and
+# the functions nothing calls by name (constructors, operators, overrides,
+# main, WinMain), and fails on a stale list entry.
 # Usage: dead_functions_test.sh SOURCE_DIR
 set -uo pipefail
 source=$1
@@ -33,6 +34,7 @@ struct Thing {
 };
 struct Shape { virtual void Paint() = 0; };
 struct Square : Shape { void Paint() override; };
+inline int UnusedInline() { return 5; }
 EOF
 cat > "$tree/client/toolkit/Thing.cpp" <<'EOF'
 #include "client/toolkit/Thing.h"
@@ -55,6 +57,7 @@ void Thing::Draw() {}
 void Thing::NeverCalled() { const char* s = "NeverCalled"; (void)s; }
 void Square::Paint() {}
 int main() { return AfterRawString(); }
+int WinMain() { return main(); }
 EOF
 cat > "$tree/tests/thing_test.cpp" <<'EOF'
 #include "client/toolkit/Thing.h"
@@ -69,17 +72,18 @@ for expected in \
   "client/toolkit/Thing.cpp:4: Unused is defined but never used" \
   "client/toolkit/Thing.cpp:7: NamedInComment is defined but never used" \
   "client/toolkit/Thing.cpp:18: NeverCalled is defined but never used" \
+  "client/toolkit/Thing.h:17: UnusedInline is defined but never used" \
   "scripts/unused_functions_kept.txt:3: GoneLongAgo is no longer defined in client/: take it off the list" \
   "scripts/unused_functions_kept.txt:4: CalledByTest is used: take it off the list"; do
   grep -qxF "$expected" <<< "$out" || fail "not named: $expected"$'\n'"$out"
 done
-for used in CalledByTest\ is\ defined KeptThough CalledThroughMacro ByPointer AfterRawString Thing\ is operator Draw Paint main; do
+for used in CalledByTest\ is\ defined KeptThough CalledThroughMacro ByPointer AfterRawString Thing\ is operator Draw Paint main WinMain; do
   grep -q "$used" <<< "$out" && fail "a used function was named ($used):"$'\n'"$out"
 done
 [ "$(grep -c ': Unused is' <<< "$out")" = 1 ] || fail "the two overloads of Unused were not named once:"$'\n'"$out"
 
 # With every unused function kept the check passes.
-printf 'KeptThough\nUnused\nNamedInComment\nNeverCalled\n' > "$tree/scripts/unused_functions_kept.txt"
+printf 'KeptThough\nUnused\nNamedInComment\nNeverCalled\nUnusedInline\n' > "$tree/scripts/unused_functions_kept.txt"
 out=$(bash "$check" "$tree") || fail "the check failed with every unused function kept:"$'\n'"$out"
 
 [ $failures = 0 ] && echo "unused functions: all checks passed"
