@@ -9,7 +9,7 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libfreetype-dev libfontconfig-dev fontconfig
   fonts-dejavu-core fonts-liberation2
   xvfb xserver-xephyr xauth xdotool x11-utils imagemagick
-  libenet-dev libosmesa6-dev
+  libenet-dev libosmesa6-dev universal-ctags
 )
 
 missing=()

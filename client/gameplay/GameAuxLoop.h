@@ -86,9 +86,7 @@ const AuxWindowSteps* GetAuxWindowSteps(DWORD type);
 // An empty framed window with a close button ("Cerrar"); the button, Escape
 // or a server's answer (CloseAuxWindow) return to the world. No type runs it
 // now that every type is built; the tests draw their frames over it.
-void InitEmptyAuxWindow();
 void FrameEmptyAuxWindow();
-void EndEmptyAuxWindow();
 // Each type's init, frame and exit, in the type's own part; the strip of the
 // type is shown by the init and closed by the exit.
 void InitTradeWindow();

@@ -564,9 +564,3 @@ void LoopSwitch() {
 }
 
 void SetActiveWorldMain() { ActiveWorld = &BrenmoorWorld; }
-
-int UnbuiltScreenFrame(const char* name) {
-    ClientDebugLog("The screen %s is not built yet: back to the menu", name ? name : "?");
-    game_status = MENU;
-    return 0;
-}

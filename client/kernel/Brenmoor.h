@@ -102,8 +102,6 @@ constexpr DWORD kScreenFrameFlags = 477;
 void LoopSwitch();
 // Makes BrenmoorWorld the active world.
 void SetActiveWorldMain();
-// A screen of a later step: logs once and goes back to the main menu (frame 0).
-int UnbuiltScreenFrame(const char* name);
 
 // ---- Main-world frame ------------------------------------------------------------------------
 

@@ -10,12 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "tools/artfiles/ArtFiles.h"
+
 namespace boardart {
 
-struct ArtFile {
-    std::string name;  // the game's name, backslashes
-    std::string bytes;
-};
+using artfiles::ArtFile;
 
 // The screen point of a board-world point through the board's camera
 // (640 x 480, as the client's camera projects it); false behind the camera.

@@ -6,25 +6,8 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 #include "tools/boardart/BoardArt.h"
-
-namespace {
-
-bool Write(const std::filesystem::path& root, const boardart::ArtFile& f) {
-    std::string relative = f.name;
-    for (char& c : relative)
-        if (c == '\\') c = '/';
-    const std::filesystem::path path = root / relative;
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out.write(f.bytes.data(), static_cast<std::streamsize>(f.bytes.size()));
-    if (!out) std::fprintf(stderr, "boardart: cannot write %s\n", path.string().c_str());
-    return static_cast<bool>(out);
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -32,9 +15,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::vector<boardart::ArtFile> files = boardart::PackFiles();
-    for (const boardart::ArtFile& f : files)
-        if (!Write(std::filesystem::path(argv[1]) / "DATA", f)) return 1;
-    if (!Write(argv[2], boardart::DiskMap())) return 1;
+    if (!artfiles::WriteArtFiles("boardart", std::filesystem::path(argv[1]) / "DATA", files)) return 1;
+    if (!artfiles::WriteArtFiles("boardart", argv[2], {boardart::DiskMap()})) return 1;
     for (const char* folder : {"Partidas/Ajedrez", "Partidas/Damas"})
         std::filesystem::create_directories(std::filesystem::path(argv[2]) / folder);
     std::printf("boardart: %zu files\n", files.size() + 1);

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "tools/artfiles/ArtFiles.h"
 #include "tools/chargen/Figures.h"
 #include "tools/qln/QlnWriter.h"
 #include "tools/tff/TffWriter.h"
@@ -47,13 +48,9 @@ constexpr char kGen[] = "DATA/DATA/GENERADOR DE PERSONAJES/";
 constexpr char kTextures[] = "GFX\\TEXTURAS\\";
 
 bool Write(const std::string& root, const std::string& relative, const std::string& bytes) {
-    const fs::path path = fs::path(root) / relative;
-    std::error_code ec;
-    fs::create_directories(path.parent_path(), ec);
-    std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) std::cerr << "chargen: cannot write " << path << "\n";
-    return static_cast<bool>(out);
+    if (artfiles::WriteArtFile(root, relative, bytes)) return true;
+    std::cerr << "chargen: cannot write " << artfiles::ArtFilePath(root, relative) << "\n";
+    return false;
 }
 
 unsigned char Clamp(int v) { return static_cast<unsigned char>(v < 0 ? 0 : v > 255 ? 255 : v); }

@@ -9,12 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "tools/artfiles/ArtFiles.h"
+
 namespace frontart {
 
-struct ArtFile {
-    std::string name;  // the game's name, backslashes
-    std::string bytes;
-};
+using artfiles::ArtFile;
 
 // The stage: dummies PERSONAJE1..3 and cameras Camara01..03, each camera
 // looking at its place so that the figure stands in its slot's picture area.

@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 
 #include "tools/frontart/FrontArt.h"
 
@@ -15,19 +14,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::vector<frontart::ArtFile> files = frontart::FrontArt();
-    for (const frontart::ArtFile& f : files) {
-        std::string relative = f.name;
-        for (char& c : relative)
-            if (c == '\\') c = '/';
-        const std::filesystem::path path = std::filesystem::path(argv[1]) / "DATA" / relative;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream out(path, std::ios::binary);
-        out.write(f.bytes.data(), static_cast<std::streamsize>(f.bytes.size()));
-        if (!out) {
-            std::fprintf(stderr, "frontart: cannot write %s\n", path.string().c_str());
-            return 1;
-        }
-    }
+    if (!artfiles::WriteArtFiles("frontart", std::filesystem::path(argv[1]) / "DATA", files)) return 1;
     std::printf("frontart: %zu files\n", files.size());
     return 0;
 }

@@ -20,14 +20,6 @@ void Put32(std::string& s, unsigned v) {
     Put16(s, v >> 16);
 }
 
-qln::Dummy DummyAt(const std::string& name, float x, float y, float z) {
-    qln::Dummy d;
-    d.name = name;
-    d.position = {x, y, z};
-    d.transform.translationA = d.transform.translationB = {x, y, z};
-    return d;
-}
-
 // The model's one material textured by file, mapped from above over its x/z extent.
 qln::Model Textured(qln::Model m, const std::string& file) {
     m.materials[0].texture = file;
@@ -72,10 +64,10 @@ qln::Model FlatRing(const std::string& name, int sides, float inner, float outer
 
 qln::Model PickupTemplate(float reach, int count) {
     qln::Model m = FlatRing("PLANTILLA", 8, 0, 1, 1, 1, 1);
-    m.dummies.push_back(DummyAt("objetini", 0, 0, 0));
+    m.dummies.push_back(qln::DummyAt("objetini", 0, 0, 0));
     for (int n = 1; n <= count; ++n) {
         const float a = 2 * kPi * static_cast<float>(n - 1) / static_cast<float>(count);
-        m.dummies.push_back(DummyAt("objetdestino" + std::to_string(n), reach * std::cos(a), 0, reach * std::sin(a)));
+        m.dummies.push_back(qln::DummyAt("objetdestino" + std::to_string(n), reach * std::cos(a), 0, reach * std::sin(a)));
     }
     return m;
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/artfiles/ArtFiles.h"
 #include "tools/qln/QlnWriter.h"
 
 namespace fxart {
@@ -54,7 +55,7 @@ std::string LeverStrip();                       // the same as a 24-bit PCX file
 
 // Writes every file through sink (pack name, entry name with backslashes, bytes);
 // false when the sink fails.
-using Sink = std::function<bool(const std::string& pack, const std::string& name, const std::string& bytes)>;
+using Sink = artfiles::Sink;
 bool WriteFxArt(const Sink& sink);
 
 }  // namespace fxart

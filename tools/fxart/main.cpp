@@ -1,33 +1,7 @@
 // fxart STAGE
 // Writes the sample game's effect art below STAGE as STAGE/<PACK>/<entry path>.
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <string>
-
+#include "tools/artfiles/ArtFiles.h"
 #include "tools/fxart/FxArt.h"
 
-int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: fxart STAGE\n");
-        return 2;
-    }
-    const std::filesystem::path stage = argv[1];
-    const bool ok = fxart::WriteFxArt([&](const std::string& pack, const std::string& name, const std::string& bytes) {
-        std::string relative = name;
-        for (char& c : relative)
-            if (c == '\\') c = '/';
-        const std::filesystem::path path = stage / pack / relative;
-        std::error_code error;
-        std::filesystem::create_directories(path.parent_path(), error);
-        std::ofstream out(path, std::ios::binary);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        return static_cast<bool>(out);
-    });
-    if (!ok) {
-        std::fprintf(stderr, "fxart: cannot write below %s\n", argv[1]);
-        return 1;
-    }
-    return 0;
-}
+int main(int argc, char** argv) { return artfiles::RunSinkWriter("fxart", argc, argv, fxart::WriteFxArt); }

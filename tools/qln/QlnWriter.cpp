@@ -253,6 +253,14 @@ bool WriteFile(const Model& model, const std::string& path) {
     return static_cast<bool>(file);
 }
 
+Dummy DummyAt(const std::string& name, float x, float y, float z) {
+    Dummy d;
+    d.name = name;
+    d.position = {x, y, z};
+    d.transform.translationA = d.transform.translationB = {x, y, z};
+    return d;
+}
+
 Model TexturedCube(const std::string& texture) {
     Model m;
     Material mat{0, "CUBE", {1, 1, 1, 1}, {}};

@@ -121,6 +121,8 @@ struct Model {
 std::string Write(const Model& model);
 // Writes the file to a host path; false when it cannot be written.
 bool WriteFile(const Model& model, const std::string& path);
+// A dummy of that name standing at (x, y, z), its transform the same place.
+Dummy DummyAt(const std::string& name, float x, float y, float z);
 
 // Sample models, the same for the tests and the sample data.
 // A cube of 2 units around the origin: 8 vertices, 12 faces, one material

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/artfiles/ArtFiles.h"
 #include "tools/qln/QlnWriter.h"
 #include "tools/roombaker/RoomDescription.h"
 
@@ -78,7 +79,7 @@ bool RenderCamera(const Room& room, const Camera& camera, CameraImage* out,
                   const std::function<void(WORLD&)>& addModels = {});
 
 // Receives one file: its pack ("GFX", "DATA") and its name in the pack.
-using FileSink = std::function<bool(const std::string& pack, const std::string& name, const std::string& bytes)>;
+using FileSink = artfiles::Sink;
 
 // Writes every file of a room (rendering needs the engine's video, as above).
 bool BakeRoom(const Room& room, const FileSink& sink, std::string* error);

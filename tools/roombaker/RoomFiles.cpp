@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 
 #include <jpeglib.h>
 #include <zlib.h>
@@ -126,14 +124,6 @@ void AppendPcxRuns(std::string& out, const std::vector<std::uint8_t>& line) {
         out += static_cast<char>(line[i]);
         i += run;
     }
-}
-
-bool WriteBytes(const std::string& path, const std::string& bytes) {
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
 }
 
 }  // namespace room

@@ -32,7 +32,4 @@ std::string EncodePcx24(int width, int height, const std::vector<std::uint32_t>&
 // Appends one PCX scan line's bytes run-length coded; runs end at the line.
 void AppendPcxRuns(std::string& out, const std::vector<std::uint8_t>& line);
 
-// Writes bytes to a host path, making its folders; false on failure.
-bool WriteBytes(const std::string& path, const std::string& bytes);
-
 }  // namespace room

@@ -17,6 +17,7 @@
 #include "Orvane/Video3D.h"
 #include "platform/d3d.h"
 #include "platform/profile.h"
+#include "tools/artfiles/ArtFiles.h"
 #include "tools/roombaker/RoomBaker.h"
 #include "tools/roombaker/RoomFiles.h"
 
@@ -89,10 +90,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const room::FileSink sink = [&](const std::string& pack, const std::string& name, const std::string& bytes) {
-        std::string path = name;
-        for (char& c : path)
-            if (c == '\\') c = '/';
-        return room::WriteBytes((stage / pack / path).string(), bytes);
+        return artfiles::WriteArtFile(stage / pack, name, bytes);
     };
     std::string error;
     for (const room::Room& r : rooms) {

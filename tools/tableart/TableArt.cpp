@@ -23,14 +23,6 @@ V3 Unit(V3 a) {
     return {a.x / l, a.y / l, a.z / l};
 }
 
-qln::Dummy DummyAt(const std::string& name, float x, float y, float z) {
-    qln::Dummy d;
-    d.name = name;
-    d.position = {x, y, z};
-    d.transform.translationA = d.transform.translationB = {x, y, z};
-    return d;
-}
-
 // A flat face of its own vertices (so each face lights flat), a fan of
 // triangles turned so that their normal (v1 - v0) x (v2 - v0) is n.
 void Face(qln::Object& o, const std::vector<qln::Vec3>& corners, qln::Vec3 n, std::int32_t material) {
@@ -223,8 +215,8 @@ qln::Model Card(int value, int suit) {
 
 qln::Model HandDummies() {
     qln::Model m;
-    m.dummies = {DummyAt("1_1", -58, 0, -150), DummyAt("2_1", 165, 0, -54), DummyAt("3_1", 56, 0, 150),
-                 DummyAt("4_1", -165, 0, 54)};
+    m.dummies = {qln::DummyAt("1_1", -58, 0, -150), qln::DummyAt("2_1", 165, 0, -54), qln::DummyAt("3_1", 56, 0, 150),
+                 qln::DummyAt("4_1", -165, 0, 54)};
     m.cameras.push_back({"C\xE1MARA01", "", {kCameraX, kCameraY + 20, kCameraZ}, 0, kCameraFov,
                          {kTargetX, kTargetY, kTargetZ}});
     return m;
@@ -237,15 +229,15 @@ qln::Model DeckDummies() {
     // The Mus discard pile stands 150 left of and 100 nearer than the right
     // seat's place (maza 1), 40 over the felt: from there it shows between
     // the own hand and the stones of the middle, over neither.
-    m.dummies = {DummyAt("maza 1", 100, 0, 30), DummyAt("maza 2", 70, 0, -45), DummyAt("maza 3", -100, 0, -30),
-                 DummyAt("maza 4", -70, 0, 45)};
+    m.dummies = {qln::DummyAt("maza 1", 100, 0, 30), qln::DummyAt("maza 2", 70, 0, -45), qln::DummyAt("maza 3", -100, 0, -30),
+                 qln::DummyAt("maza 4", -70, 0, 45)};
     return m;
 }
 
 qln::Model StoneDummies() {
     qln::Model m;
-    m.dummies = {DummyAt("Amarraco1", -110, 0, -95), DummyAt("Amarraco2", 120, 0, -100),
-                 DummyAt("Amarraco3", 110, 0, 100), DummyAt("Amarraco4", -120, 0, 100), DummyAt("Amarraco5", 0, 0, 0)};
+    m.dummies = {qln::DummyAt("Amarraco1", -110, 0, -95), qln::DummyAt("Amarraco2", 120, 0, -100),
+                 qln::DummyAt("Amarraco3", 110, 0, 100), qln::DummyAt("Amarraco4", -120, 0, 100), qln::DummyAt("Amarraco5", 0, 0, 0)};
     return m;
 }
 

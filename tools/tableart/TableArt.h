@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/artfiles/ArtFiles.h"
 #include "tools/qln/QlnWriter.h"
 
 namespace tableart {
@@ -41,7 +42,7 @@ qln::Model Coin(int kind);
 
 // Writes every file through sink (pack name, entry name with backslashes, bytes);
 // false when the sink fails.
-using Sink = std::function<bool(const std::string& pack, const std::string& name, const std::string& bytes)>;
+using Sink = artfiles::Sink;
 bool WriteTableArt(const Sink& sink);
 
 }  // namespace tableart

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/artfiles/ArtFiles.h"
+
 namespace uiart {
 
 // An image of 0x00RRGGBB pixels, row by row.
@@ -69,11 +71,7 @@ Image BuildCursorSheet();
 // Frames per shape of the sample sheet, in shape order.
 const std::vector<int>& CursorFramesPerShape();
 
-// A file of the sample folder: its game name (backslashes) and bytes.
-struct ArtFile {
-    std::string name;
-    std::string bytes;
-};
+using artfiles::ArtFile;
 // The window frames, control images and icons.
 std::vector<ArtFile> WindowArt();
 // The start-up pictures: the loading screen, the menu background, the progress

@@ -260,19 +260,7 @@ namespace {
 
 constexpr int kEmptyX = 60, kEmptyY = 40, kEmptyWidth = 520, kEmptyHeight = 320;
 
-void ShowStrip(bool shown) {
-    if (WindowRec* strip = FindWin(kAuxChatWin)) strip->desc.hidden = shown ? 0 : 1;
-}
-
 }  // namespace
-
-void InitEmptyAuxWindow() {
-    ResetMenuButtons();
-    MenuButtons[0].CreateText(kEmptyX + kEmptyWidth - 60, kEmptyY + kEmptyHeight - 36, GetText(779), 9, 10, 11, 1,
-                              -2, -1, -3);
-    MenuButtonCount = 1;
-    ShowStrip(true);
-}
 
 void FrameEmptyAuxWindow() {
     if (BackBlock && BackBlock->surface) FillRect(BackBlock->surface, 0, 0, 640, 480, 0);
@@ -295,10 +283,5 @@ void FrameEmptyAuxWindow() {
         KeyHit[VK_ESCAPE] = 0;
         CloseAuxWindow();
     }
-}
-
-void EndEmptyAuxWindow() {
-    ResetMenuButtons();
-    if (WindowRec* strip = FindWin(kAuxChatWin)) CloseWin(strip);
 }
 

@@ -125,7 +125,6 @@ void LoadSoundsAD();
 void ReleaseSoundsAD();
 // Model helpers that do nothing for a slot without a model.
 void ShowPieceAD(int n, bool shown);
-bool PieceShownAD(int n);
 void PlacePieceModelAD(int n, const VECTOR& at);
 // The board's state without a scene (the tests' and the fuzz target's
 // start): kind 1 or 2, the pieces on their start squares, an empty history.

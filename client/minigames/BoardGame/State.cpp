@@ -169,12 +169,6 @@ void ShowPieceAD(int n, bool shown) {
     if (n >= 0 && n < kBoardPieces) SetHidden(PieceModel[n], !shown);
 }
 
-bool PieceShownAD(int n) {
-    if (n < 0 || n >= kBoardPieces) return false;
-    if (const COMPLEX* m = PieceModel[n]) return (m->flags & COMPLEX_ACTIVE) != 0;
-    return !PieceBoxInfo[n].inBox;  // without a scene: shown while on the board
-}
-
 void PlacePieceModelAD(int n, const VECTOR& at) {
     if (n < 0 || n >= kBoardPieces) return;
     if (COMPLEX* m = PieceModel[n]) m->position = at;
