@@ -1,6 +1,8 @@
-// Layer 3, on the main thread: the chain of message procedures, the registry
-// of sessions and players that the notifications keep up to date, and the
-// dispatcher that the window procedure calls first for every message.
+// Layer 3, on the main thread: the registry of sessions and players that the
+// notifications keep up to date, and the dispatcher that the window procedure
+// calls first for every message; it walks the chain of message procedures
+// (common/MessageProcs), where the library's own procedures and the client's
+// input register alike.
 
 #include <algorithm>
 #include <cstdlib>
@@ -13,13 +15,12 @@
 
 #include "ZRN2Library/NetData.h"
 #include "ZRN2Library/ZRN2.h"
+#include "common/MessageProcs.h"
 
 namespace {
 
-struct ProcEntry {
-    NetMsgProc proc;
-    DWORD id;
-};
+// The chain reports a procedure registered twice or an unknown id through the library's console print.
+const bool ChainNoticeInstalled = (MessageProcNotice = ConsolePrint, true);
 
 struct RegistryPlayer {
     BYTE* secondBlock = nullptr;
@@ -43,8 +44,6 @@ struct RegistrySession {
     DWORD roomCounter = 1;
 };
 
-std::vector<ProcEntry> g_procs;
-DWORD g_nextProcId = 1;
 std::vector<std::unique_ptr<RegistrySession>> g_sessions;
 
 RegistrySession* FindSession(DWORD id) {
@@ -198,25 +197,9 @@ DWORD UpdateAfterProcs(UINT message, WPARAM wParam, DWORD_PTR data) {
 
 }  // namespace
 
-DWORD RegisterProc(NetMsgProc proc) {
-    for (const ProcEntry& e : g_procs) {
-        if (e.proc == proc) {
-            ConsolePrint("Proc ya registrado! (%lx)", static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(proc)));
-            return e.id;
-        }
-    }
-    g_procs.push_back({proc, g_nextProcId});
-    return g_nextProcId++;
-}
+DWORD RegisterProc(NetMsgProc proc) { return AddMessageProc(proc); }
 
-void UnregisterProc(DWORD id) {
-    auto it = std::find_if(g_procs.begin(), g_procs.end(), [id](const ProcEntry& e) { return e.id == id; });
-    if (it == g_procs.end()) {
-        ConsolePrint("Proc ya eliminado! (%d)", int(id));
-        return;
-    }
-    g_procs.erase(it);
-}
+void UnregisterProc(DWORD id) { RemoveMessageProc(id); }
 
 DWORD CALLBACK DispatchNetMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     DWORD_PTR data = DWORD_PTR(lParam);
@@ -228,20 +211,9 @@ DWORD CALLBACK DispatchNetMessage(HWND window, UINT message, WPARAM wParam, LPAR
         delete record;
     }
     UpdateBeforeProcs(message, wParam, data, session);
-
-    // Each dispatch keeps its own list of procedures already called, so a
-    // procedure may register or unregister procedures, or cause a nested
+    // A procedure may register or unregister procedures, or cause a nested
     // dispatch, and still every procedure runs at most once per message.
-    std::vector<DWORD> called;
-    for (;;) {
-        auto next = std::find_if(g_procs.begin(), g_procs.end(), [&](const ProcEntry& e) {
-            return std::find(called.begin(), called.end(), e.id) == called.end();
-        });
-        if (next == g_procs.end()) break;
-        called.push_back(next->id);
-        NetMsgProc proc = next->proc;
-        if (proc(window, message, wParam, data, session) == 0) break;
-    }
+    CallMessageProcs(window, message, wParam, data, session);
     return UpdateAfterProcs(message, wParam, data);
 }
 
@@ -309,7 +281,7 @@ DWORD TakeRoomNumber(DWORD session) {
 void SetSessionState(DWORD state, DWORD session) { SetState(session, state); }
 
 void ResetNetRegistry() {
-    g_procs.clear();
+    ClearMessageProcs();
     g_sessions.clear();
 }
 

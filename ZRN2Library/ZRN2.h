@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "common/MessageProcs.h"
 #include "platform/types.h"
 
 // Notifications posted to the main window (lParam points to a NetMsgRecord).
@@ -138,8 +139,8 @@ struct NetPlayerBlock {
     DWORD address;  // host order; 1065 only
 };
 
-// A registered message procedure; 0 stops the chain for this message.
-using NetMsgProc = DWORD (*)(HWND window, UINT message, WPARAM wParam, DWORD_PTR data, DWORD session);
+// A registered message procedure; 0 stops the chain for this message (the chain is common's).
+using NetMsgProc = MessageProc;
 
 enum SessionState : DWORD {
     SESSION_UNKNOWN = 0,
@@ -152,9 +153,9 @@ enum SessionState : DWORD {
 };
 
 // --- Layer 3: procedures and registry (main thread only) ---
-// Adds a procedure at the end of the chain; a known one keeps its first id.
+// Adds a procedure at the end of the chain (AddMessageProc); a known one keeps its first id.
 DWORD RegisterProc(NetMsgProc proc);
-// Removes a procedure by id; the others keep their order.
+// Removes a procedure by id (RemoveMessageProc); the others keep their order.
 void UnregisterProc(DWORD id);
 // The window hook: 0 when the library consumed the message, 1 to go on.
 DWORD CALLBACK DispatchNetMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -32,7 +32,6 @@
 #include "client/toolkit/CustomWinListBox.h"
 #include "client/toolkit/GameMouse.h"
 #include "client/toolkit/HoverText.h"
-#include "client/windows/AmountWin.h"
 #include "client/windows/ChatWindow.h"
 #include "client/windows/GameActions.h"
 #include "client/windows/ListWindows.h"
@@ -110,8 +109,6 @@ void GameTypingSound(int index, bool screenOnly) {
 }
 
 bool GameCaretHidden() { return game_status == LOGIN_CONEXION; }
-
-int GameCampingSeconds() { return CampingSeconds; }
 
 void GameNoteAppended(const char* line) {
     if (FindWin(kTextFileWin)) WinListPrintf(kTextFileWin, "%s", line);
@@ -219,10 +216,6 @@ void InstallFloorHooks() {
     AbortTeardown = AbortTeardownKernel;
     NoteAppended = GameNoteAppended;
     WinToolkit.listItemClicked = GameListItemClicked;
-    WinToolkit.acceptAmount = AcceptAmountWin;
-    WinToolkit.cancelAmount = CancelAmountWin;
-    WinToolkit.cancelCamping = CancelCamping;
-    WinToolkit.campingSeconds = GameCampingSeconds;
     WinToolkit.wheel = GameWheel;
     WinToolkit.typingSound = GameTypingSound;
     WinToolkit.caretHidden = GameCaretHidden;

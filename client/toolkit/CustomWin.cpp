@@ -14,7 +14,6 @@
 #include "client/toolkit/GameInput.h"
 #include "client/toolkit/GameMouse.h"
 #include "client/toolkit/HoverText.h"
-#include "client/services/kernelvornhal.h"
 #include "client/services/log.h"
 #include "client/toolkit/CustomWinListBox.h"
 #include "client/toolkit/DrawWatch.h"
@@ -109,21 +108,16 @@ bool IsPartOf(const ListBox* lb, const WinControl* c) {
     return lb && c && (c == &lb->up || c == &lb->down || c == &lb->thumb);
 }
 
-// One line of a list towards up or down; the chat window's images are dropped first.
+bool Behaves(const WindowRec* win, BYTE bits) { return win && (win->desc.behaviour & bits) != 0; }
+
+// One line of a list towards up or down; a window that redraws on scrolling drops its images first.
 void ScrollOneLine(WindowRec* win, ListBox* lb, bool up) {
     if (!lb) return;
-    if (win && win->desc.id == 2) ListBoxInvalidateVisible(lb);
+    if (Behaves(win, kWinRedrawsOnScroll)) ListBoxInvalidateVisible(lb);
     if (up)
         ListBoxScrollUp(lb, 1);
     else
         ListBoxScrollDown(lb, 1);
-}
-
-// Keeps an input field on a window that is being dragged.
-void FollowWithField(int field, int x, int y, WinPosition& saved, const WindowRec* win) {
-    GameInput.SetFieldPos(field, x, y);
-    GameInput.SetFocus(field, 1);
-    saved = {win->desc.x, win->desc.y};
 }
 
 const char* ItemText(const ListBox* lb, const ListBoxItem* item) {
@@ -131,37 +125,18 @@ const char* ItemText(const ListBox* lb, const ListBoxItem* item) {
     return reinterpret_cast<const char*>(item->data);
 }
 
-// Window backdrops by window id.
+// A window's backdrop: its frame, then its own draw step.
 void DrawBackdrop(WindowRec* win) {
     const WindowDesc& d = win->desc;
-    switch (d.id) {
-    case 0: case 3: case 4: case 21: case 22: case 23: case 24: case 25: case 26: case 27: case 28:
-    case 29: case 32: case 62: case 65: case 66: case 68:
-        DrawFrame(d.x, d.y, d.width, d.height, 0, 0, 0, 32, 3);
-        break;
-    case 30:
-    case 31: DrawFrame(d.x, d.y, d.width, d.height, 0, 0, 0, 8, 3); break;
-    case 45: {
-        DrawFrame(d.x, d.y, d.width, d.height, 0, 0, 0, 8, 3);
-        const char* title = GetText(1037);
-        UseFontOwnColours(15, title);
-        PrintFontText(15, BackBlock, d.x + 6 + (d.width - GetTextWidth(15, title)) / 2, d.y + 35, title, 0, 0);
-        const int seconds = WinToolkit.campingSeconds ? WinToolkit.campingSeconds() : 0;
-        const int left = seconds -
-                         static_cast<int>((GetTickCount() - static_cast<DWORD>(d.data)) / 1000);
-        if (left >= 0) {
-            char text[256];
-            std::snprintf(text, sizeof text, GetFormat(1038, "%d"), left);
-            UseFontOwnColours(20, text);
-            PrintFontText(20, BackBlock, d.x + 6 + (d.width - GetTextWidth(20, text)) / 2, d.y + 58, text, 0, 0);
-        }
-        break;
-    }
+    switch (d.frame) {
+    case kWinFrameShaded: DrawFrame(d.x, d.y, d.width, d.height, 0, 0, 0, 32, 3); break;
+    case kWinFrameDark: DrawFrame(d.x, d.y, d.width, d.height, 0, 0, 0, 8, 3); break;
     default: break;
     }
+    if (d.drawExtra) d.drawExtra(win);
 }
 
-// The chat window's grip: the list grows or shrinks by the drag, the bottom edge stays.
+// A window's grip: the list grows or shrinks by the drag, the bottom edge stays.
 void ResizeChatWindow(WindowRec* win, int dy) {
     ListBox* lb = win->listBoxes;
     const BitmapFont* font = lb ? FontOf(lb->desc.font) : nullptr;
@@ -198,7 +173,7 @@ void ShowControlState(WindowRec* win, WinControl* c, int state, int w, int h) {
         }
     } else if (c->type == 5 && w != 0 && h != 0 && c->image) {
         FillSurface(c->image->surface, Rgb16(240, 248, 79));
-        if (win->desc.id == 61) {
+        if (Behaves(win, kWinOutlinedThumb)) {
             const ClipRect2DRecord kept = ClipRect2D;
             SetClipRect(c->image->width, c->image->height, 0, 0);
             DrawRect(c->image->surface, 0, 0, c->image->width - 1, c->image->height - 1, Rgb16(8, 8, 8));
@@ -399,7 +374,7 @@ WindowRec* WinUnderMouse() {
         if (w->desc.x <= px && px <= w->desc.x + w->desc.width && w->desc.y <= py && py <= w->desc.y + w->desc.height)
             found = w;
     }
-    if (ConsoleOpen && found && found->desc.id != 1) return nullptr;
+    if (ConsoleOpen && found && !Behaves(found, kWinSlidesDown)) return nullptr;
     return found;
 }
 
@@ -466,6 +441,11 @@ void FindModalWin() {
 }
 
 WinEventFn MakeWinCallback(WinEventFn fn) { return fn; }
+
+BYTE CloseWinByKey(WindowRec* win) {
+    CloseWin(win);
+    return 1;
+}
 
 void DrawFrame(int x, int y, int w, int h, int r, int g, int b, int transparency, int mode) {
     if (DrawWatch) DrawWatch->Shade(x, y, w, h);
@@ -534,7 +514,7 @@ BYTE WinDefaultEvent(WindowRec* win, WinControl* control, ListBox* listBox, List
     case 2: DrawBackdrop(win); return 1;
     case 3:
         if (!control) return 0;
-        if (type == 3 && win->desc.id == 2 && control->type == 4) {
+        if (type == 3 && Behaves(win, kWinGripResizes) && control->type == 4) {
             ResizeChatWindow(win, y);
             return 1;
         }
@@ -712,7 +692,7 @@ void DragThumb() {
                      MouseState.Y - Pass.dragY);
         if (!WinClk.listBox) return;
         thumb.y = Pass.thumbAnchorY + (MouseState.Y - Pass.dragY);
-        if (WinClk.window->desc.id == 2) ListBoxInvalidateVisible(lb);
+        if (Behaves(WinClk.window, kWinRedrawsOnScroll)) ListBoxInvalidateVisible(lb);
         ListBoxSyncThumb(lb, 0, 0);
         const int low = lb->desc.y + lb->up.height;
         const int high = lb->desc.y + lb->desc.height - lb->down.height - thumb.height;
@@ -757,9 +737,7 @@ void LeftHeld() {
         WinSendEvent(w, WinClk.control, WinClk.listBox, nullptr, 3, 3, dx, dy);
         if (WinClk.window != w) break;
         MoveWin(w, dx, dy);
-        if (w->desc.id == 10) FollowWithField(2, w->desc.x + 18, w->desc.y + 192, MultiChatWinPos, w);
-        if (w->desc.id == 30 || w->desc.id == 31)
-            FollowWithField(w->desc.id == 30 ? 5 : 6, w->desc.x + 61, w->desc.y + 33, AmountWinPos, w);
+        if (w->desc.dragged) w->desc.dragged(w);
         Pass.dragX = MouseState.X;
         Pass.dragY = MouseState.Y;
         break;
@@ -844,32 +822,12 @@ bool TakeKey(UINT vk) {
     return true;
 }
 
-// Escape and Enter of the modal window; true when they closed or accepted it.
+// Enter, then Escape, of the modal window; true when they closed or accepted it.
 bool ModalKeys(WindowRec* win) {
-    switch (win->desc.id) {
-    case 3:
-    case 60:
-        if (TakeKey(VK_ESCAPE)) return CloseWin(win), true;
-        return false;
-    case 30:
-    case 31:
-        if (TakeKey(VK_RETURN) && WinToolkit.acceptAmount && WinToolkit.acceptAmount(win)) return true;
-        if (TakeKey(VK_ESCAPE)) {
-            if (WinToolkit.cancelAmount) WinToolkit.cancelAmount(win);
-            return true;
-        }
-        return false;
-    case 45:
-        if (TakeKey(VK_ESCAPE)) {
-            if (WinToolkit.cancelCamping) WinToolkit.cancelCamping();
-            return true;
-        }
-        return false;
-    case 58:
-        if (TakeKey(VK_RETURN) || TakeKey(VK_ESCAPE)) return CloseWin(win), true;
-        return false;
-    default: return false;
-    }
+    const WinKeyFn enter = win->desc.enterKey, escape = win->desc.escapeKey;
+    if (enter && TakeKey(VK_RETURN) && enter(win)) return true;
+    if (escape && TakeKey(VK_ESCAPE) && escape(win)) return true;
+    return false;
 }
 
 void DrawListBox(WindowRec* win, ListBox* lb) {
@@ -903,7 +861,7 @@ void DrawListBox(WindowRec* win, ListBox* lb) {
 // Draws one window; false when a modal key closed it and the pass must end.
 bool DrawWindow(WindowRec* win) {
     if (win->desc.hidden) return true;
-    if (win->desc.id == 1 && !SlideConsole(win)) return true;
+    if (Behaves(win, kWinSlidesDown) && !SlideConsole(win)) return true;
     if (win == ModalWin) {
         if (ModalKeys(win)) return false;
         const WindowDesc& d = win->desc;
@@ -935,7 +893,8 @@ void ProcessWinMouse() {
     if (ZWinCount == 0) return;
     EventScope scope;  // windows closed anywhere in the pass are known as such until it ends
     HitTest();
-    MouseOverWin = ((!Pass.window || Pass.window->desc.id == 2) && (!Pass.window || !Pass.control)) ? 0 : 1;
+    const bool passesThrough = !Pass.window || Behaves(Pass.window, kWinClickThrough);
+    MouseOverWin = (passesThrough && (!Pass.window || !Pass.control)) ? 0 : 1;
     if (ModalWin) {
         MouseOverWin = 1;
         if (Pass.window != ModalWin) Pass.window = nullptr, Pass.control = nullptr, Pass.listBox = nullptr;

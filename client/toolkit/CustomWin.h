@@ -36,6 +36,28 @@ struct WinControlTable {
 using WinEventFn = BYTE (*)(WindowRec* window, WinControl* control, ListBox* listBox, ListBoxItem* item, BYTE cls,
                             BYTE type, std::int32_t x, std::int32_t y);
 
+// The box the default draw event puts under a window's background.
+enum WinFrameStyle : BYTE {
+    kWinFrameNone = 0,
+    kWinFrameShaded = 1,  // dark, translucency 32
+    kWinFrameDark = 2,    // darker, translucency 8
+};
+
+// What else the toolkit does for a window (WindowDesc::behaviour, bits).
+enum WinBehaviour : BYTE {
+    kWinSlidesDown = 1,      // slides by ConsoleSlideState; while the console is open the only window under the pointer
+    kWinRedrawsOnScroll = 2, // a list's shown images are dropped before a one-line scroll or a thumb step
+    kWinGripResizes = 4,     // dragging a grip (control type 4) resizes the window by its first list's lines
+    kWinClickThrough = 8,    // off its controls the pointer is not over the interface
+    kWinOutlinedThumb = 16,  // a list's thumb is drawn with a dark outline
+};
+
+// Enter or Escape of the modal window (the key is used up): non-zero when it
+// closed or accepted the window, which ends that frame's drawing.
+using WinKeyFn = BYTE (*)(WindowRec* window);
+// A step of a window's own (an extra draw step, a drag's follow-up).
+using WinStepFn = void (*)(WindowRec* window);
+
 // The description of a window: a zeroed heap record (new) filled by the
 // caller, which CreateWin copies and deletes. The words the toolkit carries
 // are pointer-sized, so that they can hold a pointer or a tick count.
@@ -53,6 +75,13 @@ struct WindowDesc {
     WORD height2;         // carried, not interpreted
     DWORD_PTR data2;      // carried, not interpreted
     void* userData;       // the owner's
+    // What differs between windows, set by the window's owner; zero and null are plain.
+    BYTE frame;           // WinFrameStyle, drawn before drawExtra
+    BYTE behaviour;       // WinBehaviour bits
+    WinKeyFn enterKey;    // Enter while the window is modal, or null (the key is left alone)
+    WinKeyFn escapeKey;   // Escape likewise
+    WinStepFn drawExtra;  // the default draw event's own step after the frame
+    WinStepFn dragged;    // after its drag bar moved the window
 };
 
 // One window, owned by the toolkit.
@@ -96,12 +125,6 @@ struct WinToolkitHooks {
     // list, 4 the aspects, 62 the servers, 65 the arenas); line is a copy of
     // the item's text, since the window may close.
     void (*listItemClicked)(WindowRec* window, const char* line);
-    // Enter and Escape in an amount window (30, 31): 1 when the amount was taken.
-    BYTE (*acceptAmount)(WindowRec* window);
-    void (*cancelAmount)(WindowRec* window);
-    // Escape in the camp window (45), and the seconds its countdown starts from.
-    void (*cancelCamping)();
-    int (*campingSeconds)();
     // The wheel over no list box (the combat camera): lines of 120 units.
     void (*wheel)(bool up, int lines);
     // One of the game's typing sounds; screenOnly: only on the screens that
@@ -136,7 +159,7 @@ struct ListBoxHitRecord {
     ListBoxItem* item;
     std::int32_t x, y, relX, relY;
 };
-// Where the multichat window (10) and the amount windows (30, 31) were last dragged to.
+// Where the multichat window and the amount windows were last dragged to (their dragged steps write them).
 struct WinPosition {
     std::int32_t x, y;
 };
@@ -217,6 +240,8 @@ void RebuildZWinList(WindowRec* win);
 void FindModalWin();
 // Returns its argument: the callback to store in a WindowDesc.
 WinEventFn MakeWinCallback(WinEventFn fn);
+// A modal key that closes the window (WindowDesc::enterKey, escapeKey): answers 1.
+BYTE CloseWinByKey(WindowRec* win);
 // Fills a box on the back buffer: solid, or translucent through the 3D device when Trans2D is on.
 void DrawFrame(int x, int y, int w, int h, int r, int g, int b, int transparency, int mode);
 // Drops and redraws the item images of every window's first list box.

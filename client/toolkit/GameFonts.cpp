@@ -7,7 +7,7 @@
 #include "Orvane/Ident.h"
 #include "Orvane/Login.h"
 #include "Orvane/Video.h"
-#include "ZRN2Library/ZRN2.h"
+#include "common/MessageProcs.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/GameInput.h"
 #include "client/services/log.h"
@@ -166,7 +166,7 @@ void InitializeFonts() {
         AbortGame("ERROR", "Can't create surface for 2D textshadows");
     TextShadowBand->SetColorKey(0xFFFF00);
     ClientDebugLog("Loaded %d fonts (%d Kb)", FontCount, FontCount * 5908 / 1024);
-    if (WinToolkit.keyboardProc) KeyboardProcId = RegisterProc(WinToolkit.keyboardProc);
+    if (WinToolkit.keyboardProc) KeyboardProcId = AddMessageProc(WinToolkit.keyboardProc);
     ClientDebugLog("Registrado KeyboardInputProc");
 }
 

@@ -6,7 +6,7 @@
 
 #include "Orvane/AppFrame.h"
 #include "Orvane/Video.h"
-#include "ZRN2Library/ZRN2.h"
+#include "common/MessageProcs.h"
 #include "client/services/log.h"
 #include "client/services/kernelvornhal.h"
 #include "client/toolkit/Tolvark2D.h"
@@ -198,7 +198,7 @@ int CutCursorShapes(BLOCK* sheetBlock) {
 
 void InitializeMouse() {
     ClientDebugLog("InitializeMouse()");
-    MouseProcId = RegisterProc(MouseProc);
+    MouseProcId = AddMessageProc(MouseProc);
     FrameDoneFunc = MouseFrameDone;
     ClientDebugLog(" Registrado MouseProc");
     BLOCK* sheet = LoadBlock(kCursorSheet, BF_SYSTEMMEMORY);
@@ -218,7 +218,7 @@ void InitializeMouse() {
 }
 
 void FreeMouse() {
-    if (MouseProcId) UnregisterProc(MouseProcId);
+    if (MouseProcId) RemoveMessageProc(MouseProcId);
     MouseProcId = 0;
     if (FrameDoneFunc == MouseFrameDone) FrameDoneFunc = nullptr;
     MouseFrameDone();

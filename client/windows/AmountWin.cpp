@@ -29,6 +29,7 @@
 #include "client/toolkit/CustomWinListBox.h"
 #include "client/toolkit/GameFonts.h"
 #include "client/toolkit/GameInput.h"
+#include "client/toolkit/InputManage.h"
 #include "client/toolkit/GameMouse.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/toolkit/WinBitmaps.h"
@@ -273,6 +274,24 @@ DWORD ParseAmount(const char* text) {
     return static_cast<DWORD>(value);
 }
 
+namespace {
+
+// Escape drops the request.
+BYTE AmountEscape(WindowRec* window) {
+    CancelAmountWin(window);
+    return 1;
+}
+
+// The amount field stays on the dragged window, which is opened there next time.
+void AmountDragged(WindowRec* window) {
+    const int field = FieldOf(window);
+    GameInput.SetFieldPos(field, window->desc.x + 61, window->desc.y + 33);
+    GameInput.SetFocus(field, 1);
+    AmountWinPos = {window->desc.x, window->desc.y};
+}
+
+}  // namespace
+
 void OpenMoneyWin(WORD id, DWORD amount, ListBoxItem* context, BYTE mode) {
     if (!IsValidObjectId(id) || !ObjectInfo || id >= ObjectInfoCount) return;
     ObjectInfoEntry* record = &ObjectInfo[id];
@@ -309,6 +328,10 @@ void OpenAmountWinFor(WORD id, BLOCK* picture, const char* name, DWORD amount, L
     desc->ownsBackground = 1;
     desc->layer = 3;
     desc->userData = &Request;
+    desc->frame = kWinFrameDark;
+    desc->enterKey = AcceptAmountWin;
+    desc->escapeKey = AmountEscape;
+    desc->dragged = AmountDragged;
     WinControlTable* controls = NewWinControlTable(5);
     WinControl* c = controls->controls;
     c[0].type = 3;

@@ -48,6 +48,8 @@ ListBox* OpenChatWin() {
     const int height = listHeight + barHeight + 5;
     WindowDesc* desc = NewWindowDesc(kChatWin, 0, 465 - height, 640, height, GameWinEvent);
     desc->layer = 2;
+    // The world's clicks pass it off its grip, which resizes it; its lines are redrawn as it scrolls.
+    desc->behaviour = kWinClickThrough | kWinGripResizes | kWinRedrawsOnScroll;
     WinControlTable* controls = NewWinControlTable(1);
     controls->controls[0].type = 4;
     controls->controls[0].image = ChatBarImage;
@@ -73,6 +75,7 @@ void CreateConsoleWin() {
     WindowDesc* desc = NewWindowDesc(kConsoleWin, 0, -height, width, height, GameWinEvent);
     desc->background = ConsoleImage;
     desc->layer = 1;
+    desc->behaviour = kWinSlidesDown;
     WindowRec* win = CreateWin(desc, nullptr);
     ConsoleListBox = win ? CreateListBox(win, NewLineListDesc(1, 34, 636, 213, kConsoleLines)) : nullptr;
 }

@@ -15,6 +15,7 @@
 #include "ZRN2Library/ZRN2.h"
 #include "client/toolkit/GameFonts.h"
 #include "client/toolkit/GameInput.h"
+#include "client/toolkit/InputManage.h"
 #include "client/services/kernelvornhal.h"
 #include "client/net/GameNetworkConnect.h"
 #include "client/toolkit/CustomWin.h"
@@ -264,6 +265,12 @@ void RefreshPlayerInListById(DWORD playerId) {
 
 // ---- The multichat window -----------------------------------------------------------------------
 
+void MultiChatWinDragged(WindowRec* win) {
+    GameInput.SetFieldPos(2, win->desc.x + 18, win->desc.y + 192);
+    GameInput.SetFocus(2, 1);
+    MultiChatWinPos = {win->desc.x, win->desc.y};
+}
+
 void OpenMultiChatWin(BYTE kind) {
     CloseWin(FindWin(kMultiChatWin));
     BLOCK* background = MultiChatImage;
@@ -285,6 +292,7 @@ void OpenMultiChatWin(BYTE kind) {
     desc->background = background;
     desc->ownsBackground = 0;
     desc->layer = 3;
+    desc->dragged = MultiChatWinDragged;
     WinControlTable* controls = NewWinControlTable(2);
     controls->controls[0].type = 3;
     controls->controls[0].width = static_cast<WORD>(width);

@@ -15,6 +15,7 @@ struct GameWinRow;
 struct ListBox;
 struct NetPlayerRecord;
 struct WinControlTable;
+struct WindowRec;
 
 // Posts "/raw goto %u" with the number between the line's square brackets and closes window 3.
 void RequestGotoFromListLine(const char* text);
@@ -48,6 +49,9 @@ extern ListBox* MultiChatUserListBox;
 // Window 10 (modal) at its last dragged place or centred, titled by kind
 // (text 963 non-zero, 964 zero), the host as "@name" over the members.
 void OpenMultiChatWin(BYTE kind);
+// The multichat window was dragged: its typing field (2) goes along and takes
+// the focus, and the window opens there next time.
+void MultiChatWinDragged(WindowRec* win);
 
 // The rows of windows 8 (a channel chosen), 10 and 11 for the game windows' handler.
 std::span<const GameWinRow> PlayerListWinRows();

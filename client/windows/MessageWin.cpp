@@ -50,6 +50,7 @@ WindowRec* OpenModalCaption(DWORD id, const char* title, const char* text,
     WindowDesc* desc = NewWindowDesc(id, 0, 0, 0, 0, GameWinEvent);
     desc->layer = 3;
     desc->data = data;
+    desc->frame = kWinFrameShaded;
     LayoutCaptionWin(desc, title, text);
     WinControlTable* controls = NewWinControlTable(static_cast<BYTE>(1 + buttons.size()));
     SetDragBar(controls->controls[0], desc->width);
@@ -79,6 +80,27 @@ WindowDesc* NoticeDesc(DWORD id, int width, int extraHeight, const char* title, 
     return desc;
 }
 
+// The camp window's title and the seconds left of its countdown (its data is the opening tick).
+void DrawCampCountdown(WindowRec* win) {
+    const WindowDesc& d = win->desc;
+    const char* title = GetText(1037);
+    UseFontOwnColours(15, title);
+    PrintFontText(15, BackBlock, d.x + 6 + (d.width - GetTextWidth(15, title)) / 2, d.y + 35, title, 0, 0);
+    const int left = CampingSeconds - static_cast<int>((GetTickCount() - static_cast<DWORD>(d.data)) / 1000);
+    if (left >= 0) {
+        char text[256];
+        std::snprintf(text, sizeof text, GetFormat(1038, "%d"), left);
+        UseFontOwnColours(20, text);
+        PrintFontText(20, BackBlock, d.x + 6 + (d.width - GetTextWidth(20, text)) / 2, d.y + 58, text, 0, 0);
+    }
+}
+
+// Escape stops camping.
+BYTE CampEscape(WindowRec*) {
+    CancelCamping();
+    return 1;
+}
+
 }  // namespace
 
 void OpenCaptionWin(DWORD id, const char* title, WinControlTable* controls, const char* format, ...) {
@@ -93,6 +115,7 @@ void OpenCaptionWin(DWORD id, const char* title, WinControlTable* controls, cons
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     WindowDesc* desc = NewWindowDesc(id, 0, 0, 0, 0, GameWinEvent);
+    desc->frame = kWinFrameShaded;
     LayoutCaptionWin(desc, title, text);
     WindowRec* win = CreateWin(desc, controls);
     if (win && win->controlCount > 0) win->controls[0].width = win->desc.width;
@@ -134,7 +157,11 @@ void OpenCampWin(const char* title, const char* buttonText, const char* format, 
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
     const DWORD now = GetTickCount();
-    OpenModalCaption(45, title, text, {{10, buttonText}}, now);
+    if (WindowRec* win = OpenModalCaption(kCampWin, title, text, {{10, buttonText}}, now)) {
+        win->desc.frame = kWinFrameDark;
+        win->desc.drawExtra = DrawCampCountdown;
+        win->desc.escapeKey = CampEscape;
+    }
     SendStaticPosition();
     SendCampHere();
     ClientDebugLog("Sent CampHere message");
@@ -169,6 +196,7 @@ void OpenNoticeWin(const char* text) {
     if (!text) return;
     CloseWin(FindWin(kNoticeWin));
     WindowDesc* desc = NoticeDesc(58, 320, 80, GetText(690), text);
+    desc->enterKey = desc->escapeKey = CloseWinByKey;
     WinControlTable* controls = NewWinControlTable(1);
     SetButton(controls->controls[0], 7, GetText(111));
     CreateWin(desc, controls);

@@ -293,6 +293,7 @@ void OpenBookWin(WORD book) {
     desc->layer = 3;
     desc->background = image;
     desc->ownsBackground = 1;
+    desc->behaviour = kWinOutlinedThumb;
     WindowRec* win = CreateWin(desc, nullptr);
     if (!win) return;
     CreateListBox(win, NewTextListDesc(10, 10, std::max(width - 20, 1), std::max(height - 20, 1), 2, 1, 26));
@@ -333,6 +334,7 @@ void OpenServerListWin() {
         delete desc;
         return;
     }
+    win->desc.frame = kWinFrameShaded;
     CreateListBox(win, desc);
 }
 

@@ -344,3 +344,19 @@ TEST_F(Chain, AServerSystemMessageNeedsAPlayerItsCodeAndARunningLibrary) {
         NetworkCommand(NETCMD_SHUTDOWN);  // a message to no session is freed unsent
     }
 }
+
+// The client's input adds its procedures to the chain without the library;
+// they run in their place among the library's registrations.
+TEST_F(Chain, ProceduresAddedToTheChainDirectlyRunInTheirPlace) {
+    const DWORD first = RegisterProc(P1);
+    const DWORD second = AddMessageProc(P2);
+    RegisterProc(P3);
+    EXPECT_EQ(RegisterProc(P2), second);
+    Dispatch(5005, 0);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"1:5005", "2:5005", "3:5005"}));
+    g_calls.clear();
+    RemoveMessageProc(first);
+    UnregisterProc(second);
+    Dispatch(5005, 0);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"3:5005"}));
+}

@@ -15,6 +15,7 @@ namespace {
 
 WindowRec* FramedWindow(DWORD id, int x, int y, int w, int h, WinControlTable* controls) {
     WindowDesc* desc = NewWindowDesc(id, x, y, w, h, WinDefaultEvent);
+    desc->frame = kWinFrameShaded;
     BuildWinFrameSurface(desc);
     return CreateWin(desc, controls);
 }
@@ -27,7 +28,7 @@ Composition::Composition() {
     InitializeMouse();
     Trans2D = 0;
 
-    // A caption-style window (id 0 draws its dark backdrop) with a list and two buttons.
+    // A caption-style window (a message window's dark backdrop) with a list and two buttons.
     WindowRec* list = FramedWindow(0, 16, 16, 300, 300, Controls({Button(3, 0, 0, 300, 24), TextButton(7, "Aceptar", 2),
                                                                   TextButton(8, "Cancelar", 2)}));
     DrawWinText(list->desc.background, 20, 12, 3, Rgb16(255, 255, 255), "%s", "Mensajes");

@@ -224,6 +224,7 @@ TEST_F(ListBoxTest, ItemsTakeClicksAndTheHighlightFollowsThePointer) {
 TEST_F(ListBoxTest, TheChatGripResizesTheListWithinItsLimits) {
     WinControl grip = Bitmap(4, 0, 0);
     WindowRec* win = OpenWindow(2, 0, 300, 400, 120, 0, Controls({grip}));
+    win->desc.behaviour = kWinClickThrough | kWinGripResizes | kWinRedrawsOnScroll;
     ListBox* lb = AddListBox(win, 2, 1, 0, grip.height + 5, 16, 400, static_cast<WORD>(120 - grip.height - 5));
     const int minimum = Fonts[1].lineHeight + 2;
     MoveMouse(2, 302);

@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "Orvane/AppFrame.h"
+#include "Orvane/Video.h"
 #include "client/frontend/InfoModelos.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/GameFonts.h"
 #include "client/toolkit/GameInput.h"
+#include "client/gameplay/GameKeyboard.h"
 #include "client/toolkit/GameMouse.h"
 #include "client/gameplay/Relations.h"
 #include "client/services/kernelvornhal.h"
@@ -23,6 +25,10 @@
 #include "client/windows/GameWinEvent.h"
 #include "client/windows/MessageWin.h"
 #include "client/toolkit/WinBitmaps.h"
+#include "client/toolkit/Tolvark2D.h"
+#include "client/windows/GameWinId.h"
+#include "platform/clock.h"
+#include "platform/input.h"
 #include "toolkit_fixture.h"
 #include "window_events.h"
 
@@ -224,6 +230,39 @@ TEST_F(GameWindowsTest, TheCampWindowOpensOnce) {
     EXPECT_EQ(count, 1);
     EXPECT_EQ(FindWin(45)->desc.data, opened) << "the countdown is not restarted";
     EXPECT_EQ(Camping, 1);
+}
+
+// The seconds left are drawn over the camp window's frame while there are
+// any; Escape stops camping and closes the window.
+TEST_F(GameWindowsTest, TheCampWindowCountsDownAndEscapeStopsCamping) {
+    const WORD kept = CampingSeconds;
+    OpenCampWin("Acampar", "Parar", "%s", "Descansas");
+    WindowRec* camp = FindWin(kCampWin);
+    ASSERT_NE(camp, nullptr);
+    const int x = camp->desc.x, y = camp->desc.y + 58, width = camp->desc.width;
+    auto band = [&] {
+        std::vector<WORD> pixels;
+        for (int row = y; row < y + GetFontLineHeight(20); ++row)
+            for (int col = x; col < x + width; ++col) pixels.push_back(PixelOf(BackBlock, col, row));
+        return pixels;
+    };
+    CampingSeconds = 300;
+    FillSurface(BackBlock->surface, 0);
+    Frame();
+    const std::vector<WORD> counting = band();
+    CampingSeconds = 0;
+    camp->desc.data = GetTickCount() - 5000;  // the countdown ran out
+    FillSurface(BackBlock->surface, 0);
+    Frame();
+    EXPECT_NE(band(), counting);
+    EXPECT_NE(PixelOf(BackBlock, x + 1, camp->desc.y + 1), 0);  // the frame is drawn either way
+    Key(VK_ESCAPE, true);
+    Frame();
+    EXPECT_EQ(FindWin(kCampWin), nullptr);
+    EXPECT_EQ(Camping, 0);
+    EXPECT_EQ(KeyDown[VK_ESCAPE], 0);
+    Key(VK_ESCAPE, false);
+    CampingSeconds = kept;
 }
 
 TEST_F(GameWindowsTest, InvitationWindowsCloseWithoutAPendingRequest) {

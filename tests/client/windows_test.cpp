@@ -16,6 +16,7 @@
 #include "client/toolkit/CustomWinListBox.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/windows/ChatWindow.h"
+#include "client/windows/ListWindows.h"
 #include "client/toolkit/WinBitmaps.h"
 #include "platform/clock.h"
 #include "platform/input.h"
@@ -105,7 +106,7 @@ TEST_F(WindowTest, WindowsIncludeTheirEdgesControlsDoNot) {
     win->desc.hidden = 0;
     ConsoleOpen = 1;
     EXPECT_EQ(WinUnderMouse(), nullptr);
-    OpenWindow(1, 0, 100, 640, 100, 1);
+    OpenWindow(1, 0, 100, 640, 100, 1)->desc.behaviour = kWinSlidesDown;
     EXPECT_EQ(WinUnderMouse()->desc.id, 1u);
 }
 
@@ -214,7 +215,8 @@ TEST_F(WindowTest, AModalWindowTakesThePointerEverywhere) {
 }
 
 TEST_F(WindowTest, TheChatWindowLetsWorldClicksThroughExceptOnItsControls) {
-    OpenWindow(2, 0, 300, 400, 100, 0, Controls({Bitmap(13, 10, 10)}));
+    OpenWindow(2, 0, 300, 400, 100, 0, Controls({Bitmap(13, 10, 10)}))->desc.behaviour =
+        kWinClickThrough | kWinGripResizes | kWinRedrawsOnScroll;
     MoveMouse(200, 350);
     Frame();
     EXPECT_EQ(MouseOverWin, 0);
@@ -225,9 +227,11 @@ TEST_F(WindowTest, TheChatWindowLetsWorldClicksThroughExceptOnItsControls) {
 
 TEST_F(WindowTest, EscapeOnAModalNoticeClosesItAndEndsTheFrame) {
     WindowRec* notice = OpenWindow(58, 100, 100, 100, 50, 3);
+    notice->desc.enterKey = notice->desc.escapeKey = CloseWinByKey;
     notice->desc.background = NewFilledBlock(100, 50, 0x07E0, false);
     notice->desc.ownsBackground = 1;
     WindowRec* console = OpenWindow(1, 0, 0, 640, 40, 1);
+    console->desc.behaviour = kWinSlidesDown;
     console->desc.background = NewFilledBlock(640, 40, 0xF800, false);
     console->desc.ownsBackground = 1;
     FillSurface(BackBlock->surface, 0);
@@ -240,9 +244,70 @@ TEST_F(WindowTest, EscapeOnAModalNoticeClosesItAndEndsTheFrame) {
     EXPECT_EQ(PixelOf(BackBlock, 5, 5), 0xF800);
 }
 
+// What a modal window's Enter and Escape do comes from the window: a key it
+// has no step for is left alone, a step that answers 0 lets Escape be looked at.
+BYTE KeyTaken(WindowRec*) { return 1; }
+BYTE KeyRefused(WindowRec*) { return 0; }
+
+TEST_F(WindowTest, TheModalWindowsOwnStepsTakeEnterAndEscape) {
+    struct Case {
+        const char* name;
+        WinKeyFn enter, escape;
+        bool enterDown, escapeDown;
+        bool enterLeft, escapeLeft;  // still in KeyDown after the frame
+        bool drawn;                  // the frame went on to draw the window
+    };
+    const Case cases[] = {
+        {"no steps: both keys left", nullptr, nullptr, true, true, true, true, true},
+        {"escape only: enter left", nullptr, CloseWinByKey, true, true, true, false, false},
+        {"enter closes first", CloseWinByKey, CloseWinByKey, true, true, false, true, false},
+        {"enter refused, escape taken", KeyRefused, KeyTaken, true, true, false, false, false},
+        {"enter refused, no escape pressed", KeyRefused, KeyTaken, true, false, false, false, true},
+        {"enter step, key up", KeyTaken, nullptr, false, false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        WindowRec* win = OpenWindow(101, 100, 100, 100, 50, 3);
+        win->desc.enterKey = c.enter;
+        win->desc.escapeKey = c.escape;
+        win->desc.background = NewFilledBlock(100, 50, 0x07E0, false);
+        win->desc.ownsBackground = 1;
+        FillSurface(BackBlock->surface, 0);
+        KeyDown[VK_RETURN] = c.enterDown;
+        KeyDown[VK_ESCAPE] = c.escapeDown;
+        Frame();
+        EXPECT_EQ(KeyDown[VK_RETURN] != 0, c.enterLeft) << c.name;
+        EXPECT_EQ(KeyDown[VK_ESCAPE] != 0, c.escapeLeft) << c.name;
+        EXPECT_EQ(PixelOf(BackBlock, 150, 125) == 0x07E0, c.drawn) << c.name;
+        KeyDown[VK_RETURN] = KeyDown[VK_ESCAPE] = 0;
+        CloseAllWins();
+    }
+}
+
+// The draw step runs on the window's frame, before its background.
+int ExtraSteps = 0;
+void CountAndMark(WindowRec* win) {
+    ++ExtraSteps;
+    FillRect(BackBlock->surface, win->desc.x, win->desc.y, 4, 4, Rgb16(255, 0, 0));
+}
+
+TEST_F(WindowTest, AWindowsDrawStepRunsOverItsFrame) {
+    FillSurface(BackBlock->surface, Rgb16(255, 255, 255));
+    WindowRec* win = OpenWindow(101, 100, 100, 100, 50, 0);
+    win->desc.frame = kWinFrameDark;
+    win->desc.drawExtra = CountAndMark;
+    ExtraSteps = 0;
+    Frame();
+    EXPECT_EQ(ExtraSteps, 1);
+    EXPECT_EQ(PixelOf(BackBlock, 101, 101), Rgb16(255, 0, 0));  // drawn after the frame
+    EXPECT_EQ(PixelOf(BackBlock, 150, 125), Rgb16(8, 8, 8));    // the frame
+    win->desc.hidden = 1;
+    Frame();
+    EXPECT_EQ(ExtraSteps, 1);  // a hidden window draws nothing
+}
+
 TEST_F(WindowTest, TheModalWindowGetsAShadowAndEveryWindowItsBackdropByItsId) {
     FillSurface(BackBlock->surface, Rgb16(255, 255, 255));
-    OpenWindow(0, 100, 100, 100, 50, 3);
+    OpenWindow(0, 100, 100, 100, 50, 3)->desc.frame = kWinFrameShaded;
     Frame();
     const WORD dark = Rgb16(8, 8, 8);
     EXPECT_EQ(PixelOf(BackBlock, 150, 125), dark);         // backdrop of a message window
@@ -251,7 +316,7 @@ TEST_F(WindowTest, TheModalWindowGetsAShadowAndEveryWindowItsBackdropByItsId) {
     EXPECT_EQ(PixelOf(BackBlock, 99, 125), Rgb16(255, 255, 255));
     CloseAllWins();
     FillSurface(BackBlock->surface, Rgb16(255, 255, 255));
-    OpenWindow(150, 100, 100, 100, 50, 0);  // no backdrop for this id
+    OpenWindow(150, 100, 100, 100, 50, 0);  // no frame: no backdrop
     Frame();
     EXPECT_EQ(PixelOf(BackBlock, 150, 125), Rgb16(255, 255, 255));
 }
@@ -266,6 +331,7 @@ TEST_F(WindowTest, TranslucentFramesFillSolidWhileTranslucencyIsOff) {
 
 TEST_F(WindowTest, TheConsoleSlidesTwentyPixelsAFrame) {
     WindowRec* console = OpenWindow(1, 0, -100, 640, 100, 1);
+    console->desc.behaviour = kWinSlidesDown;
     OpenConsole();
     Frame();
     EXPECT_EQ(console->desc.y, -80);
@@ -300,6 +366,7 @@ TEST_F(WindowTest, DraggingTheMultichatWindowTakesItsFieldAlong) {
     InitInputFields();
     game_status = BRENMOOR;
     WindowRec* win = OpenWindow(10, 100, 100, 300, 250, 0, Controls({Bitmap(3, 0, 0)}));
+    win->desc.dragged = MultiChatWinDragged;
     MoveMouse(105, 105);
     Frame();
     LeftButton(true);

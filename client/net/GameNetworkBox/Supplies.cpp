@@ -250,6 +250,7 @@ void OpenLootWindow(const GameObjectEntry* objects, WORD count, DWORD money) {
     const int height = kLootListHeight + barHeight + TextButtonHeight() + 40;
     WindowDesc* desc = NewWindowDesc(kSupplyWin, (640 - width) / 2, (480 - height) / 2, width, height, GameWinEvent);
     desc->layer = 3;
+    desc->frame = kWinFrameShaded;
     BuildWinFrameSurface(desc);
     if (desc->background) {
         UseFontOwnColours(20, GetText(778));
