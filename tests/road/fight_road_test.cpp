@@ -330,7 +330,7 @@ TEST(Road, FightTwoPlayers) {
     ASSERT_NO_FATAL_FAILURE(BackInTheRoom(aldric, log, {"Has escapado de la pelea."}, "escaped"));
     ASSERT_NO_FATAL_FAILURE(BackInTheRoom(brisa, log, {"Tu equipo gana la pelea", "Aldric ha escapado de la pelea."}, "won"));
     for (auto [self, other] : {std::pair{&aldric, &brisa}, std::pair{&brisa, &aldric}})
-        EXPECT_TRUE(self->WaitReport([&](const ScreenReport& r) { return r.FindEntity("player", other->nick()); }))
+        EXPECT_TRUE(self->WaitReport([seen = other](const ScreenReport& r) { return r.FindEntity("player", seen->nick()); }))
             << self->nick() << " does not see " << other->nick() << " in the room after the fight" << self->Log();
 }
 

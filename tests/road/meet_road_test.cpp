@@ -14,7 +14,7 @@ TEST(Road, Meet) {
     RoadPlayer& brisa = world.Enter("Brisa", "meet");
     ASSERT_FALSE(HasFailure());
     for (auto [self, other] : {std::pair{&aldric, &brisa}, std::pair{&brisa, &aldric}}) {
-        EXPECT_TRUE(self->WaitReport([&](const ScreenReport& r) { return r.FindEntity("player", other->nick()); }))
+        EXPECT_TRUE(self->WaitReport([seen = other](const ScreenReport& r) { return r.FindEntity("player", seen->nick()); }))
             << self->nick() << " does not see " << other->nick() << self->Log();
         self->Keep("met");
     }
