@@ -58,6 +58,8 @@ void OpenAuxWindow(DWORD type);
 // background and runs the exit step of the window type that is open (also
 // when it was closed this frame and its exit is still to come).
 void CloseCurrentAuxWindow();
+// The level-up window (modal window type 11).
+void OpenLevelUpWindow();
 // Makes the chat strip (window 12) of a window type, hidden until the type's
 // init shows it (shown at once when that init has already run). Nothing for
 // the types without a strip (7, 8, 11).
@@ -285,6 +287,8 @@ std::uint64_t TradeCapacity();
 // The offer list (window 14) made anew from the offers, and the money line
 // of window 13 set to the player's money, after an offer was placed.
 void RefreshTradeOffers();
+// Every offer of the trade or bet freed, and the trade window's offer lines with them.
+void ClearOffers();
 // The accept button selected (the server confirmed the player's accept) or back to normal.
 void SetTradeAccepted(bool accepted);
 
@@ -325,3 +329,9 @@ int CheckBankRequest(BankRequest request, WORD id, DWORD count, const BankCounte
 void RegisterActivityPackets();
 void RegisterBankPackets();
 void RegisterSupplyPackets();
+// A supply opened (packet 203): supply id, the first u32, its objects and money.
+// 0xFFFF opens the loot window (66) with a money line first when there is
+// money; a known supply empties the trade (BankItems) and catalogue lists and
+// opens its window by type, with the vendor's phrase for shops and quests (none
+// for vendor text id 0); an unknown supply is logged and the console opens.
+void NetMsg_SupplyOpened(WORD supplyId, DWORD first, WORD count, const GameObjectEntry* objects, DWORD money);

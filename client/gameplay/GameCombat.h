@@ -76,6 +76,8 @@ void NetMsg_FightString(const BYTE* data, DWORD size);
 void NetMsg_ObjectStolen(const BYTE* data, DWORD size);
 void NetMsg_FailedToSteal(const BYTE* data, DWORD size);
 void NetMsg_StealNotice(const BYTE* data, DWORD size);
+// The fights' and thefts' packets into the game packets' table (InstallFloorHooks).
+void RegisterCombatPackets();
 // A mob's place in the arena given up.
 void ReleaseEntityPlace(PlayerCom* actor);
 // The callback of the combat event commands (types 30 to 41); phase 3 frees

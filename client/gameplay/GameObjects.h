@@ -59,6 +59,8 @@ struct ObjectUsedRecord {
     DWORD count;
 };
 void OnObjectUsed(const ObjectUsedRecord& used);
+// The objects' packets into the game packets' table (InstallFloorHooks).
+void RegisterObjectPackets();
 // Frees every record's texts and picture, then the table; the object
 // pictures' folder leaves the search path.
 void FreeObjectTypes();

@@ -16,6 +16,7 @@
 #include "client/gameplay/GameDoors.h"
 #include "client/gameplay/GameInterface.h"
 #include "client/gameplay/GameKeyboard.h"
+#include "client/gameplay/GameObjects.h"
 #include "client/gameplay/GameSound.h"
 #include "client/gameplay/Relations.h"
 #include "client/gameplay/SoundEnv.h"
@@ -26,6 +27,7 @@
 #include "client/net/GameNetworkNPC.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkConnect.h"
+#include "client/net/GameNetworkPackets/GamePackets.h"
 #include "client/services/kernelvornhal.h"
 #include "client/services/log.h"
 #include "client/toolkit/CustomWin.h"
@@ -34,7 +36,10 @@
 #include "client/toolkit/HoverText.h"
 #include "client/windows/ChatWindow.h"
 #include "client/windows/GameActions.h"
+#include "client/windows/ItemLists.h"
 #include "client/windows/ListWindows.h"
+#include "client/windows/ObjectRows.h"
+#include "client/windows/TextWindows.h"
 #include "client/windows/WornEquipment.h"
 #include "client/world/WorldHooks.h"
 #include "client/world/entity.h"
@@ -251,6 +256,47 @@ void InstallFloorHooks() {
     // Card table and ambient sound.
     ActorStatusWorld.notifyGame = PostMiniGameEvent;
     GameComWorld.ambientFading = SoundEnvFadingOut;
+    // The net floor's GameProc, GameNetwork, Social and Supplies: hooks and handlers moved up.
+    NetGame.combatEventCallback = CombatEvent_CALLBACK;
+    NetGame.releaseEntityPlace = ReleaseEntityPlace;
+    NetGame.ignoredChat = IsIgnoredChat;
+    NetGame.playerIgnored = IsPlayerIgnored;
+    NetGame.entityExitDoor = EntityExitDoor;
+    NetGame.entityEnterDoor = EntityEnterDoor;
+    NetGame.isFollowedPlayer = IsFollowedPlayer;
+    NetGame.clientFollowGo = ClientFollowGo;
+    NetGame.changePlayerClothes = ChangePlayerClothes;
+    NetGame.addPlayerHead = AddPlayerHead;
+    NetGame.formatDate = FormatSpanishDate;
+    NetGame.loginLayout = [] { return ForcedLoginLayout; };
+    NetGame.freeTradeLists = [] {
+        ClearOffers();
+        FreeInvItemList(&OtherItems, &OtherItemCount);
+        ResetClientBankCopy();
+    };
+    NetGame.levelFromExperience = LevelFromExperience;
+    NetGame.loadPackedSample = LoadPackedSample;
+    NetGame.removeNetPlayerEntry = RemoveNetPlayerEntry;
+    NetGame.findPlayerIdByName = FindPlayerIdByName;
+    NetGame.multiChatLine = [](const char* line) { WinListPrintf(kMultiChatWin, "%s", line); };
+    NetGame.closeCampWindow = [] { CloseWin(FindWin(kCampWin)); };
+    NetGame.inventoryObjects = [](std::vector<GameObjectEntry>& out, std::size_t max) {
+        for (const InvItem* e = InventoryItems; e && out.size() < max; e = e->next)
+            out.push_back({e->id, e->count, e->extra});
+    };
+    NetGame.openAgendaWindow = OpenAgendaWindow;
+    NetGame.openOptionsMenu = [] {
+        game_status = MENU;
+        MenuState = 4;
+        EndWorldLoop = 1;
+    };
+    NetGame.openLevelUpWindow = OpenLevelUpWindow;
+    RegisterCombatPackets();
+    RegisterObjectPackets();
+    RegisterWhoisPackets();
+    RegisterObjectRowPackets();
+    RegisterInventoryPackets();
+    RegisterTextPackets();
 }
 
 // Whatever links the game floor has the hooks in place before main (tests run

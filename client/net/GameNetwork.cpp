@@ -3,7 +3,6 @@
 
 #include "client/net/GameNetwork.h"
 
-#include "client/gameplay/Relations.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -18,19 +17,13 @@
 #include "Orvane/Video.h"
 #include "client/toolkit/GameFonts.h"
 #include "client/toolkit/GameInput.h"
-#include "client/gameplay/GameAuxLoop.h"
 #include "client/toolkit/GameMouse.h"
-#include "client/gameplay/GameSound.h"
-#include "client/kernel/ConsoleCommand.h"
-#include "client/kernel/config.h"
 #include "client/services/kernelvornhal.h"
-#include "client/frontend/GeneradorDePersonajes.h"
-#include "client/frontend/Menu.h"
-#include "client/gameplay/GameCombat.h"
-#include "client/kernel/Brenmoor.h"
 #include "client/net/GameNetworkConnect.h"
 #include "client/net/GameNetworkComs.h"
+#include "client/services/GameStatus.h"
 #include "client/services/log.h"
+#include "client/services/settings.h"
 #include "client/toolkit/CustomWinListBox.h"
 #include "client/net/GameNetworkBox.h"
 #include "client/net/GameNetworkNPC.h"
@@ -40,11 +33,8 @@
 #include "Orvane/Object.h"
 #include "ZRN2Library/ZRN2.h"
 #include "client/toolkit/CustomWin.h"
-#include "client/windows/ItemLists.h"
-#include "client/windows/ListWindows.h"
 #include "platform/byteorder.h"
 #include "client/world/entity.h"
-#include "client/windows/GameWinId.h"
 #include "platform/clock.h"
 #include "platform/rand.h"
 
@@ -145,7 +135,7 @@ void PlaySampleEvent(int event) {
         ClientDebugLog("#dERROR #aUnknown SampleEvent");
         return;
     }
-    if (SAMPLE* sample = LoadPackedSample(name, 0)) {
+    if (SAMPLE* sample = NetGame.loadPackedSample ? NetGame.loadPackedSample(name, 0) : nullptr) {
         auto* record = new SampleEventRecord{sample, SampleEventCount + 1, nullptr, nullptr};
         if (SampleEvents) SampleEvents->tail->next = record;
         else SampleEvents = record;
@@ -241,10 +231,11 @@ void InitializeClientPlayer() {
     CopyNick(ClientNetPlayer->nick, reinterpret_cast<const char*>(ClientCharacter + 2));
     auto* data = new PlayerData;
     data->nick = CopyString(ClientNetPlayer->nick);
-    if (PlayerCom* actor = AddPlayerCom(ClientEntity, PLAYERCOM_PLAYER, data))
-        AddPlayerHead(actor);
-    else
+    if (PlayerCom* actor = AddPlayerCom(ClientEntity, PLAYERCOM_PLAYER, data)) {
+        if (NetGame.addPlayerHead) NetGame.addPlayerHead(actor);
+    } else {
         std::free(data->nick), delete data;
+    }
     ClientDebugLog("#f[] #aClientPlayer initialized");
 }
 
@@ -280,7 +271,7 @@ void FreeNetPlayerRecord(DWORD playerId) {
     if (!record) return;
     SetPlayerData(GameProcKey(), playerId, 0, GameConnection);
     if (record == ClientNetPlayer) return;  // kept for every later room
-    RemoveNetPlayerEntry(record->nick);
+    if (NetGame.removeNetPlayerEntry) NetGame.removeNetPlayerEntry(record->nick);
     delete record;
 }
 
@@ -382,7 +373,7 @@ void SendRawCommand(const char* text) { SendText(ClientGamePacket::RAWCOMMAND, t
 namespace {
 void OpenChatWith(WORD type, const char* packetName, const char* opener, const char* nick) {
     if (!nick) return;
-    const DWORD id = FindPlayerIdByName(nick);
+    const DWORD id = NetGame.findPlayerIdByName ? NetGame.findPlayerIdByName(nick) : 0;
     if (id == 0 || id == 0xffffffff) return ClientDebugLog("#dERROR #a%s() can't find <%s>", opener, nick);
     SendRecord(NETCMD_SENDSERVER, type, U32Packet{id});
     ClientDebugLog("Sent %s <%s> (%d)", packetName, nick, static_cast<int>(id));
@@ -435,10 +426,11 @@ void SendMultiChatString(const char* text) {
     }
     SendRecord(NETCMD_SENDSERVER, ClientGamePacket::SAYMULTICHAT, PlayerTextPacket{ActivityPlayers->id, text});
     const char* line = FormatChatLine(ClientNick(), text);
-    if (IsInMultiChat())
-        WinListPrintf(kMultiChatWin, "%s", line);
-    else
+    if (IsInMultiChat()) {
+        if (NetGame.multiChatLine) NetGame.multiChatLine(line);
+    } else {
         NetChatPrintf(0, "%s", line);
+    }
     ChatLogLocalized("%s", line);
 }
 
@@ -557,8 +549,7 @@ void SendMSG_PLAYERDEFINITION() {
     for (int i = 0; i < 5; ++i) p.record314[i] = u32(314 + 4 * i);
     p.record278 = u32(278);
     p.record274 = u32(274);
-    for (const InvItem* e = InventoryItems; e && p.inventory.size() < 0xffff; e = e->next)
-        p.inventory.push_back({e->id, e->count, e->extra});
+    if (NetGame.inventoryObjects) NetGame.inventoryObjects(p.inventory, 0xffff);
     if (SelectedSlot >= 0 && SelectedSlot < static_cast<int>(CharacterRecord::kSlots))
         for (const ObjectEntry& o : CharacterSlots[SelectedSlot].listB) {
             if (p.listB.size() >= 0xffff) break;
@@ -572,7 +563,7 @@ void CancelCamping() {
     if (!Camping) return;
     SendToServer(ClientGamePacket::CANCELCAMPING);
     ClientDebugLog("Camping canceled");
-    CloseWin(FindWin(kCampWin));
+    if (NetGame.closeCampWindow) NetGame.closeCampWindow();
     Camping = 0;
     CampingStart = 0;
 }
@@ -732,7 +723,9 @@ void LaunchClanInfo(DWORD argument) { SendClanListClans(argument); }
 
 void LaunchClanCrear(DWORD argument) { OpenClanCreateWindow(argument); }
 
-void LaunchAgenda() { OpenAgendaWindow(); }
+void LaunchAgenda() {
+    if (NetGame.openAgendaWindow) NetGame.openAgendaWindow();
+}
 
 void LaunchBusyWindow() {
     ClientDebugLog("#nEP_BUSY #aPLAYERSTATUS received");
@@ -747,13 +740,11 @@ void LaunchBusyWindow() {
         break;
     case 3:
         ClientDebugLog("Launching OPCIONES: Changing game_status");
-        game_status = MENU;
-        MenuState = 4;
-        EndWorldLoop = 1;
+        if (NetGame.openOptionsMenu) NetGame.openOptionsMenu();
         break;
     case 4:
         ClientDebugLog("Launching LEVELUP SCREEN: OpenAuxLoop()");
-        OpenLevelUpWindow();
+        if (NetGame.openLevelUpWindow) NetGame.openLevelUpWindow();
         break;
     case 5:
         ClientDebugLog("Launching AGENDA: LaunchAgenda()");
@@ -764,12 +755,8 @@ void LaunchBusyWindow() {
     }
 }
 
-void OpenLevelUpWindow() {
-    CloseCurrentAuxWindow();
-    OpenAuxWindow(11);
-}
 int ClientLevel() {
     float experience = 0;
     std::memcpy(&experience, ClientCharacter + kExperienceAt, sizeof experience);
-    return LevelFromExperience(experience);
+    return NetGame.levelFromExperience ? NetGame.levelFromExperience(experience) : 0;
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <vector>
 
 #include "client/net/GameComs.h"
@@ -89,6 +90,8 @@ void NetOpenConsole();
 // ---- What the network client asks of the game above it ----
 struct RoomBox;
 struct BLOCK;
+struct GameObjectEntry;
+struct SAMPLE;
 struct CAMERA;
 struct VECTOR;
 // Every member starts null (the answer is neutral, nothing happens) and
@@ -120,6 +123,51 @@ struct NetGameHooks {
     void (*headMarker)(ENTITY* entity, int value, BYTE kind, WORD flags);
     // Plays a sound set of the fights.
     void (*combatSound)(int set);
+
+    // ---- GameProc, GameNetwork, Social, Supplies ----
+    // The callback of a fight event's command on the own entity.
+    GameComCallback combatEventCallback;
+    // A mob that left the room gives its place back to its action zone.
+    void (*releaseEntityPlace)(PlayerCom* actor);
+    // True when the chat of a name is ignored.
+    bool (*ignoredChat)(const char* name);
+    // True when the ignored players' list holds the nick (onlyFlag1: its first flag alone).
+    bool (*playerIgnored)(const char* nick, bool onlyFlag1);
+    // A character walks to a door of the room and leaves, or enters by one.
+    void (*entityExitDoor)(ENTITY* entity, BYTE doorIndex);
+    void (*entityEnterDoor)(ENTITY* entity, BYTE doorIndex);
+    // True when the own player follows this player.
+    bool (*isFollowedPlayer)(DWORD playerId);
+    // The own player follows the followed player's walk.
+    void (*clientFollowGo)(BYTE mode, float x, float y, float z);
+    // A player's clothes change on their entity.
+    void (*changePlayerClothes)(ENTITY* entity, BYTE clothes1, BYTE clothes2);
+    // The head of a player's figure, after a new entity.
+    void (*addPlayerHead)(PlayerCom* actor);
+    // A date written by a format of the texts.
+    void (*formatDate)(char* out, std::size_t size, const char* format, const std::tm& time);
+    // The login screen's forced layout the connecting screen is drawn with (0 without a hook).
+    BYTE (*loginLayout)();
+    // The trade's offers, the other party's objects and the bank's copy are freed (FreeSocialLists).
+    void (*freeTradeLists)();
+    // The character level of an experience (0 without a hook).
+    BYTE (*levelFromExperience)(float experience);
+    // A packed sound file loaded (null without a hook).
+    SAMPLE* (*loadPackedSample)(const char* file, std::uint32_t flags);
+    // A player's line leaves the players' list window.
+    void (*removeNetPlayerEntry)(const char* nick);
+    // The player id of a nick in the room (0 without a hook).
+    DWORD (*findPlayerIdByName)(const char* name);
+    // A line of the multichat window.
+    void (*multiChatLine)(const char* line);
+    // The camping window closes.
+    void (*closeCampWindow)();
+    // The own inventory's objects appended to a list, at most max.
+    void (*inventoryObjects)(std::vector<GameObjectEntry>& out, std::size_t max);
+    // The busy player's windows: the agenda, the options menu (leaves the world), the level-up window.
+    void (*openAgendaWindow)();
+    void (*openOptionsMenu)();
+    void (*openLevelUpWindow)();
 };
 // -- The program: a hook, nothing to free --
 extern NetGameHooks NetGame;
@@ -320,8 +368,6 @@ void OpenClanCreateWindow(DWORD argument);
 void LaunchClanInfo(DWORD argument);
 void LaunchClanCrear(DWORD argument);
 void LaunchAgenda();
-// The level-up window (modal window type 11).
-void OpenLevelUpWindow();
 // The character record's clan id, and the level its experience gives.
 DWORD ClientClanId();
 int ClientLevel();
@@ -385,8 +431,6 @@ struct ClanHeader;
 struct NickEntry;
 void SetClanFromHeader(const ClanHeader& header);
 void SetClanMembers(const std::vector<NickEntry>& members);
-// Every offer of the trade or bet freed, and the trade window's offer lines with them.
-void ClearOffers();
 // The client's own nick: its room record's, else the character record's name.
 const char* ClientNick();
 // Senders of the activities: a packet of one player id (the answers to an

@@ -270,12 +270,6 @@ SupplyComponent* AddSupplyComponent(WORD componentId);
 // 64): 0 when one's required level is not above the client's level, else 1
 // when there is one, else 2 (also for an unknown supply).
 BYTE CheckSupplyForClass(WORD supplyId);
-// A supply opened (packet 203): supply id, the first u32, its objects and money.
-// 0xFFFF opens the loot window (66) with a money line first when there is
-// money; a known supply empties the trade (BankItems) and catalogue lists and
-// opens its window by type, with the vendor's phrase for shops and quests (none
-// for vendor text id 0); an unknown supply is logged and the console opens.
-void NetMsg_SupplyOpened(WORD supplyId, DWORD first, WORD count, const GameObjectEntry* objects, DWORD money);
 
 // ---- Supplies texts ----
 // -- The program: loaded at start-up, freed by FreeSuppliesTexts (ShutdownKernel) --

@@ -39,6 +39,8 @@ constexpr std::size_t kWhoisClassAt = 12, kWhoisExperienceAt = 25, kWhoisSlotsAt
 // figure is loaded, the answer is printed on the chat. A short packet, a
 // text without its NUL or a class outside the class table is dropped (logged).
 void OnWhoisAnswer(const BYTE* data, DWORD size);
+// The whois answer's packet into the game packets' table (InstallFloorHooks).
+void RegisterWhoisPackets();
 
 // ---- Following ----
 // -- One game: the followed player's network id (0 none), cleared by StopFollowPlayer --

@@ -118,3 +118,6 @@ extern ListBox* LootListBox;
 std::span<const GameWinRow> LootWinRows();
 // The loot window's line of that object type leaves its list box and its list.
 void RemoveLootLine(WORD type);
+
+// The inventory's packets into the game packets' table (InstallFloorHooks).
+void RegisterInventoryPackets();

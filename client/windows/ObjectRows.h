@@ -88,3 +88,6 @@ void OnInventoryDoubleClick(ListBox* listBox, ListBoxItem* item, int eventType);
 void OnTradeInventoryClick(ListBox* listBox, ListBoxItem* item);
 void OnSupplyInventoryClick(ListBox* listBox, ListBoxItem* item);
 void OnSupplyGoodsClick(ListBox* listBox, ListBoxItem* item);
+
+// The worn objects' and the character values' packets into the game packets' table (InstallFloorHooks).
+void RegisterObjectRowPackets();

@@ -67,3 +67,6 @@ void OpenServerListWin();
 void ToggleNotesWin();
 // Rebuilds the server list window (62) and the server choice window (63) when open.
 void RebuildServerWins();
+
+// The server texts' packets into the game packets' table (InstallFloorHooks).
+void RegisterTextPackets();

@@ -14,6 +14,7 @@
 
 #include <cstring>
 
+#include "client/gameplay/GameAuxLoop.h"
 #include "client/net/GameNetworkBox.h"
 #include "client/net/GameNetworkConnect.h"
 #include "client/net/GameNetworkPackets/PacketIO.h"

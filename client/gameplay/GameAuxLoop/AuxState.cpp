@@ -137,6 +137,11 @@ void OpenAuxWindow(DWORD type) {
     AuxWindowType = type;
 }
 
+void OpenLevelUpWindow() {
+    CloseCurrentAuxWindow();
+    OpenAuxWindow(11);
+}
+
 void CloseCurrentAuxWindow() {
     // A window closed this frame still waits for its exit (EndAuxLoop): it
     // runs now, before the new window makes its strip, which it would close.

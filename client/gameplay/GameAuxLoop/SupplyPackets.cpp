@@ -10,6 +10,8 @@
 #include <ctime>
 #include <vector>
 
+#include "Orvane/String.h"
+#include "Orvane/Video.h"
 #include "ZRN2Library/ZRN2.h"
 #include "client/frontend/Menu.h"
 #include "client/gameplay/GameAuxLoop.h"
@@ -38,6 +40,10 @@
 #include "client/windows/MessageWin.h"
 #include "client/world/entity.h"
 #include "client/windows/GameWinId.h"
+#include "client/gameplay/GameCombat.h"
+#include "client/windows/GameWinEvent.h"
+#include "client/toolkit/WinBitmaps.h"
+#include "client/toolkit/GameFonts.h"
 #include "platform/byteorder.h"
 #include "client/net/GameNetwork/GameProc.h"
 #include "client/net/GameNetworkPackets/ObjectTypes.h"
@@ -343,9 +349,173 @@ void OnObjectsGiven(const BYTE* d, DWORD n) {
 
 }  // namespace
 
+namespace {
+
+constexpr int kLootListWidth = 133, kLootListHeight = 150;
+
+int FrameTop() { return WinFrameSet[1] ? WinFrameSet[1]->height : 0; }
+// The toolkit makes a text button's bitmap one font-15 line high, less 2.
+int TextButtonHeight() {
+    const BitmapFont* font = FontOf(15);
+    return font ? font->lineHeight - 2 : 0;
+}
+
+// Window 66: a framed modal window around the loot list, its drag bar, its
+// button and, for a clan member, a second button (texts 779 and 780).
+void OpenLootWindow(const GameObjectEntry* objects, WORD count, DWORD money) {
+    // A loot opened again replaces the window; its lines go with it.
+    CloseWin(FindWin(kSupplyWin));
+    const int barHeight = FrameTop();
+    const int width = kLootListWidth + 10;
+    const int height = kLootListHeight + barHeight + TextButtonHeight() + 40;
+    WindowDesc* desc = NewWindowDesc(kSupplyWin, (640 - width) / 2, (480 - height) / 2, width, height, GameWinEvent);
+    desc->layer = 3;
+    desc->frame = kWinFrameShaded;
+    BuildWinFrameSurface(desc);
+    if (desc->background) {
+        UseFontOwnColours(20, GetText(778));
+        PrintFontText(20, desc->background, 20, 3, GetText(778), 1, 0);
+    }
+    const bool clan = ClientClanId() != 0;
+    WinControlTable* controls = NewWinControlTable(clan ? 3 : 2);
+    WinControl* c = controls->controls;
+    c[0].type = 3;
+    c[0].width = static_cast<WORD>(width);
+    c[0].height = static_cast<WORD>(barHeight);
+    c[1].type = 7;
+    c[1].layout = 2;
+    c[1].text = CopyString(GetText(779));
+    if (clan) {
+        c[2].type = 51;
+        c[2].layout = 2;
+        c[2].text = CopyString(GetText(780));
+    }
+    WindowRec* win = CreateWin(desc, controls);
+    if (!win) return;
+    auto* list = new ListBoxDesc{};
+    list->kind = 2;
+    list->type = 2;
+    list->font = 1;
+    list->x = 5;
+    list->y = barHeight + 10;
+    list->lineHeight = static_cast<WORD>(GetFontLineHeight(1) + 2);
+    list->width = kLootListWidth;
+    list->height = kLootListHeight;
+    LootListBox = CreateListBox(win, list);
+    FreeInvItemList(&LootItems, &LootItemCount);
+    if (money) NewInvItem(&LootItems, &LootItemCount, kMoneyType, 0, money);
+    for (WORD i = 0; i < count; ++i)
+        NewInvItem(&LootItems, &LootItemCount, objects[i].type, objects[i].value, objects[i].count);
+    if (LootListBox) {
+        for (InvItem* line = LootItems; line; line = line->next)
+            ListBoxAddItem(LootListBox, reinterpret_cast<DWORD_PTR>(line), 0);
+        RenderListBox(LootListBox, 1);
+    }
+}
+
+void AddTradeItems(const GameObjectEntry* objects, WORD count) {
+    for (WORD i = 0; i < count; ++i)
+        NewInvItem(&OtherItems, &OtherItemCount, objects[i].type, objects[i].value, objects[i].count);
+}
+
+// The title of a combinator or store: the box's name, or the name of the
+// object remembered with it after its first blank.
+void SetBoxTitle(bool objectName) {
+    const char* title = BoxInUse && BoxInUse->name ? BoxInUse->name : "";
+    if (objectName && BoxInUse && BoxInUseVar) {
+        const char* name = ObjectTypeName(BoxInUseVar);
+        const char* blank = std::strchr(name, ' ');
+        title = blank ? blank + 1 : name;
+    }
+    std::snprintf(SupplyWinTitle, sizeof SupplyWinTitle, "%s", title);
+}
+
+// The vendor's phrase on channel 0: its supply text, said by SupplyActor or
+// by no one. A supply without a text (id 0) says nothing.
+void SayVendorPhrase(const SupplyInfo* supply, const char* logFormat) {
+    if (SupplyActor) ClientDebugLog(logFormat, static_cast<int>(supply->vendorTextId));
+    if (supply->vendorTextId == 0) {
+        ClientDebugLog("Supply [%d] has no vendor text", static_cast<int>(supply->supplyId));
+        return;
+    }
+    const char* text = GetSupplyText(supply->vendorTextId - 1u);
+    if (SupplyActor) {
+        const char* name = GetPlayerComName(SupplyActor);
+        NetChatPrintf(0, "#r%s dice '#x%s#r'", CapitalizeFirstLetter(name ? name : ""), text);
+    } else {
+        NetChatPrintf(0, "#x'%s'", text);
+    }
+}
+
+}  // namespace
+
+void NetMsg_SupplyOpened(WORD supplyId, DWORD, WORD count, const GameObjectEntry* objects, DWORD money) {
+    if (!objects) count = 0;
+    if (supplyId == kLootSupply) {
+        OpenLootWindow(objects, count, money);
+        SetBusyCursor(0);
+        return;
+    }
+    SupplyInfo* supply = GetSupplyInfo(supplyId);
+    if (!supply) {
+        ClientDebugLog("#dERROR #aCan't get pointer to SUPPLYinfo [Invalid SupplyID[%d]] ??", supplyId);
+        NetOpenConsole();
+        return;
+    }
+    FreeInvItemList(&OtherItems, &OtherItemCount);
+    FreeCatalogList(&CatalogItems, &CatalogItemCount);
+    switch (supply->type) {
+    case 0:
+        ShopSupplyId = supplyId;
+        for (WORD i = 0; i < count; ++i) NewCatalogItem(&CatalogItems, &CatalogItemCount, objects[i].type);
+        OpenShopWindow();
+        SayVendorPhrase(supply, "supply->vendortextID==%d");
+        break;
+    case 1: {
+        SupplyWinSupplyId = supplyId;
+        SupplyWinMode = 2;
+        const char* name = SupplyActor ? GetPlayerComName(SupplyActor) : nullptr;
+        std::snprintf(SupplyWinTitle, sizeof SupplyWinTitle, "%s", name ? name : "");
+        OpenSupplyWindow();
+        SayVendorPhrase(supply, "supply->vendortextID==%d (-1)");
+        break;
+    }
+    case 2:
+        AddTradeItems(objects, count);
+        SupplyWinSupplyId = supplyId;
+        SupplyWinMode = 1;
+        SetBoxTitle(true);
+        OpenSupplyWindow();
+        break;
+    case 3: break;
+    case 4:
+        BankMoney = money;
+        if (money) NewInvItem(&OtherItems, &OtherItemCount, kMoneyType, 0, money);
+        SetBoxTitle(false);
+        AddTradeItems(objects, count);
+        OpenBankWindow(2);
+        break;
+    default:
+        ClientDebugLog("#dERROR #aSupply [%d] of unknown type %d", static_cast<int>(supplyId),
+                       static_cast<int>(supply->type));
+        break;
+    }
+}
+
+namespace {
+
+void OnSupplyOpened(DWORD, const NetPacketBlock* block) {
+    SupplyOpenedPacket p;
+    ReadPacket(block->data, block->size, p);
+    NetMsg_SupplyOpened(p.supplyId, p.unused, static_cast<WORD>(p.objects.size()), p.objects.data(), p.money);
+}
+
+}  // namespace
+
 void RegisterSupplyPackets() {
     SetGamePacketHandler(S::SUPPLYCLOSED, PayloadHandler<OnSupplyClosed>, true);
     SetGamePacketHandler(S::OBJECTSGIVENTOSUPPLY, PayloadHandler<OnObjectsGiven>, true);
     SetGamePacketHandler(S::SUPPLYDENIED, PayloadHandler<OnSupplyDenied>, true);
     SetGamePacketHandler(S::GOTOBJECTSFROMSUPPLY, PayloadHandler<OnGotObjects>, true);
+    SetGamePacketHandler(S::SUPPLYOPENED, OnSupplyOpened, true);
 }

@@ -230,6 +230,12 @@ void RefreshTradeOffers() {
     }
 }
 
+// The offer list's window lines point at the offers: they go with them.
+void ClearOffers() {
+    FreeOfferList(&OfferEntries, &OfferEntryCount);
+    RefreshTradeOffers();
+}
+
 void SetTradeAccepted(bool accepted) {
     if (!TradeOpen) return;
     MenuButtons[kAccept].state = accepted ? 3 : 0;

@@ -15,21 +15,14 @@
 
 #include "Orvane/AppFrame.h"
 #include "ZRN2Library/ZRN2.h"
-#include "client/frontend/GeneradorDePersonajes.h"
-#include "client/frontend/Menu.h"
-#include "client/windows/ObjectRows.h"
-#include "client/gameplay/GameObjects.h"
-#include "client/gameplay/GameCombat.h"
-#include "client/gameplay/GameDoors.h"
 #include "client/toolkit/GameInput.h"
 #include "client/toolkit/GameMouse.h"
 #include "client/services/GameStatus.h"
-#include "client/kernel/ConsoleCommand.h"
-#include "client/gameplay/Relations.h"
 #include "client/services/kernelvornhal.h"
 #include "client/services/log.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"
+#include "client/net/GameNetwork/CharacterFields.h"
 #include "client/net/GameNetwork/GameProc.h"
 #include "client/net/GameNetworkBox.h"
 #include "client/net/GameNetworkComs.h"
@@ -39,11 +32,8 @@
 #include "client/net/GameNetworkPackets.h"
 #include "client/net/GameNetworkPackets/GamePackets.h"
 #include "client/net/GameNetworkPing.h"
-#include "client/windows/GameActions.h"
-#include "client/windows/HudPanels.h"
-#include "client/windows/ItemLists.h"
-#include "client/windows/TextWindows.h"
 #include "client/world/entity.h"
+#include "client/world/WorldHooks.h"
 #include "client/world/sys_entity.h"
 #include "platform/byteorder.h"
 #include "platform/clock.h"
@@ -53,25 +43,19 @@ DWORD ChatSenderId = 0;
 DWORD LastPingTick = 0;
 
 namespace S = ServerGamePacket;
+using namespace CharacterRecordFields;
 
 namespace {
 
 // Texts of chat packets are used in buffers of this size; longer ones are cut.
 constexpr std::size_t kChatText = 512;
 
-const char* PacketName(DWORD id) {
-    const GamePacketSpec* spec = FindServerPacket(id);
-    return spec ? spec->name : "unknown";
-}
+const char* PacketName(DWORD id) { return GamePacketName(id); }
 
 // Reads the block's payload into its record; false (logged) when it does not read.
 template <class T>
 bool Read(const NetPacketBlock* block, T& record) {
-    const PacketResult r = ReadPacket(block->data, block->size, record);
-    if (r == PacketResult::Ok) return true;
-    ClientDebugLog("#dERROR #aPacket %u %s dropped: %s (%u bytes)", static_cast<unsigned>(block->type),
-                   PacketName(block->type), PacketResultName(r), static_cast<unsigned>(block->size));
-    return false;
+    return ReadPacketBlock(block, record);
 }
 
 // A text of a packet in a chat buffer.
@@ -84,66 +68,17 @@ NetPlayerRecord* RegistryRecord(DWORD playerId) {
     return reinterpret_cast<NetPlayerRecord*>(GetPlayerData(GameProcIds[0], playerId, GameConnection));
 }
 
+// The character moves of the floors above, nothing without their hooks.
+void ExitDoor(ENTITY* entity, BYTE doorIndex) {
+    if (NetGame.entityExitDoor) NetGame.entityExitDoor(entity, doorIndex);
+}
+bool FollowedPlayer(DWORD playerId) {
+    return NetGame.isFollowedPlayer && NetGame.clientFollowGo && NetGame.isFollowedPlayer(playerId);
+}
+BYTE LoginLayout() { return NetGame.loginLayout ? NetGame.loginLayout() : 0; }
+
 PlayerCom* RecordActor(const NetPlayerRecord* record) {
     return record && record->entity ? GetPlayerCom(record->entity) : nullptr;
-}
-
-// ---- The character record's fields ----
-BYTE* Field(std::size_t offset) { return ClientCharacter + offset; }
-void PutU16(std::size_t offset, WORD v) { Field(offset)[0] = BYTE(v); Field(offset)[1] = BYTE(v >> 8); }
-void PutU32(std::size_t offset, DWORD v) {
-    for (int i = 0; i < 4; ++i) Field(offset)[i] = BYTE(v >> (8 * i));
-}
-DWORD GetU32(std::size_t offset) {
-    return DWORD(Field(offset)[0]) | DWORD(Field(offset)[1]) << 8 | DWORD(Field(offset)[2]) << 16 |
-           DWORD(Field(offset)[3]) << 24;
-}
-WORD GetU16(std::size_t offset) { return WORD(Field(offset)[0] | Field(offset)[1] << 8); }
-
-constexpr std::size_t kRecordHitPoints = 56, kRecordAttributes = 65, kRecordStatPoints = 115,
-                      kRecordSkillPoints = 117, kRecordSkills = 210, kRecord274 = 274, kRecord278 = 278,
-                      kRecord334 = 334, kRecord336 = 336;
-
-// The record offset of the worn slot a wearing or removal packet names, or 0.
-std::size_t WornSlot(WORD id, bool* removal) {
-    static const struct {
-        WORD wear, remove;
-        std::size_t offset;
-    } kSlots[] = {
-        {S::CURRENTHEADARMOR, S::REMOVEDHEADARMOR, 120},   {S::CURRENTCHESTARMOR, S::REMOVEDCHESTARMOR, 130},
-        {S::CURRENTLEGSARMOR, S::REMOVEDLEGSARMOR, 140},   {S::CURRENTFEETARMOR, S::REMOVEDFEETARMOR, 150},
-        {S::CURRENTARMSARMOR, S::REMOVEDARMSARMOR, 160},   {S::CURRENTHANDSARMOR, S::REMOVEDHANDSARMOR, 170},
-        {S::CURRENTWAISTARMOR, S::REMOVEDWAISTARMOR, 180}, {S::CURRENTWEARCHEST, S::REMOVEDWEARCHEST, 292},
-        {S::CURRENTWEARLEGS, S::REMOVEDWEARLEGS, 302},
-    };
-    for (const auto& s : kSlots) {
-        if (s.wear == id || s.remove == id) {
-            *removal = s.remove == id;
-            return s.offset;
-        }
-    }
-    return 0;
-}
-
-void OnWornObject(const NetPacketBlock* block) {
-    ObjectTypePacket p;
-    if (!Read(block, p)) return;
-    bool removal = false;
-    const std::size_t slot = WornSlot(WORD(block->type), &removal);
-    if (!removal) {
-        InvItem* item = FindInvItem(InventoryItems, p.type);
-        if (!item) return;
-        PutU16(slot, item->id);
-        PutU32(slot + 2, item->count);
-        PutU32(slot + 6, item->extra);
-        RemoveInvItemCount(&InventoryItems, &InventoryItemCount, InventoryPanelListBox(), item, 1);
-        RefreshWornObjects();
-        return;
-    }
-    if (p.type == 0 || p.type != GetU16(slot)) return;
-    AddInvItemCount(&InventoryItems, &InventoryItemCount, InventoryPanelListBox(), p.type, GetU32(slot + 6), 1);
-    PutU16(slot, 0);
-    RefreshWornObjects();
 }
 
 // ---- Connection ----
@@ -153,7 +88,8 @@ void WriteChatLogHeader() {
     std::tm local{};
     localtime_r(&now, &local);
     char date[128];
-    FormatSpanishDate(date, sizeof date, GetText(957), local);
+    date[0] = 0;
+    if (NetGame.formatDate) NetGame.formatDate(date, sizeof date, GetText(957), local);
     char time[16];
     std::snprintf(time, sizeof time, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
     char header[512];
@@ -165,7 +101,7 @@ void WriteChatLogHeader() {
 void PresentConnectingScreen(int first, int second) {
     std::snprintf(ConnectingTexts[1], sizeof ConnectingTexts[1], "%s", GetText(first));
     std::snprintf(ConnectingTexts[2], sizeof ConnectingTexts[2], "%s", second ? GetText(second) : "");
-    DrawConnectingScreen(ForcedLoginLayout);
+    DrawConnectingScreen(LoginLayout());
     PresentFrame();
 }
 
@@ -191,7 +127,7 @@ void OnMovement(const NetPacketBlock* block) {
     MovementRecord move;
     if (!Read(block, move)) return;
     QueuePlayerMovement(move, block->type == S::ROOMMOVEMENT ? MC_GOTOROOM : MC_GOTOUSEDIST);
-    if (IsFollowedPlayer(move.playerId)) ClientFollowGo(move.mode, move.x, move.y, move.z);
+    if (FollowedPlayer(move.playerId)) NetGame.clientFollowGo(move.mode, move.x, move.y, move.z);
 }
 
 void OnExitDoor(const NetPacketBlock* block) {
@@ -209,8 +145,8 @@ void OnExitDoor(const NetPacketBlock* block) {
         return;
     }
     if (PlayerCom* actor = GetPlayerCom(record->entity)) actor->available = 0;
-    EntityExitDoor(record->entity, static_cast<BYTE>(index));
-    if (IsFollowedPlayer(p.id)) ClientGotoDoor(index, 3);
+    ExitDoor(record->entity, static_cast<BYTE>(index));
+    if (FollowedPlayer(p.id)) ClientGotoDoor(index, 3);
 }
 
 void OnPlayerStatus(const NetPacketBlock* block) {
@@ -243,7 +179,10 @@ void OnAspectChange(const NetPacketBlock* block) {
     if (!Read(block, p)) return;
     NetPlayerRecord* record = GetNetPlayerRecord(p.playerId);
     if (!record || !record->entity) return;
-    if (p.aspect[8] != 0xff) return ChangePlayerClothes(record->entity, p.aspect[8], p.aspect[9]);
+    if (p.aspect[8] != 0xff) {
+        if (NetGame.changePlayerClothes) NetGame.changePlayerClothes(record->entity, p.aspect[8], p.aspect[9]);
+        return;
+    }
     PlayerCom* actor = GetPlayerCom(record->entity);
     if (!actor) {
         AbortGame(GetText(6), "%s", "playerchangeaspect");
@@ -259,7 +198,7 @@ void OnAspectChange(const NetPacketBlock* block) {
     if (own) ClientEntity = fresh;
     DeleteEntity(old);
     RemoveActorModel(actor);
-    AddPlayerHead(actor);
+    if (NetGame.addPlayerHead) NetGame.addPlayerHead(actor);
 }
 
 void OnBotEnters(const NetPacketBlock* block) {
@@ -293,7 +232,7 @@ void OnBotEnters(const NetPacketBlock* block) {
                               static_cast<unsigned>(p.doorCode), static_cast<unsigned>(p.mobId));
     ClientDebugLog("  Creating MOBid[%u] <%s> - Entering doorID[%u]", static_cast<unsigned>(p.mobId),
                    actor->mob->info->name ? actor->mob->info->name : "", static_cast<unsigned>(p.doorCode));
-    EntityEnterDoor(entity, static_cast<BYTE>(door));
+    if (NetGame.entityEnterDoor) NetGame.entityEnterDoor(entity, static_cast<BYTE>(door));
 }
 
 void OnBotLeaves(const NetPacketBlock* block) {
@@ -308,7 +247,7 @@ void OnBotLeaves(const NetPacketBlock* block) {
     if (door < 0 || !actor->entity)
         return ClientDebugLog("  #dCan't resolve DOORid[%u] for BOTLEAVESROOM (mobID:%u)",
                               static_cast<unsigned>(p.doorCode), static_cast<unsigned>(p.id));
-    EntityExitDoor(actor->entity, static_cast<BYTE>(door));
+    ExitDoor(actor->entity, static_cast<BYTE>(door));
     actor->available = 0;
 }
 
@@ -319,7 +258,7 @@ void OnBotLeft(const NetPacketBlock* block) {
     PlayerCom* actor = GetMobPlayerCom(p.value);
     if (!actor)
         return ClientDebugLog("#dERROR #aCan't resolve botID[%u] at BOTLEFT message", static_cast<unsigned>(p.value));
-    ReleaseEntityPlace(actor);
+    if (NetGame.releaseEntityPlace) NetGame.releaseEntityPlace(actor);
 }
 
 void OnBotStatus(const NetPacketBlock* block) {
@@ -329,36 +268,6 @@ void OnBotStatus(const NetPacketBlock* block) {
     if (!actor)
         return ClientDebugLog("#dERROR #aBOTSTATUS failed: can't resolve mob, id[%u]", static_cast<unsigned>(p.mobId));
     ChangeBotStatus(actor, p);
-}
-
-const char* MobName(const PlayerCom* actor) {
-    const char* name = actor ? GetPlayerComName(actor) : nullptr;
-    return name ? name : "";
-}
-
-void OnMobText(const NetPacketBlock* block) {
-    if (block->type == S::MOBGAVEOBJECT) {
-        MobObjectPacket p;
-        if (!Read(block, p)) return;
-        if (PlayerCom* actor = GetMobPlayerCom(p.mobId))
-            NetChatPrintf(0, GetFormat(894, "%s %s"), MobName(actor), ObjectTypeName(p.type));
-        AddInvItemCount(&InventoryItems, &InventoryItemCount, nullptr, p.type, 0, 1);
-        return;
-    }
-    MobPacket p;
-    if (!Read(block, p)) return;
-    PlayerCom* actor = GetMobPlayerCom(p.mobId);
-    if (block->type == S::MOBNOTICED) {
-        if (actor) {
-            char name[64];
-            std::snprintf(name, sizeof name, "%s", MobName(actor));
-            if (name[0] >= 'a' && name[0] <= 'z') name[0] = static_cast<char>(name[0] - 'a' + 'A');
-            NetChatPrintf(0, GetFormat(895, "%s"), name);
-        }
-        SendMSG_MOBNOTICE(p.mobId);
-        return;
-    }
-    if (actor) NetChatPrintf(0, GetFormat(896, "%s"), MobName(actor));
 }
 
 void OnGameComAction(const NetPacketBlock* block) {
@@ -376,7 +285,7 @@ void OnGameComAction(const NetPacketBlock* block) {
 void ShowInfoArrival(const char* line) {
     ClientDebugLog("%s", line);
     std::snprintf(ConnectingTexts[2], sizeof ConnectingTexts[2], "%s", GetText(958));
-    DrawConnectingScreen(ForcedLoginLayout);
+    DrawConnectingScreen(LoginLayout());
     PresentFrame();
 }
 
@@ -478,27 +387,12 @@ void OnSkillChanged(const NetPacketBlock* block) {
     NetChatPrintf(0, GetFormat(SupplyActor ? 882 : 883, "%s %d"), name, static_cast<int>(p.value));
 }
 
-void OnCharacterValues(const NetPacketBlock* block) {
-    CharacterValuesPacket p;
-    if (!Read(block, p) || InFight()) return;
-    PutU32(kRecordHitPoints, p.hitPoints);
-    PutU16(kRecord334, p.field334);
-    *Field(kRecord336) = p.field336;
-    PutU32(kRecord278, p.field278);
-    if (p.field274 == 0 && GetU32(kRecord274) != 0) NetChatPrintf(0, "%s", GetText(846));
-    PutU32(kRecord274, p.field274);
-    RefreshCharacterSheet();
-}
-
-void OnObjectAdded(const NetPacketBlock* block) {
-    ObjectAddedPacket p;
-    if (Read(block, p))
-        AddInvItemCount(&InventoryItems, &InventoryItemCount, nullptr, p.object.type, p.object.value, p.object.count);
-}
-
 // ---- Chat and texts ----
 
-bool Ignored(const char* nick, bool onlyFlag1) { return IsIgnoredChat(nick) || IsPlayerIgnored(nick, onlyFlag1); }
+bool IsIgnoredChat(const char* nick) { return NetGame.ignoredChat && NetGame.ignoredChat(nick); }
+bool Ignored(const char* nick, bool onlyFlag1) {
+    return IsIgnoredChat(nick) || (NetGame.playerIgnored && NetGame.playerIgnored(nick, onlyFlag1));
+}
 
 void OnRoomString(DWORD sender, const NetPacketBlock* block) {
     TextPacket p;
@@ -543,32 +437,6 @@ void OnPrivateString(const NetPacketBlock* block) {
     ChatLog(GetFormat(388, "%s %s"), nick.text, text.text);
     ConsolePrint(GetFormat(388, "%s %s"), nick.text, text.text);
     AddRecentName(nick.text);
-}
-
-void OnText(const NetPacketBlock* block) {
-    TextPacket p;
-    if (!Read(block, p)) return;
-    ChatText text(p.text);
-    switch (block->type) {
-    case S::SERVERMESSAGE:
-        if (text.text[0] == '$') {
-            OpenServerTextWin(text.text + 1);
-            ChatLog("[MENSAJE A TODAS LAS BRENMOORES] %s", text.text + 1);
-        } else {
-            ChatLog("#l[MENSAJE DESDE EL SERVIDOR] #n%s", text.text);
-            NetChatPrintf(0, "#l[MENSAJE DESDE EL SERVIDOR] #n%s", text.text);
-        }
-        break;
-    case S::NOTICETEXT387A:
-    case S::NOTICETEXT387B: NetChatPrintf(0, GetFormat(387, "%s"), text.text); break;
-    case S::NOTICETEXT389: NetChatPrintf(0, GetFormat(389, "%s"), text.text); break;
-    case S::SERVERTEXT847:
-        if (text.text[0] >= 'a' && text.text[0] <= 'z') text.text[0] = static_cast<char>(text.text[0] - 'a' + 'A');
-        NetChatPrintf(0, GetFormat(847, "%s"), text.text);
-        break;
-    case S::SERVERTEXT959: NetChatPrintf(0, "#j<%s> #l%s", GetText(959), text.text); break;
-    default: break;
-    }
 }
 
 void OnPlayerNotice(const NetPacketBlock* block) {
@@ -634,12 +502,12 @@ void OnCombatEvent(const CombatEventKind& kind, const NetPacketBlock* block) {
     if (block->size < kind.bytes) return;  // every combat record holds its copied bytes
     if (!ClientEntity) return ClientDebugLog("#dERROR #aCombat event %u without a client entity", unsigned(kind.id));
     auto* copy = static_cast<BYTE*>(std::malloc(kind.bytes));
-    GameCom* command = copy ? NewGameCom(kind.type, kind.ready, 0) : nullptr;
+    GameCom* command = copy && NetGame.combatEventCallback ? NewGameCom(kind.type, kind.ready, 0) : nullptr;
     if (!command) return std::free(copy);
     std::memcpy(copy, block->data, kind.bytes);
     command->data = reinterpret_cast<std::uintptr_t>(copy);
-    if (!AddGameCom(ClientEntity, command, CombatEvent_CALLBACK)) {
-        command->callback = CombatEvent_CALLBACK;
+    if (!AddGameCom(ClientEntity, command, NetGame.combatEventCallback)) {
+        command->callback = NetGame.combatEventCallback;
         DiscardGameCom(command);
     }
 }
@@ -659,23 +527,6 @@ void OnServerEvent(DWORD, const NetPacketBlock* block) {
     ReadPacket(block->data, block->size, p);
     ClientDebugLog("Received SERVEREVENT[%u] from Server", static_cast<unsigned>(p.event));
     PlaySampleEvent(p.event);
-}
-
-void OnJoinedToFight(DWORD, const NetPacketBlock* block) {
-    SendStaticPosition();
-    NetMsg_JoinedToFight(block->data, block->size);
-}
-
-void OnItemUsed(DWORD, const NetPacketBlock* block) {
-    ClientDebugLog("Received ITEMUSED from Server");
-    ItemUsedPacket p;
-    if (ReadPacket(block->data, block->size, p) == PacketResult::Ok) OnObjectUsed({p.type, p.count});
-}
-
-void OnSupplyOpened(DWORD, const NetPacketBlock* block) {
-    SupplyOpenedPacket p;
-    ReadPacket(block->data, block->size, p);
-    NetMsg_SupplyOpened(p.supplyId, p.unused, static_cast<WORD>(p.objects.size()), p.objects.data(), p.money);
 }
 
 void OnVarChanged(DWORD, const NetPacketBlock* block) {
@@ -699,23 +550,12 @@ void Route(DWORD id, GamePacketHandler handler, bool checked = false) {
     if (id < kGamePacketIds) Routes[id] = {handler, checked};
 }
 
-// Handlers of a block alone, as table handlers.
-template <void (*F)(const NetPacketBlock*)>
-void BlockHandler(DWORD, const NetPacketBlock* block) {
-    F(block);
-}
-
 void OnCombatEventPacket(DWORD, const NetPacketBlock* block) { OnCombatEvent(*FindCombatEvent(block->type), block); }
-void OnWornObjectPacket(DWORD, const NetPacketBlock* block) { OnWornObject(block); }
 
 // The network client's own handlers.
 void FillRoutes() {
     RoutesFilled = true;
     for (const CombatEventKind& k : kCombatEvents) Route(k.id, OnCombatEventPacket);
-    for (WORD id = 0; id < kGamePacketIds; ++id) {
-        bool removal = false;
-        if (WornSlot(id, &removal)) Route(id, OnWornObjectPacket);
-    }
     Route(S::CONNECTIONREFUSED, [](DWORD, const NetPacketBlock*) { AbortGame(GetText(6), "%s", GetText(379)); });
     Route(S::KICKED, [](DWORD, const NetPacketBlock*) { OnKicked(); });
     Route(S::SESSIONENDED, [](DWORD, const NetPacketBlock*) { EndSession(GetText(383)); });
@@ -727,12 +567,8 @@ void FillRoutes() {
     for (DWORD id : {S::ROOMMOVEMENT, S::PLAYERMOVEMENT}) Route(id, BlockHandler<OnMovement>);
     Route(S::PRIVATESTRING, BlockHandler<OnPrivateString>);
     for (DWORD id : {S::SERVERSTRING, S::GUILDMESSAGE}) Route(id, BlockHandler<OnNickText>);
-    for (DWORD id : {S::SERVERMESSAGE, S::NOTICETEXT387A, S::NOTICETEXT387B, S::NOTICETEXT389, S::SERVERTEXT847,
-                     S::SERVERTEXT959})
-        Route(id, BlockHandler<OnText>);
     for (DWORD id : {S::PLAYERNOTICE, S::PLAYERNOTICE527}) Route(id, BlockHandler<OnPlayerNotice>);
     Route(S::SERVERPARAMS, BlockHandler<OnServerParams>);
-    Route(S::OBJECTADDED, BlockHandler<OnObjectAdded>);
     Route(S::BOXESINFO, BlockHandler<OnBoxesInfo>);
     Route(S::MAPINFO, BlockHandler<OnMapInfo>);
     Route(S::OBJECTSINFO, [](DWORD, const NetPacketBlock* block) {
@@ -753,11 +589,9 @@ void FillRoutes() {
     Route(S::BOTLEAVESROOM, BlockHandler<OnBotLeaves>);
     Route(S::BOTLEFT, BlockHandler<OnBotLeft>);
     Route(S::BOTSTATUS, BlockHandler<OnBotStatus>);
-    for (DWORD id : {S::MOBGAVEOBJECT, S::MOBNOTICED, S::MOBTEXT896}) Route(id, BlockHandler<OnMobText>);
     Route(S::GAMECOM_ACTION, BlockHandler<OnGameComAction>);
     Route(S::SETPLAYERVARS, BlockHandler<OnPlayerVars>);
     Route(S::SKILLCHANGED, BlockHandler<OnSkillChanged>);
-    Route(S::CHARACTERVALUES, BlockHandler<OnCharacterValues>);
     Route(S::PLAYANIMATION, OnPlayAnimation);
     Route(S::PLAYERCHANGESASPECT, BlockHandler<OnAspectChange>);
     Route(S::HIDDENMODEON, [](DWORD, const NetPacketBlock*) {
@@ -770,16 +604,6 @@ void FillRoutes() {
     });
     // Checked against their records first.
     Route(S::SERVEREVENT, OnServerEvent, true);
-    Route(S::PLAYERINFO, PayloadHandler<OnWhoisAnswer>, true);
-    Route(S::JOINEDTOFIGHT, OnJoinedToFight, true);
-    Route(S::FIGHTERJOINED, PayloadHandler<NetMsg_FighterJoined>, true);
-    Route(S::FIGHTNOTICE, PayloadHandler<NetMsg_FightNotice>, true);
-    Route(S::FIGHTSTRING, PayloadHandler<NetMsg_FightString>, true);
-    Route(S::OBJECTSTOLEN, PayloadHandler<NetMsg_ObjectStolen>, true);
-    Route(S::FAILEDTOSTEAL, PayloadHandler<NetMsg_FailedToSteal>, true);
-    Route(S::STEALNOTICE, PayloadHandler<NetMsg_StealNotice>, true);
-    Route(S::ITEMUSED, OnItemUsed, true);
-    Route(S::SUPPLYOPENED, OnSupplyOpened, true);
     Route(S::VARCHANGED, OnVarChanged, true);
 }
 

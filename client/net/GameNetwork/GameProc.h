@@ -3,7 +3,8 @@
 // client fills it with its own handlers (the link, the room's players and
 // mobs, the character record) the first time it is used; the floors above add
 // theirs at start-up (InstallFloorHooks: the agenda, the activities, the
-// clans, the bank, the supplies). ClientGameProc hands every game packet it
+// clans, the bank, the supplies, the fights, the objects, the windows' texts,
+// inventory and worn objects). ClientGameProc hands every game packet it
 // takes to its id's handler; a packet whose id has none is logged and ignored.
 
 #include <cstdio>
@@ -28,8 +29,8 @@ GamePacketHandler GetGamePacketHandler(DWORD id);
 // asks for it); false when the id has no handler.
 bool RunGamePacketHandler(DWORD sender, const NetPacketBlock* block);
 
-// Table handlers made of handlers that take the payload alone, or the packet
-// id and the payload.
+// Table handlers made of handlers that take the payload alone, the packet id
+// and the payload, or the packet block alone.
 template <void (*F)(const BYTE*, DWORD)>
 void PayloadHandler(DWORD, const NetPacketBlock* block) {
     F(block->data, block->size);
@@ -37,6 +38,10 @@ void PayloadHandler(DWORD, const NetPacketBlock* block) {
 template <void (*F)(WORD, const BYTE*, DWORD)>
 void IdPayloadHandler(DWORD, const NetPacketBlock* block) {
     F(static_cast<WORD>(block->type), block->data, block->size);
+}
+template <void (*F)(const NetPacketBlock*)>
+void BlockHandler(DWORD, const NetPacketBlock* block) {
+    F(block);
 }
 
 // Reads a payload into its record; a payload that does not read is dropped
@@ -47,5 +52,21 @@ bool ReadPayload(const BYTE* data, DWORD size, T& record, WORD id) {
     const PacketResult r = ReadPacket(data, size, record);
     if (r == PacketResult::Ok) return true;
     ClientDebugLog("#dERROR #aPacket %u dropped: %s", static_cast<unsigned>(id), PacketResultName(r));
+    return false;
+}
+
+// The name of a server packet id in the log lines ("unknown" for none).
+inline const char* GamePacketName(DWORD id) {
+    const GamePacketSpec* spec = FindServerPacket(id);
+    return spec ? spec->name : "unknown";
+}
+// Reads a packet block's payload into its record; a block that does not read
+// is dropped with a log line naming the packet and its size.
+template <class T>
+bool ReadPacketBlock(const NetPacketBlock* block, T& record) {
+    const PacketResult r = ReadPacket(block->data, block->size, record);
+    if (r == PacketResult::Ok) return true;
+    ClientDebugLog("#dERROR #aPacket %u %s dropped: %s (%u bytes)", static_cast<unsigned>(block->type),
+                   GamePacketName(block->type), PacketResultName(r), static_cast<unsigned>(block->size));
     return false;
 }

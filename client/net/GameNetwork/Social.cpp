@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "ZRN2Library/ZRN2.h"
-#include "client/gameplay/GameAuxLoop.h"
 #include "client/toolkit/GameMouse.h"
 #include "client/services/GameStatus.h"
 #include "client/services/kernelvornhal.h"
@@ -26,13 +25,11 @@
 #include "client/net/GameNetworkPackets/ObjectTypes.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/CustomWinListBox.h"
-#include "client/windows/ItemLists.h"
 #include "client/net/GameNetworkBox.h"
 #include "client/net/GameNetworkComs.h"
 #include "client/net/GameNetworkInterface.h"
 #include "client/world/zone.h"
 #include "client/world/entity.h"
-#include "client/windows/GameWinId.h"
 #include "platform/byteorder.h"
 
 NickRecord* AgendaList = nullptr;
@@ -55,12 +52,6 @@ namespace {
 constexpr std::size_t kMoneyAt = 60, kClanIdAt = 81, kLeaderAt = 85;
 
 }  // namespace
-
-// The offer list's window lines point at the offers: they go with them.
-void ClearOffers() {
-    FreeOfferList(&OfferEntries, &OfferEntryCount);
-    RefreshTradeOffers();
-}
 
 BYTE InMultiChatFlag = 0;
 
@@ -127,10 +118,8 @@ void FreeSocialLists() {
     FreeNickList(ActivityPlayers, ActivityPlayerCount);
     FreeClanMemberList(ClanMembers, ClanMemberCount);
     FreeClanList(RelatedClans, RelatedClanCount);
-    ClearOffers();
-    FreeInvItemList(&OtherItems, &OtherItemCount);
+    if (NetGame.freeTradeLists) NetGame.freeTradeLists();
     BankMoney = 0;
-    ResetClientBankCopy();
     std::memset(GivenObjects, 0, sizeof GivenObjects);
     TradeCompleted = TradeState = ClanInviteAgreed = 0;
     InMultiChatFlag = 0;
