@@ -242,6 +242,12 @@ void InstallFloorHooks() {
     NetGame.buffParticles = LaunchBuffParticles;
     NetGame.headMarker = AddHeadMarker;
     NetGame.combatSound = PlayCombatSound;
+    // The room packets and actor status (RoomLoading, RoomPlayers, ActorStatus).
+    NetGame.releaseEntityPlace = ReleaseEntityPlace;
+    NetGame.entityEnterDoor = EntityEnterDoor;
+    NetGame.openChatWin = [] { OpenChatWin(); };
+    NetGame.dropCombatArenaForRoom = DropCombatArenaForRoom;
+    NetGame.refreshPlayerInList = RefreshPlayerInList;
     // The game packets the windows and gameplay handle.
     RegisterAgendaPackets();
     RegisterActivityPackets();

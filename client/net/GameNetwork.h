@@ -120,6 +120,17 @@ struct NetGameHooks {
     void (*headMarker)(ENTITY* entity, int value, BYTE kind, WORD flags);
     // Plays a sound set of the fights.
     void (*combatSound)(int set);
+    // -- The room packets and actor status (RoomLoading, RoomPlayers, ActorStatus) --
+    // A character leaving a fight frees its place in the arena.
+    void (*releaseEntityPlace)(PlayerCom* actor);
+    // A character walks into a door of the current zone (the door's number).
+    void (*entityEnterDoor)(ENTITY* entity, BYTE doorIndex);
+    // The chat window opens (the first room of the session).
+    void (*openChatWin)();
+    // The fight arenas of the room being left are dropped (the new room's load name).
+    void (*dropCombatArenaForRoom)(const char* loadName);
+    // A character's line in the players list is redrawn.
+    void (*refreshPlayerInList)(ENTITY* entity);
 };
 // -- The program: a hook, nothing to free --
 extern NetGameHooks NetGame;

@@ -15,7 +15,6 @@
 #include "Orvane/String.h"
 #include "Orvane/World.h"
 #include "ZRN2Library/ZRN2.h"
-#include "client/gameplay/GameCombat.h"
 #include "client/gameplay/GameDoors.h"
 #include "client/kernel/LoadingScreen.h"
 #include "client/services/log.h"
@@ -33,7 +32,6 @@
 #include "client/net/GameNetworkNPC.h"
 #include "client/net/GameNetworkPackets.h"
 #include "client/net/GameNetworkPing.h"
-#include "client/windows/ChatWindow.h"
 #include "client/windows/HudPanels.h"
 #include "client/world/effects.h"
 #include "client/world/entity.h"
@@ -395,7 +393,7 @@ void LoadNetRoom(WORD roomId, BYTE accessMask, const char* loadName, const char*
     auto* zone = new ZONE;
     if (!zone->LoadZone(loadName, 0, nullptr, 0)) RoomLoadFailed("... Could not LoadZone at LoadNetRoom");
     // A kept arena of another table entry goes; the next fight loads its own.
-    DropCombatArenaForRoom(loadName);
+    if (NetGame.dropCombatArenaForRoom) NetGame.dropCombatArenaForRoom(loadName);
     StartPing();
     if (ENTITY* entity = ClientEntity) {
         if (explicitPosition) {
@@ -519,7 +517,7 @@ void NetMsg_RoomReady(WORD roomId) {
     if (FirstRoomFlag) {
         ClientDebugLog("FirstROOM-----------------------------------------------");
         ConnectionDone = 1;
-        OpenChatWin();
+        if (NetGame.openChatWin) NetGame.openChatWin();
         PrintWelcome();
     }
     UpdateRoomTitle();

@@ -13,9 +13,6 @@
 #include "ZRN2Library/ZRN2.h"
 #include "client/world/WorldHooks.h"
 #include "client/frontend/GeneradorDePersonajes.h"
-#include "client/gameplay/GameCombat.h"
-#include "client/gameplay/GameDoors.h"
-#include "client/gameplay/Relations.h"
 #include "client/services/log.h"
 #include "client/toolkit/GameFonts.h"
 #include "client/toolkit/GameInput.h"
@@ -73,7 +70,7 @@ void EnterThroughSectorDoor(ENTITY* e, const char* nick) {
     if (!sector) return;
     const int index = GetDoorIndexFromCode(GetDoorCodeFromName(sector));
     if (index < 0 || index > 0xff) return;
-    EntityEnterDoor(e, static_cast<BYTE>(index));
+    if (NetGame.entityEnterDoor) NetGame.entityEnterDoor(e, static_cast<BYTE>(index));
     NetChatPrintf(3, GetFormat(181, "%s%s"), nick, LowerRoomTitle());
 }
 
@@ -189,7 +186,7 @@ void SeeOff(DWORD playerId, ENTITY* e, const char* nick) {
         const int status = p->status & 0x7f;
         if (linkDown) NetChatPrintf(3, GetFormat(182, "%s"), nick);
         if (status == 15 || status == 16) {
-            ReleaseEntityPlace(actor);
+            if (NetGame.releaseEntityPlace) NetGame.releaseEntityPlace(actor);
             if (e->model && e->model->world == &BrenmoorWorld) {
                 PlayCorpseAnimation(actor);
                 NewGC_DISABLE(e, 0.8f);
@@ -272,7 +269,7 @@ void DrawPlayerListEntry(const NetPlayerRecord* player, BLOCK* surface, int x, i
             FillRect(surface->surface, x + 3, y + 2, StarIcon->width - 2, StarIcon->height - 2, fill);
         if (status & kLinkDown) BlitIcon(ProblemIcon, surface, x + 3 + firstWidth, y + 1);
     }
-    const WORD colour = player == ClientNetPlayer ? Rgb16(252, 252, 0) : GetPlayerNameColour(player->nick);
+    const WORD colour = player == ClientNetPlayer ? Rgb16(252, 252, 0) : (NetGame.nameColour ? NetGame.nameColour(player->nick) : 0);
     SetFontColour(kPlayerListFont, player->nick, colour);
     PrintFontTextShadow(kPlayerListFont, surface, x + firstWidth + 3 + secondWidth, y, player->nick, 1, 1);
 }
