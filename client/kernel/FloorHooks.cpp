@@ -34,6 +34,7 @@
 #include "client/toolkit/HoverText.h"
 #include "client/windows/ChatWindow.h"
 #include "client/windows/GameActions.h"
+#include "client/windows/HudPanels.h"
 #include "client/windows/ListWindows.h"
 #include "client/windows/WornEquipment.h"
 #include "client/world/WorldHooks.h"
@@ -248,6 +249,9 @@ void InstallFloorHooks() {
     NetGame.openChatWin = [] { OpenChatWin(); };
     NetGame.dropCombatArenaForRoom = DropCombatArenaForRoom;
     NetGame.refreshPlayerInList = RefreshPlayerInList;
+    NetGame.buildRoomTitle = BuildRoomTitle;
+    NetGame.updateRoomTitle = UpdateRoomTitle;
+    NetGame.updateRoomCompanyIcon = UpdateRoomCompanyIcon;
     // The game packets the windows and gameplay handle.
     RegisterAgendaPackets();
     RegisterActivityPackets();

@@ -88,6 +88,7 @@ void NetOpenConsole();
 
 // ---- What the network client asks of the game above it ----
 struct RoomBox;
+struct NetRoom;
 struct BLOCK;
 struct CAMERA;
 struct VECTOR;
@@ -131,6 +132,12 @@ struct NetGameHooks {
     void (*dropCombatArenaForRoom)(const char* loadName);
     // A character's line in the players list is redrawn.
     void (*refreshPlayerInList)(ENTITY* entity);
+    // The room's title as the HUD shows it (its name and its company).
+    const char* (*buildRoomTitle)(const NetRoom* room);
+    // The HUD's room title is redrawn.
+    void (*updateRoomTitle)();
+    // The HUD's company icon: a player entered (1) or left (0) the room.
+    void (*updateRoomCompanyIcon)(BYTE entered);
 };
 // -- The program: a hook, nothing to free --
 extern NetGameHooks NetGame;

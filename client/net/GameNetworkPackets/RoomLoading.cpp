@@ -32,7 +32,6 @@
 #include "client/net/GameNetworkNPC.h"
 #include "client/net/GameNetworkPackets.h"
 #include "client/net/GameNetworkPing.h"
-#include "client/windows/HudPanels.h"
 #include "client/world/effects.h"
 #include "client/world/entity.h"
 #include "client/world/sys_entity.h"
@@ -175,7 +174,7 @@ void ShowConnecting(int line, int text, const char* title) {
 
 void FirstRoomParams(WORD roomId, BYTE accessMask, const char* loadName, const char* doorName, const RoomParamsBlock& p) {
     if (!FirstRoomData) RoomLoadFailed("NetMsg_RoomParams");
-    const char* title = BuildRoomTitle(pNewRoom);
+    const char* title = NetGame.buildRoomTitle ? NetGame.buildRoomTitle(pNewRoom) : "";
     std::snprintf(ConnectingTexts[2], kConnectingTextSize, "%s", GetText(978));
     ShowConnecting(3, 979, title);
     ClientDebugLog("#f[] #aReceiving FirstRoom Data");
@@ -429,7 +428,7 @@ void LoadNetRoom(WORD roomId, BYTE accessMask, const char* loadName, const char*
     ClientDebugLog("...LoadNetroom DONE, waiting for RoomReady");
     RoomLoadQueued = 0;
     if (first) {
-        const char* title = BuildRoomTitle(pNewRoom);
+        const char* title = NetGame.buildRoomTitle ? NetGame.buildRoomTitle(pNewRoom) : "";
         std::snprintf(ConnectingTexts[3], kConnectingTextSize, GetFormat(1107, "%s"), title);
         ShowConnecting(4, 1108, title);
     } else if (RoomReadyDeferred) {
@@ -520,7 +519,7 @@ void NetMsg_RoomReady(WORD roomId) {
         if (NetGame.openChatWin) NetGame.openChatWin();
         PrintWelcome();
     }
-    UpdateRoomTitle();
+    if (NetGame.updateRoomTitle) NetGame.updateRoomTitle();
     ClientLeftFlag = 0;
     FirstRoomFlag = 0;
     ClientDebugLog(".......ok");

@@ -27,7 +27,6 @@
 #include "client/net/GameNetworkNPC.h"
 #include "client/net/GameNetworkPackets.h"
 #include "client/windows/GameActions.h"
-#include "client/windows/HudPanels.h"
 #include "client/windows/ListWindows.h"
 #include "client/world/entity.h"
 #include "client/world/sys_entity.h"
@@ -55,7 +54,7 @@ PlayerStatusBlock StatusOfDefinition(const PlayerDefinitionBlock& d) {
 // The room's title in lower case (a static buffer).
 const char* LowerRoomTitle() {
     static char title[128];
-    std::snprintf(title, sizeof title, "%s", BuildRoomTitle(ActiveNetRoom));
+    std::snprintf(title, sizeof title, "%s", (NetGame.buildRoomTitle ? NetGame.buildRoomTitle(ActiveNetRoom) : ""));
     for (char* c = title; *c; ++c) *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
     return title;
 }
@@ -159,7 +158,7 @@ void NetMsg_PlayerEntered(DWORD playerId, const NetPlayerBlock* data) {
         }
     }
     RefreshNetPlayerIds();
-    UpdateRoomCompanyIcon(1);
+    if (NetGame.updateRoomCompanyIcon) NetGame.updateRoomCompanyIcon(1);
 }
 
 namespace {
@@ -226,7 +225,7 @@ void NetMsg_PlayerLeft(DWORD playerId) {
         ClientDebugLog(" ...ok");
     }
     if (NetState == NETSTATE_NORMAL) RefreshNetPlayerIds();
-    UpdateRoomCompanyIcon(0);
+    if (NetGame.updateRoomCompanyIcon) NetGame.updateRoomCompanyIcon(0);
     ClientDebugLog("Exit from PLAYERLEFT:");
 }
 
