@@ -36,6 +36,7 @@
 #include "client/toolkit/HoverText.h"
 #include "client/windows/ChatWindow.h"
 #include "client/windows/GameActions.h"
+#include "client/windows/HudPanels.h"
 #include "client/windows/ItemLists.h"
 #include "client/windows/ListWindows.h"
 #include "client/windows/ObjectRows.h"
@@ -247,6 +248,14 @@ void InstallFloorHooks() {
     NetGame.buffParticles = LaunchBuffParticles;
     NetGame.headMarker = AddHeadMarker;
     NetGame.combatSound = PlayCombatSound;
+    // The room packets and actor status (RoomLoading, RoomPlayers, ActorStatus);
+    // the arena's places and the doors are set with the game packets' hooks below.
+    NetGame.openChatWin = [] { OpenChatWin(); };
+    NetGame.dropCombatArenaForRoom = DropCombatArenaForRoom;
+    NetGame.refreshPlayerInList = RefreshPlayerInList;
+    NetGame.buildRoomTitle = BuildRoomTitle;
+    NetGame.updateRoomTitle = UpdateRoomTitle;
+    NetGame.updateRoomCompanyIcon = UpdateRoomCompanyIcon;
     // The game packets the windows and gameplay handle.
     RegisterAgendaPackets();
     RegisterActivityPackets();

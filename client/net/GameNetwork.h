@@ -89,6 +89,7 @@ void NetOpenConsole();
 
 // ---- What the network client asks of the game above it ----
 struct RoomBox;
+struct NetRoom;
 struct BLOCK;
 struct GameObjectEntry;
 struct SAMPLE;
@@ -168,6 +169,19 @@ struct NetGameHooks {
     void (*openAgendaWindow)();
     void (*openOptionsMenu)();
     void (*openLevelUpWindow)();
+    // -- The room packets and actor status (RoomLoading, RoomPlayers, ActorStatus) --
+    // The chat window opens (the first room of the session).
+    void (*openChatWin)();
+    // The fight arenas of the room being left are dropped (the new room's load name).
+    void (*dropCombatArenaForRoom)(const char* loadName);
+    // A character's line in the players list is redrawn.
+    void (*refreshPlayerInList)(ENTITY* entity);
+    // The room's title as the HUD shows it (its name and its company).
+    const char* (*buildRoomTitle)(const NetRoom* room);
+    // The HUD's room title is redrawn.
+    void (*updateRoomTitle)();
+    // The HUD's company icon: a player entered (1) or left (0) the room.
+    void (*updateRoomCompanyIcon)(BYTE entered);
 };
 // -- The program: a hook, nothing to free --
 extern NetGameHooks NetGame;

@@ -23,7 +23,6 @@
 #include "client/services/random.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/Tolvark2D.h"
-#include "client/windows/ListWindows.h"
 #include "client/windows/HotZoneWin.h"
 #include "client/world/entity.h"
 #include "client/world/zone.h"
@@ -98,7 +97,7 @@ void NoEvent(int event) {
     ClientDebugLog("Game event %d not posted (no mini-games yet)", event);
 }
 void NoRefresh(PlayerCom* actor) {
-    if (actor) RefreshPlayerInList(actor->entity);
+    if (actor && NetGame.refreshPlayerInList) NetGame.refreshPlayerInList(actor->entity);
 }
 ENTITY* CloneTemplate(int index, const VECTOR& p) {
     if (index < 0 || index >= kActionBotCount) return nullptr;

@@ -15,7 +15,6 @@
 #include "Orvane/String.h"
 #include "Orvane/World.h"
 #include "ZRN2Library/ZRN2.h"
-#include "client/gameplay/GameCombat.h"
 #include "client/gameplay/GameDoors.h"
 #include "client/kernel/LoadingScreen.h"
 #include "client/services/log.h"
@@ -33,8 +32,6 @@
 #include "client/net/GameNetworkNPC.h"
 #include "client/net/GameNetworkPackets.h"
 #include "client/net/GameNetworkPing.h"
-#include "client/windows/ChatWindow.h"
-#include "client/windows/HudPanels.h"
 #include "client/world/effects.h"
 #include "client/world/entity.h"
 #include "client/world/sys_entity.h"
@@ -177,7 +174,7 @@ void ShowConnecting(int line, int text, const char* title) {
 
 void FirstRoomParams(WORD roomId, BYTE accessMask, const char* loadName, const char* doorName, const RoomParamsBlock& p) {
     if (!FirstRoomData) RoomLoadFailed("NetMsg_RoomParams");
-    const char* title = BuildRoomTitle(pNewRoom);
+    const char* title = NetGame.buildRoomTitle ? NetGame.buildRoomTitle(pNewRoom) : "";
     std::snprintf(ConnectingTexts[2], kConnectingTextSize, "%s", GetText(978));
     ShowConnecting(3, 979, title);
     ClientDebugLog("#f[] #aReceiving FirstRoom Data");
@@ -395,7 +392,7 @@ void LoadNetRoom(WORD roomId, BYTE accessMask, const char* loadName, const char*
     auto* zone = new ZONE;
     if (!zone->LoadZone(loadName, 0, nullptr, 0)) RoomLoadFailed("... Could not LoadZone at LoadNetRoom");
     // A kept arena of another table entry goes; the next fight loads its own.
-    DropCombatArenaForRoom(loadName);
+    if (NetGame.dropCombatArenaForRoom) NetGame.dropCombatArenaForRoom(loadName);
     StartPing();
     if (ENTITY* entity = ClientEntity) {
         if (explicitPosition) {
@@ -431,7 +428,7 @@ void LoadNetRoom(WORD roomId, BYTE accessMask, const char* loadName, const char*
     ClientDebugLog("...LoadNetroom DONE, waiting for RoomReady");
     RoomLoadQueued = 0;
     if (first) {
-        const char* title = BuildRoomTitle(pNewRoom);
+        const char* title = NetGame.buildRoomTitle ? NetGame.buildRoomTitle(pNewRoom) : "";
         std::snprintf(ConnectingTexts[3], kConnectingTextSize, GetFormat(1107, "%s"), title);
         ShowConnecting(4, 1108, title);
     } else if (RoomReadyDeferred) {
@@ -519,10 +516,10 @@ void NetMsg_RoomReady(WORD roomId) {
     if (FirstRoomFlag) {
         ClientDebugLog("FirstROOM-----------------------------------------------");
         ConnectionDone = 1;
-        OpenChatWin();
+        if (NetGame.openChatWin) NetGame.openChatWin();
         PrintWelcome();
     }
-    UpdateRoomTitle();
+    if (NetGame.updateRoomTitle) NetGame.updateRoomTitle();
     ClientLeftFlag = 0;
     FirstRoomFlag = 0;
     ClientDebugLog(".......ok");

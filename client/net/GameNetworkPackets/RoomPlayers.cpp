@@ -13,9 +13,6 @@
 #include "ZRN2Library/ZRN2.h"
 #include "client/world/WorldHooks.h"
 #include "client/frontend/GeneradorDePersonajes.h"
-#include "client/gameplay/GameCombat.h"
-#include "client/gameplay/GameDoors.h"
-#include "client/gameplay/Relations.h"
 #include "client/services/log.h"
 #include "client/toolkit/GameFonts.h"
 #include "client/toolkit/GameInput.h"
@@ -30,7 +27,6 @@
 #include "client/net/GameNetworkNPC.h"
 #include "client/net/GameNetworkPackets.h"
 #include "client/windows/GameActions.h"
-#include "client/windows/HudPanels.h"
 #include "client/windows/ListWindows.h"
 #include "client/world/entity.h"
 #include "client/world/sys_entity.h"
@@ -58,7 +54,7 @@ PlayerStatusBlock StatusOfDefinition(const PlayerDefinitionBlock& d) {
 // The room's title in lower case (a static buffer).
 const char* LowerRoomTitle() {
     static char title[128];
-    std::snprintf(title, sizeof title, "%s", BuildRoomTitle(ActiveNetRoom));
+    std::snprintf(title, sizeof title, "%s", (NetGame.buildRoomTitle ? NetGame.buildRoomTitle(ActiveNetRoom) : ""));
     for (char* c = title; *c; ++c) *c = static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
     return title;
 }
@@ -73,7 +69,7 @@ void EnterThroughSectorDoor(ENTITY* e, const char* nick) {
     if (!sector) return;
     const int index = GetDoorIndexFromCode(GetDoorCodeFromName(sector));
     if (index < 0 || index > 0xff) return;
-    EntityEnterDoor(e, static_cast<BYTE>(index));
+    if (NetGame.entityEnterDoor) NetGame.entityEnterDoor(e, static_cast<BYTE>(index));
     NetChatPrintf(3, GetFormat(181, "%s%s"), nick, LowerRoomTitle());
 }
 
@@ -162,7 +158,7 @@ void NetMsg_PlayerEntered(DWORD playerId, const NetPlayerBlock* data) {
         }
     }
     RefreshNetPlayerIds();
-    UpdateRoomCompanyIcon(1);
+    if (NetGame.updateRoomCompanyIcon) NetGame.updateRoomCompanyIcon(1);
 }
 
 namespace {
@@ -189,7 +185,7 @@ void SeeOff(DWORD playerId, ENTITY* e, const char* nick) {
         const int status = p->status & 0x7f;
         if (linkDown) NetChatPrintf(3, GetFormat(182, "%s"), nick);
         if (status == 15 || status == 16) {
-            ReleaseEntityPlace(actor);
+            if (NetGame.releaseEntityPlace) NetGame.releaseEntityPlace(actor);
             if (e->model && e->model->world == &BrenmoorWorld) {
                 PlayCorpseAnimation(actor);
                 NewGC_DISABLE(e, 0.8f);
@@ -229,7 +225,7 @@ void NetMsg_PlayerLeft(DWORD playerId) {
         ClientDebugLog(" ...ok");
     }
     if (NetState == NETSTATE_NORMAL) RefreshNetPlayerIds();
-    UpdateRoomCompanyIcon(0);
+    if (NetGame.updateRoomCompanyIcon) NetGame.updateRoomCompanyIcon(0);
     ClientDebugLog("Exit from PLAYERLEFT:");
 }
 
@@ -272,7 +268,7 @@ void DrawPlayerListEntry(const NetPlayerRecord* player, BLOCK* surface, int x, i
             FillRect(surface->surface, x + 3, y + 2, StarIcon->width - 2, StarIcon->height - 2, fill);
         if (status & kLinkDown) BlitIcon(ProblemIcon, surface, x + 3 + firstWidth, y + 1);
     }
-    const WORD colour = player == ClientNetPlayer ? Rgb16(252, 252, 0) : GetPlayerNameColour(player->nick);
+    const WORD colour = player == ClientNetPlayer ? Rgb16(252, 252, 0) : (NetGame.nameColour ? NetGame.nameColour(player->nick) : 0);
     SetFontColour(kPlayerListFont, player->nick, colour);
     PrintFontTextShadow(kPlayerListFont, surface, x + firstWidth + 3 + secondWidth, y, player->nick, 1, 1);
 }
