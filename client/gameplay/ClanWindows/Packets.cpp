@@ -49,14 +49,9 @@ namespace {
 namespace S = ServerGamePacket;
 namespace C = ClientGamePacket;
 
-template <class T>
-bool Read(const BYTE* data, DWORD size, T& record, WORD id) {
-    return ReadPayload(data, size, record, id);
-}
-
 void OnClanInviteChatOpened(const BYTE* d, DWORD n) {
     ClanInviteChatPacket p;
-    if (!Read(d, n, p, S::CLANINVITECHATOPENED)) return;
+    if (!ReadPayload(d, n, p, S::CLANINVITECHATOPENED)) return;
     if (!FillActivityPlayers(p.host, p.players, "CLANINVITECHATOPENED")) return;
     if (ClientClanId() == 0) {
         SetClanFromHeader(p.clan);
@@ -89,7 +84,7 @@ bool ClientLeads() { return ClientLeadership() == -1.0f; }
 // 90, 100.
 void OnClanInfo(WORD id, const BYTE* d, DWORD n) {
     ClanInfoPacket p;
-    if (!Read(d, n, p, id)) return;
+    if (!ReadPayload(d, n, p, id)) return;
     SetClanFromHeader(p.clan);
     SetClanMembers(p.members);
     if (id == S::CLAN_INFO) return SetRelatedClans(p.clansA, p.clansB);
@@ -102,7 +97,7 @@ void OnClanInfo(WORD id, const BYTE* d, DWORD n) {
 
 void OnClanCreated(const BYTE* d, DWORD n) {
     ClanCreatedPacket p;
-    if (!Read(d, n, p, S::CLAN_CREATED)) return;
+    if (!ReadPayload(d, n, p, S::CLAN_CREATED)) return;
     ClientDebugLog("CLAN_CREATED [%u] logo %u", static_cast<unsigned>(p.clan.clanId), static_cast<unsigned>(p.clan.logo));
     SetClientClanId(p.clan.clanId);
     SetClientLeadership(-1.0f);
@@ -130,7 +125,7 @@ void OnClanGone(WORD id) {
 
 void OnClanPlayerAdded(const BYTE* d, DWORD n) {
     NickEntryPacket p;
-    if (!Read(d, n, p, S::CLAN_PLAYERADDED)) return;
+    if (!ReadPayload(d, n, p, S::CLAN_PLAYERADDED)) return;
     const NickEntry& e = p.entry;
     ChatPrintf(6, GetFormat(442, "%s%s"), e.nick, ClanName);
     AddNickToList(ClanMembers, ClanMemberCount, e.accountId, e.slot, e.nick, e.playing);
@@ -141,7 +136,7 @@ void OnClanPlayerAdded(const BYTE* d, DWORD n) {
 // 99, 102, 103, 104: a member by account id and slot.
 NickRecord* FindMember(WORD id, const BYTE* d, DWORD n) {
     AccountSlotPacket p;
-    if (!Read(d, n, p, id)) return nullptr;
+    if (!ReadPayload(d, n, p, id)) return nullptr;
     NickRecord* r = FindNickInListById(ClanMembers, p.accountId, p.slot);
     if (!r) ClientDebugLog("#dERROR #aUnexpected clan member from Server [%u]", static_cast<unsigned>(id));
     return r;
@@ -196,7 +191,7 @@ void OnClanLeaderChanged(const BYTE* d, DWORD n) {
 
 void OnClanParams(const BYTE* d, DWORD n) {
     ClanParamsPacket p;
-    if (!Read(d, n, p, S::CLAN_PARAMSCHANGED)) return;
+    if (!ReadPayload(d, n, p, S::CLAN_PARAMSCHANGED)) return;
     ClanFee = p.fee;
     ClanRules = p.rules;
     ClanRulesMask = p.rulesMask;
@@ -207,7 +202,7 @@ void OnClanParams(const BYTE* d, DWORD n) {
 // 118: host first, then the invited player.
 void OnClanInviteOk(const BYTE* d, DWORD n) {
     U32Packet p;
-    if (!Read(d, n, p, S::CLANINVITEPRESSEDOK)) return;
+    if (!ReadPayload(d, n, p, S::CLANINVITEPRESSEDOK)) return;
     NickRecord* leader = ActivityPlayers;
     NickRecord* invited = leader ? leader->next : nullptr;
     NickRecord* presser = FindNameById(ActivityPlayers, p.value);
@@ -232,7 +227,7 @@ void OnClanInviteOk(const BYTE* d, DWORD n) {
 
 void OnAlreadyInAClan(WORD id, const BYTE* d, DWORD n) {
     U32Packet p;
-    if (!Read(d, n, p, id)) return;
+    if (!ReadPayload(d, n, p, id)) return;
     if (const char* nick = PlayerNickOf(p.value)) ChatPrintf(6, GetFormat(450, "%s"), nick);
     ChatPrintf(6, "%s", GetText(451));
 }

@@ -50,11 +50,6 @@ namespace {
 namespace S = ServerGamePacket;
 namespace C = ClientGamePacket;
 
-template <class T>
-bool Read(const BYTE* data, DWORD size, T& record, WORD id) {
-    return ReadPayload(data, size, record, id);
-}
-
 // An amount as the amount formats take it (GetAmountFormat).
 unsigned long long Amount(std::uint64_t value) { return value; }
 constexpr WORD kMoneyType = 1;
@@ -80,7 +75,7 @@ const Invitation* FindInvitation(WORD id) {
 
 void OnInvitation(const Invitation& kind, const BYTE* d, DWORD n) {
     U32Packet p;
-    if (!Read(d, n, p, kind.id)) return;
+    if (!ReadPayload(d, n, p, kind.id)) return;
     const char* nick = PlayerNickOf(p.value);
     if (IsIgnoredChatFromPlayer(p.value)) {
         if (nick) ChatPrintf(0, GetFormat(kind.filteredText, "%s"), nick);
@@ -109,7 +104,7 @@ void LogActivityHeading(int text) {
 // 69, 112.
 void OnChatOpened(WORD id, const BYTE* d, DWORD n) {
     PlayerListPacket p;
-    if (!Read(d, n, p, id)) return;
+    if (!ReadPayload(d, n, p, id)) return;
     const bool isPrivate = id == S::PRIVATECHATOPENED;
     SendStaticPosition();
     if (IsClanInfoWindowOpen() || IsClanCreateWindowOpen()) CloseAuxWindow();
@@ -122,7 +117,7 @@ void OnChatOpened(WORD id, const BYTE* d, DWORD n) {
 // 78, 86.
 void OnMarketOpened(WORD id, const BYTE* d, DWORD n) {
     MarketOpenedPacket p;
-    if (!Read(d, n, p, id)) return;
+    if (!ReadPayload(d, n, p, id)) return;
     const bool bet = id == S::MULTIBETOPENED;
     if (!FillActivityPlayers(p.host, p.players, bet ? "MULTIBETOPENED" : "PRIVATEMARKETOPENED")) return;
     ClearOffers();
@@ -136,7 +131,7 @@ void OnMarketOpened(WORD id, const BYTE* d, DWORD n) {
 
 void OnActivityJoined(const BYTE* d, DWORD n) {
     U32Packet p;
-    if (!Read(d, n, p, S::MULTICHATJOINED)) return;
+    if (!ReadPayload(d, n, p, S::MULTICHATJOINED)) return;
     const char* nick = PlayerNickOf(p.value);
     if (!nick) return ClientDebugLog("#dERROR #aCan't find player for MULTICHATJOINED packet. Aborting.");
     AddNameToList(ActivityPlayers, ActivityPlayerCount, nick, p.value);
@@ -150,7 +145,7 @@ void OnActivityJoined(const BYTE* d, DWORD n) {
 
 void OnActivityLeft(const BYTE* d, DWORD n) {
     U32Packet p;
-    if (!Read(d, n, p, S::MULTICHATLEFT)) return;
+    if (!ReadPayload(d, n, p, S::MULTICHATLEFT)) return;
     NickRecord* r = FindNameById(ActivityPlayers, p.value);
     if (!r) return ClientDebugLog("#dERROR #aCan't find player for MULTICHATLEFT packet. Aborting.");
     if (IsInMultiChat()) {
@@ -164,7 +159,7 @@ void OnActivityLeft(const BYTE* d, DWORD n) {
 
 void OnActivityString(const BYTE* d, DWORD n) {
     PlayerTextPacket p;
-    if (!Read(d, n, p, S::MULTICHATSTRING)) return;
+    if (!ReadPayload(d, n, p, S::MULTICHATSTRING)) return;
     NickRecord* r = ActivityPlayers ? FindNameById(ActivityPlayers, p.playerId) : nullptr;
     if (!r) return ClientDebugLog("#dERROR #aMULTICHATSTRING from a player out of the activity");
     const char* line = FormatChatLine(r->nick, p.text);
@@ -208,7 +203,7 @@ void SettleOffers() {
 
 void OnActivityClosed(const BYTE* d, DWORD n) {
     MultiChatClosedPacket p;
-    if (!Read(d, n, p, S::MULTICHATCLOSED)) return;
+    if (!ReadPayload(d, n, p, S::MULTICHATCLOSED)) return;
     if (IsInMultiChat()) {
         InMultiChatFlag = 0;
         CloseMultiChatWindow();
@@ -241,7 +236,7 @@ void OnActivityClosed(const BYTE* d, DWORD n) {
 // 82: an offer placed by the client or another participant.
 void OnOfferPlaced(const BYTE* d, DWORD n) {
     MarketOfferPacket p;
-    if (!Read(d, n, p, S::MARKETOBJECTPLACED)) return;
+    if (!ReadPayload(d, n, p, S::MARKETOBJECTPLACED)) return;
     const MarketOffer& o = p.offer;
     const bool money = o.type == kMoneyType;
     if (o.placingPlayer == OwnPlayerId) {
@@ -281,7 +276,7 @@ void OnOfferPlaced(const BYTE* d, DWORD n) {
 // 83: a participant pressed OK.
 void OnOfferOk(const BYTE* d, DWORD n) {
     U32Packet p;
-    if (!Read(d, n, p, S::MARKETPRESSEDOK)) return;
+    if (!ReadPayload(d, n, p, S::MARKETPRESSEDOK)) return;
     NickRecord* r = FindNameById(ActivityPlayers, p.value);
     if (!r) return ClientDebugLog("#dERROR #aMARKETPRESSEDOK from a player out of the activity");
     const bool bet = AuxWindowType == 10;
@@ -308,7 +303,7 @@ void OnTradeCompleted() {
 // 88: every known roll shown, the first highest roll wins (0 never wins).
 void OnBetResult(const BYTE* d, DWORD n) {
     BetResultPacket p;
-    if (!Read(d, n, p, S::MULTIBETRESULT)) return;
+    if (!ReadPayload(d, n, p, S::MULTIBETRESULT)) return;
     // Without a bet there are no stakes and no players to name.
     if (AuxWindowType != 10) return ClientDebugLog("#dERROR #aMULTIBETRESULT with no bet open dropped");
     TradeCompleted = 1;

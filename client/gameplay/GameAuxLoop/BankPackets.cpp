@@ -48,16 +48,11 @@ namespace {
 namespace S = ServerGamePacket;
 namespace C = ClientGamePacket;
 
-template <class T>
-bool Read(const BYTE* data, DWORD size, T& record, WORD id) {
-    return ReadPayload(data, size, record, id);
-}
-
 // ---- Bank ----
 
 void OnBankOpened(const BYTE* d, DWORD n) {
     BankOpenedPacket p;
-    if (!Read(d, n, p, S::BANKOPENED)) return;
+    if (!ReadPayload(d, n, p, S::BANKOPENED)) return;
     ClientDebugLog("Received BANKOPENED with [%d] objects", static_cast<int>(p.objects.size()));
     BankMoney = p.money;
     FreeInvItemList(&OtherItems, &OtherItemCount);
@@ -67,7 +62,7 @@ void OnBankOpened(const BYTE* d, DWORD n) {
 
 void OnBankDestroy(const BYTE* d, DWORD n) {
     BankDestroyPacket p;
-    if (!Read(d, n, p, S::BANKDESTROY)) return;
+    if (!ReadPayload(d, n, p, S::BANKDESTROY)) return;
     InvItem* item = FindInvItem(OtherItems, p.type);
     if (!item) return ClientDebugLog("#dERROR #aBANKDESTROY of object %u not in the bank", static_cast<unsigned>(p.type));
     SetBusyCursor(0);

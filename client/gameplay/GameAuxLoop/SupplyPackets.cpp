@@ -55,11 +55,6 @@ namespace {
 namespace S = ServerGamePacket;
 namespace C = ClientGamePacket;
 
-template <class T>
-bool Read(const BYTE* data, DWORD size, T& record, WORD id) {
-    return ReadPayload(data, size, record, id);
-}
-
 // An amount as the amount formats take it (GetAmountFormat).
 unsigned long long Amount(std::uint64_t value) { return value; }
 // a - b when a is the larger, else 0: money paid or gained, never wrapped.
@@ -79,7 +74,7 @@ void FreeSupplyObjects(WORD supplyId) {
 
 void OnSupplyClosed(const BYTE* d, DWORD n) {
     SupplyClosedPacket p;
-    if (!Read(d, n, p, S::SUPPLYCLOSED)) return;
+    if (!ReadPayload(d, n, p, S::SUPPLYCLOSED)) return;
     if (p.supplyId == kLootSupply) {
         SetBusyCursor(0);
         if (WindowRec* loot = FindWin(kSupplyWin)) CloseWin(loot);
@@ -94,7 +89,7 @@ void OnSupplyClosed(const BYTE* d, DWORD n) {
 // 210: the reason a supply refused the client, on channel 0.
 void OnSupplyDenied(const BYTE* d, DWORD n) {
     SupplyDeniedPacket p;
-    if (!Read(d, n, p, S::SUPPLYDENIED)) return;
+    if (!ReadPayload(d, n, p, S::SUPPLYDENIED)) return;
     SetBusyCursor(0);
     switch (p.reason) {
     case 0: return ChatPrintf(0, "%s", "#d<SUPPLYERROR_NOTALLOWEDOFFENCE>");
@@ -245,7 +240,7 @@ void LootAnswer(const SupplyResultPacket& p) {
 // 207: what a supply gave the client.
 void OnGotObjects(const BYTE* d, DWORD n) {
     SupplyResultPacket p;
-    if (!Read(d, n, p, S::GOTOBJECTSFROMSUPPLY)) return;
+    if (!ReadPayload(d, n, p, S::GOTOBJECTSFROMSUPPLY)) return;
     const int type = p.supplyId == kLootSupply ? -2 : SupplyTypeOf(p.supplyId);
     if (type == -1) {
         ClientDebugLog("#dERROR #aCan't point to SUPPLYinfo, can't find ID[%d] received from server",
@@ -297,7 +292,7 @@ void OnGotObjects(const BYTE* d, DWORD n) {
 
 void OnObjectsGiven(const BYTE* d, DWORD n) {
     SupplyResultPacket p;
-    if (!Read(d, n, p, S::OBJECTSGIVENTOSUPPLY)) return;
+    if (!ReadPayload(d, n, p, S::OBJECTSGIVENTOSUPPLY)) return;
     ClientDebugLog("Received OBJECTSGIVENTOSUPPLY");
     if (p.playerId != OwnPlayerId) return ClientDebugLog("             ...from other player!");
     ClientDebugLog("             ...from client!");

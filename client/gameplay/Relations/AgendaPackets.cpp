@@ -48,16 +48,11 @@ namespace {
 namespace S = ServerGamePacket;
 namespace C = ClientGamePacket;
 
-template <class T>
-bool Read(const BYTE* data, DWORD size, T& record, WORD id) {
-    return ReadPayload(data, size, record, id);
-}
-
 // ---- Agenda ----
 
 void OnFriendsList(const BYTE* d, DWORD n) {
     FriendsListPacket p;
-    if (!Read(d, n, p, S::FRIENDPLAYERSLIST)) return;
+    if (!ReadPayload(d, n, p, S::FRIENDPLAYERSLIST)) return;
     ClientDebugLog("Received FRIENDPLAYERSLIST (%d) from Server", static_cast<int>(p.friends.size()));
     for (const FriendEntry& f : p.friends) {
         NickRecord* r = AddNickToList(AgendaList, AgendaCount, f.accountId, f.slot, f.nick, f.playing);
@@ -67,7 +62,7 @@ void OnFriendsList(const BYTE* d, DWORD n) {
 
 void OnAgendaAdded(const BYTE* d, DWORD n) {
     NickEntryPacket p;
-    if (!Read(d, n, p, S::AGENDAPLAYERADDED)) return;
+    if (!ReadPayload(d, n, p, S::AGENDAPLAYERADDED)) return;
     const NickEntry& e = p.entry;
     NickRecord* r = AddNickToList(AgendaList, AgendaCount, e.accountId, e.slot, e.nick, e.playing);
     if (r) r->category = r->sentCategory = 1;
@@ -77,7 +72,7 @@ void OnAgendaAdded(const BYTE* d, DWORD n) {
 // 43, 46: a friend removed or dead.
 void OnAgendaRemoved(WORD id, const BYTE* d, DWORD n) {
     AccountSlotPacket p;
-    if (!Read(d, n, p, id)) return;
+    if (!ReadPayload(d, n, p, id)) return;
     NickRecord* r = FindNickInListById(AgendaList, p.accountId, p.slot);
     if (!r) return ClientDebugLog("#dERROR #aUnexpected agendanick from Server [%u]", static_cast<unsigned>(id));
     if (id == S::AGENDAPLAYERREMOVED) ChatPrintf(0, GetFormat(391, "%c%s"), GetPlayerChatColourCode(r->nick), r->nick);
@@ -89,7 +84,7 @@ void OnAgendaRemoved(WORD id, const BYTE* d, DWORD n) {
 // 44, 45: a friend started or stopped playing.
 void OnAgendaPlaying(WORD id, const BYTE* d, DWORD n) {
     AccountSlotPacket p;
-    if (!Read(d, n, p, id)) return;
+    if (!ReadPayload(d, n, p, id)) return;
     const bool entered = id == S::AGENDAPLAYERENTERED;
     NickRecord* r = FindNickInListById(AgendaList, p.accountId, p.slot);
     if (!r) {
