@@ -93,7 +93,7 @@ struct NetRoom;
 struct BLOCK;
 struct GameObjectEntry;
 struct SAMPLE;
-struct CAMERA;
+class CAMERA;
 struct VECTOR;
 // Every member starts null (the answer is neutral, nothing happens) and
 // InstallFloorHooks sets them.

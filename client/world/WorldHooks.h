@@ -9,7 +9,7 @@
 
 struct ANIMATION;
 struct BLOCK;
-struct COMPLEX;
+class COMPLEX;
 struct ENTITY;
 struct ModelAnimSet;
 struct PlayerCom;

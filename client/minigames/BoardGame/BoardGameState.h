@@ -11,7 +11,7 @@
 
 class COMPLEX;
 struct BLOCK;
-struct CAMERA;
+class CAMERA;
 struct SAMPLE;
 struct WORLD;
 
