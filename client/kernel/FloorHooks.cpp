@@ -256,16 +256,7 @@ void InstallFloorHooks() {
     NetGame.buildRoomTitle = BuildRoomTitle;
     NetGame.updateRoomTitle = UpdateRoomTitle;
     NetGame.updateRoomCompanyIcon = UpdateRoomCompanyIcon;
-    // The game packets the windows and gameplay handle.
-    RegisterAgendaPackets();
-    RegisterActivityPackets();
-    RegisterClanPackets();
-    RegisterBankPackets();
-    RegisterSupplyPackets();
-    // Card table and ambient sound.
-    ActorStatusWorld.notifyGame = PostMiniGameEvent;
-    GameComWorld.ambientFading = SoundEnvFadingOut;
-    // The net floor's GameProc, GameNetwork, Social and Supplies: hooks and handlers moved up.
+    // What GameProc, GameNetwork, Social and Supplies ask of the game.
     NetGame.combatEventCallback = CombatEvent_CALLBACK;
     NetGame.releaseEntityPlace = ReleaseEntityPlace;
     NetGame.ignoredChat = IsIgnoredChat;
@@ -300,6 +291,15 @@ void InstallFloorHooks() {
         EndWorldLoop = 1;
     };
     NetGame.openLevelUpWindow = OpenLevelUpWindow;
+    // Card table and ambient sound.
+    ActorStatusWorld.notifyGame = PostMiniGameEvent;
+    GameComWorld.ambientFading = SoundEnvFadingOut;
+    // The game packets the windows and gameplay handle.
+    RegisterAgendaPackets();
+    RegisterActivityPackets();
+    RegisterClanPackets();
+    RegisterBankPackets();
+    RegisterSupplyPackets();
     RegisterCombatPackets();
     RegisterObjectPackets();
     RegisterWhoisPackets();
