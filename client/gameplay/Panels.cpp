@@ -40,7 +40,6 @@ int LastPointerX = 0, LastPointerY = 0;
 BYTE LastLeftDown = 0;
 
 constexpr int kSaveSlots = 8;
-constexpr int kSaveLoadButtons = 22;
 constexpr int kFirstSlotButton = 6;
 constexpr int kFirstSlotLabel = 14;
 constexpr int kEmptySlotText = 790;
