@@ -14,10 +14,9 @@
 #include "Orvane/Video.h"
 #include "ZRN2Library/ZRN2.h"
 #include "client/gameplay/GameAuxLoop.h"
+#include "client/gameplay/GameplayHooks.h"
 #include "client/windows/ObjectRows.h"
 #include "client/gameplay/GameCombat.h"
-#include "client/minigames/BoardGame.h"
-#include "client/minigames/CardTable.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkBox.h"
 #include "client/net/GameNetworkComs.h"
@@ -401,10 +400,10 @@ void OnObjectUsed(const ObjectUsedRecord& used) {
         }
     } else if (r->objectClass == kGameSet) {
         switch (used.id) {
-        case kChessSet: ChatPrintf(0, "%s", GetText(209)); JoinOrHostAjedrez(nullptr); break;
-        case kPokerSet: ChatPrintf(0, "%s", GetText(211)); JoinOrHostPoker(nullptr); break;
-        case kCheckersSet: ChatPrintf(0, "%s", GetText(210)); JoinOrHostDamas(nullptr); break;
-        case kMusSet: ChatPrintf(0, "%s", GetText(212)); JoinOrHostMus(nullptr); break;
+        case kChessSet: ChatPrintf(0, "%s", GetText(209)); if (GameplayUp.joinOrHostChess) GameplayUp.joinOrHostChess(nullptr); break;
+        case kPokerSet: ChatPrintf(0, "%s", GetText(211)); if (GameplayUp.joinOrHostPoker) GameplayUp.joinOrHostPoker(nullptr); break;
+        case kCheckersSet: ChatPrintf(0, "%s", GetText(210)); if (GameplayUp.joinOrHostCheckers) GameplayUp.joinOrHostCheckers(nullptr); break;
+        case kMusSet: ChatPrintf(0, "%s", GetText(212)); if (GameplayUp.joinOrHostMus) GameplayUp.joinOrHostMus(nullptr); break;
         default: return;
         }
         return ClientDebugLog("Usado Objeto %d", used.id);
