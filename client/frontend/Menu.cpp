@@ -72,7 +72,6 @@ void LoadMenuBackground(const char* folder, const char* file) {
     SetColorKey(MenuBackground->surface, Rgb16(255, 0, 255));
 }
 
-
 namespace {
 
 void ClearStatus() {

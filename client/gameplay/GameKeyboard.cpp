@@ -54,6 +54,12 @@ struct FloodState {
 };
 FloodState Flood;
 
+// The character choice's chat page is open (false without its hook).
+bool CharacterChatPageOpen() { return GameplayUp.characterChatPageOpen && GameplayUp.characterChatPageOpen(); }
+
+// The field of the current front-end screen that takes the keyboard, null when none.
+InputManage* ScreenField() { return GameplayUp.screenField ? GameplayUp.screenField() : nullptr; }
+
 struct FieldSpec {
     int x, y, width, maxLength, type, font, flags, extra;
 };
@@ -146,7 +152,7 @@ void FinishedLine(char* posted, bool typed) {
     std::free(posted);
     SqueezeBlanks(line);
     if (MuteRefuses(typed)) return;
-    if (game_status == INFO_MODELOS && GameplayUp.characterChatPageOpen && GameplayUp.characterChatPageOpen()) {
+    if (game_status == INFO_MODELOS && CharacterChatPageOpen()) {
         char* copy = CopyString(line);
         if (copy && !NotifyGame(kCharacterChoiceLine, reinterpret_cast<WPARAM>(copy), 0, 0)) std::free(copy);
         return;
@@ -326,7 +332,7 @@ void SetInputFocusForState() {
     case MENU:
     case CREAR_NUEVA_CUENTA:
         // The front-end screen's field (the generator's name page, the login screen, the new account).
-        if (InputManage* field = GameplayUp.screenField ? GameplayUp.screenField() : nullptr) field->SetFocus(0, 1);
+        if (InputManage* field = ScreenField()) field->SetFocus(0, 1);
         break;
     case AUX_LOOP:
         switch (AuxWindowType) {
@@ -347,8 +353,7 @@ void SetInputFocusForState() {
         }
         break;
     case INFO_MODELOS:
-        if (GameplayUp.characterChatPageOpen && GameplayUp.characterChatPageOpen() && GameplayUp.enableCharacterChatInput)
-            GameplayUp.enableCharacterChatInput();
+        if (CharacterChatPageOpen() && GameplayUp.enableCharacterChatInput) GameplayUp.enableCharacterChatInput();
         break;
     default: break;
     }
@@ -360,7 +365,7 @@ void SetInputFocusForState() {
 
 void ClearInputFocusForState() {
     // The current front-end screen's field (the generator's name page, the login screen, the new account).
-    if (InputManage* field = GameplayUp.screenField ? GameplayUp.screenField() : nullptr) field->KillFocus();
+    if (InputManage* field = ScreenField()) field->KillFocus();
 }
 
 void FocusChatInput() { GameInput.SetFocus(0, 0); }

@@ -44,6 +44,11 @@ DWORD CarriedWeight = 0;
 
 namespace {
 
+// A game set's table through its hook: joined or hosted (nothing without the hook).
+void JoinOrHostTable(void (*joinOrHost)(const char* hostName)) {
+    if (joinOrHost) joinOrHost(nullptr);
+}
+
 constexpr char kObjectFolder[] = "DATA\\OBJETOS\\";
 constexpr std::size_t kSexAt = 41, kMaxHealthAt = 52, kClassAt = 64, kExperienceAt = 77, kLightFlagAt = 274,
                       kHealthAt = 278, kCapacityAt = 334;
@@ -400,10 +405,10 @@ void OnObjectUsed(const ObjectUsedRecord& used) {
         }
     } else if (r->objectClass == kGameSet) {
         switch (used.id) {
-        case kChessSet: ChatPrintf(0, "%s", GetText(209)); if (GameplayUp.joinOrHostChess) GameplayUp.joinOrHostChess(nullptr); break;
-        case kPokerSet: ChatPrintf(0, "%s", GetText(211)); if (GameplayUp.joinOrHostPoker) GameplayUp.joinOrHostPoker(nullptr); break;
-        case kCheckersSet: ChatPrintf(0, "%s", GetText(210)); if (GameplayUp.joinOrHostCheckers) GameplayUp.joinOrHostCheckers(nullptr); break;
-        case kMusSet: ChatPrintf(0, "%s", GetText(212)); if (GameplayUp.joinOrHostMus) GameplayUp.joinOrHostMus(nullptr); break;
+        case kChessSet: ChatPrintf(0, "%s", GetText(209)); JoinOrHostTable(GameplayUp.joinOrHostChess); break;
+        case kPokerSet: ChatPrintf(0, "%s", GetText(211)); JoinOrHostTable(GameplayUp.joinOrHostPoker); break;
+        case kCheckersSet: ChatPrintf(0, "%s", GetText(210)); JoinOrHostTable(GameplayUp.joinOrHostCheckers); break;
+        case kMusSet: ChatPrintf(0, "%s", GetText(212)); JoinOrHostTable(GameplayUp.joinOrHostMus); break;
         default: return;
         }
         return ClientDebugLog("Usado Objeto %d", used.id);

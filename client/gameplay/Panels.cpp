@@ -1,6 +1,5 @@
 // The slide-out panels' run time over the records HudPanels builds.
 
-#include "client/gameplay/GameplayHooks.h"
 #include "client/gameplay/Panels.h"
 
 #include <cstdio>
@@ -9,6 +8,7 @@
 #include "client/frontend/Menu.h"
 #include "client/gameplay/GameInterface.h"
 #include "client/gameplay/GameSound.h"
+#include "client/gameplay/GameplayHooks.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/services/kernelvornhal.h"
 #include "client/services/log.h"
@@ -312,8 +312,9 @@ void SetupSaveLoadPanel(SlidePanel& panel, DWORD mode) {
         // A saved file's description is bounded and never a format.
         char description[kSlotDescriptionMax + 1] = "";
         CheckButton& label = b[kFirstSlotLabel + s];
-        if (path[0] && GameplayUp.slotDescription && GameplayUp.slotDescription(path, description, sizeof description) &&
-            description[0]) {
+        const bool described = path[0] && GameplayUp.slotDescription &&
+                               GameplayUp.slotDescription(path, description, sizeof description);
+        if (described && description[0]) {
             description[kSlotDescriptionMax] = 0;
             label.SetText(description, 1, -1);
             label.SetScroll(205, 0);

@@ -336,7 +336,8 @@ void OpenSkillListWindow(int x, int y) {
     list->height = static_cast<WORD>(height);
     ListBox* listBox = CreateListBox(win, list);
     if (!listBox) return;
-    const int cls = generator ? (GameplayUp.generatorClass ? GameplayUp.generatorClass() : 0) : ClientCharacter[kClassAt];
+    const int cls = generator ? (GameplayUp.generatorClass ? GameplayUp.generatorClass() : 0)
+                              : ClientCharacter[kClassAt];
     if (cls < 0 || static_cast<std::size_t>(cls) >= ClassTable.size()) {
         ClientDebugLog("#dERROR #aSkill list of class %d, which the class table lacks", cls);
         return RenderListBox(listBox, 1);
