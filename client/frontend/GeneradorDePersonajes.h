@@ -4,7 +4,8 @@
 // layers, the model sets of both sexes with their clothes choices, the
 // animation attributes), the bot model sets and the shared animation sets,
 // the appearance code that turns an 11-byte PLAYERASPECT into dressed models,
-// and the name labels, and the generator's screen with its choices.
+// and the generator's screen with its choices. The name labels are
+// toolkit/TextLabel.h.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include "client/toolkit/Base.h"
 #include "client/toolkit/Componente.h"
 #include "client/toolkit/InputManage.h"
+#include "client/toolkit/TextLabel.h"
 #include "client/toolkit/bmp.h"
 #include "Orvane/World.h"
 #include "platform/types.h"
@@ -375,6 +377,3 @@ ANIMATION* LoadAnimationModel(const char* name, int slot);
 // hook, nothing to free.
 extern void (*PrepareTurnAnimations)(ANIMATION* turnLeft, ANIMATION* turnRight);
 
-// A name label: a colour-keyed magenta block holding text in bitmap font font
-// (recoloured to colour first with recolour); null without text or memory.
-BLOCK* CreateTextTexture(const char* text, int font, WORD colour, BYTE recolour);

@@ -37,7 +37,6 @@
 BYTE NoLoadingScreen = 0;
 BYTE MenuDone = 0;
 DWORD MenuState = 0;
-BLOCK* MenuBackground = nullptr;
 InputManage LoginFields;
 char LoginStatusText[2][kLoginStatusSize] = {};
 float LoginStatusStart = 0, LoginStatusDuration = 0;
@@ -71,11 +70,6 @@ void LoadMenuBackground(const char* folder, const char* file) {
         AbortGame(GetText(6), GetFormat(14, "%s"), file);
     }
     SetColorKey(MenuBackground->surface, Rgb16(255, 0, 255));
-}
-
-void FreeMenuBackground() {
-    if (MenuBackground) FreeBlock(MenuBackground);
-    MenuBackground = nullptr;
 }
 
 namespace {
@@ -458,8 +452,6 @@ void RestoreMenuSurfaces() {
     if (game_status == GENERADOR) RestoreGeneradorSurfaces();
 }
 
-bool MenuLeftPressed() { return MouseState.LeftDown && MouseState.LeftClick; }
-void MenuConsumeRightPress() { MouseState.RightClick = 0; }
 void PlayMenuSample(SAMPLE* sample) {
     if (sample) PlaySample(sample, FALSE);
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "client/toolkit/MenuScreen.h"
 #include "client/toolkit/CheckButton.h"
 #include "client/toolkit/InputManage.h"
 #include "platform/types.h"
@@ -68,12 +69,11 @@ constexpr int kLoginStatusSize = 256;
 extern char LoginStatusText[2][kLoginStatusSize];
 extern float LoginStatusStart, LoginStatusDuration;
 
-// -- One screen (MENU): MenuDone cleared by the kernel before the loop, the
-// background freed by FreeMenuBackground when its sub-screen closes --
+// -- One screen (MENU): MenuDone cleared by the kernel before the loop; the
+// background (MenuBackground, toolkit/MenuScreen.h) freed by FreeMenuBackground
+// when its sub-screen closes --
 // Ends the MENU loop.
 extern BYTE MenuDone;
-// The current sub-screen's background.
-extern BLOCK* MenuBackground;
 
 // -- One login: taken when the login starts, freed by InitInfoModelos (after
 // a failed login the next one draws over it) --
@@ -118,10 +118,6 @@ void DrawLoginStatus();
 // Adds "DATA\MENU\<folder>\" to the search path and replaces MenuBackground by
 // file (colour key magenta); a missing file ends the game. The caller removes the folder.
 void LoadMenuBackground(const char* folder, const char* file);
-void FreeMenuBackground();
-// The left button's press of this frame (held and latched); the right press consumed.
-bool MenuLeftPressed();
-void MenuConsumeRightPress();
 // Plays a sample when it is loaded.
 struct SAMPLE;
 void PlayMenuSample(SAMPLE* sample);

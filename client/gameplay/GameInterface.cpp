@@ -11,10 +11,9 @@
 #include "client/gameplay/GameAuxLoop.h"
 #include "client/gameplay/GameCombat.h"
 #include "client/gameplay/GameObjects.h"
+#include "client/gameplay/GameplayHooks.h"
 #include "client/gameplay/Panels.h"
 #include "client/kernel/config.h"
-#include "client/minigames/BoardGame.h"
-#include "client/minigames/CardTable.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkBox.h"
@@ -95,8 +94,12 @@ void UpdateGameInterface() {
         DrawOpenPanels();
         break;
     case 2: UpdatePanels(); break;
-    case 4: UpdateInputAD(); break;
-    case 5: UpdateInputMus(); break;
+    case 4:
+        if (GameplayUp.boardGameInput) GameplayUp.boardGameInput();
+        break;
+    case 5:
+        if (GameplayUp.cardTableInput) GameplayUp.cardTableInput();
+        break;
     default: break;
     }
 }
@@ -186,7 +189,7 @@ void ChooseHoverCursor() {
 }
 
 void ProcessWorldHotkeys() {
-    if (ConsoleOpen || IsJoinPendingAD() || IsJoinPendingMus()) return;
+    if (ConsoleOpen || (GameplayUp.miniGameJoinPending && GameplayUp.miniGameJoinPending())) return;
     const auto hit = [](int key) {
         if (!KeyHit[key]) return false;
         KeyHit[key] = 0;

@@ -7,24 +7,20 @@
 
 #include "Orvane/String.h"
 #include "ZRN2Library/ZRN2.h"
-#include "client/frontend/GeneradorDePersonajes.h"
-#include "client/frontend/InfoModelos.h"
-#include "client/frontend/Menu.h"
-#include "client/frontend/NuevaCuenta.h"
 #include "client/gameplay/GameAuxLoop.h"
 #include "client/gameplay/GameCombat.h"
+#include "client/gameplay/GameplayHooks.h"
 #include "client/toolkit/GameFonts.h"
 #include "client/toolkit/GameInput.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/kernel/ConsoleCommand.h"
 #include "client/services/log.h"
 #include "client/services/kernelvornhal.h"
-#include "client/minigames/BoardGame.h"
-#include "client/minigames/CardTable.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkConnect.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/CustomWinListBox.h"
+#include "client/toolkit/InputManage.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/windows/ChatWindow.h"
 #include "client/world/entity.h"
@@ -57,6 +53,12 @@ struct FloodState {
     DWORD countStart = 0;
 };
 FloodState Flood;
+
+// The character choice's chat page is open (false without its hook).
+bool CharacterChatPageOpen() { return GameplayUp.characterChatPageOpen && GameplayUp.characterChatPageOpen(); }
+
+// The field of the current front-end screen that takes the keyboard, null when none.
+InputManage* ScreenField() { return GameplayUp.screenField ? GameplayUp.screenField() : nullptr; }
 
 struct FieldSpec {
     int x, y, width, maxLength, type, font, flags, extra;
@@ -150,7 +152,7 @@ void FinishedLine(char* posted, bool typed) {
     std::free(posted);
     SqueezeBlanks(line);
     if (MuteRefuses(typed)) return;
-    if (game_status == INFO_MODELOS && ChatPageOpen) {
+    if (game_status == INFO_MODELOS && CharacterChatPageOpen()) {
         char* copy = CopyString(line);
         if (copy && !NotifyGame(kCharacterChoiceLine, reinterpret_cast<WPARAM>(copy), 0, 0)) std::free(copy);
         return;
@@ -238,15 +240,12 @@ void SendChatLine(const char* line) {
             break;
         case AJEDREZ:
         case DAMAS:
-            SendADChat(line);
+            if (GameplayUp.boardGameChat) GameplayUp.boardGameChat(line);
             EchoRoomLine(line);
             break;
         case MUS:
         case POKER:
-            if (MusGame.MusHost)
-                SendMusChat(0, MusGame.MusHostId, line);
-            else
-                SendMusRequestChat(line);
+            if (GameplayUp.cardTableChat) GameplayUp.cardTableChat(line);
             EchoRoomLine(line);
             break;
         case COMBATE: SendFightChat(line); break;
@@ -330,10 +329,10 @@ void SetInputFocusForState() {
     case POKER:
     case COMBATE: GameInput.SetFocus(1, 1); break;
     case GENERADOR:
-        if (Generador.GeneradorPage == 1) GeneradorNameField.SetFocus(0, 1);
-        break;
     case MENU:
-        if (MenuState == 3) LoginFields.SetFocus(0, 1);
+    case CREAR_NUEVA_CUENTA:
+        // The front-end screen's field (the generator's name page, the login screen, the new account).
+        if (InputManage* field = ScreenField()) field->SetFocus(0, 1);
         break;
     case AUX_LOOP:
         switch (AuxWindowType) {
@@ -354,9 +353,8 @@ void SetInputFocusForState() {
         }
         break;
     case INFO_MODELOS:
-        if (ChatPageOpen) EnableInfoChatInput();
+        if (CharacterChatPageOpen() && GameplayUp.enableCharacterChatInput) GameplayUp.enableCharacterChatInput();
         break;
-    case CREAR_NUEVA_CUENTA: NewAccountFields.SetFocus(0, 1); break;
     default: break;
     }
     if (FindWin(kMoneyAmountWin))
@@ -366,9 +364,8 @@ void SetInputFocusForState() {
 }
 
 void ClearInputFocusForState() {
-    if (game_status == GENERADOR && Generador.GeneradorPage == 1) GeneradorNameField.KillFocus();
-    if (game_status == MENU && MenuState == 3) LoginFields.KillFocus();
-    if (game_status == CREAR_NUEVA_CUENTA) NewAccountFields.KillFocus();
+    // The current front-end screen's field (the generator's name page, the login screen, the new account).
+    if (InputManage* field = ScreenField()) field->KillFocus();
 }
 
 void FocusChatInput() { GameInput.SetFocus(0, 0); }

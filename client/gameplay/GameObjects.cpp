@@ -14,10 +14,9 @@
 #include "Orvane/Video.h"
 #include "ZRN2Library/ZRN2.h"
 #include "client/gameplay/GameAuxLoop.h"
+#include "client/gameplay/GameplayHooks.h"
 #include "client/windows/ObjectRows.h"
 #include "client/gameplay/GameCombat.h"
-#include "client/minigames/BoardGame.h"
-#include "client/minigames/CardTable.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkBox.h"
 #include "client/net/GameNetworkComs.h"
@@ -44,6 +43,11 @@
 DWORD CarriedWeight = 0;
 
 namespace {
+
+// A game set's table through its hook: joined or hosted (nothing without the hook).
+void JoinOrHostTable(void (*joinOrHost)(const char* hostName)) {
+    if (joinOrHost) joinOrHost(nullptr);
+}
 
 constexpr char kObjectFolder[] = "DATA\\OBJETOS\\";
 constexpr std::size_t kSexAt = 41, kMaxHealthAt = 52, kClassAt = 64, kExperienceAt = 77, kLightFlagAt = 274,
@@ -401,10 +405,10 @@ void OnObjectUsed(const ObjectUsedRecord& used) {
         }
     } else if (r->objectClass == kGameSet) {
         switch (used.id) {
-        case kChessSet: ChatPrintf(0, "%s", GetText(209)); JoinOrHostAjedrez(nullptr); break;
-        case kPokerSet: ChatPrintf(0, "%s", GetText(211)); JoinOrHostPoker(nullptr); break;
-        case kCheckersSet: ChatPrintf(0, "%s", GetText(210)); JoinOrHostDamas(nullptr); break;
-        case kMusSet: ChatPrintf(0, "%s", GetText(212)); JoinOrHostMus(nullptr); break;
+        case kChessSet: ChatPrintf(0, "%s", GetText(209)); JoinOrHostTable(GameplayUp.joinOrHostChess); break;
+        case kPokerSet: ChatPrintf(0, "%s", GetText(211)); JoinOrHostTable(GameplayUp.joinOrHostPoker); break;
+        case kCheckersSet: ChatPrintf(0, "%s", GetText(210)); JoinOrHostTable(GameplayUp.joinOrHostCheckers); break;
+        case kMusSet: ChatPrintf(0, "%s", GetText(212)); JoinOrHostTable(GameplayUp.joinOrHostMus); break;
         default: return;
         }
         return ClientDebugLog("Usado Objeto %d", used.id);

@@ -8,9 +8,8 @@
 #include "client/frontend/Menu.h"
 #include "client/gameplay/GameInterface.h"
 #include "client/gameplay/GameSound.h"
+#include "client/gameplay/GameplayHooks.h"
 #include "client/kernel/Brenmoor.h"
-#include "client/minigames/BoardGame.h"
-#include "client/minigames/CardTable.h"
 #include "client/services/kernelvornhal.h"
 #include "client/services/log.h"
 #include "client/services/textfile.h"
@@ -64,8 +63,9 @@ bool ActsOnRelease(int n) { return IsMenuPanel(n) || n == 7; }
 // showing of the cards (6) in Mus.
 bool IsButtonSkipped(int n, int i) {
     if (n != 6) return false;
-    if (i == 4 && !MusTable.QuieroDescartarme) return true;
-    if (i == 3 && MusTable.QuieroDescartarme) return true;
+    const bool discarding = GameplayUp.cardTableDiscarding && GameplayUp.cardTableDiscarding();
+    if (i == 4 && !discarding) return true;
+    if (i == 3 && discarding) return true;
     return i == 6 && game_status == MUS;
 }
 
@@ -142,7 +142,7 @@ void PanelInput(int n, SlidePanel& p) {
             p.y += my - LastPointerY;
         }
     }
-    MiniGameMouse.rightHeld = MouseState.RightDown;
+    if (GameplayUp.miniGameRightHeld) GameplayUp.miniGameRightHeld(MouseState.RightDown);
     LastPointerX = mx;
     LastPointerY = my;
     LastLeftDown = left;
@@ -311,7 +311,9 @@ void SetupSaveLoadPanel(SlidePanel& panel, DWORD mode) {
         // A saved file's description is bounded and never a format.
         char description[kSlotDescriptionMax + 1] = "";
         CheckButton& label = b[kFirstSlotLabel + s];
-        if (path[0] && ReadSlotDescriptionAD(path, description, sizeof description) && description[0]) {
+        const bool described = path[0] && GameplayUp.slotDescription &&
+                               GameplayUp.slotDescription(path, description, sizeof description);
+        if (described && description[0]) {
             description[kSlotDescriptionMax] = 0;
             label.SetText(description, 1, -1);
             label.SetScroll(205, 0);

@@ -49,6 +49,11 @@
 // Card table and ambient sound hooks.
 #include "ZRN2Library/ZRN2.h"
 #include "client/net/GameNetworkComs.h"
+// gameplay: the front end and the mini-games its hooks reach.
+#include "client/frontend/NuevaCuenta.h"
+#include "client/gameplay/GameplayHooks.h"
+#include "client/minigames/BoardGame.h"
+#include "client/minigames/CardTable.h"
 
 namespace {
 
@@ -306,6 +311,36 @@ void InstallFloorHooks() {
     RegisterObjectRowPackets();
     RegisterInventoryPackets();
     RegisterTextPackets();
+    // gameplay: what the game modules ask of the front end and the mini-games.
+    GameplayUp.endMenu = [] { MenuDone = 1; };
+    GameplayUp.generatorClass = [] { return Generador.ChosenProfile; };
+    GameplayUp.screenField = []() -> InputManage* {
+        switch (game_status) {
+        case GENERADOR: return Generador.GeneradorPage == 1 ? &GeneradorNameField : nullptr;
+        case MENU: return MenuState == 3 ? &LoginFields : nullptr;
+        case CREAR_NUEVA_CUENTA: return &NewAccountFields;
+        default: return nullptr;
+        }
+    };
+    GameplayUp.characterChatPageOpen = [] { return ChatPageOpen != 0; };
+    GameplayUp.enableCharacterChatInput = EnableInfoChatInput;
+    GameplayUp.joinOrHostChess = JoinOrHostAjedrez;
+    GameplayUp.joinOrHostCheckers = JoinOrHostDamas;
+    GameplayUp.joinOrHostMus = JoinOrHostMus;
+    GameplayUp.joinOrHostPoker = JoinOrHostPoker;
+    GameplayUp.miniGameJoinPending = [] { return IsJoinPendingAD() || IsJoinPendingMus(); };
+    GameplayUp.boardGameInput = UpdateInputAD;
+    GameplayUp.cardTableInput = UpdateInputMus;
+    GameplayUp.boardGameChat = SendADChat;
+    GameplayUp.cardTableChat = [](const char* line) {
+        if (MusGame.MusHost)
+            SendMusChat(0, MusGame.MusHostId, line);
+        else
+            SendMusRequestChat(line);
+    };
+    GameplayUp.cardTableDiscarding = [] { return MusTable.QuieroDescartarme != 0; };
+    GameplayUp.miniGameRightHeld = [](BYTE held) { MiniGameMouse.rightHeld = held; };
+    GameplayUp.slotDescription = ReadSlotDescriptionAD;
 }
 
 // Whatever links the game floor has the hooks in place before main (tests run

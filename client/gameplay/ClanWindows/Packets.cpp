@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "ZRN2Library/ZRN2.h"
-#include "client/frontend/Menu.h"
 #include "client/gameplay/GameAuxLoop.h"
 #include "client/gameplay/GameObjects.h"
 #include "client/gameplay/GameKeyboard.h"

@@ -14,6 +14,7 @@
 #include "client/gameplay/GameSound.h"
 #include "client/net/GameComs.h"
 #include "client/toolkit/GameMouse.h"
+#include "client/toolkit/MenuScreen.h"
 #include "client/windows/GameActions.h"
 #include "client/gameplay/GameAuxLoop.h"
 #include "client/kernel/Brenmoor.h"

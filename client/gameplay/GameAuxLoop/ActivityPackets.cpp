@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "ZRN2Library/ZRN2.h"
-#include "client/frontend/Menu.h"
 #include "client/gameplay/GameAuxLoop.h"
 #include "client/gameplay/GameObjects.h"
 #include "client/gameplay/GameKeyboard.h"
+#include "client/gameplay/GameplayHooks.h"
 #include "client/toolkit/GameMouse.h"
 #include "client/gameplay/Relations.h"
 #include "client/kernel/Brenmoor.h"
@@ -108,7 +108,7 @@ void OnChatOpened(WORD id, const BYTE* d, DWORD n) {
     const bool isPrivate = id == S::PRIVATECHATOPENED;
     SendStaticPosition();
     if (IsClanInfoWindowOpen() || IsClanCreateWindowOpen()) CloseAuxWindow();
-    else if (game_status == MENU) MenuDone = 1;
+    else if (game_status == MENU && GameplayUp.endMenu) GameplayUp.endMenu();
     if (!FillActivityPlayers(p.host, p.players, isPrivate ? "PRIVATECHATOPENED" : "MULTICHATOPENED")) return;
     InMultiChatFlag = 1;
     if (OpenMultiChatWindow(isPrivate)) LogActivityHeading(isPrivate ? 964 : 963);

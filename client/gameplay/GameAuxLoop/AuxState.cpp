@@ -9,6 +9,7 @@
 #include "client/frontend/Menu.h"
 #include "client/gameplay/GameAuxLoop.h"
 #include "client/gameplay/GameInterface.h"
+#include "client/gameplay/GameplayHooks.h"
 #include "client/gameplay/Relations.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/kernel/config.h"
@@ -23,6 +24,7 @@
 #include "client/toolkit/GameInput.h"
 #include "client/toolkit/GameMouse.h"
 #include "client/toolkit/InputManage.h"
+#include "client/toolkit/MenuScreen.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/toolkit/WinBitmaps.h"
 #include "client/windows/AmountWin.h"
@@ -131,7 +133,7 @@ void OpenAuxWindow(DWORD type) {
     // One window replaces another: the state goes on with the new type's init.
     if (game_status == AUX_LOOP) RunInit(type);
     EndWorldLoop = 1;
-    MenuDone = 1;
+    if (GameplayUp.endMenu) GameplayUp.endMenu();
     StopDrawingRoom();
     game_status = AUX_LOOP;
     AuxWindowType = type;

@@ -33,6 +33,7 @@
 #include "client/toolkit/GameFonts.h"
 #include "client/toolkit/GameInput.h"
 #include "client/toolkit/GameMouse.h"
+#include "client/toolkit/MenuScreen.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/toolkit/WinBitmaps.h"
 #include "client/windows/AmountWin.h"

@@ -13,7 +13,6 @@
 #include "Orvane/String.h"
 #include "Orvane/Video.h"
 #include "ZRN2Library/ZRN2.h"
-#include "client/frontend/Menu.h"
 #include "client/gameplay/GameAuxLoop.h"
 #include "client/gameplay/GameObjects.h"
 #include "client/gameplay/GameKeyboard.h"

@@ -27,6 +27,7 @@
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/CustomWinListBox.h"
 #include "client/toolkit/GameMouse.h"
+#include "client/toolkit/MenuScreen.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/toolkit/WinBitmaps.h"
 #include "client/windows/AmountWin.h"

@@ -11,11 +11,11 @@
 
 #include "Orvane/Video.h"
 #include "ZRN2Library/ZRN2.h"
-#include "client/frontend/GeneradorDePersonajes.h"
 #include "client/frontend/Menu.h"
 #include "client/gameplay/GameAuxLoop.h"
 #include "client/gameplay/GameCombat.h"
 #include "client/gameplay/GameSound.h"
+#include "client/gameplay/GameplayHooks.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"
@@ -31,6 +31,7 @@
 #include "client/toolkit/GameInput.h"
 #include "client/toolkit/GameMouse.h"
 #include "client/toolkit/InputManage.h"
+#include "client/toolkit/MenuScreen.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/toolkit/WinBitmaps.h"
 #include "client/windows/GameWinEvent.h"
@@ -335,7 +336,8 @@ void OpenSkillListWindow(int x, int y) {
     list->height = static_cast<WORD>(height);
     ListBox* listBox = CreateListBox(win, list);
     if (!listBox) return;
-    const int cls = generator ? Generador.ChosenProfile : ClientCharacter[kClassAt];
+    const int cls = generator ? (GameplayUp.generatorClass ? GameplayUp.generatorClass() : 0)
+                              : ClientCharacter[kClassAt];
     if (cls < 0 || static_cast<std::size_t>(cls) >= ClassTable.size()) {
         ClientDebugLog("#dERROR #aSkill list of class %d, which the class table lacks", cls);
         return RenderListBox(listBox, 1);

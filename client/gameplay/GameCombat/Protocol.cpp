@@ -11,11 +11,11 @@
 #include <cstring>
 
 #include "ZRN2Library/ZRN2.h"
-#include "client/frontend/Menu.h"
 #include "client/gameplay/GameAuxLoop.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/gameplay/GameObjects.h"
 #include "client/gameplay/GameSound.h"
+#include "client/gameplay/GameplayHooks.h"
 #include "client/gameplay/Relations.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/net/GameNetwork.h"
@@ -219,7 +219,7 @@ void EnterCombatState() {
     SetBusyCursor(1);
     EndWorldLoop = 1;
     EndAuxLoopFlag = 1;
-    MenuDone = 1;
+    if (GameplayUp.endMenu) GameplayUp.endMenu();
     game_status = COMBATE;
 }
 

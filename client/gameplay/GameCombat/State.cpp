@@ -12,7 +12,6 @@
 
 #include "Orvane/AppFrame.h"
 #include "Orvane/Video.h"
-#include "client/frontend/GeneradorDePersonajes.h"
 #include "client/gameplay/GameAuxLoop.h"
 #include "client/gameplay/GameDoors.h"
 #include "client/gameplay/GameObjects.h"
@@ -36,6 +35,7 @@
 #include "client/toolkit/GameMouse.h"
 #include "client/toolkit/HoverText.h"
 #include "client/toolkit/InputManage.h"
+#include "client/toolkit/TextLabel.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/windows/AmountWin.h"
 #include "client/windows/ChatWindow.h"

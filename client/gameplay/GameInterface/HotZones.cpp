@@ -7,9 +7,8 @@
 #include "Orvane/Video.h"
 #include "client/gameplay/GameCombat.h"
 #include "client/gameplay/GameInterface.h"
+#include "client/gameplay/GameplayHooks.h"
 #include "client/gameplay/Relations.h"
-#include "client/minigames/BoardGame.h"
-#include "client/minigames/CardTable.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkComs.h"
@@ -93,10 +92,18 @@ void JoinHotZone(ActionZone* zone, BYTE team) {
     const char* found = host ? GetPlayerComName(host) : nullptr;
     const char* name = found ? found : "";
     switch (zone->kind) {
-    case 2: return JoinOrHostAjedrez(name);
-    case 4: return JoinOrHostDamas(name);
-    case 6: return JoinOrHostMus(name);
-    case 8: return JoinOrHostPoker(name);
+    case 2:
+        if (GameplayUp.joinOrHostChess) GameplayUp.joinOrHostChess(name);
+        return;
+    case 4:
+        if (GameplayUp.joinOrHostCheckers) GameplayUp.joinOrHostCheckers(name);
+        return;
+    case 6:
+        if (GameplayUp.joinOrHostMus) GameplayUp.joinOrHostMus(name);
+        return;
+    case 8:
+        if (GameplayUp.joinOrHostPoker) GameplayUp.joinOrHostPoker(name);
+        return;
     case 10:
     case 12: return OpenMultiChat(name);
     case 14: return SendOpenPrivateMarket(name);

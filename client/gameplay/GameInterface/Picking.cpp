@@ -6,8 +6,7 @@
 #include "Orvane/Complex.h"
 #include "client/gameplay/GameInterface.h"
 #include "client/gameplay/GameInterface/internal.h"
-#include "client/minigames/BoardGame.h"
-#include "client/minigames/CardTable.h"
+#include "client/gameplay/GameplayHooks.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkBox.h"
@@ -118,7 +117,7 @@ void UpdateMousePicking() {
         return;
     }
     if (ClientActionTarget || ClientActionKind) return ProcessWorldHotkeys();
-    if (IsJoinPendingAD() || IsJoinPendingMus() || IsOverTopBar()) return;
+    if ((GameplayUp.miniGameJoinPending && GameplayUp.miniGameJoinPending()) || IsOverTopBar()) return;
     if (MouseState.FX < 0 || MouseState.FY < 0 || MouseState.FX >= kScreenWidth || MouseState.FY >= kScreenHeight)
         return;
     HoverAnimated = 0;

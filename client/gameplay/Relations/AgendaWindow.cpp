@@ -28,6 +28,7 @@
 #include "client/toolkit/GameMouse.h"
 #include "client/toolkit/HoverText.h"
 #include "client/toolkit/InputManage.h"
+#include "client/toolkit/MenuScreen.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/toolkit/WinBitmaps.h"
 #include "client/windows/ChatWindow.h"
