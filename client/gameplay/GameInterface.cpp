@@ -13,7 +13,7 @@
 #include "client/gameplay/GameObjects.h"
 #include "client/gameplay/GameplayHooks.h"
 #include "client/gameplay/Panels.h"
-#include "client/kernel/config.h"
+#include "client/services/settings.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkBox.h"

@@ -13,7 +13,6 @@
 #include "client/toolkit/GameFonts.h"
 #include "client/toolkit/GameInput.h"
 #include "client/kernel/Brenmoor.h"
-#include "client/kernel/ConsoleCommand.h"
 #include "client/services/log.h"
 #include "client/services/kernelvornhal.h"
 #include "client/net/GameNetwork.h"
@@ -30,6 +29,7 @@
 
 BYTE ChatMode = 0;
 char ChatModeNick[32] = {};
+KeyboardConsoleHooks KeyboardConsole = {};
 
 namespace {
 
@@ -158,7 +158,7 @@ void FinishedLine(char* posted, bool typed) {
         return;
     }
     char run[kLineSize];
-    if (char* alias = ExpandAlias(line)) {
+    if (char* alias = KeyboardConsole.expandAlias ? KeyboardConsole.expandAlias(line) : nullptr) {
         std::snprintf(run, sizeof run, "%s", alias);
         std::free(alias);
     } else {
@@ -167,7 +167,8 @@ void FinishedLine(char* posted, bool typed) {
     if (!PassesFloodLimits(line, typed)) return;
     std::snprintf(Flood.lastLine, sizeof Flood.lastLine, "%s", line);
     Flood.lastTime = GetTickCount();
-    if (ExecuteConsoleCommand(run, typed ? 0 : 1) == 0) SendChatLine(line);
+    const int ran = KeyboardConsole.executeCommand ? KeyboardConsole.executeCommand(run, typed ? 0 : 1) : 0;
+    if (ran == 0) SendChatLine(line);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "Orvane/MultiPackFile.h"
 #include "client/gameplay/SoundEnv.h"
 #include "client/kernel/Brenmoor.h"
-#include "client/kernel/config.h"
+#include "client/services/settings.h"
 #include "client/services/kernelvornhal.h"
 #include "client/world/entity.h"
 #include "client/world/zone.h"

@@ -12,7 +12,6 @@
 #include "client/gameplay/GameplayHooks.h"
 #include "client/gameplay/Relations.h"
 #include "client/kernel/Brenmoor.h"
-#include "client/kernel/config.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkConnect.h"
 #include "client/net/GameNetworkPing.h"

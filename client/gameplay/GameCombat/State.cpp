@@ -20,7 +20,6 @@
 #include "client/gameplay/Panels.h"
 #include "client/gameplay/Relations.h"
 #include "client/kernel/Brenmoor.h"
-#include "client/kernel/config.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkComs.h"

@@ -20,7 +20,7 @@
 #include "client/gameplay/GameSound.h"
 #include "client/gameplay/Panels.h"
 #include "client/kernel/Brenmoor.h"
-#include "client/kernel/LoadingScreen.h"
+#include "client/toolkit/LoadingScreen.h"
 #include "client/minigames/BoardGame.h"
 #include "client/gameplay/SoundEnv.h"
 #include "client/minigames/BoardGame/BoardGameState.h"

@@ -16,7 +16,7 @@
 #include "client/gameplay/Panels.h"
 #include "client/gameplay/SoundEnv.h"
 #include "client/kernel/Brenmoor.h"
-#include "client/kernel/LoadingScreen.h"
+#include "client/toolkit/LoadingScreen.h"
 #include "client/minigames/BoardGame.h"
 #include "client/minigames/CardTable.h"
 #include "client/minigames/MiniGames.h"

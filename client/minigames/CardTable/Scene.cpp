@@ -15,7 +15,7 @@
 #include "Orvane/Video.h"
 #include "Orvane/World.h"
 #include "client/kernel/Brenmoor.h"
-#include "client/kernel/LoadingScreen.h"
+#include "client/toolkit/LoadingScreen.h"
 #include "client/minigames/CardTable.h"
 #include "client/services/kernelvornhal.h"
 #include "client/services/log.h"
