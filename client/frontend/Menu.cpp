@@ -20,7 +20,7 @@
 #include "client/toolkit/GameFonts.h"
 #include "client/toolkit/GameInput.h"
 #include "client/toolkit/GameMouse.h"
-#include "client/gameplay/GameSound.h"
+#include "client/windows/GameSound.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/kernel/config.h"
 #include "client/services/kernelvornhal.h"
@@ -460,7 +460,4 @@ void RestoreMenuSurfaces() {
 
 bool MenuLeftPressed() { return MouseState.LeftDown && MouseState.LeftClick; }
 void MenuConsumeRightPress() { MouseState.RightClick = 0; }
-void PlayMenuSample(SAMPLE* sample) {
-    if (sample) PlaySample(sample, FALSE);
-}
 

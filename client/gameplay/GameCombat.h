@@ -3,6 +3,7 @@
 // narration, the arena scene, the options wheel and the combat events.
 
 #include "Orvane/World.h"
+#include "client/windows/ObjectRows.h"  // ExperienceForLevel, LevelFromExperience
 #include "platform/types.h"
 
 class ZONE;
@@ -55,13 +56,6 @@ void InitCombatArenaTable();
 void FreeCombatArenaTable();
 void LoadCombatModels();
 
-// ---- Experience ----------------------------------------------------------------------------------
-// The experience a level needs: 100 n (n - 1) (0 for levels 0 and 1).
-float ExperienceForLevel(BYTE level);
-// The level of an experience value: the largest level whose need it reaches,
-// 255 from the need of level 254 on (254 is never returned); 0 for a negative
-// value or NaN.
-BYTE LevelFromExperience(float experience);
 
 // ---- The fight protocol and combat events ----
 struct PlayerCom;

@@ -7,7 +7,7 @@
 #include "Orvane/Video.h"
 #include "client/frontend/Menu.h"
 #include "client/gameplay/GameInterface.h"
-#include "client/gameplay/GameSound.h"
+#include "client/windows/GameSound.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/minigames/BoardGame.h"
 #include "client/minigames/CardTable.h"

@@ -10,6 +10,7 @@
 #include "client/frontend/GeneradorDePersonajes.h"
 #include "client/frontend/InfoModelos.h"
 #include "client/frontend/Menu.h"
+#include "client/frontend/NuevaCuenta.h"
 #include "client/gameplay/ClanWindows.h"
 #include "client/gameplay/GameAuxLoop.h"
 #include "client/gameplay/GameCombat.h"
@@ -17,9 +18,10 @@
 #include "client/gameplay/GameInterface.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/gameplay/GameObjects.h"
-#include "client/gameplay/GameSound.h"
+#include "client/windows/GameSound.h"
+#include "client/gameplay/Panels.h"
 #include "client/gameplay/Relations.h"
-#include "client/gameplay/SoundEnv.h"
+#include "client/windows/SoundEnv.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/kernel/ConsoleCommand.h"
 #include "client/kernel/LoadingScreen.h"
@@ -42,6 +44,7 @@
 #include "client/windows/ObjectRows.h"
 #include "client/windows/TextWindows.h"
 #include "client/windows/WornEquipment.h"
+#include "client/windows/WindowsHooks.h"
 #include "client/world/WorldHooks.h"
 #include "client/world/entity.h"
 #include "client/world/sys_entity.h"
@@ -306,6 +309,23 @@ void InstallFloorHooks() {
     RegisterObjectRowPackets();
     RegisterInventoryPackets();
     RegisterTextPackets();
+    // windows: what the game windows ask of the game, the front end and the mini-games.
+    WindowsGame.clearInputFocus = ClearInputFocusForState;
+    WindowsGame.chatColourCode = GetPlayerChatColourCode;
+    WindowsGame.openServerChoice = OpenServerChoiceWin;
+    WindowsGame.answerDeleteQuestion = [](bool confirmed) {
+        DeleteQuestionOpen = 0;
+        if (confirmed) SendDeleteChar();
+    };
+    WindowsGame.endMenu = [] { MenuDone = 1; };
+    WindowsGame.applyForcedLogin = ApplyForcedLogin;
+    WindowsGame.sendSetRoom = SendSetRoom;
+    WindowsGame.serverChoiceRows = ServerChoiceWinRows;
+    WindowsGame.agendaRows = AgendaWinRows;
+    WindowsGame.clanRows = ClanWinRows;
+    WindowsGame.freeHotZoneLabel = FreeHotZoneLabel;
+    WindowsGame.openPanel = [](DWORD n, DWORD mode) { return OpenPanel(n, mode); };
+    WindowsGame.freePanelTree = FreePanelTree;
 }
 
 // Whatever links the game floor has the hooks in place before main (tests run

@@ -13,11 +13,10 @@
 #include "Orvane/String.h"
 #include "Orvane/Video.h"
 #include "ZRN2Library/ZRN2.h"
-#include "client/frontend/Menu.h"
+#include "client/windows/MenuButtons.h"
 #include "client/gameplay/GameAuxLoop.h"
-#include "client/gameplay/GameKeyboard.h"
 #include "client/gameplay/GameObjects.h"
-#include "client/gameplay/GameSound.h"
+#include "client/windows/GameSound.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkConnect.h"
 #include "client/net/GameNetworkPackets/GamePackets.h"
@@ -428,7 +427,7 @@ BYTE AcceptAmountWin(WindowRec* window) {
     if (!ProcessAmountRequesterAccept(data)) return 0;
     AmountContext = nullptr;
     CloseWin(window);
-    SetInputFocusForState();
+    if (WinToolkit.focusForScreen) WinToolkit.focusForScreen();
     if (NoiseSample) PlayMenuSample(NoiseSample);
     return 1;
 }
@@ -436,7 +435,7 @@ BYTE AcceptAmountWin(WindowRec* window) {
 void CancelAmountWin(WindowRec* window) {
     AmountContext = nullptr;
     CloseWin(window);
-    SetInputFocusForState();
+    if (WinToolkit.focusForScreen) WinToolkit.focusForScreen();
 }
 
 void AmountPlus(WindowRec* window, DWORD step) {
@@ -461,7 +460,7 @@ void CloseAmountWindows() {
         if (WindowRec* win = FindWin(id)) {
             AmountContext = nullptr;
             CloseWin(win);
-            SetInputFocusForState();
+            if (WinToolkit.focusForScreen) WinToolkit.focusForScreen();
         }
     CloseWin(FindWin(kTextFileWin));
 }

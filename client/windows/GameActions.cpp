@@ -13,9 +13,8 @@
 #include "ZRN2Library/ZRN2.h"
 #include "client/gameplay/GameCombat.h"
 #include "client/gameplay/GameInterface.h"
-#include "client/gameplay/GameKeyboard.h"
 #include "client/gameplay/GameObjects.h"
-#include "client/gameplay/Relations.h"
+#include "client/windows/WindowsHooks.h"
 #include "client/kernel/ConsoleCommand.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"
@@ -28,6 +27,7 @@
 #include "client/services/kernelvornhal.h"
 #include "client/services/log.h"
 #include "client/toolkit/GameInput.h"
+#include "client/toolkit/InputManage.h"
 #include "client/toolkit/GameFonts.h"
 #include "client/toolkit/GameMouse.h"
 #include "client/toolkit/Tolvark2D.h"
@@ -68,7 +68,7 @@ void SendAccountSlot(WORD type, DWORD account, BYTE slot) {
 
 // A name line on channel 0: text id with the name's chat colour letter and the name.
 void SayAboutName(int text, const char* name) {
-    ChatPrintf(0, GetFormat(text, "%c%s"), GetPlayerChatColourCode(name), name);
+    ChatPrintf(0, GetFormat(text, "%c%s"), WindowsGame.chatColourCode ? WindowsGame.chatColourCode(name) : 'a', name);
 }
 
 // The target may still be acted on: standing or speaking, in no activity.

@@ -15,7 +15,7 @@
 #include "client/gameplay/GameCombat.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/gameplay/GameObjects.h"
-#include "client/gameplay/GameSound.h"
+#include "client/windows/GameSound.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"

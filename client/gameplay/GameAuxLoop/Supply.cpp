@@ -17,7 +17,7 @@
 #include "client/gameplay/GameAuxLoop.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/gameplay/GameObjects.h"
-#include "client/gameplay/GameSound.h"
+#include "client/windows/GameSound.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkBox.h"

@@ -15,7 +15,7 @@
 #include "client/frontend/Menu.h"
 #include "client/gameplay/GameAuxLoop.h"
 #include "client/gameplay/GameCombat.h"
-#include "client/gameplay/GameSound.h"
+#include "client/windows/GameSound.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"

@@ -5,9 +5,9 @@
 
 #include <cstdio>
 
-#include "client/frontend/Menu.h"
+#include "client/windows/MenuButtons.h"
 #include "client/gameplay/GameInterface.h"
-#include "client/gameplay/GameSound.h"
+#include "client/windows/GameSound.h"
 #include "client/gameplay/Panels.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/minigames/BoardGame.h"

@@ -1,0 +1,49 @@
+#pragma once
+// The game windows' calls up to the game, the front end and the mini-games,
+// as a table the game floor fills (InstallFloorHooks, kernel/FloorHooks.cpp).
+// Every member starts null and each caller checks it, so the windows run, and
+// are tested, without the floors above: a missing hook does nothing or
+// answers the neutral value.
+
+#include <span>
+
+#include "platform/types.h"
+
+struct GameWinRow;
+
+struct WindowsHooks {
+    // ---- Chat and input ----
+    // Takes the keyboard focus from the field the current screen uses (ClearInputFocusForState).
+    void (*clearInputFocus)() = nullptr;
+    // A name's chat colour letter (GetPlayerChatColourCode); 'a' without a hook.
+    char (*chatColourCode)(const char* name) = nullptr;
+
+    // ---- The front end ----
+    // Opens the server choice window (OpenServerChoiceWin).
+    void (*openServerChoice)() = nullptr;
+    // Closes the delete-character question; confirmed sends the delete (DeleteQuestionOpen, SendDeleteChar).
+    void (*answerDeleteQuestion)(bool confirmed) = nullptr;
+    // Ends the MENU loop (MenuDone).
+    void (*endMenu)() = nullptr;
+    // Starts a login with the client ini's forced login (ApplyForcedLogin).
+    void (*applyForcedLogin)() = nullptr;
+    // Asks the login server for a room by name (SendSetRoom).
+    void (*sendSetRoom)(const char* name) = nullptr;
+
+    // ---- The upper modules' window rows, searched in their place; none without a hook ----
+    // The server choice window's rows (ServerChoiceWinRows).
+    std::span<const GameWinRow> (*serverChoiceRows)() = nullptr;
+    // The agenda window's rows (AgendaWinRows).
+    std::span<const GameWinRow> (*agendaRows)() = nullptr;
+    // The clan windows' rows (ClanWinRows).
+    std::span<const GameWinRow> (*clanRows)() = nullptr;
+
+    // ---- The interface and the HUD panels ----
+    // Frees the hot-zone label (FreeHotZoneLabel).
+    void (*freeHotZoneLabel)() = nullptr;
+    // Opens a slide-out panel (OpenPanel); 0 without a hook.
+    BYTE (*openPanel)(DWORD n, DWORD mode) = nullptr;
+    // Frees a panel and the panels opened from it (FreePanelTree).
+    void (*freePanelTree)(DWORD n) = nullptr;
+};
+extern WindowsHooks WindowsGame;
