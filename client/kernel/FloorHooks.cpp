@@ -326,6 +326,9 @@ void InstallFloorHooks() {
     WindowsGame.freeHotZoneLabel = FreeHotZoneLabel;
     WindowsGame.openPanel = [](DWORD n, DWORD mode) { return OpenPanel(n, mode); };
     WindowsGame.freePanelTree = FreePanelTree;
+    WindowsGame.updateWeightLabel = UpdateWeightLabel;
+    WindowsGame.useInventoryObject = UseInventoryObject;
+    WindowsGame.sendStealPlayer = SendStealPlayer;
 }
 
 // Whatever links the game floor has the hooks in place before main (tests run

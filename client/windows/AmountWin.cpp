@@ -1,6 +1,7 @@
 // The amount windows: opening, the amount's steps, the accept by purpose,
 // and their rows of the game windows' handler.
 
+#include "client/windows/WindowsHooks.h"
 #include "client/windows/AmountWin.h"
 
 #include <algorithm>
@@ -15,7 +16,7 @@
 #include "ZRN2Library/ZRN2.h"
 #include "client/windows/MenuButtons.h"
 #include "client/gameplay/GameAuxLoop.h"
-#include "client/gameplay/GameObjects.h"
+#include "client/windows/GameObjectTypes.h"
 #include "client/windows/GameSound.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkConnect.h"
@@ -128,7 +129,7 @@ void TransferToOther(InvItem* item, DWORD amount) {
     else
         RemoveInvItemCount(&InventoryItems, &InventoryItemCount, inventory, item, amount);
     SupplyTransferPending = 0;
-    UpdateWeightLabel();
+    if (WindowsGame.updateWeightLabel) WindowsGame.updateWeightLabel();
     RefreshSupplyGiveButton();
 }
 
@@ -146,7 +147,7 @@ void TransferFromOther(InvItem* item, DWORD amount) {
         AddInvItemCount(&InventoryItems, &InventoryItemCount, inventory, id, extra, amount);
     RemoveInvItemCount(&OtherItems, &OtherItemCount, FirstListBoxOf(kSupplyGoodsWin), item, amount);
     if (OtherItemCount == 0) SupplyTransferPending = 2;
-    UpdateWeightLabel();
+    if (WindowsGame.updateWeightLabel) WindowsGame.updateWeightLabel();
     RefreshSupplyGiveButton();
 }
 

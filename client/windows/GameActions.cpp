@@ -11,9 +11,9 @@
 
 #include "Orvane/Video.h"
 #include "ZRN2Library/ZRN2.h"
-#include "client/gameplay/GameCombat.h"
+#include "client/windows/ObjectRows.h"
 #include "client/gameplay/GameInterface.h"
-#include "client/gameplay/GameObjects.h"
+#include "client/windows/GameObjectTypes.h"
 #include "client/windows/WindowsHooks.h"
 #include "client/kernel/ConsoleCommand.h"
 #include "client/net/GameComs.h"
@@ -113,7 +113,9 @@ void CompleteTimedAction() {
     ClientActionRunning = false;
     switch (ClientActionKind) {
     case kTimedStealPlayer:
-        if (const NetPlayerRecord* r = FindNetPlayerRecordByEntity(ClientActionTarget)) SendStealPlayer(r->id);
+        if (const NetPlayerRecord* r = FindNetPlayerRecordByEntity(ClientActionTarget)) {
+            if (WindowsGame.sendStealPlayer) WindowsGame.sendStealPlayer(r->id);
+        }
         break;
     case kTimedStealMob:
         if (const PlayerCom* mob = GetPlayerCom(ClientActionTarget); mob && mob->mob) SendMSG_STEALBOT(mob->mob->serverId);

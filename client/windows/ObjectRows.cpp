@@ -1,6 +1,7 @@
 // The character sheet, the worn-objects view and the object list rows. Every
 // picture is made anew from the character record and the lists.
 
+#include "client/windows/WindowsHooks.h"
 #include "client/windows/ObjectRows.h"
 
 #include <algorithm>
@@ -11,8 +12,7 @@
 
 #include "Orvane/Video.h"
 #include "client/gameplay/GameAuxLoop.h"
-#include "client/gameplay/GameCombat.h"
-#include "client/gameplay/GameObjects.h"
+#include "client/windows/GameObjectTypes.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"
@@ -485,7 +485,7 @@ void DrawSupplyInventoryHover(ListBox* listBox, ListBoxItem* item, int x, int y)
 void OnInventoryDoubleClick(ListBox*, ListBoxItem* item, int eventType) {
     const InvItem* e = InvOf(item);
     if (eventType != 9 || !e || e->id == kMoneyObjectId) return;
-    UseInventoryObject(const_cast<InvItem*>(e), item);
+    if (WindowsGame.useInventoryObject) WindowsGame.useInventoryObject(const_cast<InvItem*>(e), item);
 }
 
 void OnTradeInventoryClick(ListBox* listBox, ListBoxItem* item) {

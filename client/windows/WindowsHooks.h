@@ -10,6 +10,8 @@
 #include "platform/types.h"
 
 struct GameWinRow;
+struct InvItem;
+struct ListBoxItem;
 
 struct WindowsHooks {
     // ---- Chat and input ----
@@ -45,5 +47,13 @@ struct WindowsHooks {
     BYTE (*openPanel)(DWORD n, DWORD mode) = nullptr;
     // Frees a panel and the panels opened from it (FreePanelTree).
     void (*freePanelTree)(DWORD n) = nullptr;
+
+    // ---- Objects and combat ----
+    // Writes "carried/capacity" into the weight label (UpdateWeightLabel).
+    void (*updateWeightLabel)() = nullptr;
+    // The player double-clicked an inventory object (UseInventoryObject).
+    void (*useInventoryObject)(InvItem* item, ListBoxItem* listItem) = nullptr;
+    // Asks to steal from a player (SendStealPlayer).
+    void (*sendStealPlayer)(DWORD playerId) = nullptr;
 };
 extern WindowsHooks WindowsGame;

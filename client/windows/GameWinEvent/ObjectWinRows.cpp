@@ -11,7 +11,7 @@
 #include "ZRN2Library/ZRN2.h"
 #include "client/windows/MenuButtons.h"
 #include "client/gameplay/GameAuxLoop.h"
-#include "client/gameplay/GameObjects.h"
+#include "client/windows/GameObjectTypes.h"
 #include "client/windows/GameSound.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkConnect.h"

@@ -9,7 +9,7 @@
 #include "Orvane/Video.h"
 #include "client/frontend/GeneradorDePersonajes.h"
 #include "client/gameplay/GameAuxLoop.h"
-#include "client/gameplay/GameCombat.h"
+#include "client/windows/ObjectRows.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/net/GameNetworkConnect.h"
 #include "client/services/kernelvornhal.h"
