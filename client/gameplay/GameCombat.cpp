@@ -31,4 +31,3 @@ WORLD CombatWorld;
 ZONE* CombatZone = nullptr;
 int CharacterLightSlot = -1;
 
-bool InFight() { return game_status == COMBATE; }

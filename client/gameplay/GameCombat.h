@@ -3,6 +3,7 @@
 // narration, the arena scene, the options wheel and the combat events.
 
 #include "Orvane/World.h"
+#include "client/services/GameStatus.h"  // InFight
 #include "client/windows/ObjectRows.h"  // ExperienceForLevel, LevelFromExperience
 #include "platform/types.h"
 
@@ -29,8 +30,6 @@ int InitCombate();
 int FrameCombate();
 int EndCombate();
 
-// True during a fight.
-bool InFight();
 // True in the local player's turn when a plan was made and none runs or waits.
 bool CanRepeatTurn();
 // The turn plan runs again from its first entry (redo marked used).

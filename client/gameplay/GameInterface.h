@@ -6,6 +6,7 @@
 // hot-zone label and joining a hot zone, the movement mode that health and load
 // allow, and the level-difference texts. Parts in GameInterface/.
 
+#include "client/windows/ObjectRows.h"  // GetLevelDifferenceText, LevelDifferenceText
 #include "platform/types.h"
 
 struct ENTITY;
@@ -67,8 +68,6 @@ extern int LastPickKind;
 extern DWORD InterfaceClicks;
 // -- The program: rebuilt every frame (freed by FreeHotZoneLabel) --
 extern BLOCK* HotZoneLabel;
-// The level text of the last GetLevelDifferenceText.
-extern char LevelDifferenceText[256];
 
 // What a click is carried out on: the actor, the door's code or the room box.
 struct InterfaceTarget {
@@ -94,9 +93,6 @@ WORD GetPlayerMoveMode(BYTE requested, int pickKind, int lastPickKind);
 WORD GetPlayerMoveMode(BYTE requested);
 // True only for the client's own entity below half its maximum hit points.
 bool IsPlayerBelowHalfHealth(const ENTITY* entity);
-// The colour letter of a level difference (other - own, signed) and its text
-// in LevelDifferenceText.
-char GetLevelDifferenceText(BYTE ownLevel, BYTE otherLevel);
 // The hover text for an actor by its kind and the chosen action.
 void SetPickHoverText(const char* name, int actorKind, PlayerCom* actor);
 // The pick marker at the actor's figure; hidden again at the start of every picking frame.

@@ -12,7 +12,6 @@
 #include "Orvane/Video.h"
 #include "ZRN2Library/ZRN2.h"
 #include "client/windows/ObjectRows.h"
-#include "client/gameplay/GameInterface.h"
 #include "client/windows/GameObjectTypes.h"
 #include "client/windows/WindowsHooks.h"
 #include "client/kernel/ConsoleCommand.h"

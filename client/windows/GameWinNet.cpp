@@ -2,7 +2,7 @@
 
 #include "ZRN2Library/ZRN2.h"
 #include "client/windows/MenuButtons.h"
-#include "client/gameplay/GameAuxLoop.h"
+#include "client/windows/ObjectWinState.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkConnect.h"
 #include "client/net/GameNetworkPackets/GamePackets.h"

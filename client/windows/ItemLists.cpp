@@ -6,7 +6,7 @@
 #include <new>
 
 #include "Orvane/Video.h"
-#include "client/gameplay/GameAuxLoop.h"
+#include "client/windows/ObjectWinState.h"
 #include "client/windows/ObjectRows.h"
 #include "client/windows/GameObjectTypes.h"
 #include "client/kernel/Brenmoor.h"

@@ -1,7 +1,6 @@
 // The character sheet, the worn-objects view and the object list rows. Every
 // picture is made anew from the character record and the lists.
 
-#include "client/windows/WindowsHooks.h"
 #include "client/windows/ObjectRows.h"
 
 #include <algorithm>
@@ -11,7 +10,7 @@
 #include <cstring>
 
 #include "Orvane/Video.h"
-#include "client/gameplay/GameAuxLoop.h"
+#include "client/windows/ObjectWinState.h"
 #include "client/windows/GameObjectTypes.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/net/GameComs.h"
@@ -35,6 +34,7 @@
 #include "client/windows/ItemDescription.h"
 #include "client/windows/ItemLists.h"
 #include "client/windows/WornEquipment.h"
+#include "client/windows/WindowsHooks.h"
 #include "platform/byteorder.h"
 
 namespace {
@@ -525,4 +525,22 @@ BYTE LevelFromExperience(float experience) {
         if (!(cost <= experience)) return static_cast<BYTE>(n);
         experience -= cost;
     }
+}
+
+char LevelDifferenceText[256] = {};
+
+char GetLevelDifferenceText(BYTE ownLevel, BYTE otherLevel) {
+    // Signed: a lower level gives a negative difference, never a wrapped byte.
+    const int d = int{otherLevel} - int{ownLevel};
+    int text;
+    char letter;
+    if (d < -5) text = 371, letter = 'f';
+    else if (d <= -3) text = 375, letter = 'j';
+    else if (d <= -1) text = 374, letter = 'j';
+    else if (d == 0) text = 373, letter = 'r';
+    else if (d <= 2) text = 376, letter = 'n';
+    else if (d <= 5) text = 377, letter = 'n';
+    else text = 372, letter = 'd';
+    std::snprintf(LevelDifferenceText, sizeof LevelDifferenceText, "%s", GetText(text));
+    return letter;
 }

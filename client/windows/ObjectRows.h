@@ -99,3 +99,9 @@ float ExperienceForLevel(BYTE level);
 // 255 from the need of level 254 on (254 is never returned); 0 for a negative
 // value or NaN.
 BYTE LevelFromExperience(float experience);
+// -- The program: overwritten by each call --
+// The level text of the last GetLevelDifferenceText.
+extern char LevelDifferenceText[256];
+// The colour letter of a level difference (other - own, signed) and its text
+// in LevelDifferenceText.
+char GetLevelDifferenceText(BYTE ownLevel, BYTE otherLevel);

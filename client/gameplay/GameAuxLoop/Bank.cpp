@@ -42,9 +42,6 @@
 #include "client/windows/ObjectRows.h"
 #include "platform/byteorder.h"
 
-BYTE BankWindowState = 0;
-BYTE ObjectWinWaiting = 0;
-BYTE BankCategoryFilter = 22;
 ListBox* BankInventoryListBox = nullptr;
 ListBox* BankStoredListBox = nullptr;
 

@@ -41,7 +41,6 @@
 #include "client/world/zone.h"
 #include "platform/byteorder.h"
 
-WORD ShopSupplyId = 0;
 ListBox* ShopInventoryListBox = nullptr;
 ListBox* ShopOfferListBox = nullptr;
 

@@ -43,9 +43,6 @@
 #include "client/windows/ListWindows.h"
 #include "client/world/zone.h"
 
-WORD SupplyWinSupplyId = 0;
-BYTE SupplyWinMode = 0;
-char SupplyWinTitle[kSupplyTitleSize] = "";
 
 namespace {
 

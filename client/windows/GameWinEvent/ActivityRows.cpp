@@ -2,7 +2,7 @@
 // requests, the clan question, the hot zone), the book, and the list boxes
 // of the character choice, the multichat and the player list.
 
-#include "client/gameplay/GameAuxLoop.h"
+#include "client/windows/ObjectWinState.h"
 #include "client/minigames/BoardGame.h"
 #include "client/minigames/CardTable.h"
 #include "client/toolkit/CustomWin.h"

@@ -8,7 +8,7 @@
 
 #include "Orvane/Video.h"
 #include "client/frontend/GeneradorDePersonajes.h"
-#include "client/gameplay/GameAuxLoop.h"
+#include "client/windows/ObjectWinState.h"
 #include "client/windows/ObjectRows.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/net/GameNetworkConnect.h"
