@@ -22,6 +22,8 @@
 #include "client/gameplay/Panels.h"
 #include "client/gameplay/Relations.h"
 #include "client/windows/SoundEnv.h"
+#include "client/minigames/BoardGame.h"
+#include "client/minigames/CardTable.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/kernel/ConsoleCommand.h"
 #include "client/kernel/LoadingScreen.h"
@@ -329,6 +331,20 @@ void InstallFloorHooks() {
     WindowsGame.updateWeightLabel = UpdateWeightLabel;
     WindowsGame.useInventoryObject = UseInventoryObject;
     WindowsGame.sendStealPlayer = SendStealPlayer;
+    WindowsGame.playerHasUniqueObject = PlayerHasUniqueObject;
+    WindowsGame.generatorProfile = [] { return Generador.ChosenProfile; };
+    WindowsGame.boardOpponentSet = BoardGameOpponentSet;
+    WindowsGame.cardHostSet = CardTableHostSet;
+    WindowsGame.cancelBoardJoin = CancelJoinAD;
+    WindowsGame.cancelCardJoin = CancelJoinMus;
+    WindowsGame.boardJoinButton = OnJoinDialogButtonAD;
+    WindowsGame.musJoinButton = OnJoinRequestButtonMus;
+    WindowsGame.pokerJoinButton = OnJoinRequestButtonPoker;
+    WindowsGame.boardDenyJoin = SendADDenyJoin;
+    WindowsGame.cardDenyJoin = SendMusDenyJoin;
+    WindowsGame.boardQuit = SendADQuit;
+    WindowsGame.cardRequestQuit = SendMusRequestQuit;
+    WindowsGame.forgetGameOpponents = [] { OponenteAD = MusGame.MusHostId = 0xFFFFFFFFu; };
 }
 
 // Whatever links the game floor has the hooks in place before main (tests run

@@ -3,6 +3,7 @@
 // server, with a history for undo and redo and saved games (the module's
 // parts are in BoardGame/, its state in BoardGame/BoardGameState.h).
 
+#include "client/windows/MessageWin.h"  // MiniGameJoinPending, MiniGameTitle
 #include "platform/types.h"
 
 // A chat line to the board-game opponent (AD_CHAT), the text as it is.
@@ -30,10 +31,6 @@ DWORD ADGameProc(HWND window, UINT message, WPARAM wParam, DWORD_PTR data, DWORD
 // The board-game opponent of a pending or running game (the host, on a
 // joiner), -1 none.
 extern DWORD OponenteAD;
-// Set while the client asked to join a table and has no answer yet.
-extern BYTE MiniGameJoinPending;
-// The pending request's name (the title of window 21).
-extern char MiniGameTitle[64];
 // AD_DENY_JOIN to the opponent (a join request withdrawn).
 void SendADDenyJoin();
 // AD_QUIT to the opponent and, on a host, to the player asking to join.

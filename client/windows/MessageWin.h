@@ -35,3 +35,9 @@ void CloseGameInvitations();
 void OpenNoticeWin(const char* text);
 // The confirmation notice (59): title 1047, buttons 1044 (control 7) and 1045 (control 8).
 void OpenConfirmNoticeWin(const char* text);
+
+// -- One game: cleared by CloseGameInvitations --
+// Set while the client asked to join a table and has no answer yet.
+extern BYTE MiniGameJoinPending;
+// The pending request's name (the title of window 21).
+extern char MiniGameTitle[64];

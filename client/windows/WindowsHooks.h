@@ -55,5 +55,31 @@ struct WindowsHooks {
     void (*useInventoryObject)(InvItem* item, ListBoxItem* listItem) = nullptr;
     // Asks to steal from a player (SendStealPlayer).
     void (*sendStealPlayer)(DWORD playerId) = nullptr;
+    // The player already holds that unique object (PlayerHasUniqueObject); false without a hook.
+    bool (*playerHasUniqueObject)(WORD id) = nullptr;
+    // The character generator's chosen profile (Generador.ChosenProfile); 0 without a hook.
+    int (*generatorProfile)() = nullptr;
+
+    // ---- The mini-games' requests ----
+    // A board-game opponent is set (BoardGameOpponentSet); false without a hook.
+    bool (*boardOpponentSet)() = nullptr;
+    // A card-table host is set (CardTableHostSet); false without a hook.
+    bool (*cardHostSet)() = nullptr;
+    // The player's own join request withdrawn (CancelJoinAD, CancelJoinMus).
+    void (*cancelBoardJoin)() = nullptr;
+    void (*cancelCardJoin)() = nullptr;
+    // A button of the board game's join dialog (OnJoinDialogButtonAD).
+    void (*boardJoinButton)(int control) = nullptr;
+    // A button of the mus and poker join requests (OnJoinRequestButtonMus, OnJoinRequestButtonPoker).
+    void (*musJoinButton)(DWORD window, int control) = nullptr;
+    void (*pokerJoinButton)(DWORD window, int control) = nullptr;
+    // A join request withdrawn to the opponent (SendADDenyJoin, SendMusDenyJoin).
+    void (*boardDenyJoin)() = nullptr;
+    void (*cardDenyJoin)() = nullptr;
+    // The game left towards the opponent (SendADQuit, SendMusRequestQuit).
+    void (*boardQuit)() = nullptr;
+    void (*cardRequestQuit)() = nullptr;
+    // Forgets the board-game opponent and the card-table host (OponenteAD, MusHostId).
+    void (*forgetGameOpponents)() = nullptr;
 };
 extern WindowsHooks WindowsGame;
