@@ -345,6 +345,26 @@ void InstallFloorHooks() {
     WindowsGame.boardQuit = SendADQuit;
     WindowsGame.cardRequestQuit = SendMusRequestQuit;
     WindowsGame.forgetGameOpponents = [] { OponenteAD = MusGame.MusHostId = 0xFFFFFFFFu; };
+    WindowsGame.createBankListWindow = CreateBankListWindow;
+    WindowsGame.drawBankStoredItem = DrawBankStoredItem;
+    WindowsGame.drawShopInventoryItem = DrawShopInventoryItem;
+    WindowsGame.drawShopOfferItem = DrawShopOfferItem;
+    WindowsGame.drawBankInventoryRow = DrawBankInventoryRow;
+    WindowsGame.drawBankStoredRow = DrawBankStoredRow;
+    WindowsGame.drawInventoryPanelRow = DrawInventoryPanelRow;
+    WindowsGame.drawShopRowHover = DrawShopRowHover;
+    WindowsGame.bankInventoryClick = OnBankInventoryClick;
+    WindowsGame.bankStoredClick = OnBankStoredClick;
+    WindowsGame.shopInventoryClick = OnShopInventoryClick;
+    WindowsGame.shopOfferClick = OnShopOfferClick;
+    WindowsGame.refreshSupplyGiveButton = RefreshSupplyGiveButton;
+    WindowsGame.shopPrice = GetShopPrice;
+    WindowsGame.bankInsert = SendBankInsert;
+    WindowsGame.bankExtract = SendBankExtract;
+    WindowsGame.bankDestroy = SendBankDestroy;
+    WindowsGame.rememberShopGive = RememberShopGive;
+    WindowsGame.discardFromPanel = DiscardObjectFromPanel;
+    WindowsGame.discardFromWindow = DiscardObjectFromWindow;
 }
 
 // Whatever links the game floor has the hooks in place before main (tests run

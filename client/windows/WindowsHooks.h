@@ -11,6 +11,7 @@
 
 struct GameWinRow;
 struct InvItem;
+struct ListBox;
 struct ListBoxItem;
 
 struct WindowsHooks {
@@ -81,5 +82,37 @@ struct WindowsHooks {
     void (*cardRequestQuit)() = nullptr;
     // Forgets the board-game opponent and the card-table host (OponenteAD, MusHostId).
     void (*forgetGameOpponents)() = nullptr;
+
+    // ---- The bank, shop and supply windows (GameAuxLoop) ----
+    // Window 17 made anew with the stored objects of BankCategoryFilter (CreateBankListWindow).
+    void (*createBankListWindow)() = nullptr;
+    // A line of the stored objects, the shop's inventory and its offer drawn
+    // (DrawBankStoredItem, DrawShopInventoryItem, DrawShopOfferItem).
+    void (*drawBankStoredItem)(ListBox* listBox, ListBoxItem* item) = nullptr;
+    void (*drawShopInventoryItem)(ListBox* listBox, ListBoxItem* item) = nullptr;
+    void (*drawShopOfferItem)(ListBox* listBox, ListBoxItem* item) = nullptr;
+    // A line under the pointer (DrawBankInventoryRow, DrawBankStoredRow, DrawInventoryPanelRow, DrawShopRowHover).
+    void (*drawBankInventoryRow)(ListBox* listBox, ListBoxItem* item, int x, int y) = nullptr;
+    void (*drawBankStoredRow)(ListBox* listBox, ListBoxItem* item, int x, int y) = nullptr;
+    void (*drawInventoryPanelRow)(ListBox* listBox, ListBoxItem* item, int x, int y) = nullptr;
+    void (*drawShopRowHover)(ListBox* listBox, ListBoxItem* item, int x, int y) = nullptr;
+    // A line clicked (OnBankInventoryClick, OnBankStoredClick, OnShopInventoryClick, OnShopOfferClick).
+    void (*bankInventoryClick)(ListBox* listBox, ListBoxItem* item) = nullptr;
+    void (*bankStoredClick)(ListBox* listBox, ListBoxItem* item) = nullptr;
+    void (*shopInventoryClick)(ListBox* listBox, ListBoxItem* item) = nullptr;
+    void (*shopOfferClick)(ListBox* listBox, ListBoxItem* item) = nullptr;
+    // The supply window's give button shown again (RefreshSupplyGiveButton).
+    void (*refreshSupplyGiveButton)() = nullptr;
+    // What a vendor asks for one unit (GetShopPrice); 0 without a hook.
+    DWORD (*shopPrice)(WORD type) = nullptr;
+    // The bank requests insert, extract and destroy (SendBankInsert, SendBankExtract, SendBankDestroy).
+    void (*bankInsert)(WORD id, DWORD count, DWORD extra) = nullptr;
+    void (*bankExtract)(WORD id, DWORD count, DWORD extra) = nullptr;
+    void (*bankDestroy)(WORD id, DWORD count, DWORD extra) = nullptr;
+    // A sale remembered until the server's answer (RememberShopGive).
+    void (*rememberShopGive)(WORD id, DWORD count, DWORD extra) = nullptr;
+    // Objects thrown away leave the inventory (DiscardObjectFromPanel, DiscardObjectFromWindow).
+    void (*discardFromPanel)(InvItem* item, DWORD count) = nullptr;
+    void (*discardFromWindow)(InvItem* item, DWORD count) = nullptr;
 };
 extern WindowsHooks WindowsGame;
