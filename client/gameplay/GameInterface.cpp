@@ -40,8 +40,6 @@
 #include "platform/input.h"
 
 int InterfaceMode = 1;
-InterfaceActionKind InterfaceAction = IA_NONE;
-int ActionOption = 0;
 int LastInterfaceMode = 1;
 ENTITY* PickedEntity = nullptr;
 BYTE PickedDoorId = 0;

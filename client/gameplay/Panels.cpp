@@ -22,14 +22,11 @@
 #include "client/toolkit/WinBitmaps.h"
 #include "client/windows/HudPanels.h"
 
-int CurrentPanelNumber = 0;
-SlidePanel* CurrentPanel = nullptr;
 int SavedInterfaceMode = 1;
 int PanelPressedButton = -1;
 BYTE PanelDragging = 0;
 BLOCK* SaveLoadTitleImage = nullptr;
 BLOCK* SaveLoadSelectionImage = nullptr;
-BYTE SelectedSaveSlot = 0;
 void (*PanelClickObserver)(int, int) = nullptr;
 
 namespace {

@@ -24,6 +24,7 @@
 #include "client/windows/SoundEnv.h"
 #include "client/minigames/BoardGame.h"
 #include "client/minigames/CardTable.h"
+#include "client/minigames/MiniGames.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/kernel/ConsoleCommand.h"
 #include "client/kernel/LoadingScreen.h"
@@ -365,6 +366,9 @@ void InstallFloorHooks() {
     WindowsGame.rememberShopGive = RememberShopGive;
     WindowsGame.discardFromPanel = DiscardObjectFromPanel;
     WindowsGame.discardFromWindow = DiscardObjectFromWindow;
+    WindowsGame.boardBarClick = BoardBarClick;
+    WindowsGame.cardBarClick = CardBarClick;
+    WindowsGame.saveLoadClick = SaveLoadClick;
 }
 
 // Whatever links the game floor has the hooks in place before main (tests run

@@ -35,5 +35,4 @@ void JoinOrHostDamas(const char* hostName) { JoinOrHostMiniGame(hostName, 36, Op
 DWORD OponenteAD = 0xFFFFFFFFu;
 BYTE GameInvitationPending = 0;
 BYTE ADQuit = 0;
-BYTE MiniGameKind = 0;
 MiniGameMouseState MiniGameMouse;

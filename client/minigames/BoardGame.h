@@ -3,7 +3,7 @@
 // server, with a history for undo and redo and saved games (the module's
 // parts are in BoardGame/, its state in BoardGame/BoardGameState.h).
 
-#include "client/windows/MessageWin.h"  // MiniGameJoinPending, MiniGameTitle
+#include "client/windows/MessageWin.h"  // MiniGameJoinPending, MiniGameTitle, MiniGameKind
 #include "platform/types.h"
 
 // A chat line to the board-game opponent (AD_CHAT), the text as it is.
@@ -66,15 +66,6 @@ void OpenHostDamas();
 // -- One game of the board: cleared when the board game starts --
 // Set to leave the board game (its frame then ends).
 extern BYTE ADQuit;
-// The mini-game being played: 1 chess, 2 checkers, 3 Mus, 4 Poker (0 none).
-enum MiniGameKinds : BYTE {
-    kMiniGameNone = 0,
-    kMiniGameChess = 1,
-    kMiniGameCheckers = 2,
-    kMiniGameMus = 3,
-    kMiniGamePoker = 4,
-};
-extern BYTE MiniGameKind;
 // A new game asked of the opponent.
 void RequestNewGameAD();
 // The last move undone, or the undone move made again, with the opponent's consent.

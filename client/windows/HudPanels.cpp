@@ -20,6 +20,11 @@
 #include "client/toolkit/Tolvark2D.h"
 
 SlidePanel* SlidePanels[kHudPanelSlots] = {};
+InterfaceActionKind InterfaceAction = IA_NONE;
+int ActionOption = 0;
+int CurrentPanelNumber = 0;
+SlidePanel* CurrentPanel = nullptr;
+BYTE SelectedSaveSlot = 0;
 BLOCK* SidePanelTabImages[2][3] = {};
 
 namespace {

@@ -17,6 +17,7 @@
 
 BYTE MiniGameJoinPending = 0;
 char MiniGameTitle[64] = "";
+BYTE MiniGameKind = 0;
 #include "client/net/GameNetwork.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/windows/GameWinEvent.h"

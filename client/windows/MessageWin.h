@@ -41,3 +41,12 @@ void OpenConfirmNoticeWin(const char* text);
 extern BYTE MiniGameJoinPending;
 // The pending request's name (the title of window 21).
 extern char MiniGameTitle[64];
+// The mini-game being played: 1 chess, 2 checkers, 3 Mus, 4 Poker (0 none).
+enum MiniGameKinds : BYTE {
+    kMiniGameNone = 0,
+    kMiniGameChess = 1,
+    kMiniGameCheckers = 2,
+    kMiniGameMus = 3,
+    kMiniGamePoker = 4,
+};
+extern BYTE MiniGameKind;

@@ -13,6 +13,7 @@ struct GameWinRow;
 struct InvItem;
 struct ListBox;
 struct ListBoxItem;
+struct SlidePanel;
 
 struct WindowsHooks {
     // ---- Chat and input ----
@@ -48,6 +49,11 @@ struct WindowsHooks {
     BYTE (*openPanel)(DWORD n, DWORD mode) = nullptr;
     // Frees a panel and the panels opened from it (FreePanelTree).
     void (*freePanelTree)(DWORD n) = nullptr;
+    // A button of the board game's bar, the card table's bar and the save and
+    // load panel (BoardBarClick, CardBarClick, SaveLoadClick).
+    void (*boardBarClick)(SlidePanel* p, int button) = nullptr;
+    void (*cardBarClick)(SlidePanel* p, int button) = nullptr;
+    void (*saveLoadClick)(SlidePanel* p, int button) = nullptr;
 
     // ---- Objects and combat ----
     // Writes "carried/capacity" into the weight label (UpdateWeightLabel).
