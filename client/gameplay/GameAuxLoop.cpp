@@ -19,10 +19,4 @@
 #include "client/net/GameNetworkPackets/ObjectTypes.h"
 
 
-BYTE SupplyTransferPending = 0;
 
-DWORD SkillPointsLeft = 0;
-DWORD LevelUpPendingSkills[kLevelUpSkills] = {};
-BLOCK* SkillBarEmptyImage = nullptr;
-BLOCK* SkillBarFullImage = nullptr;
-BLOCK* SkillArrowImages[2] = {};

@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "client/windows/ObjectWinState.h"
+
 #include "platform/types.h"
 
 struct InvItem;
@@ -142,16 +144,6 @@ void OpenBankWindow(int mode);
 // The bank window's money line of the inventory (window 16) or of the stored
 // objects (17) while it is open (else null), for the screen report.
 const InvItem* BankWindowMoneyLine(bool stored);
-// -- One screen: set by OpenBankWindow, overwritten by the next --
-// 1 while the bank's window is open, 2 while a container's is.
-extern BYTE BankWindowState;
-// -- One screen: set when an object window sends a request, cleared by the
-// server's answer or the window's close --
-// The object windows wait for the server's answer.
-extern BYTE ObjectWinWaiting;
-// -- One screen (the supply window): 2 once the other party's list was emptied
-// by a transfer, cleared by the next transfer from the inventory --
-extern BYTE SupplyTransferPending;
 // The bank requests: insert 61, extract 59, destroy 63 {u16 id, u32 count,
 // u32 extra}; a count of 0 sends nothing.
 void SendBankInsert(WORD id, DWORD count, DWORD extra);
@@ -189,15 +181,6 @@ void OnObjectBought(WORD type, DWORD count, DWORD extra);
 void OnObjectSold(WORD type, DWORD count);
 
 // ---- The shop and supply windows ----
-// What a supply opening leaves for the windows: the shop's supply id, the
-// supply window's supply id, mode (2 quest, 1 combinator) and title (also the
-// bank-like store's). One game: overwritten by the next supply opening,
-// nothing to free.
-extern WORD ShopSupplyId;
-extern WORD SupplyWinSupplyId;
-extern BYTE SupplyWinMode;
-constexpr int kSupplyTitleSize = 128;
-extern char SupplyWinTitle[kSupplyTitleSize];
 // Open the shop (window type 6) and the supply window (13) from that state,
 // through OpenAuxWindow.
 // The shop enters the state before it makes its lists and its strip.
@@ -256,25 +239,10 @@ void OnBankStoredClick(ListBox* listBox, ListBoxItem* item);
 // Selling (window 33) and buying (34): the refusals, else the amount window.
 void OnShopInventoryClick(ListBox* listBox, ListBoxItem* item);
 void OnShopOfferClick(ListBox* listBox, ListBoxItem* item);
-// -- One screen (the bank): set by the category choice (window 69), read when
-// the stored objects' list is made --
-// The object class the stored objects' list shows, 22 all.
-extern BYTE BankCategoryFilter;
 // Window 17 made anew with the stored objects of BankCategoryFilter.
 void CreateBankListWindow();
 
 // ---- The level-up window's skill points ----
-// -- One screen (the level-up window): filled when it opens --
-// The free skill points and each skill's pending increment.
-constexpr int kLevelUpSkills = 32;
-extern DWORD SkillPointsLeft;
-extern DWORD LevelUpPendingSkills[kLevelUpSkills];
-// The skills list's bar (empty, full) and arrow (raisable, not) images,
-// loaded by the level-up window; null until it opens.
-struct BLOCK;
-extern BLOCK* SkillBarEmptyImage;
-extern BLOCK* SkillBarFullImage;
-extern BLOCK* SkillArrowImages[2];
 
 // ---- The trade and multi-bet windows (types 4 and 10) ----
 // -- One window: the check mark beside the players who accepted, loaded by the

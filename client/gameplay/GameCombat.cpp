@@ -31,18 +31,3 @@ WORLD CombatWorld;
 ZONE* CombatZone = nullptr;
 int CharacterLightSlot = -1;
 
-bool InFight() { return game_status == COMBATE; }
-float ExperienceForLevel(BYTE level) {
-    const float n = static_cast<float>(level);
-    return (n * n - n) * 200.0f / 2.0f;
-}
-
-BYTE LevelFromExperience(float experience) {
-    // Each level n costs 200 n more than the one before; at most 254 steps.
-    for (int n = 0;; ++n) {
-        if (n == 254) return 255;
-        const float cost = 200.0f * static_cast<float>(n);
-        if (!(cost <= experience)) return static_cast<BYTE>(n);
-        experience -= cost;
-    }
-}

@@ -3,6 +3,8 @@
 // narration, the arena scene, the options wheel and the combat events.
 
 #include "Orvane/World.h"
+#include "client/services/GameStatus.h"  // InFight
+#include "client/windows/ObjectRows.h"  // ExperienceForLevel, LevelFromExperience
 #include "platform/types.h"
 
 class ZONE;
@@ -28,8 +30,6 @@ int InitCombate();
 int FrameCombate();
 int EndCombate();
 
-// True during a fight.
-bool InFight();
 // True in the local player's turn when a plan was made and none runs or waits.
 bool CanRepeatTurn();
 // The turn plan runs again from its first entry (redo marked used).
@@ -55,13 +55,6 @@ void InitCombatArenaTable();
 void FreeCombatArenaTable();
 void LoadCombatModels();
 
-// ---- Experience ----------------------------------------------------------------------------------
-// The experience a level needs: 100 n (n - 1) (0 for levels 0 and 1).
-float ExperienceForLevel(BYTE level);
-// The level of an experience value: the largest level whose need it reaches,
-// 255 from the need of level 254 on (254 is never returned); 0 for a negative
-// value or NaN.
-BYTE LevelFromExperience(float experience);
 
 // ---- The fight protocol and combat events ----
 struct PlayerCom;

@@ -10,7 +10,7 @@
 #include "Orvane/AppFrame.h"
 #include "Orvane/Complex.h"
 #include "client/gameplay/GameCombat.h"
-#include "client/gameplay/GameSound.h"
+#include "client/windows/GameSound.h"
 #include "client/services/kernelvornhal.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"

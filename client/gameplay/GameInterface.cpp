@@ -39,8 +39,6 @@
 #include "platform/input.h"
 
 int InterfaceMode = 1;
-InterfaceActionKind InterfaceAction = IA_NONE;
-int ActionOption = 0;
 int LastInterfaceMode = 1;
 ENTITY* PickedEntity = nullptr;
 BYTE PickedDoorId = 0;
@@ -49,7 +47,6 @@ ClickDetectorState ClickDetector;
 int LastPickKind = PICK_NONE;
 DWORD InterfaceClicks = 0;
 BLOCK* HotZoneLabel = nullptr;
-char LevelDifferenceText[256] = {};
 
 namespace {
 
@@ -145,22 +142,6 @@ WORD GetPlayerMoveMode(BYTE requested, int pickKind, int lastPickKind) {
 }
 
 WORD GetPlayerMoveMode(BYTE requested) { return GetPlayerMoveMode(requested, LastPickKind, LastPickKind); }
-
-char GetLevelDifferenceText(BYTE ownLevel, BYTE otherLevel) {
-    // Signed: a lower level gives a negative difference, never a wrapped byte.
-    const int d = int{otherLevel} - int{ownLevel};
-    int text;
-    char letter;
-    if (d < -5) text = 371, letter = 'f';
-    else if (d <= -3) text = 375, letter = 'j';
-    else if (d <= -1) text = 374, letter = 'j';
-    else if (d == 0) text = 373, letter = 'r';
-    else if (d <= 2) text = 376, letter = 'n';
-    else if (d <= 5) text = 377, letter = 'n';
-    else text = 372, letter = 'd';
-    std::snprintf(LevelDifferenceText, sizeof LevelDifferenceText, "%s", GetText(text));
-    return letter;
-}
 
 void ChooseHoverCursor() {
     if (MouseOverWin || MouseCapturedByWin) return SetMouseCursor(0, 0, 0);

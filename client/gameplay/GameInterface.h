@@ -6,6 +6,8 @@
 // hot-zone label and joining a hot zone, the movement mode that health and load
 // allow, and the level-difference texts. Parts in GameInterface/.
 
+#include "client/windows/ObjectRows.h"  // GetLevelDifferenceText, LevelDifferenceText
+#include "client/windows/HudPanels.h"  // InterfaceAction, ActionOption
 #include "platform/types.h"
 
 struct ENTITY;
@@ -26,21 +28,6 @@ constexpr int kMaxHotZoneLabelLines = 32;
 // What the pointer drives: 1 the room, 2 the slide-out panels, 3 a modal
 // window state, 4 the board game, 5 the card table.
 extern int InterfaceMode;
-// The action chosen for the next click on an actor: none, chat, deal, fight,
-// act, examine, clan and follow (the HUD's buttons in order); and its option.
-enum InterfaceActionKind : int {
-    IA_NONE = -1,
-    IA_CHAT = 0,
-    IA_DEAL = 1,
-    IA_FIGHT = 2,
-    IA_ACT = 3,
-    IA_EXAMINE = 4,
-    IA_CLAN = 5,
-};
-extern InterfaceActionKind InterfaceAction;
-// The option of that action (chat: 1 multichat, 2 private; deal: 0 plain,
-// 1 trade, 2 bet; clan: 1 clan chat, 2 follow).
-extern int ActionOption;
 
 // -- The program: overwritten every frame by the picking, nothing to free --
 // The mode UpdateGameInterface saw last (a change drops the held buttons).
@@ -67,8 +54,6 @@ extern int LastPickKind;
 extern DWORD InterfaceClicks;
 // -- The program: rebuilt every frame (freed by FreeHotZoneLabel) --
 extern BLOCK* HotZoneLabel;
-// The level text of the last GetLevelDifferenceText.
-extern char LevelDifferenceText[256];
 
 // What a click is carried out on: the actor, the door's code or the room box.
 struct InterfaceTarget {
@@ -94,9 +79,6 @@ WORD GetPlayerMoveMode(BYTE requested, int pickKind, int lastPickKind);
 WORD GetPlayerMoveMode(BYTE requested);
 // True only for the client's own entity below half its maximum hit points.
 bool IsPlayerBelowHalfHealth(const ENTITY* entity);
-// The colour letter of a level difference (other - own, signed) and its text
-// in LevelDifferenceText.
-char GetLevelDifferenceText(BYTE ownLevel, BYTE otherLevel);
 // The hover text for an actor by its kind and the chosen action.
 void SetPickHoverText(const char* name, int actorKind, PlayerCom* actor);
 // The pick marker at the actor's figure; hidden again at the start of every picking frame.

@@ -7,8 +7,8 @@
 #include "Orvane/Video.h"
 #include "client/frontend/Menu.h"
 #include "client/gameplay/GameInterface.h"
-#include "client/gameplay/GameSound.h"
 #include "client/gameplay/GameplayHooks.h"
+#include "client/windows/GameSound.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/services/kernelvornhal.h"
 #include "client/services/log.h"
@@ -21,14 +21,11 @@
 #include "client/toolkit/WinBitmaps.h"
 #include "client/windows/HudPanels.h"
 
-int CurrentPanelNumber = 0;
-SlidePanel* CurrentPanel = nullptr;
 int SavedInterfaceMode = 1;
 int PanelPressedButton = -1;
 BYTE PanelDragging = 0;
 BLOCK* SaveLoadTitleImage = nullptr;
 BLOCK* SaveLoadSelectionImage = nullptr;
-BYTE SelectedSaveSlot = 0;
 void (*PanelClickObserver)(int, int) = nullptr;
 
 namespace {

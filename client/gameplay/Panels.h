@@ -4,6 +4,7 @@
 // buttons under the pointer, presses and releases turned into clicks, the
 // drawing of every shown panel and the slots of the save and load panel.
 
+#include "client/windows/HudPanels.h"  // CurrentPanel, CurrentPanelNumber, SelectedSaveSlot
 #include "platform/types.h"
 
 struct BLOCK;
@@ -11,9 +12,6 @@ struct SlidePanel;
 struct CheckButton;
 
 // -- One game: reset by ResetPanelState (ResetMainGameState) --
-// The current panel (1 to 7; 0 and null for none).
-extern int CurrentPanelNumber;
-extern SlidePanel* CurrentPanel;
 // The interface mode in force when the panels took the pointer.
 extern int SavedInterfaceMode;
 // The current button of the previous frame (-1 none).
@@ -23,9 +21,6 @@ extern BYTE PanelDragging;
 // The save and load panel's title and the frame around its chosen slot (0 to 7).
 extern BLOCK* SaveLoadTitleImage;
 extern BLOCK* SaveLoadSelectionImage;
-// The slot 0..7 chosen in panel 7, kept between openings: the one framed,
-// checked by the load mode and saved to or loaded from.
-extern BYTE SelectedSaveSlot;
 
 // Opens panel n (1 to 7) in a mode (panel 7: 1 save, 2 load); 0 makes no
 // panel current. Returns 0 for a number above 7, which changes nothing.

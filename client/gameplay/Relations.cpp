@@ -20,7 +20,6 @@
 #include "client/windows/ListWindows.h"
 
 BYTE ChatIgnore = 0;
-BYTE EventIgnore = 0;
 
 namespace {
 

@@ -8,6 +8,7 @@
 
 #include <span>
 
+#include "client/windows/ChatWindow.h"  // EventIgnore, the chat filter
 #include "platform/types.h"
 
 struct BLOCK;
@@ -23,8 +24,6 @@ struct GameWinRow;
 // category 3, bit 2 category 2, bit 4 category 0, bit 8 players not in the
 // agenda; all four bits ignore everybody.
 extern BYTE ChatIgnore;
-// The chat-channel filter ([GameFlags] EventIgnore): bits 1, 2, 4, 8.
-extern BYTE EventIgnore;
 
 // The relation categories of the agenda (0..3) and of a clan member (4).
 constexpr BYTE kRelationClan = 4;

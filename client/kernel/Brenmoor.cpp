@@ -33,7 +33,7 @@
 #include "client/toolkit/GameFonts.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/toolkit/GameMouse.h"
-#include "client/gameplay/GameSound.h"
+#include "client/windows/GameSound.h"
 #include "client/toolkit/HoverText.h"
 #include "client/gameplay/Panels.h"
 #include "client/kernel/ConsoleCommand.h"

@@ -10,6 +10,7 @@
 #include "client/frontend/GeneradorDePersonajes.h"
 #include "client/frontend/InfoModelos.h"
 #include "client/frontend/Menu.h"
+#include "client/frontend/NuevaCuenta.h"
 #include "client/gameplay/ClanWindows.h"
 #include "client/gameplay/GameAuxLoop.h"
 #include "client/gameplay/GameCombat.h"
@@ -17,9 +18,13 @@
 #include "client/gameplay/GameInterface.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/gameplay/GameObjects.h"
-#include "client/gameplay/GameSound.h"
+#include "client/windows/GameSound.h"
+#include "client/gameplay/Panels.h"
 #include "client/gameplay/Relations.h"
-#include "client/gameplay/SoundEnv.h"
+#include "client/windows/SoundEnv.h"
+#include "client/minigames/BoardGame.h"
+#include "client/minigames/CardTable.h"
+#include "client/minigames/MiniGames.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/kernel/ConsoleCommand.h"
 #include "client/kernel/config.h"
@@ -45,6 +50,7 @@
 #include "client/windows/ObjectRows.h"
 #include "client/windows/TextWindows.h"
 #include "client/windows/WornEquipment.h"
+#include "client/windows/WindowsHooks.h"
 #include "client/world/WorldHooks.h"
 #include "client/world/entity.h"
 #include "client/world/sys_entity.h"
@@ -365,6 +371,63 @@ void InstallFloorHooks() {
     KeyboardConsole.executeCommand = ExecuteConsoleCommand;
     // frontend: the options screen applies what it writes.
     OptionsConfig.applySetting = ApplySetting;
+    // windows: what the game windows ask of the game, the front end and the mini-games.
+    WindowsGame.clearInputFocus = ClearInputFocusForState;
+    WindowsGame.chatColourCode = GetPlayerChatColourCode;
+    WindowsGame.openServerChoice = OpenServerChoiceWin;
+    WindowsGame.answerDeleteQuestion = [](bool confirmed) {
+        DeleteQuestionOpen = 0;
+        if (confirmed) SendDeleteChar();
+    };
+    WindowsGame.endMenu = [] { MenuDone = 1; };
+    WindowsGame.applyForcedLogin = ApplyForcedLogin;
+    WindowsGame.sendSetRoom = SendSetRoom;
+    WindowsGame.serverChoiceRows = ServerChoiceWinRows;
+    WindowsGame.agendaRows = AgendaWinRows;
+    WindowsGame.clanRows = ClanWinRows;
+    WindowsGame.freeHotZoneLabel = FreeHotZoneLabel;
+    WindowsGame.openPanel = [](DWORD n, DWORD mode) { return OpenPanel(n, mode); };
+    WindowsGame.freePanelTree = FreePanelTree;
+    WindowsGame.updateWeightLabel = UpdateWeightLabel;
+    WindowsGame.useInventoryObject = UseInventoryObject;
+    WindowsGame.sendStealPlayer = SendStealPlayer;
+    WindowsGame.playerHasUniqueObject = PlayerHasUniqueObject;
+    WindowsGame.generatorProfile = [] { return Generador.ChosenProfile; };
+    WindowsGame.boardOpponentSet = BoardGameOpponentSet;
+    WindowsGame.cardHostSet = CardTableHostSet;
+    WindowsGame.cancelBoardJoin = CancelJoinAD;
+    WindowsGame.cancelCardJoin = CancelJoinMus;
+    WindowsGame.boardJoinButton = OnJoinDialogButtonAD;
+    WindowsGame.musJoinButton = OnJoinRequestButtonMus;
+    WindowsGame.pokerJoinButton = OnJoinRequestButtonPoker;
+    WindowsGame.boardDenyJoin = SendADDenyJoin;
+    WindowsGame.cardDenyJoin = SendMusDenyJoin;
+    WindowsGame.boardQuit = SendADQuit;
+    WindowsGame.cardRequestQuit = SendMusRequestQuit;
+    WindowsGame.forgetGameOpponents = [] { OponenteAD = MusGame.MusHostId = 0xFFFFFFFFu; };
+    WindowsGame.createBankListWindow = CreateBankListWindow;
+    WindowsGame.drawBankStoredItem = DrawBankStoredItem;
+    WindowsGame.drawShopInventoryItem = DrawShopInventoryItem;
+    WindowsGame.drawShopOfferItem = DrawShopOfferItem;
+    WindowsGame.drawBankInventoryRow = DrawBankInventoryRow;
+    WindowsGame.drawBankStoredRow = DrawBankStoredRow;
+    WindowsGame.drawInventoryPanelRow = DrawInventoryPanelRow;
+    WindowsGame.drawShopRowHover = DrawShopRowHover;
+    WindowsGame.bankInventoryClick = OnBankInventoryClick;
+    WindowsGame.bankStoredClick = OnBankStoredClick;
+    WindowsGame.shopInventoryClick = OnShopInventoryClick;
+    WindowsGame.shopOfferClick = OnShopOfferClick;
+    WindowsGame.refreshSupplyGiveButton = RefreshSupplyGiveButton;
+    WindowsGame.shopPrice = GetShopPrice;
+    WindowsGame.bankInsert = SendBankInsert;
+    WindowsGame.bankExtract = SendBankExtract;
+    WindowsGame.bankDestroy = SendBankDestroy;
+    WindowsGame.rememberShopGive = RememberShopGive;
+    WindowsGame.discardFromPanel = DiscardObjectFromPanel;
+    WindowsGame.discardFromWindow = DiscardObjectFromWindow;
+    WindowsGame.boardBarClick = BoardBarClick;
+    WindowsGame.cardBarClick = CardBarClick;
+    WindowsGame.saveLoadClick = SaveLoadClick;
 }
 
 // Whatever links the game floor has the hooks in place before main (tests run

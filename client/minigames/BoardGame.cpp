@@ -33,9 +33,6 @@ void JoinOrHostAjedrez(const char* hostName) { JoinOrHostMiniGame(hostName, 35, 
 void JoinOrHostDamas(const char* hostName) { JoinOrHostMiniGame(hostName, 36, OpenHostDamas, RequestJoinBoard); }
 
 DWORD OponenteAD = 0xFFFFFFFFu;
-BYTE MiniGameJoinPending = 0;
-char MiniGameTitle[64] = "";
 BYTE GameInvitationPending = 0;
 BYTE ADQuit = 0;
-BYTE MiniGameKind = 0;
 MiniGameMouseState MiniGameMouse;

@@ -3,6 +3,7 @@
 // server, with a history for undo and redo and saved games (the module's
 // parts are in BoardGame/, its state in BoardGame/BoardGameState.h).
 
+#include "client/windows/MessageWin.h"  // MiniGameJoinPending, MiniGameTitle, MiniGameKind
 #include "platform/types.h"
 
 // A chat line to the board-game opponent (AD_CHAT), the text as it is.
@@ -30,10 +31,6 @@ DWORD ADGameProc(HWND window, UINT message, WPARAM wParam, DWORD_PTR data, DWORD
 // The board-game opponent of a pending or running game (the host, on a
 // joiner), -1 none.
 extern DWORD OponenteAD;
-// Set while the client asked to join a table and has no answer yet.
-extern BYTE MiniGameJoinPending;
-// The pending request's name (the title of window 21).
-extern char MiniGameTitle[64];
 // AD_DENY_JOIN to the opponent (a join request withdrawn).
 void SendADDenyJoin();
 // AD_QUIT to the opponent and, on a host, to the player asking to join.
@@ -69,15 +66,6 @@ void OpenHostDamas();
 // -- One game of the board: cleared when the board game starts --
 // Set to leave the board game (its frame then ends).
 extern BYTE ADQuit;
-// The mini-game being played: 1 chess, 2 checkers, 3 Mus, 4 Poker (0 none).
-enum MiniGameKinds : BYTE {
-    kMiniGameNone = 0,
-    kMiniGameChess = 1,
-    kMiniGameCheckers = 2,
-    kMiniGameMus = 3,
-    kMiniGamePoker = 4,
-};
-extern BYTE MiniGameKind;
 // A new game asked of the opponent.
 void RequestNewGameAD();
 // The last move undone, or the undone move made again, with the opponent's consent.

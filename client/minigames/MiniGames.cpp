@@ -20,6 +20,10 @@
 #include "client/services/kernelvornhal.h"
 #include "client/services/log.h"
 #include "client/windows/ChatWindow.h"
+#include "client/gameplay/Panels.h"
+#include "client/toolkit/CheckButton.h"
+#include "client/windows/HudPanels.h"
+#include "client/windows/MessageWin.h"
 #include "platform/files.h"
 #include "ZRN2Library/ZRN2.h"
 
@@ -222,4 +226,79 @@ bool ReadMiniGameSaveDescription(const char* path, char* out, std::size_t size) 
     if (!ok) return false;
     if (out && size) std::memcpy(out, text.data(), keep + 1);
     return true;
+}
+
+// ---- The mini-games' HUD bars (panels 5 and 6) and the save and load panel (7) ----
+
+void BoardBarClick(SlidePanel* p, int button) {
+    switch (button) {
+    case 0:
+        p->open = 0;
+        ADQuit = 1;
+        SendADQuit();
+        break;
+    case 1: RequestNewGameAD(); break;
+    case 2: TurnBoardAD(); break;
+    case 3: RequestUndoAD(); break;
+    case 4: RequestRedoAD(); break;
+    case 5: OpenPanel(7, 1); break;
+    case 6: OpenPanel(7, 2); break;
+    default: break;
+    }
+}
+
+void CardBarClick(SlidePanel* p, int button) {
+    switch (button) {
+    case 0:
+        p->open = 0;
+        if (MusGame.MusHost)
+            SendMusQuit(MusGame.MusHostId);
+        else
+            SendMusRequestQuit();
+        MusTable.MusLeaveTable = 1;
+        break;
+    case 1: MusGame.MusHost ? RequestDealMus() : SendMusAskCards(); break;
+    case 2: MusGame.MusHost ? NewHandMus() : SendMusAskNewGame(); break;
+    case 3:
+    case 4: MusTable.QuieroDescartarme ? CancelDiscardMus() : RequestDiscardMus(); break;
+    case 5: RequestShowCardsMus(); break;
+    case 6: RequestGivePotMus(); break;
+    case 7: OpenPanel(7, 1); break;
+    case 8: OpenPanel(7, 2); break;
+    default: break;
+    }
+}
+
+namespace {
+
+// The slot file of the mini-game being played, false for no mini-game.
+bool SlotFile(char (&file)[64]) {
+    static const char* const kFolders[5] = {nullptr, "Ajedrez", "Damas", "Mus", "Poker"};
+    if (MiniGameKind < 1 || MiniGameKind > 4) return false;
+    std::snprintf(file, sizeof file, "Partidas\\%s\\slot%d.game", kFolders[MiniGameKind], SelectedSaveSlot & 7);
+    return true;
+}
+
+}  // namespace
+
+void SaveLoadClick(SlidePanel* p, int button) {
+    if (button == 0 || button == 4) {
+        p->open = 0;
+    } else if (button == 2) {
+        char file[64];
+        const bool board = MiniGameKind == 1 || MiniGameKind == 2;
+        if (SlotFile(file)) {
+            if (p->mode == 1) board ? SaveGameAD(file) : SaveGameMus(file);
+            if (p->mode == 2) board ? LoadGameAD(file) : LoadGameMus(file);
+        }
+        p->open = 0;
+    } else if (button >= 6 && button <= 13) {
+        SelectedSaveSlot = static_cast<BYTE>(button - 6);
+        if (p->mode == 2) {
+            // An empty slot's label reads text 790: nothing to load.
+            const CheckButton& label = p->buttons[SelectedSaveSlot + 14];
+            const bool empty = label.text.Text() && strcasecmp(label.text.Text(), GetText(790)) == 0;
+            p->buttons[2].state = empty ? 2 : 0;
+        }
+    }
 }

@@ -65,3 +65,12 @@ bool ReadMiniGameSave(const char* path, std::size_t maxDescription, char* descri
 // The description alone, cut to size bytes with its NUL; false without a
 // file or with a header that does not read (a length beyond the file).
 bool ReadMiniGameSaveDescription(const char* path, char* out, std::size_t size);
+
+// ---- The HUD's mini-game bars and the save and load panel ----
+struct SlidePanel;
+// A button of the board game's bar (panel 5): leave, new game, turn the board, undo, redo, save, load.
+void BoardBarClick(SlidePanel* p, int button);
+// A button of the card table's bar (panel 6): leave, deal, new hand, discard, show, the pot, save, load.
+void CardBarClick(SlidePanel* p, int button);
+// A button of the save and load panel (7): close, save or load the chosen slot's file, choose a slot.
+void SaveLoadClick(SlidePanel* p, int button);

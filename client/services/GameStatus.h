@@ -29,3 +29,5 @@ enum GameStatus : int {
 // -- The program: nothing to free --
 // The screen the client runs (MENU at start, SALIR_DE_JUEGO quits).
 extern GameStatus game_status;
+// True during a fight.
+bool InFight();

@@ -1,6 +1,7 @@
 // The amount windows: opening, the amount's steps, the accept by purpose,
 // and their rows of the game windows' handler.
 
+#include "client/windows/WindowsHooks.h"
 #include "client/windows/AmountWin.h"
 
 #include <algorithm>
@@ -13,11 +14,10 @@
 #include "Orvane/String.h"
 #include "Orvane/Video.h"
 #include "ZRN2Library/ZRN2.h"
-#include "client/frontend/Menu.h"
-#include "client/gameplay/GameAuxLoop.h"
-#include "client/gameplay/GameKeyboard.h"
-#include "client/gameplay/GameObjects.h"
-#include "client/gameplay/GameSound.h"
+#include "client/windows/MenuButtons.h"
+#include "client/windows/ObjectWinState.h"
+#include "client/windows/GameObjectTypes.h"
+#include "client/windows/GameSound.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkConnect.h"
 #include "client/net/GameNetworkPackets/GamePackets.h"
@@ -44,6 +44,9 @@ DWORD PendingWinAction = 0;
 ListBoxItem* AmountContext = nullptr;
 
 namespace {
+
+// What a vendor asks for one unit, through the game's hook (0 without it).
+DWORD ShopPrice(WORD type) { return WindowsGame.shopPrice ? WindowsGame.shopPrice(type) : 0; }
 
 constexpr const char* kAmountFolder = "DATA\\VENTANAS\\TRUEQUE\\";
 constexpr const char* kAmountImage = "VENTANA_DINERO.PCX";
@@ -129,8 +132,8 @@ void TransferToOther(InvItem* item, DWORD amount) {
     else
         RemoveInvItemCount(&InventoryItems, &InventoryItemCount, inventory, item, amount);
     SupplyTransferPending = 0;
-    UpdateWeightLabel();
-    RefreshSupplyGiveButton();
+    if (WindowsGame.updateWeightLabel) WindowsGame.updateWeightLabel();
+    if (WindowsGame.refreshSupplyGiveButton) WindowsGame.refreshSupplyGiveButton();
 }
 
 void TransferFromOther(InvItem* item, DWORD amount) {
@@ -147,8 +150,8 @@ void TransferFromOther(InvItem* item, DWORD amount) {
         AddInvItemCount(&InventoryItems, &InventoryItemCount, inventory, id, extra, amount);
     RemoveInvItemCount(&OtherItems, &OtherItemCount, FirstListBoxOf(kSupplyGoodsWin), item, amount);
     if (OtherItemCount == 0) SupplyTransferPending = 2;
-    UpdateWeightLabel();
-    RefreshSupplyGiveButton();
+    if (WindowsGame.updateWeightLabel) WindowsGame.updateWeightLabel();
+    if (WindowsGame.refreshSupplyGiveButton) WindowsGame.refreshSupplyGiveButton();
 }
 
 // ---- The window's rows ----
@@ -198,7 +201,7 @@ BYTE DrawAmountLine(const GameWinEventArgs& e) {
     if (data->mode == 1) {
         // In 64 bits: amount x price overflows a u32 long before the field's six digits do.
         const unsigned long long price =
-            static_cast<unsigned long long>(data->amount) * static_cast<unsigned long long>(GetShopPrice(data->id));
+            static_cast<unsigned long long>(data->amount) * static_cast<unsigned long long>(ShopPrice(data->id));
         const int shown = static_cast<int>(std::min<unsigned long long>(price, 0x7FFFFFFF));
         std::snprintf(text, sizeof text, GetFormat(data->amount == 1 ? 77 : 78, "%d"), shown);
         PrintValueLine(surface, text, price > ClientMoney());
@@ -377,7 +380,7 @@ bool ProcessAmountRequesterAccept(AmountWinData* data) {
             SendSupplyGive(item, amount, item->extra);
         } else {
             ClientDebugLog("Drop object at bank");
-            SendBankInsert(item->id, amount, item->extra);
+            if (WindowsGame.bankInsert) WindowsGame.bankInsert(item->id, amount, item->extra);
         }
         break;
     case kBankExtractPurpose:
@@ -387,16 +390,16 @@ bool ProcessAmountRequesterAccept(AmountWinData* data) {
             SendSupplyRequest(item, amount, item->extra);
         } else {
             ClientDebugLog("Take object from bank");
-            SendBankExtract(item->id, amount, item->extra);
+            if (WindowsGame.bankExtract) WindowsGame.bankExtract(item->id, amount, item->extra);
         }
         break;
     case kSellToShop:
-        RememberShopGive(item->id, amount, 0);
+        if (WindowsGame.rememberShopGive) WindowsGame.rememberShopGive(item->id, amount, 0);
         SendSupplyGive(item, amount, item->extra);
         break;
     case kBuyFromShop:
         // A purchase whose price does not fit in a u32 is asked for by nobody.
-        if (std::uint64_t{amount} * GetShopPrice(item->id) > 0xFFFFFFFFu) {
+        if (std::uint64_t{amount} * ShopPrice(item->id) > 0xFFFFFFFFu) {
             ChatPrintf(0, "%s", GetText(103));
             return false;
         }
@@ -404,13 +407,15 @@ bool ProcessAmountRequesterAccept(AmountWinData* data) {
         break;
     case kDropFromPanel:
         SendPlayerLostObject(item, amount);
-        DiscardObjectFromPanel(item, amount);
+        if (WindowsGame.discardFromPanel) WindowsGame.discardFromPanel(item, amount);
         break;
     case kDropFromBankWin:
         SendPlayerLostObject(item, amount);
-        DiscardObjectFromWindow(item, amount);
+        if (WindowsGame.discardFromWindow) WindowsGame.discardFromWindow(item, amount);
         break;
-    case kBankDestroyPurpose: SendBankDestroy(item->id, amount, item->extra); break;
+    case kBankDestroyPurpose:
+        if (WindowsGame.bankDestroy) WindowsGame.bankDestroy(item->id, amount, item->extra);
+        break;
     case kUseSeveral: SendUseObject(item, amount); break;
     case kToOtherParty: TransferToOther(item, amount); break;
     case kFromOtherParty: TransferFromOther(item, amount); break;
@@ -428,7 +433,7 @@ BYTE AcceptAmountWin(WindowRec* window) {
     if (!ProcessAmountRequesterAccept(data)) return 0;
     AmountContext = nullptr;
     CloseWin(window);
-    SetInputFocusForState();
+    if (WinToolkit.focusForScreen) WinToolkit.focusForScreen();
     if (NoiseSample) PlayMenuSample(NoiseSample);
     return 1;
 }
@@ -436,7 +441,7 @@ BYTE AcceptAmountWin(WindowRec* window) {
 void CancelAmountWin(WindowRec* window) {
     AmountContext = nullptr;
     CloseWin(window);
-    SetInputFocusForState();
+    if (WinToolkit.focusForScreen) WinToolkit.focusForScreen();
 }
 
 void AmountPlus(WindowRec* window, DWORD step) {
@@ -461,7 +466,7 @@ void CloseAmountWindows() {
         if (WindowRec* win = FindWin(id)) {
             AmountContext = nullptr;
             CloseWin(win);
-            SetInputFocusForState();
+            if (WinToolkit.focusForScreen) WinToolkit.focusForScreen();
         }
     CloseWin(FindWin(kTextFileWin));
 }

@@ -10,9 +10,10 @@
 #include <string>
 
 #include "client/toolkit/GameFonts.h"
+#include "client/net/GameNetwork.h"
 #include "client/toolkit/GameInput.h"
-#include "client/gameplay/GameKeyboard.h"
-#include "client/gameplay/Relations.h"
+#include "client/toolkit/InputManage.h"
+#include "client/windows/WindowsHooks.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/CustomWinListBox.h"
 #include "client/toolkit/Tolvark2D.h"
@@ -27,6 +28,7 @@
 #include "platform/profile.h"
 
 WindowRec* ChatWin = nullptr;
+BYTE EventIgnore = 0;
 
 namespace {
 
@@ -89,7 +91,7 @@ void CreateConsoleWin() {
 }
 
 void OpenConsole() {
-    ClearInputFocusForState();
+    if (WindowsGame.clearInputFocus) WindowsGame.clearInputFocus();
     ConsoleSlideState = 1;
     ConsoleOpen = 1;
 }

@@ -32,6 +32,10 @@ void CreateConsoleWin();
 void OpenConsole();
 // Starts the console's slide up.
 void CloseConsole();
+// -- The program: read at start-up (config), written back to the client ini by FreeMainGame --
+// The chat-channel filter ([GameFlags] EventIgnore): bits 1, 2, 4, 8.
+extern BYTE EventIgnore;
+
 // A formatted line for the chat list (window 2) and the modal windows' chat
 // strip (window 12) by channel: 0 system notices (shown with a marker), 1 server
 // events, 2 players' texts, 3 room presence, 4 mini-game notices, 6 speech.

@@ -11,11 +11,9 @@
 
 #include "Orvane/Video.h"
 #include "ZRN2Library/ZRN2.h"
-#include "client/gameplay/GameCombat.h"
-#include "client/gameplay/GameInterface.h"
-#include "client/gameplay/GameKeyboard.h"
-#include "client/gameplay/GameObjects.h"
-#include "client/gameplay/Relations.h"
+#include "client/windows/ObjectRows.h"
+#include "client/windows/GameObjectTypes.h"
+#include "client/windows/WindowsHooks.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkBox.h"
@@ -27,6 +25,7 @@
 #include "client/services/kernelvornhal.h"
 #include "client/services/log.h"
 #include "client/toolkit/GameInput.h"
+#include "client/toolkit/InputManage.h"
 #include "client/toolkit/GameFonts.h"
 #include "client/toolkit/GameMouse.h"
 #include "client/toolkit/Tolvark2D.h"
@@ -67,7 +66,7 @@ void SendAccountSlot(WORD type, DWORD account, BYTE slot) {
 
 // A name line on channel 0: text id with the name's chat colour letter and the name.
 void SayAboutName(int text, const char* name) {
-    ChatPrintf(0, GetFormat(text, "%c%s"), GetPlayerChatColourCode(name), name);
+    ChatPrintf(0, GetFormat(text, "%c%s"), WindowsGame.chatColourCode ? WindowsGame.chatColourCode(name) : 'a', name);
 }
 
 // The target may still be acted on: standing or speaking, in no activity.
@@ -112,7 +111,9 @@ void CompleteTimedAction() {
     ClientActionRunning = false;
     switch (ClientActionKind) {
     case kTimedStealPlayer:
-        if (const NetPlayerRecord* r = FindNetPlayerRecordByEntity(ClientActionTarget)) SendStealPlayer(r->id);
+        if (const NetPlayerRecord* r = FindNetPlayerRecordByEntity(ClientActionTarget)) {
+            if (WindowsGame.sendStealPlayer) WindowsGame.sendStealPlayer(r->id);
+        }
         break;
     case kTimedStealMob:
         if (const PlayerCom* mob = GetPlayerCom(ClientActionTarget); mob && mob->mob) SendMSG_STEALBOT(mob->mob->serverId);

@@ -5,11 +5,6 @@
 #include <array>
 
 #include "Orvane/Video.h"
-#include "client/gameplay/Relations.h"
-#include "client/gameplay/ClanWindows.h"
-#include "client/frontend/InfoModelos.h"
-#include "client/frontend/Menu.h"
-#include "client/frontend/NuevaCuenta.h"
 #include "client/toolkit/GameFonts.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/services/kernelvornhal.h"
@@ -25,6 +20,7 @@
 #include "client/toolkit/WinBitmaps.h"
 #include "client/windows/GameWinId.h"
 #include "client/windows/HotZoneWin.h"
+#include "client/windows/WindowsHooks.h"
 
 DWORD GameWinEventArgs::WindowId() const { return window ? window->desc.id : 0; }
 
@@ -76,13 +72,12 @@ BYTE ForgetChatWin(const GameWinEventArgs&) {
 // ---- Buttons (class 3, type 7) -----------------------------------------------------------------
 
 BYTE ConfirmDeleteCharacter(const GameWinEventArgs&) {
-    DeleteQuestionOpen = 0;
-    SendDeleteChar();
+    if (WindowsGame.answerDeleteQuestion) WindowsGame.answerDeleteQuestion(true);
     return 1;
 }
 
 BYTE KeepCharacter(const GameWinEventArgs&) {
-    DeleteQuestionOpen = 0;
+    if (WindowsGame.answerDeleteQuestion) WindowsGame.answerDeleteQuestion(false);
     return 1;
 }
 
@@ -100,14 +95,14 @@ BYTE StopCamping(const GameWinEventArgs&) {
 // Declining the licence ends the game, as the licence's text says: the
 // menu's leave flag, the decline flag, and the quit the window's close gives.
 BYTE DeclineLicence(const GameWinEventArgs&) {
-    MenuDone = 1;
+    if (WindowsGame.endMenu) WindowsGame.endMenu();
     LicenceDeclined = 1;
     QuitGame();
     return 0;
 }
 
 BYTE ForcedLoginConfirmed(const GameWinEventArgs&) {
-    ApplyForcedLogin();
+    if (WindowsGame.applyForcedLogin) WindowsGame.applyForcedLogin();
     return 0;
 }
 
@@ -139,11 +134,22 @@ constexpr GameWinRow kSharedRows[] = {
 };
 
 // The row sets, searched in this order. A game window module adds its span here.
+// The upper modules' sets come through their hooks (none without one).
+std::span<const GameWinRow> ServerChoiceRows() {
+    return WindowsGame.serverChoiceRows ? WindowsGame.serverChoiceRows() : std::span<const GameWinRow>{};
+}
+std::span<const GameWinRow> AgendaRows() {
+    return WindowsGame.agendaRows ? WindowsGame.agendaRows() : std::span<const GameWinRow>{};
+}
+std::span<const GameWinRow> ClanRows() {
+    return WindowsGame.clanRows ? WindowsGame.clanRows() : std::span<const GameWinRow>{};
+}
+
 const std::array<std::span<const GameWinRow> (*)(), 11> kGameWinRowSets = {
-    SharedGameWinRows, ServerChoiceWinRows, PlayerListWinRows, LootWinRows,
-    AmountWinRows,     ObjectWinRows,       SkillWinRows,      ActivityWinRows,
-    AgendaWinRows,     HotZoneWinRows,
-    ClanWinRows};  // the clan windows' lists
+    SharedGameWinRows, ServerChoiceRows, PlayerListWinRows, LootWinRows,
+    AmountWinRows,     ObjectWinRows,    SkillWinRows,      ActivityWinRows,
+    AgendaRows,        HotZoneWinRows,
+    ClanRows};  // the clan windows' lists
 
 bool Matches(const GameWinRow& row, const GameWinEventArgs& e) {
     return row.cls == e.cls && (row.type == kAnyType || row.type == e.type) &&

@@ -1,14 +1,15 @@
 #include "client/windows/GameWinNet.h"
 
 #include "ZRN2Library/ZRN2.h"
-#include "client/frontend/Menu.h"
-#include "client/gameplay/GameAuxLoop.h"
-#include "client/gameplay/GameKeyboard.h"
+#include "client/windows/MenuButtons.h"
+#include "client/windows/ObjectWinState.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkConnect.h"
 #include "client/net/GameNetworkPackets/GamePackets.h"
 #include "client/net/GameNetworkPackets/PacketIO.h"
 #include "client/services/log.h"
+#include "client/toolkit/GameInput.h"
+#include "client/toolkit/InputManage.h"
 #include "client/toolkit/GameMouse.h"
 #include "client/windows/ItemLists.h"
 

@@ -11,8 +11,7 @@
 
 #include "Orvane/Ident.h"
 #include "Orvane/Video.h"
-#include "client/gameplay/GameInterface.h"
-#include "client/gameplay/Relations.h"
+#include "client/windows/WindowsHooks.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkComs.h"
@@ -184,7 +183,7 @@ void OpenHotZoneWin(ActionZone* zone) {
         if (ListBox* lb = CreateListBox(win, list)) ComposeHotZoneList(lb, zone);
     }
     SearchPath.Remove(kFolder);
-    FreeHotZoneLabel();
+    if (WindowsGame.freeHotZoneLabel) WindowsGame.freeHotZoneLabel();
 }
 
 void ComposeHotZoneList(ListBox* listBox, ActionZone* zone) {
@@ -318,7 +317,7 @@ void DrawHotZoneEntryText(ListBox* listBox, ListBoxItem* item) {
             PrintIn(25, surface, kTextX, 25, Rgb16(0, 148, 252), clan);
             nickY = 13;
         }
-        PrintIn(25, surface, kTextX, nickY, GetPlayerNameColour(nick), nick);
+        PrintIn(25, surface, kTextX, nickY, NetGame.nameColour ? NetGame.nameColour(nick) : 0, nick);
     } else if (a->mob) {
         const char* capital = CapitalizeFirstLetter(GetPlayerComName(a));
         const int lines = WrapTextLines(25, kMobWrapWidth, capital ? capital : "");

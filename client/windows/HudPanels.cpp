@@ -9,8 +9,8 @@
 #include <string>
 
 #include "Orvane/Video.h"
-#include "client/frontend/Menu.h"
-#include "client/gameplay/Panels.h"
+#include "client/windows/MenuButtons.h"
+#include "client/windows/WindowsHooks.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/services/kernelvornhal.h"
 #include "client/services/log.h"
@@ -20,6 +20,11 @@
 #include "client/toolkit/Tolvark2D.h"
 
 SlidePanel* SlidePanels[kHudPanelSlots] = {};
+InterfaceActionKind InterfaceAction = IA_NONE;
+int ActionOption = 0;
+int CurrentPanelNumber = 0;
+SlidePanel* CurrentPanel = nullptr;
+BYTE SelectedSaveSlot = 0;
 BLOCK* SidePanelTabImages[2][3] = {};
 
 namespace {
@@ -242,14 +247,14 @@ void BuildHud() {
                                           "mostrar", "recoger", "grabar", "cargar"};
     BuildGameBar(6, kCardBar, "barra mus.pcx", "barra poker.pcx", "ICONBAR_MUS", kCards, 9);
     BuildSaveLoadPanel();
-    OpenPanel(1);
+    if (WindowsGame.openPanel) WindowsGame.openPanel(1, 0);
 }
 
 void FreeHud() {
     for (int n = 0; n < kHudPanelSlots; ++n) {
         SlidePanel* p = SlidePanels[n];
         if (!p) continue;
-        FreePanelTree(n);
+        if (WindowsGame.freePanelTree) WindowsGame.freePanelTree(n);
         delete[] p->buttons;
         if (p->background) FreeBlock(p->background);
         if (p->background2) FreeBlock(p->background2);

@@ -128,3 +128,28 @@ extern int RoomPlayerCount;
 void UpdateRoomCompanyIcon(BYTE entered);
 // The name the last BuildRoomTitle composed.
 const char* RoomName();
+
+// ---- What the panels' buttons choose and which panel is current ----
+// -- One game: reset by ResetMainGameState --
+// The action chosen for the next click on an actor: none, chat, deal, fight,
+// act, examine, clan and follow (the HUD's buttons in order); and its option.
+enum InterfaceActionKind : int {
+    IA_NONE = -1,
+    IA_CHAT = 0,
+    IA_DEAL = 1,
+    IA_FIGHT = 2,
+    IA_ACT = 3,
+    IA_EXAMINE = 4,
+    IA_CLAN = 5,
+};
+extern InterfaceActionKind InterfaceAction;
+// The option of that action (chat: 1 multichat, 2 private; deal: 0 plain,
+// 1 trade, 2 bet; clan: 1 clan chat, 2 follow).
+extern int ActionOption;
+// -- One game: reset by ResetPanelState (ResetMainGameState) --
+// The current panel (1 to 7; 0 and null for none).
+extern int CurrentPanelNumber;
+extern SlidePanel* CurrentPanel;
+// The slot 0..7 chosen in panel 7, kept between openings: the one framed,
+// checked by the load mode and saved to or loaded from.
+extern BYTE SelectedSaveSlot;

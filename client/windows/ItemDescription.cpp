@@ -12,7 +12,7 @@
 #include <string>
 
 #include "Orvane/Video.h"
-#include "client/gameplay/GameObjects.h"
+#include "client/windows/GameObjectTypes.h"
 #include "client/net/GameNetworkConnect.h"
 #include "client/net/GameNetworkPackets/GamePackets.h"
 #include "client/net/GameNetworkPackets/ObjectTypes.h"

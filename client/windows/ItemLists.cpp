@@ -6,9 +6,9 @@
 #include <new>
 
 #include "Orvane/Video.h"
-#include "client/gameplay/GameAuxLoop.h"
+#include "client/windows/ObjectWinState.h"
 #include "client/windows/ObjectRows.h"
-#include "client/gameplay/GameObjects.h"
+#include "client/windows/GameObjectTypes.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/net/GameNetworkPackets/ObjectTypes.h"
 #include "client/services/log.h"

@@ -21,7 +21,6 @@
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/CustomWinListBox.h"
 #include "Orvane/Video.h"
-#include "client/frontend/InfoModelos.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"
@@ -30,7 +29,7 @@
 #include "client/toolkit/Tolvark2D.h"
 #include "client/windows/GameWinEvent.h"
 #include "client/windows/ChatWindow.h"
-#include "client/gameplay/Relations.h"
+#include "client/windows/WindowsHooks.h"
 #include "client/net/GameNetworkPackets/GamePackets.h"
 #include "client/services/log.h"
 #include "client/toolkit/WinBitmaps.h"
@@ -154,7 +153,7 @@ BYTE AddFriendFromList(const GameWinEventArgs& e) {
     const NetPlayerRecord* r = e.item ? RecordOf(e.item) : nullptr;
     if (!r || (r->entity && r->entity == ClientEntity)) return 1;
     if (FindNickInList(AgendaList, r->nick)) {
-        ChatPrintf(0, GetFormat(73, "%c%s"), GetPlayerChatColourCode(r->nick), r->nick);
+        ChatPrintf(0, GetFormat(73, "%c%s"), WindowsGame.chatColourCode ? WindowsGame.chatColourCode(r->nick) : 'a', r->nick);
         return 1;
     }
     SendPlayerIdPacket(ClientGamePacket::ADDFRIENDPLAYER, r->id);
@@ -164,7 +163,7 @@ BYTE AddFriendFromList(const GameWinEventArgs& e) {
 
 // A channel chosen in the chat page's channel list (window 8).
 BYTE ChooseChannel(const GameWinEventArgs& e) {
-    SendSetRoom(reinterpret_cast<const char*>(e.item->data));
+    if (WindowsGame.sendSetRoom) WindowsGame.sendSetRoom(reinterpret_cast<const char*>(e.item->data));
     return 0;
 }
 

@@ -13,8 +13,11 @@
 #include "client/toolkit/GameFonts.h"
 #include "client/toolkit/GameInput.h"
 #include "client/services/kernelvornhal.h"
-#include "client/minigames/BoardGame.h"
-#include "client/minigames/CardTable.h"
+#include "client/windows/WindowsHooks.h"
+
+BYTE MiniGameJoinPending = 0;
+char MiniGameTitle[64] = "";
+BYTE MiniGameKind = 0;
 #include "client/net/GameNetwork.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/windows/GameWinEvent.h"
@@ -177,17 +180,19 @@ void OpenGameRequestWin() {
 }
 
 void CloseGameInvitations() {
-    if (OponenteAD != 0xFFFFFFFFu || MusGame.MusHostId != 0xFFFFFFFFu) {
+    const auto board = [] { return WindowsGame.boardOpponentSet && WindowsGame.boardOpponentSet(); };
+    const auto cards = [] { return WindowsGame.cardHostSet && WindowsGame.cardHostSet(); };
+    if (board() || cards()) {
         CloseWin(FindWin(kGameRequestWin));
         if (MiniGameJoinPending) {
             MiniGameJoinPending = 0;
-            if (OponenteAD != 0xFFFFFFFFu) SendADDenyJoin();
-            if (MusGame.MusHostId != 0xFFFFFFFFu) SendMusDenyJoin();
+            if (board() && WindowsGame.boardDenyJoin) WindowsGame.boardDenyJoin();
+            if (cards() && WindowsGame.cardDenyJoin) WindowsGame.cardDenyJoin();
         } else {
-            if (OponenteAD != 0xFFFFFFFFu) SendADQuit();
-            if (MusGame.MusHostId != 0xFFFFFFFFu) SendMusRequestQuit();
+            if (board() && WindowsGame.boardQuit) WindowsGame.boardQuit();
+            if (cards() && WindowsGame.cardRequestQuit) WindowsGame.cardRequestQuit();
         }
-        OponenteAD = MusGame.MusHostId = 0xFFFFFFFFu;
+        if (WindowsGame.forgetGameOpponents) WindowsGame.forgetGameOpponents();
     }
     for (DWORD id = 22; id <= 28; ++id) CloseWin(FindWin(id));
 }

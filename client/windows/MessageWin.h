@@ -35,3 +35,18 @@ void CloseGameInvitations();
 void OpenNoticeWin(const char* text);
 // The confirmation notice (59): title 1047, buttons 1044 (control 7) and 1045 (control 8).
 void OpenConfirmNoticeWin(const char* text);
+
+// -- One game: cleared by CloseGameInvitations --
+// Set while the client asked to join a table and has no answer yet.
+extern BYTE MiniGameJoinPending;
+// The pending request's name (the title of window 21).
+extern char MiniGameTitle[64];
+// The mini-game being played: 1 chess, 2 checkers, 3 Mus, 4 Poker (0 none).
+enum MiniGameKinds : BYTE {
+    kMiniGameNone = 0,
+    kMiniGameChess = 1,
+    kMiniGameCheckers = 2,
+    kMiniGameMus = 3,
+    kMiniGamePoker = 4,
+};
+extern BYTE MiniGameKind;

@@ -9,10 +9,11 @@
 
 #include "Orvane/Video.h"
 #include "ZRN2Library/ZRN2.h"
-#include "client/gameplay/GameAuxLoop.h"
-#include "client/gameplay/GameCombat.h"
+#include "client/windows/ObjectWinState.h"
+#include "client/windows/WindowsHooks.h"
+#include "client/windows/ObjectRows.h"
 #include "client/net/GameNetworkBox.h"
-#include "client/gameplay/GameObjects.h"
+#include "client/windows/GameObjectTypes.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkComs.h"
@@ -102,7 +103,7 @@ void OnQuestLineClick(ListBox*, ListBoxItem* item) {
     const char* name = CapitalizeFirstLetter(GetPlayerComName(SupplyActor));
     ChatPrintf(0, GetFormat(836, "%s%s"), name ? name : "", text);
     if (!quest->rewardId) return;
-    if (PlayerHasUniqueObject(quest->rewardId)) return ChatPrintf(0, GetFormat(1049, "%s"), ObjectName(quest->rewardId));
+    if (WindowsGame.playerHasUniqueObject && WindowsGame.playerHasUniqueObject(quest->rewardId)) return ChatPrintf(0, GetFormat(1049, "%s"), ObjectName(quest->rewardId));
     SendSupplyRequest(quest->rewardId, 1, 0);
     SetBusyCursor(1);
 }

@@ -10,9 +10,8 @@
 #include <cstring>
 
 #include "Orvane/Video.h"
-#include "client/gameplay/GameAuxLoop.h"
-#include "client/gameplay/GameCombat.h"
-#include "client/gameplay/GameObjects.h"
+#include "client/windows/ObjectWinState.h"
+#include "client/windows/GameObjectTypes.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"
@@ -35,6 +34,7 @@
 #include "client/windows/ItemDescription.h"
 #include "client/windows/ItemLists.h"
 #include "client/windows/WornEquipment.h"
+#include "client/windows/WindowsHooks.h"
 #include "platform/byteorder.h"
 
 namespace {
@@ -485,7 +485,7 @@ void DrawSupplyInventoryHover(ListBox* listBox, ListBoxItem* item, int x, int y)
 void OnInventoryDoubleClick(ListBox*, ListBoxItem* item, int eventType) {
     const InvItem* e = InvOf(item);
     if (eventType != 9 || !e || e->id == kMoneyObjectId) return;
-    UseInventoryObject(const_cast<InvItem*>(e), item);
+    if (WindowsGame.useInventoryObject) WindowsGame.useInventoryObject(const_cast<InvItem*>(e), item);
 }
 
 void OnTradeInventoryClick(ListBox* listBox, ListBoxItem* item) {
@@ -510,4 +510,37 @@ void OnSupplyGoodsClick(ListBox* listBox, ListBoxItem* item) {
     if (!AmountClickAllowed(listBox, item)) return;
     PendingWinAction = 20;
     OpenMoneyWin(InvOf(item)->id, 1, item, 11);
+}
+
+float ExperienceForLevel(BYTE level) {
+    const float n = static_cast<float>(level);
+    return (n * n - n) * 200.0f / 2.0f;
+}
+
+BYTE LevelFromExperience(float experience) {
+    // Each level n costs 200 n more than the one before; at most 254 steps.
+    for (int n = 0;; ++n) {
+        if (n == 254) return 255;
+        const float cost = 200.0f * static_cast<float>(n);
+        if (!(cost <= experience)) return static_cast<BYTE>(n);
+        experience -= cost;
+    }
+}
+
+char LevelDifferenceText[256] = {};
+
+char GetLevelDifferenceText(BYTE ownLevel, BYTE otherLevel) {
+    // Signed: a lower level gives a negative difference, never a wrapped byte.
+    const int d = int{otherLevel} - int{ownLevel};
+    int text;
+    char letter;
+    if (d < -5) text = 371, letter = 'f';
+    else if (d <= -3) text = 375, letter = 'j';
+    else if (d <= -1) text = 374, letter = 'j';
+    else if (d == 0) text = 373, letter = 'r';
+    else if (d <= 2) text = 376, letter = 'n';
+    else if (d <= 5) text = 377, letter = 'n';
+    else text = 372, letter = 'd';
+    std::snprintf(LevelDifferenceText, sizeof LevelDifferenceText, "%s", GetText(text));
+    return letter;
 }

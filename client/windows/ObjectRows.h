@@ -91,3 +91,17 @@ void OnSupplyGoodsClick(ListBox* listBox, ListBoxItem* item);
 
 // The worn objects' and the character values' packets into the game packets' table (InstallFloorHooks).
 void RegisterObjectRowPackets();
+
+// ---- Experience ----------------------------------------------------------------------------------
+// The experience a level needs: 100 n (n - 1) (0 for levels 0 and 1).
+float ExperienceForLevel(BYTE level);
+// The level of an experience value: the largest level whose need it reaches,
+// 255 from the need of level 254 on (254 is never returned); 0 for a negative
+// value or NaN.
+BYTE LevelFromExperience(float experience);
+// -- The program: overwritten by each call --
+// The level text of the last GetLevelDifferenceText.
+extern char LevelDifferenceText[256];
+// The colour letter of a level difference (other - own, signed) and its text
+// in LevelDifferenceText.
+char GetLevelDifferenceText(BYTE ownLevel, BYTE otherLevel);

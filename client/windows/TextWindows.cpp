@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "Orvane/Video.h"
-#include "client/frontend/NuevaCuenta.h"
+#include "client/windows/WindowsHooks.h"
 #include "client/services/log.h"
 #include "client/toolkit/GameFonts.h"
 #include "client/toolkit/GameInput.h"
@@ -348,5 +348,5 @@ void ToggleNotesWin() {
 
 void RebuildServerWins() {
     if (FindWin(kServerListWin)) OpenServerListWin();
-    if (FindWin(kServerChoiceWin)) OpenServerChoiceWin();
+    if (FindWin(kServerChoiceWin) && WindowsGame.openServerChoice) WindowsGame.openServerChoice();
 }

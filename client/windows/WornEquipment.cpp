@@ -7,8 +7,8 @@
 #include <cstddef>
 
 #include "ZRN2Library/ZRN2.h"
-#include "client/gameplay/GameCombat.h"
-#include "client/gameplay/GameObjects.h"
+#include "client/windows/ObjectRows.h"
+#include "client/windows/GameObjectTypes.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkConnect.h"
 #include "client/net/GameNetworkPackets/GamePackets.h"

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "client/toolkit/GameMouse.h"
-#include "client/gameplay/GameSound.h"
+#include "client/windows/GameSound.h"
 #include "client/kernel/config.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkPackets/GamePackets.h"

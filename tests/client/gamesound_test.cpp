@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "KVDLibrary/KVD.h"
-#include "client/gameplay/GameSound.h"
+#include "client/windows/GameSound.h"
 #include "client/kernel/config.h"
 #include "client/world/entity.h"
 #include "client/world/zone.h"

@@ -27,7 +27,7 @@
 #include "Orvane/MultiPackFile.h"
 #include "Orvane/Video.h"
 #include "Orvane/Video3D.h"
-#include "client/gameplay/GameSound.h"
+#include "client/windows/GameSound.h"
 #include "client/kernel/config.h"
 #include "client/minigames/MiniGames.h"
 #include "client/services/kernelvornhal.h"

@@ -16,8 +16,8 @@
 
 #include "KVDLibrary/KVD.h"
 #include "Orvane/MultiPackFile.h"
-#include "client/gameplay/GameSound.h"
-#include "client/gameplay/SoundEnv.h"
+#include "client/windows/GameSound.h"
+#include "client/windows/SoundEnv.h"
 #include "client/services/settings.h"
 #include "game_folder.h"
 #include "platform/backend.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "KVDLibrary/KVD.h"
-#include "client/gameplay/GameSound.h"
-#include "client/gameplay/SoundEnv.h"
+#include "client/windows/GameSound.h"
+#include "client/windows/SoundEnv.h"
 #include "client/services/log.h"
 #include "client/services/random.h"
 #include "client/services/settings.h"

@@ -10,7 +10,7 @@
 #include "KVDLibrary/KVD.h"
 #include "Orvane/Login.h"
 #include "Orvane/MultiPackFile.h"
-#include "client/gameplay/GameSound.h"
+#include "client/windows/GameSound.h"
 #include "client/toolkit/bmp.h"
 #include "fuzz_folder.h"
 #include "platform/gdi.h"

@@ -13,7 +13,7 @@
 #include "client/services/log.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/GameMouse.h"
-#include "client/gameplay/GameSound.h"
+#include "client/windows/GameSound.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/services/kernelvornhal.h"
 #include "client/toolkit/Tolvark2D.h"

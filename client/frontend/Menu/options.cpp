@@ -13,7 +13,7 @@
 #include "client/gameplay/GameKeyboard.h"
 #include "client/services/log.h"
 #include "client/toolkit/GameMouse.h"
-#include "client/gameplay/GameSound.h"
+#include "client/windows/GameSound.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/services/settings.h"
 #include "client/services/kernelvornhal.h"

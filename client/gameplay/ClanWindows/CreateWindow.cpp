@@ -11,7 +11,7 @@
 #include "client/gameplay/ClanWindows.h"
 #include "client/gameplay/ClanWindows/internal.h"
 #include "client/gameplay/GameAuxLoop.h"
-#include "client/gameplay/GameSound.h"
+#include "client/windows/GameSound.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"

@@ -11,7 +11,7 @@
 #include "client/frontend/Menu.h"
 #include "client/gameplay/ClanWindows.h"
 #include "client/gameplay/ClanWindows/internal.h"
-#include "client/gameplay/GameSound.h"
+#include "client/windows/GameSound.h"
 #include "client/net/GameComs.h"
 #include "client/toolkit/GameMouse.h"
 #include "client/toolkit/MenuScreen.h"

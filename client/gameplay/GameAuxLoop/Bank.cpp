@@ -16,7 +16,7 @@
 #include "client/gameplay/GameCombat.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/gameplay/GameObjects.h"
-#include "client/gameplay/GameSound.h"
+#include "client/windows/GameSound.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkBox.h"
@@ -43,9 +43,6 @@
 #include "client/windows/ObjectRows.h"
 #include "platform/byteorder.h"
 
-BYTE BankWindowState = 0;
-BYTE ObjectWinWaiting = 0;
-BYTE BankCategoryFilter = 22;
 ListBox* BankInventoryListBox = nullptr;
 ListBox* BankStoredListBox = nullptr;
 

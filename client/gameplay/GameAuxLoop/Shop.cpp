@@ -15,7 +15,7 @@
 #include "client/gameplay/GameCombat.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/gameplay/GameObjects.h"
-#include "client/gameplay/GameSound.h"
+#include "client/windows/GameSound.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"
@@ -42,7 +42,6 @@
 #include "client/world/zone.h"
 #include "platform/byteorder.h"
 
-WORD ShopSupplyId = 0;
 ListBox* ShopInventoryListBox = nullptr;
 ListBox* ShopOfferListBox = nullptr;
 

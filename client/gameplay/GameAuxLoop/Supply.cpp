@@ -17,7 +17,7 @@
 #include "client/gameplay/GameAuxLoop.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/gameplay/GameObjects.h"
-#include "client/gameplay/GameSound.h"
+#include "client/windows/GameSound.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkBox.h"
@@ -44,9 +44,6 @@
 #include "client/windows/ListWindows.h"
 #include "client/world/zone.h"
 
-WORD SupplyWinSupplyId = 0;
-BYTE SupplyWinMode = 0;
-char SupplyWinTitle[kSupplyTitleSize] = "";
 
 namespace {
 

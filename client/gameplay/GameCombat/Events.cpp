@@ -13,7 +13,7 @@
 #include "ZRN2Library/ZRN2.h"
 #include "client/gameplay/GameCombat.h"
 #include "client/gameplay/GameObjects.h"
-#include "client/gameplay/GameSound.h"
+#include "client/windows/GameSound.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkComs.h"

@@ -7,7 +7,7 @@
 #include "client/gameplay/GameCombat.h"
 #include "client/gameplay/GameInterface.h"
 #include "client/gameplay/GameInterface/internal.h"
-#include "client/gameplay/GameSound.h"
+#include "client/windows/GameSound.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkBox.h"

@@ -12,7 +12,7 @@
 #include "client/frontend/Menu.h"
 #include "client/gameplay/GameAuxLoop.h"
 #include "client/gameplay/GameKeyboard.h"
-#include "client/gameplay/GameSound.h"
+#include "client/windows/GameSound.h"
 #include "client/gameplay/Relations.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/net/GameComs.h"

@@ -14,7 +14,7 @@
 #include "client/frontend/Menu.h"
 #include "client/gameplay/GameInterface.h"
 #include "client/gameplay/Panels.h"
-#include "client/gameplay/SoundEnv.h"
+#include "client/windows/SoundEnv.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/toolkit/LoadingScreen.h"
 #include "client/minigames/BoardGame.h"

@@ -11,7 +11,7 @@
 #include "KVDLibrary/KVD.h"
 #include "Orvane/Complex.h"
 #include "Orvane/Video.h"
-#include "client/gameplay/GameSound.h"
+#include "client/windows/GameSound.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/minigames/CardTable.h"
 #include "client/net/GameNetwork.h"

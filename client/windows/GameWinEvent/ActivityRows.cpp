@@ -2,9 +2,7 @@
 // requests, the clan question, the hot zone), the book, and the list boxes
 // of the character choice, the multichat and the player list.
 
-#include "client/gameplay/GameAuxLoop.h"
-#include "client/minigames/BoardGame.h"
-#include "client/minigames/CardTable.h"
+#include "client/windows/ObjectWinState.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/CustomWinListBox.h"
 #include "client/toolkit/GameMouse.h"
@@ -13,30 +11,32 @@
 #include "client/windows/GameWinId.h"
 #include "client/windows/HotZoneWin.h"
 #include "client/windows/ListWindows.h"
+#include "client/windows/WindowsHooks.h"
 
 namespace {
 
 BYTE WithdrawGameRequest(const GameWinEventArgs& e) {
     if (e.ControlId() != 10) return 1;
-    if (BoardGameOpponentSet())
-        CancelJoinAD();
-    else if (CardTableHostSet())
-        CancelJoinMus();
+    if (WindowsGame.boardOpponentSet && WindowsGame.boardOpponentSet()) {
+        if (WindowsGame.cancelBoardJoin) WindowsGame.cancelBoardJoin();
+    } else if (WindowsGame.cardHostSet && WindowsGame.cardHostSet()) {
+        if (WindowsGame.cancelCardJoin) WindowsGame.cancelCardJoin();
+    }
     return 1;
 }
 
 BYTE BoardJoinButton(const GameWinEventArgs& e) {
-    OnJoinDialogButtonAD(e.ControlId());
+    if (WindowsGame.boardJoinButton) WindowsGame.boardJoinButton(e.ControlId());
     return 1;
 }
 
 BYTE MusJoinButton(const GameWinEventArgs& e) {
-    OnJoinRequestButtonMus(e.WindowId(), e.ControlId());
+    if (WindowsGame.musJoinButton) WindowsGame.musJoinButton(e.WindowId(), e.ControlId());
     return 1;
 }
 
 BYTE PokerJoinButton(const GameWinEventArgs& e) {
-    OnJoinRequestButtonPoker(e.WindowId(), e.ControlId());
+    if (WindowsGame.pokerJoinButton) WindowsGame.pokerJoinButton(e.WindowId(), e.ControlId());
     return 1;
 }
 

@@ -9,11 +9,11 @@
 
 #include "Orvane/Video.h"
 #include "ZRN2Library/ZRN2.h"
-#include "client/frontend/Menu.h"
-#include "client/gameplay/GameAuxLoop.h"
-#include "client/gameplay/GameKeyboard.h"
-#include "client/gameplay/GameObjects.h"
-#include "client/gameplay/GameSound.h"
+#include "client/windows/MenuButtons.h"
+#include "client/windows/ObjectWinState.h"
+#include "client/windows/WindowsHooks.h"
+#include "client/windows/GameObjectTypes.h"
+#include "client/windows/GameSound.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkConnect.h"
 #include "client/net/GameNetworkPackets/GamePackets.h"
@@ -24,6 +24,7 @@
 #include "client/toolkit/CustomWinListBox.h"
 #include "client/toolkit/GameFonts.h"
 #include "client/toolkit/GameInput.h"
+#include "client/toolkit/InputManage.h"
 #include "client/toolkit/GameMouse.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/windows/AmountWin.h"
@@ -81,6 +82,25 @@ BYTE InventoryLineClick(const GameWinEventArgs& e) {
 template <void (*Click)(ListBox*, ListBoxItem*), BYTE handled>
 BYTE ClickLine(const GameWinEventArgs& e) {
     Click(e.listBox, e.item);
+    return handled;
+}
+
+// The same for a line the game draws or takes (the bank's and the shop's), through its hook.
+template <void (*WindowsHooks::*Draw)(ListBox*, ListBoxItem*)>
+BYTE DrawLineHook(const GameWinEventArgs& e) {
+    if (NewLineSurface(e) && WindowsGame.*Draw) (WindowsGame.*Draw)(e.listBox, e.item);
+    return 1;
+}
+
+template <void (*WindowsHooks::*Hover)(ListBox*, ListBoxItem*, int, int)>
+BYTE HoverLineHook(const GameWinEventArgs& e) {
+    if (WindowsGame.*Hover) (WindowsGame.*Hover)(e.listBox, e.item, e.x, e.y);
+    return 1;
+}
+
+template <void (*WindowsHooks::*Click)(ListBox*, ListBoxItem*), BYTE handled>
+BYTE ClickLineHook(const GameWinEventArgs& e) {
+    if (WindowsGame.*Click) (WindowsGame.*Click)(e.listBox, e.item);
     return handled;
 }
 
@@ -289,7 +309,7 @@ BYTE ChooseCategory(const GameWinEventArgs& e) {
         stored->desc.hidden = 0;
         CloseWin(stored);
     }
-    CreateBankListWindow();
+    if (WindowsGame.createBankListWindow) WindowsGame.createBankListWindow();
     return 1;
 }
 
@@ -338,36 +358,36 @@ constexpr GameWinRow kObjectWinRows[] = {
     {kWinListItem, 5, kTradeInventoryWin, kAnyControl, DrawLine<DrawTradeInventoryRow>},
     {kWinListItem, 5, kBankInventoryWin, kAnyControl, DrawLine<DrawTradeInventoryRow>},
     {kWinListItem, 5, kTradeOfferWin, kAnyControl, DrawLine<DrawOfferRow>},
-    {kWinListItem, 5, kBankStoredWin, kAnyControl, DrawLine<DrawBankStoredItem>},
+    {kWinListItem, 5, kBankStoredWin, kAnyControl, DrawLineHook<&WindowsHooks::drawBankStoredItem>},
     {kWinListItem, 5, kSupplyInventoryWin, kAnyControl, DrawLine<DrawSupplyInventoryRow>},
     {kWinListItem, 5, kSupplyGoodsWin, kAnyControl, DrawLine<DrawSupplyGoodsRow>},
     {kWinListItem, 5, kSupplyQuestsWin, kAnyControl, DrawQuest},
-    {kWinListItem, 5, kShopInventoryWin, kAnyControl, DrawLine<DrawShopInventoryItem>},
-    {kWinListItem, 5, kShopOfferWin, kAnyControl, DrawLine<DrawShopOfferItem>},
+    {kWinListItem, 5, kShopInventoryWin, kAnyControl, DrawLineHook<&WindowsHooks::drawShopInventoryItem>},
+    {kWinListItem, 5, kShopOfferWin, kAnyControl, DrawLineHook<&WindowsHooks::drawShopOfferItem>},
     {kWinListItem, 5, kBankSelectWin, kAnyControl, DrawCategory},
     // The line under the pointer.
     {kWinListItem, 4, kInventoryPanel, kAnyControl, HoverLine<DrawInventoryHover>},
     {kWinListItem, 4, kTradeInventoryWin, kAnyControl, HoverLine<DrawTradeInventoryHover>},
     {kWinListItem, 4, kTradeOfferWin, kAnyControl, HoverOffer},
-    {kWinListItem, 4, kBankInventoryWin, kAnyControl, HoverLine<DrawBankInventoryRow>},
-    {kWinListItem, 4, kBankStoredWin, kAnyControl, HoverLine<DrawBankStoredRow>},
+    {kWinListItem, 4, kBankInventoryWin, kAnyControl, HoverLineHook<&WindowsHooks::drawBankInventoryRow>},
+    {kWinListItem, 4, kBankStoredWin, kAnyControl, HoverLineHook<&WindowsHooks::drawBankStoredRow>},
     {kWinListItem, 4, kSupplyInventoryWin, kAnyControl, HoverLine<DrawSupplyInventoryHover>},
-    {kWinListItem, 4, kSupplyGoodsWin, kAnyControl, HoverLine<DrawInventoryPanelRow>},
+    {kWinListItem, 4, kSupplyGoodsWin, kAnyControl, HoverLineHook<&WindowsHooks::drawInventoryPanelRow>},
     {kWinListItem, 4, kSupplyQuestsWin, kAnyControl, HoverQuest},
-    {kWinListItem, 4, kShopInventoryWin, kAnyControl, HoverLine<DrawShopRowHover>},
-    {kWinListItem, 4, kShopOfferWin, kAnyControl, HoverLine<DrawShopRowHover>},
+    {kWinListItem, 4, kShopInventoryWin, kAnyControl, HoverLineHook<&WindowsHooks::drawShopRowHover>},
+    {kWinListItem, 4, kShopOfferWin, kAnyControl, HoverLineHook<&WindowsHooks::drawShopRowHover>},
     {kWinListItem, 4, kSupplyWin, kAnyControl, HoverLine<DrawSupplyHover>},
     {kWinListItem, 4, kBankSelectWin, kAnyControl, HoverCategory},
     // Clicks.
     {kWinListItem, 7, kInventoryPanel, kAnyControl, InventoryLineClick},
     {kWinListItem, 7, kTradeInventoryWin, kAnyControl, ClickLine<OnTradeInventoryClick, 1>},
-    {kWinListItem, 7, kBankInventoryWin, kAnyControl, ClickLine<OnBankInventoryClick, 1>},
-    {kWinListItem, 7, kBankStoredWin, kAnyControl, ClickLine<OnBankStoredClick, 1>},
+    {kWinListItem, 7, kBankInventoryWin, kAnyControl, ClickLineHook<&WindowsHooks::bankInventoryClick, 1>},
+    {kWinListItem, 7, kBankStoredWin, kAnyControl, ClickLineHook<&WindowsHooks::bankStoredClick, 1>},
     {kWinListItem, 7, kSupplyInventoryWin, kAnyControl, ClickLine<OnSupplyInventoryClick, 1>},
     {kWinListItem, 7, kSupplyGoodsWin, kAnyControl, ClickLine<OnSupplyGoodsClick, 1>},
     {kWinListItem, 7, kSupplyQuestsWin, kAnyControl, ClickQuest},
-    {kWinListItem, 7, kShopInventoryWin, kAnyControl, ClickLine<OnShopInventoryClick, 1>},
-    {kWinListItem, 7, kShopOfferWin, kAnyControl, ClickLine<OnShopOfferClick, 1>},
+    {kWinListItem, 7, kShopInventoryWin, kAnyControl, ClickLineHook<&WindowsHooks::shopInventoryClick, 1>},
+    {kWinListItem, 7, kShopOfferWin, kAnyControl, ClickLineHook<&WindowsHooks::shopOfferClick, 1>},
     {kWinListItem, 7, kSupplyWin, kAnyControl, ClickLoot},
     {kWinListItem, 7, kBankSelectWin, kAnyControl, ChooseCategory},
     {kWinListItem, 8, kInventoryPanel, kAnyControl, InventoryRightClick},

@@ -7,9 +7,8 @@
 #include <cstdio>
 
 #include "Orvane/Video.h"
-#include "client/frontend/GeneradorDePersonajes.h"
-#include "client/gameplay/GameAuxLoop.h"
-#include "client/gameplay/GameCombat.h"
+#include "client/windows/ObjectWinState.h"
+#include "client/windows/ObjectRows.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/net/GameNetworkConnect.h"
 #include "client/services/kernelvornhal.h"
@@ -21,6 +20,7 @@
 #include "client/toolkit/Tolvark2D.h"
 #include "client/windows/GameWinEvent.h"
 #include "client/windows/GameWinId.h"
+#include "client/windows/WindowsHooks.h"
 #include "platform/byteorder.h"
 
 namespace {
@@ -166,7 +166,7 @@ void DrawStatBars(ListBox* listBox, ListBoxItem* item) {
     const unsigned skill = static_cast<unsigned>(item->data);
     const bool generator = game_status == GENERADOR;
     const ClassSkillEntry* entry =
-        EntryOf(generator ? static_cast<unsigned>(std::max(Generador.ChosenProfile, 0)) : PlayerClass(), skill);
+        EntryOf(generator ? static_cast<unsigned>(std::max(WindowsGame.generatorProfile ? WindowsGame.generatorProfile() : 0, 0)) : PlayerClass(), skill);
     if (!entry) return;
     char text[64];
     char name[64];

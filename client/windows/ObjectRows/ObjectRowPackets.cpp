@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdio>
 
-#include "client/gameplay/GameCombat.h"
+#include "client/services/GameStatus.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetwork/CharacterFields.h"
 #include "client/net/GameNetwork/GameProc.h"

@@ -1,7 +1,7 @@
 // Ambient sound environments: the ENV reader, the channels' random cycles and
 // the 100 ms timer that drives them.
 
-#include "client/gameplay/SoundEnv.h"
+#include "client/windows/SoundEnv.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +12,7 @@
 
 #include "Orvane/MultiPackFile.h"
 #include "Orvane/PackedFile.h"
-#include "client/gameplay/GameSound.h"
+#include "client/windows/GameSound.h"
 #include "client/services/kernelvornhal.h"
 #include "client/services/log.h"
 #include "client/services/random.h"

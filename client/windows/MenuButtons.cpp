@@ -1,15 +1,16 @@
 // The shared screen buttons of the full-screen screens, and the readers of
 // the layout sections of "Menu2.INI".
 
+#include "client/windows/MenuButtons.h"
+
 #include <cstdio>
 #include <cstdlib>
 
 #include "KVDLibrary/KVD.h"
 #include "Orvane/Video.h"
-#include "client/frontend/Menu.h"
 #include "client/toolkit/GameInput.h"
 #include "client/toolkit/GameMouse.h"
-#include "client/gameplay/GameSound.h"
+#include "client/windows/GameSound.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/DrawWatch.h"
@@ -146,4 +147,8 @@ const char* ReadButtonLayout(const MenuSection& section, DWORD& offset, int& x, 
     y = GetSectionInt(section, offset);
     align = GetSectionInt(section, offset);
     return name;
+}
+
+void PlayMenuSample(SAMPLE* sample) {
+    if (sample) PlaySample(sample, FALSE);
 }

@@ -1,7 +1,7 @@
 // The game's sounds: CD music, interface slots, steps, doors, combat sets, menu
 // and typing samples.
 
-#include "client/gameplay/GameSound.h"
+#include "client/windows/GameSound.h"
 
 #include <climits>
 #include <cstdio>
@@ -9,7 +9,7 @@
 
 #include "Orvane/AppFrame.h"
 #include "Orvane/MultiPackFile.h"
-#include "client/gameplay/SoundEnv.h"
+#include "client/windows/SoundEnv.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/services/settings.h"
 #include "client/services/kernelvornhal.h"

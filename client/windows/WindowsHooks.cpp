@@ -1,0 +1,5 @@
+// The game windows' hook table; the game floor fills it.
+
+#include "client/windows/WindowsHooks.h"
+
+WindowsHooks WindowsGame;
