@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "Orvane/Video.h"
-#include "client/frontend/Menu.h"
+#include "client/windows/MenuButtons.h"
 #include "client/gameplay/GameInterface.h"
 #include "client/gameplay/GameplayHooks.h"
 #include "client/windows/GameSound.h"

@@ -7,7 +7,7 @@
 
 #include "Orvane/Video.h"
 #include "ZRN2Library/ZRN2.h"
-#include "client/frontend/Menu.h"
+#include "client/windows/MenuButtons.h"
 #include "client/gameplay/ClanWindows.h"
 #include "client/gameplay/ClanWindows/internal.h"
 #include "client/gameplay/GameAuxLoop.h"

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "Orvane/Video.h"
-#include "client/frontend/Menu.h"
+#include "client/windows/MenuButtons.h"
 #include "client/gameplay/ClanWindows.h"
 #include "client/gameplay/ClanWindows/internal.h"
 #include "client/gameplay/GameAuxLoop.h"

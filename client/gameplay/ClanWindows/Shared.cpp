@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "Orvane/Video.h"
-#include "client/frontend/Menu.h"
+#include "client/windows/MenuButtons.h"
 #include "client/gameplay/ClanWindows.h"
 #include "client/gameplay/ClanWindows/internal.h"
 #include "client/windows/GameSound.h"

@@ -6,7 +6,7 @@
 
 #include "Orvane/Video.h"
 #include "Orvane/Video3D.h"
-#include "client/frontend/Menu.h"
+#include "client/windows/MenuButtons.h"
 #include "client/gameplay/GameAuxLoop.h"
 #include "client/gameplay/GameInterface.h"
 #include "client/gameplay/GameplayHooks.h"

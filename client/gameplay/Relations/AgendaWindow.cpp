@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "Orvane/Video.h"
-#include "client/frontend/Menu.h"
+#include "client/windows/MenuButtons.h"
 #include "client/gameplay/GameAuxLoop.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/windows/GameSound.h"
