@@ -9,9 +9,6 @@
 #include "Orvane/AppFrame.h"
 #include "Orvane/Video.h"
 #include "ZRN2Library/ZRN2.h"
-#include "client/frontend/Menu.h"
-#include "client/gameplay/GameAuxLoop.h"
-#include "client/gameplay/GameCombat.h"
 #include "client/services/log.h"
 #include "client/toolkit/GameFonts.h"
 #include "client/toolkit/GameInput.h"
@@ -20,8 +17,6 @@
 #include "client/kernel/ConsoleCommand.h"
 #include "client/kernel/config.h"
 #include "client/services/kernelvornhal.h"
-#include "client/minigames/BoardGame.h"
-#include "client/minigames/CardTable.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkConnect.h"
@@ -101,22 +96,9 @@ void HandleLostLink() {
         }
         break;
     }
-    case AJEDREZ:
-    case DAMAS: QuitAD(); break;
-    case MUS:
-    case POKER: QuitMus(); break;
-    case MENU:
-        if (MenuState == 4) {
-            MenuDone = 1;
-            game_status = BRENMOOR;
-        }
+    default:
+        if (NetGame.leaveScreenForLostLink) NetGame.leaveScreenForLostLink();
         break;
-    case AUX_LOOP: CloseAuxWindow(); break;
-    case COMBATE:
-        Combat.EndCombateFlag = 1;
-        game_status = BRENMOOR;
-        break;
-    default: break;
     }
 }
 
@@ -160,7 +142,7 @@ int InitConexion() {
     MotdText = nullptr;
     ClientDebugLog("InitConexión...");
     InitializeNetworkSys();
-    ForcedLoginLayout = 2;
+    if (NetGame.setLoginLayout) NetGame.setLoginLayout(2);
     UpperCp1252(ServerName);
     std::snprintf(ConnectingTexts[0], sizeof ConnectingTexts[0], "%s %s", GetText(971), ServerName);
     std::snprintf(ConnectingTexts[1], sizeof ConnectingTexts[1], GetFormat(972, "%s"), ServerName);
@@ -169,7 +151,7 @@ int InitConexion() {
 }
 
 int FrameConexion() {
-    DrawConnectingScreen(ForcedLoginLayout);
+    DrawConnectingScreen(NetGame.loginLayout ? NetGame.loginLayout() : 0);
     if (TakeKey(VK_ESCAPE)) SetNetState(NETSTATE_LOST);
     UpdateNetState();
     ProcessWinMouse();

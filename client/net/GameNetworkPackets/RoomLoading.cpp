@@ -15,7 +15,6 @@
 #include "Orvane/String.h"
 #include "Orvane/World.h"
 #include "ZRN2Library/ZRN2.h"
-#include "client/gameplay/GameDoors.h"
 #include "client/kernel/LoadingScreen.h"
 #include "client/services/log.h"
 #include "client/toolkit/GameInput.h"
@@ -207,10 +206,7 @@ void LaterRoomParams(WORD roomId, BYTE accessMask, const char* loadName, const c
         // behind it, then the room loads.
         const BYTE door = static_cast<BYTE>(pass->data);
         SetFinishedGameCommand(client, GC_SEND_PASSDOOR);
-        NewGC_OPENDOOR(client, 1, kDoorLeaving, door);
-        VECTOR point;
-        GetDoorFloorPosition(&point, door);
-        NewGC_CLOSEDOOR(client, 1, kDoorLeaving, door, point);
+        if (NetGame.passDoorBehind) NetGame.passDoorBehind(client, door);
         NewGC_LOADROOM(client, load, 1);
         SetHoverText(nullptr);
     } else {
