@@ -15,13 +15,14 @@
 #include "Orvane/Video.h"
 #include "client/frontend/GeneradorDePersonajes.h"
 #include "client/kernel/LoadingScreen.h"
+#include "client/services/GameStatus.h"
 #include "client/services/log.h"
 #include "client/services/random.h"
 #include "client/toolkit/GameFonts.h"
 #include "client/toolkit/GameInput.h"
 #include "client/toolkit/GameMouse.h"
 #include "client/gameplay/GameSound.h"
-#include "client/kernel/Brenmoor.h"
+#include "client/world/StateLoop.h"
 #include "client/kernel/config.h"
 #include "client/services/kernelvornhal.h"
 #include "client/net/GameNetwork.h"
@@ -240,7 +241,7 @@ void CloseMenuScreen() {
 }
 
 int FrameMenu() {
-    if (SurfacesLost) RestoreLostSurfaces();
+    if (SurfacesLost && StateLoop.restoreLostSurfaces) StateLoop.restoreLostSurfaces();
     if (!BackBlock || !BackBlock->surface) return MenuDone ? 0 : 1;
     if (MenuBackground)
         BlitClipped(MenuBackground->surface, BackBlock->surface, 0, 0, 640, 480, 0, 0, 0);
@@ -278,7 +279,7 @@ int FrameMenu() {
     case 4:
         if (NetState == NETSTATE_NORMAL) {
             WorldFrameEmbedded = 1;
-            MainWorldFrame();
+            if (StateLoop.mainWorldFrame) StateLoop.mainWorldFrame();
             WorldFrameEmbedded = 0;
         }
         DrawOptionButtons();

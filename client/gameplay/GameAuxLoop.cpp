@@ -15,7 +15,6 @@
 #include "platform/byteorder.h"
 
 #include "client/frontend/Menu.h"
-#include "client/kernel/Brenmoor.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkPackets/ObjectTypes.h"
 

@@ -42,6 +42,7 @@
 #include "client/windows/ObjectRows.h"
 #include "client/windows/TextWindows.h"
 #include "client/windows/WornEquipment.h"
+#include "client/world/StateLoop.h"
 #include "client/world/WorldHooks.h"
 #include "client/world/entity.h"
 #include "client/world/sys_entity.h"
@@ -445,6 +446,18 @@ void InstallFloorHooks() {
     NetGame.setLoginLayout = [](BYTE layout) { ForcedLoginLayout = layout; };
     NetGame.takeCharacterObjects = TakeCharacterObjects;
     NetGame.leaveScreenForLostLink = LeaveScreenForLostLink;
+    // The kernel: the state loop's calls the game's folders make.
+    StateLoop.initGameProcs = InitGameProcs;
+    StateLoop.initMainGame = InitMainGame;
+    StateLoop.freeMainGame = FreeMainGame;
+    StateLoop.quitGame = QuitGame;
+    StateLoop.mainWorldFrame = MainWorldFrame;
+    StateLoop.nestedWorldFrame = NestedWorldFrame;
+    StateLoop.miniGameNetState = MiniGameNetState;
+    StateLoop.drawRoomView = DrawRoomView;
+    StateLoop.renderRoomWorld = RenderRoomWorld;
+    StateLoop.restoreLostSurfaces = RestoreLostSurfaces;
+    StateLoop.setShadowColorKeys = SetShadowColorKeys;
 }
 
 // Whatever links the game floor has the hooks in place before main (tests run

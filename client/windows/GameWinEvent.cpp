@@ -11,7 +11,7 @@
 #include "client/frontend/Menu.h"
 #include "client/frontend/NuevaCuenta.h"
 #include "client/toolkit/GameFonts.h"
-#include "client/kernel/Brenmoor.h"
+#include "client/world/StateLoop.h"
 #include "client/services/kernelvornhal.h"
 #include "client/net/GameNetwork.h"
 #include "client/toolkit/CustomWin.h"
@@ -102,7 +102,7 @@ BYTE StopCamping(const GameWinEventArgs&) {
 BYTE DeclineLicence(const GameWinEventArgs&) {
     MenuDone = 1;
     LicenceDeclined = 1;
-    QuitGame();
+    if (StateLoop.quitGame) StateLoop.quitGame();
     return 0;
 }
 

@@ -22,7 +22,6 @@
 #include "client/toolkit/CustomWinListBox.h"
 #include "Orvane/Video.h"
 #include "client/frontend/InfoModelos.h"
-#include "client/kernel/Brenmoor.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkComs.h"

@@ -13,7 +13,7 @@
 #include "client/gameplay/GameAuxLoop.h"
 #include "client/gameplay/GameCombat.h"
 #include "client/gameplay/GameObjects.h"
-#include "client/kernel/Brenmoor.h"
+#include "client/world/StateLoop.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkComs.h"

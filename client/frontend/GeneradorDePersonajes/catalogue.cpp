@@ -18,7 +18,7 @@
 #include "Orvane/World.h"
 #include "client/frontend/GeneradorDePersonajes.h"
 #include "client/frontend/GeneradorDePersonajes/internal.h"
-#include "client/kernel/Brenmoor.h"
+#include "client/services/Program.h"
 #include "client/kernel/LoadingScreen.h"
 #include "client/kernel/config.h"
 #include "client/services/kernelvornhal.h"

@@ -9,11 +9,12 @@
 #include "Orvane/AppFrame.h"
 #include "Orvane/Video.h"
 #include "ZRN2Library/ZRN2.h"
+#include "client/services/GameStatus.h"
 #include "client/services/log.h"
 #include "client/toolkit/GameFonts.h"
 #include "client/toolkit/GameInput.h"
 #include "client/toolkit/GameMouse.h"
-#include "client/kernel/Brenmoor.h"
+#include "client/world/StateLoop.h"
 #include "client/kernel/ConsoleCommand.h"
 #include "client/kernel/config.h"
 #include "client/services/kernelvornhal.h"
@@ -84,7 +85,7 @@ void HandleLostLink() {
         if (state == SESSION_UNKNOWN || state == SESSION_CONNECTFAILED || state == SESSION_CLOSED ||
             state == SESSION_LOST) {
             const bool connecting = game_status == CONEXION;
-            FreeMainGame();
+            if (StateLoop.freeMainGame) StateLoop.freeMainGame();
             EndWorldLoop = 1;
             RoomRunning = 0;
             if (connecting) ConnectionDone = 1;
@@ -120,7 +121,7 @@ DWORD GameServerIdToConnect() {
 
 bool InitializeNetworkSys() {
     ClientDebugLog("InitializeNetworkSys()");
-    InitGameProcs();
+    if (StateLoop.initGameProcs) StateLoop.initGameProcs();
     if (SelectedSlot >= 0 && SelectedSlot < static_cast<int>(CharacterRecord::kSlots) &&
         CharacterSlots[SelectedSlot].bytes[0])
         std::memcpy(ClientCharacter, CharacterSlots[SelectedSlot].bytes.data(), sizeof ClientCharacter);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <new>
 
+#include "Orvane/AppFrame.h"
 #include "Orvane/Camera.h"
 #include "Orvane/Complex.h"
 #include "Orvane/Object.h"
@@ -16,11 +17,12 @@
 #include "Orvane/World.h"
 #include "ZRN2Library/ZRN2.h"
 #include "client/kernel/LoadingScreen.h"
+#include "client/services/GameStatus.h"
 #include "client/services/log.h"
 #include "client/toolkit/GameInput.h"
 #include "client/toolkit/GameMouse.h"
 #include "client/toolkit/HoverText.h"
-#include "client/kernel/Brenmoor.h"
+#include "client/world/StateLoop.h"
 #include "client/kernel/ConsoleCommand.h"
 #include "client/services/kernelvornhal.h"
 #include "client/net/GameComs.h"
@@ -189,7 +191,7 @@ void FirstRoomParams(WORD roomId, BYTE accessMask, const char* loadName, const c
         r.explicitPosition = 1;
     }
     if (!r.doorName || !r.loadName) RoomLoadFailed("NULL doorname or zonename");
-    InitMainGame();
+    if (StateLoop.initMainGame) StateLoop.initMainGame();
     game_status = BRENMOOR;
     ShowMouseCursor(0);
     ActiveNetRoom = pNewRoom;
