@@ -27,7 +27,7 @@
 #include "Orvane/World.h"
 #include "client/frontend/Menu.h"
 #include "client/gameplay/GameCombat.h"
-#include "client/kernel/LoadingScreen.h"
+#include "client/toolkit/LoadingScreen.h"
 #include "client/services/GameStatus.h"
 #include "client/services/log.h"
 #include "client/toolkit/GameFonts.h"

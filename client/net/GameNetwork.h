@@ -265,6 +265,11 @@ struct NetGameHooks {
     void (*takeCharacterObjects)(const std::vector<ObjectEntry>& objects);
     // The screen above the world ends when the link is lost (a mini-game, the menu, a modal window, a fight).
     void (*leaveScreenForLostLink)();
+    // -- The console (RoomLoading, conexion) --
+    // Runs the start-up command file (the first room's welcome lines are out).
+    void (*runAutoexec)();
+    // Saves the back buffer as the next screenshot (the key '*' in the world).
+    void (*takeScreenshot)();
 };
 // -- The program: a hook, nothing to free --
 extern NetGameHooks NetGame;

@@ -15,9 +15,9 @@
 #include "client/toolkit/GameInput.h"
 #include "client/toolkit/GameMouse.h"
 #include "client/world/StateLoop.h"
-#include "client/kernel/ConsoleCommand.h"
-#include "client/kernel/config.h"
+#include "client/services/settings.h"
 #include "client/services/kernelvornhal.h"
+#include "client/services/textfile.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkConnect.h"
@@ -182,7 +182,7 @@ void UpdateNetState() {
     switch (NetState) {
     case NETSTATE_NORMAL:
         UpdatePlayerComs();
-        if (TakeKey(VK_MULTIPLY)) TakeScreenshot();
+        if (TakeKey(VK_MULTIPLY) && NetGame.takeScreenshot) NetGame.takeScreenshot();
         break;
     case NETSTATE_PROBLEMS: DrawLinkProblems(); break;
     case NETSTATE_LOST: HandleLostLink(); break;
@@ -224,4 +224,15 @@ int EndDisconnected() {
         PresentFrame();
     }
     return 1;
+}
+
+DWORD FindPlayerIdByName(const char* name) {
+    if (!name || !GameConnection) return 0;
+    DWORD* ids = GetPlayerIds(GameConnection);
+    const DWORD count = GetPlayerCount(GameConnection);
+    DWORD found = 0;
+    for (DWORD i = 0; ids && i < count && !found; ++i)
+        if (EqualsNoCase(GetPlayerName(ids[i], GameConnection), name)) found = ids[i];
+    std::free(ids);
+    return found;
 }
