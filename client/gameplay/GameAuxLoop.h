@@ -152,6 +152,8 @@ extern BYTE ObjectWinWaiting;
 // -- One screen (the supply window): 2 once the other party's list was emptied
 // by a transfer, cleared by the next transfer from the inventory --
 extern BYTE SupplyTransferPending;
+// Asks the server to open the bank (the bank window): packet 55.
+void SendOpenBank();
 // The bank requests: insert 61, extract 59, destroy 63 {u16 id, u32 count,
 // u32 extra}; a count of 0 sends nothing.
 void SendBankInsert(WORD id, DWORD count, DWORD extra);

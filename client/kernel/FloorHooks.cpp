@@ -449,6 +449,10 @@ void InstallFloorHooks() {
     NetGame.setLoginLayout = [](BYTE layout) { ForcedLoginLayout = layout; };
     NetGame.takeCharacterObjects = TakeCharacterObjects;
     NetGame.leaveScreenForLostLink = LeaveScreenForLostLink;
+    // The busy state's clan windows and the bank (GameNetwork, BoxActions).
+    NetGame.clanInfoWindow = SendClanListClans;
+    NetGame.clanCreateWindow = OpenClanCreateWindow;
+    NetGame.openBank = SendOpenBank;
     // The kernel: the state loop's calls the game's folders make.
     StateLoop.initGameProcs = InitGameProcs;
     StateLoop.initMainGame = InitMainGame;

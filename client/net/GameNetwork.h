@@ -270,6 +270,14 @@ struct NetGameHooks {
     void (*runAutoexec)();
     // Saves the back buffer as the next screenshot (the key '*' in the world).
     void (*takeScreenshot)();
+
+    // -- The busy state's windows and the bank (GameNetwork, BoxActions) --
+    // The clan information window (a leader first asks for the clans' list) and the clan
+    // creation window; the argument is the figure's player id.
+    void (*clanInfoWindow)(DWORD argument);
+    void (*clanCreateWindow)(DWORD argument);
+    // Asks the server to open the bank.
+    void (*openBank)();
 };
 // -- The program: a hook, nothing to free --
 extern NetGameHooks NetGame;
@@ -460,11 +468,6 @@ void SetClientBusy(int reason, DWORD argument = 0);
 void SetClientNotBusy(bool tellServer);
 // The server confirmed the busy status: the window of the pending reason opens.
 void LaunchBusyWindow();
-// The windows the busy state opens.
-// The clan information window (8; a leader first asks for the clans' list)
-// and the clan creation window (7); the argument is the figure's player id.
-void SendClanListClans(DWORD argument);
-void OpenClanCreateWindow(DWORD argument);
 // What the busy state launches: the clan information (the clans' list asked
 // first), the clan creation and the agenda windows.
 void LaunchClanInfo(DWORD argument);
