@@ -14,8 +14,8 @@
 #include "Orvane/Login.h"
 #include "Orvane/Video.h"
 #include "client/frontend/GeneradorDePersonajes.h"
-#include "client/kernel/LoadingScreen.h"
 #include "client/services/GameStatus.h"
+#include "client/toolkit/LoadingScreen.h"
 #include "client/services/log.h"
 #include "client/services/random.h"
 #include "client/toolkit/GameFonts.h"
@@ -23,7 +23,7 @@
 #include "client/toolkit/GameMouse.h"
 #include "client/gameplay/GameSound.h"
 #include "client/world/StateLoop.h"
-#include "client/kernel/config.h"
+#include "client/services/settings.h"
 #include "client/services/kernelvornhal.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkConnect.h"
@@ -34,6 +34,7 @@
 #include "client/windows/GameWinId.h"
 #include "platform/clock.h"
 #include "platform/input.h"
+#include "platform/profile.h"
 
 BYTE NoLoadingScreen = 0;
 BYTE MenuDone = 0;
@@ -174,6 +175,17 @@ const char* GetLoginPassword() {
 void SetLoginPassword(const char* password) {
     CreateLoginFields();
     LoginFields.SetText(1, password);
+}
+
+void LoadLastLogin() {
+    char name[16];
+    GetPrivateProfileStringA("GameFlags", "LastLogin", "", name, sizeof name, ClientIni());
+    SetLoginName(name);
+}
+
+void SaveLastLogin() {
+    const char* name = GetLoginName();
+    if (name && *name) WriteIniString("GameFlags", "LastLogin", name);
 }
 
 std::vector<BYTE> GetLoginPacketData() {

@@ -91,6 +91,9 @@ const char* GetLoginName();
 void SetLoginName(const char* name);
 const char* GetLoginPassword();
 void SetLoginPassword(const char* password);
+// The account field from and to [GameFlags] LastLogin of the client ini (15 characters).
+void LoadLastLogin();
+void SaveLastLogin();
 // The credentials block of the login: the login name, a NUL, the password, a NUL.
 std::vector<BYTE> GetLoginPacketData();
 // Overwrites a credentials block before it is freed.
@@ -190,6 +193,14 @@ void InitOptionEntry(OptionEntry& entry, DWORD kind, const char* section, const 
 // texts: one caption for a yes/no entry, the value texts of a list; nothing for none or an empty first.
 void SetOptionEntryCaption(OptionEntry& entry, const std::vector<std::string>& texts, int x, int y, int font,
                            int align);
+// What the options screen asks of the config module above it. InstallFloorHooks
+// installs it; a null member does nothing (an accepted value is only written).
+struct OptionsConfigHooks {
+    // Applies a number to the module its section steers (ApplySetting).
+    void (*applySetting)(const char* section, const char* key, int value);
+};
+// -- The program: a hook, nothing to free --
+extern OptionsConfigHooks OptionsConfig;
 
 // Leaves the login server for the chosen game server (the character choice's, InfoModelos).
 void LeaveLoginServer(ServerEntry* server);

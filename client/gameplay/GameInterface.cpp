@@ -12,7 +12,7 @@
 #include "client/gameplay/GameCombat.h"
 #include "client/gameplay/GameObjects.h"
 #include "client/gameplay/Panels.h"
-#include "client/kernel/config.h"
+#include "client/services/settings.h"
 #include "client/minigames/BoardGame.h"
 #include "client/minigames/CardTable.h"
 #include "client/net/GameComs.h"

@@ -16,7 +16,6 @@
 #include "client/services/GameStatus.h"
 #include "client/toolkit/GameFonts.h"
 #include "client/toolkit/GameInput.h"
-#include "client/kernel/ConsoleCommand.h"
 #include "client/services/log.h"
 #include "client/services/kernelvornhal.h"
 #include "client/minigames/BoardGame.h"
@@ -34,6 +33,7 @@
 
 BYTE ChatMode = 0;
 char ChatModeNick[32] = {};
+KeyboardConsoleHooks KeyboardConsole = {};
 
 namespace {
 
@@ -156,7 +156,7 @@ void FinishedLine(char* posted, bool typed) {
         return;
     }
     char run[kLineSize];
-    if (char* alias = ExpandAlias(line)) {
+    if (char* alias = KeyboardConsole.expandAlias ? KeyboardConsole.expandAlias(line) : nullptr) {
         std::snprintf(run, sizeof run, "%s", alias);
         std::free(alias);
     } else {
@@ -165,7 +165,8 @@ void FinishedLine(char* posted, bool typed) {
     if (!PassesFloodLimits(line, typed)) return;
     std::snprintf(Flood.lastLine, sizeof Flood.lastLine, "%s", line);
     Flood.lastTime = GetTickCount();
-    if (ExecuteConsoleCommand(run, typed ? 0 : 1) == 0) SendChatLine(line);
+    const int ran = KeyboardConsole.executeCommand ? KeyboardConsole.executeCommand(run, typed ? 0 : 1) : 0;
+    if (ran == 0) SendChatLine(line);
 }
 
 }  // namespace

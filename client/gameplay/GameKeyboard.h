@@ -41,3 +41,15 @@ WORD GetChatModeColour();
 void ResetFloodLimits();
 // Adds the library's console text to the console window (id 1).
 void PrintNetConsoleOutput(const char* text);
+
+// What the finished input line asks of the console above it. InstallFloorHooks
+// installs the console's functions; a null member does nothing (no alias, and
+// every line goes out as chat).
+struct KeyboardConsoleHooks {
+    // A heap copy (malloc) of the text of the alias named word, or null.
+    char* (*expandAlias)(const char* word);
+    // Runs a line that starts with "/" (1); 0 for any other line, sent as chat.
+    int (*executeCommand)(const char* line, int fromAutoexec);
+};
+// -- The program: a hook, nothing to free --
+extern KeyboardConsoleHooks KeyboardConsole;

@@ -10,7 +10,7 @@
 #include "Orvane/AppFrame.h"
 #include "Orvane/MultiPackFile.h"
 #include "client/gameplay/SoundEnv.h"
-#include "client/kernel/config.h"
+#include "client/services/settings.h"
 #include "client/services/kernelvornhal.h"
 #include "client/services/log.h"
 #include "client/world/entity.h"

@@ -29,7 +29,7 @@
 #include "client/frontend/NuevaCuenta.h"
 #include "client/gameplay/GameAuxLoop.h"
 #include "client/gameplay/GameCombat.h"
-#include "client/kernel/LoadingScreen.h"
+#include "client/toolkit/LoadingScreen.h"
 #include "client/toolkit/GameFonts.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/toolkit/GameMouse.h"

@@ -15,7 +15,7 @@
 #include "Orvane/Video.h"
 #include "ZRN2Library/ZRN2.h"
 #include "client/gameplay/GameCombat.h"
-#include "client/kernel/LoadingScreen.h"
+#include "client/toolkit/LoadingScreen.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/GameFonts.h"
 #include "client/toolkit/GameInput.h"
@@ -43,19 +43,6 @@ ConsoleCommandTableRecord ConsoleCommandTable = {};
 std::vector<ConsoleAlias> ConsoleAliases;
 std::vector<ConsoleVariable> ConsoleVariables;
 std::vector<IgnoredNick> IgnoreList;
-
-void ConsolePrintf(const char* format, ...) {
-    if (!format) return;
-    char line[kConsoleLineSize];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    if (ConsoleOpen)
-        ConsolePrint("%s", line);
-    else
-        ChatPrintf(0, "%s", line);
-}
 
 // ---- Command words ----------------------------------------------------------------------------
 
@@ -270,17 +257,6 @@ void TakeScreenshot() {
     }
     if (BackBlock) SaveScreenshotBMP(ScreenshotName(count).c_str(), BackBlock);
     ConsolePrintf("%s", GetText(37));
-}
-
-DWORD FindPlayerIdByName(const char* name) {
-    if (!name || !GameConnection) return 0;
-    DWORD* ids = GetPlayerIds(GameConnection);
-    const DWORD count = GetPlayerCount(GameConnection);
-    DWORD found = 0;
-    for (DWORD i = 0; ids && i < count && !found; ++i)
-        if (EqualsNoCase(GetPlayerName(ids[i], GameConnection), name)) found = ids[i];
-    std::free(ids);
-    return found;
 }
 
 namespace {

@@ -11,6 +11,10 @@
 #include <vector>
 
 #include "client/services/textfile.h"
+// The commands' output line (ConsolePrintf, kConsoleLineSize) is the chat window's,
+// the player lookup by name (FindPlayerIdByName) the game connection's.
+#include "client/net/GameNetworkConnect.h"
+#include "client/windows/ChatWindow.h"
 #include "platform/types.h"
 
 
@@ -37,10 +41,6 @@ int IsConsoleCommand(const char* line);
 
 // ---- Running lines ----------------------------------------------------------------------------
 
-// Longest command line kept (longer lines are cut).
-constexpr int kConsoleLineSize = 512;
-// A console command's output line: the console while it is open, else chat channel 0.
-void ConsolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Runs a line that starts with "/" (known or not: 1); 0 for any other line,
 // which the caller sends as chat. fromAutoexec refuses what the start-up file
 // may not do.
@@ -120,8 +120,6 @@ void RemoveIgnored(const char* nick);
 std::string ScreenshotName(int count);
 // Saves the back buffer as the next screenshot and prints text 37.
 void TakeScreenshot();
-// The id of the player with that name (ignoring case) on the game connection; 0 when none.
-DWORD FindPlayerIdByName(const char* name);
 // Formats a date as strftime does, with the Spanish names of days and months
 // whatever the machine's locales: %a %A %b %B %d %e %H %I %j %m %M %p %S %y %Y
 // and %%; any other conversion is copied as it stands. Never writes more than

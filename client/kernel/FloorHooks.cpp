@@ -22,14 +22,17 @@
 #include "client/gameplay/SoundEnv.h"
 #include "client/kernel/Brenmoor.h"
 #include "client/kernel/ConsoleCommand.h"
-#include "client/kernel/LoadingScreen.h"
+#include "client/kernel/config.h"
+#include "client/toolkit/LoadingScreen.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetworkNPC.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkConnect.h"
+#include "client/net/GameNetworkPackets.h"
 #include "client/net/GameNetworkPackets/GamePackets.h"
 #include "client/services/kernelvornhal.h"
 #include "client/services/log.h"
+#include "client/services/settings.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/CustomWinListBox.h"
 #include "client/toolkit/GameMouse.h"
@@ -319,6 +322,27 @@ void InstallFloorHooks() {
     StateLoop.renderRoomWorld = RenderRoomWorld;
     StateLoop.restoreLostSurfaces = RestoreLostSurfaces;
     StateLoop.setShadowColorKeys = SetShadowColorKeys;
+    // ---- The console, the config and the loading screen, as the lower floors call them ----
+    // services: the client ini's folder.
+    ClientIniFolder = [] { return static_cast<const char*>(BaseDir); };
+    // toolkit: what the loading screen draws.
+    LoadingScreenGame.hidden = [] { return NoLoadingScreen || RoomLoadingInBackground; };
+    LoadingScreenGame.starting = [] { return KernelInitializing != 0; };
+    LoadingScreenGame.version = [] { return static_cast<const char*>(VersionString); };
+    LoadingScreenGame.integrityRoom = [](std::uint32_t index, const char** name, const char** loadName) {
+        if (index >= RoomInfoCount || !RoomInfoTable) return false;
+        *name = RoomInfoTable[index].name;
+        *loadName = RoomInfoTable[index].loadName;
+        return true;
+    };
+    // net: the start-up command file and the screenshot key.
+    NetGame.runAutoexec = RunAutoexec;
+    NetGame.takeScreenshot = TakeScreenshot;
+    // gameplay: the input line's aliases and commands.
+    KeyboardConsole.expandAlias = ExpandAlias;
+    KeyboardConsole.executeCommand = ExecuteConsoleCommand;
+    // frontend: the options screen applies what it writes.
+    OptionsConfig.applySetting = ApplySetting;
 }
 
 // Whatever links the game floor has the hooks in place before main (tests run

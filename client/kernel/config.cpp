@@ -30,22 +30,7 @@
 #include "platform/input.h"
 #include "platform/profile.h"
 
-std::string FKeyMacros[kFKeyMacroCount];
-
 namespace {
-
-// A number as atoi reads it (blanks, a sign, the leading digits), held to the int range.
-int ToInt(const char* text) {
-    if (!text) return 0;
-    while (std::isspace(static_cast<unsigned char>(*text))) ++text;
-    const bool negative = *text == '-';
-    if (*text == '-' || *text == '+') ++text;
-    long long value = 0;
-    for (; std::isdigit(static_cast<unsigned char>(*text)); ++text)
-        value = std::min(value * 10 + (*text - '0'), static_cast<long long>(INT_MAX) + 1);
-    if (negative) value = -value;
-    return static_cast<int>(std::clamp(value, static_cast<long long>(INT_MIN), static_cast<long long>(INT_MAX)));
-}
 
 bool Is(const char* a, const char* b) { return EqualsNoCase(a, b) != 0; }
 
@@ -240,36 +225,7 @@ constexpr SettingKey kSettings[] = {
     {"LoginServer", "ForcePassword", "", Kind::Text},
 };
 
-// Slot of an F-key name ("F1".."F12" → 0..11, "SF1".."SF12" → 12..23), -1 otherwise.
-int FKeySlot(const char* key) {
-    if (!key) return -1;
-    int base = 0;
-    if (LowerCaseCp1252(static_cast<unsigned char>(key[0])) == 's') {
-        base = 12;
-        ++key;
-    }
-    if (LowerCaseCp1252(static_cast<unsigned char>(key[0])) != 'f') return -1;
-    ++key;
-    int n = 0;
-    for (int digits = 0; *key; ++key, ++digits) {
-        if (!std::isdigit(static_cast<unsigned char>(*key)) || digits == 2) return -1;
-        n = n * 10 + (*key - '0');
-    }
-    return n >= 1 && n <= 12 ? base + n - 1 : -1;
-}
-
-// "F%d" or "SF%d" of a slot.
-std::string FKeyName(int slot) {
-    return (slot >= 12 ? "SF" : "F") + std::to_string(slot % 12 + 1);
-}
-
 }  // namespace
-
-const char* ClientIni() {
-    static char path[sizeof BaseDir + 16];
-    std::snprintf(path, sizeof path, "%s%s", BaseDir[0] ? BaseDir : ".\\", "Vornhal.INI");
-    return path;
-}
 
 void ReadSetting(const char* section, const char* key, const char* defaultValue, bool isText) {
     if (!section || !key || !defaultValue) return;
@@ -321,34 +277,6 @@ void ReadAllSettings() {
     }
 }
 
-int ReadIniInt(const char* section, const char* key, bool fromDefaults) {
-    if (!section || !key) return 0;
-    char value[32];
-    GetPrivateProfileStringA(section, key, "6", value, sizeof value, fromDefaults ? kDefaultIni : ClientIni());
-    return ToInt(value);
-}
-
-void WriteIniInt(const char* section, const char* key, int value) {
-    if (!section || !key) return;
-    WritePrivateProfileStringA(section, key, std::to_string(value).c_str(), ClientIni());
-}
-
-void WriteIniString(const char* section, const char* key, const char* text) {
-    if (!section || !key || !text) return;
-    WritePrivateProfileStringA(section, key, text, ClientIni());
-}
-
-void LoadLastLogin() {
-    char name[16];
-    GetPrivateProfileStringA("GameFlags", "LastLogin", "", name, sizeof name, ClientIni());
-    SetLoginName(name);
-}
-
-void SaveLastLogin() {
-    const char* name = GetLoginName();
-    if (name && *name) WriteIniString("GameFlags", "LastLogin", name);
-}
-
 void ReadQuillonIni(const char* name) {
     char value[16];
     GetPrivateProfileStringA("FLAGS", "ALTERNATIVE_DEPTH", "0", value, sizeof value, name);
@@ -360,59 +288,4 @@ void ReadQuillonIni(const char* name) {
     GetPrivateProfileStringA("FLAGS", "LOW_MEMORY", "0", value, sizeof value, name);
     MemoryMode = ToInt(value) != 0 ? 2 : 0;
     TextureShift = MemoryMode;
-}
-
-// ---- F-key chat macros -----------------------------------------------------------------------------
-
-void LoadAcceleratorKeys() {
-    for (int slot = 0; slot < kFKeyMacroCount; ++slot) {
-        char text[kFKeyMacroMax + 1];
-        const std::string key = FKeyName(slot);
-        GetPrivateProfileStringA("StringAcc", key.c_str(), "", text, sizeof text, kAcceleratorIni);
-        if (*text) AccelKeySlot(key.c_str(), text);
-    }
-}
-
-int AccelKeySlot(const char* key, const char* text) {
-    const int slot = FKeySlot(key);
-    if (slot < 0 || !text) return 0;
-    FKeyMacros[slot].assign(text, std::min(std::strlen(text), kFKeyMacroMax));
-    return 1;
-}
-
-void WriteAcceleratorKey(const char* key, const char* text) {
-    if (!key || !text) return;
-    WritePrivateProfileStringA("StringAcc", key, text, kAcceleratorIni);
-}
-
-void ListAcceleratorKeys() {
-    for (int slot = 0; slot < kFKeyMacroCount; ++slot) {
-        if (FKeyMacros[slot].empty()) continue;
-        ChatPrintf(0, slot < 12 ? "F%d - %s" : "Shift F%d - %s", slot % 12 + 1, FKeyMacros[slot].c_str());
-    }
-}
-
-void SaveAcceleratorKeys() {
-    for (int slot = 0; slot < kFKeyMacroCount; ++slot)
-        if (!FKeyMacros[slot].empty()) WriteAcceleratorKey(FKeyName(slot).c_str(), FKeyMacros[slot].c_str());
-}
-
-const char* GetFKeyMacro() {
-    for (int n = 0; n < 12; ++n) {
-        if (!KeyHit[VK_F1 + n]) continue;
-        KeyHit[VK_F1 + n] = 0;
-        const bool shift = KeyDown[VK_SHIFT] || KeyDown[VK_LSHIFT] || KeyDown[VK_RSHIFT];
-        if (FindWin(kMoneyAmountWin) || FindWin(kAmountWin)) return nullptr;
-        const std::string& macro = FKeyMacros[n + (shift ? 12 : 0)];
-        return macro.empty() ? nullptr : macro.c_str();
-    }
-    return nullptr;
-}
-
-int ApplyFKeyMacro() {
-    if (!IsTextInputActive()) return 0;
-    const char* macro = GetFKeyMacro();
-    if (!macro) return 0;
-    SetInputText(macro);
-    return 1;
 }

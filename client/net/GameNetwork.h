@@ -182,6 +182,11 @@ struct NetGameHooks {
     void (*updateRoomTitle)();
     // The HUD's company icon: a player entered (1) or left (0) the room.
     void (*updateRoomCompanyIcon)(BYTE entered);
+    // -- The console (RoomLoading, conexion) --
+    // Runs the start-up command file (the first room's welcome lines are out).
+    void (*runAutoexec)();
+    // Saves the back buffer as the next screenshot (the key '*' in the world).
+    void (*takeScreenshot)();
 };
 // -- The program: a hook, nothing to free --
 extern NetGameHooks NetGame;

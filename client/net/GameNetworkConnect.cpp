@@ -1,7 +1,7 @@
 // The login-server conversation: the LOGIN_CONEXION screen, the login events
 // and the connecting screen. The lists live in GameNetworkConnect/lists.cpp.
 
-#include "client/kernel/LoadingScreen.h"
+#include "client/toolkit/LoadingScreen.h"
 #include "client/net/GameNetworkConnect.h"
 
 #include <cctype>
@@ -25,7 +25,7 @@
 #include "client/toolkit/GameInput.h"
 #include "client/toolkit/GameMouse.h"
 #include "client/services/Program.h"
-#include "client/kernel/config.h"
+#include "client/services/settings.h"
 #include "client/services/kernelvornhal.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/CustomWinListBox.h"

@@ -221,6 +221,8 @@ DWORD GameServerIdToConnect();
 bool InitializeNetworkSys();
 // Stops the ping and leaves the session (or aborts a connect still running).
 void CloseGameConnection();
+// The id of the player with that name (ignoring case) on the game connection; 0 when none.
+DWORD FindPlayerIdByName(const char* name);
 // The per-frame network update by the net state: the actors' commands while
 // normal, the link-problems screen, and on a lost link the way out of the
 // running screen to the disconnected screen.

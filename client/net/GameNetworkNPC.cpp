@@ -2,7 +2,7 @@
 // entities of mobs and vendors.
 
 #include "client/net/GameNetwork.h"
-#include "client/kernel/LoadingScreen.h"
+#include "client/toolkit/LoadingScreen.h"
 #include "client/net/GameNetworkNPC.h"
 
 #include <strings.h>

@@ -1,7 +1,7 @@
 #pragma once
 // The language texts. Every text the client shows is a numbered text of the
 // language file of LanguageCode. (kernelvornhal's loading screen draws with the
-// toolkit and asks the game: it is kernel/LoadingScreen.)
+// toolkit and asks the game through its hooks: it is toolkit/LoadingScreen.)
 
 #include <cstdint>
 #include <memory>

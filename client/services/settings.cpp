@@ -1,5 +1,13 @@
 #include "client/services/settings.h"
 
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdio>
+#include <string>
+
+#include "platform/profile.h"
+
 int Windowed = 0;
 BYTE AlternativeDepth = 0;
 int MemoryMode = 0;
@@ -16,3 +24,43 @@ int NewsId = 0;
 std::uint32_t ClientPort = 0;
 char ForceLogin[32] = "";
 char ForcePassword[32] = "";
+
+// ---- The client ini ----
+
+const char* (*ClientIniFolder)() = nullptr;
+
+const char* ClientIni() {
+    static char path[256 + 16];  // BaseDir's 256 bytes and the file name
+    const char* base = ClientIniFolder ? ClientIniFolder() : nullptr;
+    std::snprintf(path, sizeof path, "%s%s", base && base[0] ? base : ".\\", "Vornhal.INI");
+    return path;
+}
+
+int ToInt(const char* text) {
+    if (!text) return 0;
+    while (std::isspace(static_cast<unsigned char>(*text))) ++text;
+    const bool negative = *text == '-';
+    if (*text == '-' || *text == '+') ++text;
+    long long value = 0;
+    for (; std::isdigit(static_cast<unsigned char>(*text)); ++text)
+        value = std::min(value * 10 + (*text - '0'), static_cast<long long>(INT_MAX) + 1);
+    if (negative) value = -value;
+    return static_cast<int>(std::clamp(value, static_cast<long long>(INT_MIN), static_cast<long long>(INT_MAX)));
+}
+
+int ReadIniInt(const char* section, const char* key, bool fromDefaults) {
+    if (!section || !key) return 0;
+    char value[32];
+    GetPrivateProfileStringA(section, key, "6", value, sizeof value, fromDefaults ? kDefaultIni : ClientIni());
+    return ToInt(value);
+}
+
+void WriteIniInt(const char* section, const char* key, int value) {
+    if (!section || !key) return;
+    WritePrivateProfileStringA(section, key, std::to_string(value).c_str(), ClientIni());
+}
+
+void WriteIniString(const char* section, const char* key, const char* text) {
+    if (!section || !key || !text) return;
+    WritePrivateProfileStringA(section, key, text, ClientIni());
+}

@@ -26,3 +26,19 @@ extern std::uint32_t ClientPort;  // local UDP port of the connections (0 any)
 extern char ForceLogin[32];       // account of the menu's forced login
 extern char ForcePassword[32];    // its password: kept in memory only, never logged or shown
 
+// ---- The client ini: read and written by the config module, the options screen, the login screen ----
+
+constexpr char kDefaultIni[] = "DATA\\CONFIG\\Default.INI";
+// -- The program: a hook, nothing to free --
+// The folder of the client ini (BaseDir), installed by InstallFloorHooks; null: the working folder.
+extern const char* (*ClientIniFolder)();
+// The client ini's path: BaseDir + "Vornhal.INI" (in the working folder while BaseDir is empty).
+const char* ClientIni();
+// A number as atoi reads it (blanks, a sign, the leading digits), held to the int range.
+int ToInt(const char* text);
+// A number from the client ini, or from Default.INI with fromDefaults; "6" when
+// the key is missing; 0 for a null section or key.
+int ReadIniInt(const char* section, const char* key, bool fromDefaults);
+// Writes a number or a text into the client ini (nothing for a null argument).
+void WriteIniInt(const char* section, const char* key, int value);
+void WriteIniString(const char* section, const char* key, const char* text);

@@ -2,8 +2,12 @@
 
 #include "client/windows/ChatWindow.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "client/toolkit/GameFonts.h"
 #include "client/toolkit/GameInput.h"
@@ -17,6 +21,10 @@
 #include "client/toolkit/WinBitmaps.h"
 #include "client/windows/GameWinId.h"
 #include "Orvane/Video.h"
+#include "ZRN2Library/ZRN2.h"
+#include "client/services/textfile.h"
+#include "platform/input.h"
+#include "platform/profile.h"
 
 WindowRec* ChatWin = nullptr;
 
@@ -135,4 +143,101 @@ void CloseMultiChatWindow() {
     if (WindowRec* win = FindWin(kMultiChatWin)) CloseWin(win);
     MultiChatListBox = MultiChatUserListBox = nullptr;
     GameInput.SetFocus(1, 1);
+}
+
+void ConsolePrintf(const char* format, ...) {
+    if (!format) return;
+    char line[kConsoleLineSize];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    if (ConsoleOpen)
+        ConsolePrint("%s", line);
+    else
+        ChatPrintf(0, "%s", line);
+}
+
+// ---- F-key chat macros ----------------------------------------------------------------------
+
+std::string FKeyMacros[kFKeyMacroCount];
+
+namespace {
+
+// Slot of an F-key name ("F1".."F12" → 0..11, "SF1".."SF12" → 12..23), -1 otherwise.
+int FKeySlot(const char* key) {
+    if (!key) return -1;
+    int base = 0;
+    if (LowerCaseCp1252(static_cast<unsigned char>(key[0])) == 's') {
+        base = 12;
+        ++key;
+    }
+    if (LowerCaseCp1252(static_cast<unsigned char>(key[0])) != 'f') return -1;
+    ++key;
+    int n = 0;
+    for (int digits = 0; *key; ++key, ++digits) {
+        if (!std::isdigit(static_cast<unsigned char>(*key)) || digits == 2) return -1;
+        n = n * 10 + (*key - '0');
+    }
+    return n >= 1 && n <= 12 ? base + n - 1 : -1;
+}
+
+// "F%d" or "SF%d" of a slot.
+std::string FKeyName(int slot) {
+    return (slot >= 12 ? "SF" : "F") + std::to_string(slot % 12 + 1);
+}
+
+}  // namespace
+
+void LoadAcceleratorKeys() {
+    for (int slot = 0; slot < kFKeyMacroCount; ++slot) {
+        char text[kFKeyMacroMax + 1];
+        const std::string key = FKeyName(slot);
+        GetPrivateProfileStringA("StringAcc", key.c_str(), "", text, sizeof text, kAcceleratorIni);
+        if (*text) AccelKeySlot(key.c_str(), text);
+    }
+}
+
+int AccelKeySlot(const char* key, const char* text) {
+    const int slot = FKeySlot(key);
+    if (slot < 0 || !text) return 0;
+    FKeyMacros[slot].assign(text, std::min(std::strlen(text), kFKeyMacroMax));
+    return 1;
+}
+
+void WriteAcceleratorKey(const char* key, const char* text) {
+    if (!key || !text) return;
+    WritePrivateProfileStringA("StringAcc", key, text, kAcceleratorIni);
+}
+
+void ListAcceleratorKeys() {
+    for (int slot = 0; slot < kFKeyMacroCount; ++slot) {
+        if (FKeyMacros[slot].empty()) continue;
+        ChatPrintf(0, slot < 12 ? "F%d - %s" : "Shift F%d - %s", slot % 12 + 1, FKeyMacros[slot].c_str());
+    }
+}
+
+void SaveAcceleratorKeys() {
+    for (int slot = 0; slot < kFKeyMacroCount; ++slot)
+        if (!FKeyMacros[slot].empty()) WriteAcceleratorKey(FKeyName(slot).c_str(), FKeyMacros[slot].c_str());
+}
+
+const char* GetFKeyMacro() {
+    for (int n = 0; n < 12; ++n) {
+        if (!KeyHit[VK_F1 + n]) continue;
+        KeyHit[VK_F1 + n] = 0;
+        const bool shift = KeyDown[VK_SHIFT] || KeyDown[VK_LSHIFT] || KeyDown[VK_RSHIFT];
+        if (FindWin(kMoneyAmountWin) || FindWin(kAmountWin)) return nullptr;
+        const std::string& macro = FKeyMacros[n + (shift ? 12 : 0)];
+        return macro.empty() ? nullptr : macro.c_str();
+    }
+    return nullptr;
+}
+
+int ApplyFKeyMacro() {
+    if (!IsTextInputActive()) return 0;
+    const char* macro = GetFKeyMacro();
+    if (!macro) return 0;
+    SetInputText(macro);
+    return 1;
 }

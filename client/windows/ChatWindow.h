@@ -1,6 +1,10 @@
 #pragma once
 // The chat window (2), the chat lines every part of the game prints, and the
-// drop-down console (window 1) with its 300-line output list and its slide.
+// drop-down console (window 1) with its 300-line output list and its slide;
+// the F-key chat macros of "DATA\CONFIG\AcceleratorKeys.INI".
+
+#include <cstddef>
+#include <string>
 
 #include "platform/types.h"
 
@@ -36,6 +40,10 @@ void CloseConsole();
 void ChatPrintf(unsigned char channel, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // The EventIgnore bit that drops a channel's lines (0: never dropped).
 BYTE ChatChannelFilterBit(unsigned char channel);
+// Longest console command line kept (longer lines are cut).
+constexpr int kConsoleLineSize = 512;
+// A console command's output line: the console while it is open, else chat channel 0.
+void ConsolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // ---- The multichat window ----
 // Opens the multichat window (window 10) titled as a public multichat or a
@@ -44,3 +52,27 @@ BYTE ChatChannelFilterBit(unsigned char channel);
 bool OpenMultiChatWindow(bool isPrivate);
 // Closes window 10, forgets its list boxes and gives the chat line the focus.
 void CloseMultiChatWindow();
+
+// ---- F-key chat macros -------------------------------------------------------------------------
+
+constexpr char kAcceleratorIni[] = "DATA\\CONFIG\\AcceleratorKeys.INI";
+constexpr int kFKeyMacroCount = 24;       // F1..F12, then Shift+F1..F12
+constexpr std::size_t kFKeyMacroMax = 255;
+// -- The program: read at start-up (LoadAcceleratorKeys), nothing to free --
+extern std::string FKeyMacros[kFKeyMacroCount];
+// Reads F1..F12 and SF1..SF12 of [StringAcc] and stores every one that is set.
+void LoadAcceleratorKeys();
+// Stores a macro under "F1".."F12" or "SF1".."SF12" (any case); 1 when the key
+// is one of those, else 0. A text longer than 255 characters is cut.
+int AccelKeySlot(const char* key, const char* text);
+// Writes one key of [StringAcc].
+void WriteAcceleratorKey(const char* key, const char* text);
+// Lists the set macros in the chat.
+void ListAcceleratorKeys();
+// Writes every set macro back.
+void SaveAcceleratorKeys();
+// The macro of the first F-key pressed this frame (the press is consumed), or
+// null: no F-key, an empty slot, or an amount window open.
+const char* GetFKeyMacro();
+// Puts that macro into the active input line; 1 when it did.
+int ApplyFKeyMacro();

@@ -16,7 +16,6 @@
 #include "client/gameplay/GameKeyboard.h"
 #include "client/gameplay/GameObjects.h"
 #include "client/gameplay/Relations.h"
-#include "client/kernel/ConsoleCommand.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkBox.h"

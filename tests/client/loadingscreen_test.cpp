@@ -11,7 +11,7 @@
 #include "Orvane/Video.h"
 #include "client/frontend/Menu.h"
 #include "client/kernel/Brenmoor.h"
-#include "client/kernel/LoadingScreen.h"
+#include "client/toolkit/LoadingScreen.h"
 #include "client/toolkit/GameFonts.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/services/kernelvornhal.h"

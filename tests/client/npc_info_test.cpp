@@ -26,7 +26,7 @@
 #include "client/frontend/GeneradorDePersonajes.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/kernel/Brenmoor.h"
-#include "client/kernel/LoadingScreen.h"
+#include "client/toolkit/LoadingScreen.h"
 #include "client/services/kernelvornhal.h"
 #include "client/services/log.h"
 #include "client/net/GameComs.h"

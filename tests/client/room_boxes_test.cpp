@@ -17,7 +17,7 @@
 
 #include "Orvane/String.h"
 #include "Orvane/Video.h"
-#include "client/kernel/LoadingScreen.h"
+#include "client/toolkit/LoadingScreen.h"
 #include "client/services/kernelvornhal.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/Tolvark2D.h"

@@ -15,7 +15,7 @@
 #include "client/services/log.h"
 #include "client/toolkit/GameMouse.h"
 #include "client/gameplay/GameSound.h"
-#include "client/kernel/config.h"
+#include "client/services/settings.h"
 #include "client/services/kernelvornhal.h"
 #include "client/net/GameNetwork.h"
 #include "client/toolkit/CustomWin.h"
@@ -32,6 +32,7 @@ int HoveredOption = -1;
 int HoveredOptionButton = 0;
 BLOCK* OptionMarkImage = nullptr;
 BLOCK* OptionMarkDisabledImage = nullptr;
+OptionsConfigHooks OptionsConfig = {};
 
 namespace {
 
@@ -101,7 +102,7 @@ void AcceptOptions() {
     for (OptionEntry& e : OptionEntries) {
         if (!e.kind || static_cast<BYTE>(e.value) == e.initial) continue;
         WriteIniInt(e.section.c_str(), e.key.c_str(), e.value);
-        ApplySetting(e.section.c_str(), e.key.c_str(), e.value);
+        if (OptionsConfig.applySetting) OptionsConfig.applySetting(e.section.c_str(), e.key.c_str(), e.value);
     }
     LeaveOptions();
 }

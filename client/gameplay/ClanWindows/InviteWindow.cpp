@@ -11,7 +11,6 @@
 #include "client/gameplay/GameAuxLoop.h"
 #include "client/gameplay/GameInterface.h"
 #include "client/gameplay/GameKeyboard.h"
-#include "client/kernel/ConsoleCommand.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkComs.h"
 #include "client/net/GameNetworkConnect.h"

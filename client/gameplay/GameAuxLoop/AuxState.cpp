@@ -13,7 +13,6 @@
 #include "client/gameplay/Relations.h"
 #include "client/services/GameStatus.h"
 #include "client/world/StateLoop.h"
-#include "client/kernel/config.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkConnect.h"
 #include "client/net/GameNetworkPing.h"

@@ -19,7 +19,6 @@
 #include "client/gameplay/GameKeyboard.h"
 #include "client/toolkit/GameMouse.h"
 #include "client/gameplay/Relations.h"
-#include "client/kernel/ConsoleCommand.h"
 #include "client/services/kernelvornhal.h"
 #include "client/services/log.h"
 #include "client/net/GameComs.h"
@@ -47,7 +46,6 @@
 #include "client/net/GameNetwork/GameProc.h"
 #include "client/net/GameNetworkPackets/ObjectTypes.h"
 #include "client/gameplay/ClanWindows.h"
-#include "client/kernel/config.h"
 
 namespace {
 

@@ -22,7 +22,6 @@
 #include "client/gameplay/Relations.h"
 #include "client/services/GameStatus.h"
 #include "client/world/StateLoop.h"
-#include "client/kernel/config.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkComs.h"

@@ -16,7 +16,7 @@
 #include "client/frontend/GeneradorDePersonajes.h"
 #include "client/gameplay/GameCombat.h"
 #include "client/gameplay/GameObjects.h"
-#include "client/kernel/LoadingScreen.h"
+#include "client/toolkit/LoadingScreen.h"
 #include "client/services/log.h"
 #include "client/toolkit/GameInput.h"
 #include "client/gameplay/GameInterface.h"

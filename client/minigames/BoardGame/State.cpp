@@ -24,7 +24,7 @@
 #include "client/services/FrameTiming.h"
 #include "client/services/GameStatus.h"
 #include "client/world/StateLoop.h"
-#include "client/kernel/LoadingScreen.h"
+#include "client/toolkit/LoadingScreen.h"
 #include "client/minigames/BoardGame.h"
 #include "client/gameplay/SoundEnv.h"
 #include "client/minigames/BoardGame/BoardGameState.h"

@@ -19,7 +19,7 @@
 #include "client/services/FrameTiming.h"
 #include "client/services/GameStatus.h"
 #include "client/world/StateLoop.h"
-#include "client/kernel/LoadingScreen.h"
+#include "client/toolkit/LoadingScreen.h"
 #include "client/minigames/BoardGame.h"
 #include "client/minigames/CardTable.h"
 #include "client/minigames/MiniGames.h"

@@ -14,7 +14,7 @@
 #include "Orvane/Rla.h"
 #include "Orvane/Video.h"
 #include "Orvane/World.h"
-#include "client/kernel/LoadingScreen.h"
+#include "client/toolkit/LoadingScreen.h"
 #include "client/minigames/CardTable.h"
 #include "client/services/GameStatus.h"
 #include "client/services/kernelvornhal.h"

@@ -10,7 +10,6 @@
 #include "client/gameplay/GameInterface.h"
 #include "client/toolkit/GameMouse.h"
 #include "client/services/GameStatus.h"
-#include "client/kernel/ConsoleCommand.h"
 #include "client/services/kernelvornhal.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkBox.h"

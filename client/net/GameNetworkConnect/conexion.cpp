@@ -18,9 +18,9 @@
 #include "client/toolkit/GameInput.h"
 #include "client/toolkit/GameMouse.h"
 #include "client/world/StateLoop.h"
-#include "client/kernel/ConsoleCommand.h"
-#include "client/kernel/config.h"
+#include "client/services/settings.h"
 #include "client/services/kernelvornhal.h"
+#include "client/services/textfile.h"
 #include "client/minigames/BoardGame.h"
 #include "client/minigames/CardTable.h"
 #include "client/net/GameComs.h"
@@ -200,7 +200,7 @@ void UpdateNetState() {
     switch (NetState) {
     case NETSTATE_NORMAL:
         UpdatePlayerComs();
-        if (TakeKey(VK_MULTIPLY)) TakeScreenshot();
+        if (TakeKey(VK_MULTIPLY) && NetGame.takeScreenshot) NetGame.takeScreenshot();
         break;
     case NETSTATE_PROBLEMS: DrawLinkProblems(); break;
     case NETSTATE_LOST: HandleLostLink(); break;
@@ -242,4 +242,15 @@ int EndDisconnected() {
         PresentFrame();
     }
     return 1;
+}
+
+DWORD FindPlayerIdByName(const char* name) {
+    if (!name || !GameConnection) return 0;
+    DWORD* ids = GetPlayerIds(GameConnection);
+    const DWORD count = GetPlayerCount(GameConnection);
+    DWORD found = 0;
+    for (DWORD i = 0; ids && i < count && !found; ++i)
+        if (EqualsNoCase(GetPlayerName(ids[i], GameConnection), name)) found = ids[i];
+    std::free(ids);
+    return found;
 }

@@ -17,17 +17,17 @@
 #include "Orvane/World.h"
 #include "ZRN2Library/ZRN2.h"
 #include "client/gameplay/GameDoors.h"
-#include "client/kernel/LoadingScreen.h"
 #include "client/services/GameStatus.h"
+#include "client/toolkit/LoadingScreen.h"
 #include "client/services/log.h"
 #include "client/toolkit/GameInput.h"
 #include "client/toolkit/GameMouse.h"
 #include "client/toolkit/HoverText.h"
 #include "client/world/StateLoop.h"
-#include "client/kernel/ConsoleCommand.h"
 #include "client/services/kernelvornhal.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"
+#include "client/services/textfile.h"
 #include "client/net/GameNetworkBox.h"
 #include "client/net/GameNetworkComs.h"
 #include "client/net/GameNetworkConnect.h"
@@ -478,7 +478,7 @@ void PrintWelcome() {
         std::memcpy(&rank, ClientCharacter + 85, 4);
         NetChatPrintf(0, GetFormat(rank == -1.0f ? 188 : 189, "%s"), GetGroupName());
     }
-    RunAutoexec();
+    if (NetGame.runAutoexec) NetGame.runAutoexec();
 }
 
 }  // namespace

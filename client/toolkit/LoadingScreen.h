@@ -30,3 +30,19 @@ void DrawCaption(BLOCK* background, const char* line2, const char* line1, int fo
 void SetLoadingProgressTotal(int n);
 // LoadingStep + 1, not above LoadingTotal.
 void LoadingProgressStep();
+
+// What the loading screen asks of the game above it. InstallFloorHooks installs
+// the game's functions; a null member answers false (the screen is drawn, no
+// start-up layout, no integrity check).
+struct LoadingScreenHooks {
+    // True while no loading screen is drawn (the option is off, a room loads in the background).
+    bool (*hidden)();
+    // True while the kernel starts (the start-up layout).
+    bool (*starting)();
+    // The version line of the start-up layout.
+    const char* (*version)();
+    // The integrity check's map room by index (name and load name); false past the map.
+    bool (*integrityRoom)(std::uint32_t index, const char** name, const char** loadName);
+};
+// -- The program: a hook, nothing to free --
+extern LoadingScreenHooks LoadingScreenGame;

@@ -1,15 +1,12 @@
 // The loading screen.
 
-#include "client/kernel/LoadingScreen.h"
+#include "client/toolkit/LoadingScreen.h"
 
 #include <algorithm>
 
 #include "Orvane/AppFrame.h"
 #include "Orvane/Video.h"
-#include "client/frontend/Menu.h"
-#include "client/kernel/Brenmoor.h"
-#include "client/net/GameNetwork.h"
-#include "client/net/GameNetworkPackets.h"
+#include "client/services/GameStatus.h"
 #include "client/toolkit/GameFonts.h"
 #include "client/toolkit/GameInput.h"
 #include "client/toolkit/Tolvark2D.h"
@@ -20,6 +17,7 @@ BLOCK* ProgressBarImage = nullptr;
 BLOCK* ProgressFillImage = nullptr;
 int LoadingStep = 0, LoadingTotal = 1;
 std::uint32_t ZoneCheckIndex = 0;
+LoadingScreenHooks LoadingScreenGame = {};
 
 // ---- Loading screen --------------------------------------------------------------------
 
@@ -53,20 +51,24 @@ void Present(int present) {
 // The integrity check's screen: the map room being visited. Only while the
 // index is below the count (an index past the map shows nothing).
 bool DrawIntegrityCheck() {
-    if (game_status != BRENMOOR || ZoneCheckIndex >= RoomInfoCount || !RoomInfoTable) return false;
-    const RoomInfo& room = RoomInfoTable[ZoneCheckIndex];
+    const char* name = nullptr;
+    const char* loadName = nullptr;
+    if (game_status != BRENMOOR || !LoadingScreenGame.integrityRoom ||
+        !LoadingScreenGame.integrityRoom(ZoneCheckIndex, &name, &loadName))
+        return false;
     const WORD white = Rgb16(252, 252, 252);
     FillRect(BackSurface(), 10, 0, 640, 480, Rgb16(8, 8, 8));
     DrawWinText(BackBlock, 25, 0, 100, white, "%s", "Performing an integrity check...");
     DrawWinText(BackBlock, 25, 50, 150, white, "Loading zone [%u] <%s> (%s)", ZoneCheckIndex,
-                room.name ? room.name : "", room.loadName ? room.loadName : "");
+                name ? name : "", loadName ? loadName : "");
     return true;
 }
 
 void DrawStartupLayout(int progress) {
+    const char* version = LoadingScreenGame.version ? LoadingScreenGame.version() : "";
     const int y0 = 480 - GetFontLineHeight(1) - 15;
-    UseFontOwnColours(20, VersionString);
-    PrintFontTextShadow(20, BackBlock, (640 - GetTextWidth(20, VersionString)) / 2, y0 - 20, VersionString, 1, 1);
+    UseFontOwnColours(20, version);
+    PrintFontTextShadow(20, BackBlock, (640 - GetTextWidth(20, version)) / 2, y0 - 20, version, 1, 1);
     const WORD white = Rgb16(250, 250, 250);
     DrawRect(BackSurface(), 227, y0 - 3, 412, y0 + 10, white);
     FillRect(BackSurface(), 230, y0, progress * 180 / 1000, 8, white);
@@ -88,14 +90,14 @@ void DrawBar(int font, int x, int y, int align, int progress) {
 
 void DrawLoadingScreen(BLOCK* background, const char* line2, const char* line1, int font, int x, int y, int align,
                        int progress, int present) {
-    if (NoLoadingScreen || RoomLoadingInBackground || game_status == COMBATE) return;
+    if ((LoadingScreenGame.hidden && LoadingScreenGame.hidden()) || game_status == COMBATE) return;
     progress = std::clamp(progress, 0, 1000);
     if (DrawIntegrityCheck()) {
         Present(1);
         return;
     }
     DrawBackground(background);
-    if (KernelInitializing) {
+    if (LoadingScreenGame.starting && LoadingScreenGame.starting()) {
         DrawStartupLayout(progress);
         Present(present);
         return;
