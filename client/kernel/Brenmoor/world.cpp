@@ -1,7 +1,8 @@
 // The main world's frame (game_status 0): the zone's step, the room view with
 // its depth transfer, the entities, effects and the room's render, then the
-// interface, the windows and the network; the frame timing all screens share;
-// and the restoration after lost surfaces.
+// interface, the windows and the network; the frame rate's measure (the frame
+// timing all screens share is services/FrameTiming); and the restoration after
+// lost surfaces.
 
 #include <strings.h>
 
@@ -80,7 +81,7 @@ BLOCK* CurrentBackground(const ZONE* zone) {
 
 }  // namespace
 
-// ---- Frame timing ----------------------------------------------------------------------------
+// ---- Frame rate ------------------------------------------------------------------------------
 
 void UpdateFrameRate() {
     ++FrameCounter;
