@@ -28,12 +28,14 @@
 #include "client/frontend/Menu.h"
 #include "client/gameplay/GameCombat.h"
 #include "client/toolkit/LoadingScreen.h"
+#include "client/services/GameStatus.h"
 #include "client/services/log.h"
 #include "client/toolkit/GameFonts.h"
 #include "client/toolkit/GameInput.h"
 #include "client/toolkit/GameMouse.h"
 #include "client/windows/GameSound.h"
-#include "client/kernel/Brenmoor.h"
+#include "client/services/FrameTiming.h"
+#include "client/world/StateLoop.h"
 #include "client/services/kernelvornhal.h"
 #include "client/services/random.h"
 #include "client/net/GameNetwork.h"
@@ -42,6 +44,7 @@
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/toolkit/WinBitmaps.h"
+#include "client/world/WorldHooks.h"
 #include "client/world/fading.h"
 #include "client/windows/GameWinId.h"
 #include "platform/clock.h"
@@ -427,7 +430,7 @@ void LoadGenDescPage() {
 // ---- The frame ------------------------------------------------------------------------------------
 
 int FrameGenerador() {
-    if (SurfacesLost) RestoreLostSurfaces();
+    if (SurfacesLost && StateLoop.restoreLostSurfaces) StateLoop.restoreLostSurfaces();
     if (!BackBlock || !BackBlock->surface) return Generador.GeneradorDone ? 0 : 1;
     if (MenuBackground) BlitClipped(MenuBackground->surface, BackBlock->surface, 0, 0, 640, 480, 0, 0, 0);
     UpdateButtonsHover(1);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "Orvane/AppFrame.h"
 #include "Orvane/Camera.h"
 #include "Orvane/Complex.h"
 #include "Orvane/Lights.h"
@@ -26,13 +27,15 @@
 #include "client/frontend/Menu.h"
 #include "client/gameplay/GameCombat.h"
 #include "client/toolkit/LoadingScreen.h"
+#include "client/services/GameStatus.h"
 #include "client/services/log.h"
 #include "client/services/random.h"
 #include "client/toolkit/GameFonts.h"
 #include "client/toolkit/GameInput.h"
 #include "client/toolkit/GameMouse.h"
 #include "client/windows/GameSound.h"
-#include "client/kernel/Brenmoor.h"
+#include "client/services/FrameTiming.h"
+#include "client/world/StateLoop.h"
 #include "client/services/settings.h"
 #include "client/services/kernelvornhal.h"
 #include "client/net/GameNetwork.h"
@@ -44,6 +47,7 @@
 #include "client/windows/ListWindows.h"
 #include "client/windows/MessageWin.h"
 #include "client/windows/TextWindows.h"
+#include "client/world/WorldHooks.h"
 #include "client/world/fading.h"
 #include "client/windows/GameWinId.h"
 #include "platform/byteorder.h"
@@ -506,7 +510,7 @@ void CargarCamDumPer() {
 
 int FrameInfoModelos() {
     UpdateFrameTiming();
-    if (SurfacesLost) RestoreLostSurfaces();
+    if (SurfacesLost && StateLoop.restoreLostSurfaces) StateLoop.restoreLostSurfaces();
     if (!BackBlock || !BackBlock->surface) return ChoiceDone ? 0 : 1;
     End2DFrame();
     DrawPage();

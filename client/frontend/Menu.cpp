@@ -15,13 +15,14 @@
 #include "Orvane/Video.h"
 #include "client/frontend/GeneradorDePersonajes.h"
 #include "client/toolkit/LoadingScreen.h"
+#include "client/services/GameStatus.h"
 #include "client/services/log.h"
 #include "client/services/random.h"
 #include "client/toolkit/GameFonts.h"
 #include "client/toolkit/GameInput.h"
 #include "client/toolkit/GameMouse.h"
 #include "client/windows/GameSound.h"
-#include "client/kernel/Brenmoor.h"
+#include "client/world/StateLoop.h"
 #include "client/services/settings.h"
 #include "client/services/kernelvornhal.h"
 #include "client/net/GameNetwork.h"
@@ -246,7 +247,7 @@ void CloseMenuScreen() {
 }
 
 int FrameMenu() {
-    if (SurfacesLost) RestoreLostSurfaces();
+    if (SurfacesLost && StateLoop.restoreLostSurfaces) StateLoop.restoreLostSurfaces();
     if (!BackBlock || !BackBlock->surface) return MenuDone ? 0 : 1;
     if (MenuBackground)
         BlitClipped(MenuBackground->surface, BackBlock->surface, 0, 0, 640, 480, 0, 0, 0);
@@ -284,7 +285,7 @@ int FrameMenu() {
     case 4:
         if (NetState == NETSTATE_NORMAL) {
             WorldFrameEmbedded = 1;
-            MainWorldFrame();
+            if (StateLoop.mainWorldFrame) StateLoop.mainWorldFrame();
             WorldFrameEmbedded = 0;
         }
         DrawOptionButtons();

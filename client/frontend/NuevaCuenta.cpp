@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "Orvane/AppFrame.h"
 #include "Orvane/Object.h"
 #include "Orvane/Complex.h"
 #include "Orvane/Ident.h"
@@ -17,11 +18,14 @@
 #include "client/frontend/InfoModelos.h"
 #include "client/frontend/Menu.h"
 #include "client/toolkit/LoadingScreen.h"
+#include "client/services/GameStatus.h"
+#include "client/services/log.h"
 #include "client/toolkit/GameFonts.h"
 #include "client/toolkit/GameInput.h"
 #include "client/toolkit/GameMouse.h"
 #include "client/windows/GameSound.h"
-#include "client/kernel/Brenmoor.h"
+#include "client/services/FrameTiming.h"
+#include "client/world/StateLoop.h"
 #include "client/services/settings.h"
 #include "client/services/kernelvornhal.h"
 #include "client/services/random.h"
@@ -30,6 +34,7 @@
 #include "client/toolkit/CustomWinListBox.h"
 #include "client/toolkit/Tolvark2D.h"
 #include "client/windows/GameWinEvent.h"
+#include "client/world/WorldHooks.h"
 #include "client/world/fading.h"
 #include "client/windows/GameWinId.h"
 #include "platform/clock.h"
@@ -256,7 +261,7 @@ void CargarModelosNC() {
 
 int FrameNuevaCuenta() {
     UpdateFrameTiming();
-    if (SurfacesLost) RestoreLostSurfaces();
+    if (SurfacesLost && StateLoop.restoreLostSurfaces) StateLoop.restoreLostSurfaces();
     if (!BackBlock || !BackBlock->surface) return NewAccountDone ? 0 : 1;
     End2DFrame();
     DrawScreen();

@@ -106,6 +106,10 @@ void SelectClanMember(NickRecord* member);
 void SyncClanMemberLists();
 
 // ---- The information window --------------------------------------------------------------------
+// The clan information window (8; a leader first asks for the clans' list)
+// and the clan creation window (7); the argument is the figure's player id.
+void SendClanListClans(DWORD argument);
+void OpenClanCreateWindow(DWORD argument);
 // -- One screen (the information window): filled by packet 110, freed by the exit --
 // The other clans with this clan's attitude to each (flag 0 hostile, 1 neutral, 2 friendly).
 extern ClanRecord* ClanListRecords;

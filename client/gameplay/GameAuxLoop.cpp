@@ -14,7 +14,6 @@
 #include "client/windows/ItemLists.h"
 #include "platform/byteorder.h"
 
-#include "client/kernel/Brenmoor.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkPackets/ObjectTypes.h"
 

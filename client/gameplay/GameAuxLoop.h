@@ -144,6 +144,8 @@ void OpenBankWindow(int mode);
 // The bank window's money line of the inventory (window 16) or of the stored
 // objects (17) while it is open (else null), for the screen report.
 const InvItem* BankWindowMoneyLine(bool stored);
+// Asks the server to open the bank (the bank window): packet 55.
+void SendOpenBank();
 // The bank requests: insert 61, extract 59, destroy 63 {u16 id, u32 count,
 // u32 extra}; a count of 0 sends nothing.
 void SendBankInsert(WORD id, DWORD count, DWORD extra);

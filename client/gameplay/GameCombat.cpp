@@ -2,11 +2,12 @@
 
 #include "ZRN2Library/ZRN2.h"
 #include "client/gameplay/GameKeyboard.h"
-#include "client/kernel/Brenmoor.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkPackets.h"
 #include "client/net/GameNetworkPackets/GamePackets.h"
 #include "client/net/GameNetworkPackets/PacketIO.h"
+#include "client/services/GameStatus.h"
+#include "client/services/log.h"
 
 namespace {
 void SendU32(WORD type, DWORD value) {

@@ -68,15 +68,9 @@
 #include "platform/profile.h"
 #include "platform/window.h"
 
-char BaseDir[256] = "";
-const char VersionString[] = "VORNHAL, KWn versión 2.31";
 int VersionX = 0;
 BYTE KernelInitializing = 0;
 int NetProcId = -1;
-
-// Built in this order at program start: the model world is the active world
-// when GameInit begins.
-WORLD ModelWorld;
 
 namespace {
 
@@ -563,4 +557,3 @@ void LoopSwitch() {
     }
 }
 
-void SetActiveWorldMain() { ActiveWorld = &BrenmoorWorld; }

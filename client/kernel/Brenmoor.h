@@ -6,7 +6,10 @@
 #include "Orvane/AppFrame.h"
 #include "client/services/GameStatus.h"
 #include "client/services/kernelvornhal.h"
+#include "client/services/FrameTiming.h"
+#include "client/services/Program.h"
 #include "client/services/log.h"
+#include "client/world/StateLoop.h"
 #include "client/world/WorldHooks.h"
 #include "platform/types.h"
 
@@ -14,10 +17,7 @@ struct IDirectDrawSurface7;
 struct WORLD;
 
 // ---- The program: set at start-up, nothing to free ----
-// The working folder at start, ending in a backslash; game file paths are built from it.
-extern char BaseDir[256];
-// The program's version, logged at start and shown on the loading screen.
-extern const char VersionString[];
+// BaseDir and VersionString are every floor's (services/Program.h).
 // x of the version text: 640 - its width in font 20 - 1.
 extern int VersionX;
 // 1 while the kernel's start-up runs (the loading screen's start-up layout).
@@ -26,9 +26,8 @@ extern BYTE KernelInitializing;
 // ---- The program: freed by ShutdownKernel (FreeProgram) ----
 // Id of the kernel's message procedure in the network library's chain (-1 before).
 extern int NetProcId;
-// The scratch world models are loaded into (the main game world, BrenmoorWorld,
-// is the world floor's: world/WorldHooks.h).
-extern WORLD ModelWorld;
+// ModelWorld, the scratch world models are loaded into, is the world floor's
+// (world/StateLoop.h).
 
 
 // ---- Life cycle ------------------------------------------------------------------------------
@@ -100,36 +99,15 @@ constexpr DWORD kScreenFrameFlags = 477;
 // Runs screens by game_status until it is SALIR_DE_JUEGO. A value with no
 // screen (SIN_PANTALLA, above DESCONECTADO) logs and falls back to MENU.
 void LoopSwitch();
-// Makes BrenmoorWorld the active world.
-void SetActiveWorldMain();
 
 // ---- Main-world frame ------------------------------------------------------------------------
 
-// -- One screen: the frame timing, started anew by LoopSwitch for each screen --
-// Kept by the main world's frame and by the other screens' frames alike
-// (UpdateFrameTiming).
-extern DWORD FrameTime;       // GetTimer of this frame
-extern DWORD LastFrameTime;   // GetTimer of the previous frame
-extern float FrameRate;       // 1000 / this frame's milliseconds; 10 when no time passed
-extern float TableAnimStep;   // 200 x the frame's seconds: the mini-game tables' animations
-extern float FrameStep;      // 200 x the frame's seconds: buttons, credits, slides
-extern float PanelAnimStep;   // 500 x the frame's seconds: the slide-out panels
-// Frames counted by UpdateFrameRate (LoopSwitch sets it to 0 for each screen)
-// and the rate measured over the last second or more.
-extern DWORD FrameCounter;
-extern float MeasuredFrameRate;
-// Set by another screen's frame around its call of MainWorldFrame: only the world part runs.
-extern BYTE WorldFrameEmbedded;
-// Ends the main world's frame loop when set (cleared by the loop before the
-// screen and by ResetMainGameState).
-extern BYTE EndWorldLoop;
+// The frame timing every screen shares is the services' (services/FrameTiming.h);
+// the frame's flags WorldFrameEmbedded and EndWorldLoop, and RoomRunning, are
+// the world floor's (world/StateLoop.h).
+// -- One screen --
 // Scale of the world's translucent effects (1 at each entry to the world).
 extern float AlphaScale;
-
-// -- One room: cleared when the next room loads (LoadNetRoom) and by
-// ResetMainGameState --
-// 1 while the current room is ready and shown (set when the server declares it ready).
-extern BYTE RoomRunning;
 
 // -- The program: a switch and a hook, nothing to free --
 // Prints the measured frame rate on the screen.
@@ -137,9 +115,6 @@ extern BYTE ShowFrameRate;
 // Called before each call the main world's frame makes, with the callee's name
 // (null in the game: frame profilers and tests set it).
 extern void (*WorldFrameObserver)(const char* call);
-
-// Takes the timer and derives the frame timing from the time since the last frame.
-void UpdateFrameTiming();
 
 // One frame of the main world (game_status BRENMOOR): the zone, the room view with its
 // depth, the entities and effects, the room's render, the interface, the
@@ -164,8 +139,6 @@ void RenderRoomWorld();
 void DrawRoomOverlays();
 // Clears the 3D viewport of the back buffer to an RGB colour and the Z-buffer to 1.0.
 void ClearViewport(DWORD colour);
-// Clears the back buffer to a colour and the 3D device's depth buffer.
-void ClearScreenAndDepth(WORD colour);
 
 // The room view's per-frame depth transfer: the current camera's depth image
 // into the 3D device's Z-buffer the way the z-buffer system chose (a blit,

@@ -51,6 +51,7 @@
 #include "client/windows/TextWindows.h"
 #include "client/windows/WornEquipment.h"
 #include "client/windows/WindowsHooks.h"
+#include "client/world/StateLoop.h"
 #include "client/world/WorldHooks.h"
 #include "client/world/entity.h"
 #include "client/world/sys_entity.h"
@@ -63,6 +64,10 @@
 #include "client/gameplay/GameplayHooks.h"
 #include "client/minigames/BoardGame.h"
 #include "client/minigames/CardTable.h"
+// The network client's NPC figures, actions, doors and login screens.
+#include <strings.h>
+#include "client/windows/HotZoneWin.h"
+#include "client/windows/MessageWin.h"
 
 namespace {
 
@@ -230,6 +235,84 @@ void PostMiniGameEvent(int event) {
     ClientDebugLog("Game event %d not posted", event);
 }
 
+// ---- What the network client asks of the game: NPC figures, actions, doors, login screens ----
+
+// The bot model sets of the server's NPC information replace the earlier ones.
+void ReplaceBotModelSets(char* const* models, WORD modelCount) {
+    for (DWORD i = 0; BotModelSets && i < BotModelSetCount; ++i) FreeModelAnimSet(&BotModelSets[i]);
+    delete[] BotModelSets;
+    BotModelSets = new ModelAnimSet[modelCount ? modelCount : 1];
+    BotModelSetCount = modelCount;
+    for (WORD i = 0; i < modelCount; ++i)
+        if (!InitModelAnimSet(models[i], &BotModelSets[i]))
+            AbortGame("ERROR", "Can't load <DATA\\BOTS\\%s_x.QLN>", models[i]);
+}
+
+// The last bot model set of that name, or null.
+ModelAnimSet* BotModelSetNamed(const char* name) {
+    ModelAnimSet* found = nullptr;
+    for (DWORD m = 0; m < BotModelSetCount; ++m)
+        if (strcasecmp(BotModelSets[m].name, name) == 0) found = &BotModelSets[m];
+    return found;
+}
+
+ModelAnimSet* ActionBotSet(int index) {
+    if (index < 0 || index >= kActionBotCount) return nullptr;
+    // The hot zones' figure models are loaded when the first one is needed.
+    if (!IsModelAnimSetLoaded(&ActionBotSets[index])) {
+        ClientDebugLog("*** Loading HotZone Models...");
+        LoadActionBotModels();
+    }
+    return &ActionBotSets[index];
+}
+
+// The own player's door opens and closes behind it.
+void PassDoorBehind(ENTITY* client, BYTE door) {
+    NewGC_OPENDOOR(client, 1, kDoorLeaving, door);
+    VECTOR point;
+    GetDoorFloorPosition(&point, door);
+    NewGC_CLOSEDOOR(client, 1, kDoorLeaving, door, point);
+}
+
+void EndFrontScreen(int status) {
+    switch (status) {
+    case INFO_MODELOS: ChoiceDone = 1; break;
+    case CREAR_NUEVA_CUENTA: NewAccountDone = 1; break;
+    case GENERADOR: Generador.GeneradorDone = 1; break;
+    default: break;
+    }
+}
+
+void TakeCharacterObjects(const std::vector<ObjectEntry>& objects) {
+    FreeInvItemList(&InventoryItems, &InventoryItemCount);
+    for (const ObjectEntry& o : objects) {
+        const ObjectSlot slot{o.id, o.count, o.data};
+        AddInvItemCopy(&InventoryItems, &InventoryItemCount, &slot);
+    }
+}
+
+// A lost link: the screen running above the world is left.
+void LeaveScreenForLostLink() {
+    switch (game_status) {
+    case AJEDREZ:
+    case DAMAS: QuitAD(); break;
+    case MUS:
+    case POKER: QuitMus(); break;
+    case MENU:
+        if (MenuState == 4) {
+            MenuDone = 1;
+            game_status = BRENMOOR;
+        }
+        break;
+    case AUX_LOOP: CloseAuxWindow(); break;
+    case COMBATE:
+        Combat.EndCombateFlag = 1;
+        game_status = BRENMOOR;
+        break;
+    default: break;
+    }
+}
+
 }  // namespace
 
 void InstallFloorHooks() {
@@ -350,6 +433,76 @@ void InstallFloorHooks() {
     GameplayUp.cardTableDiscarding = [] { return MusTable.QuieroDescartarme != 0; };
     GameplayUp.miniGameRightHeld = [](BYTE held) { MiniGameMouse.rightHeld = held; };
     GameplayUp.slotDescription = ReadSlotDescriptionAD;
+    // The NPC figures, the actions, the room's doors (GameNetworkNPC, ClientActions, ActorStatus,
+    // RoomLoading, RoomPlayers).
+    NetGame.replaceBotModelSets = ReplaceBotModelSets;
+    NetGame.botModelSet = BotModelSetNamed;
+    NetGame.createHeadModel = CreateHeadModel;
+    NetGame.actionBotSet = ActionBotSet;
+    NetGame.actorChatColourLetter = ActorChatColourLetter;
+    NetGame.hotZoneWindowZone = HotZoneWindowZone;
+    NetGame.refreshHotZoneWin = RefreshHotZoneWin;
+    NetGame.playerMoveMode = [](BYTE requested) { return GetPlayerMoveMode(requested); };
+    NetGame.startClientAction = StartClientAction;
+    NetGame.stopClientAction = StopClientAction;
+    NetGame.clientActionTarget = [] { return ClientActionTarget; };
+    NetGame.askPrivateMarket = SendOpenPrivateMarket;
+    NetGame.askClanInviteChat = SendOpenClanInviteChat;
+    NetGame.askMultiBet = SendOpenMultiBet;
+    NetGame.askFight = SendOpenFight;
+    NetGame.askFightBot = SendOpenFightBot;
+    NetGame.joinHotZone = JoinHotZone;
+    NetGame.addPlayerListLine = AddPlayerListLine;
+    NetGame.passDoorBehind = PassDoorBehind;
+    // The login screens (GameNetworkConnect, conexion).
+    NetGame.setMenuState = [](DWORD state) { MenuState = state; };
+    NetGame.setLoginStatus = SetLoginStatus;
+    NetGame.loginStatusLine = [] { return static_cast<const char*>(LoginStatusText[0]); };
+    NetGame.endScreen = EndFrontScreen;
+    NetGame.generadorFirstPage = [] { Generador.GeneradorPage = 0; };
+    NetGame.noticeWin = OpenNoticeWin;
+    NetGame.chatPageOpen = [] { return ChatPageOpen != 0; };
+    NetGame.channelJoining = [] { return ChannelJoining != 0; };
+    NetGame.channelEntered = [](const ChannelRecord* channel) {
+        ShowChannelEntered(channel);
+        ChannelJoining = 0;
+        EnableInfoChatInput();
+    };
+    NetGame.chatPageAddPlayer = AddChatPagePlayer;
+    NetGame.chatPageRemovePlayer = RemoveChatPagePlayer;
+    NetGame.sortChatPagePlayers = SortChatPagePlayers;
+    NetGame.refreshChoiceButtons = RefreshChoiceButtons;
+    NetGame.showSelectedServerName = ShowSelectedServerName;
+    NetGame.emptyChoiceSlot = EmptyChoiceSlot;
+    NetGame.rebuildServerWins = RebuildServerWins;
+    NetGame.loginReconnect = [] { return LoginReconnect != 0; };
+    NetGame.markLoginReconnect = [] {
+        LoginReconnect = 1;
+        NoLoadingScreen = 1;
+    };
+    NetGame.loginBackground = [] { return LoginBackground; };
+    NetGame.loginName = GetLoginName;
+    NetGame.loginPacketData = GetLoginPacketData;
+    NetGame.wipeLoginPacketData = WipeLoginPacketData;
+    NetGame.setLoginLayout = [](BYTE layout) { ForcedLoginLayout = layout; };
+    NetGame.takeCharacterObjects = TakeCharacterObjects;
+    NetGame.leaveScreenForLostLink = LeaveScreenForLostLink;
+    // The busy state's clan windows and the bank (GameNetwork, BoxActions).
+    NetGame.clanInfoWindow = SendClanListClans;
+    NetGame.clanCreateWindow = OpenClanCreateWindow;
+    NetGame.openBank = SendOpenBank;
+    // The kernel: the state loop's calls the game's folders make.
+    StateLoop.initGameProcs = InitGameProcs;
+    StateLoop.initMainGame = InitMainGame;
+    StateLoop.freeMainGame = FreeMainGame;
+    StateLoop.quitGame = QuitGame;
+    StateLoop.mainWorldFrame = MainWorldFrame;
+    StateLoop.nestedWorldFrame = NestedWorldFrame;
+    StateLoop.miniGameNetState = MiniGameNetState;
+    StateLoop.drawRoomView = DrawRoomView;
+    StateLoop.renderRoomWorld = RenderRoomWorld;
+    StateLoop.restoreLostSurfaces = RestoreLostSurfaces;
+    StateLoop.setShadowColorKeys = SetShadowColorKeys;
     // ---- The console, the config and the loading screen, as the lower floors call them ----
     // services: the client ini's folder.
     ClientIniFolder = [] { return static_cast<const char*>(BaseDir); };

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <strings.h>
 
-#include "client/kernel/Brenmoor.h"
+#include "Orvane/AppFrame.h"
 #include "client/minigames/BoardGame/BoardGameState.h"
 #include "client/minigames/CardTable.h"
 #include "client/minigames/MiniGames.h"

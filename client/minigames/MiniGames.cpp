@@ -10,13 +10,13 @@
 #include <strings.h>
 #include <unistd.h>
 
-#include "client/kernel/Brenmoor.h"
 #include "client/minigames/BoardGame.h"
 #include "client/minigames/CardTable.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkPackets/GamePackets.h"
 #include "client/net/GameNetworkInterface.h"
+#include "client/services/GameStatus.h"
 #include "client/services/kernelvornhal.h"
 #include "client/services/log.h"
 #include "client/windows/ChatWindow.h"

@@ -719,9 +719,13 @@ void SetClientNotBusy(bool tellServer) {
     ActionBusyToDo = 0;
 }
 
-void LaunchClanInfo(DWORD argument) { SendClanListClans(argument); }
+void LaunchClanInfo(DWORD argument) {
+    if (NetGame.clanInfoWindow) NetGame.clanInfoWindow(argument);
+}
 
-void LaunchClanCrear(DWORD argument) { OpenClanCreateWindow(argument); }
+void LaunchClanCrear(DWORD argument) {
+    if (NetGame.clanCreateWindow) NetGame.clanCreateWindow(argument);
+}
 
 void LaunchAgenda() {
     if (NetGame.openAgendaWindow) NetGame.openAgendaWindow();

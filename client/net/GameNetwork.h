@@ -95,6 +95,10 @@ struct GameObjectEntry;
 struct SAMPLE;
 class CAMERA;
 struct VECTOR;
+struct ModelAnimSet;
+struct ChannelRecord;
+struct ObjectEntry;
+struct NetPlayerRecord;
 // Every member starts null (the answer is neutral, nothing happens) and
 // InstallFloorHooks sets them.
 struct NetGameHooks {
@@ -182,11 +186,98 @@ struct NetGameHooks {
     void (*updateRoomTitle)();
     // The HUD's company icon: a player entered (1) or left (0) the room.
     void (*updateRoomCompanyIcon)(BYTE entered);
+
+    // -- The NPC figures, the actions, the room's doors (GameNetworkNPC, ClientActions, ActorStatus,
+    // RoomLoading, RoomPlayers) --
+    // The bot model sets of the server's NPC information replace the earlier ones (a set that
+    // cannot be named ends the game).
+    void (*replaceBotModelSets)(char* const* names, WORD count);
+    // The bot model set of that name (the last one of it), null when none.
+    ModelAnimSet* (*botModelSet)(const char* name);
+    // A mob's or vendor's actor gets the head of its NPC type's model set.
+    void (*createHeadModel)(PlayerCom* actor);
+    // The action bot's model set of an index (0..7), its models loaded on first use; null outside.
+    ModelAnimSet* (*actionBotSet)(int index);
+    // The chat colour letter of a player by the relations.
+    char (*actorChatColourLetter)(const PlayerCom* actor);
+    // The hot-zone window's zone (null when closed), and its list filled again.
+    ActionZone* (*hotZoneWindowZone)();
+    void (*refreshHotZoneWin)(ActionZone* zone);
+    // The movement mode a requested move gets (the requested one without a hook).
+    WORD (*playerMoveMode)(BYTE requested);
+    // The own player's timed action on a target starts (1 theft from a player, 2 from a mob), or stops.
+    void (*startClientAction)(BYTE kind, ENTITY* target);
+    void (*stopClientAction)();
+    // The target of the own player's timed action (null for none).
+    ENTITY* (*clientActionTarget)();
+    // The activities asked of the server with a named player: private market, clan chat, multi-bet.
+    void (*askPrivateMarket)(const char* name);
+    void (*askClanInviteChat)(const char* name);
+    void (*askMultiBet)(const char* name);
+    // A fight asked of the server with a player or a mob.
+    void (*askFight)(DWORD playerId);
+    void (*askFightBot)(DWORD botId);
+    // The own player joins a hot zone's activity on a side.
+    void (*joinHotZone)(ActionZone* zone, BYTE team);
+    // A player's line is added to the players list window.
+    void (*addPlayerListLine)(const NetPlayerRecord* record);
+    // The own player opens the door and closes it behind it (the answer to its door request).
+    void (*passDoorBehind)(ENTITY* entity, BYTE doorIndex);
+
+    // -- The login screens (GameNetworkConnect, conexion) --
+    // The page the MENU screen opens on (its MenuState).
+    void (*setMenuState)(DWORD state);
+    // The login screen's status line (text, how long), and its first line ("" without a hook).
+    void (*setLoginStatus)(const char* text, DWORD durationMs);
+    const char* (*loginStatusLine)();
+    // The loop of a front-end screen ends (INFO_MODELOS, CREAR_NUEVA_CUENTA, GENERADOR).
+    void (*endScreen)(int status);
+    // The generator starts on its first page.
+    void (*generadorFirstPage)();
+    // A notice window with a text.
+    void (*noticeWin)(const char* text);
+    // The character choice's chat page: open, joining a channel, the channel entered.
+    bool (*chatPageOpen)();
+    bool (*channelJoining)();
+    void (*channelEntered)(const ChannelRecord* channel);
+    // The chat page's players list: a player added, removed, the list sorted.
+    void (*chatPageAddPlayer)(const char* name);
+    void (*chatPageRemovePlayer)(const char* name);
+    void (*sortChatPagePlayers)();
+    // The character choice: its buttons, the selected server's name, a slot emptied.
+    void (*refreshChoiceButtons)(BYTE withStatus);
+    void (*showSelectedServerName)(const char* name);
+    void (*emptyChoiceSlot)(BYTE slot);
+    // The servers' windows are built again.
+    void (*rebuildServerWins)();
+    // The login screen comes back as a reconnection (true while it does), without the loading screen.
+    bool (*loginReconnect)();
+    void (*markLoginReconnect)();
+    // The login screen's background (null: none).
+    BLOCK* (*loginBackground)();
+    // The account name typed, and the credentials packet of the login and its wipe.
+    const char* (*loginName)();
+    std::vector<BYTE> (*loginPacketData)();
+    void (*wipeLoginPacketData)(std::vector<BYTE>& data);
+    // The forced layout of the login screens.
+    void (*setLoginLayout)(BYTE layout);
+    // The chosen character's objects become the inventory.
+    void (*takeCharacterObjects)(const std::vector<ObjectEntry>& objects);
+    // The screen above the world ends when the link is lost (a mini-game, the menu, a modal window, a fight).
+    void (*leaveScreenForLostLink)();
     // -- The console (RoomLoading, conexion) --
     // Runs the start-up command file (the first room's welcome lines are out).
     void (*runAutoexec)();
     // Saves the back buffer as the next screenshot (the key '*' in the world).
     void (*takeScreenshot)();
+
+    // -- The busy state's windows and the bank (GameNetwork, BoxActions) --
+    // The clan information window (a leader first asks for the clans' list) and the clan
+    // creation window; the argument is the figure's player id.
+    void (*clanInfoWindow)(DWORD argument);
+    void (*clanCreateWindow)(DWORD argument);
+    // Asks the server to open the bank.
+    void (*openBank)();
 };
 // -- The program: a hook, nothing to free --
 extern NetGameHooks NetGame;
@@ -377,11 +468,6 @@ void SetClientBusy(int reason, DWORD argument = 0);
 void SetClientNotBusy(bool tellServer);
 // The server confirmed the busy status: the window of the pending reason opens.
 void LaunchBusyWindow();
-// The windows the busy state opens.
-// The clan information window (8; a leader first asks for the clans' list)
-// and the clan creation window (7); the argument is the figure's player id.
-void SendClanListClans(DWORD argument);
-void OpenClanCreateWindow(DWORD argument);
 // What the busy state launches: the clan information (the clans' list asked
 // first), the clan creation and the agenda windows.
 void LaunchClanInfo(DWORD argument);

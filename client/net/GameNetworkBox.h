@@ -212,8 +212,7 @@ bool PickCurrentCamera(float x, float y, float out[3]);
 void UseBoxObject(RoomBox* box, WORD objectId, BYTE moveArgument);
 
 // ---- The bank and the search of a box ----
-// Asks the server to open the bank (GameAuxLoop's bank window): packet 55.
-void SendOpenBank();
+// The bank is asked for through NetGame.openBank (GameAuxLoop's SendOpenBank).
 // StartClientSearch (the time bar of a box's search) is GameActions'.
 
 // ---- Supplies ----

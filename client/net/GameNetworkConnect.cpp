@@ -15,15 +15,12 @@
 #include "WQBLibrary/Login.h"
 #include "WQBLibrary/LoginEvents.h"
 #include "ZRN2Library/ZRN2.h"
-#include "client/frontend/GeneradorDePersonajes.h"
-#include "client/frontend/InfoModelos.h"
-#include "client/frontend/Menu.h"
-#include "client/frontend/NuevaCuenta.h"
+#include "client/services/GameStatus.h"
 #include "client/services/log.h"
 #include "client/toolkit/GameFonts.h"
 #include "client/toolkit/GameInput.h"
 #include "client/toolkit/GameMouse.h"
-#include "client/kernel/Brenmoor.h"
+#include "client/services/Program.h"
 #include "client/services/settings.h"
 #include "client/services/kernelvornhal.h"
 #include "client/toolkit/CustomWin.h"
@@ -31,11 +28,6 @@
 #include "client/net/GameNetwork.h"
 #include "platform/input.h"
 #include "client/toolkit/Tolvark2D.h"
-#include "client/windows/ItemLists.h"
-#include "client/windows/ListWindows.h"
-#include "client/windows/MessageWin.h"
-#include "client/windows/TextWindows.h"
-#include "client/windows/GameWinId.h"
 #include "platform/byteorder.h"
 #include "platform/profile.h"
 
@@ -69,6 +61,32 @@ constexpr std::size_t kClanIdAt = 81;
 
 DWORD LoginProcId = 0;
 
+// The character choice's chat page window.
+constexpr int kChatPageWindow = 9;
+
+// What the login conversation asks of the front-end screens and their windows (the game's hooks).
+void SetMenuState(DWORD state) {
+    if (NetGame.setMenuState) NetGame.setMenuState(state);
+}
+void SetLoginStatus(const char* text, DWORD durationMs) {
+    if (NetGame.setLoginStatus) NetGame.setLoginStatus(text, durationMs);
+}
+void EndScreen(GameStatus status) {
+    if (NetGame.endScreen) NetGame.endScreen(status);
+}
+void OpenNoticeWin(const char* text) {
+    if (NetGame.noticeWin) NetGame.noticeWin(text);
+}
+bool ChatPageOpen() { return NetGame.chatPageOpen && NetGame.chatPageOpen(); }
+bool ChannelJoining() { return NetGame.channelJoining && NetGame.channelJoining(); }
+void RefreshChoiceButtons(BYTE withStatus) {
+    if (NetGame.refreshChoiceButtons) NetGame.refreshChoiceButtons(withStatus);
+}
+void RebuildServerWins() {
+    if (NetGame.rebuildServerWins) NetGame.rebuildServerWins();
+}
+BYTE LoginLayout() { return NetGame.loginLayout ? NetGame.loginLayout() : 0; }
+
 // The character-choice slot a message names, or -1 (logged) when it names none.
 int CheckedSlot(unsigned slot, const char* message) {
     if (slot < CharacterRecord::kSlots) return static_cast<int>(slot);
@@ -85,7 +103,7 @@ void NormalCursor() {
 void BackToLogin() {
     LoginScreenDone = 1;
     game_status = MENU;
-    MenuState = 3;
+    SetMenuState(3);
 }
 
 void SendDisconnect() {
@@ -180,23 +198,19 @@ void OnDisconnected() {
     if (LoginState == 3) {
         NetChatPrintf(0, "%s", GetText(143));
     } else {
-        MenuState = LoginConnectMode == 0 ? 3 : 0;
+        SetMenuState(LoginConnectMode == 0 ? 3 : 0);
         SetLoginStatus(GetText(162), kStatusMs);
     }
     game_status = MENU;
     LoginScreenDone = 1;
-    ChoiceDone = 1;
-    NewAccountDone = 1;
-    Generador.GeneradorDone = 1;
+    EndScreen(INFO_MODELOS);
+    EndScreen(CREAR_NUEVA_CUENTA);
+    EndScreen(GENERADOR);
     LoginState = 0;
     // Leaving for a game server: the chosen character's objects go with it.
     if (LoginConnectMode == 2 && SelectedSlot >= 0 && SelectedSlot < static_cast<int>(CharacterRecord::kSlots)) {
-        FreeInvItemList(&InventoryItems, &InventoryItemCount);
-        for (const ObjectEntry& o : CharacterSlots[SelectedSlot].listA) {
-            const ObjectSlot slot{o.id, o.count, o.data};
-            AddInvItemCopy(&InventoryItems, &InventoryItemCount, &slot);
-        }
-        ChoiceDone = 1;
+        if (NetGame.takeCharacterObjects) NetGame.takeCharacterObjects(CharacterSlots[SelectedSlot].listA);
+        EndScreen(INFO_MODELOS);
         game_status = CONEXION;
     }
     FreeLogin();
@@ -208,7 +222,7 @@ void OnServerAdded(DWORD id, const ServerInfo& info) {
     AddServer(info.name.c_str(), info.address.c_str(), info.kind, id, info.value);
     if (game_status == INFO_MODELOS && SelectedSlot >= 0 && SelectedSlot < static_cast<int>(CharacterRecord::kSlots) &&
         plat::LoadU32(CharacterSlots[SelectedSlot].bytes.data() + kServerIdAt) == id)
-        ShowSelectedServerName(info.name.c_str());
+        if (NetGame.showSelectedServerName) NetGame.showSelectedServerName(info.name.c_str());
     RefreshChoiceButtons(0);
     RebuildServerWins();
 }
@@ -217,15 +231,15 @@ void OnAvailableServers(unsigned count, const LoginDataBlock* block) {
     ClientDebugLog("Received LOGINMSG_AVAILABLESERVERS (%d)", static_cast<int>(count));
     if (count == 0) {
         if (GameMasterAccount) {
-            ChoiceDone = 1;
+            EndScreen(INFO_MODELOS);
             game_status = GENERADOR;
-            Generador.GeneradorPage = 0;
+            if (NetGame.generadorFirstPage) NetGame.generadorFirstPage();
         } else {
             SetLoginStatus(GetText(180), kStatusMs);
         }
     } else {
         LeechBlockListsInfoPacket(block, count);
-        ChoiceDone = 1;
+        EndScreen(INFO_MODELOS);
         game_status = CREAR_NUEVA_CUENTA;
     }
     NormalCursor();
@@ -235,7 +249,7 @@ void OnAvailableServers(unsigned count, const LoginDataBlock* block) {
 // window while it is open and no channel change runs.
 void ChatPageLine(const char* line) {
     NetChatPrintf(0, "%s", line);
-    if (ChatPageOpen && !ChannelJoining) WinListPrintf(kCharChoiceThirdWin, "%s", line);
+    if (ChatPageOpen() && !ChannelJoining()) WinListPrintf(kChatPageWindow, "%s", line);
 }
 
 }  // namespace
@@ -253,12 +267,12 @@ bool InitializeLoginNetworkSys() {
     if (LoginServerAddress[0] == '#') {
         LoginServerMissing = 1;
         SetLoginStatus(GetText(156), 0);
-        DrawCaption(LoadingImage, nullptr, LoginStatusText[0], 6, 320, 410, 1, 1);
+        DrawCaption(LoadingImage, nullptr, NetGame.loginStatusLine ? NetGame.loginStatusLine() : "", 6, 320, 410, 1, 1);
         return false;
     }
     LoginServerMissing = 0;
     if (LoginConnectMode == 0) {
-        LoginCommand(LOGINCMD_CONNECT, reinterpret_cast<DWORD_PTR>(GetLoginName()),
+        LoginCommand(LOGINCMD_CONNECT, reinterpret_cast<DWORD_PTR>(NetGame.loginName ? NetGame.loginName() : ""),
                      reinterpret_cast<DWORD_PTR>(LoginServerAddress), ClientPort);
         ClientDebugLog("Sent LOGINCMD_CONNECT");
     }
@@ -276,7 +290,7 @@ int InitLoginConexion() {
     ClientDebugLog("InitLoginConexión()...");
     InitializeLoginNetworkSys();
     ClearConnectingTexts();
-    SetConnectingText(0, GetText(LoginReconnect ? 900 : 901));
+    SetConnectingText(0, GetText(NetGame.loginReconnect && NetGame.loginReconnect() ? 900 : 901));
     char line[kConnectingTextSize];
     if (ClientPort)
         std::snprintf(line, sizeof line, GetFormat(902, "%s:%u"), LoginServerAddress, static_cast<unsigned>(ClientPort));
@@ -297,11 +311,11 @@ int FrameLoginConexion() {
         if (now > LoginWaitStart + LoginWaitTime) {
             LoginWaitTime = 0;
             game_status = MENU;
-            MenuState = 3;
+            SetMenuState(3);
             return 0;
         }
     }
-    DrawConnectingScreen(ForcedLoginLayout);
+    DrawConnectingScreen(LoginLayout());
     if (KeyHit[VK_ESCAPE]) {
         KeyHit[VK_ESCAPE] = 0;
         LoginCommand(LOGINCMD_ABORTUPDATE);
@@ -321,13 +335,12 @@ void ReturnToLogin() {
     if (!ForceLogin[0]) {
         game_status = LOGIN_CONEXION;
         LoginConnectMode = 0;
-        LoginReconnect = 1;
-        NoLoadingScreen = 1;
+        if (NetGame.markLoginReconnect) NetGame.markLoginReconnect();
         Camping = 0;
         CampingStart = 0;
     } else {
         game_status = MENU;
-        MenuState = 3;
+        SetMenuState(3);
     }
 }
 
@@ -345,12 +358,12 @@ DWORD ClientLoginProc(HWND, UINT message, WPARAM wParam, DWORD_PTR data, DWORD) 
     case LOGINMSG_CHANNELREMOVED: RemoveChannel(static_cast<DWORD>(wParam)); return 1;
     case LOGINMSG_PLAYERADDED: {
         auto* name = reinterpret_cast<char*>(wParam);
-        if (ChatPageOpen && name) {
+        if (ChatPageOpen() && name) {
             AddNameToList(ChannelPlayers, ChannelPlayerCount, name, static_cast<DWORD>(lParam));
-            AddChatPagePlayer(name);
-            if (!ChannelJoining) {
-                WinListPrintf(kCharChoiceThirdWin, GetFormat(167, "%s"), name);
-                SortChatPagePlayers();
+            if (NetGame.chatPageAddPlayer) NetGame.chatPageAddPlayer(name);
+            if (!ChannelJoining()) {
+                WinListPrintf(kChatPageWindow, GetFormat(167, "%s"), name);
+                if (NetGame.sortChatPagePlayers) NetGame.sortChatPagePlayers();
             }
         }
         std::free(name);
@@ -358,9 +371,9 @@ DWORD ClientLoginProc(HWND, UINT message, WPARAM wParam, DWORD_PTR data, DWORD) 
     }
     case LOGINMSG_PLAYERREMOVED: {
         const auto id = static_cast<DWORD>(wParam);
-        if (NickRecord* r = FindNameById(ChannelPlayers, id); r && ChatPageOpen) {
-            RemoveChatPagePlayer(r->nick);
-            if (!ChannelJoining) WinListPrintf(kCharChoiceThirdWin, GetFormat(168, "%s"), r->nick);
+        if (NickRecord* r = FindNameById(ChannelPlayers, id); r && ChatPageOpen()) {
+            if (NetGame.chatPageRemovePlayer) NetGame.chatPageRemovePlayer(r->nick);
+            if (!ChannelJoining()) WinListPrintf(kChatPageWindow, GetFormat(168, "%s"), r->nick);
         }
         RemoveNameById(ChannelPlayers, ChannelPlayerCount, id);
         return 1;
@@ -393,11 +406,11 @@ DWORD ClientLoginProc(HWND, UINT message, WPARAM wParam, DWORD_PTR data, DWORD) 
             std::snprintf(line, sizeof line, GetFormat(904, "%s"), host.c_str());
         SetConnectingText(1, line);
         SetConnectingText(2, GetText(561));
-        DrawConnectingScreen(ForcedLoginLayout);
+        DrawConnectingScreen(LoginLayout());
         PresentFrame();
-        std::vector<BYTE> credentials = GetLoginPacketData();
+        std::vector<BYTE> credentials = NetGame.loginPacketData ? NetGame.loginPacketData() : std::vector<BYTE>{};
         LoginCommand(LOGINCMD_DOLOGIN, reinterpret_cast<DWORD_PTR>(credentials.data()), credentials.size());
-        WipeLoginPacketData(credentials);
+        if (NetGame.wipeLoginPacketData) NetGame.wipeLoginPacketData(credentials);
         ClientDebugLog("Sent LOGINCMD_DOLOGIN");
         return 1;
     }
@@ -419,13 +432,13 @@ DWORD ClientLoginProc(HWND, UINT message, WPARAM wParam, DWORD_PTR data, DWORD) 
         if (!created || CheckedSlot(created->slot, "LOGINMSG_CHARCREATED") < 0) return 1;
         CharacterSlots[created->slot] = std::move(created->record);
         game_status = INFO_MODELOS;
-        Generador.GeneradorDone = 1;
+        EndScreen(GENERADOR);
         NormalCursor();
         return 1;
     }
     case LOGINMSG_CHARDELETED: {
         const int slot = CheckedSlot(static_cast<unsigned>(wParam), "LOGINMSG_CHARDELETED");
-        if (slot >= 0) EmptyChoiceSlot(static_cast<BYTE>(slot));
+        if (slot >= 0 && NetGame.emptyChoiceSlot) NetGame.emptyChoiceSlot(static_cast<BYTE>(slot));
         return 1;
     }
     case LOGINMSG_CHARERROR:
@@ -434,11 +447,9 @@ DWORD ClientLoginProc(HWND, UINT message, WPARAM wParam, DWORD_PTR data, DWORD) 
         return 1;
     case LOGINMSG_ENTEREDINROOM: {
         ChannelRecord* channel = FindChannelById(static_cast<DWORD>(wParam));
-        if (!channel || !ChatPageOpen) return 1;
+        if (!channel || !ChatPageOpen()) return 1;
         CurrentChannel = channel;
-        ShowChannelEntered(channel);
-        ChannelJoining = 0;
-        EnableInfoChatInput();
+        if (NetGame.channelEntered) NetGame.channelEntered(channel);
         return 0;
     }
     case LOGINMSG_SERVERADDED: {
@@ -503,9 +514,10 @@ void Centred(int font, int y, const char* text) {
 void DrawConnectingScreen(BYTE layout) {
     if (!BackBlock || !BackBlock->surface) return;
     const WORD key = Rgb16(8, 8, 8);
-    if (LoginBackground && LoginBackground->surface) {
-        SetColorKey(LoginBackground->surface, key);
-        BlitClipped(LoginBackground->surface, BackBlock->surface, 0, 0, 640, 480, 0, 0, 1);
+    BLOCK* background = NetGame.loginBackground ? NetGame.loginBackground() : nullptr;
+    if (background && background->surface) {
+        SetColorKey(background->surface, key);
+        BlitClipped(background->surface, BackBlock->surface, 0, 0, 640, 480, 0, 0, 1);
     } else {
         if (!ConnectingImage) {
             ConnectingImage = LoadBlock(kConnectingImage, 16);

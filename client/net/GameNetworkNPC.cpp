@@ -5,15 +5,12 @@
 #include "client/toolkit/LoadingScreen.h"
 #include "client/net/GameNetworkNPC.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cmath>
 
 #include "Orvane/Complex.h"
 #include "Orvane/Object.h"
 #include "Orvane/String.h"
-#include "client/frontend/GeneradorDePersonajes.h"
 #include "client/services/kernelvornhal.h"
 #include "client/net/GameNetworkBox.h"
 #include "client/net/GameNetworkComs.h"
@@ -183,20 +180,13 @@ int LeechNPCInfoPacket(const BYTE* data, DWORD size) {
         ClientDebugLog("   Leeching NPCid[%d], <%s> Model[%s]", static_cast<int>(types[i].aspectId),
                        types[i].info.name ? types[i].info.name : "", types[i].modelName ? types[i].modelName : "");
     // The bot model sets of the earlier table go with it.
-    for (DWORD i = 0; BotModelSets && i < BotModelSetCount; ++i) FreeModelAnimSet(&BotModelSets[i]);
-    delete[] BotModelSets;
-    BotModelSets = new ModelAnimSet[modelCount ? modelCount : 1];
-    BotModelSetCount = modelCount;
-    for (WORD i = 0; i < modelCount; ++i)
-        if (!InitModelAnimSet(models[i], &BotModelSets[i]))
-            AbortGame("ERROR", "Can't load <DATA\\BOTS\\%s_x.QLN>", models[i]);
+    if (NetGame.replaceBotModelSets) NetGame.replaceBotModelSets(models, modelCount);
     FreeNPCModelNames(models, modelCount);
     NPCTypes = types;
     NPCTypeCount = count;
     for (DWORD i = 0; i < count; ++i) {
         NPCType& t = types[i];
-        for (WORD m = 0; m < modelCount; ++m)
-            if (strcasecmp(BotModelSets[m].name, t.modelName) == 0) t.modelSet = &BotModelSets[m];
+        if (NetGame.botModelSet) t.modelSet = NetGame.botModelSet(t.modelName);
         if (!t.modelSet) AbortGame("ERROR", "NPC <%s> has no model (NPCList check)", t.info.name ? t.info.name : "");
     }
     ClientDebugLog("   [%d] NPCs Info leeched", static_cast<int>(count));
@@ -381,7 +371,7 @@ void CreateVendorEntity(PlayerCom* actor) {
     StopEntity(e);
     Link(actor, e);
     if (v->status) e->Status = v->status;
-    CreateHeadModel(actor);
+    if (NetGame.createHeadModel) NetGame.createHeadModel(actor);
     ClientDebugLog("    Entity created for VendorNPC <%s>", name);
 }
 
@@ -407,7 +397,7 @@ ENTITY* CreateMobEntity(PlayerCom* actor) {
         Link(actor, e);
         if (m->botStatus == kBotCorpse) ResetMobPose(actor);
         else StopEntity(e);
-        CreateHeadModel(actor);
+        if (NetGame.createHeadModel) NetGame.createHeadModel(actor);
         ClientDebugLog("    Entity created for MOB_NPC <%s>", name);
     }
     actor->available = 1;  // in every case, as the vendors' figures

@@ -6,7 +6,7 @@
 
 #include "Orvane/Video.h"
 #include "client/toolkit/GameFonts.h"
-#include "client/kernel/Brenmoor.h"
+#include "client/world/StateLoop.h"
 #include "client/services/kernelvornhal.h"
 #include "client/net/GameNetwork.h"
 #include "client/toolkit/CustomWin.h"
@@ -97,7 +97,7 @@ BYTE StopCamping(const GameWinEventArgs&) {
 BYTE DeclineLicence(const GameWinEventArgs&) {
     if (WindowsGame.endMenu) WindowsGame.endMenu();
     LicenceDeclined = 1;
-    QuitGame();
+    if (StateLoop.quitGame) StateLoop.quitGame();
     return 0;
 }
 

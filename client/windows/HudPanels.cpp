@@ -11,7 +11,6 @@
 #include "Orvane/Video.h"
 #include "client/windows/MenuButtons.h"
 #include "client/windows/WindowsHooks.h"
-#include "client/kernel/Brenmoor.h"
 #include "client/services/kernelvornhal.h"
 #include "client/services/log.h"
 #include "client/toolkit/CheckButton.h"

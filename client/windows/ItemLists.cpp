@@ -7,9 +7,9 @@
 
 #include "Orvane/Video.h"
 #include "client/windows/ObjectWinState.h"
+#include "client/services/GameStatus.h"
 #include "client/windows/ObjectRows.h"
 #include "client/windows/GameObjectTypes.h"
-#include "client/kernel/Brenmoor.h"
 #include "client/net/GameNetworkPackets/ObjectTypes.h"
 #include "client/services/log.h"
 #include "client/toolkit/CustomWinListBox.h"

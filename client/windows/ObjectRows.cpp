@@ -12,7 +12,7 @@
 #include "Orvane/Video.h"
 #include "client/windows/ObjectWinState.h"
 #include "client/windows/GameObjectTypes.h"
-#include "client/kernel/Brenmoor.h"
+#include "client/world/StateLoop.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkComs.h"

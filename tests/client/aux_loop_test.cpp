@@ -13,6 +13,7 @@
 
 #include "Orvane/Video.h"
 #include "client/frontend/Menu.h"
+#include "client/gameplay/ClanWindows.h"
 #include "client/gameplay/GameAuxLoop.h"
 #include "client/gameplay/GameInterface.h"
 #include "client/gameplay/GameKeyboard.h"

@@ -15,7 +15,7 @@
 #include "client/services/log.h"
 #include "client/toolkit/GameFonts.h"
 #include "client/toolkit/GameInput.h"
-#include "client/kernel/Brenmoor.h"
+#include "client/world/StateLoop.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetworkNPC.h"
 #include "client/toolkit/Tolvark2D.h"

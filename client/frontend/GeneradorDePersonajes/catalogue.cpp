@@ -18,7 +18,7 @@
 #include "Orvane/World.h"
 #include "client/frontend/GeneradorDePersonajes.h"
 #include "client/frontend/GeneradorDePersonajes/internal.h"
-#include "client/kernel/Brenmoor.h"
+#include "client/services/Program.h"
 #include "client/toolkit/LoadingScreen.h"
 #include "client/services/settings.h"
 #include "client/services/kernelvornhal.h"

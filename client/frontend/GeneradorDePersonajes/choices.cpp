@@ -27,7 +27,6 @@
 #include "client/toolkit/GameInput.h"
 #include "client/toolkit/GameMouse.h"
 #include "client/windows/GameSound.h"
-#include "client/kernel/Brenmoor.h"
 #include "client/services/kernelvornhal.h"
 #include "client/services/random.h"
 #include "client/net/GameNetworkConnect.h"

@@ -9,7 +9,6 @@
 #include "Orvane/MultiPackFile.h"
 #include "Orvane/PackedFile.h"
 #include "client/frontend/GeneradorDePersonajes.h"
-#include "client/kernel/Brenmoor.h"
 #include "client/services/kernelvornhal.h"
 #include "client/services/log.h"
 #include "platform/byteorder.h"

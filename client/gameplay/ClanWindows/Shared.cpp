@@ -17,7 +17,7 @@
 #include "client/toolkit/MenuScreen.h"
 #include "client/windows/GameActions.h"
 #include "client/gameplay/GameAuxLoop.h"
-#include "client/kernel/Brenmoor.h"
+#include "client/services/Program.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkConnect.h"
 #include "client/services/kernelvornhal.h"

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "Orvane/AppFrame.h"
 #include "Orvane/Video.h"
 #include "Orvane/Video3D.h"
 #include "client/windows/MenuButtons.h"
@@ -11,7 +12,8 @@
 #include "client/gameplay/GameInterface.h"
 #include "client/gameplay/GameplayHooks.h"
 #include "client/gameplay/Relations.h"
-#include "client/kernel/Brenmoor.h"
+#include "client/services/GameStatus.h"
+#include "client/world/StateLoop.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkConnect.h"
 #include "client/net/GameNetworkPing.h"
@@ -212,7 +214,7 @@ int InitAuxLoop() {
 int FrameAuxLoop() {
     const bool restoring = SurfacesLost && AppActive;
     WorldFrameEmbedded = 1;
-    MainWorldFrame();
+    if (StateLoop.mainWorldFrame) StateLoop.mainWorldFrame();
     WorldFrameEmbedded = 0;
     if (restoring) RestoreAuxSurfaces();
     // The room is not drawn under the window, but its last frame left its

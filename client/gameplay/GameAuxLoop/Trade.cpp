@@ -16,7 +16,6 @@
 #include "client/gameplay/GameKeyboard.h"
 #include "client/gameplay/GameObjects.h"
 #include "client/windows/GameSound.h"
-#include "client/kernel/Brenmoor.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkConnect.h"
 #include "client/net/GameNetworkPackets/GamePackets.h"

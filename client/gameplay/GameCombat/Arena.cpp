@@ -19,7 +19,7 @@
 #include "Orvane/Video.h"
 #include "Orvane/World.h"
 #include "client/gameplay/GameCombat.h"
-#include "client/kernel/Brenmoor.h"
+#include "client/world/StateLoop.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetworkComs.h"
 #include "client/net/GameNetworkNPC.h"
@@ -35,6 +35,7 @@
 #include "Orvane/AppFrame.h"
 #include "Orvane/ComplexQln.h"
 #include "Orvane/Memory.h"
+#include "client/world/WorldHooks.h"
 #include "client/world/blood.h"
 #include "client/world/effects.h"
 #include "client/world/entity.h"
@@ -595,7 +596,7 @@ void CreateFighterHen(int record) {
         }
         shadow->SetColorKey(1);
     }
-    SetShadowColorKeys();
+    if (StateLoop.setShadowColorKeys) StateLoop.setShadowColorKeys();
     f.hen = hen;
     f.henShadow = shadow;
 }
@@ -692,10 +693,10 @@ void CombatSceneFrame() {
     if (!AppActive && !Windowed) AbortGame(GetText(1), "%s", GetText(24));
     if (AppActive && SurfacesLost) {
         ClientDebugLog("Restoring Game from LostSFC");
-        RestoreLostSurfaces();
+        if (StateLoop.restoreLostSurfaces) StateLoop.restoreLostSurfaces();
     }
     if (ZONE* zone = GetCurZone()) zone->UpdateZoneFrame();
-    DrawRoomView();
+    if (StateLoop.drawRoomView) StateLoop.drawRoomView();
     UpdateEntityPlanes();
     UpdateEntities();
     if (LIGHT* light = CombatWorld.lightHead) {
@@ -707,7 +708,7 @@ void CombatSceneFrame() {
             }
     }
     UpdateCombatEffects();
-    RenderRoomWorld();
+    if (StateLoop.renderRoomWorld) StateLoop.renderRoomWorld();
     DrawHoverText();
 }
 

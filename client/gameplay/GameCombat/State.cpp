@@ -19,7 +19,8 @@
 #include "client/gameplay/GameKeyboard.h"
 #include "client/gameplay/Panels.h"
 #include "client/gameplay/Relations.h"
-#include "client/kernel/Brenmoor.h"
+#include "client/services/GameStatus.h"
+#include "client/world/StateLoop.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkComs.h"
@@ -187,7 +188,7 @@ int FrameCombate() {
     UpdateHeadMarkers(Combat.CombatFrameSeconds);
     // The room runs underneath in its own zone and world; the arena's again after.
     UseRoomWorld();
-    NestedWorldFrame();
+    if (StateLoop.nestedWorldFrame) StateLoop.nestedWorldFrame();
     UseCombatWorld();
     CombatSceneFrame();
     SetHoverText(nullptr);

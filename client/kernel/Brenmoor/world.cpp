@@ -1,7 +1,8 @@
 // The main world's frame (game_status 0): the zone's step, the room view with
 // its depth transfer, the entities, effects and the room's render, then the
-// interface, the windows and the network; the frame timing all screens share;
-// and the restoration after lost surfaces.
+// interface, the windows and the network; the frame rate's measure (the frame
+// timing all screens share is services/FrameTiming); and the restoration after
+// lost surfaces.
 
 #include <strings.h>
 
@@ -52,19 +53,7 @@
 #include "platform/input.h"
 #include "platform/window.h"
 
-DWORD FrameTime = 0;
-DWORD LastFrameTime = 0;
-float FrameRate = 0.0f;
-float TableAnimStep = 0.0f;
-float FrameStep = 0.0f;
-float PanelAnimStep = 0.0f;
-DWORD FrameCounter = 0;
-float MeasuredFrameRate = 0.0f;
 BYTE ShowFrameRate = 0;
-
-BYTE WorldFrameEmbedded = 0;
-BYTE RoomRunning = 0;
-BYTE EndWorldLoop = 0;
 float AlphaScale = 1.0f;
 void (*WorldFrameObserver)(const char* call) = nullptr;
 
@@ -92,18 +81,7 @@ BLOCK* CurrentBackground(const ZONE* zone) {
 
 }  // namespace
 
-// ---- Frame timing ----------------------------------------------------------------------------
-
-void UpdateFrameTiming() {
-    FrameTime = GetTimer();
-    const DWORD elapsed = FrameTime - LastFrameTime;
-    FrameRate = elapsed == 0 ? 10.0f : 1000.0f / static_cast<float>(elapsed);
-    const float seconds = static_cast<float>(elapsed) / 1000.0f;
-    TableAnimStep = 200.0f * seconds;
-    FrameStep = 200.0f * seconds;
-    PanelAnimStep = 500.0f * seconds;
-    LastFrameTime = FrameTime;
-}
+// ---- Frame rate ------------------------------------------------------------------------------
 
 void UpdateFrameRate() {
     ++FrameCounter;
@@ -217,11 +195,6 @@ void RenderRoomWorld() {
 }
 
 void ClearViewport(DWORD colour) { Video3D.Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, colour, 1.0f, 0); }
-
-void ClearScreenAndDepth(WORD colour) {
-    if (BackBlock && BackBlock->surface) FillRect(BackBlock->surface, 0, 0, 640, 480, colour);
-    if (D3DDevice) D3DDevice->Clear(0, nullptr, D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
-}
 
 // ---- The depth transfer ----------------------------------------------------------------------
 

@@ -8,7 +8,7 @@
 #include "Orvane/Complex.h"
 #include "client/frontend/Menu.h"
 #include "client/gameplay/Panels.h"
-#include "client/kernel/Brenmoor.h"
+#include "client/services/FrameTiming.h"
 #include "client/minigames/BoardGame.h"
 #include "client/minigames/BoardGame/BoardGameState.h"
 #include "client/services/log.h"

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "Orvane/AppFrame.h"
 #include "Orvane/Camera.h"
 #include "Orvane/Complex.h"
 #include "Orvane/Ident.h"
@@ -19,7 +20,9 @@
 #include "client/gameplay/GameInterface.h"
 #include "client/windows/GameSound.h"
 #include "client/gameplay/Panels.h"
-#include "client/kernel/Brenmoor.h"
+#include "client/services/FrameTiming.h"
+#include "client/services/GameStatus.h"
+#include "client/world/StateLoop.h"
 #include "client/toolkit/LoadingScreen.h"
 #include "client/minigames/BoardGame.h"
 #include "client/windows/SoundEnv.h"
@@ -37,6 +40,7 @@
 #include "client/toolkit/Tolvark2D.h"
 #include "client/toolkit/bmp.h"
 #include "client/windows/HudPanels.h"
+#include "client/world/WorldHooks.h"
 #include "client/world/fading.h"
 
 Casilla Casillas[8][8];
@@ -521,8 +525,8 @@ void UpdateBoardBarButtons() {
 
 int FrameAD() {
     if (ADQuit) return 0;
-    if (SurfacesLost) RestoreLostSurfaces();
-    NestedWorldFrame();
+    if (SurfacesLost && StateLoop.restoreLostSurfaces) StateLoop.restoreLostSurfaces();
+    if (StateLoop.nestedWorldFrame) StateLoop.nestedWorldFrame();
     UpdateBoardBarButtons();
     RenderAD();
     ProcessWinMouse();
@@ -536,7 +540,7 @@ int FrameAD() {
     else SetMouseCursor(1, 1, 0);
     DrawMouseCursor();
     ++FrameCounter;
-    MiniGameNetState();
+    if (StateLoop.miniGameNetState) StateLoop.miniGameNetState();
     return ADQuit ? 0 : 1;
 }
 

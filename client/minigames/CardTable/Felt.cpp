@@ -8,9 +8,9 @@
 
 #include "Orvane/Complex.h"
 #include "client/gameplay/GameKeyboard.h"
-#include "client/kernel/Brenmoor.h"
 #include "client/minigames/CardTable.h"
 #include "client/net/GameNetwork.h"
+#include "client/services/GameStatus.h"
 #include "client/world/Detect2D.h"
 #include "platform/rand.h"
 

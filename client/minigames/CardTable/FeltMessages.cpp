@@ -9,10 +9,10 @@
 #include "Orvane/Complex.h"
 #include "ZRN2Library/ZRN2.h"
 #include "client/gameplay/GameKeyboard.h"
-#include "client/kernel/Brenmoor.h"
 #include "client/minigames/CardTable.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkConnect.h"
+#include "client/services/GameStatus.h"
 #include "client/services/log.h"
 #include "platform/byteorder.h"
 

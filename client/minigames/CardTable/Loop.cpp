@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "Orvane/AppFrame.h"
 #include "Orvane/Ident.h"
 #include "Orvane/Lights.h"
 #include "Orvane/Render.h"
@@ -15,7 +16,9 @@
 #include "client/gameplay/GameInterface.h"
 #include "client/gameplay/Panels.h"
 #include "client/windows/SoundEnv.h"
-#include "client/kernel/Brenmoor.h"
+#include "client/services/FrameTiming.h"
+#include "client/services/GameStatus.h"
+#include "client/world/StateLoop.h"
 #include "client/toolkit/LoadingScreen.h"
 #include "client/minigames/BoardGame.h"
 #include "client/minigames/CardTable.h"
@@ -149,8 +152,8 @@ void AddMusLight() {
 
 int FrameMus() {
     if (MusTable.MusLeaveTable || EndMusFlag) return 0;
-    if (SurfacesLost) RestoreLostSurfaces();
-    NestedWorldFrame();
+    if (SurfacesLost && StateLoop.restoreLostSurfaces) StateLoop.restoreLostSurfaces();
+    if (StateLoop.nestedWorldFrame) StateLoop.nestedWorldFrame();
     const float move = TableAnimStep * 1.5f, turn = TableAnimStep * 1.5f;
     UpdateTableCards(move, turn);
     UpdateMusBarButtons();
@@ -178,7 +181,7 @@ int FrameMus() {
     SetMouseCursor(waiting ? 1 : 0, waiting ? 1 : 0, 0);
     DrawMouseCursor();
     ++FrameCounter;
-    MiniGameNetState();
+    if (StateLoop.miniGameNetState) StateLoop.miniGameNetState();
     return MusTable.MusLeaveTable || EndMusFlag ? 0 : 1;
 }
 

@@ -10,9 +10,9 @@
 #include "Orvane/World.h"
 #include "Orvane/math3d.h"
 #include "client/gameplay/Panels.h"
-#include "client/kernel/Brenmoor.h"
 #include "client/minigames/BoardGame.h"
 #include "client/minigames/CardTable.h"
+#include "client/services/GameStatus.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/GameMouse.h"
 

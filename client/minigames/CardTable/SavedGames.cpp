@@ -9,11 +9,11 @@
 
 #include "Orvane/Complex.h"
 #include "ZRN2Library/ZRN2.h"
-#include "client/kernel/Brenmoor.h"
 #include "client/minigames/CardTable.h"
 #include "client/minigames/MiniGames.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkConnect.h"
+#include "client/services/GameStatus.h"
 #include "client/services/log.h"
 
 namespace {

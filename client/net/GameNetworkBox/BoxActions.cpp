@@ -115,7 +115,7 @@ void ExecuteUsarBox(RoomBox* box) {
             TaquillaBox = box;
             TaquillaTime = timeGetTime();
         } else {
-            SendOpenBank();
+            if (NetGame.openBank) NetGame.openBank();
             TaquillaTime = 0;
         }
         return;
@@ -128,7 +128,7 @@ void OpenTaquilla(BYTE late) {
     if (!late) HoveredBox = nullptr;
     if (TaquillaTime && timeGetTime() - TaquillaTime > kTaquillaDelayMs) {
         ClientDebugLog("OpenTaquilla()");
-        SendOpenBank();
+        if (NetGame.openBank) NetGame.openBank();
         TaquillaTime = 0;
     }
     UpdateRoomBoxes(late);

@@ -12,8 +12,6 @@
 #include "Orvane/Complex.h"
 #include "Orvane/String.h"
 #include "Orvane/Video.h"
-#include "client/frontend/GeneradorDePersonajes.h"
-#include "client/gameplay/Relations.h"
 #include "client/services/kernelvornhal.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkComs.h"
@@ -23,7 +21,6 @@
 #include "client/services/random.h"
 #include "client/toolkit/CustomWin.h"
 #include "client/toolkit/Tolvark2D.h"
-#include "client/windows/HotZoneWin.h"
 #include "client/world/entity.h"
 #include "client/world/zone.h"
 #include "engine3D/Detail.h"
@@ -100,14 +97,10 @@ void NoRefresh(PlayerCom* actor) {
     if (actor && NetGame.refreshPlayerInList) NetGame.refreshPlayerInList(actor->entity);
 }
 ENTITY* CloneTemplate(int index, const VECTOR& p) {
-    if (index < 0 || index >= kActionBotCount) return nullptr;
-    // The hot zones' figure models are loaded when the first one is needed.
-    if (!IsModelAnimSetLoaded(&ActionBotSets[index])) {
-        ClientDebugLog("*** Loading HotZone Models...");
-        LoadActionBotModels();
-    }
+    ModelAnimSet* set = NetGame.actionBotSet ? NetGame.actionBotSet(index) : nullptr;
+    if (!set) return nullptr;
     const float position[3] = {p.x, p.y, p.z};
-    return CloneEntity(&ActionBotSets[index], position);
+    return CloneEntity(set, position);
 }
 VECTOR PlaceInFront(ENTITY* first, float stopDistance) {
     // The walk planner stops short of the target along the figure's facing.
@@ -128,12 +121,20 @@ bool NotLoading() { return RoomLoadingInBackground != 0; }
 void CloseHotZoneWin() {
     if (WindowRec* w = FindWin(kHotZoneWindow)) CloseWin(w);
 }
+// The relations' colour letter and the hot-zone window are the game's (its hooks).
+char ChatColourLetter(const PlayerCom* actor) {
+    return NetGame.actorChatColourLetter ? NetGame.actorChatColourLetter(actor) : 'a';
+}
+ActionZone* HotZoneWinZone() { return NetGame.hotZoneWindowZone ? NetGame.hotZoneWindowZone() : nullptr; }
+void ComposeHotZoneList(ActionZone* zone) {
+    if (NetGame.refreshHotZoneWin) NetGame.refreshHotZoneWin(zone);
+}
 
 }  // namespace
 
 ActorStatusHooks DefaultActorStatusWorld() {
-    return {NoEvent,     NoRefresh, ActorChatColourLetter, CloneTemplate, PlaceInFront,    AnimationByName,
-            ShowModel,   LayCorpse, NotLoading, HotZoneWindowZone,  CloseHotZoneWin, RefreshHotZoneWin};
+    return {NoEvent,     NoRefresh, ChatColourLetter, CloneTemplate, PlaceInFront,    AnimationByName,
+            ShowModel,   LayCorpse, NotLoading, HotZoneWinZone,  CloseHotZoneWin, ComposeHotZoneList};
 }
 ActorStatusHooks ActorStatusWorld = DefaultActorStatusWorld();
 
@@ -346,7 +347,7 @@ void LabelFirstFigure(ActionZone* zone) {
     char text[160];
     std::snprintf(text, sizeof text, "%s (%d)", GetJoinIconText(zone->kind), zone->involved);
     BLOCK* old = zone->first->label;
-    zone->first->label = CreateTextTexture(text, kLabelFont, Rgb16(0, 208, 204), 1);
+    zone->first->label = NetGame.textTexture ? NetGame.textTexture(text, kLabelFont, Rgb16(0, 208, 204), 1) : nullptr;
     FreeBlock(old);
 }
 

@@ -4,10 +4,8 @@
 #include <cstdlib>
 
 #include "Orvane/World.h"
-#include "client/gameplay/GameCombat.h"
 #include "client/services/log.h"
 #include "client/toolkit/GameInput.h"
-#include "client/gameplay/GameInterface.h"
 #include "client/toolkit/GameMouse.h"
 #include "client/services/GameStatus.h"
 #include "client/services/kernelvornhal.h"
@@ -17,10 +15,8 @@
 #include "client/net/GameNetworkConnect.h"
 #include "client/net/GameNetworkPackets.h"
 #include "client/toolkit/CustomWin.h"
-#include "client/windows/GameActions.h"
 #include "client/world/entity.h"
 #include "client/world/zone.h"
-#include "client/windows/GameWinId.h"
 
 PlayerCom* SupplyActor = nullptr;
 COMPLEX* SupplyModel = nullptr;
@@ -45,6 +41,15 @@ float Distance(const VECTOR& a, const VECTOR& b) {
 }
 
 const char* OrEmpty(const char* text) { return text ? text : ""; }
+
+// The supply window (goods of a supply, a vendor or a loot).
+constexpr int kSupplyWindow = 66;
+
+// The movement mode of a requested move, and the own player's timed action (the game's hooks).
+WORD MoveMode(BYTE requested) { return NetGame.playerMoveMode ? NetGame.playerMoveMode(requested) : requested; }
+void StartAction(BYTE kind, ENTITY* target) {
+    if (NetGame.startClientAction) NetGame.startClientAction(kind, target);
+}
 
 // The name of an actor with its first letter upper-cased ("" for none).
 const char* CapitalName(const PlayerCom* actor) {
@@ -78,7 +83,7 @@ BYTE Abandon(PlayerCom* own) {
 }  // namespace
 
 void ClientGoExecuteAction(WORD kind, ENTITY* target, const char* name, BYTE moveArgument, RoomBox* box) {
-    StopFollowPlayer();
+    if (NetGame.stopFollowPlayer) NetGame.stopFollowPlayer();
     ENTITY* own = ClientEntity;
     if (!own) return ClientDebugLog("#dERROR #aNo client entity at ClientGoExecuteAction");
     VECTOR point;
@@ -95,7 +100,7 @@ void ClientGoExecuteAction(WORD kind, ENTITY* target, const char* name, BYTE mov
         point = target->position;
     }
     if (Distance(own->position, point) > PickupReach + kWalkMargin) {
-        NewGC_GOTO3D(own, 1, MC_MAKEACTION, point.x, point.y, point.z, GetPlayerMoveMode(moveArgument), target);
+        NewGC_GOTO3D(own, 1, MC_MAKEACTION, point.x, point.y, point.z, MoveMode(moveArgument), target);
     } else {
         NewGC_ORIENT(own, HeadingTo(own->position.x, own->position.z, point.x, point.z));
     }
@@ -217,7 +222,7 @@ bool OpenTargetSupply(ENTITY* targetEntity, PlayerCom* target) {
 
 // ACTION_LOOT.
 void LootTarget(PlayerCom* target, ENTITY* own) {
-    if (FindWin(kSupplyWin) || BusyCursor) return ClientDebugLog("You are already looting a corpse!");
+    if (FindWin(kSupplyWindow) || BusyCursor) return ClientDebugLog("You are already looting a corpse!");
     if (HasQueued(target, GC_DESTROY)) return;
     DWORD uniqueId = 0;
     WORD supplyId = 0;
@@ -243,6 +248,17 @@ void LootTarget(PlayerCom* target, ENTITY* own) {
     SetBusyCursor(1);
 }
 
+// The activities the game asks the server for (its hooks).
+void AskPrivateMarket(const char* name) {
+    if (NetGame.askPrivateMarket) NetGame.askPrivateMarket(name);
+}
+void AskClanInviteChat(const char* name) {
+    if (NetGame.askClanInviteChat) NetGame.askClanInviteChat(name);
+}
+void AskMultiBet(const char* name) {
+    if (NetGame.askMultiBet) NetGame.askMultiBet(name);
+}
+
 // The host kinds that ask the server for an activity with the named player.
 struct HostKind {
     WORD kind;
@@ -252,9 +268,9 @@ struct HostKind {
 const HostKind kHostKinds[] = {
     {EP_HOSTMULTICHAT, "EP_HOSTMULTICHAT", OpenMultiChat},
     {EP_HOSTPRIVATECHAT, "EP_HOSTPRIVATECHAT", OpenPrivateChat},
-    {EP_HOSTPRIVATEMARKET, "EP_HOSTPRIVATEMARKET", SendOpenPrivateMarket},
-    {EP_HOSTCLANCHAT, "EP_HOSTCLANCHAT", SendOpenClanInviteChat},
-    {EP_HOSTMULTIBET, "EP_HOSTMULTIBET", SendOpenMultiBet},
+    {EP_HOSTPRIVATEMARKET, "EP_HOSTPRIVATEMARKET", AskPrivateMarket},
+    {EP_HOSTCLANCHAT, "EP_HOSTCLANCHAT", AskClanInviteChat},
+    {EP_HOSTMULTIBET, "EP_HOSTMULTIBET", AskMultiBet},
 };
 
 void LogLaunched(const char* kindName, const char* name) {
@@ -282,8 +298,11 @@ bool ExecuteAction(const ExeActionData& d, RoomBox* box, ENTITY* own) {
     switch (d.kind) {
     case EP_HOSTFIGHT:
         LogLaunched("EP_HOSTFIGHT", d.name);
-        if (target && target->mob) SendOpenFightBot(target->mob->serverId);
-        else SendOpenFight(FindPlayerIdByName(d.name));
+        if (target && target->mob) {
+            if (NetGame.askFightBot) NetGame.askFightBot(target->mob->serverId);
+        } else if (NetGame.askFight) {
+            NetGame.askFight(FindPlayerIdByName(d.name));
+        }
         break;
     case ACTION_ROBAR: {
         LogLaunched("ACTION_ROBAR", d.name);
@@ -293,13 +312,13 @@ bool ExecuteAction(const ExeActionData& d, RoomBox* box, ENTITY* own) {
             if (victim && victim->player && (victim->player->status & kStatusLinkDown))
                 NetChatPrintf(0, "%s", GetText(834));
             else
-                StartClientAction(1, record->entity);
+                StartAction(1, record->entity);
         }
         break;
     }
     case ACTION_ROBARBOT:
         LogLaunched("ACTION_ROBARBOT", d.name);
-        StartClientAction(2, d.target);
+        StartAction(2, d.target);
         break;
     case ACTION_OPENSUPPLY:
         if (!OpenTargetSupply(d.target, target)) return false;
@@ -319,7 +338,7 @@ bool ExecuteAction(const ExeActionData& d, RoomBox* box, ENTITY* own) {
             ClientDebugLog("#dERROR #aCan't resolve PC->action at ACTION_JOIN_HOST");
         } else {
             // The value of a join is the side taken in a fight.
-            JoinHotZone(target->bot->zone, static_cast<BYTE>(d.value));
+            if (NetGame.joinHotZone) NetGame.joinHotZone(target->bot->zone, static_cast<BYTE>(d.value));
         }
         break;
     case MC_ACTION:
@@ -378,7 +397,7 @@ void JoinNearestActor() {
         if (!a->mob || !a->mob->corpse || !a->entity || FindGameCom(a->entity, GC_DESTROY)) continue;
         seen = true;
         if (Distance(own->position, a->entity->position) < kLootRadius)
-            return ClientGoExecuteAction(ACTION_LOOT, a->entity, nullptr, static_cast<BYTE>(GetPlayerMoveMode(3)), nullptr);
+            return ClientGoExecuteAction(ACTION_LOOT, a->entity, nullptr, static_cast<BYTE>(MoveMode(3)), nullptr);
     }
     NetChatPrintf(0, "%s", GetText(seen ? 841 : 842));
 }

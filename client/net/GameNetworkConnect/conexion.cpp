@@ -9,19 +9,15 @@
 #include "Orvane/AppFrame.h"
 #include "Orvane/Video.h"
 #include "ZRN2Library/ZRN2.h"
-#include "client/frontend/Menu.h"
-#include "client/gameplay/GameAuxLoop.h"
-#include "client/gameplay/GameCombat.h"
+#include "client/services/GameStatus.h"
 #include "client/services/log.h"
 #include "client/toolkit/GameFonts.h"
 #include "client/toolkit/GameInput.h"
 #include "client/toolkit/GameMouse.h"
-#include "client/kernel/Brenmoor.h"
+#include "client/world/StateLoop.h"
 #include "client/services/settings.h"
 #include "client/services/kernelvornhal.h"
 #include "client/services/textfile.h"
-#include "client/minigames/BoardGame.h"
-#include "client/minigames/CardTable.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkConnect.h"
@@ -89,7 +85,7 @@ void HandleLostLink() {
         if (state == SESSION_UNKNOWN || state == SESSION_CONNECTFAILED || state == SESSION_CLOSED ||
             state == SESSION_LOST) {
             const bool connecting = game_status == CONEXION;
-            FreeMainGame();
+            if (StateLoop.freeMainGame) StateLoop.freeMainGame();
             EndWorldLoop = 1;
             RoomRunning = 0;
             if (connecting) ConnectionDone = 1;
@@ -101,22 +97,9 @@ void HandleLostLink() {
         }
         break;
     }
-    case AJEDREZ:
-    case DAMAS: QuitAD(); break;
-    case MUS:
-    case POKER: QuitMus(); break;
-    case MENU:
-        if (MenuState == 4) {
-            MenuDone = 1;
-            game_status = BRENMOOR;
-        }
+    default:
+        if (NetGame.leaveScreenForLostLink) NetGame.leaveScreenForLostLink();
         break;
-    case AUX_LOOP: CloseAuxWindow(); break;
-    case COMBATE:
-        Combat.EndCombateFlag = 1;
-        game_status = BRENMOOR;
-        break;
-    default: break;
     }
 }
 
@@ -138,7 +121,7 @@ DWORD GameServerIdToConnect() {
 
 bool InitializeNetworkSys() {
     ClientDebugLog("InitializeNetworkSys()");
-    InitGameProcs();
+    if (StateLoop.initGameProcs) StateLoop.initGameProcs();
     if (SelectedSlot >= 0 && SelectedSlot < static_cast<int>(CharacterRecord::kSlots) &&
         CharacterSlots[SelectedSlot].bytes[0])
         std::memcpy(ClientCharacter, CharacterSlots[SelectedSlot].bytes.data(), sizeof ClientCharacter);
@@ -160,7 +143,7 @@ int InitConexion() {
     MotdText = nullptr;
     ClientDebugLog("InitConexión...");
     InitializeNetworkSys();
-    ForcedLoginLayout = 2;
+    if (NetGame.setLoginLayout) NetGame.setLoginLayout(2);
     UpperCp1252(ServerName);
     std::snprintf(ConnectingTexts[0], sizeof ConnectingTexts[0], "%s %s", GetText(971), ServerName);
     std::snprintf(ConnectingTexts[1], sizeof ConnectingTexts[1], GetFormat(972, "%s"), ServerName);
@@ -169,7 +152,7 @@ int InitConexion() {
 }
 
 int FrameConexion() {
-    DrawConnectingScreen(ForcedLoginLayout);
+    DrawConnectingScreen(NetGame.loginLayout ? NetGame.loginLayout() : 0);
     if (TakeKey(VK_ESCAPE)) SetNetState(NETSTATE_LOST);
     UpdateNetState();
     ProcessWinMouse();

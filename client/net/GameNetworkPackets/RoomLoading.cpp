@@ -9,19 +9,20 @@
 #include <cstring>
 #include <new>
 
+#include "Orvane/AppFrame.h"
 #include "Orvane/Camera.h"
 #include "Orvane/Complex.h"
 #include "Orvane/Object.h"
 #include "Orvane/String.h"
 #include "Orvane/World.h"
 #include "ZRN2Library/ZRN2.h"
-#include "client/gameplay/GameDoors.h"
 #include "client/toolkit/LoadingScreen.h"
+#include "client/services/GameStatus.h"
 #include "client/services/log.h"
 #include "client/toolkit/GameInput.h"
 #include "client/toolkit/GameMouse.h"
 #include "client/toolkit/HoverText.h"
-#include "client/kernel/Brenmoor.h"
+#include "client/world/StateLoop.h"
 #include "client/services/kernelvornhal.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"
@@ -190,7 +191,7 @@ void FirstRoomParams(WORD roomId, BYTE accessMask, const char* loadName, const c
         r.explicitPosition = 1;
     }
     if (!r.doorName || !r.loadName) RoomLoadFailed("NULL doorname or zonename");
-    InitMainGame();
+    if (StateLoop.initMainGame) StateLoop.initMainGame();
     game_status = BRENMOOR;
     ShowMouseCursor(0);
     ActiveNetRoom = pNewRoom;
@@ -207,10 +208,7 @@ void LaterRoomParams(WORD roomId, BYTE accessMask, const char* loadName, const c
         // behind it, then the room loads.
         const BYTE door = static_cast<BYTE>(pass->data);
         SetFinishedGameCommand(client, GC_SEND_PASSDOOR);
-        NewGC_OPENDOOR(client, 1, kDoorLeaving, door);
-        VECTOR point;
-        GetDoorFloorPosition(&point, door);
-        NewGC_CLOSEDOOR(client, 1, kDoorLeaving, door, point);
+        if (NetGame.passDoorBehind) NetGame.passDoorBehind(client, door);
         NewGC_LOADROOM(client, load, 1);
         SetHoverText(nullptr);
     } else {

@@ -12,7 +12,6 @@
 #include "Orvane/Video.h"
 #include "ZRN2Library/ZRN2.h"
 #include "client/world/WorldHooks.h"
-#include "client/frontend/GeneradorDePersonajes.h"
 #include "client/services/log.h"
 #include "client/toolkit/GameFonts.h"
 #include "client/toolkit/GameInput.h"
@@ -26,8 +25,6 @@
 #include "client/net/GameNetworkInterface.h"
 #include "client/net/GameNetworkNPC.h"
 #include "client/net/GameNetworkPackets.h"
-#include "client/windows/GameActions.h"
-#include "client/windows/ListWindows.h"
 #include "client/world/entity.h"
 #include "client/world/sys_entity.h"
 #include "client/world/zone.h"
@@ -35,6 +32,8 @@
 namespace {
 
 constexpr BYTE kAppearsInPlace = 0xff, kLinkDown = 0x80;
+// The bytes of a character's aspect (PLAYERASPECT).
+constexpr int kAspectSize = 11;
 
 bool IsFinite(float v) { return std::isfinite(v); }
 
@@ -109,7 +108,7 @@ ENTITY* InsertNewEntity(DWORD playerId, float x, float y, float z, float heading
         delete data;
         return e;
     }
-    AddPlayerHead(actor);
+    if (NetGame.addPlayerHead) NetGame.addPlayerHead(actor);
     ApplyPlayerStatusBlock(actor, status);
     actor->available = 0;
     ClientDebugLog(" ...entidad generada ok");
@@ -154,7 +153,7 @@ void NetMsg_PlayerEntered(DWORD playerId, const NetPlayerBlock* data) {
                     EnterThroughSectorDoor(e, record->nick);
                 }
             }
-            AddPlayerListLine(record);
+            if (NetGame.addPlayerListLine) NetGame.addPlayerListLine(record);
         }
     }
     RefreshNetPlayerIds();
@@ -196,7 +195,8 @@ void SeeOff(DWORD playerId, ENTITY* e, const char* nick) {
             NewGC_DISABLE(e, 0.8f);
             NewGC_DESTROY(e);
         }
-        if (IsFollowedPlayer(playerId)) StopFollowPlayer();
+        if (NetGame.isFollowedPlayer && NetGame.isFollowedPlayer(playerId) && NetGame.stopFollowPlayer)
+            NetGame.stopFollowPlayer();
     }
     ClientDebugLog("   Destroying entity");
 }
@@ -215,7 +215,8 @@ void NetMsg_PlayerLeft(DWORD playerId) {
             ClientDebugLog("#dERROR #aNULL player->entity at NETMSG_PLAYERLEAVED");
         } else {
             ENTITY* e = record->entity;
-            if (e == ClientActionTarget) StopClientAction();
+            if (NetGame.clientActionTarget && e == NetGame.clientActionTarget() && NetGame.stopClientAction)
+                NetGame.stopClientAction();
             ClientDebugLog("NETMSG_PLAYERLEFT for <%s>", record->nick);
             SeeOff(playerId, e, record->nick);
         }

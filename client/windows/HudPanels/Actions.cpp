@@ -5,8 +5,8 @@
 
 #include "client/windows/MenuButtons.h"
 #include "client/windows/GameSound.h"
-#include "client/kernel/Brenmoor.h"
 #include "client/net/GameNetwork.h"
+#include "client/services/GameStatus.h"
 #include "client/services/kernelvornhal.h"
 #include "client/toolkit/CheckButton.h"
 #include "client/toolkit/CustomWin.h"

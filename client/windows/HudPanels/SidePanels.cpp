@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "Orvane/Video.h"
-#include "client/kernel/Brenmoor.h"
 #include "client/net/GameNetwork.h"
 #include "client/net/GameNetworkPackets.h"
 #include "client/services/kernelvornhal.h"
