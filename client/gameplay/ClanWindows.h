@@ -99,8 +99,6 @@ void OnClanListClick(ListBox* listBox, ListBoxItem* item);
 // The shared handler's rows of windows 35 to 38.
 std::span<const GameWinRow> ClanWinRows();
 
-// The member chosen in window 37 (the leader's choice; SelectedClanMember reads it).
-void SelectClanMember(NickRecord* member);
 // Windows 37 and 38 made to show their lists again after the network changed
 // them (each frame of the windows).
 void SyncClanMemberLists();

@@ -134,6 +134,19 @@ void CompleteTimedAction() {
 // ---- Clan question window ----
 
 
+namespace {
+// -- One screen (the clan information window): the member chosen in window 37 --
+NickRecord* ChosenMember = nullptr;
+}  // namespace
+
+// The leader chooses among the members; a member sees none chosen.
+NickRecord* SelectedClanMember() {
+    for (NickRecord* r = ClanMembers; r; r = r->next)
+        if (r == ChosenMember) return r;
+    return nullptr;
+}
+void SelectClanMember(NickRecord* member) { ChosenMember = member; }
+
 void OpenClanQuestionWin(DWORD action, const char* title, const char* question) {
     PendingWinAction = action;
     OpenQuestionWin(kClanQuestionWin, title, 0, "%s", question ? question : "");

@@ -16,6 +16,8 @@ struct RoomBox;
 // ---- Clan question window (32) ----
 // The clan member chosen in the clan windows (null none).
 NickRecord* SelectedClanMember();
+// The member chosen in window 37 (the leader's choice; SelectedClanMember reads it).
+void SelectClanMember(NickRecord* member);
 // -- One game: set by the agenda list when it asks to remove a friend --
 extern NickRecord* FriendToRemove;
 // Opens the question window 32 for an action (11 to 15, see SendClanAction).

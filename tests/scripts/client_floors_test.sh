@@ -13,7 +13,7 @@ out=$(bash "$check" "$source") || fail "the client has upward includes:"$'\n'"$o
 
 tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT
-mkdir -p "$tree/client"/{services,toolkit,net,gameplay,kernel,other}
+mkdir -p "$tree/client"/{services,toolkit,net,windows,gameplay,frontend,minigames,kernel,other}
 cp "$source/client/CMakeLists.txt" "$tree/client/"
 printf '#include "client/services/log.h"\n#include "client/toolkit/CustomWin.h"\n' > "$tree/client/toolkit/ok.cpp"
 printf '#include "client/net/GameNetwork.h"\n' > "$tree/client/net/ok.cpp"
@@ -22,6 +22,9 @@ printf '// a comment\n#include "client/net/GameNetwork.h"\n' > "$tree/client/too
 printf '#include "client/toolkit/CustomWin.h"\n' > "$tree/client/services/up.h"
 printf '#include "client/world/zone.h"\n#include "client/gameplay/GameCombat.h"\n' > "$tree/client/net/up.cpp"
 printf '#include "client/net/GameNetwork.h"\n#include "client/kernel/Brenmoor.h"\n' > "$tree/client/gameplay/up.cpp"
+printf '#include "client/net/GameNetwork.h"\n#include "client/gameplay/GameCombat.h"\n' > "$tree/client/windows/up.cpp"
+printf '#include "client/gameplay/GameCombat.h"\n#include "client/minigames/CardTable.h"\n' > "$tree/client/frontend/up.cpp"
+printf '#include "client/frontend/Menu.h"\n#include "client/windows/ChatWindow.h"\n' > "$tree/client/minigames/ok.cpp"
 printf '#include "client/other/Thing.h"\n' > "$tree/client/toolkit/nowhere.cpp"
 printf '#include "client/net/GameNetwork.h"\n' > "$tree/client/main.cpp"
 
@@ -30,15 +33,18 @@ status=$?
 [ $status = 1 ] || fail "the check exited $status on upward includes, not 1"
 for expected in \
   "client/toolkit/up.cpp:2: includes client/net/GameNetwork.h (floor client_toolkit below client_net)" \
-  "client/net/up.cpp:2: includes client/gameplay/GameCombat.h (floor client_net below client_game)" \
+  "client/net/up.cpp:2: includes client/gameplay/GameCombat.h (floor client_net below client_gameplay)" \
   "client/services/up.h:1: includes client/toolkit/CustomWin.h (floor client_services below client_toolkit)" \
-  "client/gameplay/up.cpp:2: includes client/kernel/Brenmoor.h (floor client_game below client)" \
+  "client/gameplay/up.cpp:2: includes client/kernel/Brenmoor.h (floor client_gameplay below client)" \
+  "client/windows/up.cpp:2: includes client/gameplay/GameCombat.h (floor client_windows below client_gameplay)" \
+  "client/frontend/up.cpp:2: includes client/minigames/CardTable.h (floor client_frontend below client_minigames)" \
   "client/toolkit/nowhere.cpp:1: includes client/other/Thing.h, which is in no floor"; do
   grep -qxF "$expected" <<< "$out" || fail "not named: $expected"$'\n'"$out"
 done
 grep -q "ok.cpp\|main.cpp" <<< "$out" && fail "an include down a floor was named:"$'\n'"$out"
 grep -q "client/net/up.cpp:1:" <<< "$out" && fail "the network's include of the world was named:"$'\n'"$out"
 grep -q "client/gameplay/up.cpp:1:" <<< "$out" && fail "the game's include of the network was named:"$'\n'"$out"
+grep -q "client/windows/up.cpp:1:\|client/frontend/up.cpp:1:" <<< "$out" && fail "an include one floor down was named:"$'\n'"$out"
 
 [ $failures = 0 ] && echo "client floors: all checks passed"
 exit $((failures > 0))

@@ -172,13 +172,10 @@ BYTE ForgetList(const GameWinEventArgs& e) {
     return 0;
 }
 
-// -- One screen (the information window): the member chosen in window 37 --
-NickRecord* ChosenMember = nullptr;
-
 BYTE MemberClickEvent(const GameWinEventArgs& e) {
     NickRecord* r = InList(ClanMembers, e.item);
     if (!r || !ClientLeadsClan() || AuxWindowType != AUXWIN_CLAN_INFO) return 1;
-    ChosenMember = r;
+    SelectClanMember(r);
     ListBoxInvalidateAll(e.listBox);
     RenderListBox(e.listBox, 1);
     RefreshClanInfoButtons();
@@ -207,13 +204,6 @@ constexpr GameWinRow kClanRows[] = {
 
 std::span<const GameWinRow> ClanWinRows() { return kClanRows; }
 
-// The leader chooses among the members; a member sees none chosen.
-NickRecord* SelectedClanMember() {
-    for (NickRecord* r = ClanMembers; r; r = r->next)
-        if (r == ChosenMember) return r;
-    return nullptr;
-}
-void SelectClanMember(NickRecord* member) { ChosenMember = member; }
 
 void SyncClanMemberLists() {
     Resync(ClanMembersListBox, ClanMembers);
@@ -387,7 +377,7 @@ void OnClanRuleClick(ListBox* listBox, ListBoxItem* item) {
 
 void CreateClanMembersWindow() {
     ClanMembersListBox = ListWindow(kClanMembersWin, 343, 79, 261, 211, kListFont);
-    ChosenMember = ClientLeadsClan() ? ClanMembers : nullptr;
+    SelectClanMember(ClientLeadsClan() ? ClanMembers : nullptr);
     if (!ClanMembersListBox) return;
     for (NickRecord* r = ClanMembers; r; r = r->next) ListBoxAddItem(ClanMembersListBox, reinterpret_cast<DWORD_PTR>(r), 0);
     RenderListBox(ClanMembersListBox, 1);
