@@ -249,6 +249,11 @@ private:
     // Copies or fills after all checks; rectangles are valid and inside.
     void Fill(const RECT& r, DWORD value);
     void Copy(const RECT& dest, Surface& source, const RECT& src, const DDCOLORKEY* srcKey, const DDCOLORKEY* destKey);
+    // The pixels may change (a lock, a DC, a fill, a copy into it, a flip, a restore).
+    void Touch() { ++writes_; }
+    // Whether no pixel of the whole surface (16-bit) equals `key`, found once
+    // after each change and kept.
+    bool FreeOfKey16(WORD key);
     void Show();
     bool IsPrimary() const { return caps_ & DDSCAPS_PRIMARYSURFACE; }
     bool WritesShow() const { return IsPrimary() && chain_.empty() && !root_; }
@@ -265,6 +270,12 @@ private:
     bool locked_ = false;
     HDC dc_ = nullptr;
     DWORD keyFlags_ = 0;  // DDCKEY_SRCBLT / DDCKEY_DESTBLT set
+    std::uint64_t writes_ = 0;  // counts the changes Touch marks
+    struct KeyScan {
+        std::uint64_t writes = ~0ull;  // writes_ when it was made; none yet
+        WORD key = 0;
+        bool free = false;
+    } keyScan_;
     DDCOLORKEY srcKey_{}, destKey_{};
     Palette* palette_ = nullptr;
     Clipper* clipper_ = nullptr;
@@ -472,6 +483,7 @@ void Surface::StorePixel(BYTE* p, DWORD v) const {
 }
 
 void Surface::Fill(const RECT& r, DWORD value) {
+    Touch();
     const size_t span = static_cast<size_t>(r.right - r.left) * bytes_;
     BYTE* first = Row(r.top) + static_cast<size_t>(r.left) * bytes_;
     for (LONG x = 0; x < r.right - r.left; ++x) StorePixel(first + x * bytes_, value);
@@ -482,6 +494,7 @@ void Surface::Copy(const RECT& dest, Surface& source, const RECT& src, const DDC
                    const DDCOLORKEY* destKey) {
     const LONG dw = dest.right - dest.left, dh = dest.bottom - dest.top;
     const LONG sw = src.right - src.left, sh = src.bottom - src.top;
+    Touch();
     // A copy within one surface reads from a snapshot so overlaps come out right.
     std::vector<BYTE> snapshot;
     const BYTE* srcBase = source.pixels_.data();
@@ -490,7 +503,15 @@ void Surface::Copy(const RECT& dest, Surface& source, const RECT& src, const DDC
         srcBase = snapshot.data();
     }
     const int bpp = bytes_;
-    const bool plain = !srcKey && !destKey && dw == sw && dh == sh;
+    bool plain = !srcKey && !destKey && dw == sw && dh == sh;
+    // A keyed copy of most of a source that holds no key pixel (a room's
+    // background) is a plain copy; smaller ones, mostly sprites with their
+    // key, are not worth a look at the whole source.
+    if (!plain && bpp == 2 && srcKey && !destKey && dw == sw && dh == sh && &source != this &&
+        srcKey->dwColorSpaceLowValue == srcKey->dwColorSpaceHighValue &&
+        static_cast<int64_t>(dw) * dh >= 16384 &&
+        static_cast<int64_t>(dw) * dh * 2 >= static_cast<int64_t>(source.width_) * source.height_)
+        plain = source.FreeOfKey16(static_cast<WORD>(srcKey->dwColorSpaceLowValue));
     for (LONG y = 0; y < dh; ++y) {
         const LONG sy = src.top + (dh == sh ? y : static_cast<LONG>(static_cast<int64_t>(y) * sh / dh));
         const BYTE* srow = srcBase + static_cast<size_t>(sy) * source.pitch_ + static_cast<size_t>(src.left) * bpp;
@@ -518,6 +539,19 @@ void Surface::Copy(const RECT& dest, Surface& source, const RECT& src, const DDC
             StorePixel(d, v);
         }
     }
+}
+
+bool Surface::FreeOfKey16(WORD key) {
+    if (keyScan_.writes == writes_ && keyScan_.key == key) return keyScan_.free;
+    bool free = true;
+    for (DWORD y = 0; y < height_ && free; ++y) {
+        const auto* row = reinterpret_cast<const WORD*>(Row(static_cast<LONG>(y)));
+        WORD hits = 0;
+        for (DWORD x = 0; x < width_; ++x) hits |= static_cast<WORD>(row[x] == key);
+        free = hits == 0;
+    }
+    keyScan_ = {writes_, key, free};
+    return free;
 }
 
 HRESULT Surface::Blt(RECT* dest, IDirectDrawSurface7* source, RECT* sourceRect, DWORD flags, DDBLTFX* fx) {
@@ -612,6 +646,8 @@ HRESULT Surface::Flip(IDirectDrawSurface7* target, DWORD) {
     // The buffers trade memory: the front shows what the first back buffer held.
     std::swap(pixels_, chain_.front()->pixels_);
     for (size_t i = 1; i < chain_.size(); ++i) std::swap(chain_[i - 1]->pixels_, chain_[i]->pixels_);
+    Touch();
+    for (Surface* c : chain_) c->Touch();
     Show();
     return DD_OK;
 }
@@ -729,12 +765,14 @@ HRESULT Surface::Lock(RECT* rect, DDSURFACEDESC2* desc, DWORD, HANDLE) {
     desc->dwFlags |= DDSD_LPSURFACE;
     desc->lpSurface = Row(r.top) + static_cast<size_t>(r.left) * bytes_;
     locked_ = true;
+    Touch();
     return DD_OK;
 }
 
 HRESULT Surface::Unlock(RECT*) {
     if (!locked_) return DDERR_NOTLOCKED;
     locked_ = false;
+    Touch();
     if (WritesShow()) Show();
     return DD_OK;
 }
@@ -755,6 +793,7 @@ HRESULT Surface::GetDC(HDC* dc) {
         return DDERR_CANTCREATEDC;
     dc_ = plat::CreatePixelDC(pixels_.data(), static_cast<int>(width_), static_cast<int>(height_), pitch_, layout);
     if (!dc_) return DDERR_CANTCREATEDC;
+    Touch();
     *dc = dc_;
     return DD_OK;
 }
@@ -763,6 +802,7 @@ HRESULT Surface::ReleaseDC(HDC dc) {
     if (!dc || dc != dc_) return DDERR_NODC;
     DeleteDC(dc_);
     dc_ = nullptr;
+    Touch();
     if (WritesShow()) Show();
     return DD_OK;
 }
@@ -775,6 +815,7 @@ HRESULT Surface::Restore() {
     auto restoreOne = [](Surface* s) {
         if (!s->lost_) return;
         s->lost_ = false;
+        s->Touch();
         std::fill(s->pixels_.begin(), s->pixels_.end(), kRestoredByte);
     };
     restoreOne(this);

@@ -908,7 +908,7 @@ FastLevel MakeFastLevel(const PixelCtx& ctx, bool textured, int blend) {
     // The eight-pixel loop reads and writes whole groups of eight (keeping the
     // pixels outside the span), so it needs rows of at least eight pixels.
     f.cap = std::min(tg.colourPitch / 2, f.zTest ? tg.depthPitch / 2 : tg.colourPitch / 2);
-    f.vectorLoop = g_vectorSpans && blend != 2 && f.cap >= 8;
+    f.vectorLoop = g_vectorSpans && blend != 2 && blend != 4 && f.cap >= 8;
     vec::Level& v = f.v;
     v.zTest = f.zTest, v.zAlways = f.zAlways, v.zWrite = f.zWrite;
     if (textured && f.vectorLoop) {
@@ -1101,7 +1101,7 @@ void FastSpans(const PixelCtx& ctx, const FastLevel& f, const Setup& t, bool alp
                 const unsigned f8 = static_cast<unsigned>(sa + (sa >> 7));
                 const std::uint64_t mixed = Lanes(static_cast<unsigned>(sr), static_cast<unsigned>(sg), static_cast<unsigned>(sb)) * f8 + UnpackLanes<Rgb555>(out) * (256 - f8) + kLaneHalf;
                 out = PackLanes<Rgb555>((mixed >> 8) & kLaneMask);
-            } else if constexpr (Blend == 2 || Blend == 3) {
+            } else if constexpr (Blend == 2 || Blend == 3 || Blend == 4) {
                 const unsigned p = out;
                 const int dst[3] = {rgb555 ? Expand5((p >> 10) & 31) : Expand5(p >> 11),
                                     rgb555 ? Expand5((p >> 5) & 31) : Expand6((p >> 5) & 63), Expand5(p & 31)};
@@ -1675,17 +1675,17 @@ private:
 // Lambdas in the AVX2 functions take the target of their own.
 #define RASTER_WIDE_INLINE __attribute__((always_inline, target("avx2")))
 
-// Blend: 0 none, 1 SRCALPHA / INVSRCALPHA, 3 ZERO / SRCCOLOR (as the integer loop numbers them).
+// Blend: 0 none, 1 SRCALPHA / INVSRCALPHA, 3 ZERO / SRCCOLOR, 4 SRCALPHA / ONE (as the integer loop numbers them).
 template <int Blend, bool Rgb555>
 RASTER_WIDE void UntexturedSpansWide(const PixelCtx& ctx, const FastLevel& f, const Setup& t, FastColour colour,
                                      bool alphaDiffuse) {
     using namespace untextured;
-    static_assert(Blend == 0 || Blend == 1 || Blend == 3);
+    static_assert(Blend == 0 || Blend == 1 || Blend == 3 || Blend == 4);
     // Edge functions beyond the doubles' exact range: the eight-pixel loop, by division.
     if (!EightRows::Fits(t)) return FastSpansFor<false, Blend, Rgb555>(ctx, f, t, colour, alphaDiffuse);
     const Target& tg = *ctx.t;
     const bool zTest = f.zTest, zAlways = f.zAlways, zWrite = f.zWrite;
-    const bool alpha = Blend == 1 && alphaDiffuse;
+    const bool alpha = (Blend == 1 || Blend == 4) && alphaDiffuse;
     const int cap = f.cap;
     // The steps from pixel to pixel in fixed point, as the integer loop takes them.
     auto fixed = [](float v) { return static_cast<std::uint32_t>(static_cast<std::int64_t>(Bound(v, -32768.0f, 32767.0f) * 65536.0f)); };
@@ -1728,6 +1728,18 @@ RASTER_WIDE void UntexturedSpansWide(const PixelCtx& ctx, const FastLevel& f, co
                 return _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(dc, _mm256_add_epi16(sc, _mm256_srli_epi16(sc, 7))), Set16(128)), 8);
             };
             r = times(r, dr8), g = times(g, dg8), b = times(b, db8);
+        } else if constexpr (Blend == 4) {
+            // (source * alpha + target * 256 + 128) >> 8 is the target plus the
+            // source's share (below 65536 before the shift), held to 255.
+            const __m256i s = alpha ? Channel(v.a0, v.a1) : Set16(255);
+            const __m256i fs = _mm256_add_epi16(s, _mm256_srli_epi16(s, 7));
+            __m256i dr8, dg8, db8;
+            Expand<Rgb555>(cOld, dr8, dg8, db8);
+            auto add = [&](__m256i sc, __m256i dc) RASTER_WIDE_INLINE {
+                return _mm256_min_epu16(_mm256_add_epi16(dc, _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(sc, fs), Set16(128)), 8)),
+                                        Set16(255));
+            };
+            r = add(r, dr8), g = add(g, dg8), b = add(b, db8);
         }
         Store2(ca, cb, _mm256_blendv_epi8(cOld, Pack<Rgb555>(r, g, b), write));
         if (zWrite) Store2(za, zb, _mm256_blendv_epi8(zOld, zNew, write));
@@ -2071,21 +2083,29 @@ void ChooseFill(Fill& f, bool textured) {
     const int blend = !s.blend                                                                ? 0
                       : s.srcBlend == Blend::SrcAlpha && s.destBlend == Blend::InvSrcAlpha ? 1
                       : s.srcBlend == Blend::Zero && s.destBlend == Blend::SrcColor        ? 3
+                      : s.srcBlend == Blend::SrcAlpha && s.destBlend == Blend::One         ? 4
                                                                                            : 2;
-    static constexpr FastFn kFast[2][2][4] = {
-        {{FastSpansFor<false, 0, false>, FastSpansFor<false, 1, false>, FastSpansFor<false, 2, false>, FastSpansFor<false, 3, false>},
-         {FastSpansFor<true, 0, false>, FastSpansFor<true, 1, false>, FastSpansFor<true, 2, false>, FastSpansFor<true, 3, false>}},
-        {{FastSpansFor<false, 0, true>, FastSpansFor<false, 1, true>, FastSpansFor<false, 2, true>, FastSpansFor<false, 3, true>},
-         {FastSpansFor<true, 0, true>, FastSpansFor<true, 1, true>, FastSpansFor<true, 2, true>, FastSpansFor<true, 3, true>}}};
+    static constexpr FastFn kFast[2][2][5] = {
+        {{FastSpansFor<false, 0, false>, FastSpansFor<false, 1, false>, FastSpansFor<false, 2, false>, FastSpansFor<false, 3, false>,
+          FastSpansFor<false, 4, false>},
+         {FastSpansFor<true, 0, false>, FastSpansFor<true, 1, false>, FastSpansFor<true, 2, false>, FastSpansFor<true, 3, false>,
+          FastSpansFor<true, 4, false>}},
+        {{FastSpansFor<false, 0, true>, FastSpansFor<false, 1, true>, FastSpansFor<false, 2, true>, FastSpansFor<false, 3, true>,
+          FastSpansFor<false, 4, true>},
+         {FastSpansFor<true, 0, true>, FastSpansFor<true, 1, true>, FastSpansFor<true, 2, true>, FastSpansFor<true, 3, true>,
+          FastSpansFor<true, 4, true>}}};
     f.fast = kFast[f.ctx.t->rgb555 ? 1 : 0][textured ? 1 : 0][blend];
     f.boundedCoords = textured;
     f.level = MakeFastLevel(f.ctx, textured, blend);
 #if defined(__x86_64__) && defined(__GNUC__)
     // Untextured, sixteen pixels at a time where the processor has AVX2.
-    if (!textured && blend != 2 && f.level.vectorLoop && f.level.cap >= 16 && g_wideSpans) {
-        static constexpr FastFn kWide[2][4] = {
-            {UntexturedSpansWide<0, false>, UntexturedSpansWide<1, false>, nullptr, UntexturedSpansWide<3, false>},
-            {UntexturedSpansWide<0, true>, UntexturedSpansWide<1, true>, nullptr, UntexturedSpansWide<3, true>}};
+    // The additive blend (SRCALPHA / ONE) has no eight-pixel loop, only this one.
+    if (!textured && blend != 2 && (f.level.vectorLoop || (blend == 4 && g_vectorSpans)) && f.level.cap >= 16 && g_wideSpans) {
+        static constexpr FastFn kWide[2][5] = {
+            {UntexturedSpansWide<0, false>, UntexturedSpansWide<1, false>, nullptr, UntexturedSpansWide<3, false>,
+             UntexturedSpansWide<4, false>},
+            {UntexturedSpansWide<0, true>, UntexturedSpansWide<1, true>, nullptr, UntexturedSpansWide<3, true>,
+             UntexturedSpansWide<4, true>}};
         f.fast = kWide[f.ctx.t->rgb555 ? 1 : 0][blend];
     }
 #endif

@@ -34,9 +34,34 @@ const std::vector<std::uint32_t>& ExpansionTable(PixelFormat format) {
 
 int BytesPerPixel(PixelFormat format) { return format == PixelFormat::Xrgb8888 ? 4 : 2; }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// Skips the 64-byte blocks two rows share, from the front of [lo, hi) and
+// then from its back (never below the new front): most rows of a frame are
+// the same as the last frame's, and this passes over them four times faster
+// than the sixteen-byte steps that find the exact bytes.
+__attribute__((target("avx2"))) inline bool SameBlock(const std::uint8_t* a, const std::uint8_t* b) {
+    const __m256i x0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a));
+    const __m256i x1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + 32));
+    const __m256i y0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b));
+    const __m256i y1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + 32));
+    const __m256i d = _mm256_or_si256(_mm256_xor_si256(x0, y0), _mm256_xor_si256(x1, y1));
+    return _mm256_testz_si256(d, d) != 0;
+}
+__attribute__((target("avx2"))) void SkipSameBlocks(const std::uint8_t* a, const std::uint8_t* b, int* lo, int* hi) {
+    int l = *lo, h = *hi;
+    while (l + 64 <= h && SameBlock(a + l, b + l)) l += 64;
+    while (h - 64 >= l && SameBlock(a + h - 64, b + h - 64)) h -= 64;
+    *lo = l, *hi = h;
+}
+const bool g_wideSkip = __builtin_cpu_supports("avx2");
+#endif
+
 // The first and last byte at which two rows differ, in whole pixels; false when they are the same.
 bool Differ(const std::uint8_t* a, const std::uint8_t* b, int bytes, int pixelBytes, int* first, int* last) {
     int lo = 0, hi = bytes;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (g_wideSkip) SkipSameBlocks(a, b, &lo, &hi);
+#endif
 #if defined(__SSE2__)
     // Sixteen bytes a step; the bytes' mask finds the first and last that differ within one.
     auto same = [&](int at) {
@@ -66,8 +91,37 @@ bool Differ(const std::uint8_t* a, const std::uint8_t* b, int bytes, int pixelBy
 
 // count 16-bit pixels to XRGB as the expansion table gives them: eight at a
 // time with each channel's top bits repeated below, the rest from the table.
+#if defined(__x86_64__) && defined(__GNUC__)
+// Sixteen pixels a step where the processor has AVX2, the same arithmetic as
+// the eight-pixel loop below; returns the pixels done.
+__attribute__((target("avx2"))) int ExpandWide(const std::uint16_t* in, std::uint32_t* out, int count, bool rgb565) {
+    const __m256i five = _mm256_set1_epi16(31), greenMask = _mm256_set1_epi16(rgb565 ? 63 : 31);
+    const __m128i redShift = _mm_cvtsi32_si128(rgb565 ? 11 : 10), greenUp = _mm_cvtsi32_si128(rgb565 ? 2 : 3),
+                  greenDown = _mm_cvtsi32_si128(rgb565 ? 4 : 2);
+    int x = 0;
+    for (; x + 16 <= count; x += 16) {
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + x));
+        const __m256i r = _mm256_and_si256(_mm256_srl_epi16(p, redShift), five);
+        const __m256i g = _mm256_and_si256(_mm256_srli_epi16(p, 5), greenMask), b = _mm256_and_si256(p, five);
+        const __m256i r8 = _mm256_or_si256(_mm256_slli_epi16(r, 3), _mm256_srli_epi16(r, 2));
+        const __m256i g8 = _mm256_or_si256(_mm256_sll_epi16(g, greenUp), _mm256_srl_epi16(g, greenDown));
+        const __m256i b8 = _mm256_or_si256(_mm256_slli_epi16(b, 3), _mm256_srli_epi16(b, 2));
+        const __m256i gb = _mm256_or_si256(_mm256_slli_epi16(g8, 8), b8);
+        // The unpacks work within each 128-bit half: pixels 0-3 and 8-11, then 4-7 and 12-15.
+        const __m256i low = _mm256_unpacklo_epi16(gb, r8), high = _mm256_unpackhi_epi16(gb, r8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_permute2x128_si256(low, high, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x + 8), _mm256_permute2x128_si256(low, high, 0x31));
+    }
+    return x;
+}
+const bool g_wideExpand = __builtin_cpu_supports("avx2");
+#endif
+
 void Expand(const std::uint16_t* in, std::uint32_t* out, int count, PixelFormat format, const std::uint32_t* table) {
     int x = 0;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (g_wideExpand) x = ExpandWide(in, out, count, format == PixelFormat::Rgb565);
+#endif
 #if defined(__SSE2__)
     const bool rgb565 = format == PixelFormat::Rgb565;
     const __m128i five = _mm_set1_epi16(31), greenMask = _mm_set1_epi16(rgb565 ? 63 : 31);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
 #include "platform/ddraw.h"
@@ -130,6 +131,69 @@ TEST_P(DDrawSurface, BltFastCopiesKeyedUnkeyedAndPartial) {
         RECT r = c.src;
         EXPECT_EQ(dst->BltFast(c.x, c.y, src, &r, c.flags), DD_OK) << c.name;
         EXPECT_EQ(Read(dst), c.expected) << c.name;
+    }
+}
+
+// A keyed copy of a whole large source: whatever last changed the source
+// (a lock, a fill, a copy into it, a DC, a new key), the pixels equal to the
+// key leave the destination as it was and all others are copied.
+TEST_P(DDrawSurface, KeyedCopiesOfALargeSourceFollowEachChangeToIt) {
+    constexpr DWORD kW = 160, kH = 120;  // large enough for the whole-source look
+    const WORD R = Red();
+    IDirectDrawSurface7* src = Make(kW, kH);
+    IDirectDrawSurface7* dst = Make(kW, kH);
+    IDirectDrawSurface7* keyed = Make(4, 4);  // a small image of the key colour
+    Fill(keyed, R);
+    DDCOLORKEY key{R, R};
+    ASSERT_EQ(src->SetColorKey(DDCKEY_SRCBLT, &key), DD_OK);
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } changes[] = {
+        {"no key pixel", [&] { Fill(src, 5); }},
+        {"one written through a lock", [&] {
+             Rows rows = Read(src);
+             rows[3][7] = R;
+             Write(src, rows);
+         }},
+        {"none again", [&] { Fill(src, 5); }},
+        {"a filled rectangle", [&] {
+             RECT r{150, 100, 160, 120};
+             Fill(src, R, &r);
+         }},
+        {"none again", [&] { Fill(src, 6); }},
+        {"copied in", [&] { ASSERT_EQ(src->BltFast(20, 30, keyed, nullptr, DDBLTFAST_WAIT), DD_OK); }},
+        {"none again", [&] { Fill(src, 5); }},
+        {"drawn by a DC", [&] {
+             HDC dc = nullptr;
+             ASSERT_EQ(src->GetDC(&dc), DD_OK);
+             SetPixel(dc, 159, 0, RGB(255, 0, 0));
+             ASSERT_EQ(src->ReleaseDC(dc), DD_OK);
+         }},
+        {"none again", [&] { Fill(src, 5); }},
+        {"the key made the source's colour", [&] {
+             DDCOLORKEY five{5, 5};
+             ASSERT_EQ(src->SetColorKey(DDCKEY_SRCBLT, &five), DD_OK);
+         }},
+        {"the key back", [&] { ASSERT_EQ(src->SetColorKey(DDCKEY_SRCBLT, &key), DD_OK); }},
+    };
+    for (const auto& c : changes) {
+        c.change();
+        DDCOLORKEY now{};
+        ASSERT_EQ(src->GetColorKey(DDCKEY_SRCBLT, &now), DD_OK);
+        const Rows from = Read(src);
+        Rows expected = from;
+        for (auto& row : expected)
+            for (WORD& v : row) v = v == now.dwColorSpaceLowValue ? 1 : v;
+        for (int blt = 0; blt < 2; ++blt) {  // BltFast, then Blt
+            Fill(dst, 1);
+            if (blt == 0) {
+                ASSERT_EQ(dst->BltFast(0, 0, src, nullptr, DDBLTFAST_SRCCOLORKEY), DD_OK) << c.name;
+            } else {
+                ASSERT_EQ(dst->Blt(nullptr, src, nullptr, DDBLT_KEYSRC, nullptr), DD_OK) << c.name;
+            }
+            EXPECT_EQ(Read(dst), expected) << c.name << (blt ? " (Blt)" : " (BltFast)");
+        }
     }
 }
 

@@ -296,7 +296,8 @@ TEST_F(RasterGroups, SmallTrianglesInEveryStateDrawTheSamePixels) {
 // boxes) have a loop of their own that draws two rows' groups of eight at once
 // where the processor has AVX2. In each state it draws (depth tested or not,
 // less-or-equal or always, written or not, with and without a depth buffer;
-// opaque, the usual blend and the target times the source; alpha from the
+// opaque, the usual blend, the target times the source and the additive
+// blend (SRCALPHA / ONE, which has only the sixteen-pixel loop); alpha from the
 // diffuse colour or opaque; 5:6:5 and 5:5:5 targets; rows ending at the pitch
 // or short of it), rectangles with spans of every length from 1 to 40 pixels
 // starting at any column, single rows, slivers with empty rows and random
@@ -310,7 +311,7 @@ TEST_F(RasterGroups, UntexturedSpansDrawTheSamePixelsAsThePixelLoop) {
     for (const bool wide : {false, true}) {
         if (raster::UseWideSpans(wide) != wide) continue;  // no AVX2 here
         SCOPED_TRACE(wide ? "sixteen pixels at a time" : "eight pixels at a time");
-        for (int states = 0; states < 3 << 8; ++states) {
+        for (int states = 0; states < 4 << 8; ++states) {
             auto on = [&](int bit) { return ((states >> bit) & 1) != 0; };
             raster::State s;
             s.clipRight = kWidth;
@@ -321,10 +322,10 @@ TEST_F(RasterGroups, UntexturedSpansDrawTheSamePixelsAsThePixelLoop) {
             s.zWrite = on(2);
             const bool depthBuffer = s.zEnable || on(3);
             s.alphaOp = on(4) ? raster::Op::Arg1 : raster::Op::Arg2;  // without a texture, Arg1 is opaque
-            const int blend = states >> 8;  // none, the usual pair, the target times the source
+            const int blend = states >> 8;  // none, the usual pair, the target times the source, additive
             s.blend = blend != 0;
             s.srcBlend = blend == 2 ? raster::Blend::Zero : raster::Blend::SrcAlpha;
-            s.destBlend = blend == 2 ? raster::Blend::SrcColor : raster::Blend::InvSrcAlpha;
+            s.destBlend = blend == 2 ? raster::Blend::SrcColor : blend == 3 ? raster::Blend::One : raster::Blend::InvSrcAlpha;
             raster::Target target;
             target.width = kWidth;
             target.height = kHeight;

@@ -157,4 +157,29 @@ TEST(ShownFrame, OnlyWhatChangedIsWrittenAndThePictureIsTheWholeFrameScaled) {
     }
 }
 
+// A change anywhere in a long row (the 64-byte blocks skipped from either
+// end, then the exact bytes) is shown as exactly its own pixel.
+TEST(ShownFrame, AOnePixelChangeAnywhereInARowIsShownAsThatPixel) {
+    for (const PixelFormat format : {PixelFormat::Rgb565, PixelFormat::Xrgb8888}) {
+        const int bytes = format == PixelFormat::Xrgb8888 ? 4 : 2;
+        const int w = 333, h = 3, pitch = w * bytes;
+        std::vector<std::uint8_t> frame(static_cast<std::size_t>(pitch) * h, 0x11);
+        std::vector<std::uint32_t> picture(static_cast<std::size_t>(w) * h);
+        ShownFrame shown;
+        shown.Show(frame.data(), w, h, pitch, format, picture.data(), w, h, w * 4, {0, 0, w, h}, true);
+        for (int x = 0; x < w; ++x)
+            for (int b = 0; b < bytes; b += bytes - 1) {  // the pixel's first byte, then its last
+                frame[static_cast<std::size_t>(pitch) + x * bytes + b] ^= 0x40;
+                const auto rects = shown.Show(frame.data(), w, h, pitch, format, picture.data(), w, h, w * 4, {0, 0, w, h}, false);
+                ASSERT_EQ(rects.size(), 1u) << x;
+                EXPECT_TRUE(SameRect(rects[0], {x, 1, 1, 1})) << x << " " << b << ": " << rects[0].x << " " << rects[0].w;
+                std::uint32_t value = 0;
+                std::memcpy(&value, &frame[static_cast<std::size_t>(pitch) + x * bytes], static_cast<std::size_t>(bytes));
+                EXPECT_EQ(picture[static_cast<std::size_t>(w) + x], Expanded(value, format)) << x;
+                frame[static_cast<std::size_t>(pitch) + x * bytes + b] ^= 0x40;
+                shown.Show(frame.data(), w, h, pitch, format, picture.data(), w, h, w * 4, {0, 0, w, h}, false);
+            }
+    }
+}
+
 }  // namespace
