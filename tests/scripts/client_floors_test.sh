@@ -13,7 +13,7 @@ out=$(bash "$check" "$source") || fail "the client has upward includes:"$'\n'"$o
 
 tree=$(mktemp -d)
 trap 'rm -rf "$tree"' EXIT
-mkdir -p "$tree/client"/{services,toolkit,net,windows,gameplay,frontend,minigames,kernel,other}
+mkdir -p "$tree/client"/{services,toolkit,world,net,windows,gameplay,frontend,minigames,kernel,other}
 cp "$source/client/CMakeLists.txt" "$tree/client/"
 printf '#include "client/services/log.h"\n#include "client/toolkit/CustomWin.h"\n' > "$tree/client/toolkit/ok.cpp"
 printf '#include "client/net/GameNetwork.h"\n' > "$tree/client/net/ok.cpp"
@@ -25,6 +25,8 @@ printf '#include "client/net/GameNetwork.h"\n#include "client/kernel/Brenmoor.h"
 printf '#include "client/net/GameNetwork.h"\n#include "client/gameplay/GameCombat.h"\n' > "$tree/client/windows/up.cpp"
 printf '#include "client/gameplay/GameCombat.h"\n#include "client/minigames/CardTable.h"\n' > "$tree/client/frontend/up.cpp"
 printf '#include "client/frontend/Menu.h"\n#include "client/windows/ChatWindow.h"\n' > "$tree/client/minigames/ok.cpp"
+printf '#include "client/toolkit/CustomWin.h"\n#include "client/net/GameNetwork.h"\n' > "$tree/client/world/up.cpp"
+printf '#include "client/frontend/Menu.h"\n#include "client/kernel/Brenmoor.h"\n' > "$tree/client/minigames/up.cpp"
 printf '#include "client/other/Thing.h"\n' > "$tree/client/toolkit/nowhere.cpp"
 printf '#include "client/net/GameNetwork.h"\n' > "$tree/client/main.cpp"
 
@@ -38,6 +40,8 @@ for expected in \
   "client/gameplay/up.cpp:2: includes client/kernel/Brenmoor.h (floor client_gameplay below client)" \
   "client/windows/up.cpp:2: includes client/gameplay/GameCombat.h (floor client_windows below client_gameplay)" \
   "client/frontend/up.cpp:2: includes client/minigames/CardTable.h (floor client_frontend below client_minigames)" \
+  "client/world/up.cpp:2: includes client/net/GameNetwork.h (floor client_world below client_net)" \
+  "client/minigames/up.cpp:2: includes client/kernel/Brenmoor.h (floor client_minigames below client)" \
   "client/toolkit/nowhere.cpp:1: includes client/other/Thing.h, which is in no floor"; do
   grep -qxF "$expected" <<< "$out" || fail "not named: $expected"$'\n'"$out"
 done
