@@ -48,7 +48,7 @@ done
 grep -q "ok.cpp\|main.cpp" <<< "$out" && fail "an include down a floor was named:"$'\n'"$out"
 grep -q "client/net/up.cpp:1:" <<< "$out" && fail "the network's include of the world was named:"$'\n'"$out"
 grep -q "client/gameplay/up.cpp:1:" <<< "$out" && fail "the game's include of the network was named:"$'\n'"$out"
-grep -q "client/windows/up.cpp:1:\|client/frontend/up.cpp:1:" <<< "$out" && fail "an include one floor down was named:"$'\n'"$out"
+grep -q "client/windows/up.cpp:1:\|client/frontend/up.cpp:1:\|client/world/up.cpp:1:\|client/minigames/up.cpp:1:" <<< "$out" && fail "an include one floor down was named:"$'\n'"$out"
 
 [ $failures = 0 ] && echo "client floors: all checks passed"
 exit $((failures > 0))
