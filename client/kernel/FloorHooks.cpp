@@ -313,11 +313,15 @@ void LeaveScreenForLostLink() {
     }
 }
 
-}  // namespace
-
-void InstallFloorHooks() {
+// The services: the fatal exit's teardown, the note log, the client ini's folder.
+void InstallServicesHooks() {
     AbortTeardown = AbortTeardownKernel;
     NoteAppended = GameNoteAppended;
+    ClientIniFolder = [] { return static_cast<const char*>(BaseDir); };
+}
+
+// The toolkit: what windows, list boxes, the input line, the hover text and the loading screen ask of the game.
+void InstallToolkitHooks() {
     WinToolkit.listItemClicked = GameListItemClicked;
     WinToolkit.wheel = GameWheel;
     WinToolkit.typingSound = GameTypingSound;
@@ -326,8 +330,36 @@ void InstallFloorHooks() {
     WinToolkit.focusChat = FocusChatInput;
     WinToolkit.focusForScreen = SetInputFocusForState;
     WinToolkit.keyboardProc = KeyboardInputProc;
-    InstallWorldHooks();
     InstallHoverTextHooks();
+    LoadingScreenGame.hidden = [] { return NoLoadingScreen || RoomLoadingInBackground; };
+    LoadingScreenGame.starting = [] { return KernelInitializing != 0; };
+    LoadingScreenGame.version = [] { return static_cast<const char*>(VersionString); };
+    LoadingScreenGame.integrityRoom = [](std::uint32_t index, const char** name, const char** loadName) {
+        if (index >= RoomInfoCount || !RoomInfoTable) return false;
+        *name = RoomInfoTable[index].name;
+        *loadName = RoomInfoTable[index].loadName;
+        return true;
+    };
+}
+
+// The world: what the world asks of the game, and the state loop's calls the game's folders make.
+void InstallWorldFloorHooks() {
+    InstallWorldHooks();
+    StateLoop.initGameProcs = InitGameProcs;
+    StateLoop.initMainGame = InitMainGame;
+    StateLoop.freeMainGame = FreeMainGame;
+    StateLoop.quitGame = QuitGame;
+    StateLoop.mainWorldFrame = MainWorldFrame;
+    StateLoop.nestedWorldFrame = NestedWorldFrame;
+    StateLoop.miniGameNetState = MiniGameNetState;
+    StateLoop.drawRoomView = DrawRoomView;
+    StateLoop.renderRoomWorld = RenderRoomWorld;
+    StateLoop.restoreLostSurfaces = RestoreLostSurfaces;
+    StateLoop.setShadowColorKeys = SetShadowColorKeys;
+}
+
+// The network client: its chat and console lines, and what it asks of the windows, the game and the screens.
+void InstallNetHooks() {
     // The network client's lines and its console.
     NetChat.chatLine = [](unsigned char channel, const char* line) { ChatPrintf(channel, "%s", line); };
     NetChat.consoleLine = [](const char* line) { ConsolePrintf("%s", line); };
@@ -391,48 +423,6 @@ void InstallFloorHooks() {
     // Card table and ambient sound.
     ActorStatusWorld.notifyGame = PostMiniGameEvent;
     GameComWorld.ambientFading = SoundEnvFadingOut;
-    // The game packets the windows and gameplay handle.
-    RegisterAgendaPackets();
-    RegisterActivityPackets();
-    RegisterClanPackets();
-    RegisterBankPackets();
-    RegisterSupplyPackets();
-    RegisterCombatPackets();
-    RegisterObjectPackets();
-    RegisterWhoisPackets();
-    RegisterObjectRowPackets();
-    RegisterInventoryPackets();
-    RegisterTextPackets();
-    // gameplay: what the game modules ask of the front end and the mini-games.
-    GameplayUp.endMenu = [] { MenuDone = 1; };
-    GameplayUp.generatorClass = [] { return Generador.ChosenProfile; };
-    GameplayUp.screenField = []() -> InputManage* {
-        switch (game_status) {
-        case GENERADOR: return Generador.GeneradorPage == 1 ? &GeneradorNameField : nullptr;
-        case MENU: return MenuState == 3 ? &LoginFields : nullptr;
-        case CREAR_NUEVA_CUENTA: return &NewAccountFields;
-        default: return nullptr;
-        }
-    };
-    GameplayUp.characterChatPageOpen = [] { return ChatPageOpen != 0; };
-    GameplayUp.enableCharacterChatInput = EnableInfoChatInput;
-    GameplayUp.joinOrHostChess = JoinOrHostAjedrez;
-    GameplayUp.joinOrHostCheckers = JoinOrHostDamas;
-    GameplayUp.joinOrHostMus = JoinOrHostMus;
-    GameplayUp.joinOrHostPoker = JoinOrHostPoker;
-    GameplayUp.miniGameJoinPending = [] { return IsJoinPendingAD() || IsJoinPendingMus(); };
-    GameplayUp.boardGameInput = UpdateInputAD;
-    GameplayUp.cardTableInput = UpdateInputMus;
-    GameplayUp.boardGameChat = SendADChat;
-    GameplayUp.cardTableChat = [](const char* line) {
-        if (MusGame.MusHost)
-            SendMusChat(0, MusGame.MusHostId, line);
-        else
-            SendMusRequestChat(line);
-    };
-    GameplayUp.cardTableDiscarding = [] { return MusTable.QuieroDescartarme != 0; };
-    GameplayUp.miniGameRightHeld = [](BYTE held) { MiniGameMouse.rightHeld = held; };
-    GameplayUp.slotDescription = ReadSlotDescriptionAD;
     // The NPC figures, the actions, the room's doors (GameNetworkNPC, ClientActions, ActorStatus,
     // RoomLoading, RoomPlayers).
     NetGame.replaceBotModelSets = ReplaceBotModelSets;
@@ -491,40 +481,28 @@ void InstallFloorHooks() {
     NetGame.clanInfoWindow = SendClanListClans;
     NetGame.clanCreateWindow = OpenClanCreateWindow;
     NetGame.openBank = SendOpenBank;
-    // The kernel: the state loop's calls the game's folders make.
-    StateLoop.initGameProcs = InitGameProcs;
-    StateLoop.initMainGame = InitMainGame;
-    StateLoop.freeMainGame = FreeMainGame;
-    StateLoop.quitGame = QuitGame;
-    StateLoop.mainWorldFrame = MainWorldFrame;
-    StateLoop.nestedWorldFrame = NestedWorldFrame;
-    StateLoop.miniGameNetState = MiniGameNetState;
-    StateLoop.drawRoomView = DrawRoomView;
-    StateLoop.renderRoomWorld = RenderRoomWorld;
-    StateLoop.restoreLostSurfaces = RestoreLostSurfaces;
-    StateLoop.setShadowColorKeys = SetShadowColorKeys;
-    // ---- The console, the config and the loading screen, as the lower floors call them ----
-    // services: the client ini's folder.
-    ClientIniFolder = [] { return static_cast<const char*>(BaseDir); };
-    // toolkit: what the loading screen draws.
-    LoadingScreenGame.hidden = [] { return NoLoadingScreen || RoomLoadingInBackground; };
-    LoadingScreenGame.starting = [] { return KernelInitializing != 0; };
-    LoadingScreenGame.version = [] { return static_cast<const char*>(VersionString); };
-    LoadingScreenGame.integrityRoom = [](std::uint32_t index, const char** name, const char** loadName) {
-        if (index >= RoomInfoCount || !RoomInfoTable) return false;
-        *name = RoomInfoTable[index].name;
-        *loadName = RoomInfoTable[index].loadName;
-        return true;
-    };
-    // net: the start-up command file and the screenshot key.
     NetGame.runAutoexec = RunAutoexec;
     NetGame.takeScreenshot = TakeScreenshot;
-    // gameplay: the input line's aliases and commands.
-    KeyboardConsole.expandAlias = ExpandAlias;
-    KeyboardConsole.executeCommand = ExecuteConsoleCommand;
-    // frontend: the options screen applies what it writes.
-    OptionsConfig.applySetting = ApplySetting;
-    // windows: what the game windows ask of the game, the front end and the mini-games.
+}
+
+// The game packets the windows and the game modules handle, each module's into the network's table.
+void RegisterGamePackets() {
+    // The game packets the windows and gameplay handle.
+    RegisterAgendaPackets();
+    RegisterActivityPackets();
+    RegisterClanPackets();
+    RegisterBankPackets();
+    RegisterSupplyPackets();
+    RegisterCombatPackets();
+    RegisterObjectPackets();
+    RegisterWhoisPackets();
+    RegisterObjectRowPackets();
+    RegisterInventoryPackets();
+    RegisterTextPackets();
+}
+
+// The game windows: what they ask of the game, the front end and the mini-games.
+void InstallWindowsHooks() {
     WindowsGame.clearInputFocus = ClearInputFocusForState;
     WindowsGame.chatColourCode = GetPlayerChatColourCode;
     WindowsGame.openServerChoice = OpenServerChoiceWin;
@@ -581,6 +559,59 @@ void InstallFloorHooks() {
     WindowsGame.boardBarClick = BoardBarClick;
     WindowsGame.cardBarClick = CardBarClick;
     WindowsGame.saveLoadClick = SaveLoadClick;
+}
+
+// The game modules: what they ask of the front end, the mini-games and the console.
+void InstallGameplayHooks() {
+    GameplayUp.endMenu = [] { MenuDone = 1; };
+    GameplayUp.generatorClass = [] { return Generador.ChosenProfile; };
+    GameplayUp.screenField = []() -> InputManage* {
+        switch (game_status) {
+        case GENERADOR: return Generador.GeneradorPage == 1 ? &GeneradorNameField : nullptr;
+        case MENU: return MenuState == 3 ? &LoginFields : nullptr;
+        case CREAR_NUEVA_CUENTA: return &NewAccountFields;
+        default: return nullptr;
+        }
+    };
+    GameplayUp.characterChatPageOpen = [] { return ChatPageOpen != 0; };
+    GameplayUp.enableCharacterChatInput = EnableInfoChatInput;
+    GameplayUp.joinOrHostChess = JoinOrHostAjedrez;
+    GameplayUp.joinOrHostCheckers = JoinOrHostDamas;
+    GameplayUp.joinOrHostMus = JoinOrHostMus;
+    GameplayUp.joinOrHostPoker = JoinOrHostPoker;
+    GameplayUp.miniGameJoinPending = [] { return IsJoinPendingAD() || IsJoinPendingMus(); };
+    GameplayUp.boardGameInput = UpdateInputAD;
+    GameplayUp.cardTableInput = UpdateInputMus;
+    GameplayUp.boardGameChat = SendADChat;
+    GameplayUp.cardTableChat = [](const char* line) {
+        if (MusGame.MusHost)
+            SendMusChat(0, MusGame.MusHostId, line);
+        else
+            SendMusRequestChat(line);
+    };
+    GameplayUp.cardTableDiscarding = [] { return MusTable.QuieroDescartarme != 0; };
+    GameplayUp.miniGameRightHeld = [](BYTE held) { MiniGameMouse.rightHeld = held; };
+    GameplayUp.slotDescription = ReadSlotDescriptionAD;
+    KeyboardConsole.expandAlias = ExpandAlias;
+    KeyboardConsole.executeCommand = ExecuteConsoleCommand;
+}
+
+// The front end: the options screen applies what it writes.
+void InstallFrontendHooks() {
+    OptionsConfig.applySetting = ApplySetting;
+}
+
+}  // namespace
+
+void InstallFloorHooks() {
+    InstallServicesHooks();
+    InstallToolkitHooks();
+    InstallWorldFloorHooks();
+    InstallNetHooks();
+    RegisterGamePackets();
+    InstallWindowsHooks();
+    InstallGameplayHooks();
+    InstallFrontendHooks();
 }
 
 // Whatever links the game floor has the hooks in place before main (tests run
