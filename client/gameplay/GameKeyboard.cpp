@@ -55,7 +55,7 @@ struct FloodState {
 FloodState Flood;
 
 // The character choice's chat page is open (false without its hook).
-bool CharacterChatPageOpen() { return GameplayUp.characterChatPageOpen && GameplayUp.characterChatPageOpen(); }
+bool CharacterChatPageOpen() { return NetGame.chatPageOpen && NetGame.chatPageOpen(); }
 
 // The field of the current front-end screen that takes the keyboard, null when none.
 InputManage* ScreenField() { return GameplayUp.screenField ? GameplayUp.screenField() : nullptr; }

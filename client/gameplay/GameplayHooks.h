@@ -11,15 +11,9 @@ class InputManage;
 
 struct GameplayHooks {
     // ---- The front end ----
-    // Ends the MENU loop (MenuDone).
-    void (*endMenu)() = nullptr;
-    // The class chosen on the character generator (Generador.ChosenProfile); 0 without a hook.
-    int (*generatorClass)() = nullptr;
     // The field of the current front-end screen that takes the keyboard (the
     // generator's name page, the login screen, the new account), null when none.
     InputManage* (*screenField)() = nullptr;
-    // True while the character choice's chat page is open (ChatPageOpen).
-    bool (*characterChatPageOpen)() = nullptr;
     // Opens the chat input line of the character choice's chat page (EnableInfoChatInput).
     void (*enableCharacterChatInput)() = nullptr;
 

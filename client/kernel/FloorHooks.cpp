@@ -313,11 +313,10 @@ void LeaveScreenForLostLink() {
     }
 }
 
-// The services: the fatal exit's teardown, the note log, the client ini's folder.
+// The services: the fatal exit's teardown and the note log.
 void InstallServicesHooks() {
     AbortTeardown = AbortTeardownKernel;
     NoteAppended = GameNoteAppended;
-    ClientIniFolder = [] { return static_cast<const char*>(BaseDir); };
 }
 
 // The toolkit: what windows, list boxes, the input line, the hover text and the loading screen ask of the game.
@@ -563,8 +562,6 @@ void InstallWindowsHooks() {
 
 // The game modules: what they ask of the front end, the mini-games and the console.
 void InstallGameplayHooks() {
-    GameplayUp.endMenu = [] { MenuDone = 1; };
-    GameplayUp.generatorClass = [] { return Generador.ChosenProfile; };
     GameplayUp.screenField = []() -> InputManage* {
         switch (game_status) {
         case GENERADOR: return Generador.GeneradorPage == 1 ? &GeneradorNameField : nullptr;
@@ -573,7 +570,6 @@ void InstallGameplayHooks() {
         default: return nullptr;
         }
     };
-    GameplayUp.characterChatPageOpen = [] { return ChatPageOpen != 0; };
     GameplayUp.enableCharacterChatInput = EnableInfoChatInput;
     GameplayUp.joinOrHostChess = JoinOrHostAjedrez;
     GameplayUp.joinOrHostCheckers = JoinOrHostDamas;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "client/services/Program.h"
 #include "platform/profile.h"
 
 int Windowed = 0;
@@ -27,12 +28,9 @@ char ForcePassword[32] = "";
 
 // ---- The client ini ----
 
-const char* (*ClientIniFolder)() = nullptr;
-
 const char* ClientIni() {
-    static char path[256 + 16];  // BaseDir's 256 bytes and the file name
-    const char* base = ClientIniFolder ? ClientIniFolder() : nullptr;
-    std::snprintf(path, sizeof path, "%s%s", base && base[0] ? base : ".\\", "Vornhal.INI");
+    static char path[sizeof BaseDir + 16];  // BaseDir and the file name
+    std::snprintf(path, sizeof path, "%s%s", BaseDir[0] ? BaseDir : ".\\", "Vornhal.INI");
     return path;
 }
 

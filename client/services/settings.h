@@ -29,9 +29,6 @@ extern char ForcePassword[32];    // its password: kept in memory only, never lo
 // ---- The client ini: read and written by the config module, the options screen, the login screen ----
 
 constexpr char kDefaultIni[] = "DATA\\CONFIG\\Default.INI";
-// -- The program: a hook, nothing to free --
-// The folder of the client ini (BaseDir), installed by InstallFloorHooks; null: the working folder.
-extern const char* (*ClientIniFolder)();
 // The client ini's path: BaseDir + "Vornhal.INI" (in the working folder while BaseDir is empty).
 const char* ClientIni();
 // A number as atoi reads it (blanks, a sign, the leading digits), held to the int range.

@@ -3,7 +3,8 @@
 // as a table the game floor fills (InstallFloorHooks, kernel/FloorHooks.cpp).
 // Every member starts null and each caller checks it, so the windows run, and
 // are tested, without the floors above: a missing hook does nothing or
-// answers the neutral value.
+// answers the neutral value. The game modules above call its front-end
+// members too (ending the menu, the generator's class) rather than keep copies.
 
 #include <span>
 

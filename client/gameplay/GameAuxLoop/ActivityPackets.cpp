@@ -16,6 +16,7 @@
 #include "client/gameplay/GameObjects.h"
 #include "client/gameplay/GameKeyboard.h"
 #include "client/gameplay/GameplayHooks.h"
+#include "client/windows/WindowsHooks.h"
 #include "client/services/GameStatus.h"
 #include "client/toolkit/GameMouse.h"
 #include "client/gameplay/Relations.h"
@@ -106,7 +107,7 @@ void OnChatOpened(WORD id, const BYTE* d, DWORD n) {
     const bool isPrivate = id == S::PRIVATECHATOPENED;
     SendStaticPosition();
     if (IsClanInfoWindowOpen() || IsClanCreateWindowOpen()) CloseAuxWindow();
-    else if (game_status == MENU && GameplayUp.endMenu) GameplayUp.endMenu();
+    else if (game_status == MENU && WindowsGame.endMenu) WindowsGame.endMenu();
     if (!FillActivityPlayers(p.host, p.players, isPrivate ? "PRIVATECHATOPENED" : "MULTICHATOPENED")) return;
     InMultiChatFlag = 1;
     if (OpenMultiChatWindow(isPrivate)) LogActivityHeading(isPrivate ? 964 : 963);

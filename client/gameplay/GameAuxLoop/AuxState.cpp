@@ -11,6 +11,7 @@
 #include "client/gameplay/GameAuxLoop.h"
 #include "client/gameplay/GameInterface.h"
 #include "client/gameplay/GameplayHooks.h"
+#include "client/windows/WindowsHooks.h"
 #include "client/gameplay/Relations.h"
 #include "client/services/GameStatus.h"
 #include "client/world/StateLoop.h"
@@ -134,7 +135,7 @@ void OpenAuxWindow(DWORD type) {
     // One window replaces another: the state goes on with the new type's init.
     if (game_status == AUX_LOOP) RunInit(type);
     EndWorldLoop = 1;
-    if (GameplayUp.endMenu) GameplayUp.endMenu();
+    if (WindowsGame.endMenu) WindowsGame.endMenu();
     StopDrawingRoom();
     game_status = AUX_LOOP;
     AuxWindowType = type;

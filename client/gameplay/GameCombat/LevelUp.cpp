@@ -15,6 +15,7 @@
 #include "client/gameplay/GameAuxLoop.h"
 #include "client/gameplay/GameCombat.h"
 #include "client/gameplay/GameplayHooks.h"
+#include "client/windows/WindowsHooks.h"
 #include "client/windows/GameSound.h"
 #include "client/net/GameComs.h"
 #include "client/net/GameNetwork.h"
@@ -336,7 +337,7 @@ void OpenSkillListWindow(int x, int y) {
     list->height = static_cast<WORD>(height);
     ListBox* listBox = CreateListBox(win, list);
     if (!listBox) return;
-    const int cls = generator ? (GameplayUp.generatorClass ? GameplayUp.generatorClass() : 0)
+    const int cls = generator ? (WindowsGame.generatorProfile ? WindowsGame.generatorProfile() : 0)
                               : ClientCharacter[kClassAt];
     if (cls < 0 || static_cast<std::size_t>(cls) >= ClassTable.size()) {
         ClientDebugLog("#dERROR #aSkill list of class %d, which the class table lacks", cls);

@@ -15,6 +15,7 @@
 #include "client/gameplay/GameKeyboard.h"
 #include "client/gameplay/GameObjects.h"
 #include "client/gameplay/GameplayHooks.h"
+#include "client/windows/WindowsHooks.h"
 #include "client/windows/GameSound.h"
 #include "client/gameplay/Relations.h"
 #include "client/services/GameStatus.h"
@@ -220,7 +221,7 @@ void EnterCombatState() {
     SetBusyCursor(1);
     EndWorldLoop = 1;
     EndAuxLoopFlag = 1;
-    if (GameplayUp.endMenu) GameplayUp.endMenu();
+    if (WindowsGame.endMenu) WindowsGame.endMenu();
     game_status = COMBATE;
 }
 
