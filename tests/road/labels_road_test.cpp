@@ -11,6 +11,8 @@
 
 namespace {
 
+// The statuses of a figure lying knocked out or dead (blunt, slash, weapon).
+constexpr int kFirstKnockedOut = 18, kLastKnockedOut = 20;
 // The first screen row under the HUD bar.
 constexpr int kUnderTheBar = 28;
 // A spot of the bunk's top in the view of the cell's left half, clear of the
@@ -27,10 +29,13 @@ void ExpectNamesUnderTheBar(const ScreenReport& r, const char* where, int named)
         ++shown;
         const ScreenBox& l = *e.label;
         EXPECT_GE(l.y0, kUnderTheBar) << e.name << "'s label reaches over the HUD bar";
-        // The label spans part of its figure's picking box across. Its middle
-        // may lie beside it: a corpse lies at a random heading, and its box,
-        // narrowed across the body, can end a few pixels short of the head.
-        EXPECT_TRUE(l.x1 >= e.box.x0 && l.x0 <= e.box.x1)
+        // The label spans part of its figure's picking box across. A corpse's
+        // may lie beside it: the corpse lies at a random heading, and its box,
+        // narrowed across the body and lengthened only behind it, can end short
+        // of the head; the label then stays within a box's width of it.
+        const bool lying = e.status >= kFirstKnockedOut && e.status <= kLastKnockedOut;
+        const int margin = lying ? e.box.x1 - e.box.x0 + 1 : 0;
+        EXPECT_TRUE(l.x1 >= e.box.x0 - margin && l.x0 <= e.box.x1 + margin)
             << e.name << "'s label is not over its figure: label " << l.x0 << ".." << l.x1 << ", figure " << e.box.x0
             << ".." << e.box.x1 << ", status " << e.status << " at (" << e.x << ", " << e.y << ", " << e.z << ")";
         EXPECT_LE(l.y0, e.box.y0 + (e.box.y1 - e.box.y0) / 3) << e.name << "'s label is below its head";
