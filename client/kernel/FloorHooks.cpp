@@ -610,8 +610,8 @@ void InstallFloorHooks() {
     InstallFrontendHooks();
 }
 
-// Whatever links the game floor has the hooks in place before main (tests run
-// screens without GameInit); GameInit installs them again.
-namespace {
-const bool FloorHooksInstalled = (InstallFloorHooks(), true);
-}  // namespace
+// Whatever links the game floor has the hooks in place before main (tests and
+// benchmarks run screens without GameInit); GameInit installs them again. The
+// name is kept unmangled: client/CMakeLists.txt makes every program linking the
+// library take this file by it, or the archive would leave it out.
+extern "C" const bool BrenmoorFloorHooksInstalled = (InstallFloorHooks(), true);
