@@ -16,6 +16,8 @@ constexpr double kFaster = 1.05;
 constexpr double kFreeFaster = 1.10;
 // and may add at most this share of what it takes off the frame's time to the CPU time.
 constexpr double kCpuForSpeed = 0.6;
+// On a machine busy besides, a count may cost at most this many times the CPU of one thread.
+constexpr double kBusyMostOverOne = 1.2;
 // The share of a window's frames that waited for the display for the count to have time to spare.
 constexpr double kSpare = 0.75;
 // A trial whose first frames take this much longer than the chosen count's ends there.
@@ -30,16 +32,28 @@ ThreadCountChooser::ThreadCountChooser(int most) {
     current_ = static_cast<int>(ladder_.size()) - 1;
 }
 
-bool ThreadCountChooser::Free(const Window& w, int count) const {
-    if (w.others.empty() || std::count(w.others.begin(), w.others.end(), -1) > 0) return false;
+int ThreadCountChooser::Others(const Window& w) {
+    if (w.others.empty() || std::count(w.others.begin(), w.others.end(), -1) > 0) return -1;
     std::vector<int> o = w.others;
     std::nth_element(o.begin(), o.begin() + static_cast<std::ptrdiff_t>(o.size() / 2), o.end());
+    return o[o.size() / 2];
+}
+
+bool ThreadCountChooser::Free(const Window& w, int count) const {
     // A machine mostly idle besides, and room on it for all of the count.
-    const int others = o[o.size() / 2], processors = ladder_.back();
-    return others <= processors / 4 && others + count <= processors;
+    const int others = Others(w);
+    return others >= 0 && !Busy(others) && others + count <= ladder_.back();
 }
 
 void ThreadCountChooser::Frame(double wallMs, double cpuMs, bool paced, int others) {
+    if (!started_) {
+        started_ = true;
+        if (others >= 0 && Busy(others) && current_ != 0) {
+            current_ = 0, next_ = 1;
+            settle_ = 1;  // this frame was drawn with every thread
+            return;
+        }
+    }
     if (settle_ > 0) {  // drawn partly with the count before
         --settle_;
         return;
@@ -106,9 +120,16 @@ void ThreadCountChooser::Decide() {
     const bool spare = lo.Paced() >= kSpare * static_cast<double>(lo.wall.size());
     const double faster = Median(lo.wall) / std::max(Median(hi.wall), 1e-6);
     const double dearer = Median(hi.cpu) / std::max(Median(lo.cpu), 1e-6);
+    // Each count's CPU over one thread's, where known: measured against one
+    // thread, or chained through the counts between.
+    const double loOverOne = lower == 0 ? 1.0 : current_ == lower ? overOne_ : dearer > 0.0 ? overOne_ / dearer : 0.0;
+    const double hiOverOne = loOverOne * dearer;
+    const int others = Others(hi);
+    const bool tooDear = others >= 0 && Busy(others) && loOverOne > 0.0 && hiOverOne > kBusyMostOverOne;
     const bool worth = !spare && ((faster >= kFreeFaster && Free(hi, ladder_[higher])) ||
-                                  (faster >= kFaster && dearer - 1.0 <= kCpuForSpeed * (faster - 1.0)));
+                                  (faster >= kFaster && dearer - 1.0 <= kCpuForSpeed * (faster - 1.0) && !tooDear));
     const int choice = worth ? higher : lower;
+    overOne_ = choice == higher ? hiOverOne : loOverOne;
     if (choice != current_) {
         next_ = choice > current_ ? 1 : -1;  // the way that helped, once more
         current_ = choice;

@@ -15,9 +15,16 @@
 //   that no other program asks for (the runnable threads of other programs,
 //   counted at each frame's end, at most a quarter of the processors, and
 //   with the higher count no more than the processors): then the CPU they
-//   take is taken from no one, and being faster is enough.
+//   take is taken from no one, and being faster is enough. On a machine busy
+//   besides (more such threads) a count also costs at most 1.2 times the CPU
+//   of one thread, its cost over one thread's known from a trial of one
+//   thread or through the counts between.
 // Counts that lost are tried again later, less and less often while they
 // lose; a trial whose first frames show it has clearly lost ends there.
+// The first count is every thread, unless the first frame finds the machine
+// busy besides (more runnable threads of other programs than a quarter of the
+// processors): then one thread, and more only where they are worth their CPU,
+// so that the frames of the climb cost no more than one thread's.
 
 #include <algorithm>
 #include <vector>
@@ -63,6 +70,10 @@ private:
     // Whether count threads had processors no other program asked for over
     // the window's frames (most of them, and all known).
     bool Free(const Window& w, int count) const;
+    // The median of a window's runnable threads of other programs; -1 when not all known.
+    static int Others(const Window& w);
+    // Whether that many other programs' runnable threads keep the machine busy besides.
+    bool Busy(int others) const { return others > ladder_.back() / 4; }
     // Holding the chosen count; drawing with the count on trial; drawing with the chosen count again after it.
     enum class Phase { Hold, Trial, After };
     void StartTrial();
@@ -76,6 +87,8 @@ private:
     int next_ = -1;            // the direction of the next trial among the neighbours
     int trials_ = 0;           // trials so far: every fourth tries one thread
     Phase phase_ = Phase::Hold;
+    double overOne_ = 0.0;     // the chosen count's CPU a frame over one thread's (0: not known)
+    bool started_ = false;     // the first frame seen (the machine's load at the start weighed)
     int settle_ = 0;           // frames to skip before measuring (the count just changed)
     int hold_ = kWindow, holdLength_ = kHold;
     Window before_, tried_, after_;

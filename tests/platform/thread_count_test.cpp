@@ -67,9 +67,12 @@ TEST(DrawingThreadCount, FollowsWhatTheMachineGives) {
         {"twelve other programs busy, room for four more: not idle, so the CPU counts",
          {{1, {20, 20, false}}, {2, {11, 23, false}}, {4, {7.5, 31, false}}, {8, {5.5, 45, false}}, {16, {4.5, 62, false}}},
          2, 0.08, 12},
-        {"the same with other programs keeping every processor busy: the CPU counts",
+        {"the same with other programs keeping every processor busy: at most 1.2 times one thread's CPU",
          {{1, {20, 20, false}}, {2, {11, 23, false}}, {4, {6.5, 28, false}}, {8, {4.4, 42, false}}, {16, {3.2, 60, false}}},
-         4, 0.08, 40},
+         2, 0.08, 40},
+        {"a busy machine whose counts up to four cost little: four, the dearest within 1.2 times one thread's CPU",
+         {{1, {20, 20, false}}, {2, {10.5, 21, false}}, {4, {5.6, 22.5, false}}, {8, {3.2, 25, false}}, {16, {2.0, 30, false}}},
+         4, 0.05, 12},
         {"free processors the host does not give: more threads are no faster",
          {{1, {20, 20, false}}, {2, {12, 22, false}}, {4, {12, 26, false}}, {8, {12.5, 30, false}}, {16, {13, 36, false}}},
          2, 0.08, 0},
@@ -103,6 +106,40 @@ TEST(DrawingThreadCount, FollowsWhatTheMachineGives) {
                 EXPECT_LE(lateWall / 2000, c.costs.at(c.expected).wall * 1.04) << c.machine << " (from " << start << ")";
             }
         }
+    }
+}
+
+// The first frames: on a machine busy besides, the count starts from one
+// thread, so the climb to what the machine rewards costs no more CPU than one
+// thread would; on an idle machine it starts from every thread.
+TEST(DrawingThreadCount, StartsFromOneThreadOnABusyMachine) {
+    // Each count's frame time and CPU time (ms) by count: 1, 2, 4, 8, 16.
+    const std::map<int, Cost> costs = {{1, {20, 20, false}}, {2, {11, 23, false}}, {4, {7.5, 31, false}},
+                                       {8, {5.5, 45, false}}, {16, {4.5, 62, false}}};
+    struct Case {
+        const char* machine;
+        int others;
+        int first;         // the count of the second frame
+        double mostCpu;    // the first 130 frames' CPU, at most, over one thread's
+    };
+    const Case cases[] = {
+        {"twelve other programs busy", 12, 1, 1.2},
+        {"other programs keeping every processor busy", 40, 1, 1.2},
+        {"an idle machine", 0, 16, 4.0},
+        {"the load not known", -1, 16, 4.0},
+    };
+    for (const Case& c : cases) {
+        ThreadCountChooser chooser(16);
+        double cpu = 0;
+        for (int frame = 0; frame < 130; ++frame) {
+            const int n = frame == 0 ? 16 : chooser.Count();  // the first frame is drawn by every thread
+            if (frame == 1) {
+                EXPECT_EQ(n, c.first) << c.machine;
+            }
+            cpu += costs.at(n).cpu;
+            chooser.Frame(costs.at(n).wall, costs.at(n).cpu, false, c.others);
+        }
+        EXPECT_LE(cpu / 130, c.mostCpu * costs.at(1).cpu) << c.machine;
     }
 }
 
