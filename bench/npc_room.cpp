@@ -77,6 +77,7 @@
 #include "client/world/fx.h"
 #include "client/world/zone.h"
 #include "platform/d3d.h"
+#include "../platform/src/frames.h"
 #include "platform/rand.h"
 #include "platform/testing.h"
 #include "recording_device.h"
@@ -315,6 +316,51 @@ BENCHMARK(BM_FullRoomFrame)
             if (MachineThreads() > 1) b->Args({characters, MachineThreads()});
         }
     })
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The crowd as a player gets it: frames held to a 60 Hz display, as the
+// window's present holds them (the wait not counted in a frame's work, and
+// told to the thread count's chooser), on the default count. After four
+// seconds (the count settled) "all_cpu_ms" is the CPU time a frame over four
+// seconds more, "late" the share of frames that missed their slot.
+void BM_PacedCrowdFrame(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kSlot = std::chrono::microseconds(16667);
+    plat::SetDrawingThreads(0);
+    FullRoom room(static_cast<int>(state.range(0)));
+    if (!room.ok()) return state.SkipWithError("the room, its actors or its boxes could not be made");
+    Clock::time_point due = Clock::now();
+    int late = 0;
+    const auto frame = [&] {
+        room.Frame();
+        due += kSlot;
+        const Clock::time_point now = Clock::now();
+        if (now >= due) {
+            ++late, due = now;  // a late frame starts the cadence anew
+            return;
+        }
+        std::this_thread::sleep_until(due);
+        plat::detail::NotePacedPresent();
+        plat::detail::FramePresented();
+    };
+    for (int i = 0; i < 240; ++i) frame();
+    late = 0;
+    double threads = 0;
+    const double cpu0 = ProcessCpuMs();
+    for (auto _ : state) {
+        threads += plat::DrawingThreads();
+        frame();
+    }
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["all_cpu_ms"] = (ProcessCpuMs() - cpu0) / frames;
+    state.counters["late"] = late / frames;
+    state.counters["threads"] = threads / frames;
+}
+BENCHMARK(BM_PacedCrowdFrame)
+    ->ArgNames({"characters"})
+    ->Arg(kMostCharacters)
+    ->Iterations(240)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
