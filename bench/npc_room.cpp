@@ -78,6 +78,7 @@
 #include "client/world/zone.h"
 #include "platform/d3d.h"
 #include "../platform/src/frames.h"
+#include "../platform/src/pacer.h"
 #include "platform/rand.h"
 #include "platform/testing.h"
 #include "recording_device.h"
@@ -325,22 +326,22 @@ BENCHMARK(BM_FullRoomFrame)
 // seconds (the count settled) "all_cpu_ms" is the CPU time a frame over four
 // seconds more, "late" the share of frames that missed their slot.
 void BM_PacedCrowdFrame(benchmark::State& state) {
-    using Clock = std::chrono::steady_clock;
+    using Clock = plat::detail::FramePacer::Clock;
     constexpr auto kSlot = std::chrono::microseconds(16667);
     plat::SetDrawingThreads(0);
     FullRoom room(static_cast<int>(state.range(0)));
     if (!room.ok()) return state.SkipWithError("the room, its actors or its boxes could not be made");
-    Clock::time_point due = Clock::now();
+    // The window's pacing without its run-ahead: every frame keeps its slot or is late.
+    plat::detail::FramePacer pacer(Clock::duration::zero());
     int late = 0;
     const auto frame = [&] {
         room.Frame();
-        due += kSlot;
-        const Clock::time_point now = Clock::now();
-        if (now >= due) {
-            ++late, due = now;  // a late frame starts the cadence anew
+        const Clock::time_point now = Clock::now(), at = pacer.Show(now, kSlot);
+        if (at <= now) {
+            ++late;
             return;
         }
-        std::this_thread::sleep_until(due);
+        std::this_thread::sleep_until(at);
         plat::detail::NotePacedPresent();
         plat::detail::FramePresented();
     };
