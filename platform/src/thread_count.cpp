@@ -120,9 +120,11 @@ void ThreadCountChooser::Decide() {
     const bool spare = lo.Paced() >= kSpare * static_cast<double>(lo.wall.size());
     const double faster = Median(lo.wall) / std::max(Median(hi.wall), 1e-6);
     const double dearer = Median(hi.cpu) / std::max(Median(lo.cpu), 1e-6);
-    // Each count's CPU over one thread's, where known: measured against one
-    // thread, or chained through the counts between.
-    const double loOverOne = lower == 0 ? 1.0 : current_ == lower ? overOne_ : dearer > 0.0 ? overOne_ / dearer : 0.0;
+    // Each count's CPU over one thread's (0: not known): one thread's is 1, the
+    // chosen count's is kept, a lower count on trial's follows from it.
+    double loOverOne = overOne_;
+    if (lower == 0) loOverOne = 1.0;
+    else if (current_ != lower) loOverOne = dearer > 0.0 ? overOne_ / dearer : 0.0;
     const double hiOverOne = loOverOne * dearer;
     const int others = Others(hi);
     const bool tooDear = others >= 0 && Busy(others) && loOverOne > 0.0 && hiOverOne > kBusyMostOverOne;
