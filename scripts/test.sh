@@ -20,10 +20,24 @@ cmake --build --preset asan -j "$(nproc)"
 
 xvfb-run -a -s "-screen 0 1024x768x24" ctest --preset default --parallel "$(nproc)" "$@" || optimised=$?
 if [ -n "${optimised:-}" ]; then echo "The optimised build's tests failed (above)."; fi
-# The names of the failed tests again at the end, where a truncated log still shows them.
+# The failed tests again at the end, where a truncated log still shows them:
+# the last lines each of the first four printed (from ctest's own log), then
+# all their names.
 failed_tests() {
     local log="build/$1/Testing/Temporary/LastTestsFailed.log"
-    if [ -s "$log" ]; then echo "Failed in the $1 build:"; sed 's/^/  /' "$log"; fi
+    [ -s "$log" ] || return 0
+    local name
+    head -n 4 "$log" | while IFS=: read -r _ name; do
+        echo "The end of what $name printed ($1 build):"
+        awk -v test="$name" '
+            /^[0-9]+\/[0-9]+ Test: / { line = $0; sub(/^[0-9]+\/[0-9]+ Test: /, "", line); if (line == test) { inside = 1; n = 0; next } }
+            inside && /^<end of output>$/ { inside = 0 }
+            inside { lines[n++ % 25] = $0 }
+            END { for (i = (n > 25 ? n - 25 : 0); i < n; ++i) print "    " lines[i % 25] }
+        ' "build/$1/Testing/Temporary/LastTest.log"
+    done
+    echo "Failed in the $1 build:"
+    sed 's/^/  /' "$log"
 }
 
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0"
