@@ -2,14 +2,19 @@
 // and without a colour key, and the present of a flip chain, each beside memcpy
 // of the same bytes between the same surfaces timed in the same iterations
 // (counter "vs_memcpy": the operation's time over memcpy's). BM_Memcpy against
-// itself shows the noise.
+// itself shows the noise. BM_ShowScaled: a frame whose every row changed shown
+// into a full-screen window's picture, 640 x 480 enlarged to 1024 x 768 as the
+// player's full screen shows it (the rows compared, expanded and scaled).
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstring>
+#include <random>
 #include <utility>
+#include <vector>
 
+#include "../platform/src/shown_frame.h"
 #include "platform/ddraw.h"
 #include "platform/window.h"
 
@@ -147,10 +152,34 @@ void BM_Present(benchmark::State& state) {
             [&s] { return std::pair{PixelsOf(s.front), PixelsOf(s.back)}; });
 }
 
+void BM_ShowScaled(benchmark::State& state) {
+    using namespace plat::detail;
+    constexpr int kShownWidth = 1024, kShownHeight = 768;
+    // Two frames that differ in every row, shown in turn.
+    std::mt19937 rng(7);
+    std::vector<std::uint16_t> frames[2];
+    for (auto& f : frames) {
+        f.resize(static_cast<std::size_t>(kWidth) * kHeight);
+        for (auto& p : f) p = static_cast<std::uint16_t>(rng());
+    }
+    std::vector<std::uint32_t> picture(static_cast<std::size_t>(kShownWidth) * kShownHeight);
+    const ShownRect viewport = FitViewport(kWidth, kHeight, kShownWidth, kShownHeight, true);
+    ShownFrame shown;
+    int n = 0;
+    for (auto _ : state) {
+        const auto rects = shown.Show(frames[n++ & 1].data(), kWidth, kHeight, kWidth * 2, plat::PixelFormat::Rgb565,
+                                      picture.data(), kShownWidth, kShownHeight, kShownWidth * 4, viewport, false);
+        benchmark::DoNotOptimize(rects.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kBytes));
+}
+
 BENCHMARK(BM_Memcpy)->UseManualTime();
 BENCHMARK(BM_BltFast)->UseManualTime();
 BENCHMARK(BM_BltFastKeyed)->UseManualTime();
 BENCHMARK(BM_Present)->UseManualTime();
+BENCHMARK(BM_ShowScaled);
 
 }  // namespace
 

@@ -144,26 +144,37 @@ void Expand(const std::uint16_t* in, std::uint32_t* out, int count, PixelFormat 
     for (; x < count; ++x) out[x] = table[in[x]];
 }
 
-// out[dx] = row[columnOf[dx] - base] for dx in [first, last].
+// out[dx] = row[columnOf[dx] - base] for dx in [first, last]; the row holds
+// `count` pixels.
 #if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("avx2"))) int PickWide(const std::uint32_t* row, const int* columnOf, int base, std::uint32_t* out,
-                                             int first, int last) {
-    const __m256i offset = _mm256_set1_epi32(base);
+__attribute__((target("avx2"))) int PickWide(const std::uint32_t* row, int count, const int* columnOf, int base,
+                                             std::uint32_t* out, int first, int last) {
     int dx = first;
     for (; dx + 8 <= last + 1; dx += 8) {
-        const __m256i at = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(columnOf + dx)), offset);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + dx),
-                            _mm256_i32gather_epi32(reinterpret_cast<const int*>(row), at, 4));
+        const __m256i at = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(columnOf + dx));
+        const int from = columnOf[dx] - base;
+        __m256i picked;
+        if (columnOf[dx + 7] - columnOf[dx] < 8 && from + 8 <= count) {
+            // Eight columns from eight neighbouring pixels (as any enlargement
+            // has them): one load and a permute in place of a gather.
+            const __m256i near = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + from));
+            picked = _mm256_permutevar8x32_epi32(near, _mm256_sub_epi32(at, _mm256_set1_epi32(columnOf[dx])));
+        } else {
+            picked = _mm256_i32gather_epi32(reinterpret_cast<const int*>(row), _mm256_sub_epi32(at, _mm256_set1_epi32(base)), 4);
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + dx), picked);
     }
     return dx;
 }
 const bool g_widePick = __builtin_cpu_supports("avx2");
 #endif
 
-void Pick(const std::uint32_t* row, const int* columnOf, int base, std::uint32_t* out, int first, int last) {
+void Pick(const std::uint32_t* row, int count, const int* columnOf, int base, std::uint32_t* out, int first, int last) {
     int dx = first;
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (g_widePick) dx = PickWide(row, columnOf, base, out, first, last);
+    if (g_widePick) dx = PickWide(row, count, columnOf, base, out, first, last);
+#else
+    (void)count;
 #endif
     for (; dx <= last; ++dx) out[dx] = row[columnOf[dx] - base];
 }
@@ -236,7 +247,7 @@ void ShownFrame::WriteRows(const void* pixels, int pitch, PixelFormat format, st
                 const int base = columnOf_[firstColumn], count = columnOf_[lastColumn] - base + 1;
                 if (expanded_.size() < static_cast<std::size_t>(count)) expanded_.resize(static_cast<std::size_t>(count));
                 Expand(in + base, expanded_.data(), count, format, table);
-                Pick(expanded_.data(), columnOf_.data(), base, out, firstColumn, lastColumn);
+                Pick(expanded_.data(), count, columnOf_.data(), base, out, firstColumn, lastColumn);
             }
         } else {
             // A 32-bit frame's rows need not start on a 4-byte boundary.
