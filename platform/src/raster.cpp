@@ -1894,8 +1894,10 @@ RASTER_WIDE void LinearSpansWideFor(const PixelCtx& c, const Setup& t) {
     static_assert(VZ == 0 && VR == 4 && VA == 7 && VSR == 8, "a pixel's first eight values, then the four extras");
     const __m256 ddx01 = _mm256_loadu_ps(t.ddx + VZ);
     const __m128 ddx2 = _mm_loadu_ps(t.ddx + VSR);
+    const __m256 base01 = _mm256_loadu_ps(t.base + VZ), ddy01 = _mm256_loadu_ps(t.ddy + VZ);
     const bool extras = s.specular || s.fog;  // the specular colour and fog are read
-    const int values = extras ? kVals : VSR;    // the values a row starts from
+    const __m128 base2 = extras ? _mm_loadu_ps(t.base + VSR) : _mm_setzero_ps();
+    const __m128 ddy2 = extras ? _mm_loadu_ps(t.ddy + VSR) : _mm_setzero_ps();
     // Pixels of each row's memory (colour and depth): a group wholly within it
     // reads and writes all eight lanes, those beyond the span unchanged.
     const int cap = std::min(tg.colourPitch / 2, zTest ? tg.depthPitch / 2 : tg.colourPitch / 2);
@@ -1913,11 +1915,13 @@ RASTER_WIDE void LinearSpansWideFor(const PixelCtx& c, const Setup& t) {
         else wide->Next(&xl, &xr);
         if (xl > xr) continue;
         const float dx = static_cast<float>(xl) - t.ox, dy = static_cast<float>(py) - t.oy;
-        alignas(32) float cur[kVals] = {};
-        for (int k = 0; k < values; ++k) cur[k] = t.base[k] + t.ddx[k] * dx + t.ddy[k] * dy;
-        // z, w, u, v and the diffuse r, g, b, a of a pixel in one vector; the specular colour and fog in another.
-        __m256 c01 = _mm256_load_ps(cur + VZ);
-        __m128 c2 = _mm_load_ps(cur + VSR);
+        // z, w, u, v and the diffuse r, g, b, a of a pixel in one vector; the specular colour and fog in another:
+        // base + ddx * dx + ddy * dy, the same operations in the same order as the pixel loop's.
+        const __m256 dx8 = _mm256_set1_ps(dx), dy8 = _mm256_set1_ps(dy);
+        __m256 c01 = _mm256_add_ps(_mm256_add_ps(base01, _mm256_mul_ps(ddx01, dx8)), _mm256_mul_ps(ddy01, dy8));
+        __m128 c2 = extras ? _mm_add_ps(_mm_add_ps(base2, _mm_mul_ps(ddx2, _mm256_castps256_ps128(dx8))),
+                                        _mm_mul_ps(ddy2, _mm256_castps256_ps128(dy8)))
+                           : _mm_setzero_ps();
         std::uint16_t* colourRow = reinterpret_cast<std::uint16_t*>(tg.colour + static_cast<std::size_t>(py) * tg.colourPitch);
         std::uint16_t* depthRow =
             zTest ? reinterpret_cast<std::uint16_t*>(tg.depth + static_cast<std::size_t>(py) * tg.depthPitch) : nullptr;
