@@ -16,8 +16,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <optional>
 #include <utility>
+#include <variant>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -1902,17 +1902,18 @@ RASTER_WIDE void LinearSpansWideFor(const PixelCtx& c, const Setup& t) {
     // reads and writes all eight lanes, those beyond the span unchanged.
     const int cap = std::min(tg.colourPitch / 2, zTest ? tg.depthPitch / 2 : tg.colourPitch / 2);
     // The spans: of a narrow triangle from its columns' edge functions, else by division.
-    std::optional<NarrowWalker> narrow;
-    std::optional<NarrowWalker16> narrow16;
-    std::optional<RowWalker> wide;
-    if (NarrowWalker::Fits(t)) narrow.emplace(t);
-    else if (NarrowWalker16::Fits(t)) narrow16.emplace(t);
-    else wide.emplace(t);
+    // One variant: three std::optional walkers had all their storage zeroed at every call.
+    using Walker = std::variant<RowWalker, NarrowWalker, NarrowWalker16>;
+    Walker walker = [&] {
+        if (NarrowWalker::Fits(t)) return Walker(std::in_place_index<1>, t);
+        if (NarrowWalker16::Fits(t)) return Walker(std::in_place_index<2>, t);
+        return Walker(std::in_place_index<0>, t);
+    }();
     for (int py = t.rowFirst; py <= t.rowLast; ++py) {
         std::int64_t xl, xr;
-        if (narrow) narrow->Next(&xl, &xr);
-        else if (narrow16) narrow16->Next(&xl, &xr);
-        else wide->Next(&xl, &xr);
+        if (auto* narrow = std::get_if<1>(&walker)) narrow->Next(&xl, &xr);
+        else if (auto* narrow16 = std::get_if<2>(&walker)) narrow16->Next(&xl, &xr);
+        else std::get_if<0>(&walker)->Next(&xl, &xr);
         if (xl > xr) continue;
         const float dx = static_cast<float>(xl) - t.ox, dy = static_cast<float>(py) - t.oy;
         // z, w, u, v and the diffuse r, g, b, a of a pixel in one vector; the specular colour and fog in another:
