@@ -1895,14 +1895,13 @@ RASTER_WIDE void LinearSpansWideFor(const PixelCtx& c, const Setup& t) {
     const __m256 ddx01 = _mm256_loadu_ps(t.ddx + VZ);
     const __m128 ddx2 = _mm_loadu_ps(t.ddx + VSR);
     const __m256 base01 = _mm256_loadu_ps(t.base + VZ), ddy01 = _mm256_loadu_ps(t.ddy + VZ);
+    const __m128 base2 = _mm_loadu_ps(t.base + VSR), ddy2 = _mm_loadu_ps(t.ddy + VSR);
     const bool extras = s.specular || s.fog;  // the specular colour and fog are read
-    const __m128 base2 = extras ? _mm_loadu_ps(t.base + VSR) : _mm_setzero_ps();
-    const __m128 ddy2 = extras ? _mm_loadu_ps(t.ddy + VSR) : _mm_setzero_ps();
     // Pixels of each row's memory (colour and depth): a group wholly within it
     // reads and writes all eight lanes, those beyond the span unchanged.
     const int cap = std::min(tg.colourPitch / 2, zTest ? tg.depthPitch / 2 : tg.colourPitch / 2);
     // The spans: of a narrow triangle from its columns' edge functions, else by division.
-    // One variant: three std::optional walkers had all their storage zeroed at every call.
+    // One variant, not three optionals: std::optional zeroes all its storage when made.
     using Walker = std::variant<RowWalker, NarrowWalker, NarrowWalker16>;
     Walker walker = [&] {
         if (NarrowWalker::Fits(t)) return Walker(std::in_place_index<1>, t);
