@@ -32,6 +32,7 @@
 #include "client/world/zone.h"
 #include "client/world/zsystem.h"
 #include "pcx_writer.h"
+#include "process_threads.h"
 #include "platform/input.h"
 #include "platform/testing.h"
 #include "room_fixture.h"
@@ -368,6 +369,7 @@ TEST_F(MainWorldDeathTest, LeavingTheFullScreenWorldEndsTheGame) {
     GTEST_FLAG_SET(death_test_style, "fast");
     AppActive = 0;
     Windowed = 0;
+    AwaitOtherThreadsAsleep();  // the room's drawing threads, started in SetUp
     EXPECT_EXIT(MainWorldFrame(), ::testing::ExitedWithCode(1), "ABORT! ");
 }
 

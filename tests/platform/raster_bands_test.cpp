@@ -9,24 +9,19 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <random>
-#include <string>
 #include <thread>
 #include <vector>
-
-#include <unistd.h>
 
 #include "../../platform/src/raster.h"
 #include "d3d_fixture.h"
 #include "platform/testing.h"
 #include "platform/window.h"
+#include "process_threads.h"
 
 namespace {
 
@@ -459,28 +454,6 @@ TEST_F(DrawingThreads, ACountChosenFrameByFrameChangesNoPixel) {
 #else
 [[noreturn]] void EndChild(int code) { std::exit(code); }
 #endif
-
-// Returns once every other thread of the process has been asleep for three
-// looks in a row (or after ten seconds). A fork() made while another thread
-// runs may copy a lock that thread holds, the allocator's say (a drawing
-// thread still starting, or drawing, takes them), and the child then waits on
-// it for ever: the sanitizer's allocator does not guard against that.
-void AwaitOtherThreadsAsleep() {
-    const std::string self = std::to_string(gettid());
-    int quiet = 0;
-    for (int look = 0; look < 1000 && quiet < 3; ++look) {
-        bool asleep = true;
-        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-            if (task.path().filename() == self) continue;
-            std::ifstream file(task.path() / "stat");
-            const std::string stat((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-            const auto name_end = stat.rfind(')');  // the state follows the name in brackets
-            if (name_end != std::string::npos && name_end + 2 < stat.size() && stat[name_end + 2] != 'S') asleep = false;
-        }
-        quiet = asleep ? quiet + 1 : 0;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-}
 
 // A child made by fork() has only the forking thread: it must draw (on that
 // thread) and end without waiting for the parent's drawing threads.
